@@ -1,0 +1,32 @@
+# kestrin_library(NAME [DIRS dir...] [LIBS lib...])
+# One static library from the *.cpp files of the calling folder (and of DIRS, relative to it).
+function(kestrin_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir ${ARG_DIRS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# kestrin_tests(NAME LIBS lib...)
+# One GoogleTest program from tests/*.cpp of the calling folder, registered with CTest.
+# Tests find their fixtures through KESTRIN_TEST_DATA (the folder's tests/data).
+function(kestrin_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KESTRIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    KESTRIN_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
