@@ -10,6 +10,7 @@ function(kestrin_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KESTRIN_LIBRARIES ${name})
 endfunction()
 
 # kestrin_tests(NAME LIBS lib...)
