@@ -1,0 +1,33 @@
+#include "TestPlatform.h"
+
+#include <cwchar>
+
+bool TestResourceSystem::loadString(const wchar_t* key, wchar_t* buffer, int size)
+{
+    auto it = texts.find(key);
+    if (it == texts.end() || size <= 0) return false;
+    std::wcsncpy(buffer, it->second.c_str(), static_cast<size_t>(size));
+    buffer[size - 1] = 0;
+    return true;
+}
+
+uint32_t TestResourceSystem::getStringLength(const wchar_t* key)
+{
+    auto it = texts.find(key);
+    return it == texts.end() ? 0 : static_cast<uint32_t>(it->second.size());
+}
+
+namespace {
+// Constructed before any test runs, so it is the process platform.
+TestPlatform g_platform;
+} // namespace
+
+TestPlatform::TestPlatform() : m_resources(new TestResourceSystem) {}
+
+std::map<std::wstring, std::wstring>& TestPlatform::texts()
+{
+    return static_cast<TestResourceSystem*>(g_platform.getResourceSystem().get())->texts;
+}
+
+// Until the base layer provides the process platform, the registered one serves.
+__attribute__((weak)) cpplib::PlatformFactory* GetPlatform() { return cpplib::PlatformFactory::registered(); }

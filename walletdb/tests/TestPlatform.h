@@ -1,0 +1,26 @@
+#pragma once
+#include "base/PlatformFactory.h"
+
+#include <map>
+#include <string>
+
+// A platform for the engine's tests: string texts come from a table the test fills.
+class TestResourceSystem : public cpplib::ResourceSystem {
+public:
+    bool loadString(const wchar_t* key, wchar_t* buffer, int size) override;
+    uint32_t getStringLength(const wchar_t* key) override;
+
+    std::map<std::wstring, std::wstring> texts;
+};
+
+class TestPlatform : public cpplib::PlatformFactory {
+public:
+    TestPlatform();
+    cpplib::TCRefPtr<cpplib::ResourceSystem> getResourceSystem() override { return m_resources; }
+
+    // The texts of the test platform's string table.
+    static std::map<std::wstring, std::wstring>& texts();
+
+private:
+    cpplib::TCRefPtr<TestResourceSystem> m_resources;
+};
