@@ -29,5 +29,3 @@ std::map<std::wstring, std::wstring>& TestPlatform::texts()
     return static_cast<TestResourceSystem*>(g_platform.getResourceSystem().get())->texts;
 }
 
-// Until the base layer provides the process platform, the registered one serves.
-__attribute__((weak)) cpplib::PlatformFactory* GetPlatform() { return cpplib::PlatformFactory::registered(); }
