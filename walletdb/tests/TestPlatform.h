@@ -1,10 +1,11 @@
 #pragma once
-#include "base/PlatformFactory.h"
+#include "base/posix/PosixPlatform.h"
 
 #include <map>
 #include <string>
 
-// A platform for the engine's tests: string texts come from a table the test fills.
+// The Linux platform with one change for the engine's tests: string texts come from a table
+// the test fills.
 class TestResourceSystem : public cpplib::ResourceSystem {
 public:
     bool loadString(const wchar_t* key, wchar_t* buffer, int size) override;
@@ -13,7 +14,7 @@ public:
     std::map<std::wstring, std::wstring> texts;
 };
 
-class TestPlatform : public cpplib::PlatformFactory {
+class TestPlatform : public platformlibposix::PosixPlatform {
 public:
     TestPlatform();
     cpplib::TCRefPtr<cpplib::ResourceSystem> getResourceSystem() override { return m_resources; }
