@@ -4,6 +4,7 @@
 
 bool TestResourceSystem::loadString(const wchar_t* key, wchar_t* buffer, int size)
 {
+    if (shipped) return shipped->loadString(key, buffer, size);
     auto it = texts.find(key);
     if (it == texts.end() || size <= 0) return false;
     std::wcsncpy(buffer, it->second.c_str(), static_cast<size_t>(size));
@@ -13,6 +14,7 @@ bool TestResourceSystem::loadString(const wchar_t* key, wchar_t* buffer, int siz
 
 uint32_t TestResourceSystem::getStringLength(const wchar_t* key)
 {
+    if (shipped) return shipped->getStringLength(key);
     auto it = texts.find(key);
     return it == texts.end() ? 0 : static_cast<uint32_t>(it->second.size());
 }
@@ -29,3 +31,8 @@ std::map<std::wstring, std::wstring>& TestPlatform::texts()
     return static_cast<TestResourceSystem*>(g_platform.getResourceSystem().get())->texts;
 }
 
+
+void TestPlatform::useShippedTexts(bool shipped)
+{
+    g_platform.m_resources->shipped = shipped ? g_platform.PosixPlatform::getResourceSystem() : nullptr;
+}

@@ -12,6 +12,8 @@ public:
     uint32_t getStringLength(const wchar_t* key) override;
 
     std::map<std::wstring, std::wstring> texts;
+    // When set, the program's own string tables answer instead.
+    cpplib::TCRefPtr<cpplib::ResourceSystem> shipped;
 };
 
 class TestPlatform : public platformlibposix::PosixPlatform {
@@ -21,6 +23,8 @@ public:
 
     // The texts of the test platform's string table.
     static std::map<std::wstring, std::wstring>& texts();
+    // Switches between the test's texts and the program's own string tables.
+    static void useShippedTexts(bool shipped);
 
 private:
     cpplib::TCRefPtr<TestResourceSystem> m_resources;
