@@ -80,5 +80,4 @@ TEST_F(ShippedTexts, EveryCardTypeNameLabelAndChoiceHasAText)
         EXPECT_FALSE(found.empty()) << narrow(key);
         EXPECT_NE(found, key) << "no text for " << narrow(key);
     }
-    EXPECT_EQ(std::wstring(getCardTypeName(17)), text(L"IDS_CT_GENERALPURPOSE"));
 }
