@@ -75,6 +75,9 @@ TCRefPtr<HTTPUrl> urlOf(const QUrl& url)
 
 const QString canceledText = QStringLiteral("Operation canceled");
 
+// A transfer that moves no byte for this long is given up, as the platform's sessions do.
+constexpr int idleTimeoutMilliseconds = 60 * 1000;
+
 } // namespace
 
 PosixHTTPTransaction::PosixHTTPTransaction(Kind kind, TCRefPtr<cpprestlib::HTTPRequest> request,
@@ -174,6 +177,7 @@ void PosixHTTPTransaction::begin()
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(idleTimeoutMilliseconds);
     std::wstring host = m_request->getHeader(L"Host");
     if (!host.empty()) request.setRawHeader("Host", utf8(host));
     for (auto it = m_request->headersBegin(); it != m_request->headersEnd(); ++it)
@@ -245,7 +249,16 @@ void PosixHTTPTransaction::finishReply()
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportError(reply->error()) || !m_downloadError.isEmpty()) {
         discardDownload();
-        return completeWithoutAnswer(m_downloadError.isEmpty() ? reply->errorString() : m_downloadError);
+        QString reason = m_downloadError.isEmpty() ? reply->errorString() : m_downloadError;
+        bool cancelled;
+        {
+            std::lock_guard lock(m_mutex);
+            cancelled = m_cancelRequested;
+        }
+        // Qt reports its idle time-out as a cancellation.
+        if (reply->error() == QNetworkReply::OperationCanceledError && !cancelled && m_downloadError.isEmpty())
+            reason = QStringLiteral("The server stopped answering");
+        return completeWithoutAnswer(reason);
     }
 
     uint32_t code = status.toUInt();
