@@ -17,6 +17,7 @@ public:
 
     // The text of the key, or a null string when the table has none.
     QString text(const QString& key) const { return m_texts.value(key); }
+    QStringList keys() const { return m_texts.keys(); }
     qsizetype size() const { return m_texts.size(); }
 
 private:
