@@ -1,5 +1,6 @@
 #include "base/posix/CoreCalendar.h"
 
+#include "base/CoreTime.h"
 #include "base/PlatformFactory.h"
 
 #include <cmath>
@@ -10,9 +11,6 @@ namespace cpplib {
 
 namespace {
 
-constexpr int64_t kUnitsPerSecond = 10000000;
-constexpr int64_t kTime64OfUnixEpoch = 116444736000000000;
-
 int64_t absoluteToUnixSeconds(double absoluteTime)
 {
     return static_cast<int64_t>(std::floor(absoluteTime)) + kSecondsFrom1970To2001;
@@ -22,17 +20,15 @@ bool isGregorianLeapYear(int year) { return year % 400 == 0 || (year % 4 == 0 &&
 
 } // namespace
 
-uint64_t unixSecondsToTime64(int64_t seconds)
-{
-    return static_cast<uint64_t>(seconds * kUnitsPerSecond + kTime64OfUnixEpoch);
-}
+uint64_t unixSecondsToTime64(int64_t seconds) { return coreTimeFromUnixSeconds(seconds); }
 
 timeval time64ToTimeval(uint64_t time)
 {
-    const int64_t sinceEpoch = static_cast<int64_t>(time) - kTime64OfUnixEpoch;
+    int64_t seconds = 0, microseconds = 0;
+    unixTimeFromCoreTime(time, seconds, microseconds);
     timeval result{};
-    result.tv_sec = static_cast<time_t>(sinceEpoch / kUnitsPerSecond);
-    result.tv_usec = static_cast<suseconds_t>((sinceEpoch % kUnitsPerSecond) / 10);
+    result.tv_sec = static_cast<time_t>(seconds);
+    result.tv_usec = static_cast<suseconds_t>(microseconds);
     return result;
 }
 

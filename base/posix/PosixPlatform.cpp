@@ -1,6 +1,12 @@
 #include "base/posix/PosixPlatform.h"
 
+#include "base/posix/PosixCryptoSystem.h"
+#include "base/posix/PosixDebugFlagSystem.h"
 #include "base/posix/PosixIPCSystem.h"
+#include "base/posix/PosixResourceSystem.h"
+#include "base/posix/PosixSettingsSystem.h"
+#include "base/posix/PosixThreadSystem.h"
+#include "base/posix/PosixTimeSystem.h"
 
 namespace platformlibposix {
 
@@ -32,26 +38,44 @@ PosixPlatform::~PosixPlatform()
 
 cpplib::TCRefPtr<cpplib::FileSystem> PosixPlatform::getFileSystem() { return nullptr; }
 
-cpplib::TCRefPtr<cpplib::TimeSystem> PosixPlatform::getTimeSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::TimeSystem> PosixPlatform::getTimeSystem()
+{
+    return cached(m_timeSystem, [] { return new PosixTimeSystem; });
+}
 
-cpplib::TCRefPtr<cpplib::ThreadSystem> PosixPlatform::getThreadSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::ThreadSystem> PosixPlatform::getThreadSystem()
+{
+    return cached(m_threadSystem, [] { return new PosixThreadSystem; });
+}
 
 cpplib::TCRefPtr<cpplib::IPCSystem> PosixPlatform::getIPCSystem()
 {
     return cached(m_ipcSystem, [] { return new PosixIPCSystem; });
 }
 
-cpplib::TCRefPtr<cpplib::CryptoSystem> PosixPlatform::getCryptoSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::CryptoSystem> PosixPlatform::getCryptoSystem()
+{
+    return cached(m_cryptoSystem, [] { return new PosixCryptoSystem; });
+}
 
 cpplib::TCRefPtr<cpplib::DebugLogger> PosixPlatform::getDebugLogger() { return nullptr; }
 
 cpplib::TCRefPtr<cpplib::CharSystem> PosixPlatform::getCharSystem() { return nullptr; }
 
-cpplib::TCRefPtr<cpplib::DebugFlagSystem> PosixPlatform::getDebugFlagSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::DebugFlagSystem> PosixPlatform::getDebugFlagSystem()
+{
+    return cached(m_debugFlagSystem, [] { return new PosixDebugFlagSystem; });
+}
 
-cpplib::TCRefPtr<cpplib::SettingsSystem> PosixPlatform::getSettingsSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::SettingsSystem> PosixPlatform::getSettingsSystem()
+{
+    return cached(m_settingsSystem, [] { return new PosixSettingsSystem; });
+}
 
-cpplib::TCRefPtr<cpplib::ResourceSystem> PosixPlatform::getResourceSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::ResourceSystem> PosixPlatform::getResourceSystem()
+{
+    return cached(m_resourceSystem, [] { return new PosixResourceSystem; });
+}
 
 cpplib::TCRefPtr<cpplib::FolderSystem> PosixPlatform::getFolderSystem() { return nullptr; }
 
