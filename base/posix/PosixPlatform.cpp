@@ -2,9 +2,12 @@
 
 #include "base/posix/PosixCryptoSystem.h"
 #include "base/posix/PosixDebugFlagSystem.h"
+#include "base/posix/PosixDebugLogger.h"
+#include "base/posix/PosixFolderSystem.h"
 #include "base/posix/PosixIPCSystem.h"
 #include "base/posix/PosixResourceSystem.h"
 #include "base/posix/PosixSettingsSystem.h"
+#include "base/posix/PosixTestSystem.h"
 #include "base/posix/PosixThreadSystem.h"
 #include "base/posix/PosixTimeSystem.h"
 
@@ -58,7 +61,10 @@ cpplib::TCRefPtr<cpplib::CryptoSystem> PosixPlatform::getCryptoSystem()
     return cached(m_cryptoSystem, [] { return new PosixCryptoSystem; });
 }
 
-cpplib::TCRefPtr<cpplib::DebugLogger> PosixPlatform::getDebugLogger() { return nullptr; }
+cpplib::TCRefPtr<cpplib::DebugLogger> PosixPlatform::getDebugLogger()
+{
+    return cached(m_debugLogger, [] { return new PosixDebugLogger; });
+}
 
 cpplib::TCRefPtr<cpplib::CharSystem> PosixPlatform::getCharSystem() { return nullptr; }
 
@@ -77,9 +83,15 @@ cpplib::TCRefPtr<cpplib::ResourceSystem> PosixPlatform::getResourceSystem()
     return cached(m_resourceSystem, [] { return new PosixResourceSystem; });
 }
 
-cpplib::TCRefPtr<cpplib::FolderSystem> PosixPlatform::getFolderSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::FolderSystem> PosixPlatform::getFolderSystem()
+{
+    return cached(m_folderSystem, [] { return new PosixFolderSystem; });
+}
 
-cpplib::TCRefPtr<cpplib::TestSystem> PosixPlatform::getTestSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::TestSystem> PosixPlatform::getTestSystem()
+{
+    return cached(m_testSystem, [this] { return new PosixTestSystem(this); });
+}
 
 cpplib::PlatformFactory* initPosixPlatform()
 {

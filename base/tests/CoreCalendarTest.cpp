@@ -1,41 +1,17 @@
 #include "base/PlatformFactory.h"
 #include "base/posix/CoreCalendar.h"
 #include "base/posix/PosixTimeSystem.h"
+#include "ScopedEnvironment.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 using namespace cpplib;
 
 namespace {
-
-// Sets the process time zone for one test and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
 
 // Formats in a fixed locale for one test.
 class ScopedLocale {
@@ -101,7 +77,7 @@ TEST(CoreCalendar, ComposeAndDecomposeInGmt)
 
 TEST(CoreCalendar, LocalTimeFollowsTheDefaultZone)
 {
-    ScopedTimeZone zone("EST5"); // five hours behind UTC, no daylight saving
+    ScopedEnvironment zone("TZ", "EST5"); // five hours behind UTC, no daylight saving
     CalendarFields fields;
     decomposeTime(CalendarZone::Local, fields, 0);
     EXPECT_EQ(fields[0], 2000);
@@ -139,7 +115,7 @@ TEST(CoreCalendar, NowAgreesWithTheSystemClock)
 TEST(CoreCalendar, FormatDateInShortStyles)
 {
     ScopedLocale locale(kUnitedStates);
-    ScopedTimeZone zone("EST5");
+    ScopedEnvironment zone("TZ", "EST5");
     platformlibposix::PosixTimeSystem time;
     const uint64_t moment = unixSecondsToTime64(1577934000); // 2020-01-02 03:00 UTC
     wchar_t buffer[64];
