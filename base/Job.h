@@ -2,6 +2,7 @@
 #include "base/JobContext.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace cpprestlib {
 

@@ -1,5 +1,6 @@
 #include "base/posix/PosixDebugFlagSystem.h"
 
+#include "base/QtStrings.h"
 #include "base/posix/UserDefaults.h"
 
 namespace platformlibposix {
@@ -7,7 +8,7 @@ namespace platformlibposix {
 bool PosixDebugFlagSystem::getFlag(const wchar_t* name, int& value)
 {
     constexpr qsizetype kMaxKeyLength = 255;
-    const QString key = (QStringLiteral("DebugFlags_") + QString::fromWCharArray(name ? name : L"")).left(kMaxKeyLength);
+    const QString key = (QStringLiteral("DebugFlags_") + wideToQString(name ? name : L"")).left(kMaxKeyLength);
     const QVariant stored = openUserDefaults()->value(key);
     value = stored.isValid() ? stored.toInt() : 0;
     return stored.isValid();

@@ -1,8 +1,9 @@
 #include "base/posix/PosixResourceSystem.h"
 
+#include "base/QtStrings.h"
+#include "base/WideText.h"
 #include "base/posix/StringTable.h"
 
-#include <cwchar>
 
 namespace platformlibposix {
 
@@ -10,7 +11,7 @@ namespace {
 
 QString localizedText(const wchar_t* key)
 {
-    const QString name = QString::fromWCharArray(key ? key : L"");
+    const QString name = wideToQString(key ? key : L"");
     for (const QString& table : {QStringLiteral("DBWallet"), QStringLiteral("Sync")}) {
         const QString text = StringTable::named(table).text(name);
         if (!text.isNull())
@@ -25,11 +26,8 @@ bool PosixResourceSystem::loadString(const wchar_t* key, wchar_t* buffer, int si
 {
     if (!buffer || size <= 0)
         return false;
-    const std::wstring text = localizedText(key).toStdWString();
-    const size_t count = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::wmemcpy(buffer, text.data(), count);
-    buffer[count] = 0;
-    return count > 0;
+    boundedWcsCopy(buffer, static_cast<unsigned long>(size), localizedText(key).toStdWString().c_str());
+    return buffer[0] != 0;
 }
 
 uint32_t PosixResourceSystem::getStringLength(const wchar_t* key)

@@ -1,5 +1,7 @@
 #include "base/posix/PosixSettings.h"
 
+#include "base/QtStrings.h"
+#include "base/WideText.h"
 #include "base/posix/UserDefaults.h"
 
 #include <cwchar>
@@ -13,12 +15,8 @@ bool PosixSettings::getString(const wchar_t* name, wchar_t* buffer, int size)
     const QVariant value = openUserDefaults()->value(coreSettingKey(m_section, name));
     if (!value.isValid())
         return false;
-    if (buffer && size > 0) {
-        const std::wstring text = value.toString().toStdWString();
-        const size_t count = std::min(text.size(), static_cast<size_t>(size - 1));
-        std::wmemcpy(buffer, text.data(), count);
-        buffer[count] = 0;
-    }
+    if (buffer && size > 0)
+        boundedWcsCopy(buffer, static_cast<unsigned long>(size), value.toString().toStdWString().c_str());
     return true;
 }
 
@@ -31,7 +29,7 @@ bool PosixSettings::getInt(const wchar_t* name, int& value)
 
 bool PosixSettings::setString(const wchar_t* name, const wchar_t* value)
 {
-    openUserDefaults()->setValue(coreSettingKey(m_section, name), QString::fromWCharArray(value ? value : L""));
+    openUserDefaults()->setValue(coreSettingKey(m_section, name), wideToQString(value ? value : L""));
     return true;
 }
 

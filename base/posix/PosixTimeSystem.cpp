@@ -1,5 +1,6 @@
 #include "base/posix/PosixTimeSystem.h"
 
+#include "base/WideText.h"
 #include "base/posix/CoreCalendar.h"
 
 #include <QDateTime>
@@ -64,10 +65,7 @@ void PosixTimeSystem::formatDate(const uint64_t& time, wchar_t* buffer, int size
     const QLocale locale;
     const QString text = withTime ? locale.toString(moment, QLocale::ShortFormat)
                                   : locale.toString(moment.date(), QLocale::ShortFormat);
-    const std::wstring wide = text.toStdWString();
-    const size_t count = std::min(wide.size(), static_cast<size_t>(size - 1));
-    std::copy_n(wide.data(), count, buffer);
-    buffer[count] = 0;
+    boundedWcsCopy(buffer, static_cast<unsigned long>(size), text.toStdWString().c_str());
 }
 
 } // namespace platformlibposix

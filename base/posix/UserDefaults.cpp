@@ -1,5 +1,7 @@
 #include "base/posix/UserDefaults.h"
 
+#include "base/QtStrings.h"
+
 namespace platformlibposix {
 
 std::unique_ptr<QSettings> openUserDefaults()
@@ -11,7 +13,7 @@ std::unique_ptr<QSettings> openUserDefaults()
 QString coreSettingKey(const wchar_t* section, const wchar_t* name)
 {
     constexpr qsizetype kMaxKeyLength = 255;
-    const QString key = QString::fromWCharArray(name ? name : L"") + u'_' + QString::fromWCharArray(section);
+    const QString key = wideToQString(name ? name : L"") + u'_' + wideToQString(section);
     return key.left(kMaxKeyLength);
 }
 

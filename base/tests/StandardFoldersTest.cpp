@@ -78,7 +78,7 @@ TEST_F(StandardFolders, SubPathIsAppendedAndMade)
     // A sub-path that would not fit the buffer is refused rather than written past its end.
     const std::wstring longName(300, L'x');
     EXPECT_FALSE(getStandardFolderPath(5, buffer, longName.c_str(), true));
-    EXPECT_EQ(std::wstring(buffer), underDataHome(QStringLiteral("Velmo Software/Kestrin")));
+    EXPECT_EQ(std::wstring(buffer), underDataHome(QStringLiteral("Velmo Software/Kestrin")) + L"/");
 }
 
 TEST_F(StandardFolders, LevelThatCannotBeMadeFailsWithThePathSoFar)
