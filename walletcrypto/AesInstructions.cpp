@@ -20,6 +20,7 @@ struct RoundKeys {
 
     AES_INLINE explicit RoundKeys(const uint32_t* words)
     {
+#pragma GCC unroll 16
         for (int i = 0; i <= Rounds; ++i)
             key[i] = load(words + 4 * i);
     }
@@ -27,6 +28,7 @@ struct RoundKeys {
     AES_INLINE __m128i encrypt(__m128i block) const
     {
         block = _mm_xor_si128(block, key[0]);
+#pragma GCC unroll 16
         for (int i = 1; i < Rounds; ++i)
             block = _mm_aesenc_si128(block, key[i]);
         return _mm_aesenclast_si128(block, key[Rounds]);
@@ -35,6 +37,7 @@ struct RoundKeys {
     AES_INLINE __m128i decrypt(__m128i block) const
     {
         block = _mm_xor_si128(block, key[0]);
+#pragma GCC unroll 16
         for (int i = 1; i < Rounds; ++i)
             block = _mm_aesdec_si128(block, key[i]);
         return _mm_aesdeclast_si128(block, key[Rounds]);
@@ -43,11 +46,16 @@ struct RoundKeys {
     // Several independent blocks at once keep the pipelined AES unit busy.
     AES_INLINE void decryptParallel(__m128i (&blocks)[kParallelBlocks]) const
     {
+#pragma GCC unroll 8
         for (auto& b : blocks)
             b = _mm_xor_si128(b, key[0]);
-        for (int i = 1; i < Rounds; ++i)
+#pragma GCC unroll 16
+        for (int i = 1; i < Rounds; ++i) {
+#pragma GCC unroll 8
             for (auto& b : blocks)
                 b = _mm_aesdec_si128(b, key[i]);
+        }
+#pragma GCC unroll 8
         for (auto& b : blocks)
             b = _mm_aesdeclast_si128(b, key[Rounds]);
     }
@@ -86,10 +94,12 @@ struct AesRounds {
         size_t i = 0;
         for (; i + kParallelBlocks <= blocks; i += kParallelBlocks) {
             __m128i cipher[kParallelBlocks], plain[kParallelBlocks];
+#pragma GCC unroll 8
             for (int k = 0; k < kParallelBlocks; ++k)
                 plain[k] = cipher[k] = load(input + 16 * (i + k)); // all read before any write: in place is safe
             keys.decryptParallel(plain);
             store(output + 16 * i, _mm_xor_si128(plain[0], previous));
+#pragma GCC unroll 8
             for (int k = 1; k < kParallelBlocks; ++k)
                 store(output + 16 * (i + k), _mm_xor_si128(plain[k], cipher[k - 1]));
             previous = cipher[kParallelBlocks - 1];
