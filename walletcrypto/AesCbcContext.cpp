@@ -4,16 +4,15 @@
 
 #include <cstring>
 
-AesCbcContext::AesCbcContext()
-{
-    std::memset(&m_encrypt, 0, sizeof m_encrypt);
-    std::memset(&m_decrypt, 0, sizeof m_decrypt);
-}
+AesCbcContext::AesCbcContext() { clear(); }
 
-AesCbcContext::~AesCbcContext()
+AesCbcContext::~AesCbcContext() { clear(); }
+
+void AesCbcContext::clear()
 {
     cpplib::secureWipe(&m_encrypt, sizeof m_encrypt);
     cpplib::secureWipe(&m_decrypt, sizeof m_decrypt);
+    m_keySet = false;
 }
 
 void AesCbcContext::setKey(const uint8_t key[kAes256KeySize])

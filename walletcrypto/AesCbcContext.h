@@ -14,6 +14,8 @@ public:
 
     // Expands the 32-byte key into both schedules; calling it again replaces them.
     void setKey(const uint8_t key[kAes256KeySize]);
+    // Wipes both schedules: the context is as if never keyed.
+    void clear();
     // Informational only; the CBC operations go by the schedules.
     bool isKeySet() const { return m_keySet; }
 
