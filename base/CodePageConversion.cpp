@@ -107,8 +107,8 @@ int wideToCodePage(const CodePage& codePage, const wchar_t* wide, int length, ch
         if (!isCharacter(c)) return 0;
         const char in[4] = {static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16), 0};
         std::string one;
-        if (!converter.convert(in, sizeof in, one)) one = "?";
-        bytes += one;
+        if (converter.convert(in, sizeof in, one)) bytes += one;
+        else bytes += '?';
         charEnds.push_back(bytes.size());
     }
     return deliver(bytes, charEnds, source.terminated, destination, capacity);
