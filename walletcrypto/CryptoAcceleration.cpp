@@ -53,4 +53,3 @@ bool CryptoAcceleration::shaInstructions()
 }
 
 void CryptoAcceleration::setEnabled(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }
-bool CryptoAcceleration::isEnabled() { return g_enabled.load(std::memory_order_relaxed); }

@@ -15,7 +15,6 @@ public:
     // Switched off, every operation runs the portable code; tests and benchmarks use this to
     // compare both paths on one machine.
     static void setEnabled(bool enabled);
-    static bool isEnabled();
 };
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -18,7 +18,6 @@ void Rc4Context::setKey(const uint8_t* key, size_t keyLength)
         std::swap(m_permutation[i], m_permutation[j]);
     }
     m_i = m_j = 0;
-    m_ready = true;
 }
 
 void Rc4Context::crypt(const uint8_t* input, uint8_t* output, size_t length)
@@ -35,5 +34,4 @@ void Rc4Context::clear()
 {
     cpplib::secureWipe(m_permutation, sizeof m_permutation);
     m_i = m_j = 0;
-    m_ready = false;
 }

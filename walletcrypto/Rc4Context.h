@@ -15,11 +15,9 @@ public:
     void setKey(const uint8_t* key, size_t keyLength);
     // XORs `length` bytes with the next key-stream bytes; input and output may be the same buffer.
     void crypt(const uint8_t* input, uint8_t* output, size_t length);
-    bool isReady() const { return m_ready; }
     void clear();
 
 private:
-    bool m_ready = false;
     uint8_t m_permutation[256] = {};
     uint8_t m_i = 0;
     uint8_t m_j = 0;
