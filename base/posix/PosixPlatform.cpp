@@ -1,8 +1,10 @@
 #include "base/posix/PosixPlatform.h"
 
+#include "base/posix/PosixCharSystem.h"
 #include "base/posix/PosixCryptoSystem.h"
 #include "base/posix/PosixDebugFlagSystem.h"
 #include "base/posix/PosixDebugLogger.h"
+#include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixFolderSystem.h"
 #include "base/posix/PosixIPCSystem.h"
 #include "base/posix/PosixResourceSystem.h"
@@ -39,7 +41,10 @@ PosixPlatform::~PosixPlatform()
     m_fileSystem = nullptr;
 }
 
-cpplib::TCRefPtr<cpplib::FileSystem> PosixPlatform::getFileSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::FileSystem> PosixPlatform::getFileSystem()
+{
+    return cached(m_fileSystem, [] { return new PosixFileSystem; });
+}
 
 cpplib::TCRefPtr<cpplib::TimeSystem> PosixPlatform::getTimeSystem()
 {
@@ -66,7 +71,10 @@ cpplib::TCRefPtr<cpplib::DebugLogger> PosixPlatform::getDebugLogger()
     return cached(m_debugLogger, [] { return new PosixDebugLogger; });
 }
 
-cpplib::TCRefPtr<cpplib::CharSystem> PosixPlatform::getCharSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::CharSystem> PosixPlatform::getCharSystem()
+{
+    return cached(m_charSystem, [] { return PosixCharSystem::instance(); });
+}
 
 cpplib::TCRefPtr<cpplib::DebugFlagSystem> PosixPlatform::getDebugFlagSystem()
 {
