@@ -1,6 +1,6 @@
 #include "rest/HTTPServerAsync.h"
 
-#include "base/http/Utf8Text.h"
+#include "base/UnicodeConversions.h"
 
 #include <cstring>
 #include <vector>
@@ -153,7 +153,8 @@ void HTTPServerAsync::readRequestLine(Record* record, const std::string& line)
 {
     std::vector<std::string> words = splitAtBlanks(line);
     std::string method = words.size() > 0 ? words[0] : std::string();
-    std::wstring target = words.size() > 1 ? utf8TextToWide(words[1]) : std::wstring();
+    std::string targetBytes = words.size() > 1 ? words[1] : std::string();
+    std::wstring target = utf8ToWString(targetBytes.data(), int(targetBytes.size()));
     size_t question = target.find(L'?');
     std::wstring path = target.substr(0, question);
     std::wstring query = question == std::wstring::npos ? std::wstring() : target.substr(question + 1);
@@ -176,8 +177,8 @@ void HTTPServerAsync::readHeaderLine(Record* record, const std::string& line)
     while (valueStart < line.size() && isBlank(line[valueStart])) ++valueStart;
     size_t valueEnd = line.size();
     while (valueEnd > valueStart && isBlank(line[valueEnd - 1])) --valueEnd;
-    std::wstring name = utf8TextToWide(line.substr(0, nameEnd));
-    std::wstring value = utf8TextToWide(line.substr(valueStart, valueEnd - valueStart));
+    std::wstring name = utf8ToWString(line.data(), int(nameEnd));
+    std::wstring value = utf8ToWString(line.data() + valueStart, int(valueEnd - valueStart));
     if (name.empty()) return;
     record->request->addHeader(name.c_str(), value.c_str());
 }
@@ -214,7 +215,7 @@ bool HTTPServerAsync::sendResponse(TCRefPtr<Connection> connection, TCRefPtr<HTT
     for (auto it = response->headersBegin(); it != response->headersEnd(); ++it)
         head += it->first + L": " + it->second + L"\r\n";
     head += L"\r\n";
-    std::string bytes = wideToUtf8Text(head);
+    std::string bytes = wideToUtf8String(head.c_str(), int(head.size()));
 
     record->answering = true;
     record->head = ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));

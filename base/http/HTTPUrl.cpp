@@ -1,6 +1,6 @@
 #include "base/http/HTTPUrl.h"
 
-#include "base/http/Utf8Text.h"
+#include "base/UnicodeConversions.h"
 
 namespace cpprestlib {
 
@@ -40,7 +40,7 @@ bool isKept(unsigned char c, Part part)
 std::wstring encodePart(const std::wstring& text, Part part)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string bytes = wideToUtf8Text(text);
+    std::string bytes = wideToUtf8String(text.c_str(), int(text.size()));
     std::string encoded;
     for (unsigned char c : bytes) {
         if (c == 0) break;
@@ -52,7 +52,7 @@ std::wstring encodePart(const std::wstring& text, Part part)
             encoded += hex[c & 0x0F];
         }
     }
-    return utf8TextToWide(encoded);
+    return utf8ToWString(encoded.data(), int(encoded.size()));
 }
 
 int hexValue(char c)
@@ -68,7 +68,7 @@ bool decodePart(const std::wstring& text, std::wstring& decoded)
 {
     decoded.clear();
     if (text.empty()) return true;
-    std::string bytes = wideToUtf8Text(text);
+    std::string bytes = wideToUtf8String(text.c_str(), int(text.size()));
     if (bytes.empty()) return false;
     std::string out;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -82,7 +82,7 @@ bool decodePart(const std::wstring& text, std::wstring& decoded)
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    decoded = utf8TextToWide(out);
+    decoded = utf8ToWString(out.data(), int(out.size()));
     return !decoded.empty();
 }
 

@@ -1,5 +1,6 @@
 #include "base/posix/PosixHTTPTransaction.h"
 
+#include "base/posix/BlockRunner.h"
 #include "base/posix/PosixTransferRegistry.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QThreadStorage>
 #include <QUrl>
 
@@ -88,7 +90,8 @@ PosixHTTPTransaction::PosixHTTPTransaction(Kind kind, TCRefPtr<cpprestlib::HTTPR
       m_file(std::move(file)),
       m_block(std::move(block)),
       m_registry(std::move(registry)),
-      m_manager(networkManagerOfThisThread())
+      m_manager(networkManagerOfThisThread()),
+      m_owner(QThread::currentThread())
 {
 }
 
@@ -145,9 +148,10 @@ bool PosixHTTPTransaction::isCompleted()
     return m_state == State::completed;
 }
 
+// Also on the owner thread itself: work is never done inside the caller's start or cancel.
 void PosixHTTPTransaction::postToOwner(std::function<void()> work)
 {
-    if (m_manager) QMetaObject::invokeMethod(m_manager.data(), std::move(work), Qt::QueuedConnection);
+    if (m_owner) BlockRunner::runBlock(std::move(work), m_owner.data());
 }
 
 void PosixHTTPTransaction::begin()

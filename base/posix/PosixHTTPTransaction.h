@@ -11,6 +11,7 @@
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 
 namespace platformlibposix {
 
@@ -53,6 +54,7 @@ private:
     cpplib::TCRefPtr<cpprestlib::HTTPClient::Block> m_block;
     std::shared_ptr<PosixTransferRegistry> m_registry;
     QPointer<QNetworkAccessManager> m_manager;
+    QPointer<QThread> m_owner;
 
     std::mutex m_mutex;
     State m_state = State::created;
