@@ -1,3 +1,4 @@
+#include "base/Job.h"
 #include "base/http/HTTPClient.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/FakeHTTPServer.h"
@@ -258,6 +259,38 @@ TEST_F(PosixHTTPClientTest, ReleasingTheClientCancelsWhatRuns)
     client = nullptr;
     ASSERT_TRUE(runEventsUntil([&] { return outcome.calls > 0; }));
     EXPECT_EQ(outcome.status, 0u);
+}
+
+// A cloud operation as the sync locations run it: one request whose completion finishes the job.
+class StatusJob : public Job {
+public:
+    StatusJob(TCRefPtr<JobContext> context, TCRefPtr<HTTPClient> client, TCRefPtr<HTTPRequest> request)
+        : Job(std::move(context)), m_client(std::move(client)), m_request(std::move(request))
+    {
+    }
+    void run() override
+    {
+        TCRefPtr<HTTPTransaction> transaction = m_client->send(
+            m_request, new MethodBlock<StatusJob, HTTPClient::Args>(this, &StatusJob::answered));
+        if (!transaction || !transaction->start()) fail(3);
+    }
+    void answered(HTTPClient::Args args) { finish(args->getResponse()->getStatusCode()); }
+
+private:
+    TCRefPtr<HTTPClient> m_client;
+    TCRefPtr<HTTPRequest> m_request;
+};
+
+TEST_F(PosixHTTPClientTest, JobWaitsForItsRequestWhileTheLoopTurns)
+{
+    FakeHTTPServer server([](const FakeHTTPServer::Request&) { return FakeHTTPServer::reply(207, "Multi", "x"); });
+    TCRefPtr<JobContext> context = createJobContext(2);
+    TCRefPtr<StatusJob> job(new StatusJob(context, createHTTPClient(), makeRequest(GET, hostOf(server), L"/")));
+    uint32_t reported = 0;
+    EXPECT_TRUE(context->runAndWait(
+        job, [](uint32_t code, void* result) { *static_cast<uint32_t*>(result) = code; }, &reported));
+    EXPECT_EQ(reported, 207u);
+    EXPECT_EQ(job->getState(), Job::Finished);
 }
 
 } // namespace

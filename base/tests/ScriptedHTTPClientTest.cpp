@@ -1,7 +1,11 @@
+#include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScriptedHTTPClient.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace cpprestlib;
 using cpplib::TCRefPtr;
@@ -62,6 +66,30 @@ TEST(ScriptedHTTPClient, CancelledRequestCompletesOnceAsCancelled)
     EXPECT_EQ(received.answers[0].first, 0u);
     EXPECT_EQ(received.lastStatusText, L"Operation canceled");
     EXPECT_TRUE(transaction->isCompleted());
+}
+
+TEST(ScriptedHTTPClient, DownloadsWriteOnlySuccessfulAnswers)
+{
+    kestrintesting::ensureQtApplication();
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("file"));
+    TCRefPtr<cpplib::File> destination = GetPlatform()->getFileSystem()->makeFile(path.toStdWString().c_str());
+    TCRefPtr<ScriptedHTTPClient> client(new ScriptedHTTPClient);
+    client->enqueue(404, "missing");
+    client->enqueue(200, "content");
+    std::vector<bool> gotFile;
+    auto onFile = [](TCRefPtr<HTTPResponse>, TCRefPtr<cpplib::File> file, void* context) {
+        static_cast<std::vector<bool>*>(context)->push_back(bool(file));
+    };
+    client->downloadRequest(request(L"/a"), destination, onFile, &gotFile)->start();
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return gotFile.size() == 1; }));
+    EXPECT_FALSE(QFile::exists(path));
+    client->downloadRequest(request(L"/b"), destination, onFile, &gotFile)->start();
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return gotFile.size() == 2; }));
+    EXPECT_EQ(gotFile, (std::vector<bool>{false, true}));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("content"));
 }
 
 } // namespace
