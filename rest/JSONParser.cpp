@@ -40,17 +40,21 @@ class CodePointSink {
 public:
     explicit CodePointSink(size_t capacity) { m_text.reserve(capacity); }
 
+    // Characters that need no check (see isPlain), appended in one go.
+    void addPlain(const wchar_t* begin, const wchar_t* end)
+    {
+        dropPendingHigh();
+        m_text.append(begin, end);
+    }
+
     void add(uint32_t c)
     {
-        if (m_pendingHigh) {
-            if (isLowSurrogate(c)) {
-                m_text += wchar_t(0x10000 + ((m_pendingHigh - 0xD800) << 10) + (c - 0xDC00));
-                m_pendingHigh = 0;
-                return;
-            }
-            m_text += replacement;
+        if (m_pendingHigh && isLowSurrogate(c)) {
+            m_text += wchar_t(0x10000 + ((m_pendingHigh - 0xD800) << 10) + (c - 0xDC00));
             m_pendingHigh = 0;
+            return;
         }
+        dropPendingHigh();
         if (isHighSurrogate(c))
             m_pendingHigh = c;
         else if (isLowSurrogate(c) || c > 0x10FFFF)
@@ -61,12 +65,24 @@ public:
 
     std::wstring finish()
     {
-        if (m_pendingHigh)
-            m_text += replacement;
+        dropPendingHigh();
         return std::move(m_text);
     }
 
+    // Neither an escape nor a surrogate nor beyond U+10FFFF.
+    static bool isPlain(wchar_t c)
+    {
+        return (c >= 0 && c < 0xD800 && c != L'\\') || (c > 0xDFFF && c <= 0x10FFFF);
+    }
+
 private:
+    void dropPendingHigh()
+    {
+        if (m_pendingHigh)
+            m_text += replacement;
+        m_pendingHigh = 0;
+    }
+
     static constexpr wchar_t replacement = 0xFFFD;
     std::wstring m_text;
     uint32_t m_pendingHigh = 0;
@@ -291,6 +307,13 @@ std::wstring JSONParser::decodeString() const
     const wchar_t* const end = m_text + m_tokenStart + m_tokenLength - 1;
     CodePointSink sink(size_t(end - p));
     while (p < end) {
+        const wchar_t* const plain = p;
+        while (p < end && CodePointSink::isPlain(*p))
+            ++p;
+        if (p != plain)
+            sink.addPlain(plain, p);
+        if (p == end)
+            break;
         uint32_t c = uint32_t(*p++);
         if (c == L'\\') {
             switch (*p++) {
