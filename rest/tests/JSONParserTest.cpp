@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <string>
+#include <unistd.h>
 
 using cpplib::TCRefPtr;
 using namespace cpprestlib;
@@ -33,6 +38,25 @@ int64_t faultIndex(const std::wstring& text)
     } catch (const JSONParser::JSONParserException& e) {
         return e.getIndex();
     }
+}
+
+// Sets LC_NUMERIC to German, whose decimal separator is a comma: the installed locale, else one
+// compiled into a scratch folder (the locale path is read when a locale is set).
+bool useDecimalCommaLocale()
+{
+    if (setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        return true;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kestrin-locale-" + std::to_string(getpid()));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(command.c_str()); // warnings give a nonzero status
+    setenv("LOCPATH", folder.c_str(), 1);
+    const bool set = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder, ignored);
+    return set;
 }
 
 std::wstring nested(int depth, wchar_t open, wchar_t close, const std::wstring& inner = L"")
@@ -128,14 +152,8 @@ TEST(JSONParser, RealsIgnoreTheProcessLocale)
 {
     const char* previous = setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    bool decimalComma = false;
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"})
-        if (setlocale(LC_NUMERIC, name)) {
-            decimalComma = true;
-            break;
-        }
-    if (!decimalComma)
-        GTEST_SKIP() << "no locale with a decimal comma is installed (de_DE or fr_FR)";
+    if (!useDecimalCommaLocale())
+        GTEST_SKIP() << "no locale with a decimal comma could be set (de_DE: needs localedef)";
     const TCRefPtr<Value> value = parse(L"[2.5]");
     const std::wstring written = value->toJSON();
     setlocale(LC_NUMERIC, saved.c_str());
