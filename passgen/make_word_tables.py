@@ -10,7 +10,7 @@ The dictionary table holds, for each length 1 to 25, the bucket size the generat
 The most common words come first: a bucket is filled from the small list, then from the
 large list, then from the huge one. When a list has more words than the bucket still needs,
 the words are taken evenly spaced through its alphabetical order, so every initial keeps its
-share. Where even the huge list is short (lengths 1, 2 and 22 to 25), the bucket holds the
+share. Where even the huge list is short (lengths 1 to 3 and 22 to 25), the bucket holds the
 words there are and the generator draws from its real count.
 
 The sentence tables hold five kinds of word for each initial letter, in the order a memory
