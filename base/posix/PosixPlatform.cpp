@@ -1,5 +1,7 @@
 #include "base/posix/PosixPlatform.h"
 
+#include "base/posix/PosixCharSystem.h"
+#include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixIPCSystem.h"
 
 namespace platformlibposix {
@@ -30,7 +32,10 @@ PosixPlatform::~PosixPlatform()
     m_fileSystem = nullptr;
 }
 
-cpplib::TCRefPtr<cpplib::FileSystem> PosixPlatform::getFileSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::FileSystem> PosixPlatform::getFileSystem()
+{
+    return cached(m_fileSystem, [] { return new PosixFileSystem; });
+}
 
 cpplib::TCRefPtr<cpplib::TimeSystem> PosixPlatform::getTimeSystem() { return nullptr; }
 
@@ -45,7 +50,10 @@ cpplib::TCRefPtr<cpplib::CryptoSystem> PosixPlatform::getCryptoSystem() { return
 
 cpplib::TCRefPtr<cpplib::DebugLogger> PosixPlatform::getDebugLogger() { return nullptr; }
 
-cpplib::TCRefPtr<cpplib::CharSystem> PosixPlatform::getCharSystem() { return nullptr; }
+cpplib::TCRefPtr<cpplib::CharSystem> PosixPlatform::getCharSystem()
+{
+    return cached(m_charSystem, [] { return PosixCharSystem::instance(); });
+}
 
 cpplib::TCRefPtr<cpplib::DebugFlagSystem> PosixPlatform::getDebugFlagSystem() { return nullptr; }
 
