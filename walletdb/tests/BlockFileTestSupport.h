@@ -70,6 +70,23 @@ protected:
         return uint16_t(entryByte(db, section, offset) | (entryByte(db, section, offset + 1) << 8));
     }
 
+    // The committed state read by the format alone: every block referenced once, below the
+    // block count and inside the file, and the bitmap marks exactly the referenced blocks.
+    static ImageState expectConsistent(const std::vector<uint8_t>& bytes)
+    {
+        ImageState state = readImage(bytes);
+        EXPECT_EQ(state.error, "");
+        std::vector<uint32_t> referenced;
+        for (const auto& [block, times] : state.references) {
+            EXPECT_EQ(times, 1) << "block " << block;
+            EXPECT_LT(block, state.blockCount) << "block " << block;
+            referenced.push_back(block);
+        }
+        EXPECT_EQ(state.bitmap, referenced);
+        EXPECT_GE(bytes.size(), size_t(state.blockCount) * 512);
+        return state;
+    }
+
     BlockFileTestPlatform platform;
 };
 

@@ -205,6 +205,10 @@ bool MemoryFileStream::flush()
     const int number = ++faults.flushes;
     if (faults.crashed)
         return true;
+    if (number == faults.flushCrashAt) {
+        faults.crashed = true;
+        return true;
+    }
     if (number == faults.flushFailAt) {
         m_error = EIO;
         return false;

@@ -23,7 +23,8 @@ struct FaultPlan {
     };
     Write write = Write::None;
     int writeAt = 0;
-    int flushFailAt = 0; // this flush fails once
+    int flushFailAt = 0;   // this flush fails once
+    int flushCrashAt = 0;  // the process dies at this flush: nothing more reaches the disk
     int writes = 0;
     int flushes = 0;
     bool dead = false;
