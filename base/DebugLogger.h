@@ -7,6 +7,7 @@
 
 namespace cpplib {
 
+// Diagnostic text to a log file of its own.
 class DebugLoggerStream : public CRefCount {
 public:
     virtual void printf(const wchar_t* format, ...) = 0;
@@ -16,7 +17,8 @@ public:
 
 class DebugLogger : public CRefCount {
 public:
-    virtual TCRefPtr<DebugLoggerStream> createStream(const wchar_t* name, const wchar_t* flag) = 0;
+    // A stream to the log file of that name; with `append` the file is added to, else emptied.
+    virtual TCRefPtr<DebugLoggerStream> createStream(const wchar_t* name, bool append) = 0;
     virtual void write(const wchar_t* message) = 0;
 };
 

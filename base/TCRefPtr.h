@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace cpplib {
@@ -12,8 +14,9 @@ public:
     TCRefPtr(T* p) : m_p(p) { if (m_p) m_p->addRef(); }
     TCRefPtr(const TCRefPtr& o) : TCRefPtr(o.m_p) {}
     TCRefPtr(TCRefPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
-    template <class U>
-    TCRefPtr(const TCRefPtr<U>& o) : TCRefPtr(static_cast<T*>(o.get())) {}
+    // Only the safe direction converts implicitly (derived to base).
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    TCRefPtr(const TCRefPtr<U>& o) : TCRefPtr(o.get()) {}
     ~TCRefPtr() { if (m_p) m_p->release(); }
 
     TCRefPtr& operator=(const TCRefPtr& o) { reset(o.m_p); return *this; }

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace platformlibposix {
+
+// Copies a regular file with its mode, access and modification times and extended attributes.
+// Without overwrite an existing target makes it fail (EEXIST). With overwrite the copy is written
+// to a temporary file beside the target and renamed over it, so a failed copy never leaves the
+// target half-written. False with errno set on failure; nothing of a failed copy is left behind.
+bool copyFileWithMetadata(const char* from, const char* to, bool overwrite);
+
+} // namespace platformlibposix

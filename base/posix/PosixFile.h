@@ -1,0 +1,22 @@
+#pragma once
+#include "base/FileSystem.h"
+#include "base/posix/PosixItemPath.h"
+
+namespace platformlibposix {
+
+// A file named by a path; it never holds the file open.
+class PosixFile : public cpplib::File {
+public:
+    explicit PosixFile(const wchar_t* path) : m_path(path) {}
+
+    bool getName(wchar_t* buffer, int size) override { return m_path.copyName(buffer, size); }
+    bool getPath(wchar_t* buffer, int size) override { return m_path.copyPath(buffer, size); }
+    cpplib::TCRefPtr<cpplib::Folder> getParentFolder() override;
+    bool exists() override { return m_path.exists(); }
+    bool remove() override;
+
+private:
+    PosixItemPath m_path;
+};
+
+} // namespace platformlibposix

@@ -1,0 +1,420 @@
+#include "base/posix/PosixFileSystem.h"
+
+#include "base/CoreTime.h"
+#include "base/PathUtils.h"
+#include "base/UnicodeConversions.h"
+#include "base/WideText.h"
+#include "base/posix/FileCopy.h"
+#include "base/posix/PosixFile.h"
+#include "base/posix/PosixFileStream.h"
+#include "base/posix/PosixFolder.h"
+#include "base/posix/PosixItemPath.h"
+#include "base/posix/TreeRemoval.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <fcntl.h>
+#include <iterator>
+#include <libgen.h>
+#include <memory>
+#include <unistd.h>
+
+namespace platformlibposix {
+
+namespace {
+
+// Paths as the system gives them back are at most this long in characters.
+constexpr int kLongPath = kMaxPathBytes + 1;
+// Data files are made readable and writable (less the umask), never executable.
+constexpr mode_t kFileMode = 0666;
+constexpr mode_t kFolderMode = 0777;
+
+int openFlags(int access, int disposition)
+{
+    int flags = access == 3 ? O_RDWR : access == 2 ? O_WRONLY : O_RDONLY;
+    switch (disposition) {
+    case 0: flags |= O_CREAT | O_TRUNC; break;
+    case 1: flags |= O_CREAT | O_EXCL; break;
+    case 2: flags |= O_CREAT; break;
+    case 4: flags |= O_TRUNC; break;
+    default: break; // 3 and anything else: open an existing file
+    }
+    return flags | O_CLOEXEC;
+}
+
+bool copyIntoBuffer(const std::wstring& text, wchar_t* buffer, int size)
+{
+    if (!buffer || size <= 0 || text.size() >= static_cast<size_t>(size)) return false;
+    std::wmemcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+} // namespace
+
+template <class Call>
+bool PosixFileSystem::onPath(const wchar_t* path, Call call)
+{
+    std::string utf8;
+    errno = 0;
+    const bool ok = path && wideToPath(path, utf8) && call(utf8.c_str()) == 0;
+    if (!path) errno = EINVAL;
+    m_lastError = errno;
+    return ok;
+}
+
+std::wstring PosixFileSystem::pathOf(const cpplib::TCRefPtr<cpplib::File>& file)
+{
+    return file ? getItemPath(file) : std::wstring();
+}
+
+cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStream(const wchar_t* path, int access, int, int disposition,
+                                                                 int, int)
+{
+    int fd = -1;
+    onPath(path, [&](const char* p) {
+        fd = open(p, openFlags(access, disposition), kFileMode);
+        return fd < 0 ? -1 : 0;
+    });
+    if (fd < 0) return nullptr;
+    return new PosixFileStream(fd);
+}
+
+cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
+                                                                        int access, int share, int disposition,
+                                                                        int option1, int option2)
+{
+    return openStream(pathOf(file).c_str(), access, share, disposition, option1, option2);
+}
+
+int PosixFileSystem::getOpenOption(int) { return 0; }
+
+cpplib::TCRefPtr<cpplib::File> PosixFileSystem::makeFile(const wchar_t* path) { return new PosixFile(path); }
+
+cpplib::TCRefPtr<cpplib::Folder> PosixFileSystem::makeFolder(const wchar_t* path) { return new PosixFolder(path); }
+
+bool PosixFileSystem::copyFileObject(const cpplib::TCRefPtr<cpplib::File>& source,
+                                     const cpplib::TCRefPtr<cpplib::File>& target, bool overwrite)
+{
+    return copyFile(pathOf(source).c_str(), pathOf(target).c_str(), overwrite);
+}
+
+bool PosixFileSystem::moveFileObject(const cpplib::TCRefPtr<cpplib::File>& source,
+                                     const cpplib::TCRefPtr<cpplib::File>& target)
+{
+    return moveFile(pathOf(source).c_str(), pathOf(target).c_str());
+}
+
+bool PosixFileSystem::deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& file)
+{
+    return deleteFile(pathOf(file).c_str());
+}
+
+cpplib::TCRefPtr<cpplib::Folder> PosixFileSystem::getTempFolder() { return makeFolder(getTempFolderPath().c_str()); }
+
+cpplib::TCRefPtr<cpplib::File> PosixFileSystem::makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder,
+                                                             const wchar_t* prefix, int counter)
+{
+    if (!folder) return nullptr;
+    const std::wstring name = makeTempFileName(getItemPath(folder).c_str(), prefix, counter);
+    if (name.empty()) return nullptr;
+    return makeFile(name.c_str());
+}
+
+bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite)
+{
+    std::string to;
+    return onPath(fromPath, [&](const char* from) {
+        struct stat status;
+        if (stat(from, &status) != 0 || !wideToPath(toPath, to)) return -1;
+        return copyFileWithMetadata(from, to.c_str(), overwrite) ? 0 : -1;
+    });
+}
+
+bool PosixFileSystem::moveFile(const wchar_t* fromPath, const wchar_t* toPath)
+{
+    std::string to;
+    return onPath(fromPath, [&](const char* from) {
+        struct stat status;
+        if (stat(from, &status) != 0 || !wideToPath(toPath, to)) return -1;
+        if (rename(from, to.c_str()) == 0) return 0;
+        // Another file system: copy, then remove the source once the copy is complete.
+        if (errno != EXDEV || !S_ISREG(status.st_mode)) return -1;
+        if (!copyFileWithMetadata(from, to.c_str(), true)) return -1;
+        return unlink(from);
+    });
+}
+
+bool PosixFileSystem::deleteFile(const wchar_t* path)
+{
+    return onPath(path, [](const char* p) { return removeTree(p) ? 0 : unlink(p); });
+}
+
+bool PosixFileSystem::fileExists(const wchar_t* path)
+{
+    struct stat status;
+    return onPath(path, [&](const char* p) { return stat(p, &status); });
+}
+
+bool PosixFileSystem::createDirectory(const wchar_t* path)
+{
+    return onPath(path, [](const char* p) { return mkdir(p, kFolderMode); });
+}
+
+bool PosixFileSystem::createDirectoryPath(const wchar_t* path)
+{
+    if (fileExists(path)) {
+        if (isDirectory(path)) return true;
+        m_lastError = ENOTDIR;
+        return false;
+    }
+    if (m_lastError == ENAMETOOLONG) return false;
+    const std::wstring parent = parentFolderPath(path);
+    if (parent.empty()) return false;
+    if (parent == L"/Volumes") { // a volume is mounted, never made
+        m_lastError = ENOENT;
+        return false;
+    }
+    if (!createDirectoryPath(parent.c_str())) return false;
+    if (createDirectory(path)) return true;
+    // Someone else may have made it meanwhile; what counts is that the folder is there.
+    return m_lastError == EEXIST && isDirectory(path);
+}
+
+bool PosixFileSystem::removeDirectory(const wchar_t* path)
+{
+    return onPath(path, [](const char* p) { return rmdir(p); });
+}
+
+bool PosixFileSystem::isDirectory(const wchar_t* path)
+{
+    struct stat status;
+    return onPath(path, [&](const char* p) { return stat(p, &status); }) && S_ISDIR(status.st_mode);
+}
+
+bool PosixFileSystem::isReadOnly(const wchar_t* path)
+{
+    if (onPath(path, [](const char* p) { return access(p, W_OK); })) return false;
+    return m_lastError != ENOENT;
+}
+
+bool PosixFileSystem::setReadOnly(const wchar_t* path, bool readOnly)
+{
+    struct stat status;
+    if (!onPath(path, [&](const char* p) { return stat(p, &status); })) return m_lastError == ENOENT;
+    // Making a file writable again gives write access to its owner only, never to everyone.
+    const mode_t mode = (status.st_mode & 07777 & ~mode_t(0222)) | (readOnly ? 0 : S_IWUSR);
+    return onPath(path, [&](const char* p) { return chmod(p, mode); });
+}
+
+bool PosixFileSystem::statTime(const wchar_t* path, uint64_t& time, int64_t (*seconds)(const struct stat&))
+{
+    struct stat status;
+    if (!onPath(path, [&](const char* p) { return stat(p, &status); })) return false;
+    time = cpplib::coreTimeFromUnixSeconds(seconds(status));
+    return true;
+}
+
+bool PosixFileSystem::getModificationTime(const wchar_t* path, uint64_t& time)
+{
+    return statTime(path, time, [](const struct stat& s) -> int64_t { return s.st_mtime; });
+}
+
+bool PosixFileSystem::getStatusChangeTime(const wchar_t* path, uint64_t& time)
+{
+    return statTime(path, time, [](const struct stat& s) -> int64_t { return s.st_ctime; });
+}
+
+bool PosixFileSystem::getAccessTime(const wchar_t* path, uint64_t& time)
+{
+    return statTime(path, time, [](const struct stat& s) -> int64_t { return s.st_atime; });
+}
+
+bool PosixFileSystem::getTempFolderPath(uint32_t size, wchar_t* buffer)
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::wstring path = tmpdir && *tmpdir ? utf8ToWString(tmpdir) : std::wstring();
+    if (path.empty()) path = L"/tmp";
+    // A cut path would name another folder.
+    if (!copyIntoBuffer(path, buffer, static_cast<int>(size))) {
+        m_lastError = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+bool PosixFileSystem::makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter,
+                                       wchar_t* result)
+{
+    auto nameFor = [&](int number, std::wstring& path) {
+        const time_t now = std::time(nullptr);
+        struct tm utc;
+        gmtime_r(&now, &utc);
+        wchar_t name[kTempNameSize];
+        if (formatWide(name, kTempNameSize, L"%ls%02d%02d%02d%02d%02d%02d%04d.tmp", prefix ? prefix : L"",
+                       utc.tm_year, utc.tm_mon, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, number) < 0)
+            return false;
+        path = folderPath ? folderPath : L"";
+        ensureTrailingSlash(path);
+        path += name;
+        return path.size() < static_cast<size_t>(kTempNameSize);
+    };
+
+    std::wstring path;
+    if (counter > 0) {
+        if (!nameFor(counter, path)) {
+            m_lastError = ENAMETOOLONG;
+            return false;
+        }
+        return copyIntoBuffer(path, result, kTempNameSize);
+    }
+    for (int number = counter + 1; number <= kLastTempCounter; ++number) {
+        if (!nameFor(number, path)) {
+            m_lastError = ENAMETOOLONG;
+            return false;
+        }
+        int fd = -1;
+        if (onPath(path.c_str(), [&](const char* p) {
+                fd = open(p, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+                return fd < 0 ? -1 : 0;
+            })) {
+            close(fd);
+            return copyIntoBuffer(path, result, kTempNameSize);
+        }
+        if (m_lastError != EEXIST) return false;
+    }
+    return false;
+}
+
+bool PosixFileSystem::getFullPath(const wchar_t* path, wchar_t* buffer, int size)
+{
+    std::wstring resolved;
+    errno = 0;
+    bool ok = PosixItemPath::realPath(path, resolved);
+    m_lastError = errno;
+    if (ok && !copyIntoBuffer(resolved, buffer, size)) {
+        m_lastError = ENAMETOOLONG;
+        ok = false;
+    }
+    return ok && !resolved.empty();
+}
+
+wchar_t* PosixFileSystem::ensureTrailingSlash(wchar_t* path) { return ::ensureTrailingSlash(path); }
+
+void PosixFileSystem::ensureTrailingSlash(std::wstring& path) { ::ensureTrailingSlash(path); }
+
+wchar_t* PosixFileSystem::appendPath(wchar_t* path, const wchar_t* component)
+{
+    ::ensureTrailingSlash(path);
+    std::wcscat(path, component);
+    return path;
+}
+
+const wchar_t* PosixFileSystem::fileNamePart(const wchar_t* path) { return getFileNamePart(path); }
+
+std::wstring PosixFileSystem::parentFolderPath(const wchar_t* path)
+{
+    std::wstring parent;
+    onPath(path, [&](const char* p) {
+        std::string copy = p;
+        parent = utf8ToWString(dirname(copy.data()));
+        return parent.empty() ? -1 : 0;
+    });
+    return parent;
+}
+
+std::wstring PosixFileSystem::getTempFolderPath()
+{
+    wchar_t buffer[kTempNameSize];
+    return getTempFolderPath(kTempNameSize, buffer) ? buffer : L"";
+}
+
+std::wstring PosixFileSystem::makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter)
+{
+    wchar_t buffer[kTempNameSize];
+    return makeTempFileName(folderPath, prefix, counter, buffer) ? buffer : L"";
+}
+
+std::wstring PosixFileSystem::getFullPath(const wchar_t* path)
+{
+    wchar_t buffer[kLongPath];
+    return getFullPath(path, buffer, kLongPath) ? buffer : L"";
+}
+
+void PosixFileSystem::appendPath(std::wstring& path, const wchar_t* component)
+{
+    ::ensureTrailingSlash(path);
+    path += component ? component : L"";
+}
+
+int64_t PosixFileSystem::getFileSize(cpplib::TCRefPtr<cpplib::File> file)
+{
+    cpplib::TCRefPtr<cpplib::FileStream> stream = openStreamForFile(file, 1, 1, 3, 0, 0);
+    if (!stream) return -1;
+    const int64_t size = stream->getSize();
+    stream->close();
+    return size;
+}
+
+std::wstring PosixFileSystem::readTextFile(const wchar_t* path)
+{
+    FILE* file = nullptr;
+    onPath(path, [&](const char* p) {
+        file = std::fopen(p, "re");
+        return file ? 0 : -1;
+    });
+    if (!file) return {};
+    std::u16string units;
+    char16_t chunk[511];
+    size_t got = 0;
+    while ((got = std::fread(chunk, sizeof(char16_t), std::size(chunk), file)) > 0) units.append(chunk, got);
+    std::fclose(file);
+
+    // A text that is not valid UTF-16 keeps what came before the fault.
+    int count = 0;
+    std::wstring text(units.size(), L'\0');
+    convertUtf16ToWide(units.c_str(), static_cast<int>(units.size()), text.data(), static_cast<int>(units.size()) + 1,
+                       &count);
+    text.resize(static_cast<size_t>(count));
+    return text;
+}
+
+size_t PosixFileSystem::writeTextFile(const wchar_t* path, const wchar_t* text, size_t length)
+{
+    FILE* file = nullptr;
+    onPath(path, [&](const char* p) {
+        file = std::fopen(p, "we");
+        return file ? 0 : -1;
+    });
+    if (!file) return 0;
+    const std::u16string units = wideToU16String(text);
+    const size_t written = std::fwrite(units.data(), sizeof(char16_t), std::min(length, units.size()), file);
+    if (std::fclose(file) != 0) return 0;
+    return written;
+}
+
+std::wstring PosixFileSystem::getErrorText(int error)
+{
+    const std::unique_ptr<wchar_t[]> text(strerrorWide(error));
+    return text.get();
+}
+
+bool PosixFileSystem::isErrorOfKind(int error, int kind)
+{
+    switch (kind) {
+    case 1: return error == EBUSY;
+    case 2: return error == ENOENT;
+    case 3: return error == EACCES;
+    case 4: return error == ENOMEM;
+    case 6: return error == EDQUOT || error == ENOSPC;
+    case 7: return error == EEXIST;
+    case 8: return error == ENAMETOOLONG || error == EISDIR;
+    default: return false;
+    }
+}
+
+} // namespace platformlibposix

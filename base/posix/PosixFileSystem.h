@@ -1,0 +1,81 @@
+#pragma once
+#include "base/FileSystem.h"
+
+#include <atomic>
+#include <sys/stat.h>
+
+namespace platformlibposix {
+
+// Files and folders through POSIX calls. Paths go to the system as UTF-8 of at most 1023 bytes;
+// a longer path is refused with ENAMETOOLONG. Every operation that makes a system call keeps
+// its errno (0 after success) for getLastError.
+class PosixFileSystem : public cpplib::FileSystem {
+public:
+    // Access: 3 read and write, 2 write, else read. Disposition: 0 create or truncate, 1 create a
+    // new file, 2 open or create, 3 open an existing file, 4 open and truncate an existing file.
+    cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, int access, int share, int disposition,
+                                                    int option1, int option2) override;
+    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, int access,
+                                                           int share, int disposition, int option1,
+                                                           int option2) override;
+    int getOpenOption(int which) override;
+    cpplib::TCRefPtr<cpplib::File> makeFile(const wchar_t* path) override;
+    cpplib::TCRefPtr<cpplib::Folder> makeFolder(const wchar_t* path) override;
+    bool copyFileObject(const cpplib::TCRefPtr<cpplib::File>& source, const cpplib::TCRefPtr<cpplib::File>& target,
+                        bool overwrite) override;
+    bool moveFileObject(const cpplib::TCRefPtr<cpplib::File>& source,
+                        const cpplib::TCRefPtr<cpplib::File>& target) override;
+    bool deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& file) override;
+    cpplib::TCRefPtr<cpplib::Folder> getTempFolder() override;
+    cpplib::TCRefPtr<cpplib::File> makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder, const wchar_t* prefix,
+                                                int counter) override;
+    bool copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite) override;
+    bool moveFile(const wchar_t* fromPath, const wchar_t* toPath) override;
+    bool deleteFile(const wchar_t* path) override;
+    bool fileExists(const wchar_t* path) override;
+    bool createDirectory(const wchar_t* path) override;
+    bool createDirectoryPath(const wchar_t* path) override;
+    bool removeDirectory(const wchar_t* path) override;
+    bool isDirectory(const wchar_t* path) override;
+    bool isReadOnly(const wchar_t* path) override;
+    bool setReadOnly(const wchar_t* path, bool readOnly) override;
+    bool getModificationTime(const wchar_t* path, uint64_t& time) override;
+    bool getStatusChangeTime(const wchar_t* path, uint64_t& time) override;
+    bool getAccessTime(const wchar_t* path, uint64_t& time) override;
+    bool getTempFolderPath(uint32_t size, wchar_t* buffer) override;
+    bool makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter, wchar_t* result) override;
+    bool getFullPath(const wchar_t* path, wchar_t* buffer, int size) override;
+    wchar_t* ensureTrailingSlash(wchar_t* path) override;
+    void ensureTrailingSlash(std::wstring& path) override;
+    wchar_t* appendPath(wchar_t* path, const wchar_t* component) override;
+    const wchar_t* fileNamePart(const wchar_t* path) override;
+    std::wstring parentFolderPath(const wchar_t* path) override;
+    std::wstring getTempFolderPath() override;
+    std::wstring makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter) override;
+    std::wstring getFullPath(const wchar_t* path) override;
+    void appendPath(std::wstring& path, const wchar_t* component) override;
+    int64_t getFileSize(cpplib::TCRefPtr<cpplib::File> file) override;
+    std::wstring readTextFile(const wchar_t* path) override;
+    size_t writeTextFile(const wchar_t* path, const wchar_t* text, size_t length) override;
+    int getLastError() override { return m_lastError; }
+    std::wstring getErrorText(int error) override;
+    bool isErrorOfKind(int error, int kind) override;
+
+    // The result buffer of makeTempFileName holds this many characters.
+    static constexpr int kTempNameSize = 260;
+    // Counters tried by makeTempFileName when it creates the file.
+    static constexpr int kLastTempCounter = 1001;
+
+private:
+    // Converts the path and runs `call` on its UTF-8 form, keeping errno; false when the path is
+    // refused or the call returns non-zero.
+    template <class Call>
+    bool onPath(const wchar_t* path, Call call);
+    bool statTime(const wchar_t* path, uint64_t& time, int64_t (*seconds)(const struct stat&));
+    static std::wstring pathOf(const cpplib::TCRefPtr<cpplib::File>& file);
+
+    // Shared by every thread that uses the service, so meaningful right after a failed call only.
+    std::atomic<int> m_lastError{0};
+};
+
+} // namespace platformlibposix
