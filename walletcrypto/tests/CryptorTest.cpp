@@ -2,6 +2,8 @@
 #include "FakeCryptoSystem.h"
 #include "TestPlatform.h"
 
+#include "base/posix/PosixCryptoSystem.h"
+
 #include "walletcrypto/AesCbcContext.h"
 #include "walletcrypto/CryptorEx.h"
 #include "walletcrypto/Rc4Context.h"
@@ -77,6 +79,30 @@ protected:
 
     cpplib::TCRefPtr<FakeCryptoSystem> platform{new FakeCryptoSystem};
 };
+
+// The tests of the platform path run on the fake crypto system and on the real Linux one.
+class CryptorOnPlatform : public testing::TestWithParam<const char*> {
+protected:
+    CryptorOnPlatform()
+    {
+        if (std::string(GetParam()) == "Posix")
+            platform = new platformlibposix::PosixCryptoSystem;
+        else
+            platform = new FakeCryptoSystem;
+        TestPlatform::instance().setCryptoSystem(platform);
+    }
+    ~CryptorOnPlatform() override { TestPlatform::instance().setCryptoSystem(nullptr); }
+
+    static void keyWithCountingBytes(CryptorEx& cryptor)
+    {
+        const Bytes identity = countingBytes(20), key = countingBytes(32);
+        cryptor.setKey(identity.data(), key.data(), 0);
+    }
+
+    cpplib::TCRefPtr<cpplib::CryptoSystem> platform;
+};
+INSTANTIATE_TEST_SUITE_P(, CryptorOnPlatform, testing::Values("Fake", "Posix"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(Cryptor, Rc4TypesFollowRfc6229)
 {
@@ -174,7 +200,7 @@ TEST_F(Cryptor, AesTypeIsTheWalletsPaddedCbc)
     EXPECT_GT(platform->counters.encrypts, 0) << "the platform encryptor did the second encryption";
 }
 
-TEST_F(Cryptor, PlatformAndOwnAesAgreeOnEveryLength)
+TEST_P(CryptorOnPlatform, PlatformAndOwnAesAgreeOnEveryLength)
 {
     CryptorEx cryptor;
     keyWithCountingBytes(cryptor);
@@ -192,7 +218,7 @@ TEST_F(Cryptor, PlatformAndOwnAesAgreeOnEveryLength)
     }
 }
 
-TEST_F(Cryptor, PlatformPathInPlaceAndWithSpareCapacity)
+TEST_P(CryptorOnPlatform, PlatformPathInPlaceAndWithSpareCapacity)
 {
     CryptorEx cryptor;
     keyWithCountingBytes(cryptor);
@@ -220,7 +246,7 @@ TEST_F(Cryptor, PlatformEncryptRefusesCapacityBelowLengthWithoutWriting)
     EXPECT_EQ(platform->counters.encrypts, 0);
 }
 
-TEST_F(Cryptor, PlatformDecryptRoundsTheLengthDownToWholeBlocks)
+TEST_P(CryptorOnPlatform, PlatformDecryptRoundsTheLengthDownToWholeBlocks)
 {
     CryptorEx cryptor;
     keyWithCountingBytes(cryptor);
@@ -237,7 +263,7 @@ TEST_F(Cryptor, PlatformDecryptRoundsTheLengthDownToWholeBlocks)
     EXPECT_FALSE(cryptor.decrypt(cipher.data(), back.data(), int64_t(cipher.size()), &length));
 }
 
-TEST_F(Cryptor, FailedPlatformDecryptLeavesNothingReadable)
+TEST_P(CryptorOnPlatform, FailedPlatformDecryptLeavesNothingReadable)
 {
     CryptorEx writer, reader;
     keyWithCountingBytes(writer);
@@ -313,10 +339,11 @@ TEST_F(Cryptor, ClearKeyZeroesTheKeyButKeepsTheType)
     EXPECT_FALSE(cryptor.isKeySet());
 }
 
-TEST_F(Cryptor, CopyEncryptsLikeItsSourceAndClonesTheEncryptor)
+TEST_P(CryptorOnPlatform, CopyEncryptsLikeItsSource)
 {
     CryptorEx source;
-    keyWithCountingBytes(source, 12345);
+    const Bytes identity = countingBytes(20), key = countingBytes(32);
+    source.setKey(identity.data(), key.data(), 12345);
     for (uint32_t type : {3u, 5u}) {
         source.setEncryptionType(type);
         CryptorEx copy(source);
@@ -329,7 +356,15 @@ TEST_F(Cryptor, CopyEncryptsLikeItsSourceAndClonesTheEncryptor)
         EXPECT_EQ(encrypted(copy, plain), encrypted(source, plain)) << type;
         EXPECT_EQ(encrypted(copy, plain, true), encrypted(source, plain)) << type;
     }
-    EXPECT_EQ(platform->counters.cloned, 2);
+}
+
+TEST_F(Cryptor, CopyClonesTheEncryptor)
+{
+    CryptorEx source;
+    keyWithCountingBytes(source);
+    CryptorEx copy(source);
+    EXPECT_EQ(platform->counters.cloned, 1);
+    EXPECT_EQ(platform->counters.live, 2);
 
     // Copying a cryptor without a key leaves the target without one, and without encryptor.
     CryptorEx target;
