@@ -1,3 +1,6 @@
+# Outside test data (public test suites) beside the clone; never committed.
+set(KESTRIN_SHARED_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata)
+
 # kestrin_library(NAME [DIRS dir...] [LIBS lib...])
 # One static library from the *.cpp files of the calling folder (and of DIRS, relative to it).
 function(kestrin_library name)
@@ -29,8 +32,10 @@ function(kestrin_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     KESTRIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    KESTRIN_SHARED_TESTDATA="${CMAKE_SOURCE_DIR}/../shared/testdata")
+    KESTRIN_SHARED_TESTDATA="${KESTRIN_SHARED_TESTDATA_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/KestrinFuzz.cmake)

@@ -1,0 +1,129 @@
+#include "base/TCRefPtr.h"
+#include "base/posix/PosixConnectionServer.h"
+#include "base/testing/EventLoopTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <string>
+#include <thread>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using cpplib::TCRefPtr;
+using cpprestlib::Connection;
+using platformlibposix::PosixConnectionServer;
+using kestrintesting::runEventsUntil;
+
+namespace {
+
+int portOf(const std::wstring& address) { return std::stoi(address.substr(address.find(L':') + 1)); }
+
+// A blocking client socket connected to 127.0.0.1.
+int connectTo(int port)
+{
+    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+struct Accepted {
+    std::vector<TCRefPtr<Connection>> connections;
+};
+
+void onAccept(TCRefPtr<Connection> connection, void* context)
+{
+    static_cast<Accepted*>(context)->connections.push_back(connection);
+}
+
+class PosixConnectionServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { kestrintesting::ensureQtApplication(); }
+};
+
+TEST_F(PosixConnectionServerTest, ListensOnLoopbackAndAnswersItsAddress)
+{
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    EXPECT_EQ(server->getAddress(), L"");
+    ASSERT_TRUE(server->start());
+    std::wstring address = server->getAddress();
+    EXPECT_EQ(address.rfind(L"127.0.0.1:", 0), 0u) << std::string(address.begin(), address.end());
+    int port = portOf(address);
+    EXPECT_GT(port, 0);
+    EXPECT_FALSE(server->start()); // already started
+
+    Accepted accepted;
+    server->setAcceptHandler(onAccept, &accepted);
+    int client = connectTo(port);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(runEventsUntil([&] { return !accepted.connections.empty(); }));
+    ASSERT_TRUE(accepted.connections[0]);
+    EXPECT_TRUE(accepted.connections[0]->isValid());
+    ::close(client);
+
+    server->stop();
+    EXPECT_EQ(server->getAddress(), L"");
+    EXPECT_LT(connectTo(port), 0);
+    EXPECT_TRUE(server->start()); // a stopped server can start again
+}
+
+TEST_F(PosixConnectionServerTest, PortInUseIsRefusedWithTheBindError)
+{
+    TCRefPtr<PosixConnectionServer> first(new PosixConnectionServer(0));
+    ASSERT_TRUE(first->start());
+    TCRefPtr<PosixConnectionServer> second(new PosixConnectionServer(portOf(first->getAddress())));
+    EXPECT_FALSE(second->start());
+    EXPECT_EQ(second->getLastError(), EADDRINUSE);
+    EXPECT_EQ(second->getAddress(), L"");
+}
+
+TEST_F(PosixConnectionServerTest, WithoutHandlerConnectionsAreClosed)
+{
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    ASSERT_TRUE(server->start());
+    int client = connectTo(portOf(server->getAddress()));
+    ASSERT_GE(client, 0);
+    char byte;
+    ssize_t got = 1;
+    std::thread reader([&] { got = ::recv(client, &byte, 1, 0); });
+    EXPECT_TRUE(runEventsUntil([&] { return got == 0; }, 5000));
+    reader.join();
+    EXPECT_EQ(got, 0);
+    ::close(client);
+}
+
+struct StopFromHandler {
+    TCRefPtr<PosixConnectionServer> server;
+    int calls = 0;
+};
+
+TEST_F(PosixConnectionServerTest, HandlerMayStopAndDropTheServer)
+{
+    StopFromHandler state;
+    state.server = new PosixConnectionServer(0);
+    ASSERT_TRUE(state.server->start());
+    state.server->setAcceptHandler(
+        [](TCRefPtr<Connection>, void* context) {
+            auto* s = static_cast<StopFromHandler*>(context);
+            ++s->calls;
+            s->server->stop();
+            s->server = nullptr; // the last reference goes inside the notification
+        },
+        &state);
+    int client = connectTo(portOf(state.server->getAddress()));
+    ASSERT_TRUE(runEventsUntil([&] { return state.calls == 1; }));
+    kestrintesting::runEventsFor(20);
+    ::close(client);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "rest/StringValue.h"
+
+#include "rest/NumberValue.h"
+
+#include <limits>
+
+namespace cpprestlib {
+
+cpplib::TCRefPtr<Value> StringValue::create(std::wstring text)
+{
+    return cpplib::TCRefPtr<Value>(new StringValue(std::move(text)));
+}
+
+int64_t StringValue::getNumber() const
+{
+    size_t i = 0;
+    const bool negative = !m_text.empty() && m_text[0] == L'-';
+    if (!m_text.empty() && (m_text[0] == L'-' || m_text[0] == L'+'))
+        ++i;
+    // The magnitude may reach 2^63 only when negative.
+    const uint64_t limit = negative ? uint64_t(1) << 63 : uint64_t(std::numeric_limits<int64_t>::max());
+    uint64_t magnitude = 0;
+    for (; i < m_text.size() && m_text[i] >= L'0' && m_text[i] <= L'9'; ++i) {
+        const unsigned digit = unsigned(m_text[i] - L'0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    return negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+}
+
+ByteBuffer StringValue::getData() const
+{
+    const size_t bytes = m_text.size() * sizeof(wchar_t);
+    if (bytes > std::numeric_limits<uint32_t>::max())
+        return {};
+    return ByteBuffer(reinterpret_cast<const uint8_t*>(m_text.data()), uint32_t(bytes));
+}
+
+cpplib::TCRefPtr<Value> StringValue::getAt(int index) const
+{
+    if (index < 0 || size_t(index) >= m_text.size())
+        return {};
+    return NumberValue::create(int64_t(m_text[size_t(index)]));
+}
+
+std::wstring StringValue::toJSON() const
+{
+    static const wchar_t hex[] = L"0123456789abcdef";
+    std::wstring out;
+    out.reserve(m_text.size() + 2);
+    out += L'"';
+    for (const wchar_t c : m_text) {
+        switch (c) {
+        case L'"': out += L"\\\""; break;
+        case L'\\': out += L"\\\\"; break;
+        case L'/': out += L"\\/"; break;
+        case L'\b': out += L"\\b"; break;
+        case L'\f': out += L"\\f"; break;
+        case L'\n': out += L"\\n"; break;
+        case L'\r': out += L"\\r"; break;
+        case L'\t': out += L"\\t"; break;
+        default:
+            // JSON forbids raw control characters inside strings.
+            if (c >= 0 && c < 0x20) {
+                out += L"\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += L'"';
+    return out;
+}
+
+} // namespace cpprestlib
