@@ -24,9 +24,13 @@ uint32_t DBAccess::commit()
         return code;
     // Every block the header counts exists, even one allocated and freed again unwritten.
     const int64_t needed = int64_t(m_accessor->getBlockCount(m_working)) * BLOCK_SIZE;
-    if (m_stream->getSize() < needed && !m_stream->setSize(needed))
-        return DBA_FILE_WRITE;
-    if (!m_stream->flush())
+    if (m_stream->getSize() < needed) {
+        if (!m_stream->setSize(needed))
+            return DBA_FILE_WRITE;
+        m_blocksWritten = true;
+    }
+    // The blocks reach the disk before the header that names them.
+    if (m_blocksWritten && !m_stream->flush())
         return DBA_FLUSH_FILE;
 
     uint8_t next[BLOCK_SIZE];

@@ -121,7 +121,10 @@ TEST_F(Transactions, ApplicationAreaAndIdentifier)
     // Outside a transaction the changes wait for the next commit.
     EXPECT_TRUE(db->isDirty());
     EXPECT_EQ(fileBytes(), before);
+    const int flushes = files().file(kWalletPath)->faults.flushes;
     ASSERT_EQ(db->commit(), RESULT_OK);
+    // No block changed, so only the header is written and flushed.
+    EXPECT_EQ(files().file(kWalletPath)->faults.flushes, flushes + 1);
 
     const std::vector<uint8_t> after = fileBytes();
     const ImageState state = expectConsistent(after);
