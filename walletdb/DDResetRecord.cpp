@@ -10,9 +10,6 @@ namespace DBWallet {
 
 namespace {
 
-// A card field's own label and own field type (they override the card type's definition).
-constexpr uint16_t labelFieldOf(uint16_t id) { return uint16_t(0x8096 + (id & 0x0FFF)); }
-constexpr uint16_t typeFieldOf(uint16_t id) { return uint16_t(0x0096 + (id & 0x0FFF)); }
 constexpr uint16_t kHiddenFieldType = 1;
 constexpr uint32_t kBytesPerKey = 8;
 
@@ -54,10 +51,20 @@ std::wstring hexText(const uint8_t* bytes, uint32_t count)
 
 } // namespace
 
+uint32_t DDResetRecord::create(uint64_t parentId, uint64_t cardId)
+{
+    uint32_t result = CreateCard(L"Emergency Password Reset Key", parentId, int32_t(kCardType), cardId);
+    if (!result) result = PutShortField(FIELD_SPECIAL_KIND, kResetCardKind);
+    if (!result) result = makePad();
+    if (!result) result = PutShortField(FIELD_RESET_MARK, 1);
+    if (!result) result = SetIcon(kIcon);
+    return result;
+}
+
 uint32_t DDResetRecord::setLabelledText(uint16_t id, const wchar_t* text, const wchar_t* label)
 {
     if (uint32_t result = SetCharField(id, text)) return result;
-    return SetCharField(labelFieldOf(id), label);
+    return SetFieldLabel(id, label);
 }
 
 uint32_t DDResetRecord::setWalletName(const wchar_t* name) { return setLabelledText(FIELD_WALLET_NAME, name, L"Wallet Name"); }
@@ -104,7 +111,7 @@ uint32_t DDResetRecord::setKeys(uint64_t keyId, const uint8_t* keyMaterial)
     for (int k = 0; k < 4 && !result; ++k) {
         std::wstring key = hexText(combined + k * kBytesPerKey, kBytesPerKey);
         result = setLabelledText(kKeyFieldIds[k], key.c_str(), labels[k]);
-        if (!result) result = PutShortField(typeFieldOf(kKeyFieldIds[k]), kHiddenFieldType);
+        if (!result) result = SetFieldType(kKeyFieldIds[k], kHiddenFieldType);
         cpplib::secureWipe(key.data(), key.size() * sizeof(wchar_t));
     }
     cpplib::secureWipe(combined, sizeof combined);

@@ -1,5 +1,5 @@
 #pragma once
-#include "walletdb/DDRecord.h"
+#include "walletdb/DDCardRec.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@ namespace DBWallet {
 // The emergency password-reset card: a card that keeps a random pad and, as printable text, the
 // wallet's key material combined with that pad, in four keys of 16 hex digits and a key id.
 // With the four keys typed back the key material is recovered without the password.
-class DDResetRecord : public DDRecord {
+class DDResetRecord : public DDCardRec {
 public:
     static constexpr uint32_t kKeyMaterialSize = 32;
     static constexpr uint32_t kPadSize = 32;
@@ -17,7 +17,11 @@ public:
     static constexpr uint16_t kResetCardKind = 101;
     static constexpr uint16_t kKeyFieldIds[4] = {0x801D, 0x801E, 0x801F, 0x8020};
 
+    static constexpr uint32_t kCardType = 17;
+    static constexpr uint16_t kIcon = 7;
+
     static constexpr uint16_t FIELD_SPECIAL_KIND = 0x0007;
+    static constexpr uint16_t FIELD_RESET_MARK = 0x0010;
     static constexpr uint16_t FIELD_PAPER_LOCATION = 0x8007;
     static constexpr uint16_t FIELD_WALLET_NAME = 0x8017;
     static constexpr uint16_t FIELD_DATE = 0x8018;
@@ -25,6 +29,8 @@ public:
     static constexpr uint16_t FIELD_SEPARATOR = 0x801C;
     static constexpr uint16_t FIELD_PAD = 0xC007;
 
+    // A new reset card under the category (a new unique card id for ~0), with a fresh pad.
+    uint32_t create(uint64_t parentId, uint64_t cardId);
     uint32_t setWalletName(const wchar_t* name);
     uint32_t setDate(const wchar_t* date);
     // Writes the key id and the key material (at least 32 bytes) combined with the pad, making

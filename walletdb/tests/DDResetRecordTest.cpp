@@ -210,3 +210,26 @@ TEST(DDResetRecord, KindLabelsAndPaperLocation)
     EXPECT_EQ(text(card, 0x8018), L"2026-12-12");
     EXPECT_EQ(text(card, 0x80AE), L"Date");
 }
+
+TEST(DDResetRecord, CreateMakesAResetCardWithAFreshPad)
+{
+    DDResetRecord card;
+    ASSERT_EQ(card.create(0x42, 0x77), 0u);
+    EXPECT_TRUE(card.isResetCard());
+    EXPECT_EQ(text(card, 0x8002), L"Emergency Password Reset Key");
+    uint32_t type = 0;
+    EXPECT_TRUE(card.GetCardType(type));
+    EXPECT_EQ(type, 17u);
+    EXPECT_EQ(card.LongLongFieldValue(0xA001), 0x42u);
+    EXPECT_EQ(card.LongLongFieldValue(0xA006), 0x77u);
+    EXPECT_EQ(card.ShortFieldValue(0x0010), 1);
+    EXPECT_EQ(card.ShortFieldValue(0x0008), 7);
+    EXPECT_FALSE(card.FindField(0x800D));
+    ASSERT_NE(card.GetBinaryFieldPtr(0xC007), nullptr);
+    EXPECT_EQ(card.GetBinaryFieldPtr(0xC007)[0], 17);
+
+    DDResetRecord other;
+    ASSERT_EQ(other.create(0x42, ~uint64_t(0)), 0u);
+    EXPECT_NE(other.LongLongFieldValue(0xA006), ~uint64_t(0)) << "a new unique id";
+    EXPECT_NE(std::memcmp(card.GetBinaryFieldPtr(0xC007), other.GetBinaryFieldPtr(0xC007), 34), 0);
+}
