@@ -1,6 +1,5 @@
 #include "walletmodel/CardField.h"
 
-#include "base/qt/ErrorObject.h"
 #include "base/qt/UndoManager.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardObject.h"
@@ -8,6 +7,7 @@
 #include "walletmodel/DocumentServices.h"
 #include "walletmodel/FieldDate.h"
 #include "walletmodel/TreeControllerServices.h"
+#include "walletmodel/WalletError.h"
 #include "walletmodel/WalletModelConstants.h"
 
 #include <QCoreApplication>
@@ -64,28 +64,35 @@ void CardField::setObjectValue(const QVariant& value)
     const std::shared_ptr<CardObject> card = owner();
     CardViewServices* view = card ? card->cardViewController() : nullptr;
     announce(card.get(), *this, "objectValue", [&] {
+        const QString old = m_value;
+        m_value = stored;
+        m_changeMask |= kValueChanged;
+        if (!updateValue()) {
+            // What the wallet holds stays what the model shows.
+            if (card) m_value = old;
+            return;
+        }
         if (DocumentServices* document = view ? view->document() : nullptr) {
             UndoManager& undo = document->undoManager();
             const IndexPath path = view->treeController().selectionIndexPath();
-            undo.registerUndo(this, [self = shared_from_this(), old = m_value, card, path] {
-                self->revertObjectValue(old, card, path);
-            });
+            undo.registerUndo(this, [self = shared_from_this(), old, card, path] { self->revertObjectValue(old, card, path); });
             undo.setActionName(QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name));
         }
-        m_value = stored;
-        m_changeMask |= kValueChanged;
-        updateValue();
         if (view) view->refreshView();
     });
 }
 
 void CardField::setLabelAndName(const QString& text)
 {
-    announce(owner().get(), *this, "name", [&] {
-        m_label = text;
-        m_name = text;
+    const std::shared_ptr<CardObject> card = owner();
+    announce(card.get(), *this, "name", [&] {
+        const QString oldLabel = std::exchange(m_label, text);
+        const QString oldName = std::exchange(m_name, text);
         m_changeMask |= kLabelChanged;
-        updateLabel();
+        if (!updateLabel() && card) {
+            m_label = oldLabel;
+            m_name = oldName;
+        }
     });
 }
 
@@ -95,18 +102,19 @@ void CardField::setName(const QString& name) { setLabelAndName(name); }
 
 void CardField::setType(uint32_t type)
 {
-    announce(owner().get(), *this, "objectValue", [&] {
-        m_type = type;
+    const std::shared_ptr<CardObject> card = owner();
+    announce(card.get(), *this, "objectValue", [&] {
+        const uint32_t oldType = std::exchange(m_type, type);
         m_changeMask |= kTypeChanged;
-        updateType();
+        if (!updateType() && card) m_type = oldType;
     });
 }
 
-bool CardField::writeThroughOwner(bool (CardObject::*writer)(CardField&, ErrorObject*))
+bool CardField::writeThroughOwner(bool (CardObject::*writer)(CardField&, WalletError*))
 {
     const std::shared_ptr<CardObject> card = owner();
     if (!card) return false;
-    ErrorObject error;
+    WalletError error(0);
     if ((card.get()->*writer)(*this, &error)) return true;
     card->reportErrorToDelegate(error, this);
     return false;

@@ -10,7 +10,7 @@
 #include <memory>
 
 class CardObject;
-class ErrorObject;
+class WalletError;
 
 // One field of a card: its identifier, type, label and name, and its value as stored (a Date
 // field holds the colon-joined halves of FieldDate's count). Changes are written through the
@@ -71,7 +71,7 @@ public:
 
 private:
     void setLabelAndName(const QString& text);
-    bool writeThroughOwner(bool (CardObject::*writer)(CardField&, ErrorObject*));
+    bool writeThroughOwner(bool (CardObject::*writer)(CardField&, WalletError*));
 
     QString m_label;
     QString m_name;
