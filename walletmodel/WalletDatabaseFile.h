@@ -173,6 +173,7 @@ private:
     bool changePassword(const std::function<uint32_t()>& change, WalletError* error);
     uint32_t openWallet(DBWallet::Wallet& wallet, const QString& path, bool& created) const;
     bool failOpen(uint32_t code, WalletError* error);
+    bool prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error);
 
     std::unique_ptr<DBWallet::Wallet> m_database;
     QString m_backupFileName;

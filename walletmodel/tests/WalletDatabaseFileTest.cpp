@@ -181,3 +181,22 @@ TEST(WalletDatabaseFile, BackupsAreCompleteBeforeTheyReplaceAnOlderOne)
     EXPECT_FALSE(wallet.createBackupFile(folder.file("missing.wlt"), backups));
     EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{}) << "a failed copy leaves nothing";
 }
+
+TEST(WalletDatabaseFile, AnOlderFileIsNeverUpgradedWithoutABackup)
+{
+    WalletFolder folder;
+    const QString path = folder.file("Old.wlt");
+    {
+        DBWallet::Wallet older(12);
+        bool created = false;
+        ASSERT_EQ(older.openFile(wideCString(path).c_str(), created, 4, 0), 0u);
+    }
+    const QByteArray before = contentsOf(path);
+    writeFile(folder.file("not a folder"), "x");
+    WalletDatabaseFile wallet;
+    WalletError error;
+    EXPECT_FALSE(wallet.open(path, folder.file("not a folder/Backups"), &error));
+    EXPECT_EQ(error.code(), DBWallet::DBW_UNABLE_TO_BACKUP);
+    EXPECT_FALSE(wallet.isOpen());
+    EXPECT_EQ(contentsOf(path), before) << "the old file is untouched";
+}
