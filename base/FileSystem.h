@@ -43,7 +43,10 @@ public:
     virtual bool getStatusChangeTime(uint64_t& time) = 0;
     virtual bool getAccessTime(uint64_t& time) = 0;
     virtual bool setTimes(const uint64_t& time) = 0;
+    // Advisory whole-file locks that fail at once when another descriptor holds a conflicting
+    // one: exclusive, or shared with other shared holders.
     virtual bool lock() = 0;
+    virtual bool lockShared() = 0;
     virtual bool unlock() = 0;
     virtual bool flush() = 0;
     virtual void close() = 0;

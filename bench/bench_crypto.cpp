@@ -1,5 +1,7 @@
 // The wallet's own cryptography beside OpenSSL's, on the operations an unlock and a card
 // read or write spend their time in. Ends with a table of our time as a multiple of OpenSSL's.
+#include "MedianTimeReporter.h"
+
 #include "walletcrypto/AesCbcContext.h"
 #include "walletcrypto/CryptoAcceleration.h"
 #include "walletcrypto/Pbkdf2.h"
@@ -173,22 +175,6 @@ struct Operation {
     std::function<void(benchmark::State&)> openssl;
 };
 
-// Keeps each benchmark's median time so the closing table can divide ours by OpenSSL's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,7 +199,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     CryptoAcceleration::setEnabled(true);
 

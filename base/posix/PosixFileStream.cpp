@@ -99,6 +99,11 @@ bool PosixFileStream::lock()
     return call([&] { return flock(m_fd, LOCK_EX | LOCK_NB); }) == 0;
 }
 
+bool PosixFileStream::lockShared()
+{
+    return call([&] { return flock(m_fd, LOCK_SH | LOCK_NB); }) == 0;
+}
+
 bool PosixFileStream::unlock()
 {
     return call([&] { return flock(m_fd, LOCK_UN); }) == 0;

@@ -23,6 +23,7 @@ public:
     bool getAccessTime(uint64_t& time) override;
     bool setTimes(const uint64_t& time) override;
     bool lock() override;
+    bool lockShared() override;
     bool unlock() override;
     bool flush() override;
     void close() override;

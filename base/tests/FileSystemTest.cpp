@@ -195,6 +195,23 @@ TEST_F(FileSystemTest, StreamLockIsExclusiveAcrossDescriptors)
     EXPECT_TRUE(first->lock());
 }
 
+TEST_F(FileSystemTest, SharedStreamLocksExcludeOnlyTheExclusiveOne)
+{
+    TCRefPtr<FileStream> writer = fs->openStream(wpath("shared").c_str(), 3, 0, 2, 0, 0);
+    TCRefPtr<FileStream> reader = fs->openStream(wpath("shared").c_str(), 1, 0, 3, 0, 0);
+    TCRefPtr<FileStream> other = fs->openStream(wpath("shared").c_str(), 1, 0, 3, 0, 0);
+    ASSERT_TRUE(writer && reader && other);
+    EXPECT_TRUE(reader->lockShared());
+    EXPECT_TRUE(other->lockShared());
+    EXPECT_FALSE(writer->lock());
+    EXPECT_EQ(writer->getLastError(), EWOULDBLOCK);
+    reader->close();
+    other->close();
+    EXPECT_TRUE(writer->lock());
+    TCRefPtr<FileStream> late = fs->openStream(wpath("shared").c_str(), 1, 0, 3, 0, 0);
+    EXPECT_FALSE(late->lockShared());
+}
+
 TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
 {
     writeAll(path("source"), "wallet bytes");

@@ -1,0 +1,83 @@
+#include "walletdb/UniqueId.h"
+#include "walletdb/UniqueIdGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace DBWallet;
+
+namespace {
+
+TEST(UniqueIdGenerator, LaysOutTimeCounterAndRandomBits)
+{
+    uint32_t next = 0;
+    const uint32_t draws[] = {0x12345, 0xABC, 4095, 4096};
+    UniqueIdGenerator generator([] { return 0x61A0B0C0u; }, [&] { return draws[next++ % 4]; });
+    const uint64_t first = generator.next();
+    EXPECT_EQ(first >> 32, 0x61A0B0C0u);
+    EXPECT_EQ((first >> 24) & 0xFF, 0u);
+    EXPECT_EQ((first >> 12) & 0xFFF, 0x345u); // the first draw, modulo 4096
+    EXPECT_EQ(first & 0xFFF, 0xABCu);
+    const uint64_t second = generator.next();
+    EXPECT_EQ((second >> 24) & 0xFF, 1u);
+    EXPECT_EQ((second >> 12) & 0xFFF, 4095u);
+    EXPECT_EQ(second & 0xFFF, 0u);
+}
+
+TEST(UniqueIdGenerator, NeverRepeatsWithinASecond)
+{
+    // Two random bits per draw: only 4096 identifiers exist in this second, and the counter
+    // byte alone repeats after 256. All 4000 asked for must still differ.
+    std::mt19937 random(3);
+    UniqueIdGenerator generator([] { return 1000u; }, [&] { return uint32_t(random()) & 3; });
+    std::set<uint64_t> seen;
+    for (int i = 0; i < 4000; ++i) {
+        const uint64_t id = generator.next();
+        EXPECT_TRUE(seen.insert(id).second) << "repeated after " << i;
+        EXPECT_EQ(id >> 32, 1000u);
+    }
+}
+
+TEST(UniqueIdGenerator, ANewSecondStartsAfresh)
+{
+    uint32_t second = 5;
+    UniqueIdGenerator generator([&] { return second; }, [] { return 0u; });
+    std::set<uint64_t> ids;
+    for (int i = 0; i < 256; ++i)
+        ids.insert(generator.next());
+    second = 6;
+    const uint64_t id = generator.next();
+    EXPECT_EQ(id >> 32, 6u);
+    EXPECT_EQ((id >> 24) & 0xFF, 0u); // the counter byte wrapped from 255
+    EXPECT_EQ(ids.size(), 256u);
+}
+
+TEST(UniqueId, ThreadsGetDistinctIdentifiersOfTheCurrentTime)
+{
+    const uint64_t start = uint64_t(std::time(nullptr));
+    std::vector<std::vector<uint64_t>> made(8);
+    std::vector<std::thread> threads;
+    for (auto& list : made)
+        threads.emplace_back([&list] {
+            for (int i = 0; i < 1250; ++i)
+                list.push_back(i % 2 ? newUniqueId() : newUniqueIdThunk());
+        });
+    for (auto& t : threads)
+        t.join();
+    const uint64_t end = uint64_t(std::time(nullptr));
+    std::set<uint64_t> all;
+    for (const auto& list : made)
+        for (uint64_t id : list) {
+            all.insert(id);
+            EXPECT_GE(id >> 32, start);
+            EXPECT_LE(id >> 32, end);
+        }
+    EXPECT_EQ(all.size(), 10000u);
+}
+
+} // namespace
