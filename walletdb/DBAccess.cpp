@@ -274,10 +274,10 @@ uint32_t DBAccess::initBlockStructures()
     node->index = 0;
     node->level = 0;
     node->number = root;
-    node->valid = true;
-    node->changed = true;
     node->pins = 1;
     std::memset(node->data, 0, BLOCK_SIZE);
+    m_cache.publish(node);
+    m_cache.markChanged(node);
     uint8_t* directory = node->data;
     m_accessor->setEntryBlockCount(directory, 1);
     directory[ENTRY_GROWN] = 1;
