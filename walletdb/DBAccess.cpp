@@ -335,8 +335,13 @@ uint32_t DBAccess::validateHeader(uint8_t* header, bool& moved) const
     }
     if (getLE16(header + HEADER_BLOCK_SIZE) != BLOCK_SIZE)
         return DBA_BLKSIZE;
-    if (getLE16(header + HEADER_ACCESS_FORMAT) >= 4)
+    const uint32_t format = getLE16(header + HEADER_ACCESS_FORMAT);
+    if (format >= 4)
         return DBA_VERSION;
+    // No file of this format can count more blocks than its block numbers reach.
+    const BlockAccessor& accessor = BlockAccessor::forFormat(format);
+    if (accessor.getBlockCount(header) > accessor.limits.blocks)
+        return DBA_INVALID_HEADER;
     return RESULT_OK;
 }
 
