@@ -266,6 +266,7 @@ private:
     bool changePassword(const std::function<uint32_t()>& change, WalletError* error);
     uint32_t openWallet(DBWallet::Wallet& wallet, const QString& path, bool& created) const;
     bool failOpen(uint32_t code, WalletError* error);
+    bool prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error);
 
     // The cards of the wallet, or of one category, gathered in one listing.
     uint32_t listCards(std::optional<uint64_t> onlyCategory, ListedWalletCards& cards);
