@@ -24,17 +24,6 @@ std::wstring wide(const QString& text) { return wideCString(text); }
 
 } // namespace
 
-void WalletDatabaseFile::insertChild(CategoryObject& parent, const std::shared_ptr<WalletObject>& child)
-{
-    parent.addExistingChild(child);
-}
-
-void WalletDatabaseFile::removeChild(CategoryObject& parent, int index)
-{
-    const WalletObjectList& children = *parent.children();
-    if (index >= 0 && index < children.size()) parent.removeChildObject(*children[index]);
-}
-
 bool WalletDatabaseFile::addNewCategoryWithName(const QString& name, uint64_t objectId, CategoryObject* parent,
                                                 std::shared_ptr<CategoryObject>* newObject, WalletError* error)
 {
@@ -69,12 +58,8 @@ bool WalletDatabaseFile::addNewCategoryWithName(const QString& name, uint64_t ob
     if (result != DBWallet::RESULT_OK) return fail(result);
 
     auto object = std::make_shared<CategoryObject>(name, category.getId(), this);
-    if (parent) {
-        insertChild(*parent, object);
-    } else {
-        if (!m_rootCategory) setCategories({});
-        insertChild(*m_rootCategory, object);
-    }
+    if (!parent && !m_rootCategory) setCategories({});
+    (parent ? parent : m_rootCategory.get())->addExistingChild(object);
     if (newObject) *newObject = object;
     return true;
 }
@@ -94,7 +79,7 @@ bool WalletDatabaseFile::addCardRecord(DDCardRec& record, const QString& notes, 
     auto card = std::make_shared<CardObject>(QString::fromWCharArray(name), type,
                                              record.LongLongFieldValue(DDCardRec::CARD_ID), this);
     if (!notes.isNull()) card->cacheNotes(notes);
-    insertChild(parent, card);
+    parent.addExistingChild(card);
     if (newObject) *newObject = card;
     return true;
 }
@@ -177,7 +162,8 @@ void WalletDatabaseFile::removeDeletedFromTree(const DBWallet::WalletDatabase::R
         int index = 0;
         CategoryObject* parent = nullptr;
         if (!findPositionOfObjectId(id, nullptr, index, parent)) return;
-        removeChild(parent ? *parent : *m_rootCategory, index);
+        CategoryObject& holder = parent ? *parent : *m_rootCategory;
+        holder.removeChildObject(*holder.children()->at(index));
     };
     for (const auto& shortcut : shortcuts) removeFromTree(shortcut.id);
     removeFromTree(objectId);
