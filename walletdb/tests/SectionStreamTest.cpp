@@ -91,7 +91,7 @@ TEST(SectionStream, WritesGrowTheLengthAndRecordTheLastBlockInTheEntry)
     stream.setPosition(9);
     char some[4] = {};
     ASSERT_EQ(stream.read(some, 4, done), 0u);
-    EXPECT_EQ(std::string(some, 4), std::string{char(data[9]), 'x', 'y', char(data[12])});
+    EXPECT_EQ(std::string(some, 4), (std::string{char(data[9]), 'x', 'y', char(data[12])}));
 }
 
 TEST(RecordArrayReader, CountsAndReadsFixedRecordsAcrossBlocks)
