@@ -2,6 +2,7 @@
 
 #include "walletcrypto/CryptorEx.h"
 #include "walletcrypto/Md5.h"
+#include "walletdb/CardTypeDefinition.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/RecordText.h"
 #include "walletdb/ResultCodes.h"
@@ -86,7 +87,7 @@ TEST(DDCardRec, CardTypeRules)
         uint32_t type;
     };
     const std::vector<Case> cases = {
-        {"27 with the flag 1", {7, 0x0003, 27, 0x0020, 1, 0}, true, 27},
+        {"27 with the flag 1", {5, 0x0003, 27, 0x0020, 1}, true, 27},
         {"27 with the flag 0", {5, 0x0003, 27, 0x0020, 0}, true, 28},
         {"27 without the flag", {3, 0x0003, 27}, true, 28},
         {"a plain type", {3, 0x0003, 5}, true, 5},
@@ -148,9 +149,9 @@ TEST(DDCardRec, NewCardsAndShortcuts)
 TEST(DDCardRec, ProtectedHashCoversTheFieldsAfterTheRandomBlock)
 {
     // delimiter, random block, one card field "a", end marker
-    const Words words{19, 0x1014, 0, 0xC015, 9, 1, 2, 3, 4, 5, 6, 7, 8, 0x8016, u'a', 0, 0xCFFF, 1, 0};
+    const Words words{18, 0x1014, 0, 0xC015, 9, 1, 2, 3, 4, 5, 6, 7, 8, 0x8016, u'a', 0, 0xCFFF, 1};
     DDCardRec card;
-    ASSERT_EQ(card.DupRecord(Words(words.begin(), words.end() - 1).data()), 0u);
+    ASSERT_EQ(card.DupRecord(words.data()), 0u);
     ASSERT_EQ(card.UpdateProtectedHash(), 0u);
     uint8_t expected[16];
     const std::vector<uint8_t> covered = {0x16, 0x80, 'a', 0, 0, 0};
@@ -259,7 +260,7 @@ TEST(DDCardRec, RC4CardsNeedNoPadding)
     const Words plain = wordsOf(card);
     ASSERT_EQ(card.EncryptCard(cryptor), 0u);
     EXPECT_TRUE(card.IsEncrypted());
-    EXPECT_EQ(card.GetLength(), plain.size() + 9) << "only the random block is added";
+    EXPECT_EQ(card.GetLength(), plain.size() + 10) << "only the random block field is added";
     ASSERT_EQ(card.DecryptWith(cryptor), 0u);
     const uint16_t* marker = card.GetFieldPtr(DDRecord::END_MARKER);
     ASSERT_NE(marker, nullptr);
