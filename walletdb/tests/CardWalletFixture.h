@@ -4,6 +4,7 @@
 
 #include "walletcrypto/CryptorEx.h"
 #include "walletdb/CardData7.h"
+#include "walletdb/CardTypeDefinition.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryData7.h"
 #include "walletdb/DBAccess.h"
