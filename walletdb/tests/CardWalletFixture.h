@@ -9,6 +9,7 @@
 #include "walletdb/CategoryData7.h"
 #include "walletdb/DBAccess.h"
 #include "walletdb/DDCardRec.h"
+#include "walletdb/DDCardRecLister.h"
 #include "walletdb/FileSxnData10.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
