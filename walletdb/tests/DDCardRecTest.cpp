@@ -370,3 +370,52 @@ TEST(DDCardRec, FileStateComesFromTheFieldsOrAWaitingChange)
     EXPECT_EQ(card.GetLinkedFilePath(DDCardRec::SLOT_ATTACHMENT, L"/home/me"), L"/home/me/notes.txt");
     EXPECT_EQ(card.GetLinkedFilePath(DDCardRec::SLOT_PICTURE, L"/home/me"), L"/pictures/cat.png");
 }
+
+TEST(DDCardRec, NumericAndDateFieldsAreCheckedByTheirText)
+{
+    struct Case {
+        uint32_t type;
+        const wchar_t* text;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {FieldTypeNumeric, L"1,234.50 - 7", true}, {FieldTypeNumeric, L"12a", false},
+        {FieldTypeNumeric, L"", true},             {FieldTypeDate, L"3:2024", true},
+        {FieldTypeDate, L"03/2024", false},        {FieldTypeDate, L"3:", false},
+        {FieldTypeDate, L":2024", false},          {FieldTypeDate, L"3:2024:1", false},
+        {FieldTypeText, L"anything at all", true},
+    };
+    for (const Case& c : cases) {
+        DDCardRec card;
+        ASSERT_EQ(card.CreateCard(L"Checked", 1, 17, 2), 0u);
+        ASSERT_EQ(card.SetCharField(0x8016, L"title"), 0u);
+        ASSERT_EQ(card.SetFieldType(0x8017, uint16_t(c.type)), 0u);
+        ASSERT_EQ(card.SetCharField(0x8017, c.text), 0u);
+        uint16_t field = 0;
+        EXPECT_EQ(card.FindInvalidFieldValue(field), c.valid ? 0u : DDR_ENUMERATION_STOPPED) << c.text;
+        EXPECT_EQ(field, c.valid ? 0 : 0x8017) << c.text;
+    }
+}
+
+TEST(DDCardRec, ACardMadeFromAnotherGetsItsOwnIdentity)
+{
+    DDCardRec source;
+    tenFieldCard(source);
+    ASSERT_EQ(source.SetCardType(28), 0u);
+    DDCardRec copy;
+    ASSERT_EQ(copy.CreateFromRecord(source, L"Copy", 0x3333, ~uint64_t(0)), 0u);
+    EXPECT_EQ(recordText(copy, DDCardRec::NAME), L"Copy");
+    EXPECT_EQ(copy.LongLongFieldValue(DDCardRec::PARENT_ID), 0x3333u);
+    EXPECT_NE(copy.LongLongFieldValue(DDCardRec::CARD_ID), 0x2222u);
+    uint32_t type = 0;
+    ASSERT_TRUE(copy.GetCardType(type));
+    EXPECT_EQ(type, 28u);
+    EXPECT_EQ(recordText(copy, 0x8019), L"field value number 3xxx");
+
+    CryptorEx cryptor;
+    cryptor.setPassword(L"k");
+    ASSERT_EQ(source.EncryptCard(cryptor), 0u);
+    DDCardRec fromEncrypted;
+    EXPECT_EQ(fromEncrypted.CreateFromRecord(source, L"Copy", 1, 2), DDR_DATAENCRYPTED)
+        << "cipher text never becomes fields";
+}

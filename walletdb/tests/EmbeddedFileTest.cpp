@@ -1,6 +1,7 @@
 #include "CardWalletFixture.h"
 
 #include "walletcrypto/Md5.h"
+#include "walletcrypto/CryptorEx.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/LittleEndian.h"
 #include "walletdb/RecordText.h"
@@ -312,4 +313,31 @@ TEST_F(EmbeddedFileTest, OnlyFileSectionsAreEmbeddedFiles)
     ASSERT_EQ(wallet.change([&] { return wallet.files.RemoveUnusedFileSections(removed); }), 0u);
     EXPECT_FALSE(removed);
     EXPECT_EQ(image().sections.size(), sections);
+}
+
+TEST_F(EmbeddedFileTest, ReencryptionRewritesASharedSectionInPlace)
+{
+    const std::vector<uint8_t> picture = pictureBytes(2000, 6);
+    TemporaryFile file("shared.png", picture);
+    uint64_t first = 0, second = 0;
+    ASSERT_EQ(addCardWithPicture(L"First", file.path(), first), 0u);
+    ASSERT_EQ(addCardWithPicture(L"Second", file.path(), second), 0u);
+    const uint16_t section = pictureSectionOf(first);
+
+    CryptorEx oldKey;
+    oldKey.copyFrom(wallet.cryptor);
+    CryptorEx newKey;
+    newKey.setPassword(L"a new password");
+    DDCardRec card;
+    ASSERT_EQ(wallet.cards.getCard(first, card), 0u);
+    ASSERT_EQ(wallet.change([&] { return card.ReencryptEmbeddedFile(wallet, oldKey, newKey, DDCardRec::SLOT_PICTURE); }),
+              0u);
+    EXPECT_EQ(wallet.change([&] { return card.ReencryptEmbeddedFile(wallet, oldKey, newKey, DDCardRec::SLOT_PICTURE); }),
+              DCR_CANT_DECRYPT)
+        << "the old key no longer fits";
+
+    wallet.cryptor.copyFrom(newKey);
+    EXPECT_EQ(pictureSectionOf(second), section);
+    EXPECT_EQ(readPicture(second), picture) << "the other card reads it with the new key";
+    EXPECT_EQ(getLE32(sectionBytes(section).data()), 2000u) << "the head stays";
 }
