@@ -341,3 +341,20 @@ TEST_F(EmbeddedFileTest, ReencryptionRewritesASharedSectionInPlace)
     EXPECT_EQ(readPicture(second), picture) << "the other card reads it with the new key";
     EXPECT_EQ(getLE32(sectionBytes(section).data()), 2000u) << "the head stays";
 }
+
+TEST_F(EmbeddedFileTest, AFileIsKeptWhenTheCardsCannotBeRead)
+{
+    TemporaryFile file("kept.png", pictureBytes(100, 7));
+    uint64_t id = 0;
+    ASSERT_EQ(addCardWithPicture(L"Holder", file.path(), id), 0u);
+    DDCardRec card;
+    ASSERT_EQ(wallet.cards.getCard(id, card), 0u);
+    const uint16_t section = card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+
+    // A table whose first record has the length 0 cannot be walked.
+    std::unique_ptr<uint16_t[]> broken(new uint16_t[256]());
+    wallet.cards.table().adoptRecords(std::move(broken), 4, 256);
+    EXPECT_TRUE(wallet.cards.isEmbeddedFileShared(section, id));
+    ASSERT_EQ(wallet.change([&] { return card.RemoveFile(wallet, DDCardRec::SLOT_PICTURE); }), 0u);
+    EXPECT_TRUE(sectionExists(section));
+}
