@@ -196,8 +196,7 @@ private:
     // there is no delimiter).
     uint32_t protectedStart(uint16_t delimiterId) const;
     uint32_t cipherRun(Cryptor& cryptor, uint16_t delimiterId, bool encrypt, uint32_t padding);
-    uint32_t storeEmbeddedRecord(WalletDatabase& wallet, int slot, ByteBuffer& record, uint32_t recordLength,
-                                 const wchar_t* name);
+    uint32_t storeEmbeddedRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record, const wchar_t* name);
     uint32_t referSlotTo(WalletDatabase& wallet, int slot, uint16_t section, const wchar_t* name);
 
     bool m_readable = false;

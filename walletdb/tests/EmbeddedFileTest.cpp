@@ -65,15 +65,6 @@ protected:
         return std::vector<uint8_t>(file.payload(), file.payload() + file.length());
     }
 
-    // The stored bytes of a section, as long as its directory entry says.
-    std::vector<uint8_t> sectionBytes(uint32_t section)
-    {
-        const blockfiletest::ImageState state = image();
-        const auto& found = state.sections.at(section);
-        const size_t length = found.dataBlocks.empty() ? 0 : (found.dataBlocks.size() - 1) * 512 + found.info2;
-        return std::vector<uint8_t>(found.content.begin(), found.content.begin() + length);
-    }
-
     bool sectionExists(uint32_t section) { return image().sections.count(section) != 0; }
     size_t blocksInUse() { return image().bitmap.size(); }
 
