@@ -12,7 +12,8 @@
 // Layout of every file: block 0 the header (access format 2, identifier "Kestrin ", the
 // settings record at the start of the application area), block 1 the section directory,
 // block 2 the one bitmap page, then the data blocks of the sections in number order (an index
-// block level when a section has more than 24 blocks).
+// block level when a section has more than 24 blocks). Texts of the category document are
+// written in UTF-8.
 namespace walletfixture {
 
 // Section numbers the builder gives the wallet's tables.
@@ -70,6 +71,9 @@ struct WalletDescription {
     // Bytes written over the settings record last; each must lie inside the version's record.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> settingsBytes;
     uint32_t commitCounter = 1;
+    // Block-file access format: 2, or 0 and 1 for the oldest files, which have no bitmap page
+    // (the directory follows the header and section 1 is left empty).
+    uint16_t accessFormat = 2;
     // Further sections of 1-byte units (kind 3), numbered from kFirstExtraSection on.
     std::vector<std::vector<uint8_t>> byteSections;
 };

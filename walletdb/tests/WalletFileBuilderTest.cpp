@@ -322,12 +322,31 @@ TEST(WalletFileBuilder, SettingsBytesAndExtraSections)
     EXPECT_EQ(file[dataBlock(file, kFirstExtraSection + 1, 0)], 9);
 }
 
+TEST(WalletFileBuilder, TheOldestAccessFormatsHaveNoBitmapPage)
+{
+    for (uint16_t format : {0, 1}) {
+        WalletDescription wallet(1);
+        wallet.accessFormat = format;
+        wallet.cards = {card(1, u"Visa")};
+        const Bytes file = walletFileBytes(wallet);
+        EXPECT_EQ(at16(file, 136), format);
+        EXPECT_EQ(at16(file, 158), file.size() / 512);
+        // Section 1 is empty and the first section's blocks follow the directory.
+        EXPECT_EQ(Bytes(file.begin() + long(entry(1)), file.begin() + long(entry(2))), Bytes(64, 0));
+        EXPECT_EQ(at16(file, entry(kCardSection) + 16), 2);
+        EXPECT_EQ(uint16_t(~at16(file, 2 * 512)), card(1, u"Visa")[0]);
+    }
+}
+
 TEST(WalletFileBuilder, WhatTheLayoutCannotHoldIsRefused)
 {
     WalletDescription pastRecord(1);
     pastRecord.settingsBytes = {{82, {1, 2, 3}}};
     EXPECT_THROW(walletFileBytes(pastRecord), std::invalid_argument);
     EXPECT_THROW(walletFileBytes(WalletDescription(13)), std::invalid_argument);
+    WalletDescription wideBlocks(12);
+    wideBlocks.accessFormat = 3;
+    EXPECT_THROW(walletFileBytes(wideBlocks), std::invalid_argument);
     WalletDescription nested(2);
     nested.categories = {{u"P", 1, 0, 0, 1, false, u"", u"", {FixtureCategory{}}}};
     EXPECT_THROW(walletFileBytes(nested), std::invalid_argument);
