@@ -36,12 +36,12 @@ TEST(OldCategoryTables, RecordsOfVersions1To4AreTopLevelCategoriesInRecordOrder)
         uint16_t version;
         std::vector<FixtureCategory> records;
     } files[] = {
-        {1, {{u"Cards", 3, 0, 4, 12, true, u"", u"", {}}, {u"Web", 7, 0, 9, -1, false, u"", u"", {}}}},
-        {2, {{std::u16string(32, u'N'), 1, 0, 0, 1, false, u"", u"", {}}}},
+        {1, {{.name = u"Cards", .oldIndex = 3, .defaultCardType = 4, .icon = 12, .flag = true}, {.name = u"Web", .oldIndex = 7, .defaultCardType = 9, .icon = -1}}},
+        {2, {{.name = std::u16string(32, u'N'), .oldIndex = 1}}},
         {4,
-         {{u"Bank", 1, 0, 6, 3, true, u"Savings", u"", {}},
-          {u"Web", 2, 0, 9, 4, false, u"", u"", {}},
-          {u"Misc", 9, 0, 0, 1, false, std::u16string(64, u't'), u"", {}}}},
+         {{.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"},
+          {.name = u"Web", .oldIndex = 2, .defaultCardType = 9, .icon = 4},
+          {.name = u"Misc", .oldIndex = 9, .templateName = std::u16string(64, u't')}}},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.version);
@@ -94,7 +94,7 @@ TEST(OldCategoryTables, ARecordSizeOtherThanTheVersionsIsRefused)
     EXPECT_EQ(table4.attach(wallet4.settings), DBW_DATABASE_FORMAT);
 
     // The settings say 80 but the section holds 208-byte records: refused, not misread.
-    v4.categories = {{u"Bank", 1, 0, 6, 3, true, u"Savings", u"", {}}};
+    v4.categories = {{.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"}};
     OpenedOldWallet mixed(v4);
     CategoryData1 table(mixed.database, mixed.file);
     ASSERT_EQ(table.attach(mixed.settings), 0u);
@@ -108,8 +108,11 @@ TEST(OldCategoryTables, DocumentsOfVersions5And6KeepTheOldIdAsIndex)
         SCOPED_TRACE(version);
         WalletDescription description(version);
         description.categories = {
-            {u"Parent", 0, 5, 17, 1, false, u"", u"", {{u"Child", 0, 0x10007, 2, 3, false, u"Tmpl", u"", {}}}},
-            {u"Other", 0, 0xFFFF, 0, 1, false, u"", u"", {}},
+            {.name = u"Parent",
+             .id = 5,
+             .defaultCardType = 17,
+             .children = {{.name = u"Child", .id = 0x10007, .defaultCardType = 2, .icon = 3, .templateName = u"Tmpl"}}},
+            {.name = u"Other", .id = 0xFFFF},
         };
         OpenedOldWallet wallet(description);
         CategoryData5 table(wallet.database, wallet.file);
@@ -145,7 +148,7 @@ TEST(OldCategoryTables, OldTablesAreNeverWritten)
     for (uint16_t version : {2, 4, 6}) {
         SCOPED_TRACE(version);
         WalletDescription description(version);
-        description.categories = {{u"Only", 1, 1, 0, 1, false, u"", u"", {}}};
+        description.categories = {{.name = u"Only", .oldIndex = 1, .id = 1}};
         OpenedOldWallet wallet(description);
         const std::vector<uint8_t> before = wallet.scratch.bytes();
         auto table = tableFor(wallet);

@@ -23,7 +23,7 @@ constexpr uint16_t kSecondCardSection = 4;
 constexpr uint16_t kFirstExtraSection = 5;
 
 struct FixtureCategory {
-    std::u16string name;
+    std::u16string name{};
     // Versions 1 to 4: the index by which cards name their category (card field 0x0001).
     uint16_t oldIndex = 0;
     // Versions 5 and up: the id written into the category document.
@@ -33,10 +33,10 @@ struct FixtureCategory {
     // Versions 1 to 4: bit 0 of byte 6.
     bool flag = false;
     // Version 4 records and category documents.
-    std::u16string templateName;
+    std::u16string templateName{};
     // Category documents only.
-    std::u16string customIconName;
-    std::vector<FixtureCategory> children;
+    std::u16string customIconName{};
+    std::vector<FixtureCategory> children{};
 };
 
 enum class SectionEncoding {
