@@ -14,6 +14,12 @@
 // block 2 the one bitmap page, then the data blocks of the sections in number order (an index
 // block level when a section has more than 24 blocks). Texts of the category document are
 // written in UTF-8.
+//
+//     WalletDescription wallet(4);
+//     wallet.categories = {{.name = u"Bank", .oldIndex = 1, .flag = true}};
+//     wallet.cards = {RecordWords().shortField(0x0001, 1).text(0x8002, u"Visa").endMarker()};
+//     wallet.secondCardEncoding = SectionEncoding::Plain;
+//     writeWalletFile(wallet, path);
 namespace walletfixture {
 
 // Section numbers the builder gives the wallet's tables.
