@@ -553,13 +553,15 @@ uint32_t CardData7::getCardIndex(const uint16_t* record)
 bool CardData7::isEmbeddedFileShared(uint32_t section, uint64_t ownCardId)
 {
     bool shared = false;
-    walk([&](const DDCardRec& card, int32_t) {
+    const uint32_t code = walk([&](const DDCardRec& card, int32_t) {
         shared = card.LongLongFieldValue(DDCardRec::CARD_ID) != ownCardId &&
                  (card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE) == section ||
                   card.GetEmbeddedFileId(DDCardRec::SLOT_ATTACHMENT) == section);
         return shared;
     });
-    return shared;
+    // Without the whole table the file is kept: an unused one is cleaned up later, a deleted
+    // one that was in use is lost.
+    return shared || code != RESULT_OK;
 }
 
 uint32_t CardData7::deleteOrphanedShortcuts()

@@ -353,3 +353,33 @@ TEST_F(CardTableTest, ALockedWalletListsButDoesNotDecryptOrEncrypt)
     EXPECT_EQ(wallet.change([&] { return wallet.cards.addCard(plain, false); }), DBW_PASSWORD_NOT_GIVEN)
         << "a plain card is stored only when it may be encrypted";
 }
+
+TEST_F(CardTableTest, CreatingTheTablesFillsTheSettingsRecord)
+{
+    SettingsRecord settings;
+    ASSERT_EQ(settings.read(wallet.file), 0u);
+    const uint16_t categorySection = settings.get16(SettingsRecord::CATEGORY_SECTION);
+    const uint16_t cardSection = settings.get16(SettingsRecord::CARD_SECTION);
+    const uint16_t secondSection = settings.get16(SettingsRecord::SECOND_CARD_SECTION);
+    EXPECT_GE(categorySection, 2);
+    EXPECT_GE(cardSection, 2);
+    EXPECT_GE(secondSection, 2);
+    EXPECT_NE(cardSection, secondSection);
+    EXPECT_EQ(settings.get16(SettingsRecord::CATEGORY_MARKER), 144);
+    EXPECT_EQ(settings.get16(SettingsRecord::CATEGORY_FORMAT), 1);
+    EXPECT_EQ(settings.get16(SettingsRecord::ENCRYPTION_TYPE), 5);
+    EXPECT_EQ(settings.get16(SettingsRecord::SECOND_ENCRYPTION_TYPE), 5);
+    EXPECT_TRUE(settings.hasFlag(SettingsRecord::FLAG_SECOND_ENCRYPTION_TYPE));
+    const blockfiletest::ImageState state = image();
+    EXPECT_EQ(state.sections.at(categorySection).type, 3);
+    EXPECT_EQ(state.sections.at(categorySection).info, 1) << "a byte stream";
+    EXPECT_EQ(state.sections.at(cardSection).info, 2);
+    EXPECT_EQ(state.sections.at(secondSection).info, 2);
+
+    // Format 13 keeps its key records in a section of its own and makes no second card section.
+    DBWallet::SettingsRecord format13;
+    format13.set16(SettingsRecord::KEY_RECORD_SECTION, 9);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.create(format13); }), 0u);
+    EXPECT_EQ(format13.get16(SettingsRecord::SECOND_CARD_SECTION), 0);
+    EXPECT_NE(format13.get16(SettingsRecord::CARD_SECTION), 0);
+}

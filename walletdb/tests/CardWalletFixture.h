@@ -163,6 +163,14 @@ protected:
 
     std::vector<uint8_t> fileBytes() { return platform.files().content(kWalletPath); }
     blockfiletest::ImageState image() { return blockfiletest::readImage(fileBytes()); }
+    // The stored bytes of a byte section, as long as its directory entry says.
+    std::vector<uint8_t> sectionBytes(uint32_t section)
+    {
+        const blockfiletest::ImageState state = image();
+        const auto& found = state.sections.at(section);
+        const size_t length = found.dataBlocks.empty() ? 0 : (found.dataBlocks.size() - 1) * 512 + found.info2;
+        return std::vector<uint8_t>(found.content.begin(), found.content.begin() + length);
+    }
 
     // A new card with some fields, not yet stored.
     static void makeCard(DBWallet::DDCardRec& card, const wchar_t* name, uint64_t parent, int32_t type = 17,

@@ -64,13 +64,7 @@ protected:
     }
 
     // The document as stored, read from the file by its layout alone.
-    Bytes stored()
-    {
-        const blockfiletest::ImageState state = image();
-        const auto& found = state.sections.at(section());
-        const size_t length = found.dataBlocks.empty() ? 0 : (found.dataBlocks.size() - 1) * 512 + found.info2;
-        return Bytes(found.content.begin(), found.content.begin() + length);
-    }
+    Bytes stored() { return sectionBytes(section()); }
 
     uint32_t storeDocument(const Bytes& document)
     {

@@ -65,15 +65,6 @@ protected:
         return std::vector<uint8_t>(file.payload(), file.payload() + file.length());
     }
 
-    // The stored bytes of a section, as long as its directory entry says.
-    std::vector<uint8_t> sectionBytes(uint32_t section)
-    {
-        const blockfiletest::ImageState state = image();
-        const auto& found = state.sections.at(section);
-        const size_t length = found.dataBlocks.empty() ? 0 : (found.dataBlocks.size() - 1) * 512 + found.info2;
-        return std::vector<uint8_t>(found.content.begin(), found.content.begin() + length);
-    }
-
     bool sectionExists(uint32_t section) { return image().sections.count(section) != 0; }
     size_t blocksInUse() { return image().bitmap.size(); }
 
@@ -340,4 +331,21 @@ TEST_F(EmbeddedFileTest, ReencryptionRewritesASharedSectionInPlace)
     EXPECT_EQ(pictureSectionOf(second), section);
     EXPECT_EQ(readPicture(second), picture) << "the other card reads it with the new key";
     EXPECT_EQ(getLE32(sectionBytes(section).data()), 2000u) << "the head stays";
+}
+
+TEST_F(EmbeddedFileTest, AFileIsKeptWhenTheCardsCannotBeRead)
+{
+    TemporaryFile file("kept.png", pictureBytes(100, 7));
+    uint64_t id = 0;
+    ASSERT_EQ(addCardWithPicture(L"Holder", file.path(), id), 0u);
+    DDCardRec card;
+    ASSERT_EQ(wallet.cards.getCard(id, card), 0u);
+    const uint16_t section = card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+
+    // A table whose first record has the length 0 cannot be walked.
+    std::unique_ptr<uint16_t[]> broken(new uint16_t[256]());
+    wallet.cards.table().adoptRecords(std::move(broken), 4, 256);
+    EXPECT_TRUE(wallet.cards.isEmbeddedFileShared(section, id));
+    ASSERT_EQ(wallet.change([&] { return card.RemoveFile(wallet, DDCardRec::SLOT_PICTURE); }), 0u);
+    EXPECT_TRUE(sectionExists(section));
 }
