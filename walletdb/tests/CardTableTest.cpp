@@ -383,3 +383,16 @@ TEST_F(CardTableTest, CreatingTheTablesFillsTheSettingsRecord)
     EXPECT_EQ(format13.get16(SettingsRecord::SECOND_CARD_SECTION), 0);
     EXPECT_NE(format13.get16(SettingsRecord::CARD_SECTION), 0);
 }
+
+TEST_F(CardTableTest, EqualCategoryNamesDoNotMakeTheSearchCircle)
+{
+    const uint64_t firstX = wallet.addCategory(L"X");
+    const uint64_t secondX = wallet.addCategory(L"X");
+    wallet.addCategory(L"Y");
+    addCard(L"Only", secondX);
+    // Name order never steps from one X to the other: from the second X the search passes Y,
+    // wraps to the first X and would go round between them for ever.
+    DDCardRec card;
+    EXPECT_EQ(wallet.cards.nextCardAcrossCategories(secondX, L"Only", card, 0), DBW_RECORD_NOT_FOUND);
+    EXPECT_EQ(wallet.cards.nextCardAcrossCategories(firstX, nullptr, card, 0), DBW_RECORD_NOT_FOUND);
+}

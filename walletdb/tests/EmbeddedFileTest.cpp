@@ -137,6 +137,36 @@ TEST_F(EmbeddedFileTest, OnePictureInTwoCardsIsOneSectionUntilNoCardUsesIt)
     EXPECT_FALSE(removed);
 }
 
+TEST_F(EmbeddedFileTest, AFileThatCannotBeReadLeavesTheOldOneInPlace)
+{
+    const std::vector<uint8_t> picture = pictureBytes(900, 8);
+    TemporaryFile file("old.png", picture);
+    uint64_t id = 0;
+    ASSERT_EQ(addCardWithPicture(L"Holder", file.path(), id), 0u);
+    DDCardRec card;
+    ASSERT_EQ(wallet.cards.getCard(id, card), 0u);
+    const uint16_t section = card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+    ASSERT_EQ(wallet.change([&] {
+        const uint32_t code = card.SetFileFromPath(wallet, DDCardRec::SLOT_PICTURE, L"/no/such/new.png", 2, nullptr);
+        EXPECT_EQ(code, DBA_FILE_OPEN);
+        EXPECT_EQ(card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE), section);
+        return code ? 0u : 1u; // the failed step is not the transaction's end
+    }),
+              0u);
+    EXPECT_TRUE(sectionExists(section));
+    EXPECT_EQ(readPicture(id), picture);
+
+    // A reference to a section that holds no embedded file is dropped without deleting it.
+    SettingsRecord settings;
+    ASSERT_EQ(settings.read(wallet.file), 0u);
+    const uint16_t cardSection = settings.get16(SettingsRecord::CARD_SECTION);
+    ASSERT_EQ(card.PutShortField(DDCardRec::ATTACHMENT_SECTION, cardSection), 0u);
+    ASSERT_EQ(card.SetCharField(DDCardRec::ATTACHMENT_PATH, L"bogus"), 0u);
+    ASSERT_EQ(wallet.change([&] { return card.RemoveFile(wallet, DDCardRec::SLOT_ATTACHMENT); }), 0u);
+    EXPECT_EQ(card.GetFileState(DDCardRec::SLOT_ATTACHMENT), DDCardRec::FILE_NONE);
+    EXPECT_TRUE(sectionExists(cardSection));
+}
+
 TEST_F(EmbeddedFileTest, DeletingTheLastCardThatUsesAFileFreesIt)
 {
     TemporaryFile file("dog.png", pictureBytes(700, 2));
