@@ -1,4 +1,5 @@
 #pragma once
+#include "walletdb/DBAccess.h"
 #include "walletdb/WalletDbNull.h"
 
 #include <functional>
