@@ -1,10 +1,10 @@
 // A password change is one transaction: a write or flush that fails at any point of it leaves a
 // wallet that opens with the old password and reads every card, and the open wallet keeps working
 // under the old key. A process that dies at any point leaves one of the two passwords in force.
-#include "BlockFileTestPlatform.h"
 #include "WalletTestSupport.h"
 
 #include "base/posix/PosixPlatform.h"
+#include "base/testing/MemoryPlatform.h"
 #include "walletdb/ResultCodes.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 using namespace DBWallet;
 using namespace wallettest;
-using blockfiletest::FaultPlan;
+using kestrintesting::FaultPlan;
 
 namespace {
 
@@ -25,11 +25,11 @@ public:
     cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override { return m_files.get(); }
     cpplib::TCRefPtr<cpplib::ThreadSystem> getThreadSystem() override { return m_threads; }
 
-    blockfiletest::MemoryFileSystem& files() { return *m_files; }
+    kestrintesting::MemoryFileSystem& files() { return *m_files; }
 
 private:
-    cpplib::TCRefPtr<blockfiletest::MemoryFileSystem> m_files{new blockfiletest::MemoryFileSystem};
-    cpplib::TCRefPtr<cpplib::ThreadSystem> m_threads{new blockfiletest::TestThreadSystem};
+    cpplib::TCRefPtr<kestrintesting::MemoryFileSystem> m_files{new kestrintesting::MemoryFileSystem};
+    cpplib::TCRefPtr<cpplib::ThreadSystem> m_threads{new kestrintesting::TestThreadSystem};
 };
 
 struct Cards {
@@ -165,8 +165,9 @@ TEST_P(ChangePasswordFaults, ADeathAtAnyPointLeavesOnePasswordThatOpensEverythin
         Database reopened = open(code);
         ASSERT_EQ(code, 0u) << where;
         const uint32_t withOld = reopened->providePassword(L"old");
-        if (withOld != 0)
+        if (withOld != 0) {
             ASSERT_EQ(reopened->providePassword(L"new"), 0u) << where;
+        }
         expectReadable(*reopened, where);
     }
 }
