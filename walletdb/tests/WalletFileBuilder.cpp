@@ -31,12 +31,23 @@ void putText16(std::vector<uint8_t>& bytes, size_t offset, const std::u16string&
     for (size_t i = 0; i < text.size(); ++i) put16(bytes, offset + 2 * i, text[i]);
 }
 
+// A text field of the category document: UTF-8, a line break as one 0x0A; in a custom icon
+// name beginning with "unicode:" every "&" and every character above U+10000 as a decimal
+// character reference.
 void appendUtf8(std::vector<uint8_t>& out, const std::u16string& text)
 {
+    const bool references = text.starts_with(u"unicode:");
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            c = u'\n';
+        }
+        if (references && (c == u'&' || c > 0x10000)) {
+            const std::string reference = "&#" + std::to_string(c) + ";";
+            out.insert(out.end(), reference.begin(), reference.end());
+        } else if (c < 0x80) {
             out.push_back(uint8_t(c));
         } else if (c < 0x800) {
             out.insert(out.end(), {uint8_t(0xC0 | c >> 6), uint8_t(0x80 | (c & 0x3F))});
@@ -250,15 +261,19 @@ std::vector<uint8_t> walletFileBytes(const WalletDescription& wallet)
         sections.push_back({uint16_t(kFirstExtraSection + (sections.size() - 3)), 3, 1, bytes});
     if (sections.back().number >= 8) throw std::invalid_argument("the directory holds one block of entries");
 
-    // Header, directory, bitmap page, then each section's index blocks and data blocks.
-    uint32_t blockCount = 3;
+    // Header, directory, bitmap page (from access format 2 on), then each section's index
+    // blocks and data blocks.
+    if (wallet.accessFormat > 2) throw std::invalid_argument("wallets before format 13 use 16-bit block numbers");
+    const bool bitmap = wallet.accessFormat == 2;
+    const uint32_t firstSectionBlock = bitmap ? 3 : 2;
+    uint32_t blockCount = firstSectionBlock;
     for (const SectionContent& section : sections) blockCount += section.indexBlocks() + section.blockCount();
     if (blockCount > kBlocksPerBitmapPage) throw std::invalid_argument("more blocks than one bitmap page covers");
 
-    blockfiletest::BlockFileImage image(2, blockCount);
+    blockfiletest::BlockFileImage image(wallet.accessFormat, blockCount);
     image.setEntry(1, 0, {1, 0, 1, 2, 0, 64, 2, 0, {1}});
-    image.setEntry(1, 1, {1, 0, 0, 1, 0, 0, 0, 0, {2}});
-    uint32_t next = 3;
+    if (bitmap) image.setEntry(1, 1, {1, 0, 0, 1, 0, 0, 0, 0, {2}});
+    uint32_t next = firstSectionBlock;
     for (const SectionContent& section : sections) {
         blockfiletest::BlockFileImage::Entry entry;
         entry.blockCount = uint16_t(section.blockCount());
@@ -283,7 +298,7 @@ std::vector<uint8_t> walletFileBytes(const WalletDescription& wallet)
         image.setEntry(1, section.number, entry);
         next = firstData + section.blockCount();
     }
-    image.markUsedRange(2, 0, blockCount);
+    if (bitmap) image.markUsedRange(2, 0, blockCount);
 
     image.writeHeader(1, blockCount, wallet.commitCounter, kBanner);
     const char16_t identifier[] = u"Kestrin ";
