@@ -1,7 +1,7 @@
 // A password change is one transaction: a write or flush that fails at any point of it leaves a
 // wallet that opens with the old password and reads every card, and the open wallet keeps working
 // under the old key. A process that dies at any point leaves one of the two passwords in force.
-#include "BlockFileTestPlatform.h"
+#include "base/testing/MemoryPlatform.h"
 #include "WalletTestSupport.h"
 
 #include "base/posix/PosixPlatform.h"
@@ -13,7 +13,7 @@
 
 using namespace DBWallet;
 using namespace wallettest;
-using blockfiletest::FaultPlan;
+using kestrintesting::FaultPlan;
 
 namespace {
 
@@ -25,11 +25,11 @@ public:
     cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override { return m_files.get(); }
     cpplib::TCRefPtr<cpplib::ThreadSystem> getThreadSystem() override { return m_threads; }
 
-    blockfiletest::MemoryFileSystem& files() { return *m_files; }
+    kestrintesting::MemoryFileSystem& files() { return *m_files; }
 
 private:
-    cpplib::TCRefPtr<blockfiletest::MemoryFileSystem> m_files{new blockfiletest::MemoryFileSystem};
-    cpplib::TCRefPtr<cpplib::ThreadSystem> m_threads{new blockfiletest::TestThreadSystem};
+    cpplib::TCRefPtr<kestrintesting::MemoryFileSystem> m_files{new kestrintesting::MemoryFileSystem};
+    cpplib::TCRefPtr<cpplib::ThreadSystem> m_threads{new kestrintesting::TestThreadSystem};
 };
 
 struct Cards {
