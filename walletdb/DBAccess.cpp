@@ -225,7 +225,6 @@ void DBAccess::resetState()
     m_readOnly = false;
     m_undoAvailable = false;
     m_redoAvailable = false;
-    m_headerWritten = false;
     m_blocksWritten = false;
     m_cursor = 0;
     m_lowestFreed = 0;
@@ -355,7 +354,6 @@ uint32_t DBAccess::writeHeader(const uint8_t* header)
     if (const uint32_t code = writeRaw(0, sealed))
         return code;
     std::memcpy(m_committed, sealed, BLOCK_SIZE);
-    m_headerWritten = true;
     return RESULT_OK;
 }
 

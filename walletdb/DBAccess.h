@@ -75,13 +75,20 @@ public:
     virtual uint32_t setIdentifier(const uint32_t identifier[8]);
     virtual uint32_t getAppData(void* buffer, uint32_t size) const;
     virtual uint32_t setAppData(const void* data, uint32_t size);
+    // Writes the changed blocks and bitmap pages, flushes, then writes the header and flushes.
     virtual uint32_t commit();
+    // Forgets every change since the last commit.
     virtual void rollback();
+    // Returns to the state before the last commit; a second undo returns to the later state.
     virtual uint32_t undoLastCommit();
+    // Transactions nest; only the outermost end commits (code 0) or rolls back (any other).
     virtual uint32_t beginTransaction(bool write);
     virtual uint32_t endTransaction(uint32_t code);
+    // Undo from outside any transaction, refused (36) when another writer committed since.
     virtual uint32_t undoIfUnchanged();
+    // Forgets the cached blocks and the bitmap, so that the next reads come from the file.
     virtual void dropBlockCache();
+    // Whether the header or any block changed since the last commit.
     virtual bool isDirty() const { return m_headerDirty; }
 
     // The platform whose services the file uses; the wallet layer takes time and randomness from it.
@@ -226,7 +233,6 @@ private:
     bool m_readOnly = false;
     bool m_undoAvailable = false;
     bool m_redoAvailable = false;
-    bool m_headerWritten = false;
     // Blocks reached the file since the last commit: they may lie over blocks of the state
     // before it, so that state can no longer be returned to.
     bool m_blocksWritten = false;
