@@ -154,6 +154,13 @@ bool WalletDatabaseFile::prepareUpgrade(const QString& path, const QString& upgr
     return failOpen(DBWallet::DBW_DATABASE_VERSION_OLD, error);
 }
 
+bool WalletDatabaseFile::convertDatabaseToCurrentVersion(bool* converted, bool, QStringList*, WalletError*)
+{
+    if (converted)
+        *converted = false;
+    return true;
+}
+
 bool WalletDatabaseFile::convertDatabaseToVersion(int32_t version, WalletError* error)
 {
     const uint32_t result = m_database ? m_database->convertToVersion(static_cast<uint32_t>(version))

@@ -65,6 +65,12 @@ public:
     // older format is first copied into the backup folder (60 when that fails, the file
     // untouched); its conversion waits for the engine's upgrader, so the open then fails with 52.
     bool open(const QString& path, const QString& upgradeBackupFolder, WalletError* error = nullptr);
+    // Whether an older file waits for its conversion; until the engine's upgrader is in, none
+    // ever does (opening an older file fails).
+    bool doesRequireConversion() const { return false; }
+    // Converts a waiting older file; with none waiting, success and converted false.
+    bool convertDatabaseToCurrentVersion(bool* converted, bool deleteBackup, QStringList* cardsUnableToUpgrade,
+                                         WalletError* error = nullptr);
     bool convertDatabaseToVersion(int32_t version, WalletError* error = nullptr);
     bool compactForClose(WalletError* error = nullptr);
     void close();

@@ -200,3 +200,17 @@ TEST(WalletDatabaseFile, AnOlderFileIsNeverUpgradedWithoutABackup)
     EXPECT_FALSE(wallet.isOpen());
     EXPECT_EQ(contentsOf(path), before) << "the old file is untouched";
 }
+
+TEST(WalletDatabaseFile, WithNothingWaitingConversionIsSuccessWithoutWork)
+{
+    WalletFolder folder;
+    WalletDatabaseFile wallet;
+    ASSERT_TRUE(wallet.open(folder.file("current.wlt"), QString()));
+    EXPECT_FALSE(wallet.doesRequireConversion());
+    bool converted = true;
+    QStringList failedCards{"left over"};
+    EXPECT_TRUE(wallet.convertDatabaseToCurrentVersion(&converted, true, &failedCards));
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(failedCards, QStringList{"left over"}) << "nothing handed out";
+    EXPECT_EQ(wallet.getDatabaseVersion(), 13);
+}
