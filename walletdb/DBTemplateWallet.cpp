@@ -3,6 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/Category.h"
+#include "walletdb/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/TemplateStaticList.h"
@@ -18,7 +19,7 @@ namespace DBWallet {
 namespace {
 
 // Others may read the file meanwhile.
-constexpr uint32_t kOpenMode = 4;
+constexpr uint32_t kOpenMode = DBAccess::MODE_SHARE_READ;
 // Display flags of a template card, and the short field that switches its gradient off.
 constexpr uint16_t kShowBorder = 0x0008;
 constexpr uint16_t kRoundCorners = 0x0004;

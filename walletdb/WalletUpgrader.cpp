@@ -93,6 +93,8 @@ uint32_t WalletUpgrader::openSource(const cpplib::TCRefPtr<cpplib::File>& file, 
     if (!m_files || !file)
         return DBA_FILE_OPEN;
     discard();
+    m_password.clear();
+    m_hasPassword = false;
     // Opening would create a missing file: there is nothing to upgrade.
     if (!file->exists())
         return DBA_ERR_FILE_DOES_NOT_EXIST;
