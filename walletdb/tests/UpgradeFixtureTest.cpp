@@ -10,16 +10,12 @@
 #include "walletcrypto/Cryptor.h"
 #include "walletcrypto/PasswordHash.h"
 #include "walletdb/Category.h"
-#include "walletdb/DBAccess.h"
-#include "walletdb/DatabaseFactory.h"
-#include "walletdb/WalletDbCommon.h"
 #include "walletdb/RecordText.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/WalletUpgrader.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -313,14 +309,6 @@ TEST(UpgradeFixture, Version9)
 
 namespace {
 
-// Whether the engine has a reader of the format version.
-bool readerOf(uint32_t version)
-{
-    auto access = std::make_unique<DBAccess>();
-    uint32_t code = 0;
-    return createDbForVersion(version, access, code) != nullptr;
-}
-
 // The id of the upgraded wallet's category with the name (searched through the whole tree).
 uint64_t categoryNamed(Wallet& wallet, const wchar_t* name)
 {
@@ -340,8 +328,6 @@ uint64_t cardCount(Wallet& wallet)
 
 TEST(UpgradeFixture, Version1)
 {
-    if (!readerOf(1))
-        GTEST_SKIP() << "the engine reads no files of format 1";
     ScratchFolder folder;
     const std::wstring path = folder.file("v1.wlt");
     WalletDescription wallet(1);
@@ -430,8 +416,6 @@ TEST(UpgradeFixture, Version1)
 
 TEST(UpgradeFixture, Version4)
 {
-    if (!readerOf(4))
-        GTEST_SKIP() << "the engine reads no files of format 4";
     TestPlatform::texts()[L"IDS_CT_WEBSITE"] = L"Web Site";
     ScratchFolder folder;
     const std::wstring path = folder.file("v4.wlt");
@@ -483,8 +467,6 @@ TEST(UpgradeFixture, Version4)
 
 TEST(UpgradeFixture, Version6)
 {
-    if (!readerOf(6))
-        GTEST_SKIP() << "the engine reads no files of format 6";
     ScratchFolder folder;
     const std::wstring path = folder.file("v6.wlt");
     WalletDescription wallet(6);
