@@ -77,15 +77,14 @@ bool WalletUpgrader::needsUnlockedSource() { return true; }
 
 bool WalletUpgrader::useFileSystemCreationAttribute() { return false; }
 
-uint32_t WalletUpgrader::open(const wchar_t* path, const wchar_t* folderPath)
+uint32_t WalletUpgrader::open(const wchar_t* path, const wchar_t*)
 {
     if (!m_files || !path)
         return DBA_FILE_OPEN;
     cpplib::TCRefPtr<cpplib::File> file = m_files->makeFile(path);
     if (!file)
         return DBA_FILE_OPEN;
-    cpplib::TCRefPtr<cpplib::Folder> folder = folderPath ? m_files->makeFolder(folderPath) : nullptr;
-    return openSource(file, folder);
+    return openSource(file, nullptr);
 }
 
 uint32_t WalletUpgrader::openSource(const cpplib::TCRefPtr<cpplib::File>& file, const cpplib::TCRefPtr<cpplib::Folder>&)
