@@ -1,11 +1,11 @@
 #include "walletdb/WalletDbOldVersions.h"
 
 #include "walletdb/CardData1.h"
+#include "walletdb/CardData3.h"
 #include "walletdb/CategoryData1.h"
 #include "walletdb/CategoryData4.h"
 #include "walletdb/CategoryData5.h"
 #include "walletdb/CategoryList.h"
-#include "walletdb/DBAccess.h"
 #include "walletdb/EncryptionData1.h"
 #include "walletdb/SettingsData1.h"
 
@@ -13,29 +13,24 @@
 
 namespace DBWallet {
 
-std::unique_ptr<CategoryData> WalletDb1::makeCategoryTable()
+std::unique_ptr<CategoryData> WalletDb5::makeCategoryTable()
 {
-    return std::unique_ptr<CategoryData>(new (std::nothrow) CategoryData1(*this, *getBlockFile()));
+    return std::unique_ptr<CategoryData>(new (std::nothrow) CategoryData5(*this, *getBlockFile()));
 }
 
-std::unique_ptr<CardData> WalletDb1::makeCardTable()
+std::unique_ptr<CardData> WalletDb5::makeCardTable()
 {
-    return std::unique_ptr<CardData>(new (std::nothrow) CardData1(*this, *getBlockFile()));
+    return std::unique_ptr<CardData>(new (std::nothrow) CardData3(*this, *getBlockFile()));
 }
 
-std::unique_ptr<EncryptionData> WalletDb1::makeEncryptionTable()
+std::unique_ptr<EncryptionData> WalletDb5::makeEncryptionTable()
 {
     return std::unique_ptr<EncryptionData>(new (std::nothrow) EncryptionData1(*this, *getBlockFile()));
 }
 
-std::unique_ptr<SettingsData> WalletDb1::makeSettingsTable()
+std::unique_ptr<SettingsData> WalletDb5::makeSettingsTable()
 {
     return std::unique_ptr<SettingsData>(new (std::nothrow) SettingsData1(*getBlockFile()));
-}
-
-std::unique_ptr<CardData> WalletDb3::makeCardTable()
-{
-    return std::unique_ptr<CardData>(new (std::nothrow) CardData3(*this, *getBlockFile()));
 }
 
 std::unique_ptr<CategoryData> WalletDb4::makeCategoryTable()
@@ -43,9 +38,14 @@ std::unique_ptr<CategoryData> WalletDb4::makeCategoryTable()
     return std::unique_ptr<CategoryData>(new (std::nothrow) CategoryData4(*this, *getBlockFile()));
 }
 
-std::unique_ptr<CategoryData> WalletDb5::makeCategoryTable()
+std::unique_ptr<CategoryData> WalletDb3::makeCategoryTable()
 {
-    return std::unique_ptr<CategoryData>(new (std::nothrow) CategoryData5(*this, *getBlockFile()));
+    return std::unique_ptr<CategoryData>(new (std::nothrow) CategoryData1(*this, *getBlockFile()));
+}
+
+std::unique_ptr<CardData> WalletDb1::makeCardTable()
+{
+    return std::unique_ptr<CardData>(new (std::nothrow) CardData1(*this, *getBlockFile()));
 }
 
 } // namespace DBWallet
