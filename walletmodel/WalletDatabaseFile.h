@@ -291,6 +291,9 @@ private:
     // Reads the category, lets the change edit a copy, writes the copy back and commits.
     bool changeCategory(uint64_t categoryId, const std::function<void(DBWallet::Category&)>& change,
                         WalletError* error);
+    // The template card of that name (compared without regard to case) from the templates file,
+    // without its embedded files; found is false when there is none.
+    uint32_t copyTemplateCard(const QString& templateName, DBWallet::DDCardRec& card, bool& found);
     // Adds a new card record to the parent and, after the commit, its object to the parent's children.
     bool addCardRecord(DBWallet::DDCardRec& record, const QString& notes, CategoryObject& parent,
                        std::shared_ptr<CardObject>* newObject, WalletError* error);

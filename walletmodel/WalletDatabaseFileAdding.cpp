@@ -1,12 +1,13 @@
+#include "base/NoCaseCompare.h"
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/ResultCodes.h"
+#include "walletdb/TemplateStaticList.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
-#include "walletmodel/DBTemplateWallet.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletModelConstants.h"
 
@@ -91,6 +92,31 @@ CategoryObject* cardParent(WalletObject* parent)
 
 } // namespace
 
+uint32_t WalletDatabaseFile::copyTemplateCard(const QString& templateName, DDCardRec& card, bool& found)
+{
+    found = false;
+    DBWallet::TemplateStaticList templates;
+    bool created = false;
+    const std::wstring path = wideCString(m_templatePathOverride);
+    uint32_t result = templates.open(m_templatePathOverride.isNull() ? nullptr : path.c_str(), created);
+    if (result == DBWallet::RESULT_OK) result = templates.loadList();
+    if (result != DBWallet::RESULT_OK) return result;
+    const std::wstring wanted = wideCString(templateName);
+    for (uint32_t n = 0; n < templates.count(); ++n) {
+        if (wcsCompareNoCase(templates.name(n), wanted.c_str()) != 0) continue;
+        result = templates.copyTemplateCard(n, card);
+        // The template's embedded pictures and attachments live in the templates file.
+        for (int slot : {DDCardRec::SLOT_ATTACHMENT, DDCardRec::SLOT_PICTURE}) {
+            if (result != DBWallet::RESULT_OK || card.GetFileState(slot) != DDCardRec::FILE_EMBEDDED) continue;
+            result = card.DeleteField(DDCardRec::sectionFieldOf(slot));
+            if (result == DBWallet::RESULT_OK) result = card.DeleteField(DDCardRec::pathFieldOf(slot));
+        }
+        found = result == DBWallet::RESULT_OK;
+        return result;
+    }
+    return DBWallet::RESULT_OK;
+}
+
 bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t objectId, const CardTemplate& cardTemplate,
                                             WalletObject* parent, std::shared_ptr<CardObject>* newObject,
                                             WalletError* error)
@@ -112,11 +138,8 @@ bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t object
     uint32_t result = DBWallet::RESULT_OK;
     bool fromTemplate = false;
     if (cardTemplate.hasTemplateName()) {
-        DBTemplateWallet templates;
-        result = templates.open(m_templatePathOverride.isNull() ? nullptr : wideCString(m_templatePathOverride).c_str());
         DDCardRec source;
-        if (result == DBWallet::RESULT_OK)
-            result = templates.copyTemplateCard(wideCString(cardTemplate.templateName()).c_str(), source, fromTemplate);
+        result = copyTemplateCard(cardTemplate.templateName(), source, fromTemplate);
         if (result == DBWallet::RESULT_OK && fromTemplate)
             result = record.CreateFromRecord(source, wideName.c_str(), category->objectid(), objectId);
     }

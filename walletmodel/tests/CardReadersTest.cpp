@@ -3,9 +3,6 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletmodel/CardField.h"
-#include "walletmodel/DBTemplateWallet.h"
-
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -122,23 +119,6 @@ TEST_F(CardReadersTest, FieldsWithOwnLabelsTypesAndLineEnds)
     EXPECT_EQ(single->type(), 8u);
     EXPECT_TRUE(single->showOnCard());
     EXPECT_TRUE(single->rawDBValue().isNull());
-}
-
-TEST(DBTemplateWalletTest, DefaultFileLivesInTheTemplatesFolder)
-{
-    DBTemplateWallet wallet;
-    bool created = false;
-    ASSERT_EQ(wallet.open(nullptr, &created), 0u);
-    EXPECT_TRUE(created);
-    const QString path = QString::fromWCharArray(wallet.getFilePath());
-    EXPECT_EQ(QFileInfo(path).fileName(), "template.wlt");
-    EXPECT_TRUE(wallet.isNoPasswordWallet());
-    DDCardRec card;
-    bool found = true;
-    EXPECT_EQ(wallet.copyTemplateCard(L"None", card, found), 0u);
-    EXPECT_FALSE(found);
-    wallet.close();
-    QFile::remove(path);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
-#include "walletmodel/DBTemplateWallet.h"
+#include "walletdb/DBTemplateWallet.h"
+#include "walletdb/TemplatesCategory.h"
 
 #include <gtest/gtest.h>
 
@@ -193,15 +194,21 @@ TEST_F(WalletEditingTest, CardsFromUserTemplates)
 {
     const QString templates = folder.file("template.wlt");
     {
-        DBTemplateWallet wallet;
+        DBWallet::DBTemplateWallet wallet;
         bool created = false;
-        ASSERT_EQ(wallet.open(wideCString(templates).c_str(), &created), 0u);
+        ASSERT_EQ(wallet.openTemplates(wideCString(templates).c_str(), created), 0u);
         EXPECT_TRUE(created);
         ASSERT_EQ(wallet.addTemplate(L"My Bank", 1, true, false, false, true, 1, 0x00FF00, 0x000080), 0u);
         ASSERT_EQ(wallet.addTemplate(L"Gold Card", 0, false, true, true, false, 0, 0xFFFFFFFF, 0), 0u);
+        // A template with an embedded picture, which lives in the templates file.
         DBWallet::Category* category = nullptr;
-        ASSERT_EQ(wallet.findCategory(DBTemplateWallet::kTemplatesCategoryName, category), 0u);
-        EXPECT_EQ(category->getDefaultTemplateName(), L"Gold Card") << "the first credit-card template";
+        ASSERT_EQ(DBWallet::getOrCreateTemplatesCategory(wallet, category), 0u);
+        DDCardRec photo;
+        ASSERT_EQ(photo.CreateCard(L"Photo", category->getId(), 20, ~uint64_t(0)), 0u);
+        const uint8_t picture[] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(photo.EmbedFileData(wallet, DDCardRec::SLOT_PICTURE, picture, sizeof picture, L"pic.png", true), 0u);
+        ASSERT_EQ(wallet.addCard(photo, true), 0u);
+        ASSERT_EQ(wallet.commit(), 0u);
     }
     open.file.setTemplatePathOverride(templates);
     ASSERT_TRUE(open.file.loadCategories());
@@ -223,6 +230,14 @@ TEST_F(WalletEditingTest, CardsFromUserTemplates)
     EXPECT_EQ(std::wstring(name), L"My Bank");
     ASSERT_TRUE(stored.GetCharField(DDCardRec::NAME, name, 64));
     EXPECT_EQ(std::wstring(name), L"Savings");
+
+    // A template's embedded picture stays in the templates file.
+    const auto photo = addCard("Holiday", CardTemplate(QStringLiteral("Photo")), home.get());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->cardType(), 20u);
+    DDCardRec storedPhoto;
+    readStored(photo->objectid(), storedPhoto);
+    EXPECT_EQ(storedPhoto.GetFileState(DDCardRec::SLOT_PICTURE), DDCardRec::FILE_NONE);
 
     // A template that is not there gives a plain card of the template's type.
     CardTemplate missing(QStringLiteral("Nowhere"));
