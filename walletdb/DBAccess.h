@@ -65,6 +65,8 @@ public:
     virtual void dropBlockCache();
     virtual bool isDirty() const { return m_headerDirty; }
 
+    // The platform whose services the file uses; the wallet layer takes time and randomness from it.
+    cpplib::PlatformFactory* platform() const { return m_platform; }
     bool isOpen() const { return bool(m_stream); }
     bool isReadOnly() const { return m_readOnly; }
     uint32_t getAccessFormat() const { return m_accessFormat; }

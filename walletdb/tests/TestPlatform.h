@@ -1,0 +1,31 @@
+#pragma once
+#include "base/posix/PosixPlatform.h"
+
+#include <map>
+#include <string>
+
+// The Linux platform with one change for the engine's tests: string texts come from a table
+// the test fills.
+class TestResourceSystem : public cpplib::ResourceSystem {
+public:
+    bool loadString(const wchar_t* key, wchar_t* buffer, int size) override;
+    uint32_t getStringLength(const wchar_t* key) override;
+
+    std::map<std::wstring, std::wstring> texts;
+    // When set, the program's own string tables answer instead.
+    cpplib::TCRefPtr<cpplib::ResourceSystem> shipped;
+};
+
+class TestPlatform : public platformlibposix::PosixPlatform {
+public:
+    TestPlatform();
+    cpplib::TCRefPtr<cpplib::ResourceSystem> getResourceSystem() override { return m_resources; }
+
+    // The texts of the test platform's string table.
+    static std::map<std::wstring, std::wstring>& texts();
+    // Switches between the test's texts and the program's own string tables.
+    static void useShippedTexts(bool shipped);
+
+private:
+    cpplib::TCRefPtr<TestResourceSystem> m_resources;
+};
