@@ -1,6 +1,6 @@
 #pragma once
 #include "BlockFileImage.h"
-#include "BlockFileTestPlatform.h"
+#include "base/testing/MemoryPlatform.h"
 #include "ImageReader.h"
 
 #include "walletdb/DBAccess.h"
@@ -19,7 +19,7 @@ inline const wchar_t* const kWalletPath = L"/wallets/test.wlt";
 // Tests of the block file over memory files.
 class BlockFileTest : public ::testing::Test {
 protected:
-    MemoryFileSystem& files() { return platform.files(); }
+    kestrintesting::MemoryFileSystem& files() { return platform.files(); }
     std::vector<uint8_t> fileBytes() { return files().content(kWalletPath); }
 
     std::unique_ptr<DBWallet::DBAccess> make(uint32_t format = 2)
@@ -87,7 +87,7 @@ protected:
         return state;
     }
 
-    BlockFileTestPlatform platform;
+    kestrintesting::MemoryPlatform platform;
 };
 
 } // namespace blockfiletest

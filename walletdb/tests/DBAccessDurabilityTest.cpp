@@ -4,6 +4,7 @@
 
 using namespace DBWallet;
 using namespace blockfiletest;
+using kestrintesting::FaultPlan;
 
 namespace {
 

@@ -169,9 +169,11 @@ TEST(RecordSetTable, SavingRewritesOnlyFromTheFirstChangedBlockAndCutsTheSection
         return table.save();
     }),
               0u);
+    // Block numbers of the slots, without the new-block flag that only describes a transaction.
     const std::vector<uint8_t> after = storage.entry(section);
-    for (uint32_t b = 0; b < lastPosition / 256; ++b) EXPECT_EQ(le16(after, 16 + 2 * b), le16(before, 16 + 2 * b)) << b;
-    EXPECT_NE(le16(after, 16 + 2 * (lastPosition / 256)), le16(before, 16 + 2 * (lastPosition / 256)));
+    auto slot = [](const std::vector<uint8_t>& entry, uint32_t b) { return le16(entry, 16 + 2 * b) & 0x7FFF; };
+    for (uint32_t b = 0; b < lastPosition / 256; ++b) EXPECT_EQ(slot(after, b), slot(before, b)) << b;
+    EXPECT_NE(slot(after, lastPosition / 256), slot(before, lastPosition / 256));
 
     // Erasing down to one record cuts the section; the words behind it are stored as zeros.
     ASSERT_EQ(storage.commit([&] {

@@ -36,3 +36,10 @@ void TestPlatform::useShippedTexts(bool shipped)
 {
     g_platform.m_resources->shipped = shipped ? g_platform.PosixPlatform::getResourceSystem() : nullptr;
 }
+
+cpplib::TCRefPtr<cpplib::CryptoSystem> TestPlatform::getCryptoSystem()
+{
+    return m_crypto ? m_crypto : PosixPlatform::getCryptoSystem();
+}
+
+void TestPlatform::replaceCryptoSystem(cpplib::TCRefPtr<cpplib::CryptoSystem> crypto) { g_platform.m_crypto = crypto; }

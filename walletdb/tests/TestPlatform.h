@@ -20,12 +20,16 @@ class TestPlatform : public platformlibposix::PosixPlatform {
 public:
     TestPlatform();
     cpplib::TCRefPtr<cpplib::ResourceSystem> getResourceSystem() override { return m_resources; }
+    cpplib::TCRefPtr<cpplib::CryptoSystem> getCryptoSystem() override;
 
     // The texts of the test platform's string table.
     static std::map<std::wstring, std::wstring>& texts();
     // Switches between the test's texts and the program's own string tables.
     static void useShippedTexts(bool shipped);
+    // Hands out this crypto system in place of the Linux one; null restores it.
+    static void replaceCryptoSystem(cpplib::TCRefPtr<cpplib::CryptoSystem> crypto);
 
 private:
     cpplib::TCRefPtr<TestResourceSystem> m_resources;
+    cpplib::TCRefPtr<cpplib::CryptoSystem> m_crypto;
 };

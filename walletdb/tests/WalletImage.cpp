@@ -54,15 +54,14 @@ void WalletImage::addSection(uint32_t number, uint8_t type, uint16_t info, uint1
                              const std::vector<Block>& blocks)
 {
     if (number < 2 || number >= 8 || blocks.size() > 24) throw std::invalid_argument("section");
+    const auto first = uint16_t(m_blocks.size());
+    m_blocks.insert(m_blocks.end(), blocks.begin(), blocks.end());
     uint8_t* entry = m_blocks[1].data() + 64 * number;
     put16(entry + 0, uint16_t(blocks.size()));
     entry[4] = type;
     put16(entry + 6, info);
     put16(entry + 8, info2);
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        put16(entry + 16 + 2 * i, uint16_t(m_blocks.size()));
-        m_blocks.push_back(blocks[i]);
-    }
+    for (size_t i = 0; i < blocks.size(); ++i) put16(entry + 16 + 2 * i, uint16_t(first + i));
 }
 
 void WalletImage::setAppData(const std::vector<uint8_t>& bytes)

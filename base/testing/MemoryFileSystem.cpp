@@ -1,11 +1,11 @@
-#include "MemoryFileSystem.h"
+#include "base/testing/MemoryFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
 
-namespace blockfiletest {
+namespace kestrintesting {
 
 namespace {
 
@@ -307,4 +307,4 @@ bool MemoryFileSystem::isErrorOfKind(int error, int kind)
     }
 }
 
-} // namespace blockfiletest
+} // namespace kestrintesting

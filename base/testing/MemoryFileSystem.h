@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace blockfiletest {
+namespace kestrintesting {
 
 // Faults injected into the streams of one memory file. Writes and flushes are counted from 1
 // over all streams of the file.
@@ -98,8 +98,9 @@ private:
     uint64_t m_times = 0;
 };
 
-// A file system of memory files, keyed by path. Every operation the block file does not use
-// fails.
+// A file system of memory files, keyed by path, with faults that tests inject into writes and
+// flushes. Only opening, making file objects, existence and deletion work; every other
+// operation fails.
 class MemoryFileSystem : public cpplib::FileSystem {
 public:
     std::shared_ptr<MemoryFileData> file(const std::wstring& path);
@@ -166,4 +167,4 @@ private:
     std::map<std::wstring, std::shared_ptr<MemoryFileData>> m_files;
 };
 
-} // namespace blockfiletest
+} // namespace kestrintesting

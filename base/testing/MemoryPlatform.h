@@ -1,9 +1,9 @@
 #pragma once
-#include "MemoryFileSystem.h"
+#include "base/testing/MemoryFileSystem.h"
 
 #include "base/PlatformFactory.h"
 
-namespace blockfiletest {
+namespace kestrintesting {
 
 // A named mutex that never blocks, as on the platform itself.
 class FreeMutex : public cpplib::Mutex {
@@ -23,10 +23,10 @@ public:
     int getLastError() override { return 0; }
 };
 
-// A platform of memory files for the block file's tests.
-class BlockFileTestPlatform : public cpplib::PlatformFactory {
+// A platform of memory files and mutexes that never block; the other services are absent.
+class MemoryPlatform : public cpplib::PlatformFactory {
 public:
-    BlockFileTestPlatform() : fileSystem(new MemoryFileSystem), threads(new TestThreadSystem) {}
+    MemoryPlatform() : fileSystem(new MemoryFileSystem), threads(new TestThreadSystem) {}
 
     cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override { return fileSystem.get(); }
     cpplib::TCRefPtr<cpplib::ThreadSystem> getThreadSystem() override { return threads; }
@@ -37,4 +37,4 @@ public:
     cpplib::TCRefPtr<cpplib::ThreadSystem> threads;
 };
 
-} // namespace blockfiletest
+} // namespace kestrintesting
