@@ -7,6 +7,7 @@
 #include "walletdb/DDCardRec.h"
 #include "walletdb/LittleEndian.h"
 #include "walletdb/ResultCodes.h"
+#include "walletdb/UniqueId.h"
 #include "walletdb/WalletDatabase.h"
 #include "walletmodel/Base64.h"
 #include "walletmodel/WltXmlCardReader.h"
@@ -64,6 +65,14 @@ bool isEncryptedFileRecord(const ByteBuffer& record)
 bool isBareFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The id, or a new one when it is taken already.
+uint64_t unusedId(std::unordered_set<uint64_t>& taken, uint64_t id)
+{
+    while (!taken.insert(id).second)
+        id = DBWallet::newUniqueId();
+    return id;
 }
 
 } // namespace
@@ -193,7 +202,7 @@ Category* WltXmlImporter::addCategory(const xmlNode* element, Category* parent)
     uint64_t value = 0;
     if (!parseHexNumber(*id, UINT64_MAX, value))
         throw WltXmlConverter::Exception(L"Unable to parse id.");
-    category->setId(value);
+    category->setId(unusedId(m_categoryIds, value));
 
     // The tree takes the category over, whatever the outcome.
     Category* added = category.release();
@@ -210,6 +219,12 @@ void WltXmlImporter::importCard(const xmlNode* element, uint64_t categoryId)
     const WltXmlCardReader reader(element, categoryId, !m_settings.encryptedData());
     DDCardRec card;
     reader.read(card);
+    const uint64_t given = card.LongLongFieldValue(DDCardRec::CARD_ID);
+    const uint64_t id = unusedId(m_cardIds, given);
+    if (id != given)
+        if (const uint32_t result = card.SetLongLongField(DDCardRec::CARD_ID, id))
+            throw WltXmlConverter::Exception(L"Wallet exception %d on card \"%ls\"", int(result),
+                                             reader.name().c_str());
     importEmbeddedFile(card, element, DDCardRec::SLOT_PICTURE);
     importEmbeddedFile(card, element, DDCardRec::SLOT_ATTACHMENT);
     // Encrypted blocks are stored as they came; a plain document's cards are encrypted under the

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace DBWallet {
 class Category;
@@ -46,6 +47,9 @@ private:
     std::optional<std::wstring> m_fileFolder;
     // The "file" elements under "embeddedFiles", by their "id" as written.
     std::map<std::string, const xmlNode*> m_files;
+    // Ids given so far: a second category or card of an id gets a new one, as one without an id.
+    std::unordered_set<uint64_t> m_categoryIds;
+    std::unordered_set<uint64_t> m_cardIds;
 
     DBWallet::WalletDatabase* m_wallet = nullptr;
     const wchar_t* m_walletPath = nullptr;
