@@ -1,6 +1,7 @@
 // The cost of one small committed transaction of the block file (one record of a section of
 // 1,000 changed, flushed to disk) beside SQLite's single-row UPDATE with synchronous=FULL, both
 // on real files in the same folder. Ends with the block file's time as a multiple of SQLite's.
+// Then the upkeep of a 20 MiB wallet of which half is free: compacting it and checking it.
 //
 // The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
 // folder such as a tmpfs /tmp would make every flush free.
@@ -12,10 +13,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +137,92 @@ void sqliteUpdate(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// A 20 MiB file (access format 3) of 40 sections of 1,000 blocks, every other one deleted, so
+// that its free half lies in runs all through it. Made once; every compaction gets a copy.
+const std::string& halfFreeFile()
+{
+    static const std::string path = [] {
+        const std::string file = benchFile("half-free.wlt");
+        std::remove(file.c_str());
+        const std::wstring widePath(file.begin(), file.end());
+        DBWallet::DBAccess db(nullptr, 3);
+        bool created = false;
+        uint32_t code = db.open(widePath.c_str(), created, 0, 0);
+        for (uint32_t section = 2; !code && section < 42; ++section) {
+            code = db.beginTransaction(true);
+            uint32_t number = section;
+            if (!code)
+                code = db.createSection(number, 3, 0);
+            for (uint32_t i = 0; !code && i < 1000; ++i) {
+                DBWallet::BlockHolder block(db);
+                code = block.get(section, i);
+                if (!code)
+                    code = block.write();
+                if (!code)
+                    std::memset(block.data(), int(section + i), 512);
+            }
+            code = db.endTransaction(code);
+        }
+        if (!code)
+            code = db.beginTransaction(true);
+        for (uint32_t section = 3; !code && section < 42; section += 2)
+            code = db.deleteSection(section);
+        if (!code)
+            code = db.endTransaction(code);
+        return code ? std::string() : file;
+    }();
+    return path;
+}
+
+void compactHalfFreeFile(benchmark::State& state)
+{
+    if (halfFreeFile().empty()) {
+        state.SkipWithError("cannot make the half-free file");
+        return;
+    }
+    const std::string copy = benchFile("compacted.wlt");
+    const std::wstring widePath(copy.begin(), copy.end());
+    for (auto _ : state) {
+        std::filesystem::copy_file(halfFreeFile(), copy, std::filesystem::copy_options::overwrite_existing);
+        DBWallet::DBAccess db;
+        bool created = false;
+        if (db.open(widePath.c_str(), created, 0, 0)) {
+            state.SkipWithError("cannot open the copy");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const uint32_t code = db.compactFile();
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(spent.count());
+        if (code) {
+            state.SkipWithError("compaction failed");
+            break;
+        }
+        int64_t size = 0;
+        db.getFileSize(size);
+        state.counters["MiB after"] = double(size) / (1024 * 1024);
+    }
+    std::remove(copy.c_str());
+}
+
+void checkHalfFreeFile(benchmark::State& state)
+{
+    const std::wstring widePath(halfFreeFile().begin(), halfFreeFile().end());
+    DBWallet::DBAccess db;
+    bool created = false;
+    if (halfFreeFile().empty() || db.open(widePath.c_str(), created, DBWallet::DBAccess::MODE_READ_ONLY, 0)) {
+        state.SkipWithError("cannot open the half-free file");
+        return;
+    }
+    for (auto _ : state) {
+        DBWallet::DBAccess::IntegrityReport report;
+        if (db.checkIntegrity(report) || !report.Valid) {
+            state.SkipWithError("the file is not valid");
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,11 +240,17 @@ int main(int argc, char** argv)
     for (auto* b : {benchmark::RegisterBenchmark("CommitOneRecord/blockfile", blockFileCommit),
                     benchmark::RegisterBenchmark("CommitOneRecord/sqlite", sqliteUpdate)})
         b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark("Upkeep20MiB/compact", compactHalfFreeFile)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Upkeep20MiB/checkIntegrity", checkHalfFreeFile)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::remove(benchFile("half-free.wlt").c_str());
     const double ours = reporter.times["CommitOneRecord/blockfile"];
     const double sqlite = reporter.times["CommitOneRecord/sqlite"];
     if (ours > 0 && sqlite > 0)

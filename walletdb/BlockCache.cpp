@@ -6,23 +6,53 @@ namespace DBWallet {
 
 BlockCache::~BlockCache() { clear(); }
 
+void BlockCache::List::unlink(BlockNode* node)
+{
+    (node->newer ? node->newer->older : newest) = node->older;
+    (node->older ? node->older->newer : oldest) = node->newer;
+    node->newer = node->older = nullptr;
+}
+
+void BlockCache::List::linkFront(BlockNode* node)
+{
+    node->older = newest;
+    node->newer = nullptr;
+    (newest ? newest->newer : oldest) = node;
+    newest = node;
+}
+
+void BlockCache::List::linkBack(BlockNode* node)
+{
+    node->newer = oldest;
+    node->older = nullptr;
+    (oldest ? oldest->older : newest) = node;
+    oldest = node;
+}
+
 BlockNode* BlockCache::find(uint32_t section, uint32_t index, uint32_t level)
 {
-    for (BlockNode* n = m_newest; n; n = n->older) {
-        if (n->valid && n->section == section && n->index == index && n->level == level) {
-            moveToFront(n);
+    const auto it = m_index.find(key(section, index, level));
+    if (it == m_index.end())
+        return nullptr;
+    BlockNode* node = it->second;
+    List& list = listOf(node);
+    list.unlink(node);
+    list.linkFront(node);
+    return node;
+}
+
+BlockNode* BlockCache::reuse()
+{
+    const bool full = m_count >= PREFERRED_NODES;
+    for (BlockNode* n = m_clean.oldest; n; n = n->newer) {
+        if (n->pins == 0 && (!n->valid || full)) {
+            unindex(n);
+            n->valid = false;
+            m_clean.unlink(n);
+            m_clean.linkFront(n);
             return n;
         }
     }
-    return nullptr;
-}
-
-BlockNode* BlockCache::reusable() const
-{
-    const bool full = m_count >= PREFERRED_NODES;
-    for (BlockNode* n = m_oldest; n; n = n->newer)
-        if (n->pins == 0 && !n->changed && (!n->valid || full))
-            return n;
     return nullptr;
 }
 
@@ -31,39 +61,57 @@ BlockNode* BlockCache::add()
     BlockNode* node = new (std::nothrow) BlockNode;
     if (!node)
         return nullptr;
-    linkFront(node);
+    m_clean.linkFront(node);
     ++m_count;
     return node;
 }
 
-void BlockCache::moveToFront(BlockNode* node)
+void BlockCache::publish(BlockNode* node)
 {
-    if (node == m_newest)
+    node->valid = true;
+    m_index[key(node->section, node->index, node->level)] = node;
+}
+
+void BlockCache::markChanged(BlockNode* node)
+{
+    if (node->changed)
         return;
-    unlink(node);
-    linkFront(node);
+    m_clean.unlink(node);
+    node->changed = true;
+    m_changed.linkFront(node);
+}
+
+void BlockCache::markWritten(BlockNode* node)
+{
+    if (!node->changed)
+        return;
+    m_changed.unlink(node);
+    node->changed = false;
+    m_clean.linkFront(node);
+}
+
+void BlockCache::unindex(BlockNode* node)
+{
+    if (!node->valid)
+        return;
+    const auto it = m_index.find(key(node->section, node->index, node->level));
+    if (it != m_index.end() && it->second == node)
+        m_index.erase(it);
 }
 
 void BlockCache::invalidate(BlockNode* node)
 {
+    unindex(node);
+    listOf(node).unlink(node);
     node->valid = false;
     node->changed = false;
-    unlink(node);
-    linkBack(node);
+    m_clean.linkBack(node);
 }
 
 void BlockCache::invalidateKey(uint32_t section, uint32_t index, uint32_t level)
 {
     if (BlockNode* node = find(section, index, level))
         invalidate(node);
-}
-
-void BlockCache::invalidateAll()
-{
-    for (BlockNode* n = m_newest; n; n = n->older) {
-        n->valid = false;
-        n->changed = false;
-    }
 }
 
 void BlockCache::invalidateSection(uint32_t section)
@@ -74,38 +122,45 @@ void BlockCache::invalidateSection(uint32_t section)
     });
 }
 
+void BlockCache::invalidateAll()
+{
+    forEach([&](BlockNode* n) {
+        n->valid = false;
+        if (n->changed)
+            markWritten(n);
+    });
+    m_index.clear();
+}
+
+void BlockCache::trim()
+{
+    for (BlockNode* n = m_clean.oldest; n && m_count > PREFERRED_NODES;) {
+        BlockNode* newer = n->newer;
+        if (n->pins == 0) {
+            unindex(n);
+            m_clean.unlink(n);
+            delete n;
+            --m_count;
+        }
+        n = newer;
+    }
+}
+
 void BlockCache::clear()
 {
-    for (BlockNode* n = m_newest; n;) {
-        BlockNode* next = n->older;
-        delete n;
-        n = next;
-    }
-    m_newest = m_oldest = nullptr;
+    forEach([](BlockNode* n) { delete n; });
+    m_clean = List{};
+    m_changed = List{};
+    m_index.clear();
     m_count = 0;
 }
 
-void BlockCache::unlink(BlockNode* node)
+std::vector<BlockNode*> BlockCache::changedNodes() const
 {
-    (node->newer ? node->newer->older : m_newest) = node->older;
-    (node->older ? node->older->newer : m_oldest) = node->newer;
-    node->newer = node->older = nullptr;
-}
-
-void BlockCache::linkFront(BlockNode* node)
-{
-    node->older = m_newest;
-    node->newer = nullptr;
-    (m_newest ? m_newest->newer : m_oldest) = node;
-    m_newest = node;
-}
-
-void BlockCache::linkBack(BlockNode* node)
-{
-    node->newer = m_oldest;
-    node->older = nullptr;
-    (m_oldest ? m_oldest->older : m_newest) = node;
-    m_oldest = node;
+    std::vector<BlockNode*> nodes;
+    for (BlockNode* n = m_changed.newest; n; n = n->older)
+        nodes.push_back(n);
+    return nodes;
 }
 
 } // namespace DBWallet

@@ -30,9 +30,6 @@ constexpr uint32_t HEADER_ROOT32 = 172;
 constexpr uint32_t HEADER_BLOCK_COUNT32 = 176;
 constexpr uint32_t HEADER_APP_AREA = 256;
 constexpr uint32_t APP_AREA_SIZE = 256;
-// A later writer's header differs from the one held somewhere in this range.
-constexpr uint32_t HEADER_STATE_BEGIN = 128;
-constexpr uint32_t HEADER_STATE_END = 140;
 
 // Directory entries, 8 to a block; section 0 is the directory, section 1 the bitmap.
 constexpr uint32_t ENTRY_SIZE = 64;

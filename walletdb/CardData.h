@@ -60,7 +60,7 @@ public:
                                               int direction) = 0;
     // The word index of a pointer into the loaded table; 0 when not loaded or outside.
     virtual uint32_t getCardIndex(const uint16_t* record) = 0;
-    // Another card's picture or attachment uses the section.
+    // Another card's picture or attachment uses the section (or the cards cannot be read).
     virtual bool isEmbeddedFileShared(uint32_t section, uint64_t ownCardId) = 0;
     // Deletes the shortcuts whose source card no longer exists.
     virtual uint32_t deleteOrphanedShortcuts() = 0;

@@ -155,17 +155,38 @@ uint32_t CardData7::copyOutDecrypted(int32_t index, DDCardRec& card)
     return card.Decrypt(m_database);
 }
 
-uint32_t CardData7::prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& stored)
+uint32_t CardData7::prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& applied, DDCardRec& stored)
 {
     const bool plain = !card.IsEncrypted();
     if (plain && (!mayEncrypt || !isUnlocked()))
         return DBW_PASSWORD_NOT_GIVEN;
-    if (uint32_t code = card.ApplyFileChanges(m_database))
+    // The file changes are applied to a copy: should any later step fail, the transaction takes
+    // the stored files back and the card must still hold its changes, not references to them.
+    if (uint32_t code = applied.DupRecord(card.GetRecord()))
         return code;
-    // The caller's card stays plain; the table gets an encrypted copy.
-    if (uint32_t code = stored.DupRecord(card.GetRecord()))
+    for (int slot : {DDCardRec::SLOT_ATTACHMENT, DDCardRec::SLOT_PICTURE})
+        if (const CardFileChange* change = card.GetFileChange(slot))
+            applied.SetFileChange(slot, std::make_unique<CardFileChange>(*change));
+    if (uint32_t code = applied.ApplyFileChanges(m_database))
+        return code;
+    // The table gets an encrypted copy; the caller's card stays plain.
+    if (uint32_t code = stored.DupRecord(applied.GetRecord()))
         return code;
     return plain ? stored.EncryptCard(*m_database.getCryptor()) : RESULT_OK;
+}
+
+uint32_t CardData7::finishStore(DDCardRec& card, const DDCardRec& applied, uint32_t code)
+{
+    if (code || (!card.GetFileChange(DDCardRec::SLOT_ATTACHMENT) && !card.GetFileChange(DDCardRec::SLOT_PICTURE)))
+        return code;
+    // Stored: the card now refers to its files as the table does.
+    if (uint32_t made = card.MakeDynamic())
+        return made;
+    if (uint32_t copied = card.DupRecord(applied.GetRecord()))
+        return copied;
+    card.SetFileChange(DDCardRec::SLOT_ATTACHMENT, nullptr);
+    card.SetFileChange(DDCardRec::SLOT_PICTURE, nullptr);
+    return RESULT_OK;
 }
 
 uint32_t CardData7::removeFilesOf(int32_t index)
@@ -278,12 +299,12 @@ uint32_t CardData7::moveCard(uint64_t fromCategoryId, const wchar_t* name, uint6
 
 uint32_t CardData7::addCard(DDCardRec& card, bool mayEncrypt)
 {
-    DDCardRec stored;
-    if (uint32_t code = prepareForStore(card, mayEncrypt, stored))
+    DDCardRec applied, stored;
+    if (uint32_t code = prepareForStore(card, mayEncrypt, applied, stored))
         return code;
     if (uint32_t code = m_table.append(stored.GetRecord()))
         return code;
-    return m_table.save();
+    return finishStore(card, applied, m_table.save());
 }
 
 uint32_t CardData7::getCardByName(uint64_t categoryId, const wchar_t* name, DDCardRec& card, bool decrypt)
@@ -304,27 +325,28 @@ uint32_t CardData7::cardExists(uint64_t id, bool& exists)
 
 uint32_t CardData7::replaceCardByName(uint64_t categoryId, const wchar_t* name, DDCardRec& card, bool mayEncrypt)
 {
-    DDCardRec stored;
-    if (uint32_t code = prepareForStore(card, mayEncrypt, stored))
+    DDCardRec applied, stored;
+    if (uint32_t code = prepareForStore(card, mayEncrypt, applied, stored))
         return code;
     int32_t index = -1;
     if (uint32_t code = findByName(name, categoryId, index))
         return code;
-    if (uint32_t code = m_table.eraseAtIndex(index))
-        return code;
-    if (uint32_t code = m_table.append(stored.GetRecord()))
-        return code;
-    return m_table.save();
+    return finishStore(card, applied, replaceAt(index, stored));
 }
 
 uint32_t CardData7::updateCard(uint64_t id, DDCardRec& card, bool mayEncrypt)
 {
-    DDCardRec stored;
-    if (uint32_t code = prepareForStore(card, mayEncrypt, stored))
+    DDCardRec applied, stored;
+    if (uint32_t code = prepareForStore(card, mayEncrypt, applied, stored))
         return code;
     int32_t index = -1;
     if (uint32_t code = findById(id, index))
         return code;
+    return finishStore(card, applied, replaceAt(index, stored));
+}
+
+uint32_t CardData7::replaceAt(int32_t index, const DDCardRec& stored)
+{
     if (uint32_t code = m_table.eraseAtIndex(index))
         return code;
     if (uint32_t code = m_table.append(stored.GetRecord()))
@@ -531,13 +553,15 @@ uint32_t CardData7::getCardIndex(const uint16_t* record)
 bool CardData7::isEmbeddedFileShared(uint32_t section, uint64_t ownCardId)
 {
     bool shared = false;
-    walk([&](const DDCardRec& card, int32_t) {
+    const uint32_t code = walk([&](const DDCardRec& card, int32_t) {
         shared = card.LongLongFieldValue(DDCardRec::CARD_ID) != ownCardId &&
                  (card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE) == section ||
                   card.GetEmbeddedFileId(DDCardRec::SLOT_ATTACHMENT) == section);
         return shared;
     });
-    return shared;
+    // Without the whole table the file is kept: an unused one is cleaned up later, a deleted
+    // one that was in use is lost.
+    return shared || code != RESULT_OK;
 }
 
 uint32_t CardData7::deleteOrphanedShortcuts()

@@ -79,8 +79,12 @@ private:
     uint32_t copyOut(int32_t index, DDCardRec& card);
     // A copy of the stored card, decrypted when the wallet's format and lock state allow.
     uint32_t copyOutDecrypted(int32_t index, DDCardRec& card);
-    // The card's file changes stored and an encrypted copy of it made for the table.
-    uint32_t prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& stored);
+    // The card's file changes stored (applied to a copy) and an encrypted copy made for the table.
+    uint32_t prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& applied, DDCardRec& stored);
+    // Once stored, the card takes its applied file changes; a failure leaves it as it was.
+    uint32_t finishStore(DDCardRec& card, const DDCardRec& applied, uint32_t code);
+    // Erases the record at the index, appends the stored card and saves.
+    uint32_t replaceAt(int32_t index, const DDCardRec& stored);
     // Releases the embedded files of the stored card at the index.
     uint32_t removeFilesOf(int32_t index);
     uint32_t eraseAt(int32_t index);

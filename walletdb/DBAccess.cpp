@@ -225,7 +225,6 @@ void DBAccess::resetState()
     m_readOnly = false;
     m_undoAvailable = false;
     m_redoAvailable = false;
-    m_headerWritten = false;
     m_blocksWritten = false;
     m_cursor = 0;
     m_lowestFreed = 0;
@@ -274,10 +273,10 @@ uint32_t DBAccess::initBlockStructures()
     node->index = 0;
     node->level = 0;
     node->number = root;
-    node->valid = true;
-    node->changed = true;
     node->pins = 1;
     std::memset(node->data, 0, BLOCK_SIZE);
+    m_cache.publish(node);
+    m_cache.markChanged(node);
     uint8_t* directory = node->data;
     m_accessor->setEntryBlockCount(directory, 1);
     directory[ENTRY_GROWN] = 1;
@@ -335,8 +334,13 @@ uint32_t DBAccess::validateHeader(uint8_t* header, bool& moved) const
     }
     if (getLE16(header + HEADER_BLOCK_SIZE) != BLOCK_SIZE)
         return DBA_BLKSIZE;
-    if (getLE16(header + HEADER_ACCESS_FORMAT) >= 4)
+    const uint32_t format = getLE16(header + HEADER_ACCESS_FORMAT);
+    if (format >= 4)
         return DBA_VERSION;
+    // No file of this format can count more blocks than its block numbers reach.
+    const BlockAccessor& accessor = BlockAccessor::forFormat(format);
+    if (accessor.getBlockCount(header) > accessor.limits.blocks)
+        return DBA_INVALID_HEADER;
     return RESULT_OK;
 }
 
@@ -350,7 +354,6 @@ uint32_t DBAccess::writeHeader(const uint8_t* header)
     if (const uint32_t code = writeRaw(0, sealed))
         return code;
     std::memcpy(m_committed, sealed, BLOCK_SIZE);
-    m_headerWritten = true;
     return RESULT_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "walletdb/FreeSpaceBitmap.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace DBWallet {
@@ -36,6 +37,24 @@ public:
     static constexpr uint32_t MODE_SHARED_ALWAYS = 32;
     static constexpr uint32_t MODE_ANY_SHARED = MODE_SHARED | MODE_SHARED_COUNTER | MODE_SHARED_ALWAYS;
 
+    // What checkIntegrity found in the committed state, in this order.
+    struct IntegrityReport {
+        bool Valid = false;
+        bool Truncated = false;     // the header counts more blocks than the file holds
+        bool RootPresent = false;
+        bool Sxn0Present = false;   // every directory block lies inside the file
+        uint32_t NumDataBlks = 0;   // blocks the header counts
+        uint32_t NumFileBlks = 0;   // file size / 512
+        uint32_t NumTotalBlks = 0;  // references to blocks inside the file, the header included
+        uint32_t NumWasteBlks = 0;  // counted blocks no section uses, plus extra references
+        uint32_t NumSxn0InvalidBlks = 0;
+        uint32_t NumOverUsed = 0;   // references beyond the first to one block
+        uint32_t NumTruncated = 0;  // references to counted blocks beyond the end of the file
+        uint32_t NumInvalidBlks = 0; // references beyond the header's block count
+        uint32_t NumLostBlks = 0;   // marked in use in the bitmap but used by no section
+        uint32_t NumAtRiskBlks = 0; // used by a section but free in the bitmap
+    };
+
     static constexpr const char* DEFAULT_BANNER = "\r\n\r\nThis is an Velmo Software data file.";
 
     // Without a platform the process platform serves. Access format 2 gives 16-bit block
@@ -56,13 +75,20 @@ public:
     virtual uint32_t setIdentifier(const uint32_t identifier[8]);
     virtual uint32_t getAppData(void* buffer, uint32_t size) const;
     virtual uint32_t setAppData(const void* data, uint32_t size);
+    // Writes the changed blocks and bitmap pages, flushes, then writes the header and flushes.
     virtual uint32_t commit();
+    // Forgets every change since the last commit.
     virtual void rollback();
+    // Returns to the state before the last commit; a second undo returns to the later state.
     virtual uint32_t undoLastCommit();
+    // Transactions nest; only the outermost end commits (code 0) or rolls back (any other).
     virtual uint32_t beginTransaction(bool write);
     virtual uint32_t endTransaction(uint32_t code);
+    // Undo from outside any transaction, refused (36) when another writer committed since.
     virtual uint32_t undoIfUnchanged();
+    // Forgets the cached blocks and the bitmap, so that the next reads come from the file.
     virtual void dropBlockCache();
+    // Whether the header or any block changed since the last commit.
     virtual bool isDirty() const { return m_headerDirty; }
 
     // The platform whose services the file uses; the wallet layer takes time and randomness from it.
@@ -82,6 +108,19 @@ public:
     uint64_t getDateModified();
     uint64_t getDateCreated();
     uint64_t getDateAccessed();
+
+    // Free entries of the directory, from section 2 on, counting the directory blocks not yet
+    // made as free.
+    uint32_t countAvailableSections(uint32_t& count);
+    // Bytes of the blocks the bitmap holds free.
+    uint32_t getFreeSpace(uint64_t& bytes);
+    // Sections the directory's blocks hold.
+    uint32_t getDirectoryCapacity(uint32_t& capacity);
+    // Moves the blocks near the end of the file into free blocks before it and cuts the file:
+    // 24 with changes not yet committed, 25 when it would gain nothing.
+    uint32_t compactFile();
+    // Walks the committed state and compares it with the bitmap; the report says what it found.
+    uint32_t checkIntegrity(IntegrityReport& report);
 
     // Sections. Number 0 asks createSection for the first free number from 2 on.
     uint32_t createSection(uint32_t& number, uint8_t type, uint8_t flags);
@@ -141,6 +180,17 @@ private:
     uint32_t checkSection(uint32_t section) const;
     uint32_t freeIndexTree(uint32_t section, uint32_t index, uint32_t level);
     uint32_t setEntryWord(uint32_t section, uint32_t offset, uint16_t value);
+    // Calls `visit` with every section in use (its number and a copy of its entry); stops at the
+    // first non-zero answer, which it returns.
+    uint32_t forEachSection(const std::function<uint32_t(uint32_t, const uint8_t*)>& visit);
+
+    // Compaction.
+    uint32_t estimateRewrittenIndexBlocks(uint32_t limit, uint32_t& count);
+    uint32_t subtreeReaches(uint32_t section, uint32_t index, uint32_t level, uint32_t limit, uint32_t& count,
+                            bool& reaches);
+    uint32_t relocateFrom(uint32_t& threshold);
+    uint32_t relocateTree(uint32_t section, uint32_t index, uint32_t level, uint32_t blocks, uint32_t& threshold);
+    uint32_t relocate(uint32_t section, uint32_t index, uint32_t level, uint32_t& threshold);
     uint32_t writeNode(BlockNode* node);
     uint32_t writeChangedBlocks();
     void releaseRoot();
@@ -150,6 +200,8 @@ private:
 
     // Free space.
     uint32_t loadBitmap();
+    uint32_t rebuildBitmap();
+    uint32_t highestBlockInUse() const;
     uint32_t allocateBlock(uint32_t& number);
     uint32_t freeBlock(uint32_t number);
     uint32_t writeBitmapPages();
@@ -181,7 +233,6 @@ private:
     bool m_readOnly = false;
     bool m_undoAvailable = false;
     bool m_redoAvailable = false;
-    bool m_headerWritten = false;
     // Blocks reached the file since the last commit: they may lie over blocks of the state
     // before it, so that state can no longer be returned to.
     bool m_blocksWritten = false;

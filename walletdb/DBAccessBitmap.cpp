@@ -1,9 +1,11 @@
 #include "walletdb/DBAccess.h"
 
 #include "walletdb/BlockAccessor.h"
+#include "walletdb/LittleEndian.h"
 #include "walletdb/ResultCodes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace DBWallet {
 
@@ -19,6 +21,8 @@ uint32_t DBAccess::loadBitmap()
     m_bitmap.reset(pages);
     m_cursor = 0;
     m_lowestFreed = 0;
+    if (m_accessFormat < 2)
+        return rebuildBitmap();
     uint32_t code = RESULT_OK;
     uint32_t stored = 0;
     {
@@ -41,6 +45,44 @@ uint32_t DBAccess::loadBitmap()
     if (code)
         m_bitmap.unload();
     return code;
+}
+
+uint32_t DBAccess::rebuildBitmap()
+{
+    // An older file keeps no bitmap: every block its sections use is found through the
+    // directory, and the bitmap section starts afresh.
+    m_bitmap.markUsed(0);
+    uint32_t code = forEachSection([&](uint32_t section, const uint8_t* entry) -> uint32_t {
+        if (section == SECTION_BITMAP)
+            return RESULT_OK;
+        const uint32_t blocks = m_accessor->getEntryBlockCount(entry);
+        for (uint32_t index = 0; index < blocks; ++index) {
+            uint32_t pointer = 0;
+            if (const uint32_t failed = findPointer(section, index, 0, pointer))
+                return failed;
+            m_bitmap.markUsed(pointer & mask());
+        }
+        if (entry[ENTRY_DEPTH] > 0)
+            for (uint32_t slot = 0; slot < m_accessor->limits.entrySlots; ++slot)
+                m_bitmap.markUsed(m_accessor->getSlot(entry, slot) & mask());
+        return RESULT_OK;
+    });
+    // They all belong to the committed state.
+    m_bitmap.commit();
+    BlockHolder directory(*this);
+    uint8_t* entry = nullptr;
+    if (!code)
+        code = changeEntry(SECTION_BITMAP, directory.target(), entry);
+    if (code) {
+        m_bitmap.unload();
+        return code;
+    }
+    std::memset(entry, 0, ENTRY_SIZE);
+    entry[ENTRY_TYPE] = TYPE_BITMAP;
+    m_accessFormat = 2;
+    putLE16(m_working + HEADER_ACCESS_FORMAT, uint16_t(m_accessFormat));
+    m_headerDirty = true;
+    return RESULT_OK;
 }
 
 uint32_t DBAccess::allocateBlock(uint32_t& number)

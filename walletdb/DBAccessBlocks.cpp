@@ -4,7 +4,9 @@
 #include "walletdb/LittleEndian.h"
 #include "walletdb/ResultCodes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace DBWallet {
 
@@ -34,12 +36,9 @@ uint32_t DBAccess::checkSection(uint32_t section) const
 
 uint32_t DBAccess::takeNode(BlockNode*& node)
 {
-    node = m_cache.reusable();
-    if (node) {
-        node->valid = false;
-        m_cache.moveToFront(node);
+    node = m_cache.reuse();
+    if (node)
         return RESULT_OK;
-    }
     node = m_cache.add();
     return node ? RESULT_OK : DBA_NOT_ENOUGH_MEMORY;
 }
@@ -90,7 +89,7 @@ uint32_t DBAccess::getBlockAt(uint32_t section, uint32_t index, uint32_t level, 
         return code;
     }
     fresh->number = number;
-    fresh->valid = true;
+    m_cache.publish(fresh);
     if (isRoot && !m_root) {
         m_root = fresh;
         ++fresh->pins;
@@ -202,7 +201,7 @@ uint32_t DBAccess::writeBlock(BlockNode* node, bool release)
         }
     }
     if (!code) {
-        node->changed = true;
+        m_cache.markChanged(node);
         m_headerDirty = true;
     }
     if (release)
@@ -283,9 +282,9 @@ uint32_t DBAccess::growTree(uint32_t section, BlockNode* directory, uint8_t* ent
         return code;
     }
     node->number = number | flag();
-    node->valid = true;
-    node->changed = true;
     std::memset(node->data, 0, BLOCK_SIZE);
+    m_cache.publish(node);
+    m_cache.markChanged(node);
     // The new top block takes over the entry's slots.
     const bool directoryIsNew = isNew(directory->number);
     for (uint32_t i = 0; i < m_accessor->limits.entrySlots; ++i) {
@@ -312,18 +311,20 @@ uint32_t DBAccess::writeNode(BlockNode* node)
         return DBA_BLOCK_ZERO_WRITE;
     if (const uint32_t code = writeRaw(number, node->data))
         return code;
-    node->changed = false;
+    m_cache.markWritten(node);
     return RESULT_OK;
 }
 
 uint32_t DBAccess::writeChangedBlocks()
 {
-    uint32_t code = RESULT_OK;
-    m_cache.forEach([&](BlockNode* node) {
-        if (!code && node->valid && node->changed)
-            code = writeNode(node);
-    });
-    return code;
+    // In block order, so that a large commit writes the file front to back.
+    std::vector<BlockNode*> nodes = m_cache.changedNodes();
+    std::sort(nodes.begin(), nodes.end(),
+              [this](const BlockNode* a, const BlockNode* b) { return (a->number & mask()) < (b->number & mask()); });
+    for (BlockNode* node : nodes)
+        if (const uint32_t code = writeNode(node))
+            return code;
+    return RESULT_OK;
 }
 
 } // namespace DBWallet

@@ -61,6 +61,7 @@ uint32_t DBAccess::commit()
         m_stream->setTimes(now);
     }
     m_cache.forEach([this](BlockNode* node) { node->number &= mask(); });
+    m_cache.trim();
     if (m_bitmap.loaded()) {
         m_bitmap.commit();
         m_cursor = m_lowestFreed;

@@ -176,6 +176,18 @@ public:
     // deleted instead of reported.
     uint32_t ValidateCard(WalletDatabase& wallet, bool checkShortcutSource, bool fix, uint16_t& badField);
 
+    // Fields the emergency reset card uses: its special kind (short 7; 0 deletes it), a text of
+    // the user's (0x8007) and its pad (binary 0xC007), all in the header.
+    static constexpr uint16_t SPECIAL_KIND = 0x0007;
+    static constexpr uint16_t USER_TEXT = 0x8007;
+    static constexpr uint16_t PAD = 0xC007;
+    uint16_t GetSpecialKind() const { return ShortFieldValue(SPECIAL_KIND); }
+    uint32_t SetSpecialKind(uint16_t kind) { return SetShortField(SPECIAL_KIND, kind); }
+    bool GetUserText(wchar_t* buffer, size_t size) const { return GetCharField(USER_TEXT, buffer, size); }
+    uint32_t SetUserText(const wchar_t* text) { return SetCharField(USER_TEXT, text); }
+    const uint16_t* GetPad() const { return GetBinaryFieldPtr(PAD); }
+    uint32_t SetPad(const uint16_t* block) { return SetBinaryField(PAD, block); }
+
     static uint16_t sectionFieldOf(int slot) { return slot == SLOT_ATTACHMENT ? ATTACHMENT_SECTION : PICTURE_SECTION; }
     static uint16_t pathFieldOf(int slot) { return slot == SLOT_ATTACHMENT ? ATTACHMENT_PATH : PICTURE_PATH; }
 
@@ -184,8 +196,7 @@ private:
     // there is no delimiter).
     uint32_t protectedStart(uint16_t delimiterId) const;
     uint32_t cipherRun(Cryptor& cryptor, uint16_t delimiterId, bool encrypt, uint32_t padding);
-    uint32_t storeEmbeddedRecord(WalletDatabase& wallet, int slot, ByteBuffer& record, uint32_t recordLength,
-                                 const wchar_t* name);
+    uint32_t storeEmbeddedRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record, const wchar_t* name);
     uint32_t referSlotTo(WalletDatabase& wallet, int slot, uint16_t section, const wchar_t* name);
 
     bool m_readable = false;

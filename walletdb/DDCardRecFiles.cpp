@@ -133,7 +133,7 @@ uint32_t DDCardRec::referSlotTo(WalletDatabase& wallet, int slot, uint16_t secti
     return SetCharField(pathFieldOf(slot), name ? getFileNamePart(name) : L"");
 }
 
-uint32_t DDCardRec::storeEmbeddedRecord(WalletDatabase& wallet, int slot, ByteBuffer& record, uint32_t recordLength,
+uint32_t DDCardRec::storeEmbeddedRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record,
                                         const wchar_t* name)
 {
     // Two files are the same when their length and digest are.
@@ -141,7 +141,7 @@ uint32_t DDCardRec::storeEmbeddedRecord(WalletDatabase& wallet, int slot, ByteBu
     uint32_t section = 0;
     uint32_t code = wallet.findFileSection(length, record.data() + 4, section);
     if (code == DBW_ERR_SXN_NOT_FOUND)
-        code = wallet.storeFile(record.data(), recordLength, section);
+        code = wallet.storeFile(record.data(), record.size(), section);
     if (code)
         return code;
     return referSlotTo(wallet, slot, uint16_t(section), name);
@@ -161,7 +161,7 @@ uint32_t DDCardRec::EmbedFileData(WalletDatabase& wallet, int slot, const uint8_
         std::memcpy(record.data() + dataOffset, bytes, length);
     if (uint32_t code = sealEmbeddedRecord(cryptor, length, record))
         return code;
-    return storeEmbeddedRecord(wallet, slot, record, record.size(), name);
+    return storeEmbeddedRecord(wallet, slot, record, name);
 }
 
 uint32_t DDCardRec::AttachEmbeddedRecord(WalletDatabase& wallet, int slot, const uint8_t descriptor[EMBEDDED_HEAD],
@@ -170,7 +170,7 @@ uint32_t DDCardRec::AttachEmbeddedRecord(WalletDatabase& wallet, int slot, const
     ByteBuffer record(descriptor, EMBEDDED_HEAD);
     if (record.empty())
         return DDR_CAN_NOT_ALLOCATE_MEMORY;
-    return storeEmbeddedRecord(wallet, slot, record, record.size(), name);
+    return storeEmbeddedRecord(wallet, slot, record, name);
 }
 
 uint32_t DDCardRec::SetFileFromPath(WalletDatabase& wallet, int slot, const wchar_t* path, int mode,
@@ -215,7 +215,7 @@ uint32_t DDCardRec::SetFileFromPath(WalletDatabase& wallet, int slot, const wcha
     stream->close();
     if (uint32_t code = sealEmbeddedRecord(cryptor, length, record))
         return code;
-    return storeEmbeddedRecord(wallet, slot, record, record.size(), name && *name ? name : path);
+    return storeEmbeddedRecord(wallet, slot, record, name && *name ? name : path);
 }
 
 uint32_t DDCardRec::ReadEmbeddedFile(WalletDatabase& wallet, int slot, EmbeddedFileBuffer& file, bool decrypt) const

@@ -62,6 +62,8 @@ bool FreeSpaceBitmap::wasUsedAtCommit(uint32_t block) const
 
 void FreeSpaceBitmap::markUsed(uint32_t block)
 {
+    if (block / BLOCKS_PER_BITMAP_PAGE >= m_pages.size())
+        return;
     Page& p = m_pages[block / BLOCKS_PER_BITMAP_PAGE];
     uint32_t& word = p.bits[wordOf(block)];
     if (!(word & bitOf(block))) {
@@ -73,6 +75,8 @@ void FreeSpaceBitmap::markUsed(uint32_t block)
 
 bool FreeSpaceBitmap::markFree(uint32_t block)
 {
+    if (block / BLOCKS_PER_BITMAP_PAGE >= m_pages.size())
+        return false;
     Page& p = m_pages[block / BLOCKS_PER_BITMAP_PAGE];
     uint32_t& word = p.bits[wordOf(block)];
     p.changed = true;
@@ -114,6 +118,15 @@ bool FreeSpaceBitmap::anyChanged() const
 uint64_t FreeSpaceBitmap::freeBlocks() const
 {
     return uint64_t(m_pages.size()) * BLOCKS_PER_BITMAP_PAGE - m_inUse;
+}
+
+uint32_t FreeSpaceBitmap::highestUsed() const
+{
+    for (size_t page = m_pages.size(); page-- > 0;)
+        for (uint32_t w = BITMAP_WORDS; w-- > 0;)
+            if (const uint32_t word = m_pages[page].bits[w])
+                return uint32_t(page * BLOCKS_PER_BITMAP_PAGE + w * 32 + 31 - uint32_t(std::countl_zero(word)));
+    return 0;
 }
 
 void FreeSpaceBitmap::commit()

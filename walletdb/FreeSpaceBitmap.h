@@ -22,6 +22,7 @@ public:
     void loadPage(uint32_t page, const uint8_t* block);
     void storePage(uint32_t page, uint8_t* block) const;
 
+    // Blocks beyond the last page are never in use and cannot be marked.
     bool isUsed(uint32_t block) const;
     bool wasUsedAtCommit(uint32_t block) const;
     void markUsed(uint32_t block);
@@ -37,6 +38,8 @@ public:
     uint32_t blocksInUse() const { return m_inUse; }
     // Clear bits of the working pages.
     uint64_t freeBlocks() const;
+    // The highest block in use; 0 when none is.
+    uint32_t highestUsed() const;
 
     // The working bits become the committed ones.
     void commit();

@@ -5,6 +5,7 @@
 
 #include "walletcrypto/Md5.h"
 #include "walletdb/CardData7.h"
+#include "walletdb/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/EncryptionData1.h"
@@ -106,11 +107,11 @@ TEST(EncryptionData7, PasswordLocksTheReopenedWalletAndOnlyTheRightOneOpensIt)
     cardSecret(*wallet.db, wallet.bank, L"Visa", code);
     EXPECT_EQ(code, DBW_PASSWORD_NOT_GIVEN);
 
-    const std::vector<uint8_t> before = wallet.file.bytes();
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->providePassword(L"S3cret"), DBW_INCORRECT_PASSWORD);
     EXPECT_EQ(wallet.db->providePassword(L""), DBW_INCORRECT_PASSWORD);
     EXPECT_FALSE(wallet.db->isUnlocked());
-    EXPECT_EQ(wallet.file.bytes(), before);
+    EXPECT_EQ(fileBytes(wallet.file), before);
 
     ASSERT_EQ(wallet.db->providePassword(L"s3cret"), 0u);
     EXPECT_STREQ(wallet.db->getPassword(), L"s3cret");
@@ -146,11 +147,11 @@ TEST(EncryptionData7, ChangeOfPasswordWhileLockedIsRefused)
     Format12Wallet wallet("ed7-locked");
     ASSERT_EQ(wallet.db->setPassword(L"pw"), 0u);
     wallet.db->lock();
-    const std::vector<uint8_t> before = wallet.file.bytes();
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->setPassword(L"other"), DBW_PASSWORD_NOT_GIVEN);
     EXPECT_EQ(wallet.db->setNoPassword(), DBW_PASSWORD_NOT_GIVEN);
     EXPECT_EQ(wallet.db->setEncryptionType(4, true, nullptr, true, true), DBW_PASSWORD_NOT_GIVEN);
-    EXPECT_EQ(wallet.file.bytes(), before);
+    EXPECT_EQ(fileBytes(wallet.file), before);
 }
 
 // A card whose protected part does not decrypt under the wallet's key.
@@ -174,12 +175,12 @@ TEST(EncryptionData7, ReencryptionWithACardThatDoesNotDecryptLeavesTheWholeTable
     ASSERT_EQ(wallet.db->setPassword(L"pw"), 0u);
     ASSERT_EQ(addForeignCard(*wallet.db, wallet.web, L"Foreign"), 0u);
     const std::vector<uint16_t> before = cardTableWords(*wallet.db);
-    const std::vector<uint8_t> fileBefore = wallet.file.bytes();
+    const std::vector<uint8_t> fileBefore = fileBytes(wallet.file);
 
     // Without a reporter the first failure ends the walk.
     EXPECT_EQ(wallet.db->setPassword(L"new"), DCR_CANT_DECRYPT);
     EXPECT_EQ(cardTableWords(*wallet.db), before);
-    EXPECT_EQ(wallet.file.bytes(), fileBefore);
+    EXPECT_EQ(fileBytes(wallet.file), fileBefore);
     EXPECT_STREQ(wallet.db->getPassword(), L"pw");
     wallet.expectCardsReadable();
 
@@ -187,7 +188,7 @@ TEST(EncryptionData7, ReencryptionWithACardThatDoesNotDecryptLeavesTheWholeTable
     for (int i = 0; i < 29; ++i)
         ASSERT_EQ(addForeignCard(*wallet.db, wallet.web, (L"Foreign " + std::to_wstring(i)).c_str()), 0u);
     const std::vector<uint16_t> withThirty = cardTableWords(*wallet.db);
-    const std::vector<uint8_t> fileWithThirty = wallet.file.bytes();
+    const std::vector<uint8_t> fileWithThirty = fileBytes(wallet.file);
     CryptorEx newKey;
     newKey.setPassword(L"new");
     ProgressReporter progress;
@@ -196,7 +197,7 @@ TEST(EncryptionData7, ReencryptionWithACardThatDoesNotDecryptLeavesTheWholeTable
     EXPECT_EQ(progress.failures().size(), ProgressReporter::MAX_FAILURES_KEPT);
     EXPECT_EQ(progress.cardsDone(), 3u);
     EXPECT_EQ(cardTableWords(*wallet.db), withThirty);
-    EXPECT_EQ(wallet.file.bytes(), fileWithThirty);
+    EXPECT_EQ(fileBytes(wallet.file), fileWithThirty);
     wallet.expectCardsReadable();
 }
 
@@ -228,9 +229,9 @@ TEST(EncryptionData7, NoPasswordWalletOpensWithoutAskingAndAPasswordEndsTheMode)
 TEST(EncryptionData7, EncryptionTypeChangesOnlyWhenItDiffersOrIsForced)
 {
     Format12Wallet wallet("ed7-type");
-    const std::vector<uint8_t> before = wallet.file.bytes();
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->setEncryptionType(5, false, nullptr, true, true), 0u);
-    EXPECT_EQ(wallet.file.bytes(), before);
+    EXPECT_EQ(fileBytes(wallet.file), before);
 
     // Type 4 (RC4 with the 32-byte key) and back, each re-encrypting every card.
     ASSERT_EQ(wallet.db->setEncryptionType(4, false, nullptr, true, true), 0u);
@@ -242,9 +243,9 @@ TEST(EncryptionData7, EncryptionTypeChangesOnlyWhenItDiffersOrIsForced)
     EXPECT_EQ(wallet.db->getCryptor()->getEncryptionType(), 4u);
     wallet.expectCardsReadable();
 
-    const std::vector<uint8_t> underType4 = wallet.file.bytes();
+    const std::vector<uint8_t> underType4 = fileBytes(wallet.file);
     ASSERT_EQ(wallet.db->setEncryptionType(4, true, nullptr, true, true), 0u);
-    EXPECT_NE(wallet.file.bytes(), underType4);
+    EXPECT_NE(fileBytes(wallet.file), underType4);
     ASSERT_EQ(wallet.db->setEncryptionType(5, false, nullptr, true, true), 0u);
     wallet.expectCardsReadable();
 
@@ -418,4 +419,34 @@ TEST(EncryptionData7, KeyRecordOperationsAreFormat13s)
     WalletDatabase::KeyIdentity identity;
     ASSERT_EQ(db->getKeyInfo(identity), 0u);
     EXPECT_EQ(0, memcmp(identity.passwordHash, verifier.data(), 16));
+}
+
+TEST(EncryptionData7, ReencryptionTakesASharedFileOnceAndDropsAFileThatIsGone)
+{
+    Format12Wallet wallet("ed7-files");
+    // A second card with the same picture shares its section.
+    ASSERT_EQ(addCard(*wallet.db, wallet.web, L"Twin", L"twin", &kPicture), 0u);
+    DDCardRec savings, twin;
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Savings", wallet.bank, savings), 0u);
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Twin", wallet.web, twin), 0u);
+    const uint16_t shared = savings.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+    ASSERT_EQ(twin.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE), shared);
+
+    // A third card whose picture section has gone from the file.
+    const std::vector<uint8_t> lost(900, 0x42);
+    ASSERT_EQ(addCard(*wallet.db, wallet.web, L"Lost", L"lost", &lost), 0u);
+    DDCardRec lostCard;
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Lost", wallet.web, lostCard), 0u);
+    const uint16_t gone = lostCard.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+    ASSERT_NE(gone, shared);
+    ASSERT_EQ(change(*wallet.db, [&] { return wallet.db->getBlockFile()->deleteSection(gone); }), 0u);
+
+    ASSERT_EQ(wallet.db->setPassword(L"new"), 0u);
+    wallet.expectCardsReadable();
+    uint32_t code = 0;
+    EXPECT_EQ(cardPicture(*wallet.db, wallet.web, L"Twin", code), kPicture);
+    EXPECT_EQ(code, 0u);
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Lost", wallet.web, lostCard), 0u);
+    EXPECT_EQ(lostCard.GetFileState(DDCardRec::SLOT_PICTURE), DDCardRec::FILE_NONE);
+    EXPECT_EQ(cardSecret(*wallet.db, wallet.web, L"Lost", code), L"lost");
 }

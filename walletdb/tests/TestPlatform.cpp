@@ -42,4 +42,7 @@ cpplib::TCRefPtr<cpplib::CryptoSystem> TestPlatform::getCryptoSystem()
     return m_crypto ? m_crypto : PosixPlatform::getCryptoSystem();
 }
 
-void TestPlatform::replaceCryptoSystem(cpplib::TCRefPtr<cpplib::CryptoSystem> crypto) { g_platform.m_crypto = crypto; }
+void TestPlatform::replaceCryptoSystem(cpplib::TCRefPtr<cpplib::CryptoSystem> crypto)
+{
+    g_platform.m_crypto = crypto;
+}

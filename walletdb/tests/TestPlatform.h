@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-// The Linux platform with one change for the engine's tests: string texts come from a table
-// the test fills.
+// The Linux platform with two changes for the engine's tests: string texts come from a table
+// the test fills, and a test may serve its own crypto system.
 class TestResourceSystem : public cpplib::ResourceSystem {
 public:
     bool loadString(const wchar_t* key, wchar_t* buffer, int size) override;
@@ -26,7 +26,7 @@ public:
     static std::map<std::wstring, std::wstring>& texts();
     // Switches between the test's texts and the program's own string tables.
     static void useShippedTexts(bool shipped);
-    // Hands out this crypto system in place of the Linux one; null restores it.
+    // Serves this crypto system in place of the platform's until it is replaced by null.
     static void replaceCryptoSystem(cpplib::TCRefPtr<cpplib::CryptoSystem> crypto);
 
 private:
