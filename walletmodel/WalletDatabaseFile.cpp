@@ -117,14 +117,17 @@ bool WalletDatabaseFile::failOpen(uint32_t code, WalletError* error)
 
 bool WalletDatabaseFile::open(const QString& path, const QString& upgradeBackupFolder, WalletError* error)
 {
-    Q_UNUSED(upgradeBackupFolder);
     m_database = std::make_unique<DBWallet::Wallet>();
     bool created = false;
     const uint32_t result = openWallet(*m_database, path, created);
+    if (result == DBWallet::DBW_DATABASE_VERSION_OLD)
+        return prepareUpgrade(path, upgradeBackupFolder, error);
     if (result != DBWallet::RESULT_OK)
         return failOpen(result, error);
-    if (m_database->getDatabaseVersion() < static_cast<uint32_t>(currentDatabaseVersion()))
-        return failOpen(DBWallet::DBW_DATABASE_VERSION_OLD, error);
+    if (m_database->getDatabaseVersion() < static_cast<uint32_t>(currentDatabaseVersion())) {
+        m_database->close();
+        return prepareUpgrade(path, upgradeBackupFolder, error);
+    }
     if (created) {
         // A new file is a no-password wallet until the user sets a password.
         uint32_t code = m_database->setNoPassword();
@@ -138,6 +141,23 @@ bool WalletDatabaseFile::open(const QString& path, const QString& upgradeBackupF
     m_keyFailureCount = 0;
     if (m_security)
         refreshSecurity();
+    return true;
+}
+
+bool WalletDatabaseFile::prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error)
+{
+    m_database.reset();
+    // An upgrade never starts without a copy of the old file.
+    if (!createBackupFile(path, upgradeBackupFolder))
+        return failOpen(DBWallet::DBW_UNABLE_TO_BACKUP, error);
+    // Converting older files waits for the engine's upgrader.
+    return failOpen(DBWallet::DBW_DATABASE_VERSION_OLD, error);
+}
+
+bool WalletDatabaseFile::convertDatabaseToCurrentVersion(bool* converted, bool, QStringList*, WalletError*)
+{
+    if (converted)
+        *converted = false;
     return true;
 }
 

@@ -61,8 +61,16 @@ public:
     static void setAllowCardsWithSameNameInCategory(bool allow);
 
     // Opening and closing.
-    // Opens the wallet, creating a new no-password wallet when no file is there.
+    // Opens the wallet, creating a new no-password wallet when no file is there. A file of an
+    // older format is first copied into the backup folder (60 when that fails, the file
+    // untouched); its conversion waits for the engine's upgrader, so the open then fails with 52.
     bool open(const QString& path, const QString& upgradeBackupFolder, WalletError* error = nullptr);
+    // Whether an older file waits for its conversion; until the engine's upgrader is in, none
+    // ever does (opening an older file fails).
+    bool doesRequireConversion() const { return false; }
+    // Converts a waiting older file; with none waiting, success and converted false.
+    bool convertDatabaseToCurrentVersion(bool* converted, bool deleteBackup, QStringList* cardsUnableToUpgrade,
+                                         WalletError* error = nullptr);
     bool convertDatabaseToVersion(int32_t version, WalletError* error = nullptr);
     bool compactForClose(WalletError* error = nullptr);
     void close();
@@ -173,6 +181,7 @@ private:
     bool changePassword(const std::function<uint32_t()>& change, WalletError* error);
     uint32_t openWallet(DBWallet::Wallet& wallet, const QString& path, bool& created) const;
     bool failOpen(uint32_t code, WalletError* error);
+    bool prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error);
 
     std::unique_ptr<DBWallet::Wallet> m_database;
     QString m_backupFileName;
