@@ -39,8 +39,9 @@ std::wstring walletWithCard(const ScratchFolder& folder, const wchar_t* category
     EXPECT_EQ(wallet->appendCategory(category), 0u);
     DDCardRec card;
     EXPECT_EQ(card.CreateCard(cardName, 1, 0, 2), 0u);
-    if (customIcon)
+    if (customIcon) {
         EXPECT_EQ(card.SetCharField(DDCardRec::CUSTOM_ICON_NAME, customIcon), 0u);
+    }
     EXPECT_EQ(wallet->addCard(card, true), 0u);
     EXPECT_EQ(wallet->commit(), 0u);
     return path;
