@@ -34,9 +34,15 @@ const wchar_t* const kPassword = L"bench password";
 
 std::filesystem::path g_folder;
 
-std::wstring pathOf(const char* name) { return (g_folder / name).wstring(); }
+std::wstring pathOf(const char* name)
+{
+    return (g_folder / name).wstring();
+}
 
-const char* walletName(bool pictures) { return pictures ? "pictures.wlt" : "cards.wlt"; }
+const char* walletName(bool pictures)
+{
+    return pictures ? "pictures.wlt" : "cards.wlt";
+}
 
 bool makeWallet(bool pictures)
 {
@@ -63,8 +69,9 @@ bool makeWallet(bool pictures)
         if (!code)
             code = card.SetFieldLabel(0x8016, L"Account number");
         if (!code)
-            code = card.SetCharField(DBWallet::DDCardRec::NOTES,
-                                     (L"Notes of card " + n + L"\r\nwith a second line and a little more text").c_str());
+            code =
+                card.SetCharField(DBWallet::DDCardRec::NOTES,
+                                  (L"Notes of card " + n + L"\r\nwith a second line and a little more text").c_str());
         if (!code && pictures && i < kPictures) {
             for (uint32_t b = 0; b < kPictureBytes; ++b)
                 picture[b] = uint8_t(b * 7 + i * 131 + (b >> 9));
@@ -90,7 +97,10 @@ void exportWallet(bool pictures)
                                   false);
 }
 
-void importWallet() { WltXmlConverter::importFromFile(pathOf("wallet.xml").c_str(), pathOf("copy.wlt").c_str(), nullptr); }
+void importWallet()
+{
+    WltXmlConverter::importFromFile(pathOf("wallet.xml").c_str(), pathOf("copy.wlt").c_str(), nullptr);
+}
 
 // The largest resident size of a child process that makes one round trip, in MiB.
 double roundTripPeakMiB(bool pictures)
@@ -121,15 +131,22 @@ void measure(benchmark::State& state, Work work)
         for (auto _ : state)
             work(pictures);
     } catch (const WltXmlConverter::Exception& exception) {
-        state.SkipWithError(std::string(exception.message(), exception.message() + wcslen(exception.message())).c_str());
+        state.SkipWithError(
+            std::string(exception.message(), exception.message() + wcslen(exception.message())).c_str());
         return;
     }
     state.SetLabel(pictures ? "5000 cards, 12 MiB of pictures" : "5000 cards");
 }
 
-void XmlExport(benchmark::State& state) { measure(state, [](bool pictures) { exportWallet(pictures); }); }
+void XmlExport(benchmark::State& state)
+{
+    measure(state, [](bool pictures) { exportWallet(pictures); });
+}
 
-void XmlImport(benchmark::State& state) { measure(state, [](bool) { importWallet(); }); }
+void XmlImport(benchmark::State& state)
+{
+    measure(state, [](bool) { importWallet(); });
+}
 
 void XmlRoundTrip(benchmark::State& state)
 {

@@ -49,11 +49,12 @@ std::optional<std::string> readableDate(const std::wstring& value)
 
 } // namespace
 
-ToXmlFieldLister::ToXmlFieldLister(const DDCardRec& card, const wchar_t* cardName) : m_card(card), m_cardName(cardName)
+WltXmlConverter::ToXmlFieldLister::ToXmlFieldLister(const DDCardRec& card, const wchar_t* cardName)
+    : m_card(card), m_cardName(cardName)
 {
 }
 
-ToXmlFieldLister::Field& ToXmlFieldLister::fieldNumbered(uint16_t number)
+WltXmlConverter::ToXmlFieldLister::Field& WltXmlConverter::ToXmlFieldLister::fieldNumbered(uint16_t number)
 {
     for (Field& field : m_fields)
         if (field.number == number)
@@ -62,12 +63,12 @@ ToXmlFieldLister::Field& ToXmlFieldLister::fieldNumbered(uint16_t number)
     return m_fields.back();
 }
 
-uint32_t ToXmlFieldLister::ListField(uint16_t id, const uint16_t* payload)
+uint32_t WltXmlConverter::ToXmlFieldLister::ListField(uint16_t id, const uint16_t* payload)
 {
     return m_failure.guard([&] { return takeField(id, payload); });
 }
 
-uint32_t ToXmlFieldLister::takeField(uint16_t id, const uint16_t* payload)
+uint32_t WltXmlConverter::ToXmlFieldLister::takeField(uint16_t id, const uint16_t* payload)
 {
     const uint16_t number = DDRecord::fieldNumber(id);
     const uint16_t type = DDRecord::fieldType(id);
@@ -102,7 +103,7 @@ uint32_t ToXmlFieldLister::takeField(uint16_t id, const uint16_t* payload)
     return 0;
 }
 
-void ToXmlFieldLister::write(xmlNode* fields)
+void WltXmlConverter::ToXmlFieldLister::write(xmlNode* fields)
 {
     m_fields.clear();
     const uint32_t result = m_card.ListFields(*this);
@@ -112,7 +113,8 @@ void ToXmlFieldLister::write(xmlNode* fields)
     for (const Field& field : m_fields) {
         xmlNode* element = xmlNewChild(fields, nullptr, BAD_CAST "field", nullptr);
         if (!element)
-            throw WltXmlConverter::Exception(L"Unable to create the attribute \"%s\" for \"%ls\".", "field", m_cardName);
+            throw WltXmlConverter::Exception(L"Unable to create the attribute \"%s\" for \"%ls\".", "field",
+                                             m_cardName);
         XmlAttributeWriter attributes(element, L"card", m_cardName);
         attributes.format("number", "0x%03x", field.number);
         if (field.text)

@@ -1,6 +1,7 @@
 #pragma once
 #include "walletdb/DDRecFldLister.h"
 #include "walletmodel/ListerFailure.h"
+#include "walletmodel/WltXmlConverter.h"
 
 #include <libxml/tree.h>
 
@@ -15,7 +16,7 @@ class DDCardRec;
 
 // Writes the fields of a decrypted card into its "fields" element: one "field" per field number,
 // carrying the value, the own type and the label that the record keeps in separate fields.
-class ToXmlFieldLister : public DBWallet::DDRecFldLister {
+class WltXmlConverter::ToXmlFieldLister : public DBWallet::DDRecFldLister {
 public:
     // Value fields have numbers 22 to 149; a field's own type (short) and label (text) are
     // numbered 150 higher.

@@ -15,8 +15,8 @@ using DBWallet::DDCardRec;
 
 namespace {
 
-constexpr const char* kBitmapPositions[] = {"center", "tile", "upperleft", "upperright", "lowerleft", "lowerright",
-                                            "logo"};
+constexpr const char* kBitmapPositions[] = {"center",    "tile",       "upperleft", "upperright",
+                                            "lowerleft", "lowerright", "logo"};
 
 // Display flags of a card.
 constexpr uint16_t kRememberHiddenFields = 0x01;
@@ -37,14 +37,14 @@ constexpr uint32_t kInvalidRecordLength = DBWallet::DBW_INVALID_RECORD_LENGTH;
 
 } // namespace
 
-ToXmlRecordLister::ToXmlRecordLister(DBWallet::WalletDatabase& wallet, xmlNode* root,
-                                     const std::unordered_map<uint64_t, xmlNode*>& categories, bool plainMode,
-                                     bool lenient)
+WltXmlConverter::ToXmlRecordLister::ToXmlRecordLister(DBWallet::WalletDatabase& wallet, xmlNode* root,
+                                                      const std::unordered_map<uint64_t, xmlNode*>& categories,
+                                                      bool plainMode, bool lenient)
     : m_wallet(wallet), m_root(root), m_categories(categories), m_plainMode(plainMode), m_lenient(lenient)
 {
 }
 
-void ToXmlRecordLister::writeCards()
+void WltXmlConverter::ToXmlRecordLister::writeCards()
 {
     const uint32_t result = m_wallet.forEachCard(*this, m_plainMode);
     m_failure.rethrowIfAny();
@@ -52,7 +52,7 @@ void ToXmlRecordLister::writeCards()
         throw WltXmlConverter::Exception(L"Wallet exception %d", int(result));
 }
 
-uint32_t ToXmlRecordLister::listCard(uint32_t, DDCardRec& card)
+uint32_t WltXmlConverter::ToXmlRecordLister::listCard(uint32_t, DDCardRec& card)
 {
     return m_failure.guard([&] {
         writeCard(card);
@@ -60,7 +60,7 @@ uint32_t ToXmlRecordLister::listCard(uint32_t, DDCardRec& card)
     });
 }
 
-void ToXmlRecordLister::writeCard(DDCardRec& card)
+void WltXmlConverter::ToXmlRecordLister::writeCard(DDCardRec& card)
 {
     const auto category = m_categories.find(card.LongLongFieldValue(DDCardRec::PARENT_ID));
     if (category == m_categories.end())
@@ -71,10 +71,11 @@ void ToXmlRecordLister::writeCard(DDCardRec& card)
     writeEmbeddedFile(element, card, DDCardRec::SLOT_PICTURE, name);
     writeEmbeddedFile(element, card, DDCardRec::SLOT_ATTACHMENT, name);
     if (m_plainMode)
-        ToXmlFieldLister(card, name.c_str()).write(newChild(element, "fields"));
+        WltXmlConverter::ToXmlFieldLister(card, name.c_str()).write(newChild(element, "fields"));
 }
 
-void ToXmlRecordLister::writeAttributes(xmlNode* element, const DDCardRec& card, const std::wstring& name)
+void WltXmlConverter::ToXmlRecordLister::writeAttributes(xmlNode* element, const DDCardRec& card,
+                                                         const std::wstring& name)
 {
     XmlAttributeWriter attributes(element, L"card", name.c_str());
     uint16_t value = 0;
@@ -128,15 +129,15 @@ void ToXmlRecordLister::writeAttributes(xmlNode* element, const DDCardRec& card,
     if (const uint16_t* hash = card.GetBinaryFieldPtr(DDCardRec::PROTECTED_HASH)) {
         if (hash[0] != kHashLengthWord)
             throw WltXmlConverter::Exception(L"Unexpected hash size: %hd", short(hash[0] - 1));
-        attributes.format("encryptedDataHash", "0x%04x%04x%04x%04x%04x%04x%04x%04x", hash[1], hash[2], hash[3],
-                          hash[4], hash[5], hash[6], hash[7], hash[8]);
+        attributes.format("encryptedDataHash", "0x%04x%04x%04x%04x%04x%04x%04x%04x", hash[1], hash[2], hash[3], hash[4],
+                          hash[5], hash[6], hash[7], hash[8]);
     }
     if (!m_plainMode)
         writeEncryptedData(attributes, card, name);
 }
 
-void ToXmlRecordLister::writeEncryptedData(XmlAttributeWriter& attributes, const DDCardRec& card,
-                                           const std::wstring& name)
+void WltXmlConverter::ToXmlRecordLister::writeEncryptedData(XmlAttributeWriter& attributes, const DDCardRec& card,
+                                                            const std::wstring& name)
 {
     const uint16_t* block = nullptr;
     uint32_t length = 0;
@@ -147,8 +148,7 @@ void ToXmlRecordLister::writeEncryptedData(XmlAttributeWriter& attributes, const
     }
     // Only an encrypted block can travel: the import marks what it reads as encrypted.
     if (!card.IsEncrypted())
-        throw WltXmlConverter::Exception(L"Card %ls is not encrypted; export without encryption instead",
-                                         name.c_str());
+        throw WltXmlConverter::Exception(L"Card %ls is not encrypted; export without encryption instead", name.c_str());
     ByteBuffer bytes(2 * (length - kDelimiterWords));
     if (bytes.empty())
         throw WltXmlConverter::Exception(L"Wallet exception %d", int(DBWallet::DDR_CAN_NOT_ALLOCATE_MEMORY));
@@ -160,7 +160,8 @@ void ToXmlRecordLister::writeEncryptedData(XmlAttributeWriter& attributes, const
     attributes.ascii("encryptedData", reinterpret_cast<const char*>(text.data()));
 }
 
-void ToXmlRecordLister::writeEmbeddedFile(xmlNode* element, const DDCardRec& card, int slot, const std::wstring& name)
+void WltXmlConverter::ToXmlRecordLister::writeEmbeddedFile(xmlNode* element, const DDCardRec& card, int slot,
+                                                           const std::wstring& name)
 {
     if (card.GetFileState(slot) != DDCardRec::FILE_EMBEDDED)
         return;
@@ -173,7 +174,7 @@ void ToXmlRecordLister::writeEmbeddedFile(xmlNode* element, const DDCardRec& car
         writeFileData(section, card, slot);
 }
 
-void ToXmlRecordLister::writeFileData(uint16_t section, const DDCardRec& card, int slot)
+void WltXmlConverter::ToXmlRecordLister::writeFileData(uint16_t section, const DDCardRec& card, int slot)
 {
     // Plain mode writes the file's bytes; encrypted mode the whole record as the wallet keeps it
     // (plain length, digest and the encrypted data), which the import stores as it is.
@@ -201,7 +202,7 @@ void ToXmlRecordLister::writeFileData(uint16_t section, const DDCardRec& card, i
     attributes.ascii("data", text.empty() ? "" : reinterpret_cast<const char*>(text.data()));
 }
 
-xmlNode* ToXmlRecordLister::cardsElementOf(xmlNode* category)
+xmlNode* WltXmlConverter::ToXmlRecordLister::cardsElementOf(xmlNode* category)
 {
     xmlNode*& cards = m_cardsElements[category];
     if (!cards) {
@@ -213,7 +214,7 @@ xmlNode* ToXmlRecordLister::cardsElementOf(xmlNode* category)
     return cards;
 }
 
-xmlNode* ToXmlRecordLister::newChild(xmlNode* parent, const char* name)
+xmlNode* WltXmlConverter::ToXmlRecordLister::newChild(xmlNode* parent, const char* name)
 {
     xmlNode* child = xmlNewChild(parent, nullptr, BAD_CAST name, nullptr);
     if (!child)

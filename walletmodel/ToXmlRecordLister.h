@@ -1,6 +1,7 @@
 #pragma once
 #include "walletdb/DDCardRecLister.h"
 #include "walletmodel/ListerFailure.h"
+#include "walletmodel/WltXmlConverter.h"
 
 #include <libxml/tree.h>
 
@@ -17,7 +18,7 @@ class WalletDatabase;
 // Writes every card of a wallet as a "card" element into the "cards" element of its category
 // (made on its first card, ahead of the sub-categories), with its embedded files and, in plain
 // mode, its decrypted fields. The bytes of an embedded file go once into "embeddedFiles".
-class ToXmlRecordLister : public DBWallet::DDCardRecLister {
+class WltXmlConverter::ToXmlRecordLister : public DBWallet::DDCardRecLister {
 public:
     // `categories` maps category ids to their elements; a card of no known category is not
     // written.

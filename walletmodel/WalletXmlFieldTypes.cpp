@@ -5,12 +5,16 @@
 namespace WalletXmlFieldTypes {
 namespace {
 
-constexpr const char* kNames[] = {"normal", "hidden", "web",          "email",           "phone",   "table",
-                                  "logo",   "fillgateurl", "fillgateuser", "fillgatepassword", "numeric", "date"};
+constexpr const char* kNames[] = {"normal",  "hidden", "web",         "email",        "phone",
+                                  "table",   "logo",   "fillgateurl", "fillgateuser", "fillgatepassword",
+                                  "numeric", "date"};
 
 } // namespace
 
-const char* name(uint16_t type) { return type < std::size(kNames) ? kNames[type] : nullptr; }
+const char* name(uint16_t type)
+{
+    return type < std::size(kNames) ? kNames[type] : nullptr;
+}
 
 std::optional<uint16_t> type(const std::string& name)
 {

@@ -22,9 +22,12 @@ struct CardOption {
     const char* two;
 };
 constexpr CardOption kCardOptions[] = {
-    {"cardUseFlexView", 0, "false", "true"},        {"cardShowBorder", 2, "true", "false"},
-    {"cardShowIcon", 4, "true", "false"},           {"cardShowGradient", 6, "true", "false"},
-    {"cardCardCorner", 8, "round", "square"},       {"cardHiddenFieldsShow", 10, "true", "false"},
+    {"cardUseFlexView", 0, "false", "true"},
+    {"cardShowBorder", 2, "true", "false"},
+    {"cardShowIcon", 4, "true", "false"},
+    {"cardShowGradient", 6, "true", "false"},
+    {"cardCardCorner", 8, "round", "square"},
+    {"cardHiddenFieldsShow", 10, "true", "false"},
     {"cardHiddenFieldsRemembered", 12, "true", "false"},
 };
 
@@ -195,7 +198,8 @@ void WalletXmlSettings::applyTo(SettingsRecord& settings) const
     settings.set32(SettingsRecord::LOCKOUT_DURATION, m_lockoutDuration);
     settings.set32(SettingsRecord::INACTIVITY_TIMEOUT, m_inactivityTimeout);
     settings.setFlag(SettingsRecord::FLAG_CLOSE_ON_TIMEOUT, m_closeOnTimeout);
-    const uint16_t kept = settings.get16(SettingsRecord::CARD_DISPLAY_OPTIONS) & ~SettingsRecord::CARD_DISPLAY_STORED_BITS;
+    const uint16_t kept =
+        settings.get16(SettingsRecord::CARD_DISPLAY_OPTIONS) & ~SettingsRecord::CARD_DISPLAY_STORED_BITS;
     settings.set16(SettingsRecord::CARD_DISPLAY_OPTIONS, uint16_t(kept | m_cardOptions));
     if (m_backColor) {
         settings.set32(SettingsRecord::BACKGROUND_COLOUR, *m_backColor);

@@ -17,8 +17,8 @@ using DBWallet::DDCardRec;
 
 namespace {
 
-constexpr const char* kBitmapPositions[] = {"center", "tile", "upperleft", "upperright", "lowerleft", "lowerright",
-                                            "logo"};
+constexpr const char* kBitmapPositions[] = {"center",    "tile",       "upperleft", "upperright",
+                                            "lowerleft", "lowerright", "logo"};
 
 struct DisplayFlag {
     const char* attribute;
@@ -26,7 +26,7 @@ struct DisplayFlag {
     uint16_t bit;
 };
 constexpr DisplayFlag kDisplayFlags[] = {
-    {"showBorder", "true", 0x08}, {"showIcon", "true", 0x40},   {"showScrollBars", "true", 0x20},
+    {"showBorder", "true", 0x08},  {"showIcon", "true", 0x40},     {"showScrollBars", "true", 0x20},
     {"cardCorner", "round", 0x04}, {"hiddenFields", "show", 0x02}, {"hiddenFields", "remember", 0x01},
 };
 
@@ -203,7 +203,8 @@ void WltXmlCardReader::readField(DDCardRec& card, const xmlNode* field) const
     if (!numberText)
         throw WltXmlConverter::Exception(L"Field number not found for card %ls", m_name.c_str());
     uint64_t number = 0;
-    if (!parseHexNumber(*numberText, ToXmlFieldLister::LAST_VALUE, number) || number < ToXmlFieldLister::FIRST_VALUE)
+    using Fields = WltXmlConverter::ToXmlFieldLister;
+    if (!parseHexNumber(*numberText, Fields::LAST_VALUE, number) || number < Fields::FIRST_VALUE)
         throw WltXmlConverter::Exception(L"Unable to parse field number %ls for card %ls",
                                          utf8ToWString(numberText->c_str()).c_str(), m_name.c_str());
     const uint16_t valueId = uint16_t(0x8000 | number);

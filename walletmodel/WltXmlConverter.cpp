@@ -26,8 +26,7 @@ XmlDocPtr exportDocument(const wchar_t* walletPath, bool plainMode, const wchar_
     bool created = false;
     const uint32_t result = wallet.openFile(walletPath, created, DBWallet::DBAccess::MODE_READ_ONLY, 0);
     if (result == DBWallet::DBW_DATABASE_VERSION_OLD)
-        throw WltXmlConverter::Exception(L"Unable to open %ls.  It is from a previous version of Kestrin.",
-                                         walletPath);
+        throw WltXmlConverter::Exception(L"Unable to open %ls.  It is from a previous version of Kestrin.", walletPath);
     if (result)
         throw WltXmlConverter::Exception(L"Unable to open %ls (error %d)", walletPath, int(result));
     return WltXmlExporter(plainMode, lenient).write(wallet, walletPath, password);
@@ -54,8 +53,7 @@ void importDocument(const char* bytes, size_t length, const wchar_t* walletPath,
     // The wallet is made beside the target and takes its place once complete.
     ReplacementFile file(walletPath);
     if (file.path().empty())
-        throw WltXmlConverter::Exception(L"Unable to open output file %ls (error %d)", walletPath,
-                                         -file.lastError());
+        throw WltXmlConverter::Exception(L"Unable to open output file %ls (error %d)", walletPath, -file.lastError());
     GetPlatform()->getFileSystem()->deleteFile(file.path().c_str());
     DBWallet::Wallet wallet(kImportFormat);
     bool created = false;

@@ -20,6 +20,10 @@ public:
         wchar_t m_message[1024];
     };
 
+    // The export's card-record lister and card-field lister.
+    class ToXmlRecordLister;
+    class ToXmlFieldLister;
+
     // Exports the wallet to an XML file, which replaces an older one only once it is complete.
     // The password is needed in plain mode unless the wallet has none. With `lenient`, a card
     // listing that stops on a record of invalid length, a card without encrypted data and an

@@ -69,7 +69,7 @@ XmlDocPtr WltXmlExporter::write(DBWallet::WalletDatabase& wallet, const wchar_t*
     m_categoryElements.clear();
     writeCategories(newChild(root, "categories"), *categories);
 
-    ToXmlRecordLister(wallet, root, m_categoryElements, m_plainMode, m_lenient).writeCards();
+    WltXmlConverter::ToXmlRecordLister(wallet, root, m_categoryElements, m_plainMode, m_lenient).writeCards();
     return document;
 }
 

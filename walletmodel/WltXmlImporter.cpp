@@ -155,15 +155,14 @@ void WltXmlImporter::writeSettings(const wchar_t* password)
 void WltXmlImporter::readSettings(SettingsRecord& settings)
 {
     if (const uint32_t result = m_wallet->getSettings(settings.bytes, SettingsRecord::SIZE))
-        throw WltXmlConverter::Exception(
-            L"Unable to read the app data in the newly created output file %ls (error %d)", m_walletPath, int(result));
+        throw WltXmlConverter::Exception(L"Unable to read the app data in the newly created output file %ls (error %d)",
+                                         m_walletPath, int(result));
 }
 
 void WltXmlImporter::storeSettings(const SettingsRecord& settings)
 {
     if (const uint32_t result = m_wallet->setSettings(settings.bytes, SettingsRecord::SIZE))
-        throw WltXmlConverter::Exception(L"Unable to write the app data to %ls (error %d)", m_walletPath,
-                                         int(result));
+        throw WltXmlConverter::Exception(L"Unable to write the app data to %ls (error %d)", m_walletPath, int(result));
 }
 
 void WltXmlImporter::visit(const xmlNode* node, Category* parent, std::optional<uint64_t> categoryId)
@@ -289,8 +288,7 @@ void WltXmlImporter::importFileData(DDCardRec& card, int slot, const xmlNode* em
         throw WltXmlConverter::Exception(L"Unable to SetEmbeddedFileFromData");
 }
 
-void WltXmlImporter::storeEncryptedRecord(DDCardRec& card, int slot, const ByteBuffer& record,
-                                          const std::wstring& name)
+void WltXmlImporter::storeEncryptedRecord(DDCardRec& card, int slot, const ByteBuffer& record, const std::wstring& name)
 {
     // The record goes in as it is, unless the wallet already holds one of the same content; the
     // card then refers to it by length and digest.
@@ -314,7 +312,8 @@ void WltXmlImporter::importFileAtPath(DDCardRec& card, int slot, const std::stri
         if (m_fileFolder && isBareFileName(path)) {
             std::wstring fullPath = *m_fileFolder;
             GetPlatform()->getFileSystem()->appendPath(fullPath, shown.c_str());
-            result = card.SetFileFromPath(*m_wallet, slot, fullPath.c_str(), kEmbedFile, name.empty() ? nullptr : name.c_str());
+            result = card.SetFileFromPath(*m_wallet, slot, fullPath.c_str(), kEmbedFile,
+                                          name.empty() ? nullptr : name.c_str());
         }
     }
     if (result)

@@ -39,8 +39,7 @@ private:
     void importEmbeddedFile(DBWallet::DDCardRec& card, const xmlNode* cardElement, int slot);
     void importFileData(DBWallet::DDCardRec& card, int slot, const xmlNode* embedded, const std::wstring& name);
     void importFileAtPath(DBWallet::DDCardRec& card, int slot, const std::string& path, const std::wstring& name);
-    void storeEncryptedRecord(DBWallet::DDCardRec& card, int slot, const ByteBuffer& record,
-                              const std::wstring& name);
+    void storeEncryptedRecord(DBWallet::DDCardRec& card, int slot, const ByteBuffer& record, const std::wstring& name);
 
     const xmlNode* m_root;
     const xmlNode* m_categories;

@@ -4,10 +4,12 @@
 #include "base/UnicodeConversions.h"
 #include "walletmodel/XmlPointers.h"
 
-
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // The text without the blanks around it.
 std::string trimmed(const std::string& text)

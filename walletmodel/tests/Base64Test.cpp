@@ -28,9 +28,8 @@ TEST(Base64, TestVectorsOfTheStandard)
         const char* bytes;
         const char* text;
     } cases[] = {
-        {"f", "Zg==\n"},        {"fo", "Zm8=\n"},         {"foo", "Zm9v\n"},
-        {"foob", "Zm9vYg==\n"}, {"fooba", "Zm9vYmE=\n"}, {"foobar", "Zm9vYmFy\n"},
-        {"abc", "YWJj\n"},
+        {"f", "Zg==\n"},         {"fo", "Zm8=\n"},         {"foo", "Zm9v\n"}, {"foob", "Zm9vYg==\n"},
+        {"fooba", "Zm9vYmE=\n"}, {"foobar", "Zm9vYmFy\n"}, {"abc", "YWJj\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

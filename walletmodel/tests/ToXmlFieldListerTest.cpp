@@ -16,7 +16,7 @@ std::vector<std::string> writtenFields(const DDCardRec& card)
     XmlDocPtr document(xmlNewDoc(BAD_CAST "1.0"));
     xmlNode* fields = xmlNewDocNode(document.get(), nullptr, BAD_CAST "fields", nullptr);
     xmlDocSetRootElement(document.get(), fields);
-    ToXmlFieldLister(card, L"Card").write(fields);
+    WltXmlConverter::ToXmlFieldLister(card, L"Card").write(fields);
     std::vector<std::string> result;
     for (const xmlNode* field = fields->children; field; field = field->next) {
         std::string text = reinterpret_cast<const char*>(field->name);

@@ -6,13 +6,17 @@
 
 namespace {
 
-bool parses(const std::string& text) { return bool(WalletXmlParser::parse(text.data(), text.size())); }
+bool parses(const std::string& text)
+{
+    return bool(WalletXmlParser::parse(text.data(), text.size()));
+}
 
 } // namespace
 
 TEST(WalletXmlParser, ReadsWellFormedDocumentsOnly)
 {
-    EXPECT_TRUE(parses("<?xml version='1.0' encoding='UTF-8'?>\n<walletInfo a='&amp;&#x1F511;'><categories/></walletInfo>"));
+    EXPECT_TRUE(
+        parses("<?xml version='1.0' encoding='UTF-8'?>\n<walletInfo a='&amp;&#x1F511;'><categories/></walletInfo>"));
     EXPECT_TRUE(parses("<walletInfo/>"));
     EXPECT_FALSE(parses(""));
     EXPECT_FALSE(parses("<walletInfo>"));

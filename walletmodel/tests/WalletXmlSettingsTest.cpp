@@ -113,7 +113,7 @@ TEST(WalletXmlSettings, ExportLeavesOutUnsetCardOptionsAndAnUnsetColour)
 {
     SettingsRecord settings;
     settings.set32(SettingsRecord::BACKGROUND_COLOUR, 0x123456); // without its flag: no colour
-    settings.set16(SettingsRecord::CARD_DISPLAY_OPTIONS, 1); // fixed layout only
+    settings.set16(SettingsRecord::CARD_DISPLAY_OPTIONS, 1);     // fixed layout only
     const Attributes attributes = exportedRoot(settings, true, 0);
     std::vector<std::string> names;
     for (const auto& [name, value] : attributes)

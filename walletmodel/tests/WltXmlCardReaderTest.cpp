@@ -139,10 +139,10 @@ TEST(WltXmlCardReader, FontSizeOfCardTypes2And18IsANumber)
     for (const char* type : {"2", "18"}) {
         SCOPED_TRACE(type);
         DDCardRec card;
-        ASSERT_EQ(readCard(std::string("<card type='") + type +
-                               "'><fields><field number='0x019' text='14'/></fields></card>",
-                           card, true),
-                  L"");
+        ASSERT_EQ(
+            readCard(std::string("<card type='") + type + "'><fields><field number='0x019' text='14'/></fields></card>",
+                     card, true),
+            L"");
         EXPECT_EQ(card.ShortFieldValue(DDCardRec::FONT_SIZE), 14);
         EXPECT_FALSE(card.FindField(0x8019));
     }
@@ -189,8 +189,8 @@ TEST(WltXmlCardReader, Messages)
          L"Unable to parse field number 0x096 for card A"},
         {"<card name='A' type='1'><fields><field number='0x016' type='Hidden'/></fields></card>", true,
          L"Unknown field type Hidden for card A"},
-        {"<card name='A' type='1'><fields><field number='0x016' type='date' text='2024-01-01'/></fields></card>",
-         true, L"Invalid date: \"2024-01-01\""},
+        {"<card name='A' type='1'><fields><field number='0x016' type='date' text='2024-01-01'/></fields></card>", true,
+         L"Invalid date: \"2024-01-01\""},
         {"<card name='A' type='1'><fields><field number='0x016' type='date' text='1:2:3'/></fields></card>", true,
          L"Invalid date: \"1:2:3\""},
         {"<card name='A' type='2'><fields><field number='0x019' text='big'/></fields></card>", true,

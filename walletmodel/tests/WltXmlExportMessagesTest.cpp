@@ -78,8 +78,10 @@ TEST(WltXmlExportMessages, TextsThatXmlCannotCarry)
         bool lenient;
         const wchar_t* message;
     } cases[] = {
-        {L"Smile \U0001F600", L"Card", nullptr, false, L"Wallet contains an invalid unicode character in the name for category"},
-        {L"Cards", L"Smile \U0001F600", nullptr, false, L"Wallet contains an invalid unicode character in the name for card"},
+        {L"Smile \U0001F600", L"Card", nullptr, false,
+         L"Wallet contains an invalid unicode character in the name for category"},
+        {L"Cards", L"Smile \U0001F600", nullptr, false,
+         L"Wallet contains an invalid unicode character in the name for card"},
         {L"Cards", L"Bell \x0007", nullptr, true, L"Wallet contains an invalid unicode character in the name for card"},
         {L"Cards", L"Key", L"unicode:\U0001F511", false,
          L"Wallet contains an invalid unicode character in a text field for card.  Unable to create the attribute "
@@ -126,8 +128,9 @@ TEST(WltXmlExportMessages, Format13WalletsExportInPlainModeOnly)
 
     const std::wstring plain = folder.path(L"plain.xml");
     const std::wstring copy = folder.path(L"copy.wlt");
-    ASSERT_EQ(converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), plain.c_str(), true, L"Sesame", false); }),
-              L"");
+    ASSERT_EQ(
+        converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), plain.c_str(), true, L"Sesame", false); }),
+        L"");
     ASSERT_EQ(converterMessage([&] { WltXmlConverter::importFromFile(plain.c_str(), copy.c_str(), L"Sesame"); }), L"");
     auto source = openWallet(wallet);
     ASSERT_EQ(source->providePassword(L"Sesame"), 0u);
@@ -163,19 +166,22 @@ TEST(WltXmlExportMessages, ExportReplacesAnOlderDocumentOnlyWhenComplete)
     std::ofstream(std::string(xml.begin(), xml.end())) << "older document";
 
     const std::wstring missing = folder.path(L"missing.wlt");
-    EXPECT_NE(converterMessage([&] { WltXmlConverter::exportToFile(missing.c_str(), xml.c_str(), false, nullptr, false); }),
-              L"");
+    EXPECT_NE(
+        converterMessage([&] { WltXmlConverter::exportToFile(missing.c_str(), xml.c_str(), false, nullptr, false); }),
+        L"");
     EXPECT_EQ(readAll(xml), "older document");
 
-    ASSERT_EQ(converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), xml.c_str(), false, nullptr, false); }),
-              L"");
+    ASSERT_EQ(
+        converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), xml.c_str(), false, nullptr, false); }),
+        L"");
     EXPECT_EQ(readAll(xml).substr(0, 5), "<?xml");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"w.wlt", "w.xml"}));
 
     // A folder in the document's place cannot be replaced.
     const std::wstring taken = folder.path(L"taken.xml");
     std::filesystem::create_directory(std::string(taken.begin(), taken.end()));
-    EXPECT_EQ(converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), taken.c_str(), false, nullptr, false); }),
-              L"Unable to delete output file " + taken);
+    EXPECT_EQ(
+        converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), taken.c_str(), false, nullptr, false); }),
+        L"Unable to delete output file " + taken);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"taken.xml", "w.wlt", "w.xml"}));
 }

@@ -93,7 +93,8 @@ TEST(WltXmlExport, RootAttributesAndChildrenInTheirOrder)
     EXPECT_EQ(names(document.get(), "/walletInfo/*"), (std::vector<std::string>{"categories", "embeddedFiles"}));
     // Each category holds its cards first, then its sub-categories.
     EXPECT_EQ(names(document.get(), "//category[@name='Banking']/*"), (std::vector<std::string>{"cards", "category"}));
-    EXPECT_EQ(select(document.get(), "//category[@name='Banking']/@id"), std::vector<std::string>{"0x1000000000000001"});
+    EXPECT_EQ(select(document.get(), "//category[@name='Banking']/@id"),
+              std::vector<std::string>{"0x1000000000000001"});
 }
 
 TEST(WltXmlExport, CardAttributesInTheirOrder)
@@ -104,17 +105,21 @@ TEST(WltXmlExport, CardAttributesInTheirOrder)
     const XmlDocPtr document = exported(wallet, false);
     ASSERT_TRUE(document);
 
-    const std::vector<std::string> visa = {"type",         "name",           "id",        "iconNumber",
-                                           "backColor",    "textColor",      "enableFillgate", "templateName",
-                                           "useFlexView",  "bitmapPosition", "showBorder", "showIcon",
-                                           "showScrollBars", "cardCorner",   "hiddenFields", "customIconName",
-                                           "encryptedDataHash", "encryptedData"};
+    const std::vector<std::string> visa = {
+        "type",           "name",         "id",           "iconNumber",     "backColor",         "textColor",
+        "enableFillgate", "templateName", "useFlexView",  "bitmapPosition", "showBorder",        "showIcon",
+        "showScrollBars", "cardCorner",   "hiddenFields", "customIconName", "encryptedDataHash", "encryptedData"};
     EXPECT_EQ(names(document.get(), "//card[@id='0x2000000000000001']/@*"), visa);
-    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@backColor"), std::vector<std::string>{"0xff8000"});
-    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@textColor"), std::vector<std::string>{"0x000010"});
-    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@bitmapPosition"), std::vector<std::string>{"logo"});
-    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@hiddenFields"), std::vector<std::string>{"show"});
-    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@enableFillgate"), std::vector<std::string>{"false"});
+    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@backColor"),
+              std::vector<std::string>{"0xff8000"});
+    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@textColor"),
+              std::vector<std::string>{"0x000010"});
+    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@bitmapPosition"),
+              std::vector<std::string>{"logo"});
+    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@hiddenFields"),
+              std::vector<std::string>{"show"});
+    EXPECT_EQ(select(document.get(), "//card[@id='0x2000000000000001']/@enableFillgate"),
+              std::vector<std::string>{"false"});
 
     const std::vector<std::string> shortcut = {"name", "shortcutSourceCardId", "id", "encryptedDataHash",
                                                "encryptedData"};
@@ -131,7 +136,8 @@ TEST(WltXmlExport, TwoCardsShareOneFileElement)
     const XmlDocPtr document = exported(wallet, true, L"Sesame");
     ASSERT_TRUE(document);
 
-    const std::vector<std::string> pictures = select(document.get(), "//embeddedFile[@isGraphics='true']/@embeddedFileID");
+    const std::vector<std::string> pictures =
+        select(document.get(), "//embeddedFile[@isGraphics='true']/@embeddedFileID");
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(pictures[0], pictures[1]);
     EXPECT_EQ(names(document.get(), ("//embeddedFiles/file[@id='" + pictures[0] + "']").c_str()).size(), 1u);
@@ -190,7 +196,8 @@ TEST(WltXmlExport, PlainModeKeepsTheFieldsOfEachCardApart)
               std::vector<std::string>{"4111 1111 1111 1111"});
     EXPECT_EQ(select(document.get(), "//card[@type='28']/fields/field/@number"), std::vector<std::string>{"0x016"});
     EXPECT_EQ(select(document.get(), "//card[@type='28']/fields/field/@text"), std::vector<std::string>{"12-34-56"});
-    EXPECT_EQ(select(document.get(), "//card[@name='Visa copy']/fields/field/@number"), std::vector<std::string>{"0x019"});
+    EXPECT_EQ(select(document.get(), "//card[@name='Visa copy']/fields/field/@number"),
+              std::vector<std::string>{"0x019"});
     EXPECT_EQ(select(document.get(), "//field[@number='0x017']/@label"), std::vector<std::string>{"Holder"});
     EXPECT_EQ(select(document.get(), "//field[@number='0x018']/@type"), std::vector<std::string>{"date"});
     EXPECT_EQ(select(document.get(), "//field[@number='0x064']/@text"),

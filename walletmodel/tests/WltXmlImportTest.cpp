@@ -58,12 +58,12 @@ TEST(WltXmlImport, MinimalPlainDocumentMakesAWalletWithoutPassword)
 {
     ScratchFolder folder;
     const std::wstring target = folder.path(L"new.wlt");
-    const std::string xml = wallet("dataEncryptedInXml='false'",
-                                   "<categories><category name='Personal' id='0x10'><cards>"
-                                   "<card type='0' name='Visa'><fields>"
-                                   "<field number='0x016' text='4111' label='Number'/>"
-                                   "<field number='0x064' text='first&#10;second'/>"
-                                   "</fields></card></cards></category></categories>");
+    const std::string xml =
+        wallet("dataEncryptedInXml='false'", "<categories><category name='Personal' id='0x10'><cards>"
+                                             "<card type='0' name='Visa'><fields>"
+                                             "<field number='0x016' text='4111' label='Number'/>"
+                                             "<field number='0x064' text='first&#10;second'/>"
+                                             "</fields></card></cards></category></categories>");
     ASSERT_EQ(importMessage(xml, target), QString());
 
     auto imported = openWallet(target);
@@ -141,7 +141,8 @@ TEST(WltXmlImport, StringWithoutUtf8FormIsRefused)
     EXPECT_EQ(error.domain(), WltXmlWrapper::errorDomain);
     EXPECT_EQ(error.code(), 2);
     EXPECT_EQ(error.localizedDescription(), "Input document string could not be used");
-    EXPECT_FALSE(WltXmlWrapper::ConvertXmlString(QString(), QString::fromStdWString(folder.path(L"n.wlt")), false, &error));
+    EXPECT_FALSE(
+        WltXmlWrapper::ConvertXmlString(QString(), QString::fromStdWString(folder.path(L"n.wlt")), false, &error));
     EXPECT_EQ(error.code(), 2);
 }
 
@@ -171,9 +172,9 @@ TEST(WltXmlImport, FailedImportLeavesAnExistingWalletAsItWas)
     EXPECT_EQ(contentOf(target), before);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"existing.wlt"});
 
-    ASSERT_EQ(importMessage(wallet("isNoPassword='true'", "<categories><category name='A' id='0x1'/></categories>"),
-                            target),
-              QString());
+    ASSERT_EQ(
+        importMessage(wallet("isNoPassword='true'", "<categories><category name='A' id='0x1'/></categories>"), target),
+        QString());
     EXPECT_EQ(folder.names(), std::vector<std::string>{"existing.wlt"});
     auto replaced = openWallet(target);
     EXPECT_TRUE(replaced->isNoPasswordWallet());

@@ -15,7 +15,10 @@ WalletSnapshot snapshotOfFile(const std::wstring& path, const wchar_t* password,
     return snapshotOf(*wallet, withProtection);
 }
 
-std::string describe(const ErrorObject& error) { return error.localizedDescription().toStdString(); }
+std::string describe(const ErrorObject& error)
+{
+    return error.localizedDescription().toStdString();
+}
 
 } // namespace
 
@@ -40,8 +43,8 @@ TEST(WltXmlRoundTrip, EncryptedDocumentMakesAWalletThatOpensWithTheSamePassword)
         {"string",
          [&](const QString& target, ErrorObject& error) {
              QString xml;
-             return WltXmlWrapper::ConvertWalletFile(sourcePath, &xml, false, &error) &&
-                    xml.startsWith("<?xml") && WltXmlWrapper::ConvertXmlString(xml, target, false, &error);
+             return WltXmlWrapper::ConvertWalletFile(sourcePath, &xml, false, &error) && xml.startsWith("<?xml") &&
+                    WltXmlWrapper::ConvertXmlString(xml, target, false, &error);
          }},
         {"Base64 string",
          [&](const QString& target, ErrorObject& error) {
@@ -72,8 +75,9 @@ TEST(WltXmlRoundTrip, PlainDocumentIsEncryptedUnderTheNewPassword)
     const std::wstring copy = folder.path(L"copy.wlt");
     makeSampleWallet(source, L"Sesame");
 
-    ASSERT_EQ(converterMessage([&] { WltXmlConverter::exportToFile(source.c_str(), xml.c_str(), true, L"Sesame", false); }),
-              L"");
+    ASSERT_EQ(
+        converterMessage([&] { WltXmlConverter::exportToFile(source.c_str(), xml.c_str(), true, L"Sesame", false); }),
+        L"");
     ASSERT_EQ(converterMessage([&] { WltXmlConverter::importFromFile(xml.c_str(), copy.c_str(), L"Open sesame"); }),
               L"");
 
@@ -93,7 +97,8 @@ TEST(WltXmlRoundTrip, PlainDocumentWithoutAPasswordMakesAWalletWithoutOne)
 
     int length = 0;
     XmlCharPtr text;
-    ASSERT_EQ(converterMessage([&] { text = WltXmlConverter::exportToMemory(source.c_str(), length, true, L"Sesame", false); }),
+    ASSERT_EQ(converterMessage(
+                  [&] { text = WltXmlConverter::exportToMemory(source.c_str(), length, true, L"Sesame", false); }),
               L"");
     ASSERT_EQ(converterMessage([&] {
                   WltXmlConverter::importFromMemory(reinterpret_cast<const char*>(text.get()), size_t(length),

@@ -83,7 +83,10 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
-void expectOk(uint32_t result, const char* what) { EXPECT_EQ(result, 0u) << what; }
+void expectOk(uint32_t result, const char* what)
+{
+    EXPECT_EQ(result, 0u) << what;
+}
 
 } // namespace
 
@@ -138,8 +141,8 @@ SampleIds makeSampleWallet(const std::wstring& path, const wchar_t* password, ui
     expectOk(visa.PutShortField(DDCardRec::PICTURE_POSITION, 6), "position");
     expectOk(visa.SetShortFieldBits(DDCardRec::DISPLAY_FLAGS, 0x08 | 0x04 | 0x02 | 0x40, true), "flags");
     expectOk(visa.SetCharField(DDCardRec::CUSTOM_ICON_NAME, L"unicode:\u2665"), "icon name");
-    expectOk(visa.EmbedFileData(*wallet, DDCardRec::SLOT_PICTURE, picture.data(), uint32_t(picture.size()),
-                                L"visa.png", true),
+    expectOk(visa.EmbedFileData(*wallet, DDCardRec::SLOT_PICTURE, picture.data(), uint32_t(picture.size()), L"visa.png",
+                                true),
              "picture");
     expectOk(wallet->addCard(visa, true), "add card");
 
@@ -148,8 +151,8 @@ SampleIds makeSampleWallet(const std::wstring& path, const wchar_t* password, ui
     expectOk(copy.PutShortField(DDCardRec::FONT_SIZE, 14), "font size");
     expectOk(copy.PutShortField(DDCardRec::FILLGATE_OFF, 0), "fillgate");
     expectOk(copy.PutShortField(DDCardRec::FLEXIBLE_VIEW, 0), "flexible");
-    expectOk(copy.EmbedFileData(*wallet, DDCardRec::SLOT_PICTURE, picture.data(), uint32_t(picture.size()),
-                                L"same.png", true),
+    expectOk(copy.EmbedFileData(*wallet, DDCardRec::SLOT_PICTURE, picture.data(), uint32_t(picture.size()), L"same.png",
+                                true),
              "shared picture");
     expectOk(copy.EmbedFileData(*wallet, DDCardRec::SLOT_ATTACHMENT, attachment.data(), uint32_t(attachment.size()),
                                 L"statement.pdf", true),
@@ -209,8 +212,8 @@ public:
 
     uint32_t ListField(uint16_t id, const uint16_t* payload) override
     {
-        const bool protection = id == DDCardRec::RANDOM_BLOCK || id == DDCardRec::PROTECTED_HASH ||
-                                id == DDCardRec::END_MARKER;
+        const bool protection =
+            id == DDCardRec::RANDOM_BLOCK || id == DDCardRec::PROTECTED_HASH || id == DDCardRec::END_MARKER;
         if (id == DDCardRec::PICTURE_SECTION || id == DDCardRec::ATTACHMENT_SECTION ||
             (protection && !m_withProtection))
             return 0;
