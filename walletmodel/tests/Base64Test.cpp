@@ -60,9 +60,11 @@ TEST(Base64, LineBreakAfterEvery72Characters)
     const std::string text = encode(bytes);
     size_t start = 0;
     int lines = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
-        if (end + 1 < text.size())
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+        if (end + 1 < text.size()) {
             EXPECT_EQ(end - start, 72u) << "line " << lines;
+        }
+    }
     EXPECT_EQ(start, text.size()) << "the text ends in a line break";
     EXPECT_EQ(decode(text.c_str()), bytes);
 }
