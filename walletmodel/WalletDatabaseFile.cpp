@@ -9,6 +9,7 @@
 #include "walletdb/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/WalletErrorDelegate.h"
+#include "walletmodel/WalletFileUpgrader.h"
 #include "walletmodel/WalletModelConstants.h"
 #include "walletmodel/WalletSecurity.h"
 #include "walletmodel/WipedWideText.h"
@@ -47,7 +48,7 @@ WalletDatabaseFile::WalletDatabaseFile()
 
 WalletDatabaseFile::~WalletDatabaseFile()
 {
-    m_database.reset();
+    close();
     // An upgrade backup never outlives its facade.
     deleteBackupFile();
 }
@@ -150,15 +151,57 @@ bool WalletDatabaseFile::prepareUpgrade(const QString& path, const QString& upgr
     // An upgrade never starts without a copy of the old file.
     if (!createBackupFile(path, upgradeBackupFolder))
         return failOpen(DBWallet::DBW_UNABLE_TO_BACKUP, error);
-    // Converting older files waits for the engine's upgrader.
-    return failOpen(DBWallet::DBW_DATABASE_VERSION_OLD, error);
+    m_conversionDatabase = std::make_unique<WalletFileUpgrader>();
+    const uint32_t result =
+        m_conversionDatabase->open(wideCString(path).c_str(), wideCString(upgradeBackupFolder).c_str());
+    if (result != DBWallet::RESULT_OK)
+        return failOpen(result, error);
+    m_keyFailureCount = 0;
+    return true;
 }
 
-bool WalletDatabaseFile::convertDatabaseToCurrentVersion(bool* converted, bool, QStringList*, WalletError*)
+bool WalletDatabaseFile::doesRequireConversion() const
+{
+    return m_conversionDatabase != nullptr;
+}
+
+bool WalletDatabaseFile::convertDatabaseToCurrentVersion(bool* converted, bool deleteBackup,
+                                                         QStringList* cardsUnableToUpgrade, WalletError* error)
 {
     if (converted)
         *converted = false;
-    return true;
+    if (!m_conversionDatabase)
+        return true;
+    const std::wstring path = m_conversionDatabase->getFilePath();
+    DBWallet::WalletUpgrader::CardNameList failedCards;
+    uint32_t result = m_conversionDatabase->upgrade(&failedCards);
+    if (result == DBWallet::RESULT_OK) {
+        if (converted)
+            *converted = true;
+        auto wallet = std::make_unique<DBWallet::Wallet>();
+        bool created = false;
+        result = wallet->openFile(path.c_str(), created, kOpenModeFlags, 0);
+        if (result == DBWallet::RESULT_OK) {
+            const wchar_t* password = m_conversionDatabase->getPassword();
+            if (!wallet->isNoPasswordWallet() && password)
+                wallet->providePassword(password);
+            m_conversionDatabase.reset();
+            m_database = std::move(wallet);
+            if (cardsUnableToUpgrade && !failedCards.empty()) {
+                cardsUnableToUpgrade->clear();
+                for (const std::wstring& name : failedCards)
+                    cardsUnableToUpgrade->append(QString::fromStdWString(name));
+            }
+        }
+    }
+    if (deleteBackup)
+        deleteBackupFile();
+    if (result == DBWallet::RESULT_OK)
+        return true;
+    close();
+    if (error)
+        *error = WalletError::errorWithCode(result);
+    return false;
 }
 
 bool WalletDatabaseFile::convertDatabaseToVersion(int32_t version, WalletError* error)
@@ -191,6 +234,7 @@ bool WalletDatabaseFile::compactForClose(WalletError* error)
 void WalletDatabaseFile::close()
 {
     m_database.reset();
+    m_conversionDatabase.reset();
 }
 
 bool WalletDatabaseFile::isOpen() const
@@ -257,7 +301,9 @@ QString WalletDatabaseFile::filePath() const
 
 QString WalletDatabaseFile::displayName() const
 {
-    const QString path = filePath();
+    QString path = filePath();
+    if (path.isNull() && m_conversionDatabase)
+        path = wideToQString(m_conversionDatabase->getFilePath());
     return path.isNull() ? QString() : QFileInfo(path).fileName();
 }
 

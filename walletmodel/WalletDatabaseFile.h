@@ -14,7 +14,9 @@
 namespace DBWallet {
 class SettingsRecord;
 class Wallet;
-} // namespace DBWallet
+}
+
+class WalletFileUpgrader; // namespace DBWallet
 
 class CardObject;
 class CardViewServices;
@@ -22,7 +24,8 @@ class CategoryObject;
 class WalletErrorDelegate;
 class WalletSecurity;
 
-// The application's handle of one wallet file. It owns the engine's wallet, turns the engine's wide texts and result
+// The application's handle of one wallet file. It owns the engine's wallet (and, while a file of
+// an older format waits to be converted, the upgrader), turns the engine's wide texts and result
 // codes into QStrings and WalletErrors, and runs every change as one committed or rolled-back
 // transaction. Main thread only.
 //
@@ -63,12 +66,11 @@ public:
     // Opening and closing.
     // Opens the wallet, creating a new no-password wallet when no file is there. A file of an
     // older format is first copied into the backup folder (60 when that fails, the file
-    // untouched); its conversion waits for the engine's upgrader, so the open then fails with 52.
+    // untouched) and then waits for the password and the conversion (doesRequireConversion).
     bool open(const QString& path, const QString& upgradeBackupFolder, WalletError* error = nullptr);
-    // Whether an older file waits for its conversion; until the engine's upgrader is in, none
-    // ever does (opening an older file fails).
-    bool doesRequireConversion() const { return false; }
-    // Converts a waiting older file; with none waiting, success and converted false.
+    bool doesRequireConversion() const;
+    // Converts a waiting older file; converted tells whether a conversion ran. The names of cards
+    // that could not be converted are handed out when asked for. With none waiting, success.
     bool convertDatabaseToCurrentVersion(bool* converted, bool deleteBackup, QStringList* cardsUnableToUpgrade,
                                          WalletError* error = nullptr);
     bool convertDatabaseToVersion(int32_t version, WalletError* error = nullptr);
@@ -184,6 +186,7 @@ private:
     bool prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error);
 
     std::unique_ptr<DBWallet::Wallet> m_database;
+    std::unique_ptr<WalletFileUpgrader> m_conversionDatabase;
     QString m_backupFileName;
     std::shared_ptr<CategoryObject> m_rootCategory;
     std::unique_ptr<WalletSecurity> m_security;

@@ -3,6 +3,7 @@
 #include "walletdb/Wallet.h"
 #include "walletmodel/PasswordChangeError.h"
 #include "walletmodel/WalletDatabaseFile.h"
+#include "walletmodel/WalletFileUpgrader.h"
 #include "walletmodel/WalletSecurity.h"
 #include "walletmodel/WipedWideText.h"
 
@@ -17,15 +18,20 @@ constexpr size_t kByteFormLimit = 259;
 
 bool WalletDatabaseFile::providePassword(const QString& password)
 {
-    if (!m_database)
+    if (!m_database && !m_conversionDatabase)
         return false;
+    // While a conversion waits, the password unlocks the old file in the upgrader.
+    const auto provide = [this](const WipedWideText& form) {
+        return m_conversionDatabase ? m_conversionDatabase->providePassword(form.c_str())
+                                    : m_database->providePassword(form.c_str());
+    };
     const WipedWideText wide(password);
-    uint32_t result = m_database->providePassword(wide.c_str());
+    uint32_t result = provide(wide);
     if (result == DBWallet::DBW_INCORRECT_PASSWORD) {
         // Passwords set through the C library's conversion hold one character per UTF-8 byte.
         const WipedWideText bytes = WipedWideText::byteForm(password, kByteFormLimit);
         if (!(bytes == wide))
-            result = m_database->providePassword(bytes.c_str());
+            result = provide(bytes);
     }
     if (result == DBWallet::RESULT_OK) {
         m_keyFailureCount = 0;
@@ -46,7 +52,9 @@ bool WalletDatabaseFile::maxKeyFailures()
 
 bool WalletDatabaseFile::isNoPasswordWallet() const
 {
-    return m_database && m_database->isNoPasswordWallet();
+    if (m_database)
+        return m_database->isNoPasswordWallet();
+    return m_conversionDatabase && m_conversionDatabase->isSourceNoPasswordWallet();
 }
 
 bool WalletDatabaseFile::changePassword(const std::function<uint32_t()>& change, WalletError* error)
@@ -102,9 +110,11 @@ void WalletDatabaseFile::setNoPassword()
 QDateTime WalletDatabaseFile::passwordTime() const
 {
     uint32_t seconds = 0;
-    if (!m_database || m_database->getPasswordSetTime(seconds) != DBWallet::RESULT_OK || seconds == 0)
+    if (m_conversionDatabase)
+        seconds = m_conversionDatabase->getPasswordSetTime();
+    else if (!m_database || m_database->getPasswordSetTime(seconds) != DBWallet::RESULT_OK)
         return {};
-    return QDateTime::fromSecsSinceEpoch(seconds);
+    return seconds == 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds);
 }
 
 QString WalletDatabaseFile::passwordHint()

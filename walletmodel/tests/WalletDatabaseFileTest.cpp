@@ -1,7 +1,11 @@
 #include "WalletFileTestSupport.h"
 
 #include "base/QtStrings.h"
+#include "walletdb/Category.h"
+#include "walletdb/DDCardRec.h"
+#include "walletdb/RecordText.h"
 #include "walletdb/ResultCodes.h"
+#include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
@@ -24,6 +28,40 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// A wallet of format 12 with a card "Visa" in the category "Bank"; with a password unless empty.
+uint64_t makeFormat12Wallet(const QString& path, const wchar_t* password)
+{
+    DBWallet::Wallet engine(12);
+    bool created = false;
+    EXPECT_EQ(engine.openFile(wideCString(path).c_str(), created, 4, 0), 0u);
+    EXPECT_EQ(*password ? engine.setPassword(password) : engine.setNoPassword(), 0u);
+    auto* category = new DBWallet::Category;
+    category->setName(L"Bank");
+    const uint64_t categoryId = DBWallet::newUniqueId();
+    category->setId(categoryId);
+    EXPECT_EQ(engine.appendCategory(category), 0u);
+    DBWallet::DDCardRec card;
+    EXPECT_EQ(card.CreateCard(L"Visa", categoryId, 0, ~uint64_t(0)), 0u);
+    EXPECT_EQ(card.SetCharField(DBWallet::DDCardRec::NOTES, L"PIN 1234"), 0u);
+    EXPECT_EQ(engine.addCard(card, true), 0u);
+    EXPECT_EQ(engine.commit(), 0u);
+    return categoryId;
+}
+
+std::wstring visaNotes(const QString& path, const wchar_t* password, uint64_t categoryId)
+{
+    DBWallet::Wallet engine;
+    bool created = false;
+    if (engine.openFile(wideCString(path).c_str(), created, 4, 0) != 0)
+        return L"(does not open)";
+    if (*password && engine.providePassword(password) != 0)
+        return L"(locked)";
+    DBWallet::DDCardRec card;
+    if (engine.getCardByName(categoryId, L"Visa", card, true) != 0)
+        return L"(no card)";
+    return DBWallet::recordText(card, DBWallet::DDCardRec::NOTES);
 }
 
 } // namespace
@@ -199,6 +237,82 @@ TEST(WalletDatabaseFile, AnOlderFileIsNeverUpgradedWithoutABackup)
     EXPECT_EQ(error.code(), DBWallet::DBW_UNABLE_TO_BACKUP);
     EXPECT_FALSE(wallet.isOpen());
     EXPECT_EQ(contentsOf(path), before) << "the old file is untouched";
+}
+
+TEST(WalletDatabaseFile, AnOlderWalletWaitsBackedUpForItsPasswordThenConverts)
+{
+    WalletFolder folder;
+    const QString path = folder.file("Old.wlt");
+    const uint64_t bank = makeFormat12Wallet(path, L"pw");
+    const QString backup = folder.file("Backups/Old Backup.wlt");
+
+    WalletDatabaseFile wallet;
+    WalletError error;
+    ASSERT_TRUE(wallet.open(path, folder.file("Backups"), &error)) << error.localizedDescription().toStdString();
+    EXPECT_TRUE(wallet.doesRequireConversion());
+    EXPECT_FALSE(wallet.isOpen());
+    EXPECT_TRUE(wallet.filePath().isNull()) << "no wallet until it is converted";
+    EXPECT_EQ(wallet.displayName(), "Old.wlt");
+    EXPECT_TRUE(QFile::exists(backup));
+    EXPECT_EQ(contentsOf(backup), contentsOf(path));
+    EXPECT_FALSE(wallet.isNoPasswordWallet());
+    EXPECT_TRUE(wallet.passwordTime().isValid()) << "the old file's";
+
+    EXPECT_FALSE(wallet.providePassword("wrong"));
+    EXPECT_EQ(wallet.keyFailureCount(), 1);
+    ASSERT_TRUE(wallet.providePassword("pw"));
+
+    bool converted = false;
+    QStringList failedCards;
+    ASSERT_TRUE(wallet.convertDatabaseToCurrentVersion(&converted, false, &failedCards, &error))
+        << error.localizedDescription().toStdString();
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(failedCards.isEmpty());
+    EXPECT_FALSE(wallet.doesRequireConversion());
+    EXPECT_EQ(wallet.getDatabaseVersion(), 13);
+    EXPECT_EQ(wallet.filePath(), path);
+    EXPECT_TRUE(QFile::exists(backup)) << "kept until it is deleted";
+    wallet.deleteBackupFile();
+    EXPECT_FALSE(QFile::exists(backup));
+    wallet.close();
+    EXPECT_EQ(visaNotes(path, L"pw", bank), L"PIN 1234");
+}
+
+TEST(WalletDatabaseFile, AnOlderNoPasswordWalletConvertsWithoutAPassword)
+{
+    WalletFolder folder;
+    const QString path = folder.file("Open.wlt");
+    const uint64_t bank = makeFormat12Wallet(path, L"");
+    {
+        WalletDatabaseFile wallet;
+        ASSERT_TRUE(wallet.open(path, folder.file("Backups")));
+        EXPECT_TRUE(wallet.isNoPasswordWallet()) << "asked of the old file";
+        bool converted = false;
+        ASSERT_TRUE(wallet.convertDatabaseToCurrentVersion(&converted, true, nullptr));
+        EXPECT_TRUE(converted);
+        EXPECT_TRUE(wallet.isNoPasswordWallet());
+        EXPECT_FALSE(QFile::exists(folder.file("Backups/Open Backup.wlt"))) << "deleted as asked";
+    }
+    EXPECT_EQ(visaNotes(path, L"", bank), L"PIN 1234");
+}
+
+TEST(WalletDatabaseFile, AFailedConversionLeavesTheOldFileAndCloses)
+{
+    WalletFolder folder;
+    const QString path = folder.file("Locked.wlt");
+    const uint64_t bank = makeFormat12Wallet(path, L"pw");
+    const QByteArray before = contentsOf(path);
+    WalletDatabaseFile wallet;
+    ASSERT_TRUE(wallet.open(path, folder.file("Backups")));
+    bool converted = true;
+    WalletError error;
+    EXPECT_FALSE(wallet.convertDatabaseToCurrentVersion(&converted, false, nullptr, &error)) << "no password given";
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(error.code(), DBWallet::DBW_PASSWORD_NOT_GIVEN);
+    EXPECT_FALSE(wallet.doesRequireConversion());
+    EXPECT_FALSE(wallet.isOpen());
+    EXPECT_EQ(contentsOf(path), before);
+    EXPECT_EQ(visaNotes(path, L"pw", bank), L"PIN 1234");
 }
 
 TEST(WalletDatabaseFile, WithNothingWaitingConversionIsSuccessWithoutWork)
