@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cwchar>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -22,21 +23,32 @@ bool withPath(const wchar_t* path, Call call)
 }
 
 constexpr size_t kItemBuffer = kMaxPathBytes + 1; // a path never has more characters than bytes
+constexpr size_t kLargestItemBuffer = 64 * 1024;
+
+// The whole text: a cut path names another item, so a longer one is read again into a larger
+// buffer (and then refused by the system calls as too long).
+template <class Item>
+std::wstring wholeText(const cpplib::TCRefPtr<Item>& item, bool (Item::*get)(wchar_t*, int))
+{
+    if (!item) return {};
+    std::vector<wchar_t> buffer(kItemBuffer);
+    while (!((*item).*get)(buffer.data(), static_cast<int>(buffer.size()))) {
+        if (buffer.size() >= kLargestItemBuffer) return {};
+        buffer.assign(buffer.size() * 4, 0);
+    }
+    return buffer.data();
+}
 
 template <class Item>
 std::wstring nameOf(const cpplib::TCRefPtr<Item>& item)
 {
-    wchar_t buffer[kItemBuffer] = {};
-    if (item) item->getName(buffer, static_cast<int>(kItemBuffer));
-    return buffer;
+    return wholeText(item, &Item::getName);
 }
 
 template <class Item>
 std::wstring pathOf(const cpplib::TCRefPtr<Item>& item)
 {
-    wchar_t buffer[kItemBuffer] = {};
-    if (item) item->getPath(buffer, static_cast<int>(kItemBuffer));
-    return buffer;
+    return wholeText(item, &Item::getPath);
 }
 
 } // namespace

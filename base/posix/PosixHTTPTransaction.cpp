@@ -277,7 +277,8 @@ void PosixHTTPTransaction::finishReply()
                                             static_cast<uint32_t>(bytes.size())),
                        nullptr);
     }
-    if (code < 200 || code > 299) {
+    // Only 200 carries the whole file: 204 has none and 206 only a part of it.
+    if (code != 200) {
         discardDownload();
         return deliver(response, {}, nullptr);
     }

@@ -372,6 +372,15 @@ TEST_F(FileSystemTest, LongPathsAreRefusedNotCut)
     EXPECT_FALSE(fs->copyFile(wpath("victim/wallet.wlt").c_str(), wide.c_str(), true));
     EXPECT_EQ(fs->getLastError(), ENAMETOOLONG);
     EXPECT_EQ(readAll(path("victim/wallet.wlt")), "keep me");
+
+    // File objects keep such a path as given; the operations on them must not work on a cut one.
+    const TCRefPtr<cpplib::File> longFile = fs->makeFile(wide.c_str());
+    const TCRefPtr<cpplib::File> wallet = fs->makeFile(wpath("victim/wallet.wlt").c_str());
+    EXPECT_FALSE(fs->deleteFileObject(longFile));
+    EXPECT_FALSE(fs->copyFileObject(wallet, longFile, true));
+    EXPECT_FALSE(fs->moveFileObject(longFile, wallet));
+    EXPECT_EQ(fs->getFileSize(longFile), -1);
+    EXPECT_EQ(readAll(path("victim/wallet.wlt")), "keep me");
 }
 
 namespace {

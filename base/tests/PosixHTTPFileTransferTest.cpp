@@ -117,6 +117,9 @@ TEST_F(PosixHTTPFileTransferTest, FailedDownloadsLeaveTheDestinationUntouched)
         FakeHTTPServer::reply(404, "Not Found", "{\"error\":\"itemNotFound\"}"),
         FakeHTTPServer::reply(500, "Internal Server Error", "oops"),
         FakeHTTPServer::reply(302, "Found", "", {{"Location", "https://elsewhere.example/file"}}),
+        // Success codes other than 200 carry no whole file: nothing, or only a part of it.
+        FakeHTTPServer::reply(204, "No Content", ""),
+        FakeHTTPServer::reply(206, "Partial Content", "part", {{"Content-Range", "bytes 0-3/10"}}),
         // The connection ends before the promised body: no answer at all.
         {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nonly the beginning", false},
     };
