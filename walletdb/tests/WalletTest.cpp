@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +247,7 @@ TEST(Wallet, ConversionRefusesWhatItCannotDoBeforeTouchingTheFile)
     sample.wallet.commit();
     const std::vector<uint8_t> before = bytesOf(path);
     EXPECT_EQ(sample.wallet.convertToVersion(14), DBW_DATABASE_VERSION);
+    EXPECT_EQ(sample.wallet.convertToVersion(0), DBW_DATABASE_VERSION);
     EXPECT_EQ(sample.wallet.convertToVersion(11), DBW_DATABASE_VERSION_OLD);
     EXPECT_EQ(sample.wallet.convertToVersion(13), RESULT_OK);
     EXPECT_EQ(bytesOf(path), before);
@@ -261,7 +263,7 @@ namespace {
 // The Linux file system with one step of a conversion made to fail.
 class FaultyFileSystem : public platformlibposix::PosixFileSystem {
 public:
-    enum class Fault { None, FirstTempName, SecondTempName, Copy, Move, ReopenOnce };
+    enum class Fault { None, FirstTempName, WriteCopy, SecondTempName, Copy, Move, ReopenOnce };
     Fault fault = Fault::None;
 
     using PosixFileSystem::makeTempFileName;
@@ -289,6 +291,9 @@ public:
                                                            int share, int disposition, int option1,
                                                            int option2) override
     {
+        wchar_t path[1024] = {};
+        if (fault == Fault::WriteCopy && file && file->getPath(path, 1024) && std::wcsstr(path, L"/WLT"))
+            return injected(cpplib::TCRefPtr<cpplib::FileStream>());
         if (m_failOpens == 1) {
             m_failOpens = 2;
             return injected(cpplib::TCRefPtr<cpplib::FileStream>());
@@ -349,6 +354,7 @@ TEST_P(ConversionFault, LeavesTheWalletReadableUnderItsPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, ConversionFault,
-                         ::testing::Values(FaultyFileSystem::Fault::FirstTempName, FaultyFileSystem::Fault::SecondTempName,
+                         ::testing::Values(FaultyFileSystem::Fault::FirstTempName, FaultyFileSystem::Fault::WriteCopy,
+                                           FaultyFileSystem::Fault::SecondTempName,
                                            FaultyFileSystem::Fault::Copy, FaultyFileSystem::Fault::Move,
                                            FaultyFileSystem::Fault::ReopenOnce));
