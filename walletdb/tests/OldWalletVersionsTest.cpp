@@ -14,6 +14,7 @@
 #include "walletdb/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletdb/WalletDbOldVersions.h"
+#include "walletdb/WalletDbVersions.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,8 @@ bool isClassOfVersion(WalletDatabase* db, uint32_t version)
     case 4: return dynamic_cast<WalletDb4*>(db) != nullptr;
     case 5: return dynamic_cast<WalletDb5*>(db) && !dynamic_cast<WalletDb6*>(db);
     case 6: return dynamic_cast<WalletDb6*>(db) != nullptr;
+    case 8: return dynamic_cast<WalletDb8*>(db) != nullptr;
+    case 9: return dynamic_cast<WalletDb9*>(db) != nullptr;
     default: return false;
     }
 }
@@ -154,6 +157,39 @@ TEST(OldWalletVersions, EachVersionOpensAsItsClassWithItsCategoriesAndCards)
         EXPECT_TRUE(wallet.isUnlocked());
         EXPECT_EQ(wallet.close(), RESULT_OK);
         EXPECT_EQ(fileBytes(file), stored) << "reading an old wallet writes nothing";
+    }
+}
+
+TEST(OldWalletVersions, FixturesOfVersions8And9OpenWithoutAMinimum)
+{
+    // What the upgrader starts from: one card section, the category document.
+    for (uint16_t version : {8, 9}) {
+        SCOPED_TRACE(version);
+        WalletDescription description = fixture(version);
+        description.cards.insert(description.cards.end(), description.secondCards.begin(), description.secondCards.end());
+        description.secondCards.clear();
+        ScratchFile file("old-version-8-9");
+        writeWalletFile(description, file.path());
+        const std::vector<uint8_t> stored = fileBytes(file);
+
+        {
+            uint32_t code = 0;
+            Database db = openWallet(file, code, 0, 0);
+            ASSERT_EQ(code, RESULT_OK);
+            EXPECT_TRUE(isClassOfVersion(db.get(), version));
+        }
+        Wallet wallet;
+        ASSERT_EQ(openOld(wallet, file), RESULT_OK);
+
+        std::vector<std::wstring> categories;
+        collectNames(wallet.getCategoryTree(), categories);
+        EXPECT_EQ(categories, (std::vector<std::wstring>{L"Cards", L"Bank", L"Web"}));
+        CardNames names;
+        ASSERT_EQ(wallet.forEachCard(names, false), RESULT_OK);
+        EXPECT_EQ(names.names, (std::vector<std::wstring>{L"Visa", L"Amex", L"Mail"}));
+        EXPECT_EQ(wallet.providePassword(L"secret"), RESULT_OK);
+        EXPECT_EQ(wallet.close(), RESULT_OK);
+        EXPECT_EQ(fileBytes(file), stored);
     }
 }
 
