@@ -1,6 +1,6 @@
 // Wallet files of format versions 1 to 6, laid out byte by byte by the fixture builder, opened
-// whole through the factory and the wallet: the class of each version, its categories and cards,
-// its password, and that nothing ever writes to such a file.
+// whole through the factory without a minimum version: the class of each version, its categories
+// and cards, its password, and that nothing ever writes to such a file.
 #include "RecordWords.h"
 #include "WalletFileBuilder.h"
 #include "WalletTestSupport.h"
@@ -12,7 +12,6 @@
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/RecordText.h"
 #include "walletdb/ResultCodes.h"
-#include "walletdb/Wallet.h"
 #include "walletdb/WalletDbOldVersions.h"
 #include "walletdb/WalletDbVersions.h"
 
@@ -29,7 +28,6 @@ using namespace wallettest;
 
 namespace {
 
-constexpr uint32_t kShareRead = 4;
 constexpr uint16_t kFlagPasswordHash = 0x0001;
 // MD5 of "secret" in UTF-16LE: the password hash of every fixture here.
 const std::vector<uint8_t> kSecretHash{0x09, 0x43, 0x3E, 0x18, 0x53, 0x38, 0x52, 0x70,
@@ -96,14 +94,8 @@ bool isClassOfVersion(WalletDatabase* db, uint32_t version)
     }
 }
 
-uint32_t openOld(Wallet& wallet, const ScratchFile& file)
-{
-    wallet.setMinimumVersion(0);
-    bool created = true;
-    const uint32_t code = wallet.openFile(file.widePath().c_str(), created, kShareRead, 0);
-    EXPECT_FALSE(created);
-    return code;
-}
+// The file opened as the factory opens it for use, any stored version taken.
+Database openOld(const ScratchFile& file, uint32_t& code) { return openWallet(file, code, 0, 0); }
 
 } // namespace
 
@@ -115,47 +107,41 @@ TEST(OldWalletVersions, EachVersionOpensAsItsClassWithItsCategoriesAndCards)
         writeWalletFile(fixture(version), file.path());
         const std::vector<uint8_t> stored = fileBytes(file);
 
-        Wallet strict;
-        bool created = false;
-        EXPECT_EQ(strict.openFile(file.widePath().c_str(), created, kShareRead, 0), DBW_DATABASE_VERSION_OLD);
+        uint32_t code = 0;
+        EXPECT_EQ(openWallet(file, code, 0, 12), nullptr);
+        EXPECT_EQ(code, DBW_DATABASE_VERSION_OLD);
 
-        {
-            uint32_t code = 0;
-            Database db = openWallet(file, code, 0, 0);
-            ASSERT_EQ(code, RESULT_OK);
-            EXPECT_TRUE(isClassOfVersion(db.get(), version));
-        }
-
-        Wallet wallet;
-        ASSERT_EQ(openOld(wallet, file), RESULT_OK);
-        EXPECT_EQ(wallet.getDatabaseVersion(), version);
-        EXPECT_FALSE(wallet.isUnlocked());
+        Database wallet = openOld(file, code);
+        ASSERT_EQ(code, RESULT_OK);
+        EXPECT_TRUE(isClassOfVersion(wallet.get(), version));
+        EXPECT_EQ(wallet->getDatabaseVersion(), version);
+        EXPECT_FALSE(wallet->isUnlocked());
 
         std::vector<std::wstring> categories;
-        collectNames(wallet.getCategoryTree(), categories);
+        collectNames(wallet->getCategoryTree(), categories);
         const std::vector<std::wstring> expected =
             version <= 4 ? std::vector<std::wstring>{L"Cards", L"Web"} : std::vector<std::wstring>{L"Cards", L"Bank", L"Web"};
         EXPECT_EQ(categories, expected);
         if (version == 4) {
             Category* cards = nullptr;
-            ASSERT_EQ(wallet.findCategory(L"Cards", cards), RESULT_OK);
+            ASSERT_EQ(wallet->findCategory(L"Cards", cards), RESULT_OK);
             EXPECT_EQ(cards->getDefaultTemplateName(), L"Savings");
         }
 
         // Both card sections, the first one first; readable while locked.
         CardNames names;
-        ASSERT_EQ(wallet.forEachCard(names, false), RESULT_OK);
+        ASSERT_EQ(wallet->forEachCard(names, false), RESULT_OK);
         EXPECT_EQ(names.names, (std::vector<std::wstring>{L"Visa", L"Amex", L"Mail"}));
         uint64_t count = 0;
-        ASSERT_EQ(wallet.getCardCount(count), RESULT_OK);
+        ASSERT_EQ(wallet->getCardCount(count), RESULT_OK);
         EXPECT_EQ(count, 3u);
-        EXPECT_TRUE(wallet.hasCards());
+        EXPECT_TRUE(wallet->hasCards());
 
-        EXPECT_EQ(wallet.providePassword(L"wrong"), DBW_INCORRECT_PASSWORD);
-        EXPECT_FALSE(wallet.isUnlocked());
-        EXPECT_EQ(wallet.providePassword(L"secret"), RESULT_OK);
-        EXPECT_TRUE(wallet.isUnlocked());
-        EXPECT_EQ(wallet.close(), RESULT_OK);
+        EXPECT_EQ(wallet->providePassword(L"wrong"), DBW_INCORRECT_PASSWORD);
+        EXPECT_FALSE(wallet->isUnlocked());
+        EXPECT_EQ(wallet->providePassword(L"secret"), RESULT_OK);
+        EXPECT_TRUE(wallet->isUnlocked());
+        EXPECT_EQ(wallet->close(), RESULT_OK);
         EXPECT_EQ(fileBytes(file), stored) << "reading an old wallet writes nothing";
     }
 }
@@ -172,23 +158,19 @@ TEST(OldWalletVersions, FixturesOfVersions8And9OpenWithoutAMinimum)
         writeWalletFile(description, file.path());
         const std::vector<uint8_t> stored = fileBytes(file);
 
-        {
-            uint32_t code = 0;
-            Database db = openWallet(file, code, 0, 0);
-            ASSERT_EQ(code, RESULT_OK);
-            EXPECT_TRUE(isClassOfVersion(db.get(), version));
-        }
-        Wallet wallet;
-        ASSERT_EQ(openOld(wallet, file), RESULT_OK);
+        uint32_t code = 0;
+        Database wallet = openOld(file, code);
+        ASSERT_EQ(code, RESULT_OK);
+        EXPECT_TRUE(isClassOfVersion(wallet.get(), version));
 
         std::vector<std::wstring> categories;
-        collectNames(wallet.getCategoryTree(), categories);
+        collectNames(wallet->getCategoryTree(), categories);
         EXPECT_EQ(categories, (std::vector<std::wstring>{L"Cards", L"Bank", L"Web"}));
         CardNames names;
-        ASSERT_EQ(wallet.forEachCard(names, false), RESULT_OK);
+        ASSERT_EQ(wallet->forEachCard(names, false), RESULT_OK);
         EXPECT_EQ(names.names, (std::vector<std::wstring>{L"Visa", L"Amex", L"Mail"}));
-        EXPECT_EQ(wallet.providePassword(L"secret"), RESULT_OK);
-        EXPECT_EQ(wallet.close(), RESULT_OK);
+        EXPECT_EQ(wallet->providePassword(L"secret"), RESULT_OK);
+        EXPECT_EQ(wallet->close(), RESULT_OK);
         EXPECT_EQ(fileBytes(file), stored);
     }
 }
@@ -199,20 +181,21 @@ TEST(OldWalletVersions, ACardOnlyInTheSecondSectionIsFoundById)
         SCOPED_TRACE(version);
         ScratchFile file("old-second-section");
         writeWalletFile(fixture(version), file.path());
-        Wallet wallet;
-        ASSERT_EQ(openOld(wallet, file), RESULT_OK);
+        uint32_t code = 0;
+        Database wallet = openOld(file, code);
+        ASSERT_EQ(code, RESULT_OK);
 
         DDCardRec card;
-        ASSERT_EQ(wallet.getCard(0x2222, card), RESULT_OK);
+        ASSERT_EQ(wallet->getCard(0x2222, card), RESULT_OK);
         EXPECT_EQ(recordText(card, DDCardRec::NAME), L"Mail");
-        ASSERT_EQ(wallet.getCard(0x3333, card), RESULT_OK);
+        ASSERT_EQ(wallet->getCard(0x3333, card), RESULT_OK);
         EXPECT_EQ(recordText(card, DDCardRec::NAME), L"Amex");
         bool exists = false;
-        ASSERT_EQ(wallet.doesCardExist(0x2222, exists), RESULT_OK);
+        ASSERT_EQ(wallet->doesCardExist(0x2222, exists), RESULT_OK);
         EXPECT_TRUE(exists);
-        ASSERT_EQ(wallet.doesCardExist(0x4444, exists), RESULT_OK);
+        ASSERT_EQ(wallet->doesCardExist(0x4444, exists), RESULT_OK);
         EXPECT_FALSE(exists);
-        EXPECT_EQ(wallet.getCard(0x4444, card), DBW_RECORD_NOT_FOUND);
+        EXPECT_EQ(wallet->getCard(0x4444, card), DBW_RECORD_NOT_FOUND);
     }
 }
 
@@ -225,10 +208,8 @@ TEST(OldWalletVersions, ACategoryRecordSizeOtherThanTheVersionsIsRefused)
     writeWalletFile(description, file.path());
     const std::vector<uint8_t> stored = fileBytes(file);
     uint32_t code = 0;
-    EXPECT_EQ(openWallet(file, code, 0, 0), nullptr);
+    EXPECT_EQ(openOld(file, code), nullptr);
     EXPECT_EQ(code, DBW_DATABASE_FORMAT);
-    Wallet wallet;
-    EXPECT_EQ(openOld(wallet, file), DBW_DATABASE_FORMAT);
     EXPECT_EQ(fileBytes(file), stored);
 }
 
@@ -248,31 +229,32 @@ TEST(OldWalletVersions, OldVersionsAreNeverCreatedOrChanged)
         ScratchFile file("old-change");
         writeWalletFile(fixture(version), file.path());
         const std::vector<uint8_t> stored = fileBytes(file);
-        Wallet wallet;
-        ASSERT_EQ(openOld(wallet, file), RESULT_OK);
-        ASSERT_EQ(wallet.providePassword(L"secret"), RESULT_OK);
+        uint32_t code = 0;
+        Database wallet = openOld(file, code);
+        ASSERT_EQ(code, RESULT_OK);
+        ASSERT_EQ(wallet->providePassword(L"secret"), RESULT_OK);
 
-        EXPECT_EQ(change(wallet, [&] { return wallet.saveCategories(); }), DBW_FUNCTION_NOT_SUPPORTED);
+        EXPECT_EQ(change(*wallet, [&] { return wallet->saveCategories(); }), DBW_FUNCTION_NOT_SUPPORTED);
         auto* category = new Category;
         category->setName(L"New");
         category->setId(77);
-        EXPECT_EQ(change(wallet, [&] { return wallet.appendCategory(category); }), DBW_FUNCTION_NOT_SUPPORTED);
+        EXPECT_EQ(change(*wallet, [&] { return wallet->appendCategory(category); }), DBW_FUNCTION_NOT_SUPPORTED);
         Category* web = nullptr;
-        ASSERT_EQ(wallet.findCategory(L"Web", web), RESULT_OK);
+        ASSERT_EQ(wallet->findCategory(L"Web", web), RESULT_OK);
         const uint64_t webId = web->getId();
-        EXPECT_EQ(change(wallet, [&] { return wallet.renameCategory(webId, L"X"); }), DBW_FUNCTION_NOT_SUPPORTED);
+        EXPECT_EQ(change(*wallet, [&] { return wallet->renameCategory(webId, L"X"); }), DBW_FUNCTION_NOT_SUPPORTED);
         DDCardRec card;
         ASSERT_EQ(card.CreateCard(L"Added", 1, 4, ~uint64_t(0)), RESULT_OK);
-        EXPECT_NE(change(wallet, [&] { return wallet.addCard(card, true); }), RESULT_OK);
-        EXPECT_NE(change(wallet, [&] { return wallet.setPassword(L"other"); }), RESULT_OK);
+        EXPECT_NE(change(*wallet, [&] { return wallet->addCard(card, true); }), RESULT_OK);
+        EXPECT_NE(change(*wallet, [&] { return wallet->setPassword(L"other"); }), RESULT_OK);
 
         // The tree read again from the file is the old one.
-        ASSERT_EQ(wallet.loadCategories(), RESULT_OK);
+        ASSERT_EQ(wallet->loadCategories(), RESULT_OK);
         std::vector<std::wstring> categories;
-        collectNames(wallet.getCategoryTree(), categories);
+        collectNames(wallet->getCategoryTree(), categories);
         EXPECT_EQ(categories.front(), L"Cards");
         EXPECT_EQ(std::count(categories.begin(), categories.end(), L"New"), 0);
-        EXPECT_EQ(wallet.close(), RESULT_OK);
+        EXPECT_EQ(wallet->close(), RESULT_OK);
         EXPECT_EQ(fileBytes(file), stored);
     }
 }
@@ -301,12 +283,13 @@ TEST(OldWalletVersions, AVersion1CardSectionEncryptedWholeOpensWithThePassword)
     ScratchFile file("old-encrypted");
     writeWalletFile(description, file.path());
 
-    Wallet wallet;
-    ASSERT_EQ(openOld(wallet, file), RESULT_OK);
+    uint32_t code = 0;
+    Database wallet = openOld(file, code);
+    ASSERT_EQ(code, RESULT_OK);
     CardNames locked;
-    EXPECT_EQ(wallet.forEachCard(locked, false), DBW_PASSWORD_NOT_GIVEN);
-    ASSERT_EQ(wallet.providePassword(L"secret"), RESULT_OK);
+    EXPECT_EQ(wallet->forEachCard(locked, false), DBW_PASSWORD_NOT_GIVEN);
+    ASSERT_EQ(wallet->providePassword(L"secret"), RESULT_OK);
     CardNames names;
-    ASSERT_EQ(wallet.forEachCard(names, false), RESULT_OK);
+    ASSERT_EQ(wallet->forEachCard(names, false), RESULT_OK);
     EXPECT_EQ(names.names, (std::vector<std::wstring>{L"Visa", L"Amex", L"Mail"}));
 }
