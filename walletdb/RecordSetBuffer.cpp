@@ -34,8 +34,13 @@ uint32_t RecordSetBuffer::append(const uint16_t* record)
 
     // The record may lie in this very array: the old array stays alive until it is copied.
     std::unique_ptr<uint16_t[]> previous;
-    const uint32_t blocks = (needed + kWordsPerBlock - 1) / kWordsPerBlock;
-    if (blocks != m_capacity / kWordsPerBlock) {
+    if (needed > m_capacity) {
+        // Whole blocks, at least doubling: a table built one record at a time must not copy
+        // its whole array for every block it grows.
+        const uint32_t maxBlocks = (kMaxWords + kWordsPerBlock - 1) / kWordsPerBlock;
+        const uint32_t blocks =
+            std::min(maxBlocks, std::max((needed + kWordsPerBlock - 1) / kWordsPerBlock,
+                                         2 * (m_capacity / kWordsPerBlock)));
         std::unique_ptr<uint16_t[]> resized(new (std::nothrow) uint16_t[blocks * kWordsPerBlock]());
         if (!resized) return DBA_NOT_ENOUGH_MEMORY;
         if (m_used > 0) std::memcpy(resized.get(), m_words.get(), size_t(m_used) * 2);

@@ -40,7 +40,7 @@ uint32_t Wallet::convertToVersion(uint32_t version)
         return DBA_DATABASE_NOT_OPEN;
     if (!isUnlocked())
         return DBW_PASSWORD_NOT_GIVEN;
-    if (version > kHighestVersion)
+    if (version == 0 || version > kHighestVersion)
         return DBW_DATABASE_VERSION;
     if (version < m_minimumVersion)
         return DBW_DATABASE_VERSION_OLD;

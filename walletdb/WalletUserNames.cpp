@@ -1,3 +1,4 @@
+#include "base/SecureWipe.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/Wallet.h"
@@ -30,6 +31,8 @@ public:
             ++known->weight;
         else
             names.push_back({1, name});
+        // The name came out of the card's protected part.
+        cpplib::secureWipe(name, sizeof name);
         return 0;
     }
 };

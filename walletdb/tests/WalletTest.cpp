@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,7 @@ TEST(Wallet, ConversionRefusesWhatItCannotDoBeforeTouchingTheFile)
     sample.wallet.commit();
     const std::vector<uint8_t> before = bytesOf(path);
     EXPECT_EQ(sample.wallet.convertToVersion(14), DBW_DATABASE_VERSION);
+    EXPECT_EQ(sample.wallet.convertToVersion(0), DBW_DATABASE_VERSION);
     EXPECT_EQ(sample.wallet.convertToVersion(11), DBW_DATABASE_VERSION_OLD);
     EXPECT_EQ(sample.wallet.convertToVersion(13), RESULT_OK);
     EXPECT_EQ(bytesOf(path), before);
@@ -228,7 +230,7 @@ namespace {
 // The Linux file system with one step of a conversion made to fail.
 class FaultyFileSystem : public platformlibposix::PosixFileSystem {
 public:
-    enum class Fault { None, FirstTempName, SecondTempName, Copy, Move, ReopenOnce };
+    enum class Fault { None, FirstTempName, WriteCopy, SecondTempName, Copy, Move, ReopenOnce };
     Fault fault = Fault::None;
 
     using PosixFileSystem::makeTempFileName;
@@ -256,6 +258,9 @@ public:
                                                            int share, int disposition, int option1,
                                                            int option2) override
     {
+        wchar_t path[1024] = {};
+        if (fault == Fault::WriteCopy && file && file->getPath(path, 1024) && std::wcsstr(path, L"/WLT"))
+            return injected(cpplib::TCRefPtr<cpplib::FileStream>());
         if (m_failOpens == 1) {
             m_failOpens = 2;
             return injected(cpplib::TCRefPtr<cpplib::FileStream>());
@@ -316,6 +321,7 @@ TEST_P(ConversionFault, LeavesTheWalletReadableUnderItsPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, ConversionFault,
-                         ::testing::Values(FaultyFileSystem::Fault::FirstTempName, FaultyFileSystem::Fault::SecondTempName,
+                         ::testing::Values(FaultyFileSystem::Fault::FirstTempName, FaultyFileSystem::Fault::WriteCopy,
+                                           FaultyFileSystem::Fault::SecondTempName,
                                            FaultyFileSystem::Fault::Copy, FaultyFileSystem::Fault::Move,
                                            FaultyFileSystem::Fault::ReopenOnce));
