@@ -8,6 +8,7 @@
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletmodel/FieldDate.h"
 #include "walletmodel/WalletErrorDelegate.h"
 #include "walletmodel/WalletFileUpgrader.h"
 #include "walletmodel/WalletModelConstants.h"
@@ -21,8 +22,6 @@ namespace {
 
 // Others may read the file while it is open.
 constexpr uint32_t kOpenModeFlags = DBWallet::DBAccess::MODE_SHARE_READ;
-constexpr int64_t kFileTimeOf1970 = 116444736000000000;
-constexpr int64_t kFileTimeUnitsPerSecond = 10000000;
 
 bool s_allowCardsWithSameNameInCategory = false;
 
@@ -30,7 +29,7 @@ QDateTime dateFromFileTime(uint64_t fileTime)
 {
     if (fileTime == 0)
         return {};
-    return QDateTime::fromSecsSinceEpoch((static_cast<int64_t>(fileTime) - kFileTimeOf1970) / kFileTimeUnitsPerSecond);
+    return FieldDate::toDateTime(fileTime).toLocalTime();
 }
 
 cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
