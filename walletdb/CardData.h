@@ -5,9 +5,11 @@
 
 namespace DBWallet {
 
+class Cryptor;
 class DataRecordLister;
 class DDCardRec;
 class DDCardRecLister;
+class ProgressReporter;
 class SettingsRecord;
 
 // The card table of one open database: every card and shortcut of the wallet.
@@ -22,6 +24,11 @@ public:
     // Opening a wallet: takes the card section from the settings record.
     virtual uint32_t attach(const SettingsRecord& settings) = 0;
     virtual bool hasCards() = 0;
+    // Re-encrypts every card (and, with reencryptFiles, the embedded files) from the old key to
+    // the new one; the table changes only when every card succeeded. With a progress reporter
+    // every failing card is recorded, else the first failure ends the walk.
+    virtual uint32_t reencryptAll(const Cryptor& oldCryptor, const Cryptor& newCryptor, ProgressReporter* progress,
+                                  bool fullEncryption, bool reencryptFiles) = 0;
     // Every card, decrypted when asked (by the flag or by the lister); the lister's first
     // non-zero answer stops the listing and is returned.
     virtual uint32_t forEachCard(DDCardRecLister& lister, bool decrypt) = 0;

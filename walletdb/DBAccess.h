@@ -91,7 +91,15 @@ public:
     // Whether the header or any block changed since the last commit.
     virtual bool isDirty() const { return m_headerDirty; }
 
+    // The platform whose services the file uses; the wallet layer takes time and randomness from it.
+    cpplib::PlatformFactory* platform() const { return m_platform; }
     bool isOpen() const { return bool(m_stream); }
+    // The file object the stream was opened from; null while closed.
+    const cpplib::TCRefPtr<cpplib::File>& getFile() const { return m_file; }
+    // The header's commit counter; setting it marks the header dirty, so the next commit writes
+    // it (raised by one, as every commit does).
+    uint32_t getCommitCount() const;
+    void setCommitCount(uint32_t count);
     bool isReadOnly() const { return m_readOnly; }
     uint32_t getAccessFormat() const { return m_accessFormat; }
     uint32_t getOpenMode() const { return m_mode; }

@@ -1,0 +1,17 @@
+#include "walletdb/BlockFileLayout.h"
+#include "walletdb/DBAccess.h"
+#include "walletdb/LittleEndian.h"
+
+namespace DBWallet {
+
+using namespace BlockFileLayout;
+
+uint32_t DBAccess::getCommitCount() const { return getLE32(m_working + HEADER_COMMIT_COUNTER); }
+
+void DBAccess::setCommitCount(uint32_t count)
+{
+    putLE32(m_working + HEADER_COMMIT_COUNTER, count);
+    m_headerDirty = true;
+}
+
+} // namespace DBWallet

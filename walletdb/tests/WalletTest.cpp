@@ -1,0 +1,354 @@
+#include "WalletTestSupport.h"
+
+#include "base/posix/PosixFileSystem.h"
+#include "base/posix/PosixPlatform.h"
+#include "walletdb/DDResetRecord.h"
+#include "walletdb/RecordText.h"
+#include "walletdb/ResultCodes.h"
+#include "walletdb/Wallet.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace DBWallet;
+using namespace wallettest;
+
+namespace {
+
+constexpr uint32_t kShareRead = 4;
+constexpr uint32_t kPasswordCardType = 4;
+constexpr uint16_t kPasswordCardUserName = 0x8017;
+
+// A private folder for the files of one test.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wallet-XXXXXX";
+        m_path = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
+    std::wstring file(const char* name) const
+    {
+        const std::string path = (m_path / name).string();
+        return std::wstring(path.begin(), path.end());
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::vector<uint8_t> bytesOf(const std::wstring& path)
+{
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t openWalletFile(Wallet& wallet, const std::wstring& path)
+{
+    bool created = false;
+    return wallet.openFile(path.c_str(), created, kShareRead, 0);
+}
+
+// A wallet with a password, a category "Bank" and a card "Checking" holding a secret.
+struct SampleWallet {
+    explicit SampleWallet(const std::wstring& path, uint32_t version = 13) : wallet(version)
+    {
+        EXPECT_EQ(openWalletFile(wallet, path), RESULT_OK);
+        EXPECT_EQ(change(wallet, [&] { return wallet.setPassword(L"old secret"); }), RESULT_OK);
+        category = addCategory(wallet, L"Bank");
+        EXPECT_EQ(addCard(wallet, category, L"Checking", L"PIN 4711"), RESULT_OK);
+    }
+    Wallet wallet;
+    uint64_t category = 0;
+};
+
+uint32_t addUserNameCard(Wallet& wallet, uint64_t category, const wchar_t* name, const wchar_t* userName)
+{
+    return change(wallet, [&]() -> uint32_t {
+        DDCardRec card;
+        if (uint32_t code = card.CreateCard(name, category, kPasswordCardType, ~uint64_t(0)))
+            return code;
+        if (userName)
+            if (uint32_t code = card.SetCharField(kPasswordCardUserName, userName))
+                return code;
+        return wallet.addCard(card, true);
+    });
+}
+
+std::wstring textOf(const DDRecord& record, uint16_t id)
+{
+    return recordText(record, id);
+}
+
+} // namespace
+
+TEST(Wallet, WithNothingOpenEveryOperationAnswersNotOpen)
+{
+    Wallet wallet;
+    uint8_t settings[172];
+    EXPECT_EQ(wallet.getSettings(settings, sizeof settings), DBA_DATABASE_NOT_OPEN);
+    EXPECT_EQ(wallet.commit(), DBA_DATABASE_NOT_OPEN);
+    EXPECT_EQ(wallet.convertToVersion(13), DBA_DATABASE_NOT_OPEN);
+    EXPECT_FALSE(wallet.isDatabaseOpen());
+    EXPECT_EQ(std::wstring(wallet.getPassword()), L"");
+    EXPECT_EQ(wallet.close(), RESULT_OK);
+}
+
+TEST(Wallet, AFailedOpenKeepsTheWalletThatWasOpen)
+{
+    ScratchFolder folder;
+    {
+        Wallet older(12);
+        ASSERT_EQ(openWalletFile(older, folder.file("older.wlt")), RESULT_OK);
+        EXPECT_EQ(older.getDatabaseVersion(), 12u);
+    }
+    SampleWallet sample(folder.file("current.wlt"));
+    sample.wallet.setMinimumVersion(13);
+    EXPECT_EQ(openWalletFile(sample.wallet, folder.file("older.wlt")), DBW_DATABASE_VERSION_OLD);
+    EXPECT_EQ(std::wstring(sample.wallet.getFilePath()), folder.file("current.wlt"));
+    uint32_t code = 0;
+    EXPECT_EQ(cardSecret(sample.wallet, sample.category, L"Checking", code), L"PIN 4711");
+    EXPECT_EQ(addCard(sample.wallet, sample.category, L"Savings", L"x"), RESULT_OK);
+}
+
+TEST(Wallet, UserNamesAreCountedAndSortedMostUsedFirst)
+{
+    ScratchFolder folder;
+    SampleWallet sample(folder.file("names.wlt"));
+    const struct {
+        const wchar_t* card;
+        const wchar_t* userName;
+    } cards[] = {{L"a", L"anna"}, {L"b", L"bob"}, {L"c", L"anna"}, {L"d", L"ab"}, {L"e", L"abc"}, {L"f", L""}, {L"g", nullptr}};
+    for (const auto& c : cards)
+        ASSERT_EQ(addUserNameCard(sample.wallet, sample.category, c.card, c.userName), RESULT_OK);
+
+    Wallet::UsernameList names;
+    names.append({7, L"left over"});
+    ASSERT_EQ(sample.wallet.collectUserNames(names), RESULT_OK);
+    std::vector<std::pair<uint32_t, std::wstring>> listed;
+    for (const auto& entry : names)
+        listed.emplace_back(entry.weight, entry.name);
+    EXPECT_EQ(listed, (std::vector<std::pair<uint32_t, std::wstring>>{{2, L"anna"}, {1, L"bob"}, {1, L"abc"}, {1, L"ab"}}));
+}
+
+TEST(Wallet, EmergencyResetCardUnlocksWithItsKeysTypedLoosely)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("reset.wlt");
+    std::wstring keys[4];
+    {
+        SampleWallet sample(path);
+        DDResetRecord missing;
+        EXPECT_EQ(sample.wallet.getEmergencyResetCard(missing), DBW_RECORD_NOT_FOUND);
+
+        DDResetRecord record;
+        ASSERT_EQ(change(sample.wallet,
+                         [&] {
+                             return sample.wallet.createEmergencyResetCard(sample.category, L"Desk drawer", L"2026-12-12",
+                                                                           L"Keep it safe", record);
+                         }),
+                  RESULT_OK);
+        for (int i = 0; i < 4; ++i)
+            keys[i] = textOf(record, DDResetRecord::kKeyFieldIds[i]);
+        EXPECT_EQ(keys[0].size(), 16u);
+    }
+
+    Wallet wallet;
+    ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
+    ASSERT_FALSE(wallet.isUnlocked());
+    DDResetRecord found;
+    ASSERT_EQ(wallet.getEmergencyResetCard(found), RESULT_OK) << "found while locked";
+    EXPECT_EQ(found.getPaperLocation(), L"Desk drawer");
+
+    std::wstring wrong = keys[3];
+    wrong[0] = wrong[0] == L'0' ? L'1' : L'0';
+    EXPECT_EQ(wallet.emergencyUnlock(keys[0].c_str(), keys[1].c_str(), keys[2].c_str(), wrong.c_str()), DBW_INCORRECT_PASSWORD);
+    EXPECT_FALSE(wallet.isUnlocked());
+
+    // Upper case, with dashes between the pairs of digits.
+    std::wstring typed[4];
+    for (int i = 0; i < 4; ++i)
+        for (size_t j = 0; j < keys[i].size(); ++j) {
+            if (j > 0 && j % 2 == 0)
+                typed[i] += L'-';
+            typed[i] += static_cast<wchar_t>(std::towupper(keys[i][j]));
+        }
+    ASSERT_EQ(wallet.emergencyUnlock(typed[0].c_str(), typed[1].c_str(), typed[2].c_str(), typed[3].c_str()), RESULT_OK);
+    EXPECT_TRUE(wallet.isUnlocked());
+    uint32_t code = 0;
+    DDCardRec card;
+    ASSERT_EQ(wallet.getCardByName(found.LongLongFieldValue(DDCardRec::PARENT_ID), L"Checking", card, true), RESULT_OK);
+    EXPECT_EQ(textOf(card, DDCardRec::NOTES), L"PIN 4711");
+    EXPECT_EQ(change(wallet, [&] { return wallet.setPassword(L"new secret"); }), RESULT_OK);
+    wallet.close();
+
+    ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
+    EXPECT_EQ(wallet.providePassword(L"new secret"), RESULT_OK);
+    EXPECT_EQ(cardSecret(wallet, found.LongLongFieldValue(DDCardRec::PARENT_ID), L"Checking", code), L"PIN 4711");
+}
+
+TEST(Wallet, ResetCardsNeedTheKeyRecordsOfFormat13)
+{
+    ScratchFolder folder;
+    SampleWallet sample(folder.file("twelve.wlt"), 12);
+    DDResetRecord record;
+    EXPECT_EQ(sample.wallet.createEmergencyResetCard(sample.category, L"", L"", L"", record), DBW_ENCRYPTION_TYPE);
+    EXPECT_EQ(sample.wallet.emergencyUnlock(L"", L"", L"", L""), DBW_INCORRECT_PASSWORD);
+}
+
+TEST(Wallet, ConversionToAnotherVersionAndBackKeepsEverything)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("convert.wlt");
+    const std::vector<uint8_t> picture(5000, 0x5A);
+    SampleWallet sample(path);
+    ASSERT_EQ(addCard(sample.wallet, sample.category, L"Scan", L"passport", &picture), RESULT_OK);
+
+    ASSERT_EQ(sample.wallet.convertToVersion(12), RESULT_OK);
+    EXPECT_EQ(sample.wallet.getDatabaseVersion(), 12u);
+    EXPECT_TRUE(sample.wallet.isUnlocked()) << "reopened with the password";
+    ASSERT_EQ(sample.wallet.convertToVersion(13), RESULT_OK);
+    EXPECT_EQ(sample.wallet.getDatabaseVersion(), 13u);
+    sample.wallet.close();
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"convert.wlt"}) << "no temporary file is left behind";
+
+    Wallet reopened;
+    ASSERT_EQ(openWalletFile(reopened, path), RESULT_OK);
+    ASSERT_EQ(reopened.providePassword(L"old secret"), RESULT_OK);
+    uint32_t code = 0;
+    EXPECT_EQ(cardSecret(reopened, sample.category, L"Checking", code), L"PIN 4711");
+    EXPECT_EQ(cardPicture(reopened, sample.category, L"Scan", code), picture);
+    Category* bank = nullptr;
+    EXPECT_EQ(reopened.getCategory(sample.category, bank), RESULT_OK);
+}
+
+TEST(Wallet, ConversionRefusesWhatItCannotDoBeforeTouchingTheFile)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("refuse.wlt");
+    SampleWallet sample(path);
+    sample.wallet.commit();
+    const std::vector<uint8_t> before = bytesOf(path);
+    EXPECT_EQ(sample.wallet.convertToVersion(14), DBW_DATABASE_VERSION);
+    EXPECT_EQ(sample.wallet.convertToVersion(11), DBW_DATABASE_VERSION_OLD);
+    EXPECT_EQ(sample.wallet.convertToVersion(13), RESULT_OK);
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"refuse.wlt"});
+
+    ASSERT_EQ(sample.wallet.lock(), RESULT_OK);
+    EXPECT_EQ(sample.wallet.convertToVersion(13), DBW_PASSWORD_NOT_GIVEN) << "locked, even for its own version";
+    EXPECT_EQ(sample.wallet.convertToVersion(12), DBW_PASSWORD_NOT_GIVEN);
+}
+
+namespace {
+
+// The Linux file system with one step of a conversion made to fail.
+class FaultyFileSystem : public platformlibposix::PosixFileSystem {
+public:
+    enum class Fault { None, FirstTempName, SecondTempName, Copy, Move, ReopenOnce };
+    Fault fault = Fault::None;
+
+    using PosixFileSystem::makeTempFileName;
+    std::wstring makeTempFileName(const wchar_t* folder, const wchar_t* prefix, int counter) override
+    {
+        ++m_tempNames;
+        if ((fault == Fault::FirstTempName && m_tempNames == 1) || (fault == Fault::SecondTempName && m_tempNames == 2))
+            return injected(std::wstring());
+        return PosixFileSystem::makeTempFileName(folder, prefix, counter);
+    }
+    bool copyFile(const wchar_t* from, const wchar_t* to, bool overwrite) override
+    {
+        return fault == Fault::Copy ? injected(false) : PosixFileSystem::copyFile(from, to, overwrite);
+    }
+    bool moveFile(const wchar_t* from, const wchar_t* to) override
+    {
+        if (fault == Fault::Move)
+            return injected(false);
+        const bool moved = PosixFileSystem::moveFile(from, to);
+        if (moved && fault == Fault::ReopenOnce && m_failOpens == 0)
+            m_failOpens = 1;
+        return moved;
+    }
+    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, int access,
+                                                           int share, int disposition, int option1,
+                                                           int option2) override
+    {
+        if (m_failOpens == 1) {
+            m_failOpens = 2;
+            return injected(cpplib::TCRefPtr<cpplib::FileStream>());
+        }
+        return PosixFileSystem::openStreamForFile(file, access, share, disposition, option1, option2);
+    }
+    int getLastError() override { return m_injected ? EIO : PosixFileSystem::getLastError(); }
+
+private:
+    template <typename T> T injected(T value)
+    {
+        m_injected = true;
+        return value;
+    }
+    int m_tempNames = 0;
+    int m_failOpens = 0;
+    bool m_injected = false;
+};
+
+class FaultyPlatform : public platformlibposix::PosixPlatform {
+public:
+    cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override { return files; }
+    cpplib::TCRefPtr<FaultyFileSystem> files{new FaultyFileSystem};
+};
+
+} // namespace
+
+class ConversionFault : public ::testing::TestWithParam<FaultyFileSystem::Fault> {};
+
+TEST_P(ConversionFault, LeavesTheWalletReadableUnderItsPath)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("fault.wlt");
+    uint64_t category = 0;
+    {
+        SampleWallet sample(path);
+        category = sample.category;
+    }
+    FaultyPlatform platform;
+    Wallet wallet(0, &platform);
+    ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
+    ASSERT_EQ(wallet.providePassword(L"old secret"), RESULT_OK);
+    platform.files->fault = GetParam();
+
+    const uint32_t result = wallet.convertToVersion(12);
+    EXPECT_NE(result, RESULT_OK);
+    EXPECT_EQ(wallet.getDatabaseVersion(), 13u) << "the old file is the wallet again";
+    EXPECT_TRUE(wallet.isUnlocked());
+    uint32_t code = 0;
+    EXPECT_EQ(cardSecret(wallet, category, L"Checking", code), L"PIN 4711");
+    wallet.close();
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"fault.wlt"});
+
+    Wallet reopened;
+    ASSERT_EQ(openWalletFile(reopened, path), RESULT_OK);
+    EXPECT_EQ(reopened.getDatabaseVersion(), 13u);
+    EXPECT_EQ(reopened.providePassword(L"old secret"), RESULT_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, ConversionFault,
+                         ::testing::Values(FaultyFileSystem::Fault::FirstTempName, FaultyFileSystem::Fault::SecondTempName,
+                                           FaultyFileSystem::Fault::Copy, FaultyFileSystem::Fault::Move,
+                                           FaultyFileSystem::Fault::ReopenOnce));

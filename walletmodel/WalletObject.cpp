@@ -1,0 +1,90 @@
+#include "walletmodel/WalletObject.h"
+
+#include "base/NoCaseCompare.h"
+#include "walletmodel/IconListProvider.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <algorithm>
+
+WalletObject::WalletObject(QString name, uint64_t objectid, WalletDatabaseFile* wallet)
+    : m_name(std::move(name)), m_objectid(objectid), m_wallet(wallet)
+{
+}
+
+QString WalletObject::name()
+{
+    return m_name;
+}
+
+void WalletObject::setName(const QString& name)
+{
+    willChangeValueForKey("name");
+    m_name = name;
+    if (m_parent)
+        m_parent->didRenameChild(*this);
+    didChangeValueForKey("name");
+}
+
+void WalletObject::setParent(WalletObject* parent)
+{
+    willChangeValueForKey("parent");
+    m_parent = parent;
+    didChangeValueForKey("parent");
+}
+
+void WalletObject::setIcon(const std::optional<WalletIcon>&) {}
+void WalletObject::didRenameChild(WalletObject&) {}
+bool WalletObject::isAncestorOf(const WalletObject&) { return false; }
+WalletObject* WalletObject::parentOf(const WalletObject&) { return nullptr; }
+WalletObject* WalletObject::parentOfObjectWithID(uint64_t) { return nullptr; }
+bool WalletObject::addExistingChild(const std::shared_ptr<WalletObject>&) { return false; }
+bool WalletObject::removeChildObject(const WalletObject&) { return false; }
+
+int WalletObject::iconIndex()
+{
+    IconListProvider* icons = IconListProvider::sharedIconList();
+    const std::optional<WalletIcon> own = icon();
+    if (!icons || !own)
+        return -1;
+    const QList<WalletIcon>& list = icons->walletIconList();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (own->isEqual(list[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void WalletObject::setIconIndex(int index)
+{
+    IconListProvider* icons = IconListProvider::sharedIconList();
+    if (!icons)
+        return;
+    const QList<WalletIcon>& list = icons->walletIconList();
+    if (index >= 0 && index < list.size())
+        setIcon(list[index]);
+}
+
+void WalletObject::reportErrorToDelegate(const ErrorObject& error, const void* sender) const
+{
+    if (m_wallet)
+        m_wallet->reportErrorToDelegate(error, sender);
+}
+
+std::set<std::string> WalletObject::keyPathsForValuesAffectingValueForKey(const std::string& key) const
+{
+    // The name shown in the tree goes with the icon.
+    if (key == "name")
+        return {"icon"};
+    return {};
+}
+
+void WalletObject::sortWalletObjects(WalletObjectList& objects)
+{
+    std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
+        if (a->isCard() != b->isCard())
+            return !a->isCard();
+        const QString nameA = a->name();
+        const QString nameB = b->name();
+        return compareUtf16NoCase(reinterpret_cast<const char16_t*>(nameA.utf16()),
+                                  reinterpret_cast<const char16_t*>(nameB.utf16())) < 0;
+    });
+}
