@@ -1,7 +1,12 @@
 #pragma once
+#include "walletmodel/CardTemplate.h"
 #include "walletmodel/WalletObject.h"
 
+#include <optional>
+
 // A category of the wallet's tree; the root category (identifier 0) is the tree's invisible top.
+// Its children stay sorted (categories first, then by name); insertions and removals are
+// announced for the key "children", or, for the root, for "categories" on the facade.
 class CategoryObject : public WalletObject {
 public:
     CategoryObject(QString name, uint64_t objectid, WalletDatabaseFile* wallet);
@@ -14,6 +19,41 @@ public:
     void setChildren(const WalletObjectList& children);
     void freeChildren();
 
+    // Writes the new name; undoable ("Rename Category"). A failed write is reported and the
+    // stored name kept.
+    void setName(const QString& name) override;
+    // Read from the wallet on first use.
+    std::optional<WalletIcon> icon() override;
+    void setIcon(const std::optional<WalletIcon>& icon) override;
+    std::optional<CardTemplate> defaultTemplate();
+    void setDefaultTemplate(const CardTemplate& cardTemplate);
+
+    bool isAncestorOf(const WalletObject& object) override;
+    WalletObject* parentOf(const WalletObject& object) override;
+    // Depth first: the category whose direct child has the identifier.
+    WalletObject* parentOfObjectWithID(uint64_t objectid) override;
+    // A direct child.
+    std::shared_ptr<WalletObject> childWithID(uint64_t objectid) const;
+    // Nested categories and cards (shortcuts count as cards) at every level below.
+    uint32_t categoryCount() const;
+    uint32_t cardCount() const;
+    QString suggestedNameForNewCardWithRoot(const QString& root);
+
+    // Appends the child, re-sorts and announces the insertion.
+    bool addExistingChild(const std::shared_ptr<WalletObject>& child) override;
+    // The child found by identity; false when it is not a child.
+    bool removeChildObject(const WalletObject& child) override;
+    // Moves a renamed child to its sorted place, announced as a removal and an insertion.
+    void didRenameChild(WalletObject& child) override;
+    void fixDateValues() override;
+
 private:
+    // The object that announces changes of the children: this category, or the facade for the root.
+    KeyValueObservable* childListOwner();
+    const char* childListKey() const;
+    void selectInDocument();
+
     WalletObjectList m_children;
+    std::optional<WalletIcon> m_icon;
+    std::optional<CardTemplate> m_defaultTemplate;
 };

@@ -1,7 +1,12 @@
 #pragma once
 #include "base/qt/KeyValueObservable.h"
 #include "walletmodel/WalletError.h"
+#include "walletdb/WalletDatabase.h"
+#include "walletmodel/CardScalarProperties.h"
+#include "walletmodel/CardTemplate.h"
+#include "walletmodel/IndexPath.h"
 #include "walletmodel/WalletIcon.h"
+#include "walletmodel/WalletObject.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,14 +15,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace DBWallet {
+class Category;
+class DDCardRec;
 class SettingsRecord;
 class Wallet;
 } // namespace DBWallet
 
 class CardObject;
 class CardViewServices;
+struct ListedWalletCards;
 class CategoryObject;
 class WalletErrorDelegate;
 class WalletSecurity;
@@ -159,6 +168,90 @@ public:
     bool emergencyUnlockWithKey0(const QString& key0, const QString& key1, const QString& key2, const QString& key3);
     bool isEmergencyCard(uint64_t cardId);
 
+    // The category tree. The root category (identifier 0, made on first setCategories) is the
+    // tree's invisible top; its children are the top-level categories.
+    bool loadCategories(WalletError* error = nullptr);
+    // The child categories and, for a real category (not 0), the cards of the category, sorted.
+    std::optional<WalletObjectList> loadChildrenOfCategory(uint64_t categoryId, WalletError* error = nullptr);
+    bool addCategoriesToChildList(WalletObjectList& list, uint64_t categoryId, WalletError* error = nullptr);
+    bool addCardsToChildList(WalletObjectList& list, uint64_t categoryId, WalletError* error = nullptr);
+    WalletObjectList categories() const;
+    void setCategories(const WalletObjectList& categories);
+    const std::shared_ptr<CategoryObject>& rootCategory() const { return m_rootCategory; }
+    // The top-level category named "My Cards", else the first one; none without categories.
+    std::shared_ptr<CategoryObject> defaultCategory() const;
+    std::shared_ptr<CategoryObject> categoryWithID(uint64_t categoryId) const;
+    WalletObject* parentOf(const WalletObject& object) const;
+    WalletObject* parentOfObjectWithID(uint64_t objectId) const;
+    // Depth first from the category (none: the root): the object's index in its parent and the
+    // parent (none for the top level).
+    bool findPositionOfObject(const WalletObject& object, CategoryObject* category, int& index,
+                              CategoryObject*& parent) const;
+    bool findPositionOfObjectId(uint64_t objectId, CategoryObject* category, int& index, CategoryObject*& parent) const;
+    CategoryObject* parentCategoryOfObject(const WalletObject& object) const;
+    // Empty when the tree does not hold the object.
+    IndexPath indexPathOfObject(const WalletObject& object) const;
+    uint32_t categoryCount() const;
+    uint32_t cardCount() const;
+
+    // Reading cards. Failures are reported; the quiet ones not while deleted objects are taken
+    // out of the tree.
+    QString getNameForCard(uint64_t cardId);
+    QString getNotesForCard(uint64_t cardId);
+    QString getUserTextForCard(uint64_t cardId);
+    int64_t getLongValueForCard(uint64_t cardId, uint16_t fieldId, int64_t defaultValue);
+    int64_t getCardColorScalarForCard(uint64_t cardId);
+    int64_t getTextColorScalarForCard(uint64_t cardId);
+    bool isShortcut(uint64_t cardId);
+    uint64_t getSourceCardIdForShortcut(uint64_t cardId);
+    bool doesCardWithIdExist(uint64_t cardId);
+    // The user fields present in the record, in record order.
+    std::optional<CardFieldList> getFieldListForCard(uint64_t cardId);
+    std::shared_ptr<CardField> getFieldObjectForCard(const DBWallet::DDCardRec& card, uint16_t fieldId);
+    // Every field the card's type defines, present or not, in the definition's order.
+    std::optional<CardFieldList> getCompleteFieldListForCard(uint64_t cardId);
+    std::optional<WalletIcon> getIconForCard(uint64_t cardId);
+    std::optional<CardScalarProperties> getScalarPropertiesForCard(uint64_t cardId);
+    std::optional<QStringList> getUserNameList();
+
+    // Changing cards: each one committed transaction.
+    bool updateCardFieldValue(uint64_t cardId, uint16_t fieldId, const QString& value, WalletError* error = nullptr);
+    bool updateCardName(uint64_t cardId, const QString& name, WalletError* error = nullptr);
+    bool updateCardNotes(uint64_t cardId, const QString& notes, WalletError* error = nullptr);
+    bool updateCardUserText(uint64_t cardId, const QString& text, WalletError* error = nullptr);
+    bool updateCardFieldLabel(uint64_t cardId, uint16_t fieldId, const QString& label, WalletError* error = nullptr);
+    bool updateCardFieldType(uint64_t cardId, uint16_t fieldId, uint32_t type, WalletError* error = nullptr);
+    bool updateCardFieldLongValue(uint64_t cardId, uint16_t fieldId, uint32_t value, WalletError* error = nullptr);
+    bool updateCardColorScalar(uint64_t cardId, uint32_t color, WalletError* error = nullptr);
+    bool updateCardTextColorScalar(uint64_t cardId, uint32_t color, WalletError* error = nullptr);
+    bool updateCardIcon(uint64_t cardId, const WalletIcon& icon, WalletError* error = nullptr);
+    bool updateCardScalarProperties(uint64_t cardId, const CardScalarProperties& properties,
+                                    WalletError* error = nullptr);
+
+    // Categories.
+    bool updateCategoryName(uint64_t categoryId, const QString& name, WalletError* error = nullptr);
+    std::optional<WalletIcon> getIconForCategory(uint64_t categoryId);
+    bool updateCategoryIcon(uint64_t categoryId, const WalletIcon& icon, WalletError* error = nullptr);
+    std::optional<CardTemplate> getDefaultTemplateForCategory(uint64_t categoryId);
+    bool updateCategoryDefaultTemplate(uint64_t categoryId, const CardTemplate& cardTemplate,
+                                       WalletError* error = nullptr);
+
+    // Adding and deleting. An identifier of all ones takes a new unique one. The model tree
+    // changes only after the commit.
+    bool addNewCategoryWithName(const QString& name, uint64_t objectId, CategoryObject* parent,
+                                std::shared_ptr<CategoryObject>* newObject, WalletError* error = nullptr);
+    bool addNewCardWithName(const QString& name, uint64_t objectId, const CardTemplate& cardTemplate,
+                            WalletObject* parent, std::shared_ptr<CardObject>* newObject, WalletError* error = nullptr);
+    bool addNewShortcutWithName(const QString& name, uint64_t sourceCardId, WalletObject* parent,
+                                std::shared_ptr<CardObject>* newObject, WalletError* error = nullptr);
+    bool deleteCard(CardObject& card, bool deleteShortcutsToThisCard, WalletError* error = nullptr);
+    bool deleteCategory(CategoryObject& category, WalletError* error = nullptr);
+    // Deletes the cards of the category and of every category below it; the first failure's code.
+    uint32_t clearCategory(uint64_t categoryId, DBWallet::WalletDatabase::RemovedShortcutList* deletedShortcuts);
+    QString suggestedNameForCategoryWithRoot(const QString& root);
+    // A card identifier of all ones: no card's own name is accepted.
+    QString suggestedNameForCardInCategory(uint64_t categoryId, const QString& root, uint64_t cardId = ~uint64_t(0));
+
     // Set while deleted objects are taken out of the tree: views may still ask about them.
     bool justDeletedIt() const { return m_justDeletedIt; }
     void setJustDeletedIt(bool on) { m_justDeletedIt = on; }
@@ -182,6 +275,29 @@ private:
     uint32_t openWallet(DBWallet::Wallet& wallet, const QString& path, bool& created) const;
     bool failOpen(uint32_t code, WalletError* error);
     bool prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error);
+
+    // The cards of the wallet, or of one category, gathered in one listing.
+    uint32_t listCards(std::optional<uint64_t> onlyCategory, ListedWalletCards& cards);
+    // The child categories (with their subtrees) and, for a real category, the cards.
+    std::optional<WalletObjectList> loadChildren(uint64_t categoryId, const ListedWalletCards& cards, uint32_t& result);
+    uint32_t addCategoryObjects(WalletObjectList& list, uint64_t categoryId, const ListedWalletCards& cards);
+    void addCardObjects(WalletObjectList& list, const ListedWalletCards& cards, uint64_t categoryId);
+    // Reads the card and opens its encrypted part.
+    uint32_t readCard(uint64_t cardId, DBWallet::DDCardRec& card);
+    // Reads the card, lets the change edit it, writes it back encrypted and commits.
+    bool changeCard(uint64_t cardId, const std::function<uint32_t(DBWallet::DDCardRec&)>& change, WalletError* error);
+    // Reads the category, lets the change edit a copy, writes the copy back and commits.
+    bool changeCategory(uint64_t categoryId, const std::function<void(DBWallet::Category&)>& change,
+                        WalletError* error);
+    // Adds a new card record to the parent and, after the commit, its object to the parent's children.
+    bool addCardRecord(DBWallet::DDCardRec& record, const QString& notes, CategoryObject& parent,
+                       std::shared_ptr<CardObject>* newObject, WalletError* error);
+    // Takes deleted shortcuts and the deleted object out of the tree.
+    void removeDeletedFromTree(const DBWallet::WalletDatabase::RemovedShortcutList& shortcuts, uint64_t objectId);
+    // Insertions and removals of a category's children, announced on the category, or on the
+    // facade's "categories" for the root.
+    void insertChild(CategoryObject& parent, const std::shared_ptr<WalletObject>& child);
+    void removeChild(CategoryObject& parent, int index);
 
     std::unique_ptr<DBWallet::Wallet> m_database;
     QString m_backupFileName;

@@ -67,6 +67,8 @@ public:
 protected:
     std::set<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
     void setIsCard(bool isCard) { m_isCard = isCard; }
+    // Keeps a name read from the wallet, without announcing a change.
+    void storeName(const QString& name) { m_name = name; }
 
 private:
     QString m_name;

@@ -1,0 +1,41 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The application's card-type list: one definition per built-in card type ("CardID", "CardType",
+// display attributes, "Field Types"), read from the bundle's "CardTypes" resource or from a given
+// file. Lookups scan the lists in order and answer the first match; a missing definition answers
+// an empty object, a missing text a null string.
+class CardDefinitions {
+public:
+    // The one instance over the bundle's list, made on first use.
+    static const CardDefinitions& sharedDefinitions();
+
+    // An empty path reads the bundle's list. A file that cannot be read or parsed gives no
+    // definitions.
+    explicit CardDefinitions(const QString& path = QString());
+
+    const QJsonObject& definitions() const { return m_definitions; }
+    QJsonArray cardTypeList() const;
+    QJsonObject definitionForCardId(uint32_t cardId) const;
+    QString nameForCardId(uint32_t cardId) const;
+    QJsonArray fieldListForCardId(uint32_t cardId) const;
+    // fieldId is the definition's "FieldId": the card field's identifier less 0x8016.
+    QJsonObject fieldDefinitionForCardId(uint32_t cardId, uint32_t fieldId) const;
+    // "FieldLabel", else "FieldName".
+    QString labelForCardId(uint32_t cardId, uint32_t fieldId) const;
+    QString nameForCardId(uint32_t cardId, uint32_t fieldId) const;
+    bool isShowingForCardId(uint32_t cardId, uint32_t fieldId) const;
+
+    // The localized names of the twelve field types, in type order.
+    static const QStringList& fieldTypeNameList();
+    // The name of a type; a type outside the list answers the name of type 0.
+    static QString fieldTypeName(int64_t type);
+
+private:
+    QJsonObject m_definitions;
+};
