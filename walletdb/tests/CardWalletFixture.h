@@ -1,5 +1,5 @@
 #pragma once
-#include "BlockFileTestPlatform.h"
+#include "base/testing/MemoryPlatform.h"
 #include "ImageReader.h"
 
 #include "walletcrypto/CryptorEx.h"
@@ -192,7 +192,7 @@ protected:
         return card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);
     }
 
-    blockfiletest::BlockFileTestPlatform platform;
+    kestrintesting::MemoryPlatform platform;
     TestCardWallet wallet{&platform};
 };
 
