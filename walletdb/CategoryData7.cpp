@@ -91,6 +91,13 @@ uint32_t CategoryData7::save()
     return RESULT_OK;
 }
 
+void CategoryData7::adoptTree(std::unique_ptr<CategoryList> root)
+{
+    m_root = std::move(root);
+    m_loaded = true;
+    m_changed = false;
+}
+
 void CategoryData7::clear()
 {
     m_root.reset();

@@ -48,6 +48,11 @@ public:
 
     uint16_t section() const { return m_section; }
 
+protected:
+    bool isLoaded() const { return m_loaded; }
+    // Takes a tree read some other way as the loaded, unchanged tree.
+    void adoptTree(std::unique_ptr<CategoryList> root);
+
 private:
     // Visits the tree breadth first until the visitor answers true; that category, or null.
     Category* breadthFirst(const std::function<bool(Category&)>& visit) const;

@@ -9,8 +9,11 @@ std::wstring recordText(const DDRecord& record, uint16_t id)
     const uint32_t position = record.FindField(id);
     if (!position)
         return std::wstring();
-    const uint16_t* units = record.GetRecord() + position;
-    const uint32_t available = record.GetLength() - position;
+    return textOfUnits(record.GetRecord() + position, record.GetLength() - position);
+}
+
+std::wstring textOfUnits(const uint16_t* units, uint32_t available)
+{
     std::wstring text;
     for (uint32_t i = 0; i < available && units[i] != 0; ++i) {
         char32_t c = units[i];

@@ -1,4 +1,5 @@
 #pragma once
+#include "walletdb/DBAccess.h"
 #include "walletdb/WalletDbNull.h"
 
 #include <functional>
@@ -36,6 +37,7 @@ public:
     void discardCaches() override;
     uint32_t beginTransaction(bool write) override;
     uint32_t endTransaction(uint32_t result) override;
+    uint32_t compact() override { return m_file->compactFile(); }
     uint32_t providePassword(const wchar_t* password) override;
     uint32_t getPasswordLockout(bool& locked, uint32_t& limit) override;
     uint32_t setPasswordLockout(bool on) override;

@@ -5,6 +5,7 @@
 
 #include "walletcrypto/Md5.h"
 #include "walletdb/CardData7.h"
+#include "walletdb/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/EncryptionData1.h"
@@ -418,4 +419,34 @@ TEST(EncryptionData7, KeyRecordOperationsAreFormat13s)
     WalletDatabase::KeyIdentity identity;
     ASSERT_EQ(db->getKeyInfo(identity), 0u);
     EXPECT_EQ(0, memcmp(identity.passwordHash, verifier.data(), 16));
+}
+
+TEST(EncryptionData7, ReencryptionTakesASharedFileOnceAndDropsAFileThatIsGone)
+{
+    Format12Wallet wallet("ed7-files");
+    // A second card with the same picture shares its section.
+    ASSERT_EQ(addCard(*wallet.db, wallet.web, L"Twin", L"twin", &kPicture), 0u);
+    DDCardRec savings, twin;
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Savings", wallet.bank, savings), 0u);
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Twin", wallet.web, twin), 0u);
+    const uint16_t shared = savings.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+    ASSERT_EQ(twin.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE), shared);
+
+    // A third card whose picture section has gone from the file.
+    const std::vector<uint8_t> lost(900, 0x42);
+    ASSERT_EQ(addCard(*wallet.db, wallet.web, L"Lost", L"lost", &lost), 0u);
+    DDCardRec lostCard;
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Lost", wallet.web, lostCard), 0u);
+    const uint16_t gone = lostCard.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+    ASSERT_NE(gone, shared);
+    ASSERT_EQ(change(*wallet.db, [&] { return wallet.db->getBlockFile()->deleteSection(gone); }), 0u);
+
+    ASSERT_EQ(wallet.db->setPassword(L"new"), 0u);
+    wallet.expectCardsReadable();
+    uint32_t code = 0;
+    EXPECT_EQ(cardPicture(*wallet.db, wallet.web, L"Twin", code), kPicture);
+    EXPECT_EQ(code, 0u);
+    ASSERT_EQ(wallet.db->getCardViewByName(L"Lost", wallet.web, lostCard), 0u);
+    EXPECT_EQ(lostCard.GetFileState(DDCardRec::SLOT_PICTURE), DDCardRec::FILE_NONE);
+    EXPECT_EQ(cardSecret(*wallet.db, wallet.web, L"Lost", code), L"lost");
 }

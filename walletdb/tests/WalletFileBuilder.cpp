@@ -250,15 +250,19 @@ std::vector<uint8_t> walletFileBytes(const WalletDescription& wallet)
         sections.push_back({uint16_t(kFirstExtraSection + (sections.size() - 3)), 3, 1, bytes});
     if (sections.back().number >= 8) throw std::invalid_argument("the directory holds one block of entries");
 
-    // Header, directory, bitmap page, then each section's index blocks and data blocks.
-    uint32_t blockCount = 3;
+    // Header, directory, bitmap page (from access format 2 on), then each section's index
+    // blocks and data blocks.
+    if (wallet.accessFormat > 2) throw std::invalid_argument("wallets before format 13 use 16-bit block numbers");
+    const bool bitmap = wallet.accessFormat == 2;
+    const uint32_t firstSectionBlock = bitmap ? 3 : 2;
+    uint32_t blockCount = firstSectionBlock;
     for (const SectionContent& section : sections) blockCount += section.indexBlocks() + section.blockCount();
     if (blockCount > kBlocksPerBitmapPage) throw std::invalid_argument("more blocks than one bitmap page covers");
 
-    blockfiletest::BlockFileImage image(2, blockCount);
+    blockfiletest::BlockFileImage image(wallet.accessFormat, blockCount);
     image.setEntry(1, 0, {1, 0, 1, 2, 0, 64, 2, 0, {1}});
-    image.setEntry(1, 1, {1, 0, 0, 1, 0, 0, 0, 0, {2}});
-    uint32_t next = 3;
+    if (bitmap) image.setEntry(1, 1, {1, 0, 0, 1, 0, 0, 0, 0, {2}});
+    uint32_t next = firstSectionBlock;
     for (const SectionContent& section : sections) {
         blockfiletest::BlockFileImage::Entry entry;
         entry.blockCount = uint16_t(section.blockCount());
@@ -283,7 +287,7 @@ std::vector<uint8_t> walletFileBytes(const WalletDescription& wallet)
         image.setEntry(1, section.number, entry);
         next = firstData + section.blockCount();
     }
-    image.markUsedRange(2, 0, blockCount);
+    if (bitmap) image.markUsedRange(2, 0, blockCount);
 
     image.writeHeader(1, blockCount, wallet.commitCounter, kBanner);
     const char16_t identifier[] = u"Kestrin ";

@@ -12,7 +12,14 @@
 // Layout of every file: block 0 the header (access format 2, identifier "Kestrin ", the
 // settings record at the start of the application area), block 1 the section directory,
 // block 2 the one bitmap page, then the data blocks of the sections in number order (an index
-// block level when a section has more than 24 blocks).
+// block level when a section has more than 24 blocks). Texts of the category document are
+// written in UTF-8.
+//
+//     WalletDescription wallet(4);
+//     wallet.categories = {{.name = u"Bank", .oldIndex = 1, .flag = true}};
+//     wallet.cards = {RecordWords().shortField(0x0001, 1).text(0x8002, u"Visa").endMarker()};
+//     wallet.secondCardEncoding = SectionEncoding::Plain;
+//     writeWalletFile(wallet, path);
 namespace walletfixture {
 
 // Section numbers the builder gives the wallet's tables.
@@ -22,7 +29,7 @@ constexpr uint16_t kSecondCardSection = 4;
 constexpr uint16_t kFirstExtraSection = 5;
 
 struct FixtureCategory {
-    std::u16string name;
+    std::u16string name{};
     // Versions 1 to 4: the index by which cards name their category (card field 0x0001).
     uint16_t oldIndex = 0;
     // Versions 5 and up: the id written into the category document.
@@ -32,10 +39,10 @@ struct FixtureCategory {
     // Versions 1 to 4: bit 0 of byte 6.
     bool flag = false;
     // Version 4 records and category documents.
-    std::u16string templateName;
+    std::u16string templateName{};
     // Category documents only.
-    std::u16string customIconName;
-    std::vector<FixtureCategory> children;
+    std::u16string customIconName{};
+    std::vector<FixtureCategory> children{};
 };
 
 enum class SectionEncoding {
@@ -70,6 +77,9 @@ struct WalletDescription {
     // Bytes written over the settings record last; each must lie inside the version's record.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> settingsBytes;
     uint32_t commitCounter = 1;
+    // Block-file access format: 2, or 0 and 1 for the oldest files, which have no bitmap page
+    // (the directory follows the header and section 1 is left empty).
+    uint16_t accessFormat = 2;
     // Further sections of 1-byte units (kind 3), numbered from kFirstExtraSection on.
     std::vector<std::vector<uint8_t>> byteSections;
 };

@@ -171,9 +171,9 @@ TEST(WalletFileBuilder, CategoryRecordsOfVersions1To4)
 
     // Version 4: 208-byte records with the template name at 80, two to a block.
     WalletDescription v4(4);
-    v4.categories = {{u"Bank", 1, 0, 6, 3, true, u"Savings", u"", {}},
-                     {u"Web", 2, 0, 9, 4, false, u"", u"", {}},
-                     {u"Misc", 3, 0, 0, 1, false, std::u16string(63, u'x'), u"", {}}};
+    v4.categories = {{.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"},
+                     {.name = u"Web", .oldIndex = 2, .defaultCardType = 9, .icon = 4},
+                     {.name = u"Misc", .oldIndex = 3, .templateName = std::u16string(63, u'x')}};
     const Bytes file4 = walletFileBytes(v4);
     EXPECT_EQ(infoOf(file4, kCategorySection), 208);
     EXPECT_EQ(blocksOf(file4, kCategorySection), 2);
@@ -266,7 +266,7 @@ TEST(WalletFileBuilder, ALargeCardSectionGetsAnIndexLevel)
 TEST(WalletFileBuilder, CategoryDocumentBytes)
 {
     // One category: "A", id 5, icon 1, card type 17.
-    const Bytes one = categoryDocument({{u"A", 0, 5, 17, 1, false, u"", u"", {}}});
+    const Bytes one = categoryDocument({{.name = u"A", .id = 5, .defaultCardType = 17}});
     const Bytes expected{0x03, 0x00, 0x6A, 0x00, 0x00, // header
                          0x46,                         // root list: nested elements
                          0x87,                         // category: fields
@@ -280,8 +280,9 @@ TEST(WalletFileBuilder, CategoryDocumentBytes)
     EXPECT_EQ(one, expected);
 
     // A parent with a child: a 64-bit id, icon -1, a template and custom icon name.
-    FixtureCategory child{u"\u00e9t\u00e9", 0, 0x100000001ull, 0, -1, false, u"T", u"unicode:x", {}};
-    const Bytes nested = categoryDocument({{u"P", 0, 0xA, 2, 1, false, u"", u"", {child}}});
+    const FixtureCategory child{
+        .name = u"\u00e9t\u00e9", .id = 0x100000001ull, .icon = -1, .templateName = u"T", .customIconName = u"unicode:x"};
+    const Bytes nested = categoryDocument({{.name = u"P", .id = 0xA, .defaultCardType = 2, .children = {child}}});
     const Bytes expectedNested{0x03, 0x00, 0x6A, 0x00, 0x00, 0x46,
                                0xC7, // parent: fields and nested elements
                                6, 3, 'a', 0, 5, 3, 'P', 0, 7, 3, '1', 0, 8, 3, '1', 0, 9, 3, '2', 0, 0x01,
@@ -296,7 +297,7 @@ TEST(WalletFileBuilder, CategoryDocumentBytes)
 
     // In a file of version 5 and up the document is the category section, 1-byte units.
     WalletDescription wallet(6);
-    wallet.categories = {{u"A", 0, 5, 17, 1, false, u"", u"", {}}};
+    wallet.categories = {{.name = u"A", .id = 5, .defaultCardType = 17}};
     const Bytes file = walletFileBytes(wallet);
     EXPECT_EQ(kindOf(file, kCategorySection), 3);
     EXPECT_EQ(infoOf(file, kCategorySection), 1);
@@ -322,16 +323,35 @@ TEST(WalletFileBuilder, SettingsBytesAndExtraSections)
     EXPECT_EQ(file[dataBlock(file, kFirstExtraSection + 1, 0)], 9);
 }
 
+TEST(WalletFileBuilder, TheOldestAccessFormatsHaveNoBitmapPage)
+{
+    for (uint16_t format : {0, 1}) {
+        WalletDescription wallet(1);
+        wallet.accessFormat = format;
+        wallet.cards = {card(1, u"Visa")};
+        const Bytes file = walletFileBytes(wallet);
+        EXPECT_EQ(at16(file, 136), format);
+        EXPECT_EQ(at16(file, 158), file.size() / 512);
+        // Section 1 is empty and the first section's blocks follow the directory.
+        EXPECT_EQ(Bytes(file.begin() + long(entry(1)), file.begin() + long(entry(2))), Bytes(64, 0));
+        EXPECT_EQ(at16(file, entry(kCardSection) + 16), 2);
+        EXPECT_EQ(uint16_t(~at16(file, 2 * 512)), card(1, u"Visa")[0]);
+    }
+}
+
 TEST(WalletFileBuilder, WhatTheLayoutCannotHoldIsRefused)
 {
     WalletDescription pastRecord(1);
     pastRecord.settingsBytes = {{82, {1, 2, 3}}};
     EXPECT_THROW(walletFileBytes(pastRecord), std::invalid_argument);
     EXPECT_THROW(walletFileBytes(WalletDescription(13)), std::invalid_argument);
+    WalletDescription wideBlocks(12);
+    wideBlocks.accessFormat = 3;
+    EXPECT_THROW(walletFileBytes(wideBlocks), std::invalid_argument);
     WalletDescription nested(2);
-    nested.categories = {{u"P", 1, 0, 0, 1, false, u"", u"", {FixtureCategory{}}}};
+    nested.categories = {{.name = u"P", .oldIndex = 1, .children = {FixtureCategory{}}}};
     EXPECT_THROW(walletFileBytes(nested), std::invalid_argument);
-    EXPECT_THROW(categoryRecord({std::u16string(33, u'n'), 1, 0, 0, 1, false, u"", u"", {}}, 80), std::invalid_argument);
+    EXPECT_THROW(categoryRecord({.name = std::u16string(33, u'n'), .oldIndex = 1}, 80), std::invalid_argument);
 }
 
 namespace {
@@ -348,7 +368,7 @@ struct AnyRoot : DBWallet::WbxmlNode {
 TEST(WalletFileBuilder, TheEngineReadersAgree)
 {
     WalletDescription v4(4);
-    v4.categories = {{u"Bank", 7, 0, 6, 3, true, u"Savings", u"", {}}, {u"Web", 9, 0, 0, 1, false, u"", u"", {}}};
+    v4.categories = {{.name = u"Bank", .oldIndex = 7, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"}, {.name = u"Web", .oldIndex = 9}};
     v4.cards = {card(7, u"Visa"), card(9, u"Amex")};
     ScratchFile file4("fixture-v4");
     writeWalletFile(v4, file4.path());
@@ -390,7 +410,7 @@ TEST(WalletFileBuilder, TheEngineReadersAgree)
     access.close();
 
     WalletDescription v9(9);
-    v9.categories = {{u"A", 0, 5, 17, 1, false, u"", u"", {{u"B", 0, 6, 0, 2, false, u"", u"", {}}}}};
+    v9.categories = {{.name = u"A", .id = 5, .defaultCardType = 17, .children = {{.name = u"B", .id = 6, .icon = 2}}}};
     ScratchFile file9("fixture-v9");
     writeWalletFile(v9, file9.path());
     ASSERT_EQ(access.open(file9.widePath().c_str(), created, 0, 0), 0u);

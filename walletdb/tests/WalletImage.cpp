@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -81,3 +82,9 @@ ScratchFile::ScratchFile(const char* name)
 }
 
 ScratchFile::~ScratchFile() { std::remove(m_path.c_str()); }
+
+std::vector<uint8_t> ScratchFile::bytes() const
+{
+    std::ifstream in(m_path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -39,6 +39,7 @@ public:
     ~ScratchFile();
     const std::string& path() const { return m_path; }
     std::wstring widePath() const { return std::wstring(m_path.begin(), m_path.end()); }
+    std::vector<uint8_t> bytes() const;
 
 private:
     std::string m_path;

@@ -1,3 +1,4 @@
+#include "ScratchFolder.h"
 #include "WalletTestSupport.h"
 
 #include "base/posix/PosixFileSystem.h"
@@ -24,40 +25,6 @@ namespace {
 constexpr uint32_t kShareRead = 4;
 constexpr uint32_t kPasswordCardType = 4;
 constexpr uint16_t kPasswordCardUserName = 0x8017;
-
-// A private folder for the files of one test.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wallet-XXXXXX";
-        m_path = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
-    std::wstring file(const char* name) const
-    {
-        const std::string path = (m_path / name).string();
-        return std::wstring(path.begin(), path.end());
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
-std::vector<uint8_t> bytesOf(const std::wstring& path)
-{
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t openWalletFile(Wallet& wallet, const std::wstring& path)
 {
