@@ -72,10 +72,11 @@ void CardField::setObjectValue(const QVariant& value)
             if (card) m_value = old;
             return;
         }
-        if (DocumentServices* document = view ? view->document() : nullptr) {
+        DocumentServices* document = view ? view->document() : nullptr;
+        if (const auto self = weak_from_this().lock(); self && document) {
             UndoManager& undo = document->undoManager();
             const IndexPath path = view->treeController().selectionIndexPath();
-            undo.registerUndo(this, [self = shared_from_this(), old, card, path] { self->revertObjectValue(old, card, path); });
+            undo.registerUndo(this, [self, old, card, path] { self->revertObjectValue(old, card, path); });
             undo.setActionName(QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name));
         }
         if (view) view->refreshView();

@@ -22,7 +22,7 @@ CardObject::~CardObject() = default;
 
 QString CardObject::kind() const
 {
-    return const_cast<CardObject*>(this)->isShortcut() ? QStringLiteral("shortcut") : QStringLiteral("card");
+    return isShortcut() ? QStringLiteral("shortcut") : QStringLiteral("card");
 }
 
 QString CardObject::typeLabel() { return CardDefinitions::sharedDefinitions().nameForCardId(m_type); }
@@ -91,7 +91,7 @@ uint64_t CardObject::textColorScalar()
     return m_textColorScalar;
 }
 
-bool CardObject::isShortcut()
+bool CardObject::isShortcut() const
 {
     if (!m_isShortcutInitialized && walletFile()) {
         m_isShortcut = walletFile()->isShortcut(objectid());

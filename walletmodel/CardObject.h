@@ -43,7 +43,7 @@ public:
     CardScalarProperties* getScalarProperties();
     uint64_t cardColorScalar();
     uint64_t textColorScalar();
-    bool isShortcut();
+    bool isShortcut() const;
     uint64_t sourceCardId();
 
     // Read each time.
@@ -190,8 +190,8 @@ private:
     uint64_t m_cardColorScalar = kNotLoaded;
     uint64_t m_textColorScalar = kNotLoaded;
     std::unique_ptr<CardChanges> m_changes;
-    bool m_isShortcut = false;
-    bool m_isShortcutInitialized = false;
+    mutable bool m_isShortcut = false;
+    mutable bool m_isShortcutInitialized = false;
     uint64_t m_sourceCardId = 0;
     CardViewServices* m_cardViewController = nullptr;
 };

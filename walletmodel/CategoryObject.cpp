@@ -73,8 +73,8 @@ void CategoryObject::setName(const QString& newName)
         WalletObject::setName(old);
         return;
     }
-    const auto self = std::static_pointer_cast<CategoryObject>(shared_from_this());
-    registerUndo(this, "Rename Category", [self, old] { self->setName(old); });
+    if (const auto self = std::static_pointer_cast<CategoryObject>(weak_from_this().lock()))
+        registerUndo(this, "Rename Category", [self, old] { self->setName(old); });
     selectInDocument();
 }
 
@@ -99,8 +99,8 @@ void CategoryObject::setIcon(const std::optional<WalletIcon>& newIcon)
         didChangeValueForKey("icon");
         return;
     }
-    const auto self = std::static_pointer_cast<CategoryObject>(shared_from_this());
-    registerUndo(this, "Change Icon", [self, old] { self->setIcon(old); });
+    if (const auto self = std::static_pointer_cast<CategoryObject>(weak_from_this().lock()))
+        registerUndo(this, "Change Icon", [self, old] { self->setIcon(old); });
     selectInDocument();
     DocumentServices* document = documentOf(walletFile());
     if (TreeViewServices* tree = document ? document->treeView() : nullptr)

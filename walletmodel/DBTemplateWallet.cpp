@@ -2,6 +2,7 @@
 
 #include "base/FolderSystem.h"
 #include "base/NoCaseCompare.h"
+#include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
 #include "walletdb/Category.h"
 #include "walletdb/DBAccess.h"
@@ -53,7 +54,9 @@ uint32_t DBTemplateWallet::open(const wchar_t* path, bool* created)
     if (!path) {
         cpplib::PlatformFactory* platform = GetPlatform();
         cpplib::TCRefPtr<cpplib::FolderSystem> folders = platform ? platform->getFolderSystem() : nullptr;
-        if (!folders || !folders->getFolderPath(kTemplatesFolderKind, defaultPath, kTemplatesFileName, true))
+        // The folder is made when missing; the file name is joined after, so it stays a file.
+        if (!folders || !folders->getFolderPath(kTemplatesFolderKind, defaultPath, nullptr, true) ||
+            !pathAppend(defaultPath, kTemplatesFileName))
             return DBWallet::DBA_FILE_OPEN;
         path = defaultPath;
     }

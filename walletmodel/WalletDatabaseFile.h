@@ -294,10 +294,6 @@ private:
                        std::shared_ptr<CardObject>* newObject, WalletError* error);
     // Takes deleted shortcuts and the deleted object out of the tree.
     void removeDeletedFromTree(const DBWallet::WalletDatabase::RemovedShortcutList& shortcuts, uint64_t objectId);
-    // Insertions and removals of a category's children, announced on the category, or on the
-    // facade's "categories" for the root.
-    void insertChild(CategoryObject& parent, const std::shared_ptr<WalletObject>& child);
-    void removeChild(CategoryObject& parent, int index);
 
     std::unique_ptr<DBWallet::Wallet> m_database;
     QString m_backupFileName;

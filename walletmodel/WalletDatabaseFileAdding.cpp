@@ -19,21 +19,7 @@ using DBWallet::DDCardRec;
 constexpr uint64_t kNewId = ~uint64_t(0);
 constexpr size_t kSuggestedNameSize = 256;
 
-// A name as the engine takes it.
-std::wstring wide(const QString& text) { return wideCString(text); }
-
 } // namespace
-
-void WalletDatabaseFile::insertChild(CategoryObject& parent, const std::shared_ptr<WalletObject>& child)
-{
-    parent.addExistingChild(child);
-}
-
-void WalletDatabaseFile::removeChild(CategoryObject& parent, int index)
-{
-    const WalletObjectList& children = *parent.children();
-    if (index >= 0 && index < children.size()) parent.removeChildObject(*children[index]);
-}
 
 bool WalletDatabaseFile::addNewCategoryWithName(const QString& name, uint64_t objectId, CategoryObject* parent,
                                                 std::shared_ptr<CategoryObject>* newObject, WalletError* error)
@@ -43,7 +29,7 @@ bool WalletDatabaseFile::addNewCategoryWithName(const QString& name, uint64_t ob
         return false;
     };
     if (!m_database) return fail(DBWallet::DBA_DATABASE_NOT_OPEN);
-    const std::wstring wideName = wide(name);
+    const std::wstring wideName = wideCString(name);
     DBWallet::Category* existing = nullptr;
     if (m_database->findCategory(wideName.c_str(), existing) == DBWallet::RESULT_OK && existing)
         return fail(DBWallet::DBW_CATEGORY_ALREADY_EXISTS);
@@ -69,12 +55,8 @@ bool WalletDatabaseFile::addNewCategoryWithName(const QString& name, uint64_t ob
     if (result != DBWallet::RESULT_OK) return fail(result);
 
     auto object = std::make_shared<CategoryObject>(name, category.getId(), this);
-    if (parent) {
-        insertChild(*parent, object);
-    } else {
-        if (!m_rootCategory) setCategories({});
-        insertChild(*m_rootCategory, object);
-    }
+    if (!parent && !m_rootCategory) setCategories({});
+    (parent ? parent : m_rootCategory.get())->addExistingChild(object);
     if (newObject) *newObject = object;
     return true;
 }
@@ -82,19 +64,19 @@ bool WalletDatabaseFile::addNewCategoryWithName(const QString& name, uint64_t ob
 bool WalletDatabaseFile::addCardRecord(DDCardRec& record, const QString& notes, CategoryObject& parent,
                                        std::shared_ptr<CardObject>* newObject, WalletError* error)
 {
+    uint32_t type = kDefaultCardType;
+    if (!record.GetCardType(type)) type = kDefaultCardType;
+    wchar_t name[kSuggestedNameSize] = {};
+    record.GetCharField(DDCardRec::NAME, name, kSuggestedNameSize);
+    const uint64_t cardId = record.LongLongFieldValue(DDCardRec::CARD_ID);
     const uint32_t result = commitOrRollBack(m_database->addCard(record, true));
     if (result != DBWallet::RESULT_OK) {
         if (error) *error = WalletError::errorWithCode(result);
         return false;
     }
-    uint32_t type = kDefaultCardType;
-    if (!record.GetCardType(type)) type = kDefaultCardType;
-    wchar_t name[kSuggestedNameSize] = {};
-    record.GetCharField(DDCardRec::NAME, name, kSuggestedNameSize);
-    auto card = std::make_shared<CardObject>(QString::fromWCharArray(name), type,
-                                             record.LongLongFieldValue(DDCardRec::CARD_ID), this);
+    auto card = std::make_shared<CardObject>(QString::fromWCharArray(name), type, cardId, this);
     if (!notes.isNull()) card->cacheNotes(notes);
-    insertChild(parent, card);
+    parent.addExistingChild(card);
     if (newObject) *newObject = card;
     return true;
 }
@@ -120,7 +102,7 @@ bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t object
     if (!m_database) return fail(DBWallet::DBA_DATABASE_NOT_OPEN);
     CategoryObject* category = cardParent(parent);
     if (!category) return fail(DBWallet::DBW_CATEGORY_NOT_PRESENT);
-    const std::wstring wideName = wide(name);
+    const std::wstring wideName = wideCString(name);
     uint32_t position = 0;
     if (!allowCardsWithSameNameInCategory() &&
         m_database->findCardByName(wideName.c_str(), category->objectid(), position) == DBWallet::RESULT_OK)
@@ -131,10 +113,10 @@ bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t object
     bool fromTemplate = false;
     if (cardTemplate.hasTemplateName()) {
         DBTemplateWallet templates;
-        result = templates.open(m_templatePathOverride.isNull() ? nullptr : wide(m_templatePathOverride).c_str());
+        result = templates.open(m_templatePathOverride.isNull() ? nullptr : wideCString(m_templatePathOverride).c_str());
         DDCardRec source;
         if (result == DBWallet::RESULT_OK)
-            result = templates.copyTemplateCard(wide(cardTemplate.templateName()).c_str(), source, fromTemplate);
+            result = templates.copyTemplateCard(wideCString(cardTemplate.templateName()).c_str(), source, fromTemplate);
         if (result == DBWallet::RESULT_OK && fromTemplate)
             result = record.CreateFromRecord(source, wideName.c_str(), category->objectid(), objectId);
     }
@@ -154,7 +136,7 @@ bool WalletDatabaseFile::addNewShortcutWithName(const QString& name, uint64_t so
     if (!m_database) return fail(DBWallet::DBA_DATABASE_NOT_OPEN);
     CategoryObject* category = cardParent(parent);
     if (!category) return fail(DBWallet::DBW_CATEGORY_NOT_PRESENT);
-    const std::wstring wideName = wide(name);
+    const std::wstring wideName = wideCString(name);
     uint32_t position = 0;
     if (!allowCardsWithSameNameInCategory() &&
         m_database->findCardByName(wideName.c_str(), category->objectid(), position) == DBWallet::RESULT_OK)
@@ -177,7 +159,8 @@ void WalletDatabaseFile::removeDeletedFromTree(const DBWallet::WalletDatabase::R
         int index = 0;
         CategoryObject* parent = nullptr;
         if (!findPositionOfObjectId(id, nullptr, index, parent)) return;
-        removeChild(parent ? *parent : *m_rootCategory, index);
+        CategoryObject& holder = parent ? *parent : *m_rootCategory;
+        holder.removeChildObject(*holder.children()->at(index));
     };
     for (const auto& shortcut : shortcuts) removeFromTree(shortcut.id);
     removeFromTree(objectId);
@@ -236,7 +219,7 @@ QString WalletDatabaseFile::suggestedNameForCategoryWithRoot(const QString& root
     if (!m_database) return root;
     const auto exists = [this](const QString& name) {
         DBWallet::Category* category = nullptr;
-        return m_database->findCategory(wide(name).c_str(), category) == DBWallet::RESULT_OK && category;
+        return m_database->findCategory(wideCString(name).c_str(), category) == DBWallet::RESULT_OK && category;
     };
     if (!exists(root)) return root;
     for (int number = 2;; ++number) {
@@ -248,7 +231,7 @@ QString WalletDatabaseFile::suggestedNameForCategoryWithRoot(const QString& root
 QString WalletDatabaseFile::suggestedNameForCardInCategory(uint64_t categoryId, const QString& root, uint64_t cardId)
 {
     if (!m_database) return root;
-    const std::wstring base = wide(root.left(kSuggestedNameSize - 1));
+    const std::wstring base = wideCString(root.left(kSuggestedNameSize - 1));
     wchar_t name[kSuggestedNameSize] = {};
     if (m_database->suggestCardName(categoryId, base.c_str(), cardId, name, kSuggestedNameSize) != DBWallet::RESULT_OK)
         return root;

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr size_t kCardNameSize = 256;
-constexpr uint32_t kType27Or28 = 28;
+// A stored 27 reads as 28 until the encrypted part says otherwise.
+constexpr uint32_t kContactLensType = 28;
 
 } // namespace
 
@@ -57,7 +58,7 @@ private:
     {
         uint32_t type = kDefaultCardType;
         if (!card.GetCardType(type)) return kDefaultCardType;
-        if (type != kType27Or28) return type;
+        if (type != kContactLensType) return type;
         // Whether a stored 27 reads as 27 or 28 is kept in the encrypted part.
         DBWallet::DDCardRec decrypted;
         if (decrypted.DupRecord(card.GetRecord()) == DBWallet::RESULT_OK &&

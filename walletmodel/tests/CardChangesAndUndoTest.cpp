@@ -170,6 +170,25 @@ TEST_F(CardChangesTest, RenameUndoAndRedoThroughTheUndoManager)
     EXPECT_FALSE(undo.canUndo());
 }
 
+TEST_F(CardChangesTest, CategoryRenameAndIconAreUndoable)
+{
+    open.view.doc.tree.objects[{0}] = category;
+    category->setName("Online");
+    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Rename Category");
+    category->setIcon(WalletIcon(7));
+    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Change Icon");
+    open.view.doc.undo.undo();
+    open.view.doc.undo.undo();
+    EXPECT_EQ(category->name(), "Web");
+    EXPECT_EQ(open.file.getIconForCategory(category->objectid())->iconNumber(), 1);
+    open.view.doc.undo.redo();
+    EXPECT_EQ(open.file.getIconForCategory(category->objectid())->iconNumber(), 1) << "redo renames first";
+    EXPECT_EQ(category->name(), "Online");
+    open.file.close();
+    EXPECT_EQ(describeFile(path).first(), "category Online");
+    ASSERT_TRUE(open.file.open(path, QString()));
+}
+
 TEST_F(CardChangesTest, UndoStepsActOnTheObjectShownAtThePath)
 {
     card->setHasScrollBars(true);

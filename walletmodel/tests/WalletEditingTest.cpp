@@ -173,6 +173,8 @@ TEST_F(WalletEditingTest, NameClashesAndSuggestedNames)
     EXPECT_EQ(open.file.suggestedNameForCardInCategory(nested->objectid(), "Lock", lock->objectid()), "Lock")
         << "the card's own name is free for it";
     EXPECT_EQ(nested->suggestedNameForNewCardWithRoot("Lock"), "Lock 2");
+    EXPECT_EQ(addCard("Glasses", CardTemplate(27u), nested.get())->cardType(), 27u)
+        << "told from 28 by the encrypted part";
 
     // A parent that is missing or a card.
     EXPECT_FALSE(open.file.addNewCardWithName("x", kNewId, CardTemplate(), nullptr, &card, &error));
@@ -183,7 +185,7 @@ TEST_F(WalletEditingTest, NameClashesAndSuggestedNames)
     WalletDatabaseFile::setAllowCardsWithSameNameInCategory(true);
     EXPECT_TRUE(open.file.addNewCardWithName("Lock", kNewId, CardTemplate(21u), nested.get(), &card, &error));
     WalletDatabaseFile::setAllowCardsWithSameNameInCategory(false);
-    EXPECT_EQ(nested->cardCount(), 2u);
+    EXPECT_EQ(nested->cardCount(), 3u);
     expectFileMatchesModel();
 }
 
