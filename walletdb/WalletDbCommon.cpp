@@ -1,6 +1,7 @@
 #include "walletdb/WalletDbCommon.h"
 
 #include "base/PlatformFactory.h"
+#include "walletdb/BlockFileLayout.h"
 #include "walletdb/CardData.h"
 #include "walletdb/CardData7.h"
 #include "walletdb/CategoryData.h"
@@ -301,6 +302,8 @@ uint32_t WalletDbCommon::inTransaction(const std::function<uint32_t()>& work)
     return endTransaction(work());
 }
 
+uint32_t WalletDbCommon::compact() { return m_file ? m_file->compactFile() : DBA_DATABASE_NOT_OPEN; }
+
 uint32_t WalletDbCommon::getPasswordLockout(bool& locked, uint32_t& limit)
 {
     locked = true;
@@ -375,6 +378,45 @@ uint32_t WalletDbCommon::writeSettingsSection(const void* data, uint32_t length)
     const uint32_t result = stream.write(data, length);
     stream.close();
     return result;
+}
+
+uint32_t WalletDbCommon::countSections(uint32_t& count, const std::function<bool(uint32_t section)>& counts)
+{
+    count = 0;
+    if (!m_file)
+        return DBA_DATABASE_NOT_OPEN;
+    uint32_t capacity = 0;
+    if (uint32_t result = m_file->getDirectoryCapacity(capacity))
+        return result;
+    // Sections 0 and 1 are the directory and the free-space bitmap.
+    for (uint32_t section = 2; section < capacity; ++section) {
+        uint8_t entry[BlockFileLayout::ENTRY_SIZE];
+        if (uint32_t result = m_file->getSectionEntry(section, entry))
+            return result;
+        if (entry[BlockFileLayout::ENTRY_TYPE] != BlockFileLayout::TYPE_FREE && counts(section))
+            ++count;
+    }
+    return RESULT_OK;
+}
+
+uint32_t WalletDbCommon::countFileSections(uint32_t& count)
+{
+    if (!m_files) {
+        count = 0;
+        return DBA_DATABASE_NOT_OPEN;
+    }
+    return countSections(count, [this](uint32_t section) { return m_files->isEmbeddedFileSection(section); });
+}
+
+uint32_t WalletDbCommon::countAvailableSections(uint32_t& count)
+{
+    count = 0;
+    return m_file ? m_file->countAvailableSections(count) : DBA_DATABASE_NOT_OPEN;
+}
+
+uint32_t WalletDbCommon::countUsedSections(uint32_t& count)
+{
+    return countSections(count, [](uint32_t) { return true; });
 }
 
 const wchar_t* WalletDbCommon::getFilePath()

@@ -37,7 +37,7 @@ public:
     void discardCaches() override;
     uint32_t beginTransaction(bool write) override;
     uint32_t endTransaction(uint32_t result) override;
-    uint32_t compact() override { return m_file->compactFile(); }
+    uint32_t compact() override;
     uint32_t providePassword(const wchar_t* password) override;
     uint32_t getPasswordLockout(bool& locked, uint32_t& limit) override;
     uint32_t setPasswordLockout(bool on) override;
@@ -122,6 +122,9 @@ public:
     DBAccess* getBlockFile() override { return m_file.get(); }
     cpplib::TCRefPtr<cpplib::File> getFile() override;
     void releaseCards() override { unloadCards(); }
+    uint32_t countFileSections(uint32_t& count) override;
+    uint32_t countAvailableSections(uint32_t& count) override;
+    uint32_t countUsedSections(uint32_t& count) override;
     uint32_t deleteCategoryAndCards(uint64_t id, RemovedShortcutList* removed) override;
     void getTopLevelExpandable(uint8_t* flags) override;
     uint32_t getInactivityTimeout() override;
@@ -173,6 +176,8 @@ private:
     // The file went back to its last committed state: nothing kept in memory may outlive that.
     void afterRollback();
     void destroyTables();
+    // Counts the sections in use from number 2 on that the test accepts.
+    uint32_t countSections(uint32_t& count, const std::function<bool(uint32_t section)>& counts);
 
     uint32_t m_version;
     std::unique_ptr<DBAccess> m_file;

@@ -1,10 +1,10 @@
 // A password change is one transaction: a write or flush that fails at any point of it leaves a
 // wallet that opens with the old password and reads every card, and the open wallet keeps working
 // under the old key. A process that dies at any point leaves one of the two passwords in force.
-#include "base/testing/MemoryPlatform.h"
 #include "WalletTestSupport.h"
 
 #include "base/posix/PosixPlatform.h"
+#include "base/testing/MemoryPlatform.h"
 #include "walletdb/ResultCodes.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +165,9 @@ TEST_P(ChangePasswordFaults, ADeathAtAnyPointLeavesOnePasswordThatOpensEverythin
         Database reopened = open(code);
         ASSERT_EQ(code, 0u) << where;
         const uint32_t withOld = reopened->providePassword(L"old");
-        if (withOld != 0)
+        if (withOld != 0) {
             ASSERT_EQ(reopened->providePassword(L"new"), 0u) << where;
+        }
         expectReadable(*reopened, where);
     }
 }

@@ -71,7 +71,7 @@ TEST(DatabaseFactory, EachVersionGetsItsClassAndItsBlockNumberWidth)
             ASSERT_EQ(code, 0u) << c.version;
             EXPECT_TRUE(c.isClass(db.get())) << c.version;
         }
-        const std::vector<uint8_t> bytes = file.bytes();
+        const std::vector<uint8_t> bytes = fileBytes(file);
         EXPECT_EQ(headerWord(bytes, 136), c.accessFormat) << c.version;
         EXPECT_EQ(headerWord(bytes, 256), c.settingsLength) << c.version;
         EXPECT_EQ(headerWord(bytes, 256 + 2), c.version);
@@ -90,22 +90,22 @@ TEST(DatabaseFactory, OlderThanTheMinimumOrNewerThan13IsRefusedAndTheFileUnchang
     uint32_t code = 0;
     openWallet(file, code, 7);
     ASSERT_EQ(code, 0u);
-    const std::vector<uint8_t> seven = file.bytes();
+    const std::vector<uint8_t> seven = fileBytes(file);
     EXPECT_EQ(openWallet(file, code, 0, 12), nullptr);
     EXPECT_EQ(code, DBW_DATABASE_VERSION_OLD);
-    EXPECT_EQ(file.bytes(), seven);
+    EXPECT_EQ(fileBytes(file), seven);
     EXPECT_NE(openWallet(file, code, 0, 7), nullptr);
     EXPECT_EQ(code, 0u);
 
     ASSERT_EQ(patchSettings(file.widePath(), [](uint8_t* settings) { settings[2] = 14; }), 0u);
-    const std::vector<uint8_t> fourteen = file.bytes();
+    const std::vector<uint8_t> fourteen = fileBytes(file);
     bool created = true;
     std::unique_ptr<WalletDbCommon> db =
         openWalletDatabase(GetPlatform(), fileAt(file.widePath()), created, code, 0, 0, 0, 0);
     EXPECT_EQ(db, nullptr);
     EXPECT_EQ(code, DBW_DATABASE_VERSION);
     EXPECT_FALSE(created);
-    EXPECT_EQ(file.bytes(), fourteen);
+    EXPECT_EQ(fileBytes(file), fourteen);
 
     std::unique_ptr<DBAccess> blockFile = std::make_unique<DBAccess>();
     EXPECT_EQ(createDbForVersion(14, blockFile, code), nullptr);

@@ -168,11 +168,11 @@ TEST(EncryptionData13, PasswordLocksTheReopenedWalletAndOnlyTheRightOneOpensIt)
     wallet.reopen();
     EXPECT_EQ(wallet.db->getDatabaseVersion(), 13u);
     EXPECT_FALSE(wallet.db->isUnlocked());
-    const std::vector<uint8_t> before = wallet.file.bytes();
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->providePassword(L"passwörd"), DBW_INCORRECT_PASSWORD);
     EXPECT_EQ(wallet.db->providePassword(L""), DBW_INCORRECT_PASSWORD);
     EXPECT_FALSE(wallet.db->isUnlocked());
-    EXPECT_EQ(wallet.file.bytes(), before);
+    EXPECT_EQ(fileBytes(wallet.file), before);
     ASSERT_EQ(wallet.db->providePassword(L"pässwörd"), 0u);
     wallet.expectCardsReadable();
 }
@@ -407,11 +407,11 @@ TEST(EncryptionData13, KeyRecordsOfAnotherDataKeyAreRefusedAndChangeNothing)
     const std::vector<uint16_t> foreign = keyRing(*other);
 
     const std::vector<uint16_t> before = keyRing(*wallet.db);
-    const std::vector<uint8_t> fileBefore = wallet.file.bytes();
+    const std::vector<uint8_t> fileBefore = fileBytes(wallet.file);
     EXPECT_EQ(change(*wallet.db, [&] { return wallet.db->mergeKeyRing(foreign.data(), uint32_t(foreign.size())); }),
               DBW_RECORD_NOT_FOUND);
     EXPECT_EQ(keyRing(*wallet.db), before);
-    EXPECT_EQ(wallet.file.bytes(), fileBefore);
+    EXPECT_EQ(fileBytes(wallet.file), fileBefore);
     const std::vector<uint16_t> incomplete = without(foreign, 2);
     EXPECT_EQ(wallet.db->mergeKeyRing(incomplete.data(), uint32_t(incomplete.size())), DBW_RECORD_NOT_FOUND);
 }

@@ -107,11 +107,11 @@ TEST(EncryptionData7, PasswordLocksTheReopenedWalletAndOnlyTheRightOneOpensIt)
     cardSecret(*wallet.db, wallet.bank, L"Visa", code);
     EXPECT_EQ(code, DBW_PASSWORD_NOT_GIVEN);
 
-    const std::vector<uint8_t> before = wallet.file.bytes();
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->providePassword(L"S3cret"), DBW_INCORRECT_PASSWORD);
     EXPECT_EQ(wallet.db->providePassword(L""), DBW_INCORRECT_PASSWORD);
     EXPECT_FALSE(wallet.db->isUnlocked());
-    EXPECT_EQ(wallet.file.bytes(), before);
+    EXPECT_EQ(fileBytes(wallet.file), before);
 
     ASSERT_EQ(wallet.db->providePassword(L"s3cret"), 0u);
     EXPECT_STREQ(wallet.db->getPassword(), L"s3cret");
@@ -147,11 +147,11 @@ TEST(EncryptionData7, ChangeOfPasswordWhileLockedIsRefused)
     Format12Wallet wallet("ed7-locked");
     ASSERT_EQ(wallet.db->setPassword(L"pw"), 0u);
     wallet.db->lock();
-    const std::vector<uint8_t> before = wallet.file.bytes();
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->setPassword(L"other"), DBW_PASSWORD_NOT_GIVEN);
     EXPECT_EQ(wallet.db->setNoPassword(), DBW_PASSWORD_NOT_GIVEN);
     EXPECT_EQ(wallet.db->setEncryptionType(4, true, nullptr, true, true), DBW_PASSWORD_NOT_GIVEN);
-    EXPECT_EQ(wallet.file.bytes(), before);
+    EXPECT_EQ(fileBytes(wallet.file), before);
 }
 
 // A card whose protected part does not decrypt under the wallet's key.
@@ -175,12 +175,12 @@ TEST(EncryptionData7, ReencryptionWithACardThatDoesNotDecryptLeavesTheWholeTable
     ASSERT_EQ(wallet.db->setPassword(L"pw"), 0u);
     ASSERT_EQ(addForeignCard(*wallet.db, wallet.web, L"Foreign"), 0u);
     const std::vector<uint16_t> before = cardTableWords(*wallet.db);
-    const std::vector<uint8_t> fileBefore = wallet.file.bytes();
+    const std::vector<uint8_t> fileBefore = fileBytes(wallet.file);
 
     // Without a reporter the first failure ends the walk.
     EXPECT_EQ(wallet.db->setPassword(L"new"), DCR_CANT_DECRYPT);
     EXPECT_EQ(cardTableWords(*wallet.db), before);
-    EXPECT_EQ(wallet.file.bytes(), fileBefore);
+    EXPECT_EQ(fileBytes(wallet.file), fileBefore);
     EXPECT_STREQ(wallet.db->getPassword(), L"pw");
     wallet.expectCardsReadable();
 
@@ -188,7 +188,7 @@ TEST(EncryptionData7, ReencryptionWithACardThatDoesNotDecryptLeavesTheWholeTable
     for (int i = 0; i < 29; ++i)
         ASSERT_EQ(addForeignCard(*wallet.db, wallet.web, (L"Foreign " + std::to_wstring(i)).c_str()), 0u);
     const std::vector<uint16_t> withThirty = cardTableWords(*wallet.db);
-    const std::vector<uint8_t> fileWithThirty = wallet.file.bytes();
+    const std::vector<uint8_t> fileWithThirty = fileBytes(wallet.file);
     CryptorEx newKey;
     newKey.setPassword(L"new");
     ProgressReporter progress;
@@ -197,7 +197,7 @@ TEST(EncryptionData7, ReencryptionWithACardThatDoesNotDecryptLeavesTheWholeTable
     EXPECT_EQ(progress.failures().size(), ProgressReporter::MAX_FAILURES_KEPT);
     EXPECT_EQ(progress.cardsDone(), 3u);
     EXPECT_EQ(cardTableWords(*wallet.db), withThirty);
-    EXPECT_EQ(wallet.file.bytes(), fileWithThirty);
+    EXPECT_EQ(fileBytes(wallet.file), fileWithThirty);
     wallet.expectCardsReadable();
 }
 
@@ -229,9 +229,9 @@ TEST(EncryptionData7, NoPasswordWalletOpensWithoutAskingAndAPasswordEndsTheMode)
 TEST(EncryptionData7, EncryptionTypeChangesOnlyWhenItDiffersOrIsForced)
 {
     Format12Wallet wallet("ed7-type");
-    const std::vector<uint8_t> before = wallet.file.bytes();
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->setEncryptionType(5, false, nullptr, true, true), 0u);
-    EXPECT_EQ(wallet.file.bytes(), before);
+    EXPECT_EQ(fileBytes(wallet.file), before);
 
     // Type 4 (RC4 with the 32-byte key) and back, each re-encrypting every card.
     ASSERT_EQ(wallet.db->setEncryptionType(4, false, nullptr, true, true), 0u);
@@ -243,9 +243,9 @@ TEST(EncryptionData7, EncryptionTypeChangesOnlyWhenItDiffersOrIsForced)
     EXPECT_EQ(wallet.db->getCryptor()->getEncryptionType(), 4u);
     wallet.expectCardsReadable();
 
-    const std::vector<uint8_t> underType4 = wallet.file.bytes();
+    const std::vector<uint8_t> underType4 = fileBytes(wallet.file);
     ASSERT_EQ(wallet.db->setEncryptionType(4, true, nullptr, true, true), 0u);
-    EXPECT_NE(wallet.file.bytes(), underType4);
+    EXPECT_NE(fileBytes(wallet.file), underType4);
     ASSERT_EQ(wallet.db->setEncryptionType(5, false, nullptr, true, true), 0u);
     wallet.expectCardsReadable();
 

@@ -215,7 +215,7 @@ TEST(OldCardTables, OldTablesAreNeverWritten)
     description.secondCards = {card(Q, u"Library", 21)};
     OpenedOldWallet wallet(description);
     addTree(wallet.database);
-    const std::vector<uint8_t> before = wallet.scratch.bytes();
+    const std::vector<uint8_t> before = wallet.bytes();
     auto table = attached(wallet);
 
     SettingsRecord settings = wallet.settings;
@@ -236,5 +236,5 @@ TEST(OldCardTables, OldTablesAreNeverWritten)
     uint64_t count = 0;
     ASSERT_EQ(table->countCards(count), 0u);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(wallet.scratch.bytes(), before);
+    EXPECT_EQ(wallet.bytes(), before);
 }

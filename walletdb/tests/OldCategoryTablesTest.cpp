@@ -150,7 +150,7 @@ TEST(OldCategoryTables, OldTablesAreNeverWritten)
         WalletDescription description(version);
         description.categories = {{.name = u"Only", .oldIndex = 1, .id = 1}};
         OpenedOldWallet wallet(description);
-        const std::vector<uint8_t> before = wallet.scratch.bytes();
+        const std::vector<uint8_t> before = wallet.bytes();
         auto table = tableFor(wallet);
         SettingsRecord settings = wallet.settings;
         EXPECT_EQ(table->create(settings), DBW_FUNCTION_NOT_SUPPORTED);
@@ -158,6 +158,6 @@ TEST(OldCategoryTables, OldTablesAreNeverWritten)
         ASSERT_EQ(table->load(), 0u);
         EXPECT_EQ(table->rename(topLevel(*table)[0]->getId(), L"Renamed"), 0u) << "in memory only";
         EXPECT_EQ(table->save(), DBW_FUNCTION_NOT_SUPPORTED);
-        EXPECT_EQ(wallet.scratch.bytes(), before);
+        EXPECT_EQ(wallet.bytes(), before);
     }
 }

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 // What the old tables ask of their database: its format version, cryptor and lock state, and
 // categories from a tree the test builds (so card lookups are tested apart from category
@@ -65,6 +68,13 @@ struct OpenedOldWallet {
         bool created = false;
         EXPECT_EQ(file.open(scratch.widePath().c_str(), created, 0, 0), 0u);
         EXPECT_EQ(settings.read(file), 0u);
+    }
+
+    // The file as it is on disk.
+    std::vector<uint8_t> bytes() const
+    {
+        std::ifstream in(scratch.path(), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // One file per wallet, even when a test opens several at once.

@@ -56,7 +56,7 @@ void writeHandBuiltWallet(const ScratchFile& file, const std::u16string& identif
     image.writeTo(file.path());
 
     // The identifier: eight 16-bit units at 140; the header's words must again sum to 0.
-    std::vector<uint8_t> bytes = file.bytes();
+    std::vector<uint8_t> bytes = fileBytes(file);
     for (size_t i = 0; i < 8; ++i)
         put16(bytes, 140 + 2 * i, i < identifier.size() ? identifier[i] : 0);
     put16(bytes, 132, 0);
@@ -97,12 +97,12 @@ TEST(WalletDbCommon, HandBuiltWalletOpensAndItsHeaderIsChecked)
     for (const Case& c : cases) {
         ScratchFile file("common-handbuilt");
         writeHandBuiltWallet(file, c.identifier, c.version, c.length);
-        const std::vector<uint8_t> before = file.bytes();
+        const std::vector<uint8_t> before = fileBytes(file);
         uint32_t code = 0;
         Database db = openWallet(file, code);
         EXPECT_EQ(code, c.result) << c.version << " " << c.length;
         if (!db) {
-            EXPECT_EQ(file.bytes(), before) << "a wallet that did not open is not written to";
+            EXPECT_EQ(fileBytes(file), before) << "a wallet that did not open is not written to";
             continue;
         }
         EXPECT_NE(dynamic_cast<WalletDb12*>(db.get()), nullptr);
@@ -297,4 +297,42 @@ TEST(WalletDbCommon, ValidateCardsListsExactlyTheBrokenCard)
     DDCardRec stray;
     ASSERT_EQ(db->getCardViewByName(L"Stray", 4242, stray), 0u);
     EXPECT_EQ(entry.cardId, stray.LongLongFieldValue(DDCardRec::CARD_ID));
+}
+
+TEST(WalletDbCommon, SectionCountsAndCompaction)
+{
+    ScratchFile file("common-sections");
+    uint32_t code = 0;
+    Database db = openWallet(file, code, 12);
+    ASSERT_EQ(code, 0u);
+    const uint64_t category = addCategory(*db, L"Files");
+    const std::vector<uint8_t> small(1000, 1);
+    const std::vector<uint8_t> large(200000, 2);
+    ASSERT_EQ(addCard(*db, category, L"Small", L"s", &small), 0u);
+    ASSERT_EQ(addCard(*db, category, L"Large", L"l", &large), 0u);
+
+    uint32_t files = 0, used = 0, available = 0;
+    ASSERT_EQ(db->countFileSections(files), 0u);
+    ASSERT_EQ(db->countUsedSections(used), 0u);
+    ASSERT_EQ(db->countAvailableSections(available), 0u);
+    EXPECT_EQ(files, 2u);
+    // The category document, the two card sections and the two files.
+    EXPECT_EQ(used, 5u);
+    EXPECT_EQ(available, 192u - 2u - used);
+
+    DDCardRec largeCard;
+    ASSERT_EQ(db->getCardViewByName(L"Large", category, largeCard), 0u);
+    ASSERT_EQ(change(*db,
+                     [&] { return db->deleteCard(largeCard.LongLongFieldValue(DDCardRec::CARD_ID), true, nullptr); }),
+              0u);
+    ASSERT_EQ(db->countFileSections(files), 0u);
+    EXPECT_EQ(files, 1u);
+    int64_t before = 0, after = 0;
+    ASSERT_TRUE(db->getFileSize(before));
+    EXPECT_EQ(db->compact(), 0u);
+    ASSERT_TRUE(db->getFileSize(after));
+    EXPECT_LT(after, before - 150000);
+    EXPECT_EQ(db->compact(), DBA_COMPACT_UNNEEDED);
+    uint32_t read = 0;
+    EXPECT_EQ(cardPicture(*db, category, L"Small", read), small);
 }

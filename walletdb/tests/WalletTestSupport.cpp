@@ -12,6 +12,9 @@
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/UniqueId.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace DBWallet;
 
 namespace wallettest {
@@ -27,6 +30,12 @@ Database openWallet(const std::wstring& path, uint32_t& code, uint32_t version, 
     bool created = false;
     platform = platform ? platform : GetPlatform();
     return createOrOpenWallet(platform, fileAt(path, platform), created, code, 0, minimumVersion, version, 0);
+}
+
+std::vector<uint8_t> fileBytes(const ScratchFile& file)
+{
+    std::ifstream in(file.path(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 uint32_t change(WalletDatabase& db, const std::function<uint32_t()>& work)

@@ -30,6 +30,9 @@ inline Database openWallet(const ScratchFile& file, uint32_t& code, uint32_t ver
     return openWallet(file.widePath(), code, version, minimumVersion);
 }
 
+// The bytes of the file as they are on disk now.
+std::vector<uint8_t> fileBytes(const ScratchFile& file);
+
 // One write transaction around the work.
 uint32_t change(DBWallet::WalletDatabase& db, const std::function<uint32_t()>& work);
 

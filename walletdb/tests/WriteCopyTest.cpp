@@ -74,10 +74,10 @@ TEST(WriteCopy, CopyInFormat7OpensAsFormat7OnlyWithoutAMinimum)
     ASSERT_EQ(source.db->writeCopy(fileAt(target.widePath()), L"copy password", 7), 0u);
 
     uint32_t code = 0;
-    const std::vector<uint8_t> bytes = target.bytes();
+    const std::vector<uint8_t> bytes = fileBytes(target);
     EXPECT_EQ(openWallet(target, code, 0, 12), nullptr);
     EXPECT_EQ(code, DBW_DATABASE_VERSION_OLD);
-    EXPECT_EQ(target.bytes(), bytes);
+    EXPECT_EQ(fileBytes(target), bytes);
 
     Database copy = openWallet(target, code);
     ASSERT_EQ(code, 0u);
@@ -117,7 +117,7 @@ TEST(WriteCopy, AnExistingTargetIsLeftAloneAndAFailedCopyLeavesNoFile)
         std::ofstream(existing.path()) << "someone's file";
     }
     EXPECT_EQ(source.db->writeCopy(fileAt(existing.widePath()), L"pw", 12), DBW_FILE_EXISTS);
-    EXPECT_EQ(existing.bytes(), std::vector<uint8_t>({'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', ' ', 'f', 'i',
+    EXPECT_EQ(fileBytes(existing), std::vector<uint8_t>({'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', ' ', 'f', 'i',
                                                       'l', 'e'}));
 
     // A locked wallet cannot give its cards: the copy fails after its file was made.
