@@ -132,11 +132,9 @@ uint32_t WalletUpgrader::createTarget(const cpplib::TCRefPtr<cpplib::File>& sour
     m_targetFile = m_files->makeTempFile(folder, L"WLT", 0);
     if (!m_targetFile)
         return fileSystemFailure(*m_files, DBA_FILE_OPEN);
-    if (!m_files->deleteFileObject(m_targetFile)) {
-        const uint32_t code = fileSystemFailure(*m_files, DBA_FILE_WRITE);
-        m_targetFile = nullptr;
-        return code;
-    }
+    // The file made to reserve the name goes with the rest when its name cannot be freed.
+    if (!m_files->deleteFileObject(m_targetFile))
+        return fileSystemFailure(*m_files, DBA_FILE_WRITE);
     const int attribute = useFileSystemCreationAttribute() ? m_files->getOpenOption(0) : 0;
     bool created = false;
     return m_target.openFromFile(m_targetFile, created, kOpenMode, attribute);
