@@ -159,6 +159,11 @@ uint32_t CardData3::moveCard(uint64_t, const wchar_t*, uint64_t) { return DBA_ER
 
 uint32_t CardData3::addCard(DDCardRec&, bool) { return DBA_ERR_NOT_WRITE_ENABLED; }
 
+uint32_t CardData3::reencryptAll(const Cryptor&, const Cryptor&, ProgressReporter*, bool, bool)
+{
+    return DBA_ERR_NOT_WRITE_ENABLED;
+}
+
 uint32_t CardData3::replaceCardByName(uint64_t, const wchar_t*, DDCardRec&, bool) { return DBA_ERR_NOT_WRITE_ENABLED; }
 
 uint32_t CardData3::updateCard(uint64_t, DDCardRec&, bool) { return DBA_ERR_NOT_WRITE_ENABLED; }

@@ -17,6 +17,8 @@ public:
     uint32_t create(SettingsRecord& settings) override;
     uint32_t attach(const SettingsRecord& settings) override;
     bool hasCards() override;
+    uint32_t reencryptAll(const Cryptor& oldCryptor, const Cryptor& newCryptor, ProgressReporter* progress,
+                          bool fullEncryption, bool reencryptFiles) override;
     uint32_t forEachCard(DDCardRecLister& lister, bool decrypt) override;
     uint32_t countCards(uint64_t& count) override;
     uint32_t renameCard(uint64_t categoryId, const wchar_t* oldName, const wchar_t* newName) override;

@@ -7,7 +7,9 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/PasswordLockoutClock.h"
+#include "walletdb/DBAccess.h"
 #include "walletdb/ResultCodes.h"
+#include "walletdb/SectionStream.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/WalletDbVersions.h"
 
@@ -335,4 +337,38 @@ TEST(WalletDbCommon, SectionCountsAndCompaction)
     EXPECT_EQ(db->compact(), DBA_COMPACT_UNNEEDED);
     uint32_t read = 0;
     EXPECT_EQ(cardPicture(*db, category, L"Small", read), small);
+}
+
+TEST(WalletDbCommon, AWalletThatFailsToOpenIsNotTouchedByTheClosingMaintenance)
+{
+    ScratchFile file("common-failedopen");
+    uint32_t code = 0;
+    Database db = openWallet(file, code, 12);
+    ASSERT_EQ(code, 0u);
+    const uint64_t category = addCategory(*db, L"Cards");
+    ASSERT_EQ(change(*db,
+                     [&]() -> uint32_t {
+                         DDCardRec shortcut;
+                         shortcut.CreateShortcut(L"Orphan", category, 777);
+                         return db->addCard(shortcut, true);
+                     }),
+              0u);
+    db->setSkipCloseMaintenance(1);
+    db.reset();
+    // A category document that cannot be read: the open fails after every table is attached.
+    {
+        DBAccess raw;
+        bool created = false;
+        ASSERT_EQ(raw.open(file.widePath().c_str(), created, 0, 0), 0u);
+        SettingsRecord settings;
+        ASSERT_EQ(settings.read(raw), 0u);
+        SectionStream document(raw);
+        ASSERT_EQ(raw.beginTransaction(true), 0u);
+        ASSERT_EQ(document.open(settings.get16(SettingsRecord::CATEGORY_SECTION)), 0u);
+        ASSERT_EQ(raw.endTransaction(document.write("\xFF\xFF\xFF\xFF\xFF", 5)), 0u);
+    }
+    const std::vector<uint8_t> before = fileBytes(file);
+    EXPECT_EQ(openWallet(file, code), nullptr);
+    EXPECT_EQ(code, DBW_CATEGORIES_NOT_OPEN);
+    EXPECT_EQ(fileBytes(file), before);
 }
