@@ -11,6 +11,12 @@
 
 #include <array>
 
+namespace {
+
+constexpr uint64_t kEngineTopLevel = ~uint64_t(0);
+
+} // namespace
+
 uint32_t WalletDatabaseFile::moveInWallet(WalletObject& object, const WalletObject& oldParent,
                                           const WalletObject& newParent)
 {
@@ -18,8 +24,10 @@ uint32_t WalletDatabaseFile::moveInWallet(WalletObject& object, const WalletObje
     if (object.isCard())
         result = m_database->moveCard(oldParent.objectid(), wideCString(object.name()).c_str(), newParent.objectid());
     else
-        // The engine moves the category node with its subtree and refuses a place inside itself.
-        result = m_database->moveCategory(object.objectid(), newParent.objectid());
+        // The engine moves the category node with its subtree, refuses a place inside itself and
+        // names the top level all ones.
+        result = m_database->moveCategory(object.objectid(),
+                                          newParent.objectid() == 0 ? kEngineTopLevel : newParent.objectid());
     return commitOrRollBack(result);
 }
 
