@@ -1,4 +1,5 @@
 #include "base/QtStrings.h"
+#include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/ResultCodes.h"
@@ -107,7 +108,11 @@ bool WalletDatabaseFile::pasteFromPasteboardToCategory(uint64_t categoryId, std:
 {
     QClipboard* clipboard = generalPasteboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    if (!m_database || !data || !data->hasFormat(kCardObjectPboardType)) return false;
+    // A card is only ever pasted into a category the wallet has.
+    DBWallet::Category* target = nullptr;
+    if (!m_database || !data || !data->hasFormat(kCardObjectPboardType) ||
+        m_database->getCategory(categoryId, target) != DBWallet::RESULT_OK || !target)
+        return false;
     std::vector<uint16_t> words;
     QByteArray picture, attachment;
     if (!ClipboardCardRecord::fromBytes(data->data(kCardObjectPboardType), words) ||

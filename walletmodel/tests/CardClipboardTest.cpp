@@ -284,9 +284,12 @@ TEST_F(CardClipboardTest, ClipboardDataThatIsNoSoundRecordIsRefused)
         EXPECT_EQ(commitCounter(path), commits) << "nothing was written";
     }
 
-    // The sound record pastes; the embedded-file sections a record names are never taken over.
+    // The sound record pastes, into a category of the wallet only; the embedded-file sections a
+    // record names are never taken over.
     putOnClipboard(sound({}), sampleBytes(64, 'i'));
     std::shared_ptr<CardObject> pasted;
+    EXPECT_FALSE(open.file.pasteFromPasteboardToCategory(0x9999, &pasted));
+    EXPECT_EQ(commitCounter(path), commits);
     ASSERT_TRUE(open.file.pasteFromPasteboardToCategory(categoryId, &pasted));
     EXPECT_EQ(pasted->objectid(), 0x1122334455667788u);
     EXPECT_EQ(pasted->name(), "Visa");
