@@ -57,12 +57,19 @@ uint32_t CardDataTable::save()
     if (!needsSave()) return RESULT_OK;
     SettingsRecord settings;
     if (uint32_t result = settings.read(blockFile())) return result;
+    const bool cardSection = section() == settings.get16(SettingsRecord::CARD_SECTION);
+    const bool storedComplemented =
+        cardSection ? !settings.hasFlag(SettingsRecord::FLAG_CARDS_ENCRYPTED) &&
+                          settings.hasFlag(SettingsRecord::FLAG_CARDS_COMPLEMENTED)
+                    : settings.hasFlag(SettingsRecord::FLAG_SECOND_CARDS_COMPLEMENTED);
+    // Blocks before the first change still hold the old encoding: all of them must be rewritten.
+    if (!storedComplemented) setFirstChanged(0);
     if (uint32_t result = saveWords()) return result;
 
     // The words are now complemented on disk, whatever the section held before: the flags
     // must say so, or the next load would decode them the old way.
     const uint16_t flags = settings.get16(SettingsRecord::FLAGS);
-    if (section() == settings.get16(SettingsRecord::CARD_SECTION)) {
+    if (cardSection) {
         settings.setFlag(SettingsRecord::FLAG_CARDS_ENCRYPTED, false);
         settings.setFlag(SettingsRecord::FLAG_CARDS_COMPLEMENTED, true);
     } else {

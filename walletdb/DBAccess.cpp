@@ -55,6 +55,12 @@ DBAccess::~DBAccess() { close(); }
 
 void DBAccess::chooseAccessor(uint32_t accessFormat) { m_accessor = &BlockAccessor::forFormat(accessFormat); }
 
+void DBAccess::takeAccessFormat(const uint8_t* header)
+{
+    m_accessFormat = getLE16(header + HEADER_ACCESS_FORMAT);
+    chooseAccessor(m_accessFormat);
+}
+
 uint32_t DBAccess::flag() const { return m_accessor->limits.newBlockFlag; }
 
 uint32_t DBAccess::mask() const { return m_accessor->limits.numberMask; }
@@ -302,8 +308,7 @@ uint32_t DBAccess::readHeader()
     bool moved = false;
     if (const uint32_t code = validateHeader(m_working, moved))
         return code;
-    m_accessFormat = getLE16(m_working + HEADER_ACCESS_FORMAT);
-    chooseAccessor(m_accessFormat);
+    takeAccessFormat(m_working);
     std::memcpy(m_committed, m_working, BLOCK_SIZE);
     // The next commit writes the header in the current layout.
     m_headerDirty = moved;

@@ -160,6 +160,8 @@ private:
     void unlockTransaction();
     uint32_t refreshHeader(bool force);
     void chooseAccessor(uint32_t accessFormat);
+    // The access format (and accessor) a header names.
+    void takeAccessFormat(const uint8_t* header);
     void resetState();
 
     // Raw blocks of the file.

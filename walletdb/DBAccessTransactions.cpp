@@ -86,10 +86,8 @@ void DBAccess::rollback()
 {
     dropBlockCache();
     std::memcpy(m_working, m_committed, BLOCK_SIZE);
-    if (m_stream) {
-        m_accessFormat = getLE16(m_committed + HEADER_ACCESS_FORMAT);
-        chooseAccessor(m_accessFormat);
-    }
+    if (m_stream)
+        takeAccessFormat(m_committed);
     m_headerDirty = false;
     m_redoAvailable = false;
     // Blocks written since the last commit may lie over the state before it.
@@ -134,6 +132,8 @@ uint32_t DBAccess::undoCommit()
     }
     std::memcpy(m_previous, before, BLOCK_SIZE);
     std::memcpy(m_working, m_committed, BLOCK_SIZE);
+    // The state returned to may be one of an older access format, before its bitmap was built.
+    takeAccessFormat(m_committed);
     m_undoAvailable = !m_undoAvailable;
     m_redoAvailable = !m_redoAvailable;
     m_lastSeenCounter = getLE32(m_committed + HEADER_COMMIT_COUNTER);
@@ -229,8 +229,7 @@ uint32_t DBAccess::refreshHeader(bool force)
     dropBlockCache();
     std::memcpy(m_committed, header, BLOCK_SIZE);
     std::memcpy(m_working, header, BLOCK_SIZE);
-    m_accessFormat = getLE16(header + HEADER_ACCESS_FORMAT);
-    chooseAccessor(m_accessFormat);
+    takeAccessFormat(header);
     m_headerDirty = false;
     m_changedByOtherWriter = true;
     m_undoAvailable = m_redoAvailable = false;

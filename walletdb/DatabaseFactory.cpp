@@ -3,6 +3,7 @@
 #include "walletdb/DBAccess.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/WalletDbOldVersions.h"
 #include "walletdb/WalletDbVersions.h"
 
 #include <atomic>
@@ -34,10 +35,12 @@ constexpr VersionClass versionClass()
             }};
 }
 
-// Tested from the newest version down. The readers of versions 1 to 6 join the end of this table.
+// Tested from the newest version down.
 constexpr VersionClass kVersionClasses[] = {
     versionClass<WalletDb13>(), versionClass<WalletDb12>(), versionClass<WalletDb11>(), versionClass<WalletDb10>(),
-    versionClass<WalletDb9>(),  versionClass<WalletDb8>(),  versionClass<WalletDb7>(),
+    versionClass<WalletDb9>(),  versionClass<WalletDb8>(),  versionClass<WalletDb7>(),  versionClass<WalletDb6>(),
+    versionClass<WalletDb5>(),  versionClass<WalletDb4>(),  versionClass<WalletDb3>(),  versionClass<WalletDb2>(),
+    versionClass<WalletDb1>(),
 };
 
 void deleteCreatedFile(bool created, const cpplib::TCRefPtr<cpplib::File>& file)

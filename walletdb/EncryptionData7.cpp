@@ -158,10 +158,11 @@ uint32_t EncryptionData7::changePassword(const wchar_t* password, ProgressReport
     CryptorEx oldKey(m_cryptor);
     m_cryptor.setPassword(password);
 
+    // The record is read after the cards are saved: their save may set flags in it.
     SettingsRecord settings;
-    uint32_t result = m_database.getSettings(settings.bytes, SettingsRecord::SIZE);
+    uint32_t result = m_database.reencryptCards(oldKey, m_cryptor, progress, true, true);
     if (result == RESULT_OK)
-        result = m_database.reencryptCards(oldKey, m_cryptor, progress, true, true);
+        result = m_database.getSettings(settings.bytes, SettingsRecord::SIZE);
     if (result == RESULT_OK)
         result = storePasswordHash(password, settings);
     if (result == RESULT_OK) {
@@ -253,13 +254,17 @@ uint32_t EncryptionData7::changeEncryptionType(uint32_t type, bool fullEncryptio
         return RESULT_OK;
 
     rememberCommittedKeys();
-    settings.setFlag(SettingsRecord::FLAG_SECOND_ENCRYPTION_TYPE, true);
-    settings.set16(SettingsRecord::SECOND_ENCRYPTION_TYPE, uint16_t(type));
     CryptorEx changed(m_cryptor);
     changed.setEncryptionType(type);
     uint32_t result = m_database.reencryptCards(m_cryptor, changed, nullptr, fullEncryption, reencryptFiles);
+    // Read again: the cards' save may have set flags in the record.
     if (result == RESULT_OK)
+        result = m_database.getSettings(settings.bytes, SettingsRecord::SIZE);
+    if (result == RESULT_OK) {
+        settings.setFlag(SettingsRecord::FLAG_SECOND_ENCRYPTION_TYPE, true);
+        settings.set16(SettingsRecord::SECOND_ENCRYPTION_TYPE, uint16_t(type));
         result = m_database.setSettings(settings.bytes, SettingsRecord::SIZE);
+    }
     if (result == RESULT_OK)
         m_cryptor.copyFrom(changed);
     return result;

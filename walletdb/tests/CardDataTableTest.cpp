@@ -208,3 +208,48 @@ TEST(CardDataTable, AReadOnlyTableRefusesToSave)
     ASSERT_EQ(cards.load(), 0u);
     EXPECT_EQ(cards.save(), DBA_ERR_NOT_WRITE_ENABLED);
 }
+
+TEST(CardDataTable, AFirstSaveRewritesEveryBlockOfASectionStoredTheOldWay)
+{
+    // Records enough for two blocks, so the added card lands in the second block only.
+    std::vector<uint16_t> many;
+    while (many.size() < 300) many.insert(many.end(), {3, 0x0003, uint16_t(many.size())});
+    const std::vector<uint16_t> added{3, 0x0003, 0x0011};
+    std::vector<uint16_t> expected = many;
+    expected.insert(expected.end(), added.begin(), added.end());
+
+    std::vector<uint8_t> key(32, 0x5A);
+    const struct {
+        const char* what;
+        uint16_t flags;
+        std::vector<WalletImage::Block> blocks;
+    } cases[] = {
+        {"plain", 0x0000, WalletImage::plainBlocks(many)},
+        {"encrypted as a whole", SettingsRecord::FLAG_CARDS_ENCRYPTED, encryptedBlocks(key, many)},
+    };
+    for (const auto& c : cases) {
+        StorageFixture storage("cards-old-encoding");
+        WalletImage image;
+        image.setAppData(settingsWith(c.flags));
+        image.addSection(kCardSection, 3, 2, uint16_t(many.size() - 256), c.blocks);
+        ASSERT_EQ(storage.openImage(image), 0u) << c.what;
+        Cryptor cryptor;
+        const uint8_t identity[kKeyIdentityBlockSize] = {};
+        cryptor.setKey(identity, key.data(), 0);
+        cryptor.setEncryptionType(4);
+        CardDataTable cards(storage.file, kCardSection);
+        cards.setCryptor(&cryptor);
+        ASSERT_EQ(storage.commit([&] {
+            if (uint32_t r = cards.load()) return r;
+            if (uint32_t r = cards.append(added.data())) return r;
+            return cards.save();
+        }),
+                  0u)
+            << c.what;
+
+        ASSERT_EQ(storage.reopen(), 0u);
+        CardDataTable again(storage.file, kCardSection);
+        ASSERT_EQ(again.load(), 0u) << c.what;
+        EXPECT_EQ(loaded(again), expected) << c.what;
+    }
+}

@@ -1,4 +1,6 @@
 #include "BlockFileTestSupport.h"
+#include "RecordWords.h"
+#include "WalletFileBuilder.h"
 
 using namespace DBWallet;
 using namespace blockfiletest;
@@ -372,6 +374,46 @@ TEST_F(Maintenance, AFileWithoutBitmapGetsOne)
     EXPECT_EQ(blockOf(state.sections.at(3).content, 1), BlockFileImage::dataPattern(7));
     EXPECT_EQ(state.sections.at(2).content, readImage(image.bytes).sections.at(2).content);
     EXPECT_NE(state.digest(), old);
+}
+
+TEST_F(Maintenance, AnOldWalletWithoutBitmapKeepsItsTablesThroughWritesAndUndo)
+{
+    // A format-1 wallet of access format 0 or 1: the first write builds the bitmap from the
+    // directory; undoing that commit brings the bitmap-less header back, and the next write
+    // must build it again rather than take the wallet's blocks for free ones.
+    for (uint16_t format : {0, 1}) {
+        SCOPED_TRACE(format);
+        walletfixture::WalletDescription wallet(1);
+        wallet.accessFormat = format;
+        wallet.categories = {{.name = u"Cards", .oldIndex = 1}, {.name = u"Web", .oldIndex = 2}};
+        wallet.cards = {walletfixture::RecordWords().shortField(0x0001, 1).text(0x8002, u"Visa").endMarker()};
+        wallet.secondCards = {walletfixture::RecordWords().shortField(0x0001, 2).text(0x8002, u"Mail").endMarker()};
+        wallet.byteSections = {std::vector<uint8_t>(600, 7)};
+        const std::vector<uint8_t> original = walletfixture::walletFileBytes(wallet);
+        files().setContent(kWalletPath, original);
+        const ImageState before = readImage(original);
+        ASSERT_EQ(before.error, "");
+        const uint32_t extra = walletfixture::kFirstExtraSection;
+
+        auto db = openWallet();
+        ASSERT_EQ(commitData(*db, extra, 0, 11), RESULT_OK);
+        ImageState state = expectConsistent(fileBytes());
+        EXPECT_EQ(state.format, 2);
+        EXPECT_EQ(state.sections.at(1).type, 1);
+
+        ASSERT_EQ(db->undoLastCommit(), RESULT_OK);
+        EXPECT_EQ(readImage(fileBytes()).format, format);
+        ASSERT_EQ(commitData(*db, extra, 1, 12), RESULT_OK);
+        db.reset();
+
+        state = expectConsistent(fileBytes());
+        EXPECT_EQ(state.format, 2);
+        for (uint32_t section : {walletfixture::kCategorySection, walletfixture::kCardSection, walletfixture::kSecondCardSection})
+            EXPECT_EQ(state.sections.at(section).content, before.sections.at(section).content) << section;
+        EXPECT_EQ(blockOf(state.sections.at(extra).content, 0), blockOf(before.sections.at(extra).content, 0));
+        EXPECT_EQ(blockOf(state.sections.at(extra).content, 1), BlockFileImage::dataPattern(12));
+        EXPECT_EQ(state.appArea, before.appArea);
+    }
 }
 
 } // namespace

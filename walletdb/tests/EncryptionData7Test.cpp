@@ -4,11 +4,13 @@
 #include "WalletTestSupport.h"
 
 #include "walletcrypto/Md5.h"
+#include "walletdb/BlockFileLayout.h"
 #include "walletdb/CardData7.h"
 #include "walletdb/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/EncryptionData1.h"
+#include "walletdb/LittleEndian.h"
 #include "walletdb/ProgressReporter.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
@@ -449,4 +451,56 @@ TEST(EncryptionData7, ReencryptionTakesASharedFileOnceAndDropsAFileThatIsGone)
     ASSERT_EQ(wallet.db->getCardViewByName(L"Lost", wallet.web, lostCard), 0u);
     EXPECT_EQ(lostCard.GetFileState(DDCardRec::SLOT_PICTURE), DDCardRec::FILE_NONE);
     EXPECT_EQ(cardSecret(*wallet.db, wallet.web, L"Lost", code), L"lost");
+}
+
+namespace {
+
+// Rewrites the card section as an older writer left it: plain words, flag 0x0080 clear.
+void storeCardSectionPlain(WalletDatabase& db)
+{
+    DBAccess& file = *db.getBlockFile();
+    ASSERT_EQ(db.beginTransaction(true), 0u);
+    SettingsRecord settings;
+    ASSERT_EQ(settings.read(file, SettingsRecord::sizeForVersion(12)), 0u);
+    const uint16_t section = settings.get16(SettingsRecord::CARD_SECTION);
+    uint8_t entry[BlockFileLayout::ENTRY_SIZE];
+    ASSERT_EQ(file.getSectionEntry(section, entry), 0u);
+    for (uint32_t b = 0; b < getLE16(entry + BlockFileLayout::ENTRY_BLOCK_COUNT); ++b) {
+        BlockHolder block(file);
+        ASSERT_EQ(block.get(section, b), 0u);
+        ASSERT_EQ(block.write(), 0u);
+        for (uint32_t i = 0; i < BlockFileLayout::BLOCK_SIZE; ++i)
+            block.data()[i] = uint8_t(~block.data()[i]);
+    }
+    settings.setFlag(SettingsRecord::FLAG_CARDS_COMPLEMENTED, false);
+    ASSERT_EQ(settings.write(file, SettingsRecord::sizeForVersion(12)), 0u);
+    ASSERT_EQ(db.endTransaction(0), 0u);
+}
+
+} // namespace
+
+TEST(EncryptionData7, ReencryptionOfACardSectionStoredPlainKeepsTheFlagItsSaveSets)
+{
+    const struct {
+        const char* what;
+        std::function<uint32_t(WalletDatabase&)> change;
+        const wchar_t* password;
+    } cases[] = {
+        {"password", [](WalletDatabase& db) { return db.setPassword(L"second"); }, L"second"},
+        {"encryption type", [](WalletDatabase& db) { return db.setEncryptionType(4, false, nullptr, true, true); },
+         L""},
+    };
+    for (const auto& c : cases) {
+        Format12Wallet wallet("ed7-plain-cards");
+        storeCardSectionPlain(*wallet.db);
+        wallet.reopen();
+        ASSERT_EQ(wallet.db->providePassword(L""), 0u) << c.what;
+        wallet.expectCardsReadable();
+
+        ASSERT_EQ(c.change(*wallet.db), 0u) << c.what;
+        wallet.reopen();
+        ASSERT_EQ(wallet.db->providePassword(c.password), 0u) << c.what;
+        EXPECT_TRUE(settingsOf(*wallet.db).hasFlag(SettingsRecord::FLAG_CARDS_COMPLEMENTED)) << c.what;
+        wallet.expectCardsReadable();
+    }
 }

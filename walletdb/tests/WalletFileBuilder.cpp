@@ -31,12 +31,23 @@ void putText16(std::vector<uint8_t>& bytes, size_t offset, const std::u16string&
     for (size_t i = 0; i < text.size(); ++i) put16(bytes, offset + 2 * i, text[i]);
 }
 
+// A text field of the category document: UTF-8, a line break as one 0x0A; in a custom icon
+// name beginning with "unicode:" every "&" and every character above U+10000 as a decimal
+// character reference.
 void appendUtf8(std::vector<uint8_t>& out, const std::u16string& text)
 {
+    const bool references = text.starts_with(u"unicode:");
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            c = u'\n';
+        }
+        if (references && (c == u'&' || c > 0x10000)) {
+            const std::string reference = "&#" + std::to_string(c) + ";";
+            out.insert(out.end(), reference.begin(), reference.end());
+        } else if (c < 0x80) {
             out.push_back(uint8_t(c));
         } else if (c < 0x800) {
             out.insert(out.end(), {uint8_t(0xC0 | c >> 6), uint8_t(0x80 | (c & 0x3F))});

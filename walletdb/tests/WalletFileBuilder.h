@@ -13,7 +13,7 @@
 // settings record at the start of the application area), block 1 the section directory,
 // block 2 the one bitmap page, then the data blocks of the sections in number order (an index
 // block level when a section has more than 24 blocks). Texts of the category document are
-// written in UTF-8.
+// written in UTF-8, with character references in "unicode:" icon names.
 //
 //     WalletDescription wallet(4);
 //     wallet.categories = {{.name = u"Bank", .oldIndex = 1, .flag = true}};
@@ -29,6 +29,8 @@ constexpr uint16_t kSecondCardSection = 4;
 constexpr uint16_t kFirstExtraSection = 5;
 
 struct FixtureCategory {
+    // In a fixed-size record a name of 32 units (a template name of 64) fills its field with no
+    // terminator, as a damaged file could, so that the readers' bounds can be tested.
     std::u16string name{};
     // Versions 1 to 4: the index by which cards name their category (card field 0x0001).
     uint16_t oldIndex = 0;

@@ -306,6 +306,23 @@ TEST(WalletFileBuilder, CategoryDocumentBytes)
     EXPECT_EQ(Bytes(stored.begin(), stored.begin() + long(expected.size())), expected);
 }
 
+TEST(WalletFileBuilder, CategoryDocumentTextsAreStoredAsTheLayoutSays)
+{
+    // A custom icon name beginning with "unicode:" holds its "&" and characters beyond the
+    // basic plane as decimal references; other texts keep "&" as it is; a line break is one
+    // 0x0A.
+    const Bytes document = categoryDocument(
+        {{.name = u"a&b\r\nc", .id = 1, .customIconName = u"unicode:\U0001F600&\u00e9"}});
+    const std::string icon = "unicode:&#128512;&#38;\xC3\xA9";
+    const std::string name = "a&b\nc";
+    Bytes expected{0x03, 0x00, 0x6A, 0x00, 0x00, 0x46, 0x87, 6, 3, '1', 0, 10, 3};
+    expected.insert(expected.end(), icon.begin(), icon.end());
+    expected.insert(expected.end(), {0, 5, 3});
+    expected.insert(expected.end(), name.begin(), name.end());
+    expected.insert(expected.end(), {0, 7, 3, '1', 0, 8, 3, '1', 0, 9, 3, '0', 0, 0x01, 0x01});
+    EXPECT_EQ(document, expected);
+}
+
 TEST(WalletFileBuilder, SettingsBytesAndExtraSections)
 {
     WalletDescription wallet(9);
