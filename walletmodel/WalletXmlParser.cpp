@@ -36,8 +36,10 @@ XmlDocPtr parse(const char* bytes, size_t length)
     if (!context)
         return nullptr;
     context->sax->internalSubset = refuseDocumentType;
+    // Documents with pictures pass the parser's 10 MB look-ahead limit, which "huge" lifts; what
+    // else it lifts (nesting up to 2048 levels, longer texts) stays within the size of the input.
     XmlDocPtr document(xmlCtxtReadMemory(context, bytes, int(length), nullptr, nullptr,
-                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                                         XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     const bool stopped = context->disableSAX != 0;
     xmlFreeParserCtxt(context);
     if (stopped || (document && (document->intSubset || document->extSubset)))

@@ -46,10 +46,12 @@ XmlDocPtr WltXmlExporter::write(DBWallet::WalletDatabase& wallet, const wchar_t*
     if (const uint32_t result = wallet.getSettings(settings.bytes, SettingsRecord::SIZE))
         throw WltXmlConverter::Exception(L"Unable to read the app data from %ls (error %d)", walletPath, int(result));
     // An encrypted block travels as it is; only a wallet the import can make again may send one.
-    if (!m_plainMode && (wallet.getDatabaseVersion() != kEncryptedExportFormat ||
-                         encryptionTypeOf(settings) != kEncryptedExportCipher))
+    if (!m_plainMode && wallet.getDatabaseVersion() != kEncryptedExportFormat)
         throw WltXmlConverter::Exception(
             L"Encrypted export needs a wallet of format 12; export without encryption instead");
+    if (!m_plainMode && encryptionTypeOf(settings) != kEncryptedExportCipher)
+        throw WltXmlConverter::Exception(
+            L"Encrypted export needs a wallet encrypted with AES-256; export without encryption instead");
 
     XmlDocPtr document(xmlNewDoc(BAD_CAST "1.0"));
     xmlNode* root = document ? xmlNewDocNode(document.get(), nullptr, BAD_CAST "walletInfo", nullptr) : nullptr;

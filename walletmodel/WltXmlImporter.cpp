@@ -25,6 +25,9 @@ using DBWallet::SettingsRecord;
 namespace {
 
 constexpr uint32_t kCipherBlock = 16;
+// The new file is committed along the way: the changed blocks of one transaction all stay in the
+// block cache, whose searches grow with it. A failed import deletes the file all the same.
+constexpr uint32_t kCardsPerCommit = 200;
 // The file-slot mode that embeds a file's bytes.
 constexpr int kEmbedFile = 2;
 
@@ -117,8 +120,14 @@ void WltXmlImporter::fill(DBWallet::WalletDatabase& wallet, const wchar_t* walle
     // The commit counts one more.
     if (m_settings.commitCount())
         wallet.setCommitCount(*m_settings.commitCount() - 1);
-    if (const uint32_t result = wallet.commit())
-        throw WltXmlConverter::Exception(L"Unable to commit changes to %ls (error %d)", walletPath, int(result));
+    commit();
+}
+
+void WltXmlImporter::commit()
+{
+    if (const uint32_t result = m_wallet->commit())
+        throw WltXmlConverter::Exception(L"Unable to commit changes to %ls (error %d)", m_walletPath, int(result));
+    m_uncommittedCards = 0;
 }
 
 void WltXmlImporter::writeSettings(const wchar_t* password)
@@ -231,6 +240,10 @@ void WltXmlImporter::importCard(const xmlNode* element, uint64_t categoryId)
     // new wallet's key.
     if (const uint32_t result = m_wallet->addCard(card, !m_settings.encryptedData()))
         throw WltXmlConverter::Exception(L"Wallet exception %d on card \"%ls\"", int(result), reader.name().c_str());
+    const bool embedsFiles = card.GetFileState(DDCardRec::SLOT_PICTURE) == DDCardRec::FILE_EMBEDDED ||
+                             card.GetFileState(DDCardRec::SLOT_ATTACHMENT) == DDCardRec::FILE_EMBEDDED;
+    if (embedsFiles || ++m_uncommittedCards >= kCardsPerCommit)
+        commit();
 }
 
 void WltXmlImporter::importEmbeddedFile(DDCardRec& card, const xmlNode* cardElement, int slot)

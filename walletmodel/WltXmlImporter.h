@@ -35,6 +35,7 @@ private:
     void visit(const xmlNode* node, DBWallet::Category* parent, std::optional<uint64_t> categoryId);
     DBWallet::Category* addCategory(const xmlNode* element, DBWallet::Category* parent);
     void importCard(const xmlNode* element, uint64_t categoryId);
+    void commit();
     void importEmbeddedFile(DBWallet::DDCardRec& card, const xmlNode* cardElement, int slot);
     void importFileData(DBWallet::DDCardRec& card, int slot, const xmlNode* embedded, const std::wstring& name);
     void importFileAtPath(DBWallet::DDCardRec& card, int slot, const std::string& path, const std::wstring& name);
@@ -52,5 +53,6 @@ private:
     std::unordered_set<uint64_t> m_cardIds;
 
     DBWallet::WalletDatabase* m_wallet = nullptr;
+    uint32_t m_uncommittedCards = 0;
     const wchar_t* m_walletPath = nullptr;
 };

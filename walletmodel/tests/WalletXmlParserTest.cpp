@@ -37,3 +37,15 @@ TEST(WalletXmlParser, RefusesDocumentTypeDeclarations)
     EXPECT_FALSE(parses("<!DOCTYPE walletInfo [<!ENTITY x SYSTEM 'http://127.0.0.1:1/x'>]><walletInfo a='&x;'/>"));
     EXPECT_FALSE(parses("<!DOCTYPE walletInfo><walletInfo/>"));
 }
+
+// A wallet's pictures make documents of tens of megabytes, beyond libxml2's default look-ahead.
+TEST(WalletXmlParser, ReadsDocumentsLargerThanTenMegabytes)
+{
+    std::string text = "<walletInfo><embeddedFiles>";
+    const std::string data(3 * 1024 * 1024, 'A');
+    for (int i = 0; i < 5; ++i)
+        text += "<file id='" + std::to_string(i) + "' data='" + data + "&#10;'/>\n";
+    text += "</embeddedFiles></walletInfo>";
+    ASSERT_GT(text.size(), 15u * 1024 * 1024);
+    EXPECT_TRUE(parses(text));
+}

@@ -5,9 +5,19 @@
 #include "walletdb/Category.h"
 #include "walletmodel/WltXmlWrapper.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using DBWallet::DDCardRec;
 
 namespace {
+
+std::string readAll(const std::wstring& path)
+{
+    std::ifstream file(std::string(path.begin(), path.end()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 std::wstring exportMessage(const std::wstring& wallet, bool plainMode, const wchar_t* password, bool lenient = false)
 {
@@ -29,8 +39,9 @@ std::wstring walletWithCard(const ScratchFolder& folder, const wchar_t* category
     EXPECT_EQ(wallet->appendCategory(category), 0u);
     DDCardRec card;
     EXPECT_EQ(card.CreateCard(cardName, 1, 0, 2), 0u);
-    if (customIcon)
+    if (customIcon) {
         EXPECT_EQ(card.SetCharField(DDCardRec::CUSTOM_ICON_NAME, customIcon), 0u);
+    }
     EXPECT_EQ(wallet->addCard(card, true), 0u);
     EXPECT_EQ(wallet->commit(), 0u);
     return path;
@@ -124,4 +135,47 @@ TEST(WltXmlExportMessages, Format13WalletsExportInPlainModeOnly)
     ASSERT_EQ(imported->providePassword(L"Sesame"), 0u);
     EXPECT_EQ(imported->getDatabaseVersion(), 12u);
     EXPECT_EQ(snapshotOf(*imported, false), snapshotOf(*source, false));
+}
+
+// A new wallet encrypts with AES-256; blocks of another cipher would not open in it.
+TEST(WltXmlExportMessages, EncryptedExportNeedsTheCipherOfNewWallets)
+{
+    ScratchFolder folder;
+    const std::wstring wallet = folder.path(L"rc4.wlt");
+    makeSampleWallet(wallet, L"Sesame");
+    {
+        auto open = openWallet(wallet);
+        ASSERT_EQ(open->providePassword(L"Sesame"), 0u);
+        ASSERT_EQ(open->setEncryptionType(3, false, nullptr, true, true), 0u);
+        ASSERT_EQ(open->commit(), 0u);
+    }
+    EXPECT_EQ(exportMessage(wallet, false, nullptr),
+              L"Encrypted export needs a wallet encrypted with AES-256; export without encryption instead");
+    EXPECT_EQ(exportMessage(wallet, true, L"Sesame"), L"");
+}
+
+TEST(WltXmlExportMessages, ExportReplacesAnOlderDocumentOnlyWhenComplete)
+{
+    ScratchFolder folder;
+    const std::wstring wallet = folder.path(L"w.wlt");
+    makeSampleWallet(wallet, L"Sesame");
+    const std::wstring xml = folder.path(L"w.xml");
+    std::ofstream(std::string(xml.begin(), xml.end())) << "older document";
+
+    const std::wstring missing = folder.path(L"missing.wlt");
+    EXPECT_NE(converterMessage([&] { WltXmlConverter::exportToFile(missing.c_str(), xml.c_str(), false, nullptr, false); }),
+              L"");
+    EXPECT_EQ(readAll(xml), "older document");
+
+    ASSERT_EQ(converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), xml.c_str(), false, nullptr, false); }),
+              L"");
+    EXPECT_EQ(readAll(xml).substr(0, 5), "<?xml");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"w.wlt", "w.xml"}));
+
+    // A folder in the document's place cannot be replaced.
+    const std::wstring taken = folder.path(L"taken.xml");
+    std::filesystem::create_directory(std::string(taken.begin(), taken.end()));
+    EXPECT_EQ(converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), taken.c_str(), false, nullptr, false); }),
+              L"Unable to delete output file " + taken);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"taken.xml", "w.wlt", "w.xml"}));
 }

@@ -1,0 +1,177 @@
+// Wallet XML: export and import of a wallet of 5,000 cards, without pictures and with 12 MiB of
+// embedded pictures, in the encrypted mode of the application's entry points. Goals: a round trip
+// (export to a file, import of that file) within 2 s without pictures and 5 s with them, at a peak
+// of at most 300 MiB. The peak is that of a child process that makes one round trip.
+//
+// The import makes a format-12 wallet, whose 16-bit block numbers hold at most 16 MiB: 20 MiB of
+// pictures cannot make the round trip, so the pictures take 12 MiB.
+//
+// The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one.
+#include "walletdb/Category.h"
+#include "walletdb/DDCardRec.h"
+#include "walletdb/Wallet.h"
+#include "walletmodel/WltXmlConverter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCards = 5000;
+constexpr int kCategories = 20;
+constexpr int kPictures = 6;
+constexpr uint32_t kPictureBytes = 2 * 1024 * 1024; // six of them: 12 MiB
+const wchar_t* const kPassword = L"bench password";
+
+std::filesystem::path g_folder;
+
+std::wstring pathOf(const char* name) { return (g_folder / name).wstring(); }
+
+const char* walletName(bool pictures) { return pictures ? "pictures.wlt" : "cards.wlt"; }
+
+bool makeWallet(bool pictures)
+{
+    const std::wstring path = pathOf(walletName(pictures));
+    std::filesystem::remove(path);
+    DBWallet::Wallet wallet(12);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 0, 0) || wallet.setPassword(kPassword))
+        return false;
+    for (int c = 0; c < kCategories; ++c) {
+        auto* category = new DBWallet::Category;
+        category->setId(uint64_t(c + 1));
+        category->setName((L"Category " + std::to_wstring(c)).c_str());
+        if (wallet.appendCategory(category))
+            return false;
+    }
+    std::vector<uint8_t> picture(kPictureBytes);
+    for (int i = 0; i < kCards; ++i) {
+        DBWallet::DDCardRec card;
+        const std::wstring n = std::to_wstring(i);
+        uint32_t code = card.CreateCard((L"Card " + n).c_str(), uint64_t(i % kCategories + 1), 5, ~uint64_t(0));
+        for (uint16_t field = 0x8016; !code && field < 0x801C; ++field)
+            code = card.SetCharField(field, (L"Value " + n + L" of field " + std::to_wstring(field)).c_str());
+        if (!code)
+            code = card.SetFieldLabel(0x8016, L"Account number");
+        if (!code)
+            code = card.SetCharField(DBWallet::DDCardRec::NOTES,
+                                     (L"Notes of card " + n + L"\r\nwith a second line and a little more text").c_str());
+        if (!code && pictures && i < kPictures) {
+            for (uint32_t b = 0; b < kPictureBytes; ++b)
+                picture[b] = uint8_t(b * 7 + i * 131 + (b >> 9));
+            code = card.EmbedFileData(wallet, DBWallet::DDCardRec::SLOT_PICTURE, picture.data(), kPictureBytes,
+                                      (L"picture" + n + L".png").c_str(), true);
+        }
+        if (!code)
+            code = wallet.addCard(card, true);
+        // Blocks a transaction replaced are free again only once it is committed.
+        if (!code && (i < kPictures || i % 500 == 0))
+            code = wallet.commit();
+        if (code) {
+            std::fprintf(stderr, "card %d: error %u\n", i, code);
+            return false;
+        }
+    }
+    return wallet.commit() == 0 && wallet.close() == 0;
+}
+
+void exportWallet(bool pictures)
+{
+    WltXmlConverter::exportToFile(pathOf(walletName(pictures)).c_str(), pathOf("wallet.xml").c_str(), false, nullptr,
+                                  false);
+}
+
+void importWallet() { WltXmlConverter::importFromFile(pathOf("wallet.xml").c_str(), pathOf("copy.wlt").c_str(), nullptr); }
+
+// The largest resident size of a child process that makes one round trip, in MiB.
+double roundTripPeakMiB(bool pictures)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            exportWallet(pictures);
+            importWallet();
+        } catch (const WltXmlConverter::Exception&) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+template <class Work>
+void measure(benchmark::State& state, Work work)
+{
+    const bool pictures = state.range(0) != 0;
+    try {
+        exportWallet(pictures); // the document the import reads
+        for (auto _ : state)
+            work(pictures);
+    } catch (const WltXmlConverter::Exception& exception) {
+        state.SkipWithError(std::string(exception.message(), exception.message() + wcslen(exception.message())).c_str());
+        return;
+    }
+    state.SetLabel(pictures ? "5000 cards, 12 MiB of pictures" : "5000 cards");
+}
+
+void XmlExport(benchmark::State& state) { measure(state, [](bool pictures) { exportWallet(pictures); }); }
+
+void XmlImport(benchmark::State& state) { measure(state, [](bool) { importWallet(); }); }
+
+void XmlRoundTrip(benchmark::State& state)
+{
+    measure(state, [](bool pictures) {
+        exportWallet(pictures);
+        importWallet();
+    });
+    state.counters["peak_MiB"] = roundTripPeakMiB(state.range(0) != 0);
+}
+
+} // namespace
+
+BENCHMARK(XmlExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(XmlImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(XmlRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    bool ownFolder = false;
+    if (const char* folder = std::getenv("KESTRIN_BENCH_DIR"); folder && *folder) {
+        g_folder = folder;
+    } else {
+        char made[] = "./bench-xml-XXXXXX";
+        if (!mkdtemp(made)) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        g_folder = std::filesystem::absolute(made);
+        ownFolder = true;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!makeWallet(false) || !makeWallet(true)) {
+        std::fprintf(stderr, "cannot make the benchmark's wallets\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    for (const char* name : {"cards.wlt", "pictures.wlt", "wallet.xml", "copy.wlt"})
+        std::filesystem::remove(g_folder / name);
+    if (ownFolder)
+        std::filesystem::remove(g_folder);
+    benchmark::Shutdown();
+    return 0;
+}
