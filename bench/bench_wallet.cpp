@@ -1,7 +1,8 @@
 // Unlocking a format-13 wallet (PBKDF2-HMAC-SHA1, 20,000 iterations) beside one OpenSSL PBKDF2 of
-// the same cost measured in the same run, and a password change of a format-12 wallet of 5,000
-// cards with 20 MiB of embedded files, committed to disk. Ends with the unlock's time as a
-// multiple of OpenSSL's and the password change in seconds.
+// the same cost measured in the same run, a password change of a format-12 wallet of 5,000 cards
+// with 20 MiB of embedded files, committed to disk, and the upgrade of a format-11 wallet of
+// 5,000 cards with embedded files to format 13. Ends with the unlock's time as a multiple of
+// OpenSSL's, the password change and the upgrade in seconds.
 //
 // The wallets go into $KESTRIN_BENCH_DIR, else a new folder under the current one (a RAM-backed
 // folder would make the flushes of the commit free).
@@ -13,12 +14,14 @@
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/WalletDbCommon.h"
+#include "walletdb/WalletUpgrader.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -32,6 +35,8 @@ constexpr uint32_t kFileBytes = 1024 * 1024;
 // file beside the committed one. Format 13 holds the full 20 MiB.
 constexpr uint32_t kFilesFormat12 = 6;
 constexpr uint32_t kFilesFormat13 = 20;
+// Format 11 holds no more than format 12: 16 MiB with the card table.
+constexpr uint32_t kFilesFormat11 = 14;
 constexpr uint64_t kCategory = 1;
 
 std::string g_folder;
@@ -89,11 +94,14 @@ void opensslPbkdf2(benchmark::State& state)
     }
 }
 
-// A wallet of 5,000 cards, the first `files` of which carry a 1 MiB attachment each.
+// A wallet of 5,000 cards, the first `files` of which carry a 1 MiB attachment each. The password
+// is set first, so the files are written once, under it.
 std::unique_ptr<DBWallet::WalletDbCommon> bigWallet(const std::wstring& path, uint32_t version, uint32_t files)
 {
     auto db = createWallet(path, version);
     uint32_t code = db ? 0 : 1;
+    if (!code)
+        code = db->setPassword(L"the first password");
     if (!code)
         code = inTransaction(*db, [&]() -> uint32_t {
             auto* category = new DBWallet::Category;
@@ -120,8 +128,6 @@ std::unique_ptr<DBWallet::WalletDbCommon> bigWallet(const std::wstring& path, ui
             }
             return 0;
         });
-    if (code == 0)
-        code = db->setPassword(L"the first password");
     return code ? nullptr : std::move(db);
 }
 
@@ -168,6 +174,36 @@ void newDataKeyFormat13(benchmark::State& state)
     std::remove(std::string(path.begin(), path.end()).c_str());
 }
 
+// Each upgrade starts from a fresh copy of the same format-11 wallet; the copy is not timed.
+void upgradeFormat11(benchmark::State& state)
+{
+    const std::wstring original = benchPath("upgrade11-original.wlt");
+    if (!bigWallet(original, 11, kFilesFormat11)) {
+        state.SkipWithError("cannot make the wallet");
+        return;
+    }
+    const std::wstring work = benchPath("upgrade11.wlt");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(std::filesystem::path(original), std::filesystem::path(work),
+                                   std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        DBWallet::WalletUpgrader upgrader(nullptr, 13);
+        DBWallet::WalletUpgrader::CardNameList failed;
+        uint32_t code = upgrader.open(work.c_str(), nullptr);
+        if (code == 0)
+            code = upgrader.providePassword(L"the first password");
+        if (code == 0)
+            code = upgrader.upgrade(&failed);
+        if (code != 0 || !failed.empty()) {
+            state.SkipWithError("upgrade failed");
+            break;
+        }
+    }
+    std::filesystem::remove(std::filesystem::path(original));
+    std::filesystem::remove(std::filesystem::path(work));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,7 +222,8 @@ int main(int argc, char** argv)
                     benchmark::RegisterBenchmark("Unlock/opensslPbkdf2", opensslPbkdf2)})
         b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
     for (auto* b : {benchmark::RegisterBenchmark("ChangePassword/format12", changePasswordFormat12),
-                    benchmark::RegisterBenchmark("NewDataKey/format13", newDataKeyFormat13)})
+                    benchmark::RegisterBenchmark("NewDataKey/format13", newDataKeyFormat13),
+                    benchmark::RegisterBenchmark("Upgrade/format11", upgradeFormat11)})
         b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -197,6 +234,7 @@ int main(int argc, char** argv)
     const double openssl = reporter.times["Unlock/opensslPbkdf2"];
     const double change12 = reporter.times["ChangePassword/format12"];
     const double change13 = reporter.times["NewDataKey/format13"];
+    const double upgrade11 = reporter.times["Upgrade/format11"];
     if (unlock > 0 && openssl > 0)
         std::printf("\nUnlock of format 13: %.1f ms, OpenSSL PBKDF2 %.1f ms, unlock / OpenSSL = %.2fx (goal <= 1.5x)\n",
                     unlock, openssl, unlock / openssl);
@@ -206,6 +244,9 @@ int main(int argc, char** argv)
     if (change13 > 0)
         std::printf("New data key of format 13, 5,000 cards and %u MiB embedded: %.2f s (goal <= 3 s)\n",
                     kFilesFormat13, change13 / 1000);
+    if (upgrade11 > 0)
+        std::printf("Upgrade of format 11 to 13, 5,000 cards and %u MiB embedded: %.2f s (goal <= 5 s)\n",
+                    kFilesFormat11, upgrade11 / 1000);
     if (!std::getenv("KESTRIN_BENCH_DIR"))
         rmdir(g_folder.c_str());
     benchmark::Shutdown();

@@ -77,15 +77,14 @@ bool WalletUpgrader::needsUnlockedSource() { return true; }
 
 bool WalletUpgrader::useFileSystemCreationAttribute() { return false; }
 
-uint32_t WalletUpgrader::open(const wchar_t* path, const wchar_t* folderPath)
+uint32_t WalletUpgrader::open(const wchar_t* path, const wchar_t*)
 {
     if (!m_files || !path)
         return DBA_FILE_OPEN;
     cpplib::TCRefPtr<cpplib::File> file = m_files->makeFile(path);
     if (!file)
         return DBA_FILE_OPEN;
-    cpplib::TCRefPtr<cpplib::Folder> folder = folderPath ? m_files->makeFolder(folderPath) : nullptr;
-    return openSource(file, folder);
+    return openSource(file, nullptr);
 }
 
 uint32_t WalletUpgrader::openSource(const cpplib::TCRefPtr<cpplib::File>& file, const cpplib::TCRefPtr<cpplib::Folder>&)
@@ -93,6 +92,8 @@ uint32_t WalletUpgrader::openSource(const cpplib::TCRefPtr<cpplib::File>& file, 
     if (!m_files || !file)
         return DBA_FILE_OPEN;
     discard();
+    m_password.clear();
+    m_hasPassword = false;
     // Opening would create a missing file: there is nothing to upgrade.
     if (!file->exists())
         return DBA_ERR_FILE_DOES_NOT_EXIST;

@@ -306,3 +306,216 @@ TEST(UpgradeFixture, Version9)
                                                    .text(0x80B2, u"Attachment Link")
                                                    .endMarker()));
 }
+
+namespace {
+
+// The id of the upgraded wallet's category with the name (searched through the whole tree).
+uint64_t categoryNamed(Wallet& wallet, const wchar_t* name)
+{
+    Category* category = nullptr;
+    EXPECT_EQ(wallet.findCategory(name, category), RESULT_OK) << narrow(name);
+    return category ? category->getId() : 0;
+}
+
+uint64_t cardCount(Wallet& wallet)
+{
+    uint64_t count = 0;
+    EXPECT_EQ(wallet.getCardCount(count), RESULT_OK);
+    return count;
+}
+
+} // namespace
+
+TEST(UpgradeFixture, Version1)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("v1.wlt");
+    WalletDescription wallet(1);
+    protectWithPassword(wallet);
+    wallet.categories = {{.name = u"Cards", .oldIndex = 1}, {.name = u"Keys", .oldIndex = 2, .defaultCardType = 4, .flag = true}};
+    // Format 1: no card ids, card fields from number 10, picture and attachment texts at 107 and
+    // 101, the icon at 102, bookkeeping fields 7 and 0x4006.
+    wallet.cards = {
+        RecordWords()
+            .shortField(0x0001, 2)
+            .text(0x8002, u"Door")
+            .shortField(0x0003, 4)
+            .shortField(0x0007, 0)
+            .longField(0x4006, 5)
+            .delimiter(0x1009, 0)
+            .text(0x800A, u"front door")
+            .text(0x800B, u"4711")
+            .text(0x8065, u"/keys/receipt.pdf")
+            .shortField(0x0066, 7)
+            .text(0x806B, u"door.jpg")
+            .endMarker(),
+        RecordWords()
+            .shortField(0x0001, 9)
+            .text(0x8002, u"Lost")
+            .shortField(0x0003, 2)
+            .delimiter(0x1009, 0)
+            .text(0x800A, u"no category of this index")
+            .endMarker(),
+    };
+    wallet.secondCards = {
+        RecordWords()
+            .shortField(0x0001, 1)
+            .text(0x8002, u"Gym")
+            .shortField(0x0003, 11)
+            .shortField(0x0004, kFirstFileSection)
+            .delimiter(0x1009, 0)
+            .text(0x800A, u"Fit Inc")
+            .text(0x806B, u"gym.bmp")
+            .endMarker(),
+    };
+    // A one-bit bitmap with the 12-byte header of the oldest bitmaps: two three-byte colours.
+    std::vector<uint8_t> bitmap = {12, 0, 0, 0, 8, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0};
+    wallet.byteSections = {bitmap};
+    walletfixture::writeWalletFile(wallet, narrow(path));
+
+    upgradeWithPassword(path);
+    Wallet upgraded(13);
+    openUpgraded(upgraded, path);
+    const uint64_t cards = categoryNamed(upgraded, L"Cards");
+    const uint64_t keys = categoryNamed(upgraded, L"Keys");
+    EXPECT_EQ(cardCount(upgraded), 3u);
+
+    DDCardRec card;
+    readCard(upgraded, keys, L"Door", card);
+    EXPECT_NE(card.LongLongFieldValue(DDCardRec::CARD_ID), 0u);
+    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+                                                   .int64Field(0xA001, keys)
+                                                   .text(0x8002, u"Door")
+                                                   .shortField(0x0003, 4)
+                                                   .text(0x8004, u"door.jpg")
+                                                   .shortField(0x0008, 7)
+                                                   .delimiter(0x1014, 0)
+                                                   .text(0x8016, u"front door")
+                                                   .text(0x8017, u"4711")
+                                                   .text(0x801E, u"/keys/receipt.pdf")
+                                                   .shortField(0x00B4, 2)
+                                                   .text(0x80B4, u"Attachment Link")
+                                                   .endMarker()));
+
+    // A card whose category index names no category goes to the first category.
+    readCard(upgraded, cards, L"Lost", card);
+    EXPECT_EQ(recordText(card, 0x8016), L"no category of this index");
+
+    std::vector<uint8_t> bmp = {'B', 'M', uint8_t(bitmap.size() + 14), 0, 0, 0, 0, 0, 0, 0, 14 + 12 + 6, 0, 0, 0};
+    bmp.insert(bmp.end(), bitmap.begin(), bitmap.end());
+    readCard(upgraded, cards, L"Gym", card);
+    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsOf(RecordWords()
+                                                                                        .int64Field(0xA001, cards)
+                                                                                        .text(0x8002, u"Gym")
+                                                                                        .shortField(0x0003, 11)
+                                                                                        .text(0x8004, u"gym.bmp")
+                                                                                        .delimiter(0x1014, 0)
+                                                                                        .text(0x8016, u"Fit Inc")
+                                                                                        .endMarker()));
+}
+
+TEST(UpgradeFixture, Version4)
+{
+    TestPlatform::texts()[L"IDS_CT_WEBSITE"] = L"Web Site";
+    ScratchFolder folder;
+    const std::wstring path = folder.file("v4.wlt");
+    WalletDescription wallet(4);
+    protectWithPassword(wallet);
+    wallet.categories = {{.name = u"", .oldIndex = 1, .defaultCardType = 23},
+                         {.name = u"Bank", .oldIndex = 2, .defaultCardType = 1, .templateName = u"Checking"}};
+    wallet.cards = {
+        RecordWords()
+            .shortField(0x0001, 2)
+            .text(0x8002, u"Savings")
+            .shortField(0x0003, 1)
+            .int64Field(0xA006, 0x77)
+            .delimiter(0x1009, 4)
+            .raw(sealed(RecordWords().text(0x800A, u"First Bank").text(0x800A, u"not this one").text(0x8064, u"branch 12").endMarker())),
+        // Marked in short field 7: the newer formats do not keep it.
+        RecordWords()
+            .shortField(0x0001, 1)
+            .text(0x8002, u"Hidden")
+            .shortField(0x0003, 23)
+            .shortField(0x0007, 4)
+            .int64Field(0xA006, 0x78)
+            .delimiter(0x1009, 0)
+            .endMarker(),
+    };
+    walletfixture::writeWalletFile(wallet, narrow(path));
+
+    upgradeWithPassword(path);
+    Wallet upgraded(13);
+    openUpgraded(upgraded, path);
+    const uint64_t bank = categoryNamed(upgraded, L"Bank");
+    categoryNamed(upgraded, L"Web Site");
+    Category* category = nullptr;
+    ASSERT_EQ(upgraded.getCategory(bank, category), RESULT_OK);
+    EXPECT_EQ(category->getDefaultTemplateName(), L"Checking");
+    EXPECT_EQ(cardCount(upgraded), 1u);
+
+    DDCardRec card;
+    readCard(upgraded, bank, L"Savings", card);
+    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+                                                   .int64Field(0xA001, bank)
+                                                   .text(0x8002, u"Savings")
+                                                   .shortField(0x0003, 1)
+                                                   .delimiter(0x1014, 0)
+                                                   .text(0x8016, u"First Bank")
+                                                   .text(0x8064, u"branch 12")
+                                                   .endMarker()));
+}
+
+TEST(UpgradeFixture, Version6)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("v6.wlt");
+    WalletDescription wallet(6);
+    protectWithPassword(wallet);
+    // Format 6 keeps the category document, with 16-bit category numbers for ids.
+    wallet.categories = {{.name = u"Home", .id = 5, .children = {{.name = u"Garage", .id = 6}}}};
+    wallet.cards = {
+        RecordWords()
+            .shortField(0x0001, 6)
+            .text(0x8002, u"Car")
+            .shortField(0x0003, 6)
+            .shortField(0x0007, 0)
+            .int64Field(0xA006, 0x91)
+            .delimiter(0x1009, 0)
+            .text(0x800B, u"2019")
+            .text(0x800C, u"Volvo")
+            .shortField(0x0066, 9)
+            .endMarker(),
+        RecordWords()
+            .shortField(0x0001, 5)
+            .text(0x8002, u"Gone")
+            .shortField(0x0003, 4)
+            .shortField(0x0007, 4 | 1)
+            .int64Field(0xA006, 0x92)
+            .delimiter(0x1009, 0)
+            .endMarker(),
+    };
+    walletfixture::writeWalletFile(wallet, narrow(path));
+
+    upgradeWithPassword(path);
+    Wallet upgraded(13);
+    openUpgraded(upgraded, path);
+    const uint64_t home = categoryNamed(upgraded, L"Home");
+    const uint64_t garage = categoryNamed(upgraded, L"Garage");
+    Category* category = nullptr;
+    ASSERT_EQ(upgraded.getCategory(garage, category), RESULT_OK);
+    ASSERT_NE(category->getParent(), nullptr);
+    EXPECT_EQ(category->getParent()->getId(), home);
+    EXPECT_EQ(cardCount(upgraded), 1u);
+
+    DDCardRec card;
+    readCard(upgraded, garage, L"Car", card);
+    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+                                                   .int64Field(0xA001, garage)
+                                                   .text(0x8002, u"Car")
+                                                   .shortField(0x0003, 6)
+                                                   .shortField(0x0008, 9)
+                                                   .delimiter(0x1014, 0)
+                                                   .text(0x8016, u"2019")
+                                                   .text(0x8017, u"Volvo")
+                                                   .endMarker()));
+}

@@ -217,12 +217,17 @@ TEST(WalletUpgrader, ANoPasswordWalletUpgradesWithoutAPassword)
                   RESULT_OK);
     });
 
+    // A folder named for the new file (the caller's backup folder) is not where it is made: only
+    // beside the old file can it replace it by a rename.
+    ScratchFolder elsewhere;
     {
         WalletUpgrader upgrader(nullptr, 13);
-        ASSERT_EQ(upgrader.open(path.c_str(), nullptr), RESULT_OK);
+        ASSERT_EQ(upgrader.open(path.c_str(), elsewhere.widePath().c_str()), RESULT_OK);
         ASSERT_EQ(upgrader.upgrade(nullptr), RESULT_OK);
         EXPECT_EQ(upgrader.getPassword(), nullptr);
     }
+    EXPECT_TRUE(elsewhere.names().empty());
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"open.wlt"});
     Wallet wallet(13);
     ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
     EXPECT_EQ(wallet.getDatabaseVersion(), 13u);
