@@ -283,6 +283,7 @@ void CardObject::restoreFlagged(const CardChanges& changes)
     if (changes.changeScalarProperties()) restoreStoredProperties();
     if (changes.changeCardColor()) restoreStored({"cardColorScalar"}, [this] { purgeCardColorScalar(); });
     if (changes.changeTextColor()) restoreStored({"textColorScalar"}, [this] { purgeTextColorScalar(); });
+    if (changes.changeAttachment()) restoreStored({"attachment"}, [this] { purgeAttachment(); });
 }
 
 bool CardObject::updateName()

@@ -1,11 +1,16 @@
 #pragma once
+#include "walletmodel/CardAttachment.h"
+#include "walletmodel/CardAttachmentOwner.h"
 #include "walletmodel/CardChanges.h"
 #include "walletmodel/CardScalarProperties.h"
 #include "walletmodel/IndexPath.h"
 #include "walletmodel/KNFieldType.h"
 #include "walletmodel/WalletObject.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -19,7 +24,7 @@ class WalletError;
 // property is read through the facade on first use and cached until purged, and every change is
 // written through the facade at once, or collected while changes are suspended (a card editor
 // that changes many properties together) and written by saveChanges.
-class CardObject : public WalletObject {
+class CardObject : public WalletObject, public CardAttachmentOwner {
 public:
     // A card of the default card type.
     CardObject(QString name, uint64_t objectid, WalletDatabaseFile* wallet);
@@ -133,8 +138,9 @@ public:
     // Suspended changes.
     void suspendChanges();
     bool changesSuspended() const { return m_changes != nullptr; }
-    // Writes every flagged aspect (name, fields, notes, icon, scalar properties, colours) in that
-    // order inside one will-change and did-change pair; stops at the first failure.
+    // Writes every flagged aspect (name, fields, notes, icon, scalar properties, colours,
+    // attachment, then the picture) in that order inside one will-change and did-change pair;
+    // stops at the first failure.
     bool saveChanges();
     // Drops every flagged aspect from the cache, so the next read brings back what is stored.
     void cancelChanges();
@@ -147,6 +153,31 @@ public:
     void purgeFieldList();
     void purgeCardColorScalar() { m_cardColorScalar = kNotLoaded; }
     void purgeTextColorScalar() { m_textColorScalar = kNotLoaded; }
+
+    // The attachment, read on first use and owned by the card; none when it cannot be read.
+    CardAttachment* attachment();
+    // Stores, owns and writes the attachment; undoable ("Attachment"). A failed write drops the
+    // cached one, so the next read brings back what the wallet holds.
+    void setAttachment(const CardAttachment& attachment);
+    bool updateAttachment();
+    void purgeAttachment();
+    bool extractAttachmentToFile(const QString& path) override;
+
+    // The picture, read each time: a linked picture's path or an embedded one's bytes.
+    QVariant pictureObject();
+    QString linkedPicturePath();
+    QString embeddedPicturePath();
+    // Picture changes, each announced as a change of "picture"; a failure is reported.
+    bool linkToPicture(const QString& path);
+    bool embedPicture(const QString& path);
+    // Undoable ("Embed picture \"name\""): the undo removes the picture.
+    bool embedPictureData(const QByteArray& data, const QString& filepath);
+    bool removePicture();
+    // The picture change a change record holds: none, a removal, or a path to link or embed.
+    bool updatePicture(const CardChanges& changes);
+    // The facade's one-entry picture cache, as far as it holds this card's picture.
+    bool cachedImage(QImage* image) const;
+    void setCachedImage(const QImage& image);
 
     CardViewServices* cardViewController() const { return m_cardViewController; }
     void setCardViewController(CardViewServices* controller) { m_cardViewController = controller; }
@@ -178,6 +209,8 @@ private:
     void restoreStoredProperties();
     // Brings back from the wallet the aspects that a change record flags.
     void restoreFlagged(const CardChanges& changes);
+    // A picture change through the facade, announced; a failure is reported.
+    bool changePicture(const std::function<bool(WalletError*)>& change);
     bool writeField(CardField& field, uint64_t maskBit, WalletError* error,
                     const std::function<bool(WalletError*)>& writeToFacade);
 
@@ -194,4 +227,5 @@ private:
     mutable bool m_isShortcutInitialized = false;
     uint64_t m_sourceCardId = 0;
     CardViewServices* m_cardViewController = nullptr;
+    std::optional<CardAttachment> m_attachment;
 };

@@ -32,6 +32,7 @@ bool CardObject::saveChanges()
          [this] { return updateScalarProperties(); }},
         {&CardChanges::changeCardColor, &CardChanges::setChangeCardColor, [this] { return updateCardColorScalar(); }},
         {&CardChanges::changeTextColor, &CardChanges::setChangeTextColor, [this] { return updateTextColorScalar(); }},
+        {&CardChanges::changeAttachment, &CardChanges::setChangeAttachment, [this] { return updateAttachment(); }},
     };
     bool result = true;
     for (const Item& item : items) {
@@ -47,6 +48,7 @@ bool CardObject::saveChanges()
         restoreFlagged(unwritten);
         break;
     }
+    if (result) result = updatePicture(*changes);
     changes->sendDidChangeNotifiationsForCard(*this);
     return result;
 }

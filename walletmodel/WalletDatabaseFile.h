@@ -2,15 +2,22 @@
 #include "base/qt/KeyValueObservable.h"
 #include "walletmodel/WalletError.h"
 #include "walletdb/WalletDatabase.h"
+#include "walletmodel/CardAttachment.h"
 #include "walletmodel/CardScalarProperties.h"
 #include "walletmodel/CardTemplate.h"
 #include "walletmodel/IndexPath.h"
 #include "walletmodel/WalletIcon.h"
 #include "walletmodel/WalletObject.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +39,10 @@ struct ListedWalletCards;
 class CategoryObject;
 class WalletErrorDelegate;
 class WalletSecurity;
+
+// What the block file's integrity walk found, under the names "Valid" ... "NumAtRiskBlks", in
+// the walk's order: four booleans, then ten counts.
+using IntegrityResults = QList<QPair<QString, QVariant>>;
 
 // The application's handle of one wallet file. It owns the engine's wallet (and, while a file of
 // an older format waits to be converted, the upgrader), turns the engine's wide texts and result
@@ -258,6 +269,56 @@ public:
     bool justDeletedIt() const { return m_justDeletedIt; }
     void setJustDeletedIt(bool on) { m_justDeletedIt = on; }
 
+    // Pictures (slot 1) and attachments (slot 0): empty, linked to an outside file, or embedded.
+    // The images folder, made when missing; null when it cannot be had.
+    static QString pictureFolder();
+    // A bare name inside the images folder; a full path stays as it is.
+    static QString linkedPicturePath(const QString& name);
+    // A linked picture's path (QString), an embedded picture's bytes (QByteArray), or invalid
+    // when the card has none or its bytes cannot be read.
+    QVariant getPictureObjectForCard(uint64_t cardId);
+    QString getLinkedPicturePathForCard(uint64_t cardId);
+    QString getEmbeddedPicturePathForCard(uint64_t cardId);
+    // Each change is one committed transaction and clears the picture cache.
+    bool updateCardLinkToPicture(uint64_t cardId, const QString& path, WalletError* error = nullptr);
+    bool updateCardEmbedPicture(uint64_t cardId, const QString& path, WalletError* error = nullptr);
+    // A null path embeds the bytes without a name.
+    bool updateCardEmbedPictureData(uint64_t cardId, const QByteArray& data, const QString& filepath,
+                                    WalletError* error = nullptr);
+    bool updateCardRemovePicture(uint64_t cardId, WalletError* error = nullptr);
+    // The card's attachment, one without a path when it has none; none when the card cannot be read.
+    std::optional<CardAttachment> getAttachmentForCard(uint64_t cardId);
+    // An attachment without a path removes the card's one.
+    bool updateCardWithAttachment(uint64_t cardId, const CardAttachment& attachment, WalletError* error = nullptr);
+    // Writes the embedded attachment's bytes to the path, through a temporary file in the same
+    // folder: the path holds the whole file or is left as it was.
+    bool extractAttachmentForCard(uint64_t cardId, const QString& path, WalletError* error = nullptr);
+    // The one picture the card views keep decoded; the identifier 0 means none.
+    void setCachedImage(const QImage& image, uint64_t cardId);
+    bool cachedImage(QImage* image, uint64_t* cardId) const;
+    void clearCachedImage();
+
+    // Copy and paste of cards through the clipboard, under the private card types beside the text
+    // of the card's fields. Both answer false on any failure and report nothing.
+    bool copyCardToPasteboard(uint64_t cardId);
+    // The card's filled fields, one "label:  value" line each, then its notes; "" with neither.
+    QString getTextFromAllFields(uint64_t cardId);
+    // Adds the card on the clipboard, with its picture and attachment, to the category under a
+    // free name; clipboard data that is no sound card record is refused and nothing changes.
+    bool pasteFromPasteboardToCategory(uint64_t categoryId, std::shared_ptr<CardObject>* newObject = nullptr);
+    static bool pasteboardContainsCard();
+
+    // Moves a card or a category into another category (none: the top level) as one committed
+    // transaction, with an undo step that moves it back.
+    bool moveExistingChild(WalletObject& object, WalletObject* newParent, WalletError* error = nullptr);
+    // The undo step: the objects that stand at the paths of the document's tree controller.
+    void undoMoveChildAtPath(const IndexPath& childPath, const IndexPath& parentPath);
+
+    // The checks of a wallet: the block file's integrity walk, and the cards that fail the card
+    // check (an empty list when every card passes).
+    bool checkIntegrity(IntegrityResults* results, WalletError* error = nullptr);
+    std::optional<QList<QVariantMap>> validateCards(WalletError* error = nullptr);
+
 private:
     void reportCode(uint32_t code) const;
     void reportQuietly(uint32_t code) const;
@@ -288,6 +349,11 @@ private:
     uint32_t readCard(uint64_t cardId, DBWallet::DDCardRec& card);
     // Reads the card, lets the change edit it, writes it back encrypted and commits.
     bool changeCard(uint64_t cardId, const std::function<uint32_t(DBWallet::DDCardRec&)>& change, WalletError* error);
+    // changeCard for the picture slot: a change that succeeds clears the picture cache.
+    bool changePicture(uint64_t cardId, const std::function<uint32_t(DBWallet::DDCardRec&)>& change,
+                       WalletError* error);
+    // The database part of a move: the card or category under its new parent, committed.
+    uint32_t moveInWallet(WalletObject& object, const WalletObject& oldParent, const WalletObject& newParent);
     // Reads the category, lets the change edit a copy, writes the copy back and commits.
     bool changeCategory(uint64_t categoryId, const std::function<void(DBWallet::Category&)>& change,
                         WalletError* error);
@@ -310,4 +376,6 @@ private:
     int32_t m_keyFailureCount = 0;
     CardViewServices* m_cardViewController = nullptr;
     bool m_justDeletedIt = false;
+    QImage m_cachedImage;
+    uint64_t m_cachedCardId = 0;
 };

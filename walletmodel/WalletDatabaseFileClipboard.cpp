@@ -1,0 +1,154 @@
+#include "base/QtStrings.h"
+#include "walletdb/Category.h"
+#include "walletdb/DDCardRec.h"
+#include "walletdb/EmbeddedFileBuffer.h"
+#include "walletdb/ResultCodes.h"
+#include "walletdb/UniqueId.h"
+#include "walletdb/Wallet.h"
+#include "walletmodel/CardField.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/CardPasteboardTypes.h"
+#include "walletmodel/CardRecordText.h"
+#include "walletmodel/CategoryObject.h"
+#include "walletmodel/ClipboardCardRecord.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <vector>
+
+namespace {
+
+using DBWallet::DDCardRec;
+
+// The clipboard of the application; none without a GUI application.
+QClipboard* generalPasteboard()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+// The bytes of the slot's embedded file; empty when it has none or they cannot be read.
+QByteArray embeddedFileBytes(DBWallet::WalletDatabase& wallet, const DDCardRec& card, int slot)
+{
+    if (card.GetFileState(slot) != DDCardRec::FILE_EMBEDDED) return QByteArray();
+    DBWallet::EmbeddedFileBuffer file;
+    if (card.ReadEmbeddedFile(wallet, slot, file, true) != DBWallet::RESULT_OK) return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(file.payload()), qsizetype(file.length()));
+}
+
+// The clipboard's bytes of an embedded file; false when they are more than a card can embed.
+bool pastedFile(const QMimeData& data, const QString& type, QByteArray& bytes)
+{
+    bytes = data.hasFormat(type) ? data.data(type) : QByteArray();
+    return bytes.size() <= qsizetype(DDCardRec::MAX_EMBEDDED_FILE);
+}
+
+// Embeds the pasted bytes into the slot under the name the record keeps for it.
+uint32_t embedPastedFile(DBWallet::WalletDatabase& wallet, DDCardRec& card, int slot, const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) return DBWallet::RESULT_OK;
+    const std::wstring name = card.GetLinkedFilePath(slot, nullptr);
+    return card.EmbedFileData(wallet, slot, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                              uint32_t(bytes.size()), name.c_str(), true);
+}
+
+} // namespace
+
+bool WalletDatabaseFile::pasteboardContainsCard()
+{
+    QClipboard* clipboard = generalPasteboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasFormat(kCardObjectPboardType);
+}
+
+QString WalletDatabaseFile::getTextFromAllFields(uint64_t cardId)
+{
+    QString text;
+    if (const std::optional<CardFieldList> fields = getFieldListForCard(cardId)) {
+        for (const auto& field : *fields) {
+            const QString value = field->stringValue();
+            if (value.isEmpty()) continue;
+            const QString label = field->label().isEmpty() ? field->name() : field->label();
+            const QString separator = label.endsWith(':') ? QString() : QStringLiteral(":");
+            text += QStringLiteral("%1%2  %3\r\n").arg(label, separator, value);
+        }
+    }
+    const QString notes = getNotesForCard(cardId);
+    if (!notes.isEmpty()) text += QStringLiteral("Notes:\r\n%1").arg(notes);
+    return text;
+}
+
+bool WalletDatabaseFile::copyCardToPasteboard(uint64_t cardId)
+{
+    QClipboard* clipboard = generalPasteboard();
+    DDCardRec card;
+    if (!clipboard || readCard(cardId, card) != DBWallet::RESULT_OK) return false;
+    DDCardRec copy;
+    for (const uint32_t result :
+         {copy.DupRecord(card.GetRecord()), copy.MakeDynamic(), copy.DeleteField(DDCardRec::PARENT_ID),
+          copy.DeleteField(DDCardRec::PICTURE_SECTION), copy.DeleteField(DDCardRec::ATTACHMENT_SECTION)})
+        if (result != DBWallet::RESULT_OK) return false;
+
+    auto data = std::make_unique<QMimeData>();
+    data->setData(kCardObjectPboardType, ClipboardCardRecord::toBytes(copy));
+    const QString text = getTextFromAllFields(cardId);
+    if (!text.isEmpty()) data->setText(text);
+    const QByteArray picture = embeddedFileBytes(*m_database, card, DDCardRec::SLOT_PICTURE);
+    if (!picture.isEmpty()) data->setData(kCardImagePboardType, picture);
+    const QByteArray attachment = embeddedFileBytes(*m_database, card, DDCardRec::SLOT_ATTACHMENT);
+    if (!attachment.isEmpty()) data->setData(kCardAttachPboardType, attachment);
+    clipboard->setMimeData(data.release());
+    return true;
+}
+
+bool WalletDatabaseFile::pasteFromPasteboardToCategory(uint64_t categoryId, std::shared_ptr<CardObject>* newObject)
+{
+    QClipboard* clipboard = generalPasteboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    // A card is only ever pasted into a category the wallet has.
+    DBWallet::Category* target = nullptr;
+    if (!m_database || !data || !data->hasFormat(kCardObjectPboardType) ||
+        m_database->getCategory(categoryId, target) != DBWallet::RESULT_OK || !target)
+        return false;
+    std::vector<uint16_t> words;
+    QByteArray picture, attachment;
+    if (!ClipboardCardRecord::fromBytes(data->data(kCardObjectPboardType), words) ||
+        !pastedFile(*data, kCardImagePboardType, picture) || !pastedFile(*data, kCardAttachPboardType, attachment))
+        return false;
+
+    DDCardRec card;
+    // The file sections a record names belong to the wallet it came from.
+    uint32_t result = card.DupRecord(words.data());
+    for (const uint16_t field : {DDCardRec::PICTURE_SECTION, DDCardRec::ATTACHMENT_SECTION})
+        if (result == DBWallet::RESULT_OK) result = card.DeleteField(field);
+    const uint64_t pastedId = card.LongLongFieldValue(DDCardRec::CARD_ID);
+    if (result == DBWallet::RESULT_OK && (pastedId == 0 || doesCardWithIdExist(pastedId)))
+        result = card.SetLongLongField(DDCardRec::CARD_ID, DBWallet::newUniqueId());
+    if (result == DBWallet::RESULT_OK) result = card.SetLongLongField(DDCardRec::PARENT_ID, categoryId);
+    if (result != DBWallet::RESULT_OK) return false;
+
+    QString name = CardRecordText::readName(card, DDCardRec::NAME);
+    if (name.isEmpty()) name = QCoreApplication::translate("WalletDatabaseFile", "New Card");
+    name = suggestedNameForCardInCategory(categoryId, name);
+    result = card.SetCharField(DDCardRec::NAME, wideCString(name).c_str());
+    if (result == DBWallet::RESULT_OK)
+        result = embedPastedFile(*m_database, card, DDCardRec::SLOT_PICTURE, picture);
+    if (result == DBWallet::RESULT_OK)
+        result = embedPastedFile(*m_database, card, DDCardRec::SLOT_ATTACHMENT, attachment);
+
+    CategoryObject* category = categoryWithID(categoryId).get();
+    if (!category) {
+        WalletObject* parent = parentOfObjectWithID(categoryId);
+        const auto child = parent ? static_cast<CategoryObject*>(parent)->childWithID(categoryId) : nullptr;
+        category = child && !child->isCard() ? static_cast<CategoryObject*>(child.get()) : nullptr;
+    }
+    if (result != DBWallet::RESULT_OK) {
+        m_database->rollback();
+        return false;
+    }
+    if (category) return addCardRecord(card, QString(), *category, newObject, nullptr);
+    return commitOrRollBack(m_database->addCard(card, true)) == DBWallet::RESULT_OK;
+}

@@ -1,0 +1,13 @@
+#include "walletmodel/kPoWalletWrapper.h"
+
+#include "base/QtStrings.h"
+#include "walletdb/ResultCodes.h"
+#include "walletmodel/ConvertKpoWallet.h"
+
+bool kPoWalletWrapper::kPoWalletConvert(const QString& path, WalletError* error)
+{
+    const uint32_t result = convertKpoWallet(wideCString(path).c_str());
+    if (result == DBWallet::RESULT_OK) return true;
+    if (error) *error = WalletError::errorWithCode(result);
+    return false;
+}

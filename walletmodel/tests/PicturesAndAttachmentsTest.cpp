@@ -1,0 +1,323 @@
+#include "ModelTestSupport.h"
+
+#include "walletdb/DDCardRec.h"
+#include "walletdb/EmbeddedFileBuffer.h"
+#include "walletdb/ResultCodes.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/CategoryObject.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using DBWallet::DDCardRec;
+
+constexpr uint64_t kNewId = ~uint64_t(0);
+
+QByteArray sampleBytes(int size, char seed)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i) bytes.append(char(seed + i * 7));
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class PicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(open.file.loadCategories());
+        WalletError error(0);
+        ASSERT_TRUE(open.file.addNewCategoryWithName("Papers", kNewId, nullptr, &category, &error));
+        ASSERT_TRUE(open.file.addNewCardWithName("Passport", kNewId, CardTemplate(17u), category.get(), &card, &error));
+        id = card->objectid();
+    }
+
+    // The cache holds a picture of this card, so a change can show that it clears it.
+    void fillCache() { open.file.setCachedImage(QImage(4, 4, QImage::Format_RGB32), id); }
+    bool cacheHolds() { return open.file.cachedImage(nullptr, nullptr); }
+
+    // The slot's stored state and bytes as the file holds them, read through the engine.
+    struct Stored {
+        int state = 0;
+        QString name;
+        QByteArray bytes;
+    };
+    Stored stored(int slot)
+    {
+        open.file.close();
+        Stored result;
+        {
+            EngineWallet engine(path);
+            DDCardRec record;
+            engine.readCard(id, record);
+            result.state = record.GetFileState(slot);
+            result.name = QString::fromStdWString(record.GetLinkedFilePath(slot, nullptr));
+            DBWallet::EmbeddedFileBuffer file;
+            if (record.ReadEmbeddedFile(engine.wallet, slot, file, true) == DBWallet::RESULT_OK)
+                result.bytes = QByteArray(reinterpret_cast<const char*>(file.payload()), file.length());
+        }
+        EXPECT_TRUE(open.file.open(path, QString()));
+        EXPECT_TRUE(open.file.loadCategories());
+        return result;
+    }
+
+    WalletFolder folder;
+    QString path = folder.file("pictures.wlt");
+    OpenWallet open{path};
+    std::shared_ptr<CategoryObject> category;
+    std::shared_ptr<CardObject> card;
+    uint64_t id = 0;
+};
+
+TEST_F(PicturesTest, TheImagesFolderIsMadeAndBareNamesResolveInIt)
+{
+    const QString images = WalletDatabaseFile::pictureFolder();
+    ASSERT_FALSE(images.isNull());
+    EXPECT_TRUE(QDir(images).exists());
+    EXPECT_TRUE(images.endsWith("Velmo Software/Kestrin/Images")) << images.toStdString();
+    EXPECT_EQ(WalletDatabaseFile::linkedPicturePath("cat.png"), images + "/cat.png");
+    EXPECT_EQ(WalletDatabaseFile::linkedPicturePath("/srv/pictures/cat.png"), "/srv/pictures/cat.png");
+}
+
+TEST_F(PicturesTest, LinkEmbedAndRemoveEachClearTheCache)
+{
+    EXPECT_FALSE(open.file.getPictureObjectForCard(id).isValid());
+    EXPECT_TRUE(open.errors.reports.empty()) << "a card without a picture is no failure";
+
+    // Linked: the card keeps the file's name, found in the images folder.
+    const QString linked = QDir(WalletDatabaseFile::pictureFolder()).filePath("photo.png");
+    writeFile(linked, sampleBytes(40, 'p'));
+    fillCache();
+    WalletError error(0);
+    ASSERT_TRUE(open.file.updateCardLinkToPicture(id, linked, &error)) << error.localizedDescription().toStdString();
+    EXPECT_FALSE(cacheHolds());
+    EXPECT_EQ(open.file.getPictureObjectForCard(id).toString(), linked);
+    EXPECT_EQ(open.file.getLinkedPicturePathForCard(id), linked);
+    EXPECT_TRUE(open.file.getEmbeddedPicturePathForCard(id).isNull());
+    Stored file = stored(DDCardRec::SLOT_PICTURE);
+    EXPECT_EQ(file.state, DDCardRec::FILE_LINKED);
+    EXPECT_EQ(file.name, "photo.png");
+
+    // Embedded from a file outside the images folder: the bytes live in the wallet.
+    const QByteArray scan = sampleBytes(3000, 's');
+    writeFile(folder.file("scan.jpg"), scan);
+    fillCache();
+    ASSERT_TRUE(open.file.updateCardEmbedPicture(id, folder.file("scan.jpg"), &error));
+    EXPECT_FALSE(cacheHolds());
+    const QVariant picture = open.file.getPictureObjectForCard(id);
+    EXPECT_EQ(picture.typeId(), QMetaType::QByteArray);
+    EXPECT_EQ(picture.toByteArray(), scan);
+    EXPECT_TRUE(open.file.getLinkedPicturePathForCard(id).isNull());
+    EXPECT_EQ(open.file.getEmbeddedPicturePathForCard(id), WalletDatabaseFile::linkedPicturePath("scan.jpg"));
+    file = stored(DDCardRec::SLOT_PICTURE);
+    EXPECT_EQ(file.state, DDCardRec::FILE_EMBEDDED);
+    EXPECT_EQ(file.bytes, scan);
+
+    // A change that fails leaves the cache alone.
+    fillCache();
+    EXPECT_FALSE(open.file.updateCardEmbedPicture(id, folder.file("missing.jpg"), &error));
+    EXPECT_EQ(error.code(), DBWallet::DBA_FILE_OPEN);
+    EXPECT_TRUE(cacheHolds());
+
+    ASSERT_TRUE(open.file.updateCardRemovePicture(id, &error));
+    EXPECT_FALSE(cacheHolds());
+    EXPECT_FALSE(open.file.getPictureObjectForCard(id).isValid());
+    EXPECT_EQ(stored(DDCardRec::SLOT_PICTURE).state, DDCardRec::FILE_NONE);
+    EXPECT_TRUE(open.errors.reports.empty());
+}
+
+TEST_F(PicturesTest, EmbeddedBytesKeepTheNameOfTheirFileWithinTheLimits)
+{
+    const QByteArray bytes = sampleBytes(700, 'd');
+    WalletError error(0);
+    ASSERT_TRUE(open.file.updateCardEmbedPictureData(id, bytes, "/home/anna/Pictures/card.jpg", &error));
+    EXPECT_EQ(open.file.getPictureObjectForCard(id).toByteArray(), bytes);
+    EXPECT_EQ(open.file.getEmbeddedPicturePathForCard(id), WalletDatabaseFile::linkedPicturePath("card.jpg"));
+
+    const struct {
+        qsizetype size;
+        uint32_t code;
+    } refused[] = {
+        {0, DBWallet::DBA_ERR_SIZE_ZERO_FILE},
+        {qsizetype(DDCardRec::MAX_EMBEDDED_FILE) + 1, DBWallet::DCR_FILE_TOO_BIG_TO_EMBED},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.size);
+        EXPECT_FALSE(open.file.updateCardEmbedPictureData(id, QByteArray(c.size, 'x'), "big.jpg", &error));
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(open.file.getPictureObjectForCard(id).toByteArray(), bytes) << "the old picture stays";
+    }
+    // The largest picture that embeds does.
+    const QByteArray largest(qsizetype(DDCardRec::MAX_EMBEDDED_FILE), 'L');
+    ASSERT_TRUE(open.file.updateCardEmbedPictureData(id, largest, QString(), &error))
+        << error.localizedDescription().toStdString();
+    EXPECT_EQ(stored(DDCardRec::SLOT_PICTURE).bytes, largest);
+}
+
+TEST_F(PicturesTest, AttachmentsAreEmbeddedExtractedAndRemoved)
+{
+    std::optional<CardAttachment> attachment = open.file.getAttachmentForCard(id);
+    ASSERT_TRUE(attachment);
+    EXPECT_FALSE(attachment->isPresent());
+
+    const QByteArray contract = sampleBytes(5000, 'c');
+    writeFile(folder.file("contract.pdf"), contract);
+    WalletError error(0);
+    ASSERT_TRUE(open.file.updateCardWithAttachment(id, CardAttachment(folder.file("contract.pdf"), false), &error));
+    attachment = open.file.getAttachmentForCard(id);
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(attachment->path(), "contract.pdf");
+    EXPECT_FALSE(attachment->isLinked());
+
+    const QString out = folder.file("out.pdf");
+    ASSERT_TRUE(open.file.extractAttachmentForCard(id, out, &error));
+    EXPECT_EQ(readFile(out), contract);
+    // Extracting again replaces the file whole.
+    writeFile(out, sampleBytes(9000, 'o'));
+    ASSERT_TRUE(open.file.extractAttachmentForCard(id, out, &error));
+    EXPECT_EQ(readFile(out), contract);
+
+    // A place that cannot take the file is a failure with an error, and leaves nothing behind.
+    writeFile(folder.file("not-a-folder"), "x");
+    for (const QString& target : {folder.file("missing/out.pdf"), folder.file("not-a-folder/out.pdf")}) {
+        SCOPED_TRACE(target.toStdString());
+        error = WalletError(0);
+        EXPECT_FALSE(open.file.extractAttachmentForCard(id, target, &error));
+        EXPECT_NE(error.code(), 0);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+
+    // An attachment without a path removes the card's one.
+    ASSERT_TRUE(open.file.updateCardWithAttachment(id, CardAttachment(QString(), false), &error));
+    EXPECT_FALSE(open.file.getAttachmentForCard(id)->isPresent());
+    EXPECT_FALSE(open.file.extractAttachmentForCard(id, out, &error));
+    EXPECT_EQ(error.code(), DBWallet::DDR_FIELD_NOT_FOUND);
+    EXPECT_EQ(stored(DDCardRec::SLOT_ATTACHMENT).state, DDCardRec::FILE_NONE);
+}
+
+TEST_F(PicturesTest, ReadersOfAMissingCardReport)
+{
+    constexpr uint64_t kNoCard = 0x1234;
+    EXPECT_FALSE(open.file.getPictureObjectForCard(kNoCard).isValid());
+    EXPECT_FALSE(open.file.getAttachmentForCard(kNoCard));
+    ASSERT_EQ(open.errors.reports.size(), 2u);
+    EXPECT_EQ(open.errors.reports[0].error.code(), DBWallet::DBW_RECORD_NOT_FOUND);
+
+    // The quiet readers stay quiet while deleted objects leave the tree.
+    open.file.setJustDeletedIt(true);
+    EXPECT_TRUE(open.file.getLinkedPicturePathForCard(kNoCard).isNull());
+    EXPECT_TRUE(open.file.getEmbeddedPicturePathForCard(kNoCard).isNull());
+    open.file.setJustDeletedIt(false);
+    EXPECT_EQ(open.errors.reports.size(), 2u);
+}
+
+TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
+{
+    card->setCardViewController(&open.view);
+    open.view.doc.tree.objects[{0, 0}] = card;
+    open.view.doc.tree.selection = {0, 0};
+    open.view.doc.undo.setGroupsByEvent(false);
+    std::vector<std::string> announced;
+    ObservationToken token = card->addObserver(
+        "picture",
+        [&](KeyValueObservable&, const std::string&, const KeyValueChange& change) {
+            announced.push_back(change.isPrior ? "will" : "did");
+        },
+        true);
+
+    const QByteArray bytes = sampleBytes(100, 'b');
+    ASSERT_TRUE(card->embedPictureData(bytes, "/tmp/Scans/front.png"));
+    EXPECT_EQ(announced, (std::vector<std::string>{"will", "did"}));
+    EXPECT_EQ(card->pictureObject().toByteArray(), bytes);
+    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Embed picture \"front.png\"");
+    open.view.doc.undo.undo();
+    EXPECT_FALSE(card->pictureObject().isValid()) << "the undo removes the picture";
+
+    // The one-entry cache answers for its own card only.
+    QImage image(2, 2, QImage::Format_RGB32);
+    card->setCachedImage(image);
+    QImage cached;
+    EXPECT_TRUE(card->cachedImage(&cached));
+    EXPECT_EQ(cached, image);
+    CardObject other("Other", 17, id + 1, &open.file);
+    EXPECT_FALSE(other.cachedImage(&cached));
+
+    // A change record names the picture: a linked path is linked, any other embedded.
+    const QString linked = QDir(WalletDatabaseFile::pictureFolder()).filePath("linked.png");
+    writeFile(linked, bytes);
+    CardChanges changes;
+    changes.setChangePicture(true);
+    changes.setPicturePath(linked);
+    changes.setPictureIsLinked(true);
+    ASSERT_TRUE(card->updatePicture(changes));
+    EXPECT_EQ(card->linkedPicturePath(), linked);
+    changes.setPictureIsLinked(false);
+    ASSERT_TRUE(card->updatePicture(changes));
+    EXPECT_EQ(card->embeddedPicturePath(), linked);
+    EXPECT_EQ(card->pictureObject().toByteArray(), bytes);
+    changes.setPicturePath(QString());
+    ASSERT_TRUE(card->updatePicture(changes));
+    EXPECT_FALSE(card->pictureObject().isValid());
+
+    // A failure is reported with the card as sender.
+    EXPECT_FALSE(card->embedPicture(folder.file("missing.png")));
+    ASSERT_EQ(open.errors.reports.size(), 1u);
+    EXPECT_EQ(open.errors.reports[0].sender, card.get());
+}
+
+TEST_F(PicturesTest, CardAttachmentsAreOwnedUndoneAndExtracted)
+{
+    card->setCardViewController(&open.view);
+    open.view.doc.tree.objects[{0, 0}] = card;
+    open.view.doc.tree.selection = {0, 0};
+    open.view.doc.undo.setGroupsByEvent(false);
+    const QByteArray contract = sampleBytes(300, 'k');
+    writeFile(folder.file("lease.pdf"), contract);
+
+    ASSERT_TRUE(card->attachment());
+    EXPECT_FALSE(card->attachment()->isPresent());
+    card->setAttachment(CardAttachment(folder.file("lease.pdf"), false));
+    EXPECT_EQ(card->attachment()->owner(), card.get());
+    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Attachment");
+    card->purgeAttachment();
+    EXPECT_EQ(card->attachment()->path(), "lease.pdf") << "read back from the wallet";
+
+    // Extraction goes through the card; its failure is reported.
+    ASSERT_TRUE(card->attachment()->extractAttachmentToFile(folder.file("copy.pdf")));
+    EXPECT_EQ(readFile(folder.file("copy.pdf")), contract);
+    EXPECT_FALSE(card->attachment()->extractAttachmentToFile(folder.file("missing/copy.pdf")));
+    ASSERT_EQ(open.errors.reports.size(), 1u);
+
+    // A write that fails drops the cached attachment: the next read shows what is stored.
+    card->setAttachment(CardAttachment(folder.file("gone.pdf"), false));
+    EXPECT_EQ(open.errors.reports.size(), 2u);
+    EXPECT_EQ(card->attachment()->path(), "lease.pdf");
+
+    open.view.doc.undo.undo();
+    EXPECT_FALSE(open.file.getAttachmentForCard(id)->isPresent()) << "undone to no attachment";
+
+    // Saved with the card's other suspended changes.
+    card->suspendChanges();
+    card->setAttachment(CardAttachment(folder.file("lease.pdf"), false));
+    EXPECT_FALSE(open.file.getAttachmentForCard(id)->isPresent()) << "not written while suspended";
+    ASSERT_TRUE(card->saveChanges());
+    EXPECT_EQ(open.file.getAttachmentForCard(id)->path(), "lease.pdf");
+}
+
+} // namespace
