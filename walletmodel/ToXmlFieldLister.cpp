@@ -2,6 +2,7 @@
 
 #include "walletdb/DDCardRec.h"
 #include "walletdb/RecordText.h"
+#include "walletmodel/FieldDate.h"
 #include "walletmodel/WalletXmlFieldTypes.h"
 #include "walletmodel/WltXmlConverter.h"
 #include "walletmodel/XmlAttributeWriter.h"
@@ -35,11 +36,10 @@ std::optional<std::string> readableDate(const std::wstring& value)
     wchar_t rest = 0;
     if (std::swscanf(value.c_str(), L"%lu:%lu%lc", &high, &low, &rest) != 2 || high > UINT32_MAX || low > UINT32_MAX)
         return std::nullopt;
-    constexpr uint64_t kUnitsTo1970 = 116444736000000000ULL;
     const uint64_t units = uint64_t(high) << 32 | low;
-    if (units < kUnitsTo1970)
+    if (units < FieldDate::kUnixEpoch)
         return std::nullopt;
-    const time_t seconds = time_t((units - kUnitsTo1970) / 10000000);
+    const time_t seconds = time_t(FieldDate::toSecondsSince1970(units));
     struct tm date;
     char text[32];
     if (!gmtime_r(&seconds, &date) || !std::strftime(text, sizeof text, "%Y-%m-%d", &date))
