@@ -58,6 +58,27 @@ struct KindRecords {
     DDKeyRecord view(uint16_t kind) const { return DDKeyRecord(records[kind]); }
 };
 
+// Loads the key records and finds the first of each kind.
+uint32_t loadKindRecords(RecordSetTable& table, KindRecords& found)
+{
+    if (uint32_t result = table.load())
+        return result;
+    return found.find(table);
+}
+
+// The id of the first key record of a kind; 0 when there is none.
+uint32_t keyRecordIdOfKind(RecordSetTable& table, uint16_t kind, uint64_t& id)
+{
+    id = 0;
+    KindRecords found;
+    if (uint32_t result = loadKindRecords(table, found))
+        return result;
+    if (uint32_t result = found.require({kind}))
+        return result;
+    id = found.view(kind).GetKeyRecordId();
+    return RESULT_OK;
+}
+
 // The verifier and the password key must name each other.
 bool verifierLinksHold(const KindRecords& found)
 {
@@ -312,10 +333,8 @@ uint32_t EncryptionData13::makeKeyRecords(const wchar_t* password, const uint8_t
 
 uint32_t EncryptionData13::unwrapKeys(const wchar_t* password, UnwrappedKeys& keys)
 {
-    if (uint32_t result = m_keyRecords.load())
-        return result;
     KindRecords found;
-    if (uint32_t result = found.find(m_keyRecords))
+    if (uint32_t result = loadKindRecords(m_keyRecords, found))
         return result;
     if (uint32_t result = found.require({1, 2, 3}))
         return result;
@@ -439,39 +458,19 @@ uint32_t EncryptionData13::adoptKeyRecords(const uint16_t* words, uint32_t wordC
 
 uint32_t EncryptionData13::getDataKeyRecordId(uint64_t& id)
 {
-    id = 0;
-    if (uint32_t result = m_keyRecords.load())
-        return result;
-    KindRecords found;
-    if (uint32_t result = found.find(m_keyRecords))
-        return result;
-    if (uint32_t result = found.require({DDKeyRecord::KIND_LINKED_KEY}))
-        return result;
-    id = found.view(DDKeyRecord::KIND_LINKED_KEY).GetKeyRecordId();
-    return RESULT_OK;
+    return keyRecordIdOfKind(m_keyRecords, DDKeyRecord::KIND_LINKED_KEY, id);
 }
 
 uint32_t EncryptionData13::getVerifierRecordId(uint64_t& id)
 {
-    id = 0;
-    if (uint32_t result = m_keyRecords.load())
-        return result;
-    KindRecords found;
-    if (uint32_t result = found.find(m_keyRecords))
-        return result;
-    if (uint32_t result = found.require({DDKeyRecord::KIND_WRAPPED_DATA_KEY}))
-        return result;
-    id = found.view(DDKeyRecord::KIND_WRAPPED_DATA_KEY).GetKeyRecordId();
-    return RESULT_OK;
+    return keyRecordIdOfKind(m_keyRecords, DDKeyRecord::KIND_WRAPPED_DATA_KEY, id);
 }
 
 uint32_t EncryptionData13::getPasswordVerifier(uint32_t& keyType, uint32_t& iterations, ByteBuffer& salt,
                                                ByteBuffer& iv, ByteBuffer& verifier)
 {
-    if (uint32_t result = m_keyRecords.load())
-        return result;
     KindRecords found;
-    if (uint32_t result = found.find(m_keyRecords))
+    if (uint32_t result = loadKindRecords(m_keyRecords, found))
         return result;
     if (uint32_t result = found.require({DDKeyRecord::KIND_WRAPPED_DATA_KEY, DDKeyRecord::KIND_PASSWORD_KEY}))
         return result;
