@@ -354,6 +354,8 @@ private:
                        WalletError* error);
     // The database part of a move: the card or category under its new parent, committed.
     uint32_t moveInWallet(WalletObject& object, const WalletObject& oldParent, const WalletObject& newParent);
+    // Loads the categories and finds the one with that id.
+    uint32_t readCategory(uint64_t categoryId, DBWallet::Category*& category);
     // Reads the category, lets the change edit a copy, writes the copy back and commits.
     bool changeCategory(uint64_t categoryId, const std::function<void(DBWallet::Category&)>& change,
                         WalletError* error);

@@ -222,9 +222,8 @@ uint32_t WalletDatabaseFile::clearCategory(uint64_t categoryId,
 bool WalletDatabaseFile::deleteCategory(CategoryObject& category, WalletError* error)
 {
     DBWallet::WalletDatabase::RemovedShortcutList removed;
-    uint32_t result = m_database ? m_database->loadCategories() : DBWallet::DBA_DATABASE_NOT_OPEN;
     DBWallet::Category* stored = nullptr;
-    if (result == DBWallet::RESULT_OK) result = m_database->getCategory(category.objectid(), stored);
+    uint32_t result = readCategory(category.objectid(), stored);
     if (result == DBWallet::RESULT_OK) result = clearCategory(category.objectid(), &removed);
     if (result == DBWallet::RESULT_OK) result = m_database->deleteCategory(category.objectid());
     if (m_database) result = commitOrRollBack(result);

@@ -12,12 +12,18 @@ constexpr int16_t kCategoryIconLimit = 64;
 
 } // namespace
 
+uint32_t WalletDatabaseFile::readCategory(uint64_t categoryId, DBWallet::Category*& category)
+{
+    uint32_t result = m_database ? m_database->loadCategories() : DBWallet::DBA_DATABASE_NOT_OPEN;
+    if (result == DBWallet::RESULT_OK) result = m_database->getCategory(categoryId, category);
+    return result;
+}
+
 bool WalletDatabaseFile::changeCategory(uint64_t categoryId, const std::function<void(DBWallet::Category&)>& change,
                                         WalletError* error)
 {
-    uint32_t result = m_database ? m_database->loadCategories() : DBWallet::DBA_DATABASE_NOT_OPEN;
     DBWallet::Category* stored = nullptr;
-    if (result == DBWallet::RESULT_OK) result = m_database->getCategory(categoryId, stored);
+    uint32_t result = readCategory(categoryId, stored);
     if (result == DBWallet::RESULT_OK) {
         DBWallet::Category copy;
         copy = *stored;
@@ -39,9 +45,8 @@ bool WalletDatabaseFile::updateCategoryName(uint64_t categoryId, const QString& 
 
 std::optional<WalletIcon> WalletDatabaseFile::getIconForCategory(uint64_t categoryId)
 {
-    uint32_t result = m_database ? m_database->loadCategories() : DBWallet::DBA_DATABASE_NOT_OPEN;
     DBWallet::Category* category = nullptr;
-    if (result == DBWallet::RESULT_OK) result = m_database->getCategory(categoryId, category);
+    uint32_t result = readCategory(categoryId, category);
     if (result != DBWallet::RESULT_OK) {
         reportCode(result);
         return std::nullopt;
@@ -65,9 +70,8 @@ bool WalletDatabaseFile::updateCategoryIcon(uint64_t categoryId, const WalletIco
 
 std::optional<CardTemplate> WalletDatabaseFile::getDefaultTemplateForCategory(uint64_t categoryId)
 {
-    uint32_t result = m_database ? m_database->loadCategories() : DBWallet::DBA_DATABASE_NOT_OPEN;
     DBWallet::Category* category = nullptr;
-    if (result == DBWallet::RESULT_OK) result = m_database->getCategory(categoryId, category);
+    uint32_t result = readCategory(categoryId, category);
     if (result != DBWallet::RESULT_OK) {
         reportCode(result);
         return std::nullopt;
