@@ -155,6 +155,20 @@ uint32_t CardData7::copyOutDecrypted(int32_t index, DDCardRec& card)
     return card.Decrypt(m_database);
 }
 
+uint32_t CardData7::changeStoredCard(const wchar_t* name, uint64_t categoryId,
+                                     const std::function<uint32_t(DDCardRec&)>& change)
+{
+    int32_t index = -1;
+    if (uint32_t code = findByName(name, categoryId, index))
+        return code;
+    DDCardRec card;
+    if (uint32_t code = copyOut(index, card))
+        return code;
+    if (uint32_t code = change(card))
+        return code;
+    return updateCard(card.LongLongFieldValue(DDCardRec::CARD_ID), card, false);
+}
+
 uint32_t CardData7::prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& applied, DDCardRec& stored)
 {
     const bool plain = !card.IsEncrypted();
@@ -264,14 +278,8 @@ uint32_t CardData7::renameCard(uint64_t categoryId, const wchar_t* oldName, cons
         return DBW_CARD_ALREADY_EXISTS;
     if (code && code != DBW_RECORD_NOT_FOUND)
         return code;
-    if (uint32_t found = findByName(oldName, categoryId, index))
-        return found;
-    DDCardRec card;
-    if (uint32_t copied = copyOut(index, card))
-        return copied;
-    if (uint32_t named = card.SetCharField(DDCardRec::NAME, newName))
-        return named;
-    return updateCard(card.LongLongFieldValue(DDCardRec::CARD_ID), card, false);
+    return changeStoredCard(oldName, categoryId,
+                            [newName](DDCardRec& card) { return card.SetCharField(DDCardRec::NAME, newName); });
 }
 
 uint32_t CardData7::moveCard(uint64_t fromCategoryId, const wchar_t* name, uint64_t toCategoryId)
@@ -287,14 +295,9 @@ uint32_t CardData7::moveCard(uint64_t fromCategoryId, const wchar_t* name, uint6
         return DBW_CARD_ALREADY_EXISTS;
     if (taken != DBW_RECORD_NOT_FOUND)
         return taken;
-    if (uint32_t code = findByName(name, fromCategoryId, index))
-        return code;
-    DDCardRec card;
-    if (uint32_t code = copyOut(index, card))
-        return code;
-    if (uint32_t code = card.SetLongLongField(DDCardRec::PARENT_ID, toCategoryId))
-        return code;
-    return updateCard(card.LongLongFieldValue(DDCardRec::CARD_ID), card, false);
+    return changeStoredCard(name, fromCategoryId, [toCategoryId](DDCardRec& card) {
+        return card.SetLongLongField(DDCardRec::PARENT_ID, toCategoryId);
+    });
 }
 
 uint32_t CardData7::addCard(DDCardRec& card, bool mayEncrypt)

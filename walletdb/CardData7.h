@@ -79,6 +79,10 @@ private:
     uint32_t copyOut(int32_t index, DDCardRec& card);
     // A copy of the stored card, decrypted when the wallet's format and lock state allow.
     uint32_t copyOutDecrypted(int32_t index, DDCardRec& card);
+    // Finds the card of that name, lets the change edit a copy of its stored record and updates
+    // the card with the copy.
+    uint32_t changeStoredCard(const wchar_t* name, uint64_t categoryId,
+                              const std::function<uint32_t(DDCardRec&)>& change);
     // The card's file changes stored (applied to a copy) and an encrypted copy made for the table.
     uint32_t prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& applied, DDCardRec& stored);
     // Once stored, the card takes its applied file changes; a failure leaves it as it was.
