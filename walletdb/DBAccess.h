@@ -177,6 +177,8 @@ private:
     uint32_t growTree(uint32_t section, BlockNode* directory, uint8_t* entry);
     void prepareForChange(BlockNode* node) const;
     uint32_t readEntry(uint32_t section, BlockNode*& directory, uint8_t*& entry);
+    // The number of blocks the section's directory entry records.
+    uint32_t readEntryBlockCount(uint32_t section, uint32_t& count);
     uint32_t changeEntry(uint32_t section, BlockNode*& directory, uint8_t*& entry);
     static void markSectionChanged(uint8_t* entry);
     uint32_t checkSection(uint32_t section) const;

@@ -113,6 +113,16 @@ uint32_t DBAccess::readEntry(uint32_t section, BlockNode*& directory, uint8_t*& 
     return RESULT_OK;
 }
 
+uint32_t DBAccess::readEntryBlockCount(uint32_t section, uint32_t& count)
+{
+    BlockHolder directory(*this);
+    uint8_t* entry = nullptr;
+    if (const uint32_t code = readEntry(section, directory.target(), entry))
+        return code;
+    count = m_accessor->getEntryBlockCount(entry);
+    return RESULT_OK;
+}
+
 uint32_t DBAccess::changeEntry(uint32_t section, BlockNode*& directory, uint8_t*& entry)
 {
     if (const uint32_t code = readEntry(section, directory, entry))

@@ -112,13 +112,8 @@ uint32_t DBAccess::truncateSection(uint32_t number, uint32_t blockCount)
     if (number < FIRST_RECORD_SECTION || number >= m_accessor->limits.sections)
         return DBA_SECTION_NUMBER;
     uint32_t count = 0;
-    {
-        BlockHolder directory(*this);
-        uint8_t* entry = nullptr;
-        if (const uint32_t code = readEntry(number, directory.target(), entry))
-            return code;
-        count = m_accessor->getEntryBlockCount(entry);
-    }
+    if (const uint32_t code = readEntryBlockCount(number, count))
+        return code;
     for (uint32_t index = blockCount; index < count; ++index) {
         uint32_t pointer = 0;
         if (const uint32_t code = findPointer(number, index, 0, pointer))

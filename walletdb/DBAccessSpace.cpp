@@ -15,13 +15,8 @@ using namespace BlockFileLayout;
 uint32_t DBAccess::forEachSection(const std::function<uint32_t(uint32_t, const uint8_t*)>& visit)
 {
     uint32_t directoryBlocks = 0;
-    {
-        BlockHolder directory(*this);
-        uint8_t* entry = nullptr;
-        if (const uint32_t code = readEntry(SECTION_DIRECTORY, directory.target(), entry))
-            return code;
-        directoryBlocks = m_accessor->getEntryBlockCount(entry);
-    }
+    if (const uint32_t code = readEntryBlockCount(SECTION_DIRECTORY, directoryBlocks))
+        return code;
     const uint32_t sections = std::min(directoryBlocks * ENTRIES_PER_BLOCK, m_accessor->limits.sections);
     for (uint32_t section = 0; section < sections; ++section) {
         uint8_t copy[ENTRY_SIZE];
@@ -46,13 +41,8 @@ uint32_t DBAccess::countAvailableSections(uint32_t& count)
     if (!m_stream)
         return DBA_DATABASE_NOT_OPEN;
     uint32_t directoryBlocks = 0;
-    {
-        BlockHolder directory(*this);
-        uint8_t* entry = nullptr;
-        if (const uint32_t code = readEntry(SECTION_DIRECTORY, directory.target(), entry))
-            return code;
-        directoryBlocks = m_accessor->getEntryBlockCount(entry);
-    }
+    if (const uint32_t code = readEntryBlockCount(SECTION_DIRECTORY, directoryBlocks))
+        return code;
     const uint32_t limit = m_accessor->limits.sections;
     const uint32_t listed = std::min(directoryBlocks * ENTRIES_PER_BLOCK, limit);
     for (uint32_t section = SECTION_BITMAP + 1; section < listed; ++section) {
