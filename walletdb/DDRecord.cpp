@@ -67,6 +67,18 @@ std::u16string toUtf16(const wchar_t* text)
 
 bool isBlank(wchar_t c) { return c == L' '; }
 
+// The words of a text field: its UTF-16 units and a closing 0; the caller wipes them.
+uint32_t textPayload(const char16_t* text, std::vector<uint16_t>& payload)
+{
+    const size_t units = text ? utf16Length(text) : 0;
+    if (units + 1 >= DDRecord::MAX_WORDS)
+        return DDR_INVALID_FIELD_LENGTH;
+    payload.assign(units + 1, 0);
+    if (units)
+        std::memcpy(payload.data(), text, units * sizeof(uint16_t));
+    return RESULT_OK;
+}
+
 // A decimal number, cut to the buffer and always terminated.
 void formatNumber(int32_t value, wchar_t* buffer, size_t size)
 {
@@ -476,12 +488,9 @@ uint32_t DDRecord::ReplaceChar16FieldAt(uint32_t position, const char16_t* text)
     const uint32_t available = wordsAvailable(position);
     const uint32_t units = textUnits(position);
     const uint32_t oldLength = std::min(units + 1, available);
-    const size_t newUnits = text ? utf16Length(text) : 0;
-    if (newUnits + 1 >= MAX_WORDS)
-        return DDR_INVALID_FIELD_LENGTH;
-    std::vector<uint16_t> payload(newUnits + 1, 0);
-    if (newUnits)
-        std::memcpy(payload.data(), text, newUnits * sizeof(uint16_t));
+    std::vector<uint16_t> payload;
+    if (const uint32_t code = textPayload(text, payload))
+        return code;
     const uint32_t code = replacePayload(position, oldLength, payload.data(), uint32_t(payload.size()));
     cpplib::secureWipe(payload.data(), payload.size() * sizeof(uint16_t));
     return code;
@@ -511,12 +520,9 @@ uint32_t DDRecord::SetChar16Field(uint16_t id, const char16_t* text)
         return DDR_NON_DYNAMIC;
     if (const uint32_t position = FindField(id))
         return ReplaceChar16FieldAt(position, text);
-    const size_t units = text ? utf16Length(text) : 0;
-    if (units + 1 >= MAX_WORDS)
-        return DDR_INVALID_FIELD_LENGTH;
-    std::vector<uint16_t> payload(units + 1, 0);
-    if (units)
-        std::memcpy(payload.data(), text, units * sizeof(uint16_t));
+    std::vector<uint16_t> payload;
+    if (const uint32_t code = textPayload(text, payload))
+        return code;
     const uint32_t code = InsertField(id, uint32_t(payload.size()), payload.data());
     cpplib::secureWipe(payload.data(), payload.size() * sizeof(uint16_t));
     return code;
