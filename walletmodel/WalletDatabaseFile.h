@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace DBWallet {
 class Category;
@@ -362,6 +363,9 @@ private:
     // The template card of that name (compared without regard to case) from the templates file,
     // without its embedded files; found is false when there is none.
     uint32_t copyTemplateCard(const QString& templateName, DBWallet::DDCardRec& card, bool& found);
+    // The category a new card of that name goes into; refused when the wallet is closed, the
+    // parent holds no cards or, where names must differ, the name is taken.
+    uint32_t parentForNewCard(const std::wstring& name, WalletObject* parent, CategoryObject*& category);
     // Adds a new card record to the parent and, after the commit, its object to the parent's children.
     bool addCardRecord(DBWallet::DDCardRec& record, const QString& notes, CategoryObject& parent,
                        std::shared_ptr<CardObject>* newObject, WalletError* error);

@@ -117,6 +117,19 @@ uint32_t WalletDatabaseFile::copyTemplateCard(const QString& templateName, DDCar
     return DBWallet::RESULT_OK;
 }
 
+uint32_t WalletDatabaseFile::parentForNewCard(const std::wstring& name, WalletObject* parent,
+                                              CategoryObject*& category)
+{
+    if (!m_database) return DBWallet::DBA_DATABASE_NOT_OPEN;
+    category = cardParent(parent);
+    if (!category) return DBWallet::DBW_CATEGORY_NOT_PRESENT;
+    uint32_t position = 0;
+    if (!allowCardsWithSameNameInCategory() &&
+        m_database->findCardByName(name.c_str(), category->objectid(), position) == DBWallet::RESULT_OK)
+        return DBWallet::DBW_CARD_ALREADY_EXISTS;
+    return DBWallet::RESULT_OK;
+}
+
 bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t objectId, const CardTemplate& cardTemplate,
                                             WalletObject* parent, std::shared_ptr<CardObject>* newObject,
                                             WalletError* error)
@@ -125,14 +138,9 @@ bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t object
         if (error) *error = WalletError::errorWithCode(code);
         return false;
     };
-    if (!m_database) return fail(DBWallet::DBA_DATABASE_NOT_OPEN);
-    CategoryObject* category = cardParent(parent);
-    if (!category) return fail(DBWallet::DBW_CATEGORY_NOT_PRESENT);
     const std::wstring wideName = wideCString(name);
-    uint32_t position = 0;
-    if (!allowCardsWithSameNameInCategory() &&
-        m_database->findCardByName(wideName.c_str(), category->objectid(), position) == DBWallet::RESULT_OK)
-        return fail(DBWallet::DBW_CARD_ALREADY_EXISTS);
+    CategoryObject* category = nullptr;
+    if (const uint32_t refused = parentForNewCard(wideName, parent, category)) return fail(refused);
 
     DDCardRec record;
     uint32_t result = DBWallet::RESULT_OK;
@@ -156,14 +164,9 @@ bool WalletDatabaseFile::addNewShortcutWithName(const QString& name, uint64_t so
         if (error) *error = WalletError::errorWithCode(code);
         return false;
     };
-    if (!m_database) return fail(DBWallet::DBA_DATABASE_NOT_OPEN);
-    CategoryObject* category = cardParent(parent);
-    if (!category) return fail(DBWallet::DBW_CATEGORY_NOT_PRESENT);
     const std::wstring wideName = wideCString(name);
-    uint32_t position = 0;
-    if (!allowCardsWithSameNameInCategory() &&
-        m_database->findCardByName(wideName.c_str(), category->objectid(), position) == DBWallet::RESULT_OK)
-        return fail(DBWallet::DBW_CARD_ALREADY_EXISTS);
+    CategoryObject* category = nullptr;
+    if (const uint32_t refused = parentForNewCard(wideName, parent, category)) return fail(refused);
     DDCardRec record;
     const uint32_t result = record.CreateShortcut(wideName.c_str(), category->objectid(), sourceCardId);
     if (result != DBWallet::RESULT_OK) return fail(result);
