@@ -348,6 +348,10 @@ private:
     void addCardObjects(WalletObjectList& list, const ListedWalletCards& cards, uint64_t categoryId);
     // Reads the card and opens its encrypted part.
     uint32_t readCard(uint64_t cardId, DBWallet::DDCardRec& card);
+    // A text field of the card with the model's line ends; null when the card cannot be read.
+    QString readCardLines(uint64_t cardId, uint16_t fieldId);
+    // The path of the card's picture stored in that state (linked or embedded); null when there is none.
+    QString picturePathForCard(uint64_t cardId, int state);
     // Reads the card, lets the change edit it, writes it back encrypted and commits.
     bool changeCard(uint64_t cardId, const std::function<uint32_t(DBWallet::DDCardRec&)>& change, WalletError* error);
     // changeCard for the picture slot: a change that succeeds clears the picture cache.

@@ -85,7 +85,7 @@ QString WalletDatabaseFile::getNameForCard(uint64_t cardId)
     return CardRecordText::read(card, DDCardRec::NAME);
 }
 
-QString WalletDatabaseFile::getNotesForCard(uint64_t cardId)
+QString WalletDatabaseFile::readCardLines(uint64_t cardId, uint16_t fieldId)
 {
     DDCardRec card;
     const uint32_t result = readCard(cardId, card);
@@ -93,19 +93,12 @@ QString WalletDatabaseFile::getNotesForCard(uint64_t cardId)
         reportQuietly(result);
         return QString();
     }
-    return CardRecordText::readLines(card, DDCardRec::NOTES);
+    return CardRecordText::readLines(card, fieldId);
 }
 
-QString WalletDatabaseFile::getUserTextForCard(uint64_t cardId)
-{
-    DDCardRec card;
-    const uint32_t result = readCard(cardId, card);
-    if (result != DBWallet::RESULT_OK) {
-        reportQuietly(result);
-        return QString();
-    }
-    return CardRecordText::readLines(card, kUserText);
-}
+QString WalletDatabaseFile::getNotesForCard(uint64_t cardId) { return readCardLines(cardId, DDCardRec::NOTES); }
+
+QString WalletDatabaseFile::getUserTextForCard(uint64_t cardId) { return readCardLines(cardId, kUserText); }
 
 int64_t WalletDatabaseFile::getLongValueForCard(uint64_t cardId, uint16_t fieldId, int64_t defaultValue)
 {

@@ -57,7 +57,7 @@ QVariant WalletDatabaseFile::getPictureObjectForCard(uint64_t cardId)
     return QVariant();
 }
 
-QString WalletDatabaseFile::getLinkedPicturePathForCard(uint64_t cardId)
+QString WalletDatabaseFile::picturePathForCard(uint64_t cardId, int state)
 {
     DDCardRec card;
     const uint32_t result = readCard(cardId, card);
@@ -65,20 +65,18 @@ QString WalletDatabaseFile::getLinkedPicturePathForCard(uint64_t cardId)
         reportQuietly(result);
         return QString();
     }
-    const QString name = storedFileName(card, DDCardRec::SLOT_PICTURE, DDCardRec::FILE_LINKED);
+    const QString name = storedFileName(card, DDCardRec::SLOT_PICTURE, state);
     return name.isNull() ? QString() : linkedPicturePath(name);
+}
+
+QString WalletDatabaseFile::getLinkedPicturePathForCard(uint64_t cardId)
+{
+    return picturePathForCard(cardId, DDCardRec::FILE_LINKED);
 }
 
 QString WalletDatabaseFile::getEmbeddedPicturePathForCard(uint64_t cardId)
 {
-    DDCardRec card;
-    const uint32_t result = readCard(cardId, card);
-    if (result != DBWallet::RESULT_OK) {
-        reportQuietly(result);
-        return QString();
-    }
-    const QString name = storedFileName(card, DDCardRec::SLOT_PICTURE, DDCardRec::FILE_EMBEDDED);
-    return name.isNull() ? QString() : linkedPicturePath(name);
+    return picturePathForCard(cardId, DDCardRec::FILE_EMBEDDED);
 }
 
 bool WalletDatabaseFile::changePicture(uint64_t cardId, const std::function<uint32_t(DDCardRec&)>& change,
