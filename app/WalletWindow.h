@@ -1,0 +1,42 @@
+#pragma once
+#include "walletmodel/IndexPath.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class CardPane;
+class MainMenu;
+class QAbstractItemModel;
+class QSplitter;
+class QTreeView;
+class WalletDocument;
+class WalletObject;
+
+// The window of one open wallet: the wallet's tree on the left, the card column on the right,
+// and the menu bar. Closing it closes the document.
+class WalletWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit WalletWindow(WalletDocument& document);
+    ~WalletWindow() override;
+
+    QTreeView* treeView() const { return m_tree; }
+    MainMenu& menu() const { return *m_menu; }
+    WalletObject* selectedObject() const;
+    // Selects the row at the tree path; true when the selection is that row now.
+    bool selectPath(const IndexPath& path);
+    void clearSelection();
+    // Remembers the window's frame for the next wallet window.
+    void saveFrame();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    WalletDocument& m_document;
+    QTreeView* m_tree;
+    QSplitter* m_splitter;
+    MainMenu* m_menu;
+    std::unique_ptr<CardPane> m_cardPane;
+};
