@@ -9,6 +9,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <ostream>
+
+// Test failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // The application's test kit: seams that answer from scripts and record what they were asked,
 // and helpers to find and drive widgets. An alert, panel or modal window that no script expects
