@@ -57,6 +57,7 @@ EnterPasswordDialog::EnterPasswordDialog(WalletDocument& document) : m_document(
     m_toggleHintButton = new QPushButton(tr("Show Hint"), m_toggleHintBox);
     m_toggleHintButton->setObjectName("toggleHintButton");
     m_toggleHintButton->setFlat(true);
+    m_toggleHintButton->setStyleSheet("text-align: left; color: palette(link)");
     m_toggleHintButton->setGeometry(0, 0, 120, kLineHeight);
     y += kLineHeight + 4;
     m_hintBox = new CollapsibleBox(this);
