@@ -14,19 +14,7 @@
 
 namespace {
 
-void ensureApplication()
-{
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "widgets_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-class WidgetsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-};
+class WidgetsTest : public ::testing::Test {};
 
 TEST_F(WidgetsTest, CollapsingABoxShortensTheWindowAndMovesTheViewsBelow)
 {
