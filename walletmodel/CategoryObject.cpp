@@ -1,6 +1,6 @@
 #include "walletmodel/CategoryObject.h"
 
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/ModelHost.h"
 #include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
