@@ -1,10 +1,10 @@
 #include "walletmodel/WltXmlConverter.h"
 
 #include "base/PlatformFactory.h"
+#include "base/ReplacementFile.h"
 #include "walletdb/DBAccess.h"
 #include "walletdb/ResultCodes.h"
 #include "walletdb/Wallet.h"
-#include "walletmodel/ReplacementFile.h"
 #include "walletmodel/WalletXmlParser.h"
 #include "walletmodel/WltXmlExporter.h"
 #include "walletmodel/WltXmlImporter.h"
