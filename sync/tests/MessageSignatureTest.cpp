@@ -53,7 +53,8 @@ std::vector<std::string> split(const std::string& list)
 }
 
 // Whether a conversion reads what the caller passes: the same text or number width; the integer
-// conversions d, i, u, x, X, o and c read any integer of their width.
+// conversions d, i, u, x, X, o and c read any integer of their width, and a plain one also reads a
+// 16-bit argument, which the call promotes to int.
 bool reads(const std::string& conversion, const std::string& passed)
 {
     if (conversion == "ls" || conversion == "s" || passed == "ls" || passed == "s")
@@ -62,7 +63,7 @@ bool reads(const std::string& conversion, const std::string& passed)
     const char letter = conversion.back();
     const bool integer = std::string("diuxXoc").find(letter) != std::string::npos;
     const std::string passedWidth = passed.substr(0, passed.size() - 1);
-    return integer && width == passedWidth;
+    return integer && (width == passedWidth || (width.empty() && passedWidth == "h"));
 }
 
 // A format may use fewer arguments than its callers pass, never more or others.
@@ -220,4 +221,5 @@ TEST(MessageSignatures, TheCheckerReadsConversionsAsTheFormatterDoes)
     EXPECT_FALSE(reads("d", "ls"));
     EXPECT_FALSE(reads("ld", "d"));
     EXPECT_FALSE(reads("hd", "d"));
+    EXPECT_TRUE(reads("x", "hu"));
 }

@@ -3,6 +3,10 @@
 #include "base/posix/UserDefaults.h"
 #include "sync/SyncClock.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -42,3 +46,37 @@ void setPreference(const char* key, bool value)
 }
 
 } // namespace synctest
+
+namespace {
+
+// ctest runs every test as a process of its own, many at once: each process gets its own settings
+// and data folders, so that preferences set by one test and the debug log it writes are never
+// seen by another.
+class PrivateFolders {
+public:
+    PrivateFolders()
+    {
+        const char* parent = std::getenv("TMPDIR");
+        std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/sync_tests.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return;
+        m_root = pattern;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const std::string folder = m_root + "/" + name;
+            mkdir(folder.c_str(), 0700);
+            setenv(name, folder.c_str(), 1);
+        }
+    }
+    ~PrivateFolders()
+    {
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root);
+    }
+
+private:
+    std::string m_root;
+};
+
+const PrivateFolders g_privateFolders;
+
+} // namespace
