@@ -1,6 +1,6 @@
 #include "sync/DebugFlags.h"
 
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include <atomic>
 
@@ -19,7 +19,7 @@ std::atomic<bool> g_flags[kFlagCount];
 
 void reloadDebugFlags()
 {
-    const std::unique_ptr<QSettings> defaults = platformlibposix::openUserDefaults();
+    const std::unique_ptr<QSettings> defaults = cpplib::openUserDefaults();
     for (int i = 0; i < kFlagCount; ++i)
         g_flags[i] = defaults->value(QLatin1String(kFlagKeys[i]), false).toBool();
 }

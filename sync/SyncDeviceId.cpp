@@ -1,6 +1,6 @@
 #include "sync/SyncDeviceId.h"
 
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 namespace Sync {
 
@@ -8,11 +8,11 @@ namespace {
 const QLatin1String kDeviceIdKey("deviceId");
 }
 
-int64_t getSyncDeviceId() { return platformlibposix::openUserDefaults()->value(kDeviceIdKey).toLongLong(); }
+int64_t getSyncDeviceId() { return cpplib::openUserDefaults()->value(kDeviceIdKey).toLongLong(); }
 
 void setSyncDeviceId(int64_t id)
 {
-    platformlibposix::openUserDefaults()->setValue(kDeviceIdKey, static_cast<qlonglong>(id));
+    cpplib::openUserDefaults()->setValue(kDeviceIdKey, static_cast<qlonglong>(id));
 }
 
 } // namespace Sync

@@ -1,5 +1,6 @@
 #include "SyncTestSupport.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "sync/Log.h"
 #include "sync/RunValues.h"
 #include "sync/SyncException.h"
@@ -16,7 +17,6 @@
 
 using namespace Sync;
 using synctest::readFile;
-using synctest::ScratchFolder;
 using synctest::writeFile;
 
 namespace {
@@ -43,8 +43,8 @@ public:
 
 class SyncLogFile : public ::testing::Test {
 protected:
-    std::string logPath() const { return scratch.narrowPath("logs/KestrinSyncLog.html"); }
-    std::wstring logPathWide() const { return scratch.path(L"logs/KestrinSyncLog.html"); }
+    std::string logPath() const { return (scratch.path() / "logs/KestrinSyncLog.html").string(); }
+    std::wstring logPathWide() const { return scratch.file("logs/KestrinSyncLog.html"); }
 
     ScratchFolder scratch;
     synctest::FixedSyncClock clock;
@@ -150,10 +150,10 @@ TEST_F(SyncLogFile, ResultLinesFollowWhatSucceededAndFailed)
     for (const Case& c : {Case{true, true, 3, 121, false}, Case{true, false, 1, 122, false}, Case{true, false, 2, 55, false},
                           Case{false, true, 2, 56, false}, Case{false, false, 0, 190, true}}) {
         ScratchFolder folder;
-        Log log(folder.path(L"log.html").c_str());
+        Log log(folder.file("log.html").c_str());
         log.logSyncSuccessfulOrNot(c.succeeded, c.failed, c.count);
         const std::string span = c.error ? "<span style=\"color:red\">" : "<span>";
-        EXPECT_EQ(readFile(folder.narrowPath("log.html")), span + message(c.message) + "</span><br/>\n<br/>\n") << c.message;
+        EXPECT_EQ(readFile((folder.path() / "log.html").string()), span + message(c.message) + "</span><br/>\n<br/>\n") << c.message;
         EXPECT_EQ(log.hasErrors(), c.error);
     }
     Log log(logPathWide().c_str());
@@ -183,7 +183,7 @@ TEST_F(SyncLogFile, TheFileKeepsTheNewestRunWithinItsBound)
 {
     std::string old;
     while (old.size() < 30000) old += "old line of an earlier run\n";
-    mkdir(scratch.narrowPath("logs").c_str(), 0700);
+    mkdir((scratch.path() / "logs").string().c_str(), 0700);
     writeFile(logPath(), old);
 
     BaseLog log(nullptr, logPathWide().c_str());
@@ -205,7 +205,7 @@ TEST_F(SyncLogFile, TheFileKeepsTheNewestRunWithinItsBound)
 
 TEST_F(SyncLogFile, AnOldFileThatIsNotUtf8CountsAsEmpty)
 {
-    mkdir(scratch.narrowPath("logs").c_str(), 0700);
+    mkdir((scratch.path() / "logs").string().c_str(), 0700);
     writeFile(logPath(), "old \xff\xfe text\n");
     BaseLog log(nullptr, logPathWide().c_str());
     log.write(L"new\n");
@@ -215,14 +215,14 @@ TEST_F(SyncLogFile, AnOldFileThatIsNotUtf8CountsAsEmpty)
 TEST_F(SyncLogFile, ALogThatCannotBeWrittenSaysSo)
 {
     // A log whose folder is a file cannot be written, whoever runs the test.
-    writeFile(scratch.narrowPath("file"), "kept");
+    writeFile((scratch.path() / "file").string(), "kept");
     KeepingQaLog qa;
-    const std::wstring path = scratch.path(L"file/log.html");
+    const std::wstring path = scratch.file("file/log.html");
     BaseLog log(&qa, path.c_str());
     log.write(L"new run\n");
     EXPECT_FALSE(log.wasWritten());
     EXPECT_EQ(qa.unwritten, std::vector<std::wstring>{path});
-    EXPECT_EQ(readFile(scratch.narrowPath("file")), "kept");
+    EXPECT_EQ(readFile((scratch.path() / "file").string()), "kept");
 
     // The next write that succeeds says so again.
     log.setPath(logPathWide().c_str());
@@ -280,8 +280,8 @@ TEST_F(SyncLogFile, OtherOperationsUseTheirKeysKindsAndIndents)
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
-        Log log(folder.path(L"log.html").c_str());
+        Log log(folder.file("log.html").c_str());
         c.call(log);
-        EXPECT_EQ(readFile(folder.narrowPath("log.html")), c.expected + "</span><br/>\n<br/>\n");
+        EXPECT_EQ(readFile((folder.path() / "log.html").string()), c.expected + "</span><br/>\n<br/>\n");
     }
 }

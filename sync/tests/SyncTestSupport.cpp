@@ -1,6 +1,6 @@
 #include "SyncTestSupport.h"
 
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 #include "sync/SyncClock.h"
 
 #include <sys/stat.h>
@@ -18,14 +18,6 @@ FixedSyncClock::FixedSyncClock() { Sync::setSyncClock(fixedClock); }
 
 FixedSyncClock::~FixedSyncClock() { Sync::setSyncClock(nullptr); }
 
-std::wstring ScratchFolder::path(const wchar_t* name) const
-{
-    std::wstring folder = m_dir.path().toStdWString();
-    return name ? folder + L"/" + name : folder;
-}
-
-std::string ScratchFolder::narrowPath(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); }
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -42,7 +34,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 void setPreference(const char* key, bool value)
 {
-    platformlibposix::openUserDefaults()->setValue(QLatin1String(key), value);
+    cpplib::openUserDefaults()->setValue(QLatin1String(key), value);
 }
 
 } // namespace synctest

@@ -1,6 +1,4 @@
 #pragma once
-#include <QTemporaryDir>
-
 #include <ctime>
 #include <string>
 
@@ -15,16 +13,6 @@ class FixedSyncClock {
 public:
     FixedSyncClock();
     ~FixedSyncClock();
-};
-
-// A temporary folder removed with the object.
-class ScratchFolder {
-public:
-    std::wstring path(const wchar_t* name = nullptr) const;
-    std::string narrowPath(const char* name) const;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 std::string readFile(const std::string& path);
