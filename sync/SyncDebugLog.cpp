@@ -14,7 +14,6 @@ namespace Sync {
 
 namespace {
 
-constexpr uint32_t kSyncFolderKind = 3; // "Tandrel" under the data folder
 constexpr const wchar_t* kDebugLogName = L"kestrin_log.txt";
 
 // Opened once, in append mode, and kept open for the life of the process; null when it cannot be.
@@ -24,11 +23,11 @@ std::FILE* debugLogFile()
     static std::FILE* file = nullptr;
     std::call_once(opened, [] {
         cpplib::TCRefPtr<cpplib::FolderSystem> folders = GetPlatform()->getFolderSystem();
-        wchar_t folder[260];
-        if (!folders || !folders->getFolderPath(kSyncFolderKind, folder, nullptr, true))
+        const std::wstring folder = folders ? folders->folderPath(cpplib::FolderKind::SyncData, nullptr, true) : L"";
+        if (folder.empty())
             return;
         std::string path;
-        if (wideToPath((std::wstring(folder) + L"/" + kDebugLogName).c_str(), path))
+        if (wideToPath((folder + L"/" + kDebugLogName).c_str(), path))
             file = std::fopen(path.c_str(), "a");
     });
     return file;

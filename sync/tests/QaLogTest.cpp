@@ -25,9 +25,9 @@ namespace {
 
 std::string debugLogPath()
 {
-    wchar_t folder[260];
-    EXPECT_TRUE(GetPlatform()->getFolderSystem()->getFolderPath(3, folder, nullptr, true));
-    return QString::fromStdWString(std::wstring(folder) + L"/kestrin_log.txt").toStdString();
+    const std::wstring folder = GetPlatform()->getFolderSystem()->folderPath(cpplib::FolderKind::SyncData, nullptr, true);
+    EXPECT_FALSE(folder.empty());
+    return QString::fromStdWString(folder + L"/kestrin_log.txt").toStdString();
 }
 
 // QA lines on, the debug log file as asked, at a fixed time in UTC.

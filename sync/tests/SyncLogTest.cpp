@@ -7,6 +7,7 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
