@@ -1,6 +1,6 @@
 #include "app/SupportID.h"
 
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include <QRandomGenerator>
 
@@ -21,13 +21,13 @@ QString SupportID::createSupportID()
 
 QString SupportID::getSupportID()
 {
-    const QVariant value = platformlibposix::openUserDefaults()->value(kKey);
+    const QVariant value = cpplib::openUserDefaults()->value(kKey);
     return value.isValid() ? value.toString() : QString();
 }
 
 void SupportID::saveSupportID(const QString& id)
 {
-    platformlibposix::openUserDefaults()->setValue(kKey, id);
+    cpplib::openUserDefaults()->setValue(kKey, id);
 }
 
 QString SupportID::format(uint32_t a, uint32_t b, uint32_t c, uint32_t d)

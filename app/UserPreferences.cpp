@@ -1,6 +1,6 @@
 #include "app/UserPreferences.h"
 
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include <QDate>
 #include <QList>
@@ -94,12 +94,12 @@ QVariant UserPreferences::registeredDefault(const QString& key)
 
 QVariant UserPreferences::value(const QString& key)
 {
-    return platformlibposix::openUserDefaults()->value(key, registeredDefault(key));
+    return cpplib::openUserDefaults()->value(key, registeredDefault(key));
 }
 
 void UserPreferences::setValue(const QString& key, const QVariant& value)
 {
-    platformlibposix::openUserDefaults()->setValue(key, value);
+    cpplib::openUserDefaults()->setValue(key, value);
 }
 
 QString UserPreferences::stringFromSize(const QSize& size)

@@ -34,13 +34,15 @@ ErrorObject unimplemented()
 
 WalletDocument::WalletDocument(QObject* parent) : QObject(parent)
 {
-    m_walletFile.setErrorDelegate(this);
+    m_walletFile.setModelHost(this);
 }
 
 WalletDocument::~WalletDocument()
 {
-    m_walletFile.setErrorDelegate(nullptr);
+    // The window and its tree model go before the wallet file they show.
     if (m_window) delete m_window;
+    if (m_walletFile.isOpen()) m_walletFile.close();
+    m_walletFile.setModelHost(nullptr);
 }
 
 void WalletDocument::setFileURL(const QUrl& url)
@@ -235,6 +237,27 @@ void WalletDocument::close()
         m_window->deleteLater();
     }
     if (auto* controller = WalletDocumentController::shared()) controller->removeDocument(this);
+}
+
+void WalletDocument::selectObject(uint64_t objectId)
+{
+    if (const std::shared_ptr<WalletObject> object = m_walletFile.objectWithID(objectId))
+        selectWalletObject(object.get());
+}
+
+void WalletDocument::objectAppearanceChanged(uint64_t objectId)
+{
+    if (m_window) m_window->objectAppearanceChanged(objectId);
+}
+
+void WalletDocument::treeWillRebuild()
+{
+    if (m_window) m_window->keepTreeState();
+}
+
+void WalletDocument::treeDidRebuild()
+{
+    if (m_window) m_window->restoreTreeState();
 }
 
 void WalletDocument::reportWalletError(const ErrorObject& error, const void*)

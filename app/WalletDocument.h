@@ -2,7 +2,7 @@
 #include "base/qt/ErrorObject.h"
 #include "base/qt/UndoManager.h"
 #include "walletmodel/WalletDatabaseFile.h"
-#include "walletmodel/WalletErrorDelegate.h"
+#include "walletmodel/ModelHost.h"
 #include "app/WalletWindow.h"
 
 #include <QObject>
@@ -17,8 +17,8 @@ class QAction;
 
 // One open wallet: it owns the wallet file and its window, opens and unlocks the file, never
 // saves through the document machinery (every edit is committed by the wallet file at once) and
-// closes the file when it closes. Main thread only.
-class WalletDocument : public QObject, public WalletErrorDelegate {
+// closes the file when it closes. It is the wallet model's host. Main thread only.
+class WalletDocument : public QObject, public ModelHost {
     Q_OBJECT
 public:
     explicit WalletDocument(QObject* parent = nullptr);
@@ -29,7 +29,6 @@ public:
     // Also remembers the path as the wallet to open next time ("DefaultWalletFile").
     void setFileURL(const QUrl& url);
     QString documentName() const;
-    UndoManager& undoManager() { return m_undoManager; }
 
     // Opens and unlocks the wallet; on failure the error says why (the platform's user-cancelled
     // error when the user declined, the wallet is locked out or the password prompt failed).
@@ -63,6 +62,14 @@ public:
     void close();
     bool isClosed() const { return m_closeAlreadyCalled; }
 
+    // The model's host.
+    UndoManager& undoManager() override { return m_undoManager; }
+    // The document rebuilds no objects of its own yet, so the model's setters always register.
+    bool isUndoRedoInProgress() override { return false; }
+    void selectObject(uint64_t objectId) override;
+    void objectAppearanceChanged(uint64_t objectId) override;
+    void treeWillRebuild() override;
+    void treeDidRebuild() override;
     void reportWalletError(const ErrorObject& error, const void* sender) override;
 
 signals:

@@ -18,15 +18,12 @@ namespace {
 const QString kFrameKey = QStringLiteral("WalletDocumentFrame");
 const QString kSplitterKey = QStringLiteral("MainSplitView");
 
-WalletObject* objectAtPath(WalletDatabaseFile& wallet, const IndexPath& path)
+// The tree model's role that holds a row's object identifier.
+constexpr int kObjectIdRole = Qt::UserRole + 1;
+
+uint64_t objectIdOf(const QModelIndex& index)
 {
-    WalletObject* object = wallet.rootCategory().get();
-    for (int row : path) {
-        WalletObjectList* children = object ? object->children() : nullptr;
-        if (!children || row < 0 || row >= children->size()) return nullptr;
-        object = children->at(row).get();
-    }
-    return path.isEmpty() ? nullptr : object;
+    return index.data(kObjectIdRole).toULongLong();
 }
 
 } // namespace
@@ -69,7 +66,7 @@ WalletObject* WalletWindow::selectedObject() const
     if (!m_tree->model() || !m_tree->selectionModel()) return nullptr;
     const QModelIndex current = m_tree->selectionModel()->currentIndex();
     if (!current.isValid() || !m_tree->selectionModel()->isSelected(current)) return nullptr;
-    return objectAtPath(m_document.walletFile(), TreeModelPaths::indexPathOfNode(current));
+    return m_document.walletFile().objectWithID(objectIdOf(current)).get();
 }
 
 bool WalletWindow::selectPath(const IndexPath& path)
@@ -88,6 +85,51 @@ bool WalletWindow::selectPath(const IndexPath& path)
 void WalletWindow::clearSelection()
 {
     if (m_tree->selectionModel()) m_tree->selectionModel()->clearSelection();
+}
+
+QModelIndex WalletWindow::nodeForItem(const WalletObject& object) const
+{
+    if (!m_tree->model()) return QModelIndex();
+    for (QModelIndex row = m_tree->model()->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
+        if (objectIdOf(row) == object.objectid()) return row;
+    return QModelIndex();
+}
+
+bool WalletWindow::itemIsExpanded(const WalletObject& object) const
+{
+    const QModelIndex node = nodeForItem(object);
+    return node.isValid() && m_tree->isExpanded(node);
+}
+
+void WalletWindow::objectAppearanceChanged(uint64_t)
+{
+    m_tree->viewport()->update();
+}
+
+void WalletWindow::keepTreeState()
+{
+    m_keptExpanded.clear();
+    if (!m_tree->model()) return;
+    for (QModelIndex row = m_tree->model()->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
+        if (m_tree->isExpanded(row)) m_keptExpanded.insert(objectIdOf(row));
+    WalletObject* selected = selectedObject();
+    m_keptSelection = selected ? selected->objectid() : 0;
+}
+
+void WalletWindow::restoreTreeState()
+{
+    if (!m_tree->model()) return;
+    WalletDatabaseFile& wallet = m_document.walletFile();
+    for (uint64_t id : std::as_const(m_keptExpanded)) {
+        const std::shared_ptr<WalletObject> object = wallet.objectWithID(id);
+        const QModelIndex index =
+            object ? TreeModelPaths::nodeAtIndexPath(*m_tree->model(), wallet.indexPathOfObject(*object)) : QModelIndex();
+        if (index.isValid()) m_tree->expand(index);
+    }
+    if (const std::shared_ptr<WalletObject> selected = wallet.objectWithID(m_keptSelection))
+        selectPath(wallet.indexPathOfObject(*selected));
+    m_keptExpanded.clear();
+    m_keptSelection = 0;
 }
 
 void WalletWindow::saveFrame()

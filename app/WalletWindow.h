@@ -2,6 +2,8 @@
 #include "walletmodel/IndexPath.h"
 
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QSet>
 
 #include <memory>
 
@@ -27,6 +29,13 @@ public:
     // Selects the row at the tree path; true when the selection is that row now.
     bool selectPath(const IndexPath& path);
     void clearSelection();
+    // The first visible row, from the top, that shows the object; invalid when none does.
+    QModelIndex nodeForItem(const WalletObject& object) const;
+    bool itemIsExpanded(const WalletObject& object) const;
+    void objectAppearanceChanged(uint64_t objectId);
+    // Around a rebuild of the tree: the expanded categories and the selection are kept by id.
+    void keepTreeState();
+    void restoreTreeState();
     // Remembers the window's frame for the next wallet window.
     void saveFrame();
 
@@ -39,4 +48,6 @@ private:
     QSplitter* m_splitter;
     MainMenu* m_menu;
     std::unique_ptr<CardPane> m_cardPane;
+    QSet<uint64_t> m_keptExpanded;
+    uint64_t m_keptSelection = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "app/PassCache.h"
 #include "app/services/NeighbourServices.h"
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -141,7 +141,7 @@ uint64_t addCard(WalletDatabaseFile& wallet, const QString& name, uint64_t categ
 
 void resetApplicationState()
 {
-    auto store = platformlibposix::openUserDefaults();
+    auto store = cpplib::openUserDefaults();
     store->clear();
     store->sync();
     PassCache::appCache().clear();

@@ -1,5 +1,5 @@
 #include "app/UserPreferences.h"
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@ protected:
     void TearDown() override { clearStore(); }
     static void clearStore()
     {
-        auto store = platformlibposix::openUserDefaults();
+        auto store = cpplib::openUserDefaults();
         store->clear();
         store->sync();
     }
     static QStringList writtenKeys()
     {
-        QSettings file(platformlibposix::openUserDefaults()->fileName(), QSettings::IniFormat);
+        QSettings file(cpplib::openUserDefaults()->fileName(), QSettings::IniFormat);
         return file.allKeys();
     }
 };
@@ -89,7 +89,7 @@ TEST_F(PreferencesTest, SettersWriteOnlyTheirOwnKeys)
     QStringList keys = writtenKeys();
     keys.sort();
     EXPECT_EQ(keys, QStringList({"DonAskForRatingUntilUpdate", "MaxAutomaticBackups", "PropertiesViewPaneCollapsed"}));
-    QSettings file(platformlibposix::openUserDefaults()->fileName(), QSettings::IniFormat);
+    QSettings file(cpplib::openUserDefaults()->fileName(), QSettings::IniFormat);
     EXPECT_TRUE(file.value("DonAskForRatingUntilUpdate").toBool());
     EXPECT_FALSE(file.value("PropertiesViewPaneCollapsed").toBool());
     EXPECT_EQ(file.value("MaxAutomaticBackups").toInt(), 9);
@@ -110,7 +110,7 @@ TEST_F(PreferencesTest, SetDefaultMethodsWriteTheRegisteredDefaults)
     UserPreferences::setDefaultDadiDazizuvMemoryAid();
     UserPreferences::setDefaultDadiDazizuvWarped();
     UserPreferences::setDefaultDadiDazizuvCopyMemoryAid();
-    QSettings file(platformlibposix::openUserDefaults()->fileName(), QSettings::IniFormat);
+    QSettings file(cpplib::openUserDefaults()->fileName(), QSettings::IniFormat);
     EXPECT_EQ(file.value("DadiDazizuvLength").toInt(), 14);
     EXPECT_TRUE(file.value("DadiDazizuvAllowUppercase").toBool());
     EXPECT_TRUE(file.value("DadiDazizuvAllowLowercase").toBool());

@@ -3,7 +3,7 @@
 #include "app/PassCache.h"
 #include "app/SupportID.h"
 #include "app/testing/AppTestKit.h"
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -95,16 +95,16 @@ TEST(SupportIDTest, FormatAndPersistence)
 {
     EXPECT_EQ(SupportID::format(5, 42, 999, 0), "005-042-999-000");
     EXPECT_EQ(SupportID::format(1005, 2042, 7, 123456), "005-042-007-456");
-    platformlibposix::openUserDefaults()->remove("supportID");
+    cpplib::openUserDefaults()->remove("supportID");
     EXPECT_TRUE(SupportID::getSupportID().isNull());
     const QString first = SupportID::createSupportID();
     EXPECT_TRUE(QRegularExpression("^\\d{3}-\\d{3}-\\d{3}-\\d{3}$").match(first).hasMatch()) << first.toStdString();
     EXPECT_EQ(SupportID::createSupportID(), first);
     EXPECT_EQ(SupportID::getSupportID(), first);
-    platformlibposix::openUserDefaults()->remove("supportID");
+    cpplib::openUserDefaults()->remove("supportID");
     SupportID::saveSupportID("111-222-333-444");
     EXPECT_EQ(SupportID::createSupportID(), "111-222-333-444");
-    platformlibposix::openUserDefaults()->remove("supportID");
+    cpplib::openUserDefaults()->remove("supportID");
 }
 
 } // namespace
