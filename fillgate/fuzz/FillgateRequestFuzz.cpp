@@ -7,9 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FillgateLoginInfos loginInfos;
+    // One live record under 0x1f, replaced on every run, so that "GET /getFillgateInfo/1f" takes
+    // the record path and the table does not grow.
+    static FillgateLoginInfos loginInfos({}, [] { return uint64_t(0x1f); });
     static const FillgateResponder responder(loginInfos, QStringLiteral(":/bundle"));
-    // A live record, so that a matching request takes the record path.
     loginInfos.addUrl("https://example.com/", "user", "password");
 
     const FillgateAnswer answer = responder.answer(std::string_view(reinterpret_cast<const char*>(data), size));
