@@ -1,7 +1,7 @@
 #include "walletdb/ErrorTextTable.h"
 
 #include "base/PlatformFactory.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cwchar>
 #include <mutex>

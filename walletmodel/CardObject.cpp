@@ -1,6 +1,6 @@
 #include "walletmodel/CardObject.h"
 
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardViewServices.h"

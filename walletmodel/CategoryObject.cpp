@@ -1,7 +1,7 @@
 #include "walletmodel/CategoryObject.h"
 
 #include "base/qt/UndoManager.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardViewServices.h"
 #include "walletmodel/DocumentServices.h"
 #include "walletmodel/TreeViewServices.h"

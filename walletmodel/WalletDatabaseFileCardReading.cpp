@@ -1,7 +1,7 @@
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDRecFldLister.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"

@@ -1,6 +1,6 @@
 #include "base/QtStrings.h"
 #include "walletdb/DDResetRecord.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"

@@ -1,6 +1,6 @@
 #include "base/QtStrings.h"
 #include "base/qt/UndoManager.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardViewServices.h"
 #include "walletmodel/CategoryObject.h"

@@ -1,4 +1,4 @@
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/WalletDatabaseFile.h"

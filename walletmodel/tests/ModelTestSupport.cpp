@@ -2,8 +2,8 @@
 
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
-#include "walletdb/DBAccess.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
