@@ -1,12 +1,11 @@
 // Wallets, backups, exports, imports and extracted attachments belong to their owner alone, and
 // no other user of the machine can make them be written somewhere else.
 #include "ModelTestSupport.h"
-#include "XmlWalletFixture.h"
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
-#include "walletmodel/WltXmlConverter.h"
+#include "walletmodel/xml/WltXmlConverter.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
-#include "walletmodel/xml/ReplacementFile.h"
+#include "walletmodel/ReplacementFile.h"
 #include "walletmodel/xml/WalletXmlParser.h"
 #include "walletmodel/xml/WltXmlExporter.h"
 #include "walletmodel/xml/WltXmlImporter.h"

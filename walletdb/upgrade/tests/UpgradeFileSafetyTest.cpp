@@ -1,15 +1,15 @@
 // An upgrade writes its new wallet only through the temporary file the file system made for it:
 // a link another user plants under the temporary's name, before or after it is made, is neither
 // written through nor renamed over the wallet. The upgraded wallet keeps the old file's mode.
-#include "ScratchFolder.h"
-#include "UpgradeTestSupport.h"
-#include "WalletTestSupport.h"
+#include "base/testing/ScratchFolder.h"
+#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
+#include "walletdb/tests/WalletTestSupport.h"
 
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
-#include "walletdb/ResultCodes.h"
-#include "walletdb/WalletUpgrader.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "walletmodel/xml/ReplacementFile.h"
+#include "walletmodel/ReplacementFile.h"
 
 #include "base/PlatformFactory.h"
 
