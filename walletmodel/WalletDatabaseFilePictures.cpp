@@ -4,7 +4,7 @@
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
-#include "walletmodel/ReplacementFile.h"
+#include "base/ReplacementFile.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QDir>
