@@ -219,4 +219,17 @@ const wchar_t* getErrorText(uint32_t code)
     return text;
 }
 
+bool findErrorText(uint32_t code, wchar_t* buffer, int capacity)
+{
+    if (!buffer || capacity <= 0) return false;
+    buffer[0] = 0;
+    const wchar_t* key = findKey(code);
+    if (!key || !loadText(key, buffer, capacity)) {
+        buffer[0] = 0;
+        return false;
+    }
+    buffer[capacity - 1] = 0;
+    return true;
+}
+
 } // namespace DBWallet

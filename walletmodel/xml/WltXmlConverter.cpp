@@ -1,10 +1,10 @@
 #include "walletmodel/xml/WltXmlConverter.h"
 
 #include "base/PlatformFactory.h"
+#include "base/ReplacementFile.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
-#include "walletmodel/xml/ReplacementFile.h"
 #include "walletmodel/xml/WalletXmlParser.h"
 #include "walletmodel/xml/WltXmlExporter.h"
 #include "walletmodel/xml/WltXmlImporter.h"

@@ -1,8 +1,8 @@
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include "base/QtStrings.h"
 
-namespace platformlibposix {
+namespace cpplib {
 
 std::unique_ptr<QSettings> openUserDefaults()
 {
@@ -17,4 +17,4 @@ QString coreSettingKey(const wchar_t* section, const wchar_t* name)
     return key.left(kMaxKeyLength);
 }
 
-} // namespace platformlibposix
+} // namespace cpplib

@@ -1,4 +1,4 @@
-#include "walletmodel/xml/ReplacementFile.h"
+#include "base/ReplacementFile.h"
 
 #include "base/PlatformFactory.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-namespace platformlibposix {
+namespace cpplib {
 
 // The one settings store of the program: an INI file of organisation "Velmo Software",
 // application "Kestrin", under the user's configuration folder (XDG_CONFIG_HOME). The core's
@@ -15,4 +15,4 @@ std::unique_ptr<QSettings> openUserDefaults();
 // The store's key of a core setting: its name, "_", then the section name, at most 255 characters.
 QString coreSettingKey(const wchar_t* section, const wchar_t* name);
 
-} // namespace platformlibposix
+} // namespace cpplib
