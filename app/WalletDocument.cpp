@@ -194,6 +194,16 @@ bool WalletDocument::selectWalletObject(const WalletObject* object)
     return m_window->selectPath(path);
 }
 
+QModelIndex WalletDocument::nodeForItem(const WalletObject& object) const
+{
+    return m_window ? m_window->nodeForItem(object) : QModelIndex();
+}
+
+bool WalletDocument::itemIsExpanded(const WalletObject& object) const
+{
+    return m_window && m_window->itemIsExpanded(object);
+}
+
 void WalletDocument::selectInitialWalletItem()
 {
     const uint64_t cardId = firstCardInCategory(m_walletFile, 0);

@@ -54,6 +54,9 @@ public:
     WalletObject* getSelectedWalletObject() const;
     bool selectWalletObject(const WalletObject* object);
     void selectInitialWalletItem();
+    // The first visible tree row that shows the object; invalid when none does.
+    QModelIndex nodeForItem(const WalletObject& object) const;
+    bool itemIsExpanded(const WalletObject& object) const;
 
     bool validateMenuItem(const QAction& item);
     // The Lock command: closes the wallet.

@@ -7,6 +7,7 @@
 #include "app/services/NeighbourServices.h"
 #include "cardui/widgets/TreeModelPaths.h"
 #include "walletmodel/CategoryObject.h"
+#include "walletmodel/WalletTreeModel.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -18,12 +19,9 @@ namespace {
 const QString kFrameKey = QStringLiteral("WalletDocumentFrame");
 const QString kSplitterKey = QStringLiteral("MainSplitView");
 
-// The tree model's role that holds a row's object identifier.
-constexpr int kObjectIdRole = Qt::UserRole + 1;
-
 uint64_t objectIdOf(const QModelIndex& index)
 {
-    return index.data(kObjectIdRole).toULongLong();
+    return index.data(WalletTreeModel::ObjectIdRole).toULongLong();
 }
 
 } // namespace
@@ -39,6 +37,13 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_tree->setObjectName("walletTree");
     m_tree->setHeaderHidden(true);
     m_tree->setMinimumWidth(160);
+    m_model = new WalletTreeModel(document.walletFile(), this);
+    m_tree->setModel(m_model);
+    // An empty selection selects nothing in the document too.
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, &document, [this, &document] {
+        if (!m_tree->selectionModel()->hasSelection()) m_tree->selectionModel()->clearCurrentIndex();
+        emit document.selectionChanged();
+    });
     m_splitter->addWidget(m_tree);
 
     CardUiService* cardUi = NeighbourServices::cardUi();
@@ -63,16 +68,14 @@ WalletWindow::~WalletWindow() = default;
 
 WalletObject* WalletWindow::selectedObject() const
 {
-    if (!m_tree->model() || !m_tree->selectionModel()) return nullptr;
     const QModelIndex current = m_tree->selectionModel()->currentIndex();
     if (!current.isValid() || !m_tree->selectionModel()->isSelected(current)) return nullptr;
-    return m_document.walletFile().objectWithID(objectIdOf(current)).get();
+    return m_model->objectAt(current);
 }
 
 bool WalletWindow::selectPath(const IndexPath& path)
 {
-    if (!m_tree->model()) return false;
-    const QModelIndex index = TreeModelPaths::nodeAtIndexPath(*m_tree->model(), path);
+    const QModelIndex index = TreeModelPaths::nodeAtIndexPath(*m_model, path);
     if (!index.isValid()) return false;
     if (m_tree->selectionModel()->currentIndex() == index && m_tree->selectionModel()->isSelected(index)) return true;
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
@@ -89,8 +92,7 @@ void WalletWindow::clearSelection()
 
 QModelIndex WalletWindow::nodeForItem(const WalletObject& object) const
 {
-    if (!m_tree->model()) return QModelIndex();
-    for (QModelIndex row = m_tree->model()->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
+    for (QModelIndex row = m_model->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
         if (objectIdOf(row) == object.objectid()) return row;
     return QModelIndex();
 }
@@ -101,16 +103,15 @@ bool WalletWindow::itemIsExpanded(const WalletObject& object) const
     return node.isValid() && m_tree->isExpanded(node);
 }
 
-void WalletWindow::objectAppearanceChanged(uint64_t)
+void WalletWindow::objectAppearanceChanged(uint64_t objectId)
 {
-    m_tree->viewport()->update();
+    m_model->objectAppearanceChanged(objectId);
 }
 
 void WalletWindow::keepTreeState()
 {
     m_keptExpanded.clear();
-    if (!m_tree->model()) return;
-    for (QModelIndex row = m_tree->model()->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
+    for (QModelIndex row = m_model->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
         if (m_tree->isExpanded(row)) m_keptExpanded.insert(objectIdOf(row));
     WalletObject* selected = selectedObject();
     m_keptSelection = selected ? selected->objectid() : 0;
@@ -118,16 +119,11 @@ void WalletWindow::keepTreeState()
 
 void WalletWindow::restoreTreeState()
 {
-    if (!m_tree->model()) return;
-    WalletDatabaseFile& wallet = m_document.walletFile();
     for (uint64_t id : std::as_const(m_keptExpanded)) {
-        const std::shared_ptr<WalletObject> object = wallet.objectWithID(id);
-        const QModelIndex index =
-            object ? TreeModelPaths::nodeAtIndexPath(*m_tree->model(), wallet.indexPathOfObject(*object)) : QModelIndex();
+        const QModelIndex index = m_model->indexOfObject(id);
         if (index.isValid()) m_tree->expand(index);
     }
-    if (const std::shared_ptr<WalletObject> selected = wallet.objectWithID(m_keptSelection))
-        selectPath(wallet.indexPathOfObject(*selected));
+    if (m_keptSelection) m_document.selectObject(m_keptSelection);
     m_keptExpanded.clear();
     m_keptSelection = 0;
 }

@@ -9,14 +9,15 @@
 
 class CardPane;
 class MainMenu;
-class QAbstractItemModel;
+class WalletTreeModel;
 class QSplitter;
 class QTreeView;
 class WalletDocument;
 class WalletObject;
 
 // The window of one open wallet: the wallet's tree on the left, the card column on the right,
-// and the menu bar. Closing it closes the document.
+// and the menu bar. It is made once the wallet is open and its tree loaded. Closing it closes the
+// document.
 class WalletWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ protected:
 private:
     WalletDocument& m_document;
     QTreeView* m_tree;
+    WalletTreeModel* m_model;
     QSplitter* m_splitter;
     MainMenu* m_menu;
     std::unique_ptr<CardPane> m_cardPane;

@@ -7,6 +7,7 @@
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 
@@ -127,6 +129,10 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     EXPECT_EQ(documents.first()->fileURL().toLocalFile(), samplePath);
     ASSERT_NE(documents.first()->window(), nullptr);
     EXPECT_TRUE(documents.first()->window()->isVisible());
+    QAbstractItemModel* tree = documents.first()->window()->treeView()->model();
+    ASSERT_EQ(tree->rowCount(), 3);
+    EXPECT_EQ(tree->index(0, 0).data().toString(), "Finances");
+    EXPECT_EQ(tree->index(2, 0).data().toString(), "Personal");
     EXPECT_TRUE(app.didFinishLaunching());
 }
 

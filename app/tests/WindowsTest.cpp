@@ -11,12 +11,14 @@
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardUiRegistration.h"
+#include "walletmodel/WalletObject.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,6 +115,12 @@ TEST_F(WindowsTest, TheWalletWindowOnTheSample)
     EXPECT_FALSE(window->menu().action("syncManagerAction")->isEnabled());
     EXPECT_FALSE(window->menu().action("whatsNewAction")->isEnabled());
     EXPECT_TRUE(window->menu().action("lockAction")->isEnabled());
+    // The card column names the selected card.
+    WalletObject* selected = document->getSelectedWalletObject();
+    ASSERT_NE(selected, nullptr);
+    auto* title = window->findChild<QLabel*>("cardPaneTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), selected->name());
     QString shot;
     EXPECT_TRUE(apptesting::grabToPng(*window, "wallet-window", &shot)) << shot.toStdString();
 
