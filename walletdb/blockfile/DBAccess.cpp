@@ -2,6 +2,7 @@
 
 #include "walletdb/blockfile/BlockAccessor.h"
 #include "walletdb/blockfile/LittleEndian.h"
+#include "walletdb/blockfile/RawBlockIO.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ using namespace BlockFileLayout;
 
 namespace {
 
-constexpr uint32_t LOCK_POLL_MILLISECONDS = 50;
 constexpr int PATH_CAPACITY = 1024;
 
 // Access and disposition values of the file system's openStream.
@@ -23,30 +23,10 @@ constexpr int OPEN_OR_CREATE = 2;
 constexpr int OPEN_EXISTING = 3;
 constexpr int ERROR_KIND_BUSY = 1;
 
-// The name of the file's inter-process objects: its path upper-cased, with "/" separators.
-std::wstring sharedObjectName(const std::wstring& path)
-{
-    std::wstring name = path;
-    for (wchar_t& c : name) {
-        if (c == L'\\')
-            c = L'/';
-        else if (c >= L'a' && c <= L'z')
-            c = wchar_t(c - L'a' + L'A');
-    }
-    return name;
-}
-
-void copyBanner(uint8_t* header, const char* banner)
-{
-    std::memset(header + HEADER_BANNER, 0, BANNER_LENGTH);
-    if (banner)
-        std::memcpy(header + HEADER_BANNER, banner, std::min<size_t>(std::strlen(banner), BANNER_LENGTH));
-}
-
 } // namespace
 
 DBAccess::DBAccess(cpplib::PlatformFactory* platform, uint32_t accessFormat)
-    : m_platform(platform ? platform : GetPlatform()), m_accessFormat(accessFormat), m_createFormat(accessFormat)
+    : m_platform(platform ? platform : GetPlatform()), m_header(m_platform), m_accessFormat(accessFormat), m_createFormat(accessFormat)
 {
     chooseAccessor(accessFormat);
 }
@@ -87,13 +67,9 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
     file->getPath(path, PATH_CAPACITY);
     m_path = path;
 
-    cpplib::TCRefPtr<cpplib::ThreadSystem> threads = m_platform->getThreadSystem();
-    m_mutex = threads ? threads->createMutex(sharedObjectName(m_path).c_str()) : nullptr;
-    if (!m_mutex) {
-        close();
-        return DBA_MUTEX_CREATE;
-    }
-    uint32_t code = lockNamedMutex();
+    uint32_t code = m_header.createMutex(m_path);
+    if (!code)
+        code = lockNamedMutex();
     if (code) {
         close();
         return code;
@@ -110,7 +86,7 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
         if (modeFlags & MODE_SHARED_COUNTER) {
             // This platform offers no inter-process change counter.
             cpplib::TCRefPtr<cpplib::IPCSystem> ipc = m_platform->getIPCSystem();
-            if (!ipc || !ipc->createObject((sharedObjectName(m_path) + L"/MAP").c_str()))
+            if (!ipc || !ipc->createObject((BlockFileHeader::sharedObjectName(m_path) + L"/MAP").c_str()))
                 code = DBA_SHARED_PAGE_CREATE;
         }
     }
@@ -120,7 +96,7 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
         m_lastSeenCounter = getLE32(m_committed + HEADER_COMMIT_COUNTER);
         m_writeEnabled = !m_readOnly && !(m_mode & MODE_ANY_SHARED);
         if (m_mode & MODE_ANY_SHARED)
-            unlockFile();
+            m_header.unlockFile();
         if (m_lockDepth >= 1)
             unlockNamedMutex();
         return RESULT_OK;
@@ -152,47 +128,23 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
     }
     m_stream = stream;
     m_file = file;
+    m_header.attach(stream);
     // Writers hold the file exclusively, readers shared, for as long as it is open; in the
     // shared modes only while opening and during transactions.
-    return lockFile(!m_readOnly, shared ? LOCK_WAIT_MILLISECONDS : 0) ? DBA_FILE_INUSE : RESULT_OK;
-}
-
-uint32_t DBAccess::lockFile(bool exclusive, uint32_t waitMilliseconds)
-{
-    cpplib::TCRefPtr<cpplib::ThreadSystem> threads = m_platform->getThreadSystem();
-    for (uint32_t waited = 0;; waited += LOCK_POLL_MILLISECONDS) {
-        if (exclusive ? m_stream->lock() : m_stream->lockShared()) {
-            m_fileLocked = true;
-            return RESULT_OK;
-        }
-        if (waited >= waitMilliseconds || !threads)
-            return DBA_UNABLE_TO_LOCK;
-        threads->sleep(int(LOCK_POLL_MILLISECONDS));
-    }
-}
-
-void DBAccess::unlockFile()
-{
-    if (m_fileLocked && m_stream)
-        m_stream->unlock();
-    m_fileLocked = false;
+    return m_header.lockFile(!m_readOnly, shared ? LOCK_WAIT_MILLISECONDS : 0) ? DBA_FILE_INUSE : RESULT_OK;
 }
 
 uint32_t DBAccess::lockNamedMutex()
 {
-    if (!m_mutex)
-        return DBA_UNABLE_TO_LOCK;
-    const uint32_t status = m_mutex->lock(LOCK_WAIT_MILLISECONDS);
-    if (status == 2 || status == 3)
-        return DBA_UNABLE_TO_LOCK;
+    if (const uint32_t code = m_header.lockMutex(LOCK_WAIT_MILLISECONDS))
+        return code;
     m_lockDepth = 1;
     return RESULT_OK;
 }
 
 void DBAccess::unlockNamedMutex()
 {
-    if (m_mutex)
-        m_mutex->unlock();
+    m_header.unlockMutex();
     m_lockDepth = 0;
 }
 
@@ -203,8 +155,8 @@ uint32_t DBAccess::close()
     m_bitmap.unload();
     if (m_lockDepth > 0)
         unlockNamedMutex();
-    m_mutex = nullptr;
-    unlockFile();
+    m_header.dropMutex();
+    m_header.attach(nullptr);
     if (m_stream)
         m_stream->close();
     m_stream = nullptr;
@@ -241,18 +193,7 @@ uint32_t DBAccess::initNewFile()
     m_writeEnabled = true;
     m_accessFormat = m_createFormat;
     chooseAccessor(m_accessFormat);
-    std::memset(m_working, 0, BLOCK_SIZE);
-    std::memcpy(m_working, SIGNATURE, SIGNATURE_LENGTH);
-    copyBanner(m_working, m_banner);
-    putLE16(m_working + HEADER_MARKERS, MARKER_FIRST);
-    putLE16(m_working + HEADER_MARKERS + 2, MARKER_SECOND);
-    putLE16(m_working + HEADER_BLOCK_SIZE, uint16_t(BLOCK_SIZE));
-    putLE16(m_working + HEADER_ACCESS_FORMAT, uint16_t(m_accessFormat));
-    m_accessor->setRoot(m_working, 0);
-    m_accessor->setBlockCount(m_working, 1);
-    putLE32(m_working + HEADER_COMMIT_COUNTER, 0);
-    putLE32(m_working + HEADER_CREATION_ONE, 1);
-    putLE16(m_working + HEADER_CREATION_ZERO, 0);
+    BlockFileHeader::initialize(m_working, m_banner, m_accessFormat);
     if (const uint32_t code = writeHeader(m_working))
         return code;
     return initBlockStructures();
@@ -303,10 +244,10 @@ uint32_t DBAccess::readHeader()
     const int64_t size = m_stream->getSize();
     if (size == 0)
         return DBA_ERR_SIZE_ZERO_FILE;
-    if (const uint32_t code = readRaw(0, m_working))
+    if (const uint32_t code = m_header.read(m_working))
         return code;
     bool moved = false;
-    if (const uint32_t code = validateHeader(m_working, moved))
+    if (const uint32_t code = BlockFileHeader::validate(m_working, m_banner, moved))
         return code;
     takeAccessFormat(m_working);
     std::memcpy(m_committed, m_working, BLOCK_SIZE);
@@ -320,43 +261,10 @@ uint32_t DBAccess::readHeader()
     return code;
 }
 
-uint32_t DBAccess::validateHeader(uint8_t* header, bool& moved) const
-{
-    // The older layout began with the markers; its two halves of 128 bytes change places.
-    const bool older = std::memcmp(header, SIGNATURE, SIGNATURE_LENGTH) != 0 && getLE16(header) == MARKER_FIRST &&
-                       getLE16(header + 2) == MARKER_SECOND;
-    moved = older;
-    if (older)
-        std::swap_ranges(header, header + 128, header + 128);
-    if (getLE16(header + HEADER_MARKERS) != MARKER_FIRST || getLE16(header + HEADER_MARKERS + 2) != MARKER_SECOND)
-        return DBA_SIGNATURE;
-    if (headerWordSum(header) != 0)
-        return DBA_CHECKSUM;
-    if (older) {
-        std::memcpy(header, SIGNATURE, SIGNATURE_LENGTH);
-        copyBanner(header, m_banner);
-        header[127] = 0;
-    }
-    if (getLE16(header + HEADER_BLOCK_SIZE) != BLOCK_SIZE)
-        return DBA_BLKSIZE;
-    const uint32_t format = getLE16(header + HEADER_ACCESS_FORMAT);
-    if (format >= 4)
-        return DBA_VERSION;
-    // No file of this format can count more blocks than its block numbers reach.
-    const BlockAccessor& accessor = BlockAccessor::forFormat(format);
-    if (accessor.getBlockCount(header) > accessor.limits.blocks)
-        return DBA_INVALID_HEADER;
-    return RESULT_OK;
-}
-
 uint32_t DBAccess::writeHeader(const uint8_t* header)
 {
-    if (!m_stream)
-        return DBA_DATABASE_NOT_OPEN;
     uint8_t sealed[BLOCK_SIZE];
-    std::memcpy(sealed, header, BLOCK_SIZE);
-    sealHeader(sealed);
-    if (const uint32_t code = writeRaw(0, sealed))
+    if (const uint32_t code = m_header.write(header, sealed))
         return code;
     std::memcpy(m_committed, sealed, BLOCK_SIZE);
     return RESULT_OK;
@@ -366,36 +274,17 @@ uint32_t DBAccess::readRaw(uint32_t number, uint8_t* buffer)
 {
     if (!m_stream)
         return DBA_DATABASE_NOT_OPEN;
-    const int64_t offset = int64_t(number) * BLOCK_SIZE;
-    if (m_stream->seek(offset) != offset)
-        return DBA_FILE_SEEK;
-    size_t total = 0;
-    while (total < BLOCK_SIZE) {
-        size_t done = 0;
-        if (!m_stream->read(buffer + total, BLOCK_SIZE - total, done) || done == 0)
-            return DBA_FILE_READ;
-        total += done;
-    }
-    return RESULT_OK;
+    return readRawBlock(*m_stream, number, buffer);
 }
 
 uint32_t DBAccess::writeRaw(uint32_t number, const uint8_t* buffer)
 {
     if (!m_stream)
         return DBA_DATABASE_NOT_OPEN;
-    const int64_t offset = int64_t(number) * BLOCK_SIZE;
-    if (m_stream->seek(offset) != offset)
-        return DBA_FILE_SEEK;
+    // Counted even when the write fails: part of the block may have reached the file.
     if (number != 0)
         m_blocksWritten = true;
-    size_t total = 0;
-    while (total < BLOCK_SIZE) {
-        size_t done = 0;
-        if (!m_stream->write(buffer + total, BLOCK_SIZE - total, done) || done == 0)
-            return DBA_FILE_WRITE;
-        total += done;
-    }
-    return RESULT_OK;
+    return writeRawBlock(*m_stream, number, buffer);
 }
 
 uint32_t DBAccess::getIdentifier(uint32_t identifier[8]) const

@@ -4,6 +4,7 @@
 #include "base/TCRefPtr.h"
 #include "base/ThreadSystem.h"
 #include "walletdb/blockfile/BlockCache.h"
+#include "walletdb/blockfile/BlockFileHeader.h"
 #include "walletdb/blockfile/BlockFileLayout.h"
 #include "walletdb/blockfile/FreeSpaceBitmap.h"
 
@@ -144,14 +145,13 @@ private:
 
     // Opening and the header.
     uint32_t openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool created, int creationAttribute);
-    uint32_t lockFile(bool exclusive, uint32_t waitMilliseconds);
-    void unlockFile();
     uint32_t lockNamedMutex();
     void unlockNamedMutex();
     uint32_t initNewFile();
     uint32_t initBlockStructures();
+    // Reads, checks and takes the header of an existing file, and caches the directory's root.
     uint32_t readHeader();
-    uint32_t validateHeader(uint8_t* header, bool& moved) const;
+    // Writes the header and takes it as the committed one.
     uint32_t writeHeader(const uint8_t* header);
     // Writes a header back after a failed commit or undo, so the file keeps the state it had.
     void restoreHeader(const uint8_t* header);
@@ -211,6 +211,7 @@ private:
     uint32_t writeBitmapPages();
 
     cpplib::PlatformFactory* m_platform;
+    BlockFileHeader m_header;
     cpplib::TCRefPtr<cpplib::FileSystem> m_fileSystem;
     cpplib::TCRefPtr<cpplib::FileStream> m_stream;
     cpplib::TCRefPtr<cpplib::File> m_file;
@@ -227,9 +228,8 @@ private:
     BlockCache m_cache;
 
     uint32_t m_lastSeenCounter = 0;
-    cpplib::TCRefPtr<cpplib::Mutex> m_mutex;
+    // Nesting depth of transactions; 1 while the outermost holds the named mutex.
     int32_t m_lockDepth = 0;
-    bool m_fileLocked = false;
 
     bool m_writeEnabled = true;
     bool m_headerDirty = false;

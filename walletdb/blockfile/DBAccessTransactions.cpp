@@ -75,9 +75,8 @@ uint32_t DBAccess::commit()
 void DBAccess::restoreHeader(const uint8_t* header)
 {
     uint8_t sealed[BLOCK_SIZE];
-    std::memcpy(sealed, header, BLOCK_SIZE);
-    sealHeader(sealed);
-    if (writeRaw(0, sealed) == RESULT_OK)
+    // Best effort: the failure that led here is what gets reported.
+    if (m_header.write(header, sealed) == RESULT_OK)
         m_stream->flush();
     std::memcpy(m_committed, header, BLOCK_SIZE);
 }
@@ -181,7 +180,7 @@ uint32_t DBAccess::lockTransaction(bool write)
     if (const uint32_t code = lockNamedMutex())
         return code;
     // In the shared modes the file lock is what keeps two processes' transactions apart.
-    if ((m_mode & MODE_ANY_SHARED) && lockFile(write, LOCK_WAIT_MILLISECONDS)) {
+    if ((m_mode & MODE_ANY_SHARED) && m_header.lockFile(write, LOCK_WAIT_MILLISECONDS)) {
         unlockNamedMutex();
         return DBA_UNABLE_TO_LOCK;
     }
@@ -191,7 +190,7 @@ uint32_t DBAccess::lockTransaction(bool write)
 void DBAccess::unlockTransaction()
 {
     if (m_mode & MODE_ANY_SHARED)
-        unlockFile();
+        m_header.unlockFile();
     unlockNamedMutex();
 }
 
@@ -218,13 +217,13 @@ uint32_t DBAccess::refreshHeader(bool force)
     if (!force && !(m_mode & MODE_SHARED_ALWAYS) && !(m_mode & (MODE_SHARED | MODE_SHARED_COUNTER)))
         return RESULT_OK;
     uint8_t header[BLOCK_SIZE];
-    if (const uint32_t code = readRaw(0, header))
+    if (const uint32_t code = m_header.read(header))
         return code;
     // The whole block is compared: two commits can leave the same checksum.
     if (std::memcmp(header, m_committed, BLOCK_SIZE) == 0)
         return RESULT_OK;
     bool moved = false;
-    if (const uint32_t code = validateHeader(header, moved))
+    if (const uint32_t code = BlockFileHeader::validate(header, m_banner, moved))
         return code;
     dropBlockCache();
     std::memcpy(m_committed, header, BLOCK_SIZE);

@@ -111,8 +111,8 @@ QStringList describeFile(const QString& path)
 
 OpenWallet::OpenWallet(const QString& path)
 {
+    file.setModelHost(&host);
     file.setErrorDelegate(&errors);
-    file.setCardViewController(&view);
     WalletError error(0);
     EXPECT_TRUE(file.open(path, QString(), &error)) << error.localizedDescription().toStdString();
 }
