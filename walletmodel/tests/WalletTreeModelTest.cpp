@@ -105,7 +105,8 @@ TEST_F(WalletTreeModelTest, FollowsEveryEditUndoAndRedoUnderTheModelTester)
     EXPECT_EQ(moved.size(), 1) << "a rename that re-sorts is one move";
     EXPECT_GE(changed.size(), 1) << "and the row shows the new name";
     EXPECT_EQ(model.indexOfObject(renamed->objectid()).data().toString(), "Zebra");
-    EXPECT_EQ(model.indexOfObject(renamed->objectid()).row(), model.rowCount(model.indexOfObject(work->objectid())) - 1);
+    EXPECT_EQ(model.indexOfObject(renamed->objectid()).row(),
+              model.rowCount(model.indexOfObject(work->objectid())) - 1);
     EXPECT_EQ(rowsOf(model), freshRows());
 
     const auto traveller = cardIn(*finance, 2);
