@@ -235,6 +235,7 @@ void WalletDatabaseFile::close()
 {
     // The steps of a closed wallet have nothing left to act on.
     removeUndoSteps();
+    ++m_pictureGeneration;
     m_database.reset();
     m_conversionDatabase.reset();
 }

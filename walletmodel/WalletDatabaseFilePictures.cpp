@@ -84,7 +84,7 @@ bool WalletDatabaseFile::changePicture(uint64_t cardId, const std::function<uint
                                        WalletError* error)
 {
     if (!changeCard(cardId, change, error)) return false;
-    clearCachedImage();
+    ++m_pictureGeneration;
     return true;
 }
 
@@ -180,23 +180,4 @@ bool WalletDatabaseFile::extractAttachmentForCard(uint64_t cardId, const QString
     if (result == DBWallet::RESULT_OK) return true;
     if (error) *error = WalletError::errorWithCode(result);
     return false;
-}
-
-void WalletDatabaseFile::setCachedImage(const QImage& image, uint64_t cardId)
-{
-    m_cachedImage = image;
-    m_cachedCardId = cardId;
-}
-
-bool WalletDatabaseFile::cachedImage(QImage* image, uint64_t* cardId) const
-{
-    if (image) *image = m_cachedImage;
-    if (cardId) *cardId = m_cachedCardId;
-    return m_cachedCardId != 0;
-}
-
-void WalletDatabaseFile::clearCachedImage()
-{
-    m_cachedImage = QImage();
-    m_cachedCardId = 0;
 }
