@@ -11,11 +11,8 @@ namespace {
 
 using ReadFunction = bool (*)(const void*, void*, size_t);
 
-class SafeRead : public ::testing::TestWithParam<ReadFunction> {};
-
-TEST_P(SafeRead, CopiesReadableRangesAndRefusesUnmappedOnes)
+void checkReads(ReadFunction read)
 {
-    const ReadFunction read = GetParam();
     std::vector<unsigned char> source(10000);
     for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7);
     std::vector<unsigned char> copy(source.size());
@@ -34,7 +31,8 @@ TEST_P(SafeRead, CopiesReadableRangesAndRefusesUnmappedOnes)
     munmap(pages, 2 * page);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, SafeRead, ::testing::Values(&talon::safeRead));
-INSTANTIATE_TEST_SUITE_P(Pipe, SafeRead, ::testing::Values(&talon::safeReadThroughPipe));
+TEST(SafeRead, ThroughTheKernel) { checkReads(&talon::safeRead); }
+
+TEST(SafeRead, ThroughAPipe) { checkReads(&talon::safeReadThroughPipe); }
 
 } // namespace
