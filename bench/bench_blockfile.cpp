@@ -7,8 +7,8 @@
 // folder such as a tmpfs /tmp would make every flush free.
 #include "MedianTimeReporter.h"
 
-#include "walletdb/DBAccess.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -12,9 +12,9 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DatabaseFactory.h"
-#include "walletdb/ResultCodes.h"
-#include "walletdb/WalletDbCommon.h"
-#include "walletdb/WalletUpgrader.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/versions/WalletDbCommon.h"
+#include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -7,7 +7,7 @@
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
 #include "walletdb/Category.h"
-#include "walletdb/DBAccess.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"

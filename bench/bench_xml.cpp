@@ -10,7 +10,7 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/Wallet.h"
-#include "walletmodel/WltXmlConverter.h"
+#include "walletmodel/xml/WltXmlConverter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,12 +19,17 @@ function(kestrin_library name)
   set_property(GLOBAL APPEND PROPERTY KESTRIN_LIBRARIES ${name})
 endfunction()
 
-# kestrin_tests(NAME LIBS lib...)
-# One GoogleTest program from tests/*.cpp of the calling folder, registered with CTest.
-# Tests find their fixtures through KESTRIN_TEST_DATA (the folder's tests/data).
+# kestrin_tests(NAME [DIRS dir...] LIBS lib...)
+# One GoogleTest program from tests/*.cpp of the calling folder (and of DIRS, relative to it),
+# registered with CTest. Tests find their fixtures through KESTRIN_TEST_DATA (the folder's
+# tests/data).
 function(kestrin_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(dir ${ARG_DIRS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(NOT sources)
     return()
   endif()

@@ -2,7 +2,7 @@
 
 #include "base/SecureWipe.h"
 #include "walletcrypto/Cryptor.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 
 #include <memory>

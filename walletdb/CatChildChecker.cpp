@@ -1,7 +1,7 @@
 #include "walletdb/CatChildChecker.h"
 
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 

@@ -2,9 +2,9 @@
 
 #include "walletdb/CardDataTable.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/EncryptionData7.h"
+#include "walletdb/versions/EncryptionData7.h"
 #include "walletdb/ProgressReporter.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 

@@ -3,11 +3,11 @@
 #include "base/PlatformFactory.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/Category.h"
-#include "walletdb/DBAccess.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/TemplateStaticList.h"
-#include "walletdb/TemplateUpgrader.h"
+#include "walletdb/upgrade/TemplateUpgrader.h"
 #include "walletdb/TemplatesCategory.h"
 
 #include <ctime>

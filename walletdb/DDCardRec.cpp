@@ -1,7 +1,7 @@
 #include "walletdb/DDCardRec.h"
 
 #include "walletdb/BuiltInCardTypes.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 
 namespace DBWallet {

@@ -5,10 +5,10 @@
 #include "walletcrypto/Cryptor.h"
 #include "walletcrypto/Md5.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/LittleEndian.h"
+#include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/ResultCodes.h"
-#include "walletdb/SectionContent.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/blockfile/SectionContent.h"
 #include "walletdb/WalletDatabase.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "base/SecureWipe.h"
 #include "walletcrypto/Cryptor.h"
 #include "walletcrypto/Md5.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDatabase.h"
 
 #include <cstring>

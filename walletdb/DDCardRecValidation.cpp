@@ -1,6 +1,6 @@
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDatabase.h"
 
 #include <cwchar>

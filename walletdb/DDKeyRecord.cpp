@@ -1,7 +1,7 @@
 #include "walletdb/DDKeyRecord.h"
 
 #include "base/SecureWipe.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <vector>
 

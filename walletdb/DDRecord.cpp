@@ -2,7 +2,7 @@
 
 #include "base/SecureWipe.h"
 #include "base/UnicodeConversions.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
 #include <climits>

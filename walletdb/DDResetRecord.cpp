@@ -2,7 +2,7 @@
 
 #include "base/PlatformFactory.h"
 #include "base/SecureWipe.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "walletdb/DatabaseFactory.h"
 
-#include "walletdb/DBAccess.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
-#include "walletdb/WalletDbOldVersions.h"
-#include "walletdb/WalletDbVersions.h"
+#include "walletdb/versions/WalletDbOldVersions.h"
+#include "walletdb/versions/WalletDbVersions.h"
 
 #include <atomic>
 #include <new>

@@ -1,7 +1,7 @@
 #include "walletdb/ErrorTextTable.h"
 
 #include "base/PlatformFactory.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cwchar>
 #include <mutex>
@@ -217,6 +217,19 @@ const wchar_t* getErrorText(uint32_t code)
     // Unsigned arithmetic gives the magnitude of a negated system error number.
     formatWithNumber(format, systemError ? 0u - code : code, text, kTextSize);
     return text;
+}
+
+bool findErrorText(uint32_t code, wchar_t* buffer, int capacity)
+{
+    if (!buffer || capacity <= 0) return false;
+    buffer[0] = 0;
+    const wchar_t* key = findKey(code);
+    if (!key || !loadText(key, buffer, capacity)) {
+        buffer[0] = 0;
+        return false;
+    }
+    buffer[capacity - 1] = 0;
+    return true;
 }
 
 } // namespace DBWallet

@@ -1,8 +1,8 @@
 #include "walletdb/RecordArrayReader.h"
 
-#include "walletdb/BlockFileLayout.h"
-#include "walletdb/DBAccess.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/BlockFileLayout.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "walletdb/RecordSetBuffer.h"
 
 #include "walletdb/DataRecordLister.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "walletdb/SettingsRecord.h"
 
-#include "walletdb/DBAccess.h"
+#include "walletdb/blockfile/DBAccess.h"
 
 #include <algorithm>
 #include <cstring>

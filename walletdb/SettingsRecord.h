@@ -1,5 +1,5 @@
 #pragma once
-#include "walletdb/LittleEndian.h"
+#include "walletdb/blockfile/LittleEndian.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,6 @@ namespace {
 
 std::atomic<TemplateIconHook> s_iconHook{nullptr};
 
-constexpr uint32_t kTemplatesFolderKind = 1;
 constexpr size_t kNameCharacters = 255;
 const wchar_t* const kUnnamed = L"Unknown Card Type";
 
@@ -28,10 +27,11 @@ std::wstring getTemplatesFilePath(cpplib::PlatformFactory* platform)
     platform = platform ? platform : GetPlatform();
     cpplib::TCRefPtr<cpplib::FolderSystem> folders = platform ? platform->getFolderSystem() : nullptr;
     cpplib::TCRefPtr<cpplib::FileSystem> files = platform ? platform->getFileSystem() : nullptr;
-    wchar_t folder[260] = {};
-    if (!folders || !files || !folders->getFolderPath(kTemplatesFolderKind, folder, nullptr, true))
+    if (!folders || !files)
         return std::wstring();
-    std::wstring path = folder;
+    std::wstring path = folders->folderPath(cpplib::FolderKind::Templates, nullptr, true);
+    if (path.empty())
+        return std::wstring();
     files->appendPath(path, L"template.wlt");
     return path;
 }

@@ -1,7 +1,7 @@
 #include "walletdb/TemplatesCategory.h"
 
 #include "walletdb/Category.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/WalletDatabase.h"
 

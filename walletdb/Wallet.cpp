@@ -1,10 +1,10 @@
 #include "walletdb/Wallet.h"
 
 #include "base/PlatformFactory.h"
-#include "walletdb/DBAccess.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DatabaseFactory.h"
-#include "walletdb/WalletDbCommon.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/versions/WalletDbCommon.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 

@@ -1,7 +1,7 @@
 #include "base/PlatformFactory.h"
-#include "walletdb/DBAccess.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/KeptPassword.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 #include "walletcrypto/CryptorEx.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/DDResetRecord.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 
 #include <cstring>

@@ -1,18 +1,19 @@
 #include "walletmodel/CardChanges.h"
 
 #include "base/qt/KeyValueObservable.h"
+#include "walletmodel/ModelKeys.h"
 
 template <typename Send> void CardChanges::forEachChangedKey(Send send) const
 {
     if (m_changeName)
-        send("name");
+        send(CardKeys::Name);
     if (m_changeField)
-        send("fieldList");
+        send(CardKeys::FieldList);
     if (m_changeNotes)
-        send("notes");
+        send(CardKeys::Notes);
     if (m_changeIcon)
-        send("icon");
-    send("allprops");
+        send(CardKeys::Icon);
+    send(CardKeys::AllProps);
 }
 
 void CardChanges::sendWillChangeNotificationsForCard(KeyValueObservable& card) const
@@ -20,7 +21,7 @@ void CardChanges::sendWillChangeNotificationsForCard(KeyValueObservable& card) c
     forEachChangedKey([&card](const char* key) { card.willChangeValueForKey(key); });
 }
 
-void CardChanges::sendDidChangeNotifiationsForCard(KeyValueObservable& card) const
+void CardChanges::sendDidChangeNotificationsForCard(KeyValueObservable& card) const
 {
     forEachChangedKey([&card](const char* key) { card.didChangeValueForKey(key); });
 }

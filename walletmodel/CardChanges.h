@@ -33,7 +33,7 @@ public:
     // Will-change (or did-change) for "name", "fieldList", "notes" and "icon" as flagged, in that
     // order, then always for "allprops".
     void sendWillChangeNotificationsForCard(KeyValueObservable& card) const;
-    void sendDidChangeNotifiationsForCard(KeyValueObservable& card) const;
+    void sendDidChangeNotificationsForCard(KeyValueObservable& card) const;
 
 private:
     template <typename Send> void forEachChangedKey(Send send) const;

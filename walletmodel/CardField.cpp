@@ -1,12 +1,11 @@
 #include "walletmodel/CardField.h"
 
-#include "base/qt/UndoManager.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardObject.h"
-#include "walletmodel/CardViewServices.h"
-#include "walletmodel/DocumentServices.h"
 #include "walletmodel/FieldDate.h"
-#include "walletmodel/TreeControllerServices.h"
+#include "walletmodel/ModelHost.h"
+#include "walletmodel/ModelKeys.h"
+#include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletError.h"
 #include "walletmodel/WalletModelConstants.h"
 
@@ -22,11 +21,11 @@ constexpr uint64_t k1904To1970 = 20828448000000000ull;
 // Announces a change of the owner's field list (when there is an owner) around one of the field's own.
 template <typename Change> void announce(CardObject* owner, CardField& field, const char* fieldKey, Change change)
 {
-    if (owner) owner->willChangeValueForKey("fieldList");
+    if (owner) owner->willChangeValueForKey(CardKeys::FieldList);
     field.willChangeValueForKey(fieldKey);
     change();
     field.didChangeValueForKey(fieldKey);
-    if (owner) owner->didChangeValueForKey("fieldList");
+    if (owner) owner->didChangeValueForKey(CardKeys::FieldList);
 }
 
 } // namespace
@@ -62,8 +61,7 @@ void CardField::setObjectValue(const QVariant& value)
     if (stored == m_value && stored.isNull() == m_value.isNull()) return;
 
     const std::shared_ptr<CardObject> card = owner();
-    CardViewServices* view = card ? card->cardViewController() : nullptr;
-    announce(card.get(), *this, "objectValue", [&] {
+    announce(card.get(), *this, CardFieldKeys::ObjectValue, [&] {
         const QString old = m_value;
         m_value = stored;
         m_changeMask |= kValueChanged;
@@ -72,21 +70,19 @@ void CardField::setObjectValue(const QVariant& value)
             if (card) m_value = old;
             return;
         }
-        DocumentServices* document = view ? view->document() : nullptr;
-        if (const auto self = weak_from_this().lock(); self && document) {
-            UndoManager& undo = document->undoManager();
-            const IndexPath path = view->treeController().selectionIndexPath();
-            undo.registerUndo(this, [self, old, card, path] { self->revertObjectValue(old, card, path); });
-            undo.setActionName(QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name));
-        }
-        if (view) view->refreshView();
+        if (card && card->walletFile())
+            card->walletFile()->registerUndo(
+                card->objectid(), QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name),
+                [fieldId = m_fieldId, old](WalletObject& object) {
+                    if (object.isCard()) revertObjectValue(static_cast<CardObject&>(object), fieldId, old);
+                });
     });
 }
 
 void CardField::setLabelAndName(const QString& text)
 {
     const std::shared_ptr<CardObject> card = owner();
-    announce(card.get(), *this, "name", [&] {
+    announce(card.get(), *this, CardFieldKeys::Name, [&] {
         const QString oldLabel = std::exchange(m_label, text);
         const QString oldName = std::exchange(m_name, text);
         m_changeMask |= kLabelChanged;
@@ -104,7 +100,7 @@ void CardField::setName(const QString& name) { setLabelAndName(name); }
 void CardField::setType(uint32_t type)
 {
     const std::shared_ptr<CardObject> card = owner();
-    announce(card.get(), *this, "objectValue", [&] {
+    announce(card.get(), *this, CardFieldKeys::ObjectValue, [&] {
         const uint32_t oldType = std::exchange(m_type, type);
         m_changeMask |= kTypeChanged;
         if (!updateType() && card) m_type = oldType;
@@ -151,10 +147,15 @@ bool CardField::isCreditCardNumber() const
     return card && card->cardType() == kCreditCardType && m_fieldId == 0x8018;
 }
 
-void CardField::revertObjectValue(const QVariant& value, const std::shared_ptr<CardObject>& card, const IndexPath& path)
+void CardField::revertObjectValue(CardObject& card, uint32_t fieldId, const QVariant& value)
 {
-    if (card && card->cardViewController()) card->cardViewController()->treeController().setSelectionIndexPath(path);
-    setObjectValue(value);
+    if (ModelHost* host = card.walletFile()->modelHost()) host->selectObject(card.objectid());
+    if (const std::shared_ptr<CardField> field = card.fieldById(fieldId)) field->setObjectValue(value);
+}
+
+bool CardField::announcesKey(const std::string& key) const
+{
+    return keyIsIn(CardFieldKeys::All, key);
 }
 
 void CardField::fixDateValue()

@@ -1,6 +1,5 @@
 #pragma once
 #include "base/qt/KeyValueObservable.h"
-#include "walletmodel/IndexPath.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -62,12 +61,16 @@ public:
     QJsonObject fieldDefinition() const;
     bool isCreditCardNumber() const;
 
-    // Undo of a value change: selects the path in the card's tree controller, then sets the value.
-    void revertObjectValue(const QVariant& value, const std::shared_ptr<CardObject>& card, const IndexPath& path);
+    // Undo of a value change: asks the document to select the card, then sets the value of the
+    // card's field with that identifier (the field objects may have been reloaded meanwhile).
+    static void revertObjectValue(CardObject& card, uint32_t fieldId, const QVariant& value);
 
     // Moves a stored date by the local offset from UTC and the 1904 to 1970 span: mends dates
     // written by old versions. Only the cached value changes.
     void fixDateValue();
+
+protected:
+    bool announcesKey(const std::string& key) const override;
 
 private:
     void setLabelAndName(const QString& text);

@@ -1,9 +1,9 @@
 #include "walletmodel/CardObject.h"
 
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
-#include "walletmodel/CardViewServices.h"
+#include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletModelConstants.h"
 
@@ -255,8 +255,8 @@ void CardObject::restoreStoredName()
         m_nameLoaded = false;
         return;
     }
-    WalletObject::setName(stored);
     m_nameLoaded = true;
+    WalletObject::setName(stored);
 }
 
 void CardObject::restoreStored(const std::set<std::string>& keys, const std::function<void()>& purge)
@@ -268,22 +268,20 @@ void CardObject::restoreStored(const std::set<std::string>& keys, const std::fun
 
 void CardObject::restoreStoredProperties()
 {
-    restoreStored({"hasBorder", "hasIconShowing", "hasScrollBars", "usesFlexView", "hasRoundCorners",
-                   "hasFillgateEnabled", "hasHiddenFieldShowing", "doesRememberHiddenFieldState", "hasEffectShowing",
-                   "hasStandardAppearance", "picturePosition", "downScalingType"},
+    restoreStored({CardKeys::DisplaySwitches.begin(), CardKeys::DisplaySwitches.end()},
                   [this] { purgeScalarProperties(); });
 }
 
 void CardObject::restoreFlagged(const CardChanges& changes)
 {
     if (changes.changeName()) restoreStoredName();
-    if (changes.changeField()) restoreStored({"fieldList"}, [this] { purgeFieldList(); });
-    if (changes.changeNotes()) restoreStored({"notes"}, [this] { purgeNotes(); });
-    if (changes.changeIcon()) restoreStored({"icon"}, [this] { purgeIcon(); });
+    if (changes.changeField()) restoreStored({CardKeys::FieldList}, [this] { purgeFieldList(); });
+    if (changes.changeNotes()) restoreStored({CardKeys::Notes}, [this] { purgeNotes(); });
+    if (changes.changeIcon()) restoreStored({CardKeys::Icon}, [this] { purgeIcon(); });
     if (changes.changeScalarProperties()) restoreStoredProperties();
-    if (changes.changeCardColor()) restoreStored({"cardColorScalar"}, [this] { purgeCardColorScalar(); });
-    if (changes.changeTextColor()) restoreStored({"textColorScalar"}, [this] { purgeTextColorScalar(); });
-    if (changes.changeAttachment()) restoreStored({"attachment"}, [this] { purgeAttachment(); });
+    if (changes.changeCardColor()) restoreStored({CardKeys::CardColorScalar}, [this] { purgeCardColorScalar(); });
+    if (changes.changeTextColor()) restoreStored({CardKeys::TextColorScalar}, [this] { purgeTextColorScalar(); });
+    if (changes.changeAttachment()) restoreStored({CardKeys::Attachment}, [this] { purgeAttachment(); });
 }
 
 bool CardObject::updateName()
@@ -299,7 +297,7 @@ bool CardObject::updateNotes()
     return write(
         &CardChanges::setChangeNotes,
         [this](WalletError* error) { return walletFile()->updateCardNotes(objectid(), notes(), error); },
-        [this] { restoreStored({"notes"}, [this] { purgeNotes(); }); });
+        [this] { restoreStored({CardKeys::Notes}, [this] { purgeNotes(); }); });
 }
 
 bool CardObject::updateIcon()
@@ -309,7 +307,7 @@ bool CardObject::updateIcon()
         [this](WalletError* error) {
             return walletFile()->updateCardIcon(objectid(), m_icon.value_or(WalletIcon()), error);
         },
-        [this] { restoreStored({"icon"}, [this] { purgeIcon(); }); });
+        [this] { restoreStored({CardKeys::Icon}, [this] { purgeIcon(); }); });
 }
 
 bool CardObject::updateScalarProperties()
@@ -328,7 +326,7 @@ bool CardObject::updateCardColorScalar()
         [this](WalletError* error) {
             return walletFile()->updateCardColorScalar(objectid(), uint32_t(m_cardColorScalar), error);
         },
-        [this] { restoreStored({"cardColorScalar"}, [this] { purgeCardColorScalar(); }); });
+        [this] { restoreStored({CardKeys::CardColorScalar}, [this] { purgeCardColorScalar(); }); });
 }
 
 bool CardObject::updateTextColorScalar()
@@ -338,7 +336,7 @@ bool CardObject::updateTextColorScalar()
         [this](WalletError* error) {
             return walletFile()->updateCardTextColorScalar(objectid(), uint32_t(m_textColorScalar), error);
         },
-        [this] { restoreStored({"textColorScalar"}, [this] { purgeTextColorScalar(); }); });
+        [this] { restoreStored({CardKeys::TextColorScalar}, [this] { purgeTextColorScalar(); }); });
 }
 
 bool CardObject::writeField(CardField& field, uint64_t maskBit, WalletError* error,
@@ -387,13 +385,28 @@ bool CardObject::updatePaperCopyLocation(const QString& location)
 
 std::set<std::string> CardObject::keyPathsForValuesAffectingValueForKey(const std::string& key) const
 {
-    if (key == "corners") return {"hasRoundCorners"};
-    if (key == "appearanceStyle") return {"hasStandardAppearance"};
-    if (key == "cardColor") return {"cardColorScalar"};
-    if (key == "textColor") return {"textColorScalar"};
-    if (key == "allprops")
-        return {"fieldList",     "icon",           "hasBorder",       "hasIconShowing",
-                "hasScrollBars", "usesFlexView",   "hasRoundCorners", "hasHiddenFieldShowing",
-                "doesRememberHiddenFieldState", "cardColor", "textColor", "picture", "picturePosition"};
+    if (key == CardKeys::Corners) return {CardKeys::HasRoundCorners};
+    if (key == CardKeys::AppearanceStyle) return {CardKeys::HasStandardAppearance};
+    if (key == CardKeys::CardColor) return {CardKeys::CardColorScalar};
+    if (key == CardKeys::TextColor) return {CardKeys::TextColorScalar};
+    if (key == CardKeys::AllProps)
+        return {CardKeys::FieldList,
+                CardKeys::Icon,
+                CardKeys::HasBorder,
+                CardKeys::HasIconShowing,
+                CardKeys::HasScrollBars,
+                CardKeys::UsesFlexView,
+                CardKeys::HasRoundCorners,
+                CardKeys::HasHiddenFieldShowing,
+                CardKeys::DoesRememberHiddenFieldState,
+                CardKeys::CardColor,
+                CardKeys::TextColor,
+                CardKeys::Picture,
+                CardKeys::PicturePosition};
     return WalletObject::keyPathsForValuesAffectingValueForKey(key);
+}
+
+bool CardObject::announcesKey(const std::string& key) const
+{
+    return keyIsIn(CardKeys::All, key);
 }

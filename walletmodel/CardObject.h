@@ -3,7 +3,6 @@
 #include "walletmodel/CardAttachmentOwner.h"
 #include "walletmodel/CardChanges.h"
 #include "walletmodel/CardScalarProperties.h"
-#include "walletmodel/IndexPath.h"
 #include "walletmodel/KNFieldType.h"
 #include "walletmodel/WalletObject.h"
 
@@ -16,8 +15,6 @@
 #include <memory>
 #include <optional>
 
-class CardViewServices;
-class DocumentServices;
 class WalletError;
 
 // A card or a shortcut of the wallet's tree. It holds its name, type and identifier; every other
@@ -112,7 +109,8 @@ public:
     bool setPaperCopyLocation(const QString& location) { return updatePaperCopyLocation(location); }
 
     // User-facing setters: store, write, and register an undo step (unless the document is
-    // rebuilding objects); most also select the card and refresh the card view.
+    // rebuilding objects); most also ask the document to select the card. Views redraw from the
+    // announced keys.
     void setName(const QString& name) override;
     void setNotes(const QString& notes);
     void setIcon(const std::optional<WalletIcon>& icon) override;
@@ -179,24 +177,19 @@ public:
     bool cachedImage(QImage* image) const;
     void setCachedImage(const QImage& image);
 
-    CardViewServices* cardViewController() const { return m_cardViewController; }
-    void setCardViewController(CardViewServices* controller) { m_cardViewController = controller; }
-
 protected:
     std::set<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
+    bool announcesKey(const std::string& key) const override;
 
 private:
     static constexpr uint64_t kNotLoaded = ~uint64_t(0);
 
     QString keyValue(int index);
-    DocumentServices* document() const;
-    // Registers the undo step of a setter: the setter's twin, run on the card that then stands at
-    // the selection path of the tree controller, unless the document is rebuilding objects.
+    // Registers the undo step of a setter: the setter's twin, run on the card that then has this
+    // card's identifier, unless the document is rebuilding objects.
     void registerUndo(const QString& actionName, std::function<void(CardObject&)> twin);
-    void selectInDocument();
-    void refreshView();
     // Changes one display switch of the loaded properties and writes them with an undo step.
-    void changeProperties(const char* key, const QString& actionName, bool selectAndRefresh,
+    void changeProperties(const char* key, const QString& actionName, bool select,
                           const std::function<void(CardScalarProperties&)>& change,
                           const std::function<void(CardObject&)> twin);
     // A writer: flags the change while suspended, else runs the write; a failure is reported and
@@ -226,6 +219,5 @@ private:
     mutable bool m_isShortcut = false;
     mutable bool m_isShortcutInitialized = false;
     uint64_t m_sourceCardId = 0;
-    CardViewServices* m_cardViewController = nullptr;
     std::optional<CardAttachment> m_attachment;
 };

@@ -49,7 +49,7 @@ bool CardObject::saveChanges()
         break;
     }
     if (result) result = updatePicture(*changes);
-    changes->sendDidChangeNotifiationsForCard(*this);
+    changes->sendDidChangeNotificationsForCard(*this);
     return result;
 }
 
@@ -59,7 +59,7 @@ void CardObject::cancelChanges()
     if (!changes) return;
     changes->sendWillChangeNotificationsForCard(*this);
     restoreFlagged(*changes);
-    changes->sendDidChangeNotifiationsForCard(*this);
+    changes->sendDidChangeNotificationsForCard(*this);
 }
 
 void CardObject::purgeName() { m_nameLoaded = false; }

@@ -1,4 +1,5 @@
 #include "walletmodel/CardObject.h"
+#include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,10 @@ void CardObject::setAttachment(const CardAttachment& newAttachment)
         old = *current;
         old->setOwner(nullptr);
     }
-    willChangeValueForKey("attachment");
+    willChangeValueForKey(CardKeys::Attachment);
     m_attachment = newAttachment;
     m_attachment->setOwner(this);
-    didChangeValueForKey("attachment");
+    didChangeValueForKey(CardKeys::Attachment);
     if (!updateAttachment() || !old) return;
     registerUndo(QCoreApplication::translate("CardObject", "Attachment"),
                  [old = *old](CardObject& card) { card.setAttachment(old); });
@@ -36,7 +37,7 @@ bool CardObject::updateAttachment()
         [this](WalletError* error) {
             return m_attachment && walletFile()->updateCardWithAttachment(objectid(), *m_attachment, error);
         },
-        [this] { restoreStored({"attachment"}, [this] { purgeAttachment(); }); });
+        [this] { restoreStored({CardKeys::Attachment}, [this] { purgeAttachment(); }); });
 }
 
 void CardObject::purgeAttachment()
@@ -72,10 +73,10 @@ QString CardObject::embeddedPicturePath()
 bool CardObject::changePicture(const std::function<bool(WalletError*)>& change)
 {
     if (!walletFile()) return false;
-    willChangeValueForKey("picture");
+    willChangeValueForKey(CardKeys::Picture);
     WalletError error;
     const bool changed = change(&error);
-    didChangeValueForKey("picture");
+    didChangeValueForKey(CardKeys::Picture);
     if (!changed) reportErrorToDelegate(error, this);
     return changed;
 }

@@ -1,9 +1,6 @@
-#include "base/qt/UndoManager.h"
 #include "walletmodel/CardObject.h"
-#include "walletmodel/CardViewServices.h"
-#include "walletmodel/DocumentServices.h"
-#include "walletmodel/TreeControllerServices.h"
-#include "walletmodel/TreeViewServices.h"
+#include "walletmodel/ModelKeys.h"
+#include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCoreApplication>
 
@@ -13,73 +10,48 @@ QString actionName(const char* text) { return QCoreApplication::translate("CardO
 
 } // namespace
 
-DocumentServices* CardObject::document() const
-{
-    return m_cardViewController ? m_cardViewController->document() : nullptr;
-}
-
 void CardObject::registerUndo(const QString& actionName, std::function<void(CardObject&)> twin)
 {
-    DocumentServices* doc = document();
-    if (!doc || doc->isUndoRedoInProgress()) return;
-    // The step finds its card by the path shown at the time of the change: the model objects may
-    // have been rebuilt before it runs.
-    CardViewServices* view = m_cardViewController;
-    const IndexPath path = view->treeController().selectionIndexPath();
-    UndoManager& undo = doc->undoManager();
-    undo.registerUndo(this, [view, path, twin = std::move(twin)] {
-        const auto card = std::dynamic_pointer_cast<CardObject>(view->treeController().objectAtIndexPath(path));
-        if (card) twin(*card);
+    // The step finds its card by identifier: the model objects may have been rebuilt, and the
+    // selection moved, before it runs.
+    if (!walletFile()) return;
+    walletFile()->registerUndo(objectid(), actionName, [twin = std::move(twin)](WalletObject& object) {
+        if (object.isCard()) twin(static_cast<CardObject&>(object));
     });
-    undo.setActionName(actionName);
-}
-
-void CardObject::selectInDocument()
-{
-    if (DocumentServices* doc = document()) doc->selectWalletObject(*this);
-}
-
-void CardObject::refreshView()
-{
-    if (m_cardViewController) m_cardViewController->refreshView();
 }
 
 void CardObject::setName(const QString& newName)
 {
     const QString old = name();
-    WalletObject::setName(newName);
     m_nameLoaded = true;
+    WalletObject::setName(newName);
     if (updateName()) registerUndo(actionName("Rename Card"), [old](CardObject& card) { card.setName(old); });
+    appearanceChanged();
     selectInDocument();
 }
 
 void CardObject::setNotes(const QString& newNotes)
 {
     const QString old = notes();
-    willChangeValueForKey("notes");
+    willChangeValueForKey(CardKeys::Notes);
     m_notes = newNotes;
-    didChangeValueForKey("notes");
+    didChangeValueForKey(CardKeys::Notes);
     if (updateNotes()) registerUndo(actionName("Edit Notes"), [old](CardObject& card) { card.setNotes(old); });
     selectInDocument();
-    refreshView();
 }
 
 void CardObject::setIcon(const std::optional<WalletIcon>& newIcon)
 {
     const std::optional<WalletIcon> old = icon();
-    willChangeValueForKey("icon");
+    willChangeValueForKey(CardKeys::Icon);
     m_icon = newIcon;
-    didChangeValueForKey("icon");
+    didChangeValueForKey(CardKeys::Icon);
     if (updateIcon()) registerUndo(actionName("Change Icon"), [old](CardObject& card) { card.setIcon(old); });
     selectInDocument();
-    DocumentServices* doc = document();
-    if (TreeViewServices* tree = doc ? doc->treeView() : nullptr) {
-        tree->setNeedsDisplayInRect(tree->rectOfRow(tree->selectedRow()));
-        refreshView();
-    }
+    appearanceChanged();
 }
 
-void CardObject::changeProperties(const char* key, const QString& actionName, bool selectAndRefresh,
+void CardObject::changeProperties(const char* key, const QString& actionName, bool select,
                                   const std::function<void(CardScalarProperties&)>& change,
                                   const std::function<void(CardObject&)> twin)
 {
@@ -89,69 +61,62 @@ void CardObject::changeProperties(const char* key, const QString& actionName, bo
     change(*properties);
     didChangeValueForKey(key);
     if (updateScalarProperties()) registerUndo(actionName, twin);
-    if (selectAndRefresh) {
-        selectInDocument();
-        refreshView();
-    }
+    if (select) selectInDocument();
 }
 
-// One display switch: its key, the undo action's name and whether the setter selects the card
-// and refreshes the view.
-#define CARD_SWITCH_SETTER(setter, getter, key, action, selectAndRefresh)                                            \
+// One display switch: its key, the undo action's name and whether the setter selects the card.
+#define CARD_SWITCH_SETTER(setter, getter, key, action, select)                                                      \
     void CardObject::setter(bool on)                                                                                 \
     {                                                                                                                \
         const bool old = getter();                                                                                   \
-        changeProperties(key, actionName(action), selectAndRefresh,                                                  \
+        changeProperties(key, actionName(action), select,                                                            \
                          [on](CardScalarProperties& properties) { properties.setter(on); },                         \
                          [old](CardObject& card) { card.setter(old); });                                             \
     }
 
-CARD_SWITCH_SETTER(setHasBorder, hasBorder, "hasBorder", "Set Border", true)
-CARD_SWITCH_SETTER(setHasIconShowing, hasIconShowing, "hasIconShowing", "Set Show Icon", true)
-CARD_SWITCH_SETTER(setHasScrollBars, hasScrollBars, "hasScrollBars", "Use Scroll Bars", true)
-CARD_SWITCH_SETTER(setUsesFlexView, usesFlexView, "usesFlexView", "Uses Flex View", true)
-CARD_SWITCH_SETTER(setHasRoundCorners, hasRoundCorners, "hasRoundCorners", "Set Corners", true)
-CARD_SWITCH_SETTER(setHasFillgateEnabled, hasFillgateEnabled, "hasFillgateEnabled", "Set Fillgate", true)
-CARD_SWITCH_SETTER(setHasHiddenFieldShowing, hasHiddenFieldShowing, "hasHiddenFieldShowing", "Show Hidden Field", true)
-CARD_SWITCH_SETTER(setDoesRememberHiddenFieldState, doesRememberHiddenFieldState, "doesRememberHiddenFieldState",
+CARD_SWITCH_SETTER(setHasBorder, hasBorder, CardKeys::HasBorder, "Set Border", true)
+CARD_SWITCH_SETTER(setHasIconShowing, hasIconShowing, CardKeys::HasIconShowing, "Set Show Icon", true)
+CARD_SWITCH_SETTER(setHasScrollBars, hasScrollBars, CardKeys::HasScrollBars, "Use Scroll Bars", true)
+CARD_SWITCH_SETTER(setUsesFlexView, usesFlexView, CardKeys::UsesFlexView, "Uses Flex View", true)
+CARD_SWITCH_SETTER(setHasRoundCorners, hasRoundCorners, CardKeys::HasRoundCorners, "Set Corners", true)
+CARD_SWITCH_SETTER(setHasFillgateEnabled, hasFillgateEnabled, CardKeys::HasFillgateEnabled, "Set Fillgate", true)
+CARD_SWITCH_SETTER(setHasHiddenFieldShowing, hasHiddenFieldShowing, CardKeys::HasHiddenFieldShowing, "Show Hidden Field", true)
+CARD_SWITCH_SETTER(setDoesRememberHiddenFieldState, doesRememberHiddenFieldState, CardKeys::DoesRememberHiddenFieldState,
                    "Remember Hidden Field State", true)
-CARD_SWITCH_SETTER(setHasEffectShowing, hasEffectShowing, "hasEffectShowing", "Show Effect", false)
+CARD_SWITCH_SETTER(setHasEffectShowing, hasEffectShowing, CardKeys::HasEffectShowing, "Show Effect", false)
 
 #undef CARD_SWITCH_SETTER
 
 void CardObject::setHasStandardAppearance(bool on)
 {
     const bool old = hasStandardAppearance();
-    changeProperties("hasStandardAppearance", actionName("Change Card Style"), false,
+    changeProperties(CardKeys::HasStandardAppearance, actionName("Change Card Style"), false,
                      [on](CardScalarProperties& properties) { properties.setHasStandardAppearance(on); },
                      [old](CardObject& card) {
                          card.setHasStandardAppearance(old);
                          card.selectInDocument();
-                         card.refreshView();
                      });
 }
 
 void CardObject::setPicturePosition(uint32_t position)
 {
     const uint32_t old = picturePosition();
-    changeProperties("picturePosition", actionName("Change Picture Position"), false,
+    changeProperties(CardKeys::PicturePosition, actionName("Change Picture Position"), false,
                      [position](CardScalarProperties& properties) { properties.setBitmapPosition(position); },
                      [old](CardObject& card) {
                          card.setPicturePosition(old);
                          card.selectInDocument();
-                         card.refreshView();
                      });
 }
 
 void CardObject::setDownScalingType(uint32_t type)
 {
     const uint32_t old = downScalingType();
-    changeProperties("downScalingType", actionName("Change Scaling"), false,
+    changeProperties(CardKeys::DownScalingType, actionName("Change Scaling"), false,
                      [type](CardScalarProperties& properties) { properties.setDownScalingType(type); },
                      [old](CardObject& card) {
                          card.setDownScalingType(old);
                          card.selectInDocument();
-                         card.refreshView();
                      });
 }
 
@@ -167,16 +132,18 @@ void CardObject::setHiddenFieldState(uint32_t state)
 
 void CardObject::setCardColorScalar(uint64_t color)
 {
-    willChangeValueForKey("cardColorScalar");
+    willChangeValueForKey(CardKeys::CardColorScalar);
     m_cardColorScalar = color;
-    didChangeValueForKey("cardColorScalar");
+    didChangeValueForKey(CardKeys::CardColorScalar);
     updateCardColorScalar();
+    appearanceChanged();
 }
 
 void CardObject::setTextColorScalar(uint64_t color)
 {
-    willChangeValueForKey("textColorScalar");
+    willChangeValueForKey(CardKeys::TextColorScalar);
     m_textColorScalar = color;
-    didChangeValueForKey("textColorScalar");
+    didChangeValueForKey(CardKeys::TextColorScalar);
     updateTextColorScalar();
+    appearanceChanged();
 }

@@ -1,10 +1,8 @@
 #include "walletmodel/CategoryObject.h"
 
-#include "base/qt/UndoManager.h"
-#include "walletdb/ResultCodes.h"
-#include "walletmodel/CardViewServices.h"
-#include "walletmodel/DocumentServices.h"
-#include "walletmodel/TreeViewServices.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletmodel/ModelHost.h"
+#include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCoreApplication>
@@ -30,36 +28,20 @@ void CategoryObject::freeChildren()
 
 void CategoryObject::setChildren(const WalletObjectList& children)
 {
-    willChangeValueForKey("children");
+    willChangeValueForKey(CategoryKeys::Children);
     freeChildren();
     m_children = children;
     for (const auto& child : m_children)
         child->setParent(this);
-    didChangeValueForKey("children");
+    didChangeValueForKey(CategoryKeys::Children);
 }
 
-namespace {
-
-DocumentServices* documentOf(WalletDatabaseFile* wallet)
+void CategoryObject::registerUndo(const char* action, std::function<void(CategoryObject&)> step)
 {
-    CardViewServices* view = wallet ? wallet->cardViewController() : nullptr;
-    return view ? view->document() : nullptr;
-}
-
-// Registers an undo step on the category itself, unless the document is rebuilding objects.
-void registerUndo(CategoryObject* category, const char* action, std::function<void()> step)
-{
-    DocumentServices* document = documentOf(category->walletFile());
-    if (!document || document->isUndoRedoInProgress()) return;
-    document->undoManager().registerUndo(category, std::move(step));
-    document->undoManager().setActionName(QCoreApplication::translate("CategoryObject", action));
-}
-
-} // namespace
-
-void CategoryObject::selectInDocument()
-{
-    if (DocumentServices* document = documentOf(walletFile())) document->selectWalletObject(*this);
+    walletFile()->registerUndo(objectid(), QCoreApplication::translate("CategoryObject", action),
+                               [step = std::move(step)](WalletObject& object) {
+                                   if (!object.isCard()) step(static_cast<CategoryObject&>(object));
+                               });
 }
 
 void CategoryObject::setName(const QString& newName)
@@ -73,9 +55,14 @@ void CategoryObject::setName(const QString& newName)
         WalletObject::setName(old);
         return;
     }
-    if (const auto self = std::static_pointer_cast<CategoryObject>(weak_from_this().lock()))
-        registerUndo(this, "Rename Category", [self, old] { self->setName(old); });
+    registerUndo("Rename Category", [old](CategoryObject& category) { category.setName(old); });
     selectInDocument();
+    appearanceChanged();
+}
+
+bool CategoryObject::announcesKey(const std::string& key) const
+{
+    return keyIsIn(CategoryKeys::All, key);
 }
 
 std::optional<WalletIcon> CategoryObject::icon()
@@ -87,24 +74,21 @@ std::optional<WalletIcon> CategoryObject::icon()
 void CategoryObject::setIcon(const std::optional<WalletIcon>& newIcon)
 {
     const std::optional<WalletIcon> old = icon();
-    willChangeValueForKey("icon");
+    willChangeValueForKey(CategoryKeys::Icon);
     m_icon = newIcon;
-    didChangeValueForKey("icon");
+    didChangeValueForKey(CategoryKeys::Icon);
     if (!walletFile()) return;
     WalletError error(DBWallet::RESULT_OK);
     if (!walletFile()->updateCategoryIcon(objectid(), newIcon.value_or(WalletIcon()), &error)) {
         reportErrorToDelegate(error, this);
-        willChangeValueForKey("icon");
+        willChangeValueForKey(CategoryKeys::Icon);
         m_icon = old;
-        didChangeValueForKey("icon");
+        didChangeValueForKey(CategoryKeys::Icon);
         return;
     }
-    if (const auto self = std::static_pointer_cast<CategoryObject>(weak_from_this().lock()))
-        registerUndo(this, "Change Icon", [self, old] { self->setIcon(old); });
+    registerUndo("Change Icon", [old](CategoryObject& category) { category.setIcon(old); });
     selectInDocument();
-    DocumentServices* document = documentOf(walletFile());
-    if (TreeViewServices* tree = document ? document->treeView() : nullptr)
-        tree->setNeedsDisplayInRect(tree->rectOfRow(tree->selectedRow()));
+    appearanceChanged();
 }
 
 std::optional<CardTemplate> CategoryObject::defaultTemplate()
@@ -116,16 +100,16 @@ std::optional<CardTemplate> CategoryObject::defaultTemplate()
 void CategoryObject::setDefaultTemplate(const CardTemplate& cardTemplate)
 {
     const std::optional<CardTemplate> old = defaultTemplate();
-    willChangeValueForKey("defaultTemplate");
+    willChangeValueForKey(CategoryKeys::DefaultTemplate);
     m_defaultTemplate = cardTemplate;
-    didChangeValueForKey("defaultTemplate");
+    didChangeValueForKey(CategoryKeys::DefaultTemplate);
     if (!walletFile()) return;
     WalletError error(DBWallet::RESULT_OK);
     if (walletFile()->updateCategoryDefaultTemplate(objectid(), cardTemplate, &error)) return;
     reportErrorToDelegate(error, this);
-    willChangeValueForKey("defaultTemplate");
+    willChangeValueForKey(CategoryKeys::DefaultTemplate);
     m_defaultTemplate = old;
-    didChangeValueForKey("defaultTemplate");
+    didChangeValueForKey(CategoryKeys::DefaultTemplate);
 }
 
 bool CategoryObject::isAncestorOf(const WalletObject& object) { return parentOf(object) != nullptr; }
@@ -175,15 +159,25 @@ KeyValueObservable* CategoryObject::childListOwner()
     return this;
 }
 
-const char* CategoryObject::childListKey() const { return objectid() == 0 ? "categories" : "children"; }
+const char* CategoryObject::childListKey() const
+{
+    return objectid() == 0 ? WalletFileKeys::Categories : CategoryKeys::Children;
+}
+
+qsizetype CategoryObject::sortedRowOf(const std::shared_ptr<WalletObject>& child, WalletObjectList& children)
+{
+    sortWalletObjects(children);
+    return children.indexOf(child);
+}
 
 bool CategoryObject::addExistingChild(const std::shared_ptr<WalletObject>& child)
 {
-    m_children.append(child);
-    child->setParent(this);
-    sortWalletObjects(m_children);
-    const std::vector<size_t> at{size_t(m_children.indexOf(child))};
+    WalletObjectList sorted = m_children;
+    sorted.append(child);
+    const std::vector<size_t> at{size_t(sortedRowOf(child, sorted))};
     childListOwner()->willChange(KeyValueChangeKind::Insertion, at, childListKey());
+    m_children = std::move(sorted);
+    child->setParent(this);
     childListOwner()->didChange(KeyValueChangeKind::Insertion, at, childListKey());
     return true;
 }
@@ -202,20 +196,38 @@ bool CategoryObject::removeChildObject(const WalletObject& child)
     return true;
 }
 
+bool CategoryObject::moveChildObject(const WalletObject& child, CategoryObject& newParent)
+{
+    const auto found = std::find_if(m_children.begin(), m_children.end(),
+                                    [&child](const auto& candidate) { return candidate.get() == &child; });
+    if (found == m_children.end()) return false;
+    const std::shared_ptr<WalletObject> moved = *found;
+    const qsizetype fromRow = found - m_children.begin();
+    WalletObjectList source = m_children;
+    source.removeAt(fromRow);
+    WalletObjectList target = &newParent == this ? source : newParent.m_children;
+    target.append(moved);
+    const KeyValueMove move{objectid(), size_t(fromRow), newParent.objectid(), size_t(sortedRowOf(moved, target))};
+    if (&newParent == this && move.toRow == move.fromRow) return true;
+
+    KeyValueObservable* owner = childListOwner();
+    owner->willMove(move, childListKey());
+    if (&newParent == this) {
+        m_children = std::move(target);
+    } else {
+        m_children = std::move(source);
+        newParent.m_children = std::move(target);
+        moved->setParent(&newParent);
+    }
+    owner->didMove(move, childListKey());
+    return true;
+}
+
 void CategoryObject::didRenameChild(WalletObject& child)
 {
     const auto found = std::find_if(m_children.begin(), m_children.end(),
                                     [&child](const auto& candidate) { return candidate->isEqual(child); });
-    if (found == m_children.end()) return;
-    const std::shared_ptr<WalletObject> moved = *found;
-    const std::vector<size_t> from{size_t(found - m_children.begin())};
-    KeyValueObservable* owner = childListOwner();
-    owner->willChange(KeyValueChangeKind::Removal, from, childListKey());
-    sortWalletObjects(m_children);
-    const std::vector<size_t> to{size_t(m_children.indexOf(moved))};
-    owner->willChange(KeyValueChangeKind::Insertion, to, childListKey());
-    owner->didChange(KeyValueChangeKind::Insertion, to, childListKey());
-    owner->didChange(KeyValueChangeKind::Removal, from, childListKey());
+    if (found != m_children.end()) moveChildObject(**found, *this);
 }
 
 void CategoryObject::fixDateValues()

@@ -2,11 +2,14 @@
 #include "walletmodel/CardTemplate.h"
 #include "walletmodel/WalletObject.h"
 
+#include <functional>
 #include <optional>
 
 // A category of the wallet's tree; the root category (identifier 0) is the tree's invisible top.
-// Its children stay sorted (categories first, then by name); insertions and removals are
-// announced for the key "children", or, for the root, for "categories" on the facade.
+// Its children stay sorted (categories first, then by name). Changes of the child list are
+// announced for CategoryKeys::Children, or, for the root, for WalletFileKeys::Categories on the
+// facade: each insertion, removal or move once, before the list changes and after, with its rows;
+// a move to another category is announced by the category it leaves.
 class CategoryObject : public WalletObject {
 public:
     CategoryObject(QString name, uint64_t objectid, WalletDatabaseFile* wallet);
@@ -39,19 +42,28 @@ public:
     uint32_t cardCount() const;
     QString suggestedNameForNewCardWithRoot(const QString& root);
 
-    // Appends the child, re-sorts and announces the insertion.
+    // Inserts the child at its sorted place and announces the insertion.
     bool addExistingChild(const std::shared_ptr<WalletObject>& child) override;
     // The child found by identity; false when it is not a child.
     bool removeChildObject(const WalletObject& child) override;
-    // Moves a renamed child to its sorted place, announced as a removal and an insertion.
+    // Moves the child (found by identity) to its sorted place in the new parent, which may be this
+    // category, announced as one move; false when it is not a child.
+    bool moveChildObject(const WalletObject& child, CategoryObject& newParent);
+    // Moves a renamed child to its sorted place.
     void didRenameChild(WalletObject& child) override;
     void fixDateValues() override;
+
+protected:
+    bool announcesKey(const std::string& key) const override;
 
 private:
     // The object that announces changes of the children: this category, or the facade for the root.
     KeyValueObservable* childListOwner();
     const char* childListKey() const;
-    void selectInDocument();
+    // Sorts the list and answers the child's row in it.
+    static qsizetype sortedRowOf(const std::shared_ptr<WalletObject>& child, WalletObjectList& children);
+    // Registers an undo step that runs on the category with this identifier.
+    void registerUndo(const char* action, std::function<void(CategoryObject&)> step);
 
     WalletObjectList m_children;
     std::optional<WalletIcon> m_icon;

@@ -1,5 +1,5 @@
 #pragma once
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <exception>
 

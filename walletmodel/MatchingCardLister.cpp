@@ -2,7 +2,7 @@
 
 #include "base/NoCaseCompare.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace {
 

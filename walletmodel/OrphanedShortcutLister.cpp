@@ -1,7 +1,7 @@
 #include "walletmodel/OrphanedShortcutLister.h"
 
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 

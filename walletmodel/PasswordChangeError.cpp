@@ -3,7 +3,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/ProgressReporter.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDatabase.h"
 
 #include <QCoreApplication>

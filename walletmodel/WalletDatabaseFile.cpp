@@ -4,9 +4,9 @@
 #include "base/QtStrings.h"
 #include "walletcrypto/PasswordHash.h"
 #include "walletdb/BuiltInCardTypes.h"
-#include "walletdb/DBAccess.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DatabaseFactory.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/FieldDate.h"
 #include "walletmodel/WalletErrorDelegate.h"
@@ -117,6 +117,7 @@ bool WalletDatabaseFile::failOpen(uint32_t code, WalletError* error)
 
 bool WalletDatabaseFile::open(const QString& path, const QString& upgradeBackupFolder, WalletError* error)
 {
+    removeUndoSteps();
     m_database = std::make_unique<DBWallet::Wallet>();
     bool created = false;
     const uint32_t result = openWallet(*m_database, path, created);
@@ -232,6 +233,8 @@ bool WalletDatabaseFile::compactForClose(WalletError* error)
 
 void WalletDatabaseFile::close()
 {
+    // The steps of a closed wallet have nothing left to act on.
+    removeUndoSteps();
     m_database.reset();
     m_conversionDatabase.reset();
 }

@@ -35,9 +35,9 @@ class Wallet;
 class WalletFileUpgrader; // namespace DBWallet
 
 class CardObject;
-class CardViewServices;
 struct ListedWalletCards;
 class CategoryObject;
+class ModelHost;
 class WalletErrorDelegate;
 class WalletSecurity;
 
@@ -121,8 +121,14 @@ public:
 
     const QString& templatePathOverride() const { return m_templatePathOverride; }
     void setTemplatePathOverride(const QString& path) { m_templatePathOverride = path; }
-    CardViewServices* cardViewController() const { return m_cardViewController; }
-    void setCardViewController(CardViewServices* controller) { m_cardViewController = controller; }
+    // The application that shows the wallet (none: nobody); it also becomes the error delegate.
+    // Undo steps left in the old host's manager are taken back.
+    ModelHost* modelHost() const { return m_host; }
+    void setModelHost(ModelHost* host);
+    // Adds an undo step under the name to the host's manager, unless there is no host or it is
+    // rebuilding objects. The step runs on the object that has the identifier when it is undone,
+    // found in the tree then; once the object, the facade or the open wallet is gone it does nothing.
+    void registerUndo(uint64_t objectId, const QString& actionName, std::function<void(WalletObject&)> step);
 
     // Passwords.
     // Unlocks the wallet, or the source of a waiting conversion. A wrong password answers false
@@ -195,6 +201,8 @@ public:
     // The top-level category named "My Cards", else the first one; none without categories.
     std::shared_ptr<CategoryObject> defaultCategory() const;
     std::shared_ptr<CategoryObject> categoryWithID(uint64_t categoryId) const;
+    // The category or card with the identifier anywhere in the tree; none when it is not there.
+    std::shared_ptr<WalletObject> objectWithID(uint64_t objectId) const;
     WalletObject* parentOf(const WalletObject& object) const;
     WalletObject* parentOfObjectWithID(uint64_t objectId) const;
     // Depth first from the category (none: the root): the object's index in its parent and the
@@ -221,7 +229,9 @@ public:
     bool doesCardWithIdExist(uint64_t cardId);
     // The user fields present in the record, in record order.
     std::optional<CardFieldList> getFieldListForCard(uint64_t cardId);
-    std::shared_ptr<CardField> getFieldObjectForCard(const DBWallet::DDCardRec& card, uint16_t fieldId);
+    // One field of the card, its line ends converted (a null value when absent); none, reported,
+    // when the card cannot be read.
+    std::shared_ptr<CardField> getFieldObjectForCard(uint64_t cardId, uint16_t fieldId);
     // Every field the card's type defines, present or not, in the definition's order.
     std::optional<CardFieldList> getCompleteFieldListForCard(uint64_t cardId);
     std::optional<WalletIcon> getIconForCard(uint64_t cardId);
@@ -260,8 +270,6 @@ public:
                                 std::shared_ptr<CardObject>* newObject, WalletError* error = nullptr);
     bool deleteCard(CardObject& card, bool deleteShortcutsToThisCard, WalletError* error = nullptr);
     bool deleteCategory(CategoryObject& category, WalletError* error = nullptr);
-    // Deletes the cards of the category and of every category below it; the first failure's code.
-    uint32_t clearCategory(uint64_t categoryId, DBWallet::WalletDatabase::RemovedShortcutList* deletedShortcuts);
     QString suggestedNameForCategoryWithRoot(const QString& root);
     // A card identifier of all ones: no card's own name is accepted.
     QString suggestedNameForCardInCategory(uint64_t categoryId, const QString& root, uint64_t cardId = ~uint64_t(0));
@@ -310,15 +318,18 @@ public:
     static bool pasteboardContainsCard();
 
     // Moves a card or a category into another category (none: the top level) as one committed
-    // transaction, with an undo step that moves it back.
+    // transaction, announced as one move, with an undo step that moves it back.
     bool moveExistingChild(WalletObject& object, WalletObject* newParent, WalletError* error = nullptr);
-    // The undo step: the objects that stand at the paths of the document's tree controller.
-    void undoMoveChildAtPath(const IndexPath& childPath, const IndexPath& parentPath);
+    // The undo step: the objects with those identifiers now (parent 0: the top level).
+    void undoMoveChild(uint64_t childId, uint64_t parentId);
 
     // The checks of a wallet: the block file's integrity walk, and the cards that fail the card
     // check (an empty list when every card passes).
     bool checkIntegrity(IntegrityResults* results, WalletError* error = nullptr);
     std::optional<QList<QVariantMap>> validateCards(WalletError* error = nullptr);
+
+protected:
+    bool announcesKey(const std::string& key) const override;
 
 private:
     void reportCode(uint32_t code) const;
@@ -373,6 +384,11 @@ private:
     // Adds a new card record to the parent and, after the commit, its object to the parent's children.
     bool addCardRecord(DBWallet::DDCardRec& record, const QString& notes, CategoryObject& parent,
                        std::shared_ptr<CardObject>* newObject, WalletError* error);
+    // Deletes the cards of the category and of every category below it; the first failure's code.
+    uint32_t clearCategory(uint64_t categoryId, DBWallet::WalletDatabase::RemovedShortcutList* deletedShortcuts);
+    // Adds a step to the host's undo manager under the facade as target, so that closing takes it back.
+    void registerUndo(const QString& actionName, std::function<void(WalletDatabaseFile&)> step);
+    void removeUndoSteps();
     // Takes deleted shortcuts and the deleted object out of the tree.
     void removeDeletedFromTree(const DBWallet::WalletDatabase::RemovedShortcutList& shortcuts, uint64_t objectId);
 
@@ -384,7 +400,9 @@ private:
     WalletErrorDelegate* m_errorDelegate = nullptr;
     QString m_templatePathOverride;
     int32_t m_keyFailureCount = 0;
-    CardViewServices* m_cardViewController = nullptr;
+    ModelHost* m_host = nullptr;
+    // Undo steps hold it weakly: a step that outlives the facade finds it gone.
+    std::shared_ptr<char> m_lifetime = std::make_shared<char>();
     bool m_justDeletedIt = false;
     QImage m_cachedImage;
     uint64_t m_cachedCardId = 0;

@@ -2,7 +2,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/TemplateStaticList.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"

@@ -1,7 +1,7 @@
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDRecFldLister.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
@@ -166,8 +166,13 @@ std::optional<CardFieldList> WalletDatabaseFile::getFieldListForCard(uint64_t ca
     return fields;
 }
 
-std::shared_ptr<CardField> WalletDatabaseFile::getFieldObjectForCard(const DDCardRec& card, uint16_t fieldId)
+std::shared_ptr<CardField> WalletDatabaseFile::getFieldObjectForCard(uint64_t cardId, uint16_t fieldId)
 {
+    DDCardRec card;
+    if (const uint32_t result = readCard(cardId, card)) {
+        reportCode(result);
+        return nullptr;
+    }
     const uint32_t type = cardTypeOf(card);
     auto field = makeField(card, type, fieldId, CardRecordText::readLines(card, fieldId));
     field->setShowOnCard(CardDefinitions::sharedDefinitions().isShowingForCardId(type, fieldId - kCardFieldIdBaseOffset));

@@ -1,6 +1,6 @@
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardRecordText.h"
 #include "walletmodel/WalletDatabaseFile.h"

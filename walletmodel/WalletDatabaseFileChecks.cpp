@@ -1,7 +1,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
-#include "walletdb/DBAccess.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/WalletDatabaseFile.h"
 

@@ -1,9 +1,10 @@
 #include "base/QtStrings.h"
 #include "walletdb/DDResetRecord.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
+#include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WipedWideText.h"
 
@@ -41,14 +42,9 @@ std::shared_ptr<CardObject> WalletDatabaseFile::createEmergencyResetCardWithCate
             *error = WalletError::errorWithCode(result);
         return nullptr;
     }
-    if (category) {
-        WalletObjectList children = *category->children();
-        children.append(card);
-        WalletObject::sortWalletObjects(children);
-        category->setChildren(children);
-    }
-    willChangeValueForKey("isEmergencyResetAvailable");
-    didChangeValueForKey("isEmergencyResetAvailable");
+    if (category) category->addExistingChild(card);
+    willChangeValueForKey(WalletFileKeys::IsEmergencyResetAvailable);
+    didChangeValueForKey(WalletFileKeys::IsEmergencyResetAvailable);
     return card;
 }
 

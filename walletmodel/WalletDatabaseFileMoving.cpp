@@ -1,15 +1,9 @@
 #include "base/QtStrings.h"
-#include "base/qt/UndoManager.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
-#include "walletmodel/CardViewServices.h"
 #include "walletmodel/CategoryObject.h"
-#include "walletmodel/DocumentServices.h"
-#include "walletmodel/TreeControllerServices.h"
-#include "walletmodel/TreeViewServices.h"
+#include "walletmodel/ModelHost.h"
 #include "walletmodel/WalletDatabaseFile.h"
-
-#include <array>
 
 namespace {
 
@@ -44,45 +38,28 @@ bool WalletDatabaseFile::moveExistingChild(WalletObject& object, WalletObject* n
     if (newParent && newParent->isCard()) return fail(DBWallet::DBW_CATEGORY_NOT_PRESENT);
     auto* target = static_cast<CategoryObject*>(newParent ? newParent : m_rootCategory.get());
 
-    DocumentServices* document = m_cardViewController ? m_cardViewController->document() : nullptr;
-    const std::array<WalletObject*, 3> shown = {oldParent, target, &object};
-    std::array<bool, 3> wasExpanded = {};
-    if (document)
-        for (size_t i = 0; i < shown.size(); ++i) wasExpanded[i] = document->itemIsExpanded(*shown[i]);
-
     if (const uint32_t result = moveInWallet(object, *oldParent, *target)) return fail(result);
 
-    // Held here: between the removal and the insertion no list holds the object.
-    const std::shared_ptr<WalletObject> moved = object.shared_from_this();
-    const bool done = oldParent->removeChildObject(object) && target->addExistingChild(moved);
-    setCategories(categories());
-    if (!document) return done;
+    // The document keeps what the user sees of the tree (expanded rows) across the move.
+    if (m_host) m_host->treeWillRebuild();
+    const bool done = oldParent->moveChildObject(object, *target);
+    if (m_host) m_host->treeDidRebuild();
 
-    if (TreeViewServices* treeView = document->treeView())
-        for (size_t i = 0; i < shown.size(); ++i)
-            if (wasExpanded[i] && !document->itemIsExpanded(*shown[i]))
-                treeView->expandItem(document->nodeForItem(*shown[i]));
-
-    TreeControllerServices& tree = document->treeController();
-    const IndexPath movedPath = tree.indexPathOfObject(object);
-    const IndexPath oldParentPath = oldParent == m_rootCategory.get() ? IndexPath() : tree.indexPathOfObject(*oldParent);
-    UndoManager& undo = document->undoManager();
-    undo.registerUndo(this, [this, movedPath, oldParentPath] { undoMoveChildAtPath(movedPath, oldParentPath); });
-    undo.setActionName(QStringLiteral("Move %1 \"%2\"")
-                           .arg(object.isCard() ? QStringLiteral("Card") : QStringLiteral("Category"), object.name()));
-    document->selectWalletObject(object);
+    const uint64_t movedId = object.objectid();
+    const uint64_t oldParentId = oldParent->objectid();
+    registerUndo(QStringLiteral("Move %1 \"%2\"")
+                     .arg(object.isCard() ? QStringLiteral("Card") : QStringLiteral("Category"), object.name()),
+                 [movedId, oldParentId](WalletDatabaseFile& wallet) { wallet.undoMoveChild(movedId, oldParentId); });
+    if (m_host) m_host->selectObject(movedId);
     return done;
 }
 
-void WalletDatabaseFile::undoMoveChildAtPath(const IndexPath& childPath, const IndexPath& parentPath)
+void WalletDatabaseFile::undoMoveChild(uint64_t childId, uint64_t parentId)
 {
-    DocumentServices* document = m_cardViewController ? m_cardViewController->document() : nullptr;
-    if (!document) return;
-    TreeControllerServices& tree = document->treeController();
-    const std::shared_ptr<WalletObject> child = tree.objectAtIndexPath(childPath);
-    // The top level has no node of its own: an empty path.
-    const std::shared_ptr<WalletObject> parent = parentPath.isEmpty() ? nullptr : tree.objectAtIndexPath(parentPath);
-    if (!child) return;
+    const std::shared_ptr<WalletObject> child = objectWithID(childId);
+    // The top level has no object of its own: identifier 0.
+    const std::shared_ptr<WalletObject> parent = parentId == 0 ? nullptr : objectWithID(parentId);
+    if (!child || (parentId != 0 && !parent)) return;
     WalletError error;
     if (!moveExistingChild(*child, parent.get(), &error)) reportErrorToDelegate(error, this);
 }

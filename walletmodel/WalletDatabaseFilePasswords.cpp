@@ -1,5 +1,5 @@
 #include "base/QtStrings.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/PasswordChangeError.h"
 #include "walletmodel/WalletDatabaseFile.h"

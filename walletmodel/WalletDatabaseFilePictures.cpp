@@ -1,8 +1,8 @@
+#include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
-#include "base/posix/StandardFolders.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
@@ -24,9 +24,10 @@ QString storedFileName(const DDCardRec& card, int slot, int state)
 
 QString WalletDatabaseFile::pictureFolder()
 {
-    wchar_t folder[kFolderPathSize] = {};
-    if (!getImagesFolderPath(folder, true)) return QString();
-    return wideToQString(folder);
+    cpplib::TCRefPtr<cpplib::FolderSystem> folders = GetPlatform()->getFolderSystem();
+    if (!folders) return QString();
+    const std::wstring folder = folders->folderPath(cpplib::FolderKind::Images, nullptr, true);
+    return folder.empty() ? QString() : wideToQString(folder.c_str());
 }
 
 QString WalletDatabaseFile::linkedPicturePath(const QString& name)

@@ -1,6 +1,7 @@
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/Wallet.h"
+#include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -13,10 +14,6 @@ constexpr uint16_t kHiddenFieldsTwoBits = 0x0C00;
 // Value 3 of the hidden-fields option lives in bits 12-13.
 constexpr uint16_t kHiddenFieldsAll = 0x3000;
 constexpr uint16_t kHiddenFieldsAllBit = 0x1000;
-
-const char* const kGlobalOptionKeys[] = {"globalCardOptionViewType",    "globalCardOptionBorderShow",
-                                         "globalCardOptionIconShow",    "globalCardOptionGradientShow",
-                                         "globalCardOptionCornerShape", "globalCardOptionHiddenFieldsShow"};
 
 uint32_t unpackOption(uint16_t word, uint32_t index)
 {
@@ -227,7 +224,7 @@ uint32_t WalletDatabaseFile::setGlobalStateSettingFor(uint32_t index, uint32_t v
 
 void WalletDatabaseFile::setGlobalOption(uint32_t index, uint32_t value)
 {
-    const std::string key = kGlobalOptionKeys[index];
+    const std::string key = WalletFileKeys::GlobalCardOptions[index];
     willChangeValueForKey(key);
     setGlobalStateSettingFor(index, value);
     didChangeValueForKey(key);

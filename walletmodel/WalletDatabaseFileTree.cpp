@@ -2,10 +2,12 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
+#include "walletmodel/ModelHost.h"
+#include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletModelConstants.h"
 
@@ -179,9 +181,11 @@ WalletObjectList WalletDatabaseFile::categories() const
 void WalletDatabaseFile::setCategories(const WalletObjectList& categories)
 {
     if (!m_rootCategory) m_rootCategory = std::make_shared<CategoryObject>(QString(""), 0, this);
-    willChangeValueForKey("categories");
+    if (m_host) m_host->treeWillRebuild();
+    willChangeValueForKey(WalletFileKeys::Categories);
     m_rootCategory->setChildren(categories);
-    didChangeValueForKey("categories");
+    didChangeValueForKey(WalletFileKeys::Categories);
+    if (m_host) m_host->treeDidRebuild();
 }
 
 std::shared_ptr<CategoryObject> WalletDatabaseFile::defaultCategory() const
@@ -199,6 +203,13 @@ std::shared_ptr<CategoryObject> WalletDatabaseFile::categoryWithID(uint64_t cate
     if (!m_rootCategory) return nullptr;
     const std::shared_ptr<WalletObject> child = m_rootCategory->childWithID(categoryId);
     return child && !child->isCard() ? std::static_pointer_cast<CategoryObject>(child) : nullptr;
+}
+
+std::shared_ptr<WalletObject> WalletDatabaseFile::objectWithID(uint64_t objectId) const
+{
+    if (!m_rootCategory) return nullptr;
+    auto* parent = static_cast<CategoryObject*>(m_rootCategory->parentOfObjectWithID(objectId));
+    return parent ? parent->childWithID(objectId) : nullptr;
 }
 
 WalletObject* WalletDatabaseFile::parentOf(const WalletObject& object) const

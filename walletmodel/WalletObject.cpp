@@ -2,6 +2,8 @@
 
 #include "base/NoCaseCompare.h"
 #include "walletmodel/IconListProvider.h"
+#include "walletmodel/ModelHost.h"
+#include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <algorithm>
@@ -18,18 +20,19 @@ QString WalletObject::name()
 
 void WalletObject::setName(const QString& name)
 {
-    willChangeValueForKey("name");
+    willChangeValueForKey(WalletObjectKeys::Name);
     m_name = name;
+    didChangeValueForKey(WalletObjectKeys::Name);
+    // Announced apart from the name's change: the parent's list moves the child to its new row.
     if (m_parent)
         m_parent->didRenameChild(*this);
-    didChangeValueForKey("name");
 }
 
 void WalletObject::setParent(WalletObject* parent)
 {
-    willChangeValueForKey("parent");
+    willChangeValueForKey(WalletObjectKeys::Parent);
     m_parent = parent;
-    didChangeValueForKey("parent");
+    didChangeValueForKey(WalletObjectKeys::Parent);
 }
 
 void WalletObject::setIcon(const std::optional<WalletIcon>&) {}
@@ -72,9 +75,31 @@ void WalletObject::reportErrorToDelegate(const ErrorObject& error, const void* s
 std::set<std::string> WalletObject::keyPathsForValuesAffectingValueForKey(const std::string& key) const
 {
     // The name shown in the tree goes with the icon.
-    if (key == "name")
-        return {"icon"};
+    if (key == WalletObjectKeys::Name)
+        return {WalletObjectKeys::Icon};
     return {};
+}
+
+bool WalletObject::announcesKey(const std::string& key) const
+{
+    return keyIsIn(WalletObjectKeys::All, key);
+}
+
+ModelHost* WalletObject::modelHost() const
+{
+    return m_wallet ? m_wallet->modelHost() : nullptr;
+}
+
+void WalletObject::selectInDocument() const
+{
+    if (ModelHost* host = modelHost())
+        host->selectObject(m_objectid);
+}
+
+void WalletObject::appearanceChanged() const
+{
+    if (ModelHost* host = modelHost())
+        host->objectAppearanceChanged(m_objectid);
 }
 
 void WalletObject::sortWalletObjects(WalletObjectList& objects)

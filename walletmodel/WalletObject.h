@@ -11,6 +11,7 @@
 
 class CardField;
 class ErrorObject;
+class ModelHost;
 class WalletDatabaseFile;
 class WalletObject;
 
@@ -66,6 +67,13 @@ public:
 
 protected:
     std::set<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
+    bool announcesKey(const std::string& key) const override;
+    // The application that shows the wallet; none without a wallet or host.
+    ModelHost* modelHost() const;
+    // Asks the host to select this object.
+    void selectInDocument() const;
+    // Tells the host that the object's row must be drawn again.
+    void appearanceChanged() const;
     void setIsCard(bool isCard) { m_isCard = isCard; }
     // Keeps a name read from the wallet, without announcing a change.
     void storeName(const QString& name) { m_name = name; }

@@ -1,7 +1,7 @@
 #include "walletmodel/kPoWalletWrapper.h"
 
 #include "base/QtStrings.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/ConvertKpoWallet.h"
 
 bool kPoWalletWrapper::kPoWalletConvert(const QString& path, WalletError* error)

@@ -1,7 +1,7 @@
 #include "base/posix/PosixDebugFlagSystem.h"
 
 #include "base/QtStrings.h"
-#include "base/posix/UserDefaults.h"
+#include "base/UserDefaults.h"
 
 namespace platformlibposix {
 
@@ -9,7 +9,7 @@ bool PosixDebugFlagSystem::getFlag(const wchar_t* name, int& value)
 {
     constexpr qsizetype kMaxKeyLength = 255;
     const QString key = (QStringLiteral("DebugFlags_") + wideToQString(name ? name : L"")).left(kMaxKeyLength);
-    const QVariant stored = openUserDefaults()->value(key);
+    const QVariant stored = cpplib::openUserDefaults()->value(key);
     value = stored.isValid() ? stored.toInt() : 0;
     return stored.isValid();
 }

@@ -4,7 +4,7 @@
 
 namespace platformlibposix {
 
-bool PosixFolderSystem::getFolderPath(uint32_t kind, wchar_t* buffer, const wchar_t* subPath, bool create)
+bool PosixFolderSystem::getFolderPath(cpplib::FolderKind kind, wchar_t* buffer, const wchar_t* subPath, bool create)
 {
     return getStandardFolderPath(kind, buffer, subPath, create);
 }

@@ -3,10 +3,10 @@
 
 namespace platformlibposix {
 
-// The program's standard data folders (kinds 0 to 5 of getStandardFolderPath).
+// The program's standard data folders (the kinds of getStandardFolderPath).
 class PosixFolderSystem : public cpplib::FolderSystem {
 public:
-    bool getFolderPath(uint32_t kind, wchar_t* buffer, const wchar_t* subPath, bool create) override;
+    bool getFolderPath(cpplib::FolderKind kind, wchar_t* buffer, const wchar_t* subPath, bool create) override;
 };
 
 } // namespace platformlibposix

@@ -1,8 +1,8 @@
 #include "base/posix/PosixSettings.h"
 
 #include "base/QtStrings.h"
+#include "base/UserDefaults.h"
 #include "base/WideText.h"
-#include "base/posix/UserDefaults.h"
 
 #include <cwchar>
 
@@ -12,7 +12,7 @@ bool PosixSettings::getString(const wchar_t* name, wchar_t* buffer, int size)
 {
     if (buffer && size > 0)
         buffer[0] = 0;
-    const QVariant value = openUserDefaults()->value(coreSettingKey(m_section, name));
+    const QVariant value = cpplib::openUserDefaults()->value(cpplib::coreSettingKey(m_section, name));
     if (!value.isValid())
         return false;
     if (buffer && size > 0)
@@ -22,20 +22,20 @@ bool PosixSettings::getString(const wchar_t* name, wchar_t* buffer, int size)
 
 bool PosixSettings::getInt(const wchar_t* name, int& value)
 {
-    const QVariant stored = openUserDefaults()->value(coreSettingKey(m_section, name));
+    const QVariant stored = cpplib::openUserDefaults()->value(cpplib::coreSettingKey(m_section, name));
     value = stored.isValid() ? stored.toInt() : 0;
     return stored.isValid();
 }
 
 bool PosixSettings::setString(const wchar_t* name, const wchar_t* value)
 {
-    openUserDefaults()->setValue(coreSettingKey(m_section, name), wideToQString(value ? value : L""));
+    cpplib::openUserDefaults()->setValue(cpplib::coreSettingKey(m_section, name), wideToQString(value ? value : L""));
     return true;
 }
 
 bool PosixSettings::setInt(const wchar_t* name, int value)
 {
-    openUserDefaults()->setValue(coreSettingKey(m_section, name), value);
+    cpplib::openUserDefaults()->setValue(cpplib::coreSettingKey(m_section, name), value);
     return true;
 }
 

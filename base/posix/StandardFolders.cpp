@@ -99,7 +99,7 @@ const wchar_t* const kSyncLevels[] = {kMakerFolder, kProductFolder, L"Tandrel", 
 
 } // namespace
 
-bool getStandardFolderPath(uint32_t kind, wchar_t* buffer, const wchar_t* subPath, bool create)
+bool getStandardFolderPath(FolderKind kind, wchar_t* buffer, const wchar_t* subPath, bool create)
 {
     static const wchar_t* const kTemplates[] = {kMakerFolder, kProductFolder, L"Templates", nullptr};
     static const wchar_t* const kTemplateBackup[] = {kMakerFolder, kProductFolder, L"Templates", L"Backup",
@@ -110,9 +110,10 @@ bool getStandardFolderPath(uint32_t kind, wchar_t* buffer, const wchar_t* subPat
     if (!buffer)
         return false;
     buffer[0] = 0;
-    if (kind > kLastStandardFolderKind)
+    if (kind > cpplib::kLastFolderKind)
         return false;
-    return buildFolderPath(buffer, kKinds[kind], subPath, create, ensureFolderThroughFileSystem);
+    return buildFolderPath(buffer, kKinds[static_cast<uint32_t>(kind)], subPath, create,
+                           ensureFolderThroughFileSystem);
 }
 
 bool getImagesFolderPath(wchar_t* buffer, bool create)

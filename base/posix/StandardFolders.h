@@ -1,21 +1,19 @@
 #pragma once
+#include "base/FolderSystem.h"
+
 #include <cstdint>
 
 // The program's own data folders. "Application Support" is the user's data folder
 // (XDG_DATA_HOME, by default ~/.local/share); a desktop user has no writable machine-wide folder,
 // so the "local" folders live there too. Folder paths are wide texts in buffers of
 // kFolderPathSize characters.
-constexpr int kFolderPathSize = 260;
-
-// Kinds of getStandardFolderPath, each below Application Support / "Velmo Software" / "Kestrin":
-// 0 "Images", 1 "Templates", 2 "Templates/Backup", 3 "Tandrel", 4 "Tandrel" (local),
-// 5 the product folder itself (local).
-constexpr uint32_t kLastStandardFolderKind = 5;
+using cpplib::kFolderPathSize;
+using cpplib::FolderKind;
 
 // The folder of the kind, with the sub-path (or null) appended. The Application Support folder is
-// made when missing; with `create`, every missing level is made too. False for a kind above 5,
+// made when missing; with `create`, every missing level is made too. False for an unknown kind,
 // when a level cannot be made or the path does not fit; the buffer then holds what was built.
-bool getStandardFolderPath(uint32_t kind, wchar_t* buffer, const wchar_t* subPath, bool create);
+bool getStandardFolderPath(FolderKind kind, wchar_t* buffer, const wchar_t* subPath, bool create);
 // Application Support / "Velmo Software" / "Kestrin" / "Images" or "Tandrel".
 bool getImagesFolderPath(wchar_t* buffer, bool create);
 bool getSyncFolderPath(wchar_t* buffer, bool create);

@@ -1,5 +1,7 @@
 #include "base/qt/KeyValueObservable.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 struct KeyValueObservable::Registration {
@@ -44,8 +46,15 @@ std::set<std::string> KeyValueObservable::keysAffecting(const std::string& key) 
     return found;
 }
 
+bool KeyValueObservable::announcesKey(const std::string&) const
+{
+    return true;
+}
+
 ObservationToken KeyValueObservable::addObserver(const std::string& key, Observer observer, bool wantsPrior)
 {
+    // An observer of a key nobody announces would wait forever without a sign.
+    Q_ASSERT_X(announcesKey(key), "KeyValueObservable::addObserver", key.c_str());
     auto registration = std::make_shared<Registration>();
     registration->key = key;
     registration->affectedBy = keysAffecting(key);
@@ -84,22 +93,32 @@ void KeyValueObservable::tell(const std::string& key, const KeyValueChange& chan
 
 void KeyValueObservable::willChangeValueForKey(const std::string& key)
 {
-    tell(key, KeyValueChange{KeyValueChangeKind::Setting, {}, true});
+    tell(key, KeyValueChange{KeyValueChangeKind::Setting, {}, true, {}});
 }
 
 void KeyValueObservable::didChangeValueForKey(const std::string& key)
 {
-    tell(key, KeyValueChange{KeyValueChangeKind::Setting, {}, false});
+    tell(key, KeyValueChange{KeyValueChangeKind::Setting, {}, false, {}});
 }
 
 void KeyValueObservable::willChange(KeyValueChangeKind kind, std::vector<std::size_t> indexes, const std::string& key)
 {
     std::sort(indexes.begin(), indexes.end());
-    tell(key, KeyValueChange{kind, std::move(indexes), true});
+    tell(key, KeyValueChange{kind, std::move(indexes), true, {}});
 }
 
 void KeyValueObservable::didChange(KeyValueChangeKind kind, std::vector<std::size_t> indexes, const std::string& key)
 {
     std::sort(indexes.begin(), indexes.end());
-    tell(key, KeyValueChange{kind, std::move(indexes), false});
+    tell(key, KeyValueChange{kind, std::move(indexes), false, {}});
+}
+
+void KeyValueObservable::willMove(const KeyValueMove& move, const std::string& key)
+{
+    tell(key, KeyValueChange{KeyValueChangeKind::Move, {}, true, move});
+}
+
+void KeyValueObservable::didMove(const KeyValueMove& move, const std::string& key)
+{
+    tell(key, KeyValueChange{KeyValueChangeKind::Move, {}, false, move});
 }

@@ -31,30 +31,30 @@ protected:
 TEST_F(StandardFolders, EachKindIsMadeBelowTheDataFolder)
 {
     struct Case {
-        uint32_t kind;
+        cpplib::FolderKind kind;
         const char* relative;
     };
     const Case cases[] = {
-        {0, "Velmo Software/Kestrin/Images"},
-        {1, "Velmo Software/Kestrin/Templates"},
-        {2, "Velmo Software/Kestrin/Templates/Backup"},
-        {3, "Velmo Software/Kestrin/Tandrel"},
-        {4, "Velmo Software/Kestrin/Tandrel"},
-        {5, "Velmo Software/Kestrin"},
+        {cpplib::FolderKind::Images, "Velmo Software/Kestrin/Images"},
+        {cpplib::FolderKind::Templates, "Velmo Software/Kestrin/Templates"},
+        {cpplib::FolderKind::TemplateBackups, "Velmo Software/Kestrin/Templates/Backup"},
+        {cpplib::FolderKind::SyncData, "Velmo Software/Kestrin/Tandrel"},
+        {cpplib::FolderKind::LocalSyncData, "Velmo Software/Kestrin/Tandrel"},
+        {cpplib::FolderKind::Product, "Velmo Software/Kestrin"},
     };
     cpplib::TCRefPtr<cpplib::FolderSystem> folders = GetPlatform()->getFolderSystem();
     for (const Case& c : cases) {
         wchar_t buffer[kFolderPathSize];
-        ASSERT_TRUE(folders->getFolderPath(c.kind, buffer, nullptr, true)) << c.kind;
-        EXPECT_EQ(std::wstring(buffer), underDataHome(QString::fromLatin1(c.relative))) << c.kind;
-        EXPECT_TRUE(isFolder(buffer)) << c.kind;
+        ASSERT_TRUE(folders->getFolderPath(c.kind, buffer, nullptr, true)) << static_cast<uint32_t>(c.kind);
+        EXPECT_EQ(std::wstring(buffer), underDataHome(QString::fromLatin1(c.relative))) << static_cast<uint32_t>(c.kind);
+        EXPECT_TRUE(isFolder(buffer)) << static_cast<uint32_t>(c.kind);
     }
 }
 
 TEST_F(StandardFolders, KindAboveFiveIsRefusedWithAnEmptyBuffer)
 {
     wchar_t buffer[kFolderPathSize] = L"old";
-    EXPECT_FALSE(getStandardFolderPath(6, buffer, nullptr, true));
+    EXPECT_FALSE(getStandardFolderPath(static_cast<cpplib::FolderKind>(6), buffer, nullptr, true));
     EXPECT_STREQ(buffer, L"");
     EXPECT_FALSE(QFileInfo::exists(dataHome()));
 }
@@ -62,7 +62,7 @@ TEST_F(StandardFolders, KindAboveFiveIsRefusedWithAnEmptyBuffer)
 TEST_F(StandardFolders, WithoutCreateOnlyTheDataFolderIsMade)
 {
     wchar_t buffer[kFolderPathSize];
-    ASSERT_TRUE(getStandardFolderPath(2, buffer, L"more", false));
+    ASSERT_TRUE(getStandardFolderPath(cpplib::FolderKind::TemplateBackups, buffer, L"more", false));
     EXPECT_EQ(std::wstring(buffer), underDataHome(QStringLiteral("Velmo Software/Kestrin/Templates/Backup/more")));
     EXPECT_TRUE(QFileInfo(dataHome()).isDir());
     EXPECT_FALSE(QFileInfo::exists(QDir(dataHome()).filePath(QStringLiteral("Velmo Software"))));
@@ -71,13 +71,13 @@ TEST_F(StandardFolders, WithoutCreateOnlyTheDataFolderIsMade)
 TEST_F(StandardFolders, SubPathIsAppendedAndMade)
 {
     wchar_t buffer[kFolderPathSize];
-    ASSERT_TRUE(getStandardFolderPath(5, buffer, L"Upgrade Backups", true));
+    ASSERT_TRUE(getStandardFolderPath(cpplib::FolderKind::Product, buffer, L"Upgrade Backups", true));
     EXPECT_EQ(std::wstring(buffer), underDataHome(QStringLiteral("Velmo Software/Kestrin/Upgrade Backups")));
     EXPECT_TRUE(isFolder(buffer));
 
     // A sub-path that would not fit the buffer is refused rather than written past its end.
     const std::wstring longName(300, L'x');
-    EXPECT_FALSE(getStandardFolderPath(5, buffer, longName.c_str(), true));
+    EXPECT_FALSE(getStandardFolderPath(cpplib::FolderKind::Product, buffer, longName.c_str(), true));
     EXPECT_EQ(std::wstring(buffer), underDataHome(QStringLiteral("Velmo Software/Kestrin")) + L"/");
 }
 
@@ -91,7 +91,7 @@ TEST_F(StandardFolders, LevelThatCannotBeMadeFailsWithThePathSoFar)
     wchar_t buffer[kFolderPathSize];
     EXPECT_FALSE(getImagesFolderPath(buffer, true));
     EXPECT_EQ(std::wstring(buffer), underDataHome(QStringLiteral("Velmo Software/Kestrin/Images")));
-    EXPECT_FALSE(getStandardFolderPath(0, buffer, nullptr, true));
+    EXPECT_FALSE(getStandardFolderPath(cpplib::FolderKind::Images, buffer, nullptr, true));
     EXPECT_FALSE(getSyncFolderPath(buffer, true));
 }
 

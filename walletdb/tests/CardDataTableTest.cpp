@@ -1,7 +1,7 @@
 #include "StorageFixture.h"
 #include "walletcrypto/Cryptor.h"
 #include "walletdb/CardDataTable.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "CardWalletFixture.h"
 
 #include "base/UserLanguage.h"
-#include "walletdb/SectionContent.h"
+#include "walletdb/blockfile/SectionContent.h"
 
 #include <cstdlib>
 #include <string>

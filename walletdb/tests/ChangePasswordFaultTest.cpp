@@ -5,7 +5,7 @@
 
 #include "base/posix/PosixPlatform.h"
 #include "base/testing/MemoryPlatform.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

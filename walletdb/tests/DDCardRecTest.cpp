@@ -5,7 +5,7 @@
 #include "walletdb/CardTypeDefinition.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

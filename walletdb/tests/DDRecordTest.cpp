@@ -1,5 +1,5 @@
 #include "walletdb/DDRecord.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "RecordWords.h"
+#include "base/testing/RecordWords.h"
 #include "TestPlatform.h"
 #include "walletdb/DDResetRecord.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

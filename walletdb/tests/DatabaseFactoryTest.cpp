@@ -3,11 +3,11 @@
 #include "WalletTestSupport.h"
 
 #include "base/PlatformFactory.h"
-#include "walletdb/DBAccess.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DatabaseFactory.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
-#include "walletdb/WalletDbVersions.h"
+#include "walletdb/versions/WalletDbVersions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "walletcrypto/Md5.h"
 #include "walletcrypto/CryptorEx.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/LittleEndian.h"
+#include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/RecordText.h"
 
 #include <algorithm>

@@ -90,3 +90,17 @@ TEST_F(ErrorTexts, TheAnswerIsCutToTheBufferAndAForeignFormatIsNotInterpreted)
     TestPlatform::texts()[L"IDS_ERROROCCURRED"] = L"%s %x %d%% %d";
     EXPECT_EQ(std::wstring(getErrorText(70)), L"%s %x 70% %d");
 }
+
+TEST_F(ErrorTexts, FindingATextAnswersOnlyForCodesWhoseKeyHasText)
+{
+    wchar_t buffer[64];
+    EXPECT_TRUE(findErrorText(49, buffer, 64));
+    EXPECT_EQ(std::wstring(buffer), L"The password is not correct.");
+    for (uint32_t code : {70u, 50u, uint32_t(-2)}) {
+        EXPECT_FALSE(findErrorText(code, buffer, 64)) << code;
+        EXPECT_EQ(buffer[0], 0) << code;
+    }
+    TestPlatform::texts()[L"IDS_DBW_INCORRECT_PASSWORD"] = std::wstring(100, L'x');
+    EXPECT_TRUE(findErrorText(49, buffer, 64));
+    EXPECT_EQ(std::wstring(buffer), std::wstring(63, L'x'));
+}

@@ -1,6 +1,6 @@
 #include "walletdb/DataRecordLister.h"
 #include "walletdb/RecordSetBuffer.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "StorageFixture.h"
 #include "walletdb/RecordSetTable.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "StorageFixture.h"
 #include "walletdb/RecordArrayReader.h"
-#include "walletdb/ResultCodes.h"
-#include "walletdb/SectionStream.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/blockfile/SectionStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "WalletImage.h"
-#include "walletdb/BlockFileLayout.h"
-#include "walletdb/DBAccess.h"
+#include "base/testing/WalletImage.h"
+#include "walletdb/blockfile/BlockFileLayout.h"
+#include "walletdb/blockfile/DBAccess.h"
 
 #include <functional>
 #include <vector>

@@ -1,15 +1,15 @@
 // The templates file and its list: a new file is a wallet without password, templates list
 // sorted by code point, an index outside the list answers the first template, and a templates
 // file that cannot be used is set aside, never deleted.
-#include "ScratchFolder.h"
-#include "UpgradeTestSupport.h"
+#include "base/testing/ScratchFolder.h"
+#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/TemplateStaticList.h"
-#include "walletdb/TemplateUpgrader.h"
+#include "walletdb/upgrade/TemplateUpgrader.h"
 #include "walletdb/TemplatesCategory.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDbNull.h"
 
 #include <gtest/gtest.h>

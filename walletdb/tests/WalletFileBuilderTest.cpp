@@ -1,13 +1,13 @@
 // The fixture builder checked against the file layout itself: every expectation here reads
 // bytes at the offsets the layout tables give, so a builder fault cannot hide behind a reader
 // fault of the same kind.
-#include "RecordWords.h"
-#include "WalletFileBuilder.h"
-#include "WalletImage.h"
-#include "walletdb/DBAccess.h"
+#include "base/testing/RecordWords.h"
+#include "base/testing/WalletFileBuilder.h"
+#include "base/testing/WalletImage.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/RecordArrayReader.h"
 #include "walletdb/RecordSetTable.h"
-#include "walletdb/SectionStream.h"
+#include "walletdb/blockfile/SectionStream.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/UnknownData.h"
 #include "walletdb/WbxmlNode.h"

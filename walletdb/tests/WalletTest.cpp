@@ -1,11 +1,11 @@
-#include "ScratchFolder.h"
+#include "base/testing/ScratchFolder.h"
 #include "WalletTestSupport.h"
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
 #include "walletdb/DDResetRecord.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
-#include "WalletImage.h"
+#include "base/testing/WalletImage.h"
 
 #include "base/FileSystem.h"
 #include "base/TCRefPtr.h"
-#include "walletdb/WalletDbCommon.h"
+#include "walletdb/versions/WalletDbCommon.h"
 
 #include <cstdint>
 #include <functional>

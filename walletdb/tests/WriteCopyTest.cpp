@@ -4,8 +4,8 @@
 
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
-#include "walletdb/ResultCodes.h"
-#include "walletdb/WalletDbVersions.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/versions/WalletDbVersions.h"
 
 #include <gtest/gtest.h>
 

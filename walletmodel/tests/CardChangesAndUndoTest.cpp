@@ -7,6 +7,7 @@
 #include "walletmodel/FieldDate.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -40,24 +41,21 @@ protected:
         WalletError error(0);
         ASSERT_TRUE(open.file.addNewCategoryWithName("Web", kNewId, nullptr, &category, &error));
         ASSERT_TRUE(open.file.addNewCardWithName("Shop", kNewId, CardTemplate(23u), category.get(), &card, &error));
-        // The document's tree shows the card at [0, 0], selected.
-        card->setCardViewController(&open.view);
-        open.view.doc.tree.objects[{0, 0}] = card;
-        open.view.doc.tree.selection = {0, 0};
-        open.view.doc.undo.setGroupsByEvent(false);
+        open.host.undo.setGroupsByEvent(false);
     }
 
+    // The card's name as the committed file holds it, read from a copy through the engine (the
+    // facade stays open, so its undo steps stay).
     QString storedName()
     {
-        open.file.close();
+        const QString copy = folder.file("snapshot.wlt");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(path, copy));
         wchar_t name[64] = {};
-        {
-            EngineWallet engine(path);
-            DDCardRec stored;
-            engine.readCard(card->objectid(), stored);
-            stored.GetCharField(DDCardRec::NAME, name, 64);
-        }
-        EXPECT_TRUE(open.file.open(path, QString()));
+        EngineWallet engine(copy);
+        DDCardRec stored;
+        engine.readCard(card->objectid(), stored);
+        stored.GetCharField(DDCardRec::NAME, name, 64);
         return QString::fromWCharArray(name);
     }
 
@@ -147,7 +145,7 @@ TEST_F(CardChangesTest, CancelBringsBackTheStoredValues)
 TEST_F(CardChangesTest, RenameUndoAndRedoThroughTheUndoManager)
 {
     card->setName("Market");
-    UndoManager& undo = open.view.doc.undo;
+    UndoManager& undo = open.host.undo;
     ASSERT_TRUE(undo.canUndo());
     EXPECT_EQ(undo.undoActionName(), "Rename Card");
     EXPECT_EQ(storedName(), "Market");
@@ -161,27 +159,26 @@ TEST_F(CardChangesTest, RenameUndoAndRedoThroughTheUndoManager)
     undo.redo();
     EXPECT_EQ(storedName(), "Market");
     EXPECT_TRUE(undo.canUndo());
-    EXPECT_FALSE(open.view.doc.selected.empty()) << "the renamed card is selected";
+    EXPECT_FALSE(open.host.selected.empty()) << "the renamed card is selected";
 
     // While the document rebuilds objects, setters leave the undo stack alone.
     undo.removeAllActions();
-    open.view.doc.undoRedoInProgress = true;
+    open.host.undoRedoInProgress = true;
     card->setName("Quiet");
     EXPECT_FALSE(undo.canUndo());
 }
 
 TEST_F(CardChangesTest, CategoryRenameAndIconAreUndoable)
 {
-    open.view.doc.tree.objects[{0}] = category;
     category->setName("Online");
-    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Rename Category");
+    EXPECT_EQ(open.host.undo.undoActionName(), "Rename Category");
     category->setIcon(WalletIcon(7));
-    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Change Icon");
-    open.view.doc.undo.undo();
-    open.view.doc.undo.undo();
+    EXPECT_EQ(open.host.undo.undoActionName(), "Change Icon");
+    open.host.undo.undo();
+    open.host.undo.undo();
     EXPECT_EQ(category->name(), "Web");
     EXPECT_EQ(open.file.getIconForCategory(category->objectid())->iconNumber(), 1);
-    open.view.doc.undo.redo();
+    open.host.undo.redo();
     EXPECT_EQ(open.file.getIconForCategory(category->objectid())->iconNumber(), 1) << "redo renames first";
     EXPECT_EQ(category->name(), "Online");
     open.file.close();
@@ -189,32 +186,102 @@ TEST_F(CardChangesTest, CategoryRenameAndIconAreUndoable)
     ASSERT_TRUE(open.file.open(path, QString()));
 }
 
-TEST_F(CardChangesTest, UndoStepsActOnTheObjectShownAtThePath)
+TEST_F(CardChangesTest, UndoStepsActOnTheCardWithTheirIdentifier)
 {
     card->setHasScrollBars(true);
-    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Use Scroll Bars");
-    // The tree was rebuilt: another object for the same card stands at the path.
-    auto rebuilt = std::make_shared<CardObject>("Shop", 23, card->objectid(), &open.file);
-    open.view.doc.tree.objects[{0, 0}] = rebuilt;
-    open.view.doc.undo.undo();
+    EXPECT_EQ(open.host.undo.undoActionName(), "Use Scroll Bars");
+    // The tree was rebuilt: another object stands for the same card.
+    ASSERT_TRUE(open.file.loadCategories());
+    const auto rebuilt = std::static_pointer_cast<CardObject>(open.file.objectWithID(card->objectid()));
+    ASSERT_TRUE(rebuilt);
+    ASSERT_NE(rebuilt, card);
+    ASSERT_TRUE(rebuilt->hasScrollBars());
+    open.host.undo.undo();
     EXPECT_FALSE(rebuilt->hasScrollBars());
     EXPECT_FALSE(open.file.getScalarPropertiesForCard(card->objectid())->hasScrollBars());
 }
 
-TEST_F(CardChangesTest, FieldValueEditIsUndoable)
+TEST_F(CardChangesTest, AnUndoStepForOneCardReplaysOnItAfterTheSelectionMoved)
 {
+    std::shared_ptr<CardObject> other;
+    ASSERT_TRUE(open.file.addNewCardWithName("Bank", kNewId, CardTemplate(23u), category.get(), &other));
+    card->setNotes("first");
+    other->setNotes("second");
     const auto field = card->fieldById(0x8016);
     field->setObjectValue(QString("Corner Shop"));
-    EXPECT_EQ(open.view.doc.undo.undoActionName(), "\"Site Name\" Edit");
-    EXPECT_GT(open.view.refreshes, 0);
-    open.view.doc.undo.undo();
+    open.host.selectObject(other->objectid()); // the user looks at the other card now
+    open.host.calls.clear();
+
+    open.host.undo.undo();
+    EXPECT_TRUE(open.file.getCompleteFieldListForCard(card->objectid())->first()->rawDBValue().isNull());
+    EXPECT_EQ(open.host.calls, (std::vector<std::string>{"select " + std::to_string(card->objectid())}))
+        << "the undone card is shown";
+    open.host.undo.undo();
+    EXPECT_EQ(open.file.getNotesForCard(other->objectid()), "") << "steps undo in reverse order";
+    open.host.undo.undo();
+    EXPECT_EQ(open.file.getNotesForCard(card->objectid()), "");
+    EXPECT_EQ(other->notes(), "");
+    EXPECT_TRUE(open.errors.reports.empty());
+}
+
+TEST(CardUndoAfterClose, DoesNothingOnceTheDocumentClosed)
+{
+    WalletFolder folder;
+    const QString path = folder.file("closing.wlt");
+    RecordingHost host;
+    host.undo.setGroupsByEvent(false);
+    {
+        WalletDatabaseFile file;
+        file.setModelHost(&host);
+        ASSERT_TRUE(file.open(path, QString()));
+        ASSERT_TRUE(file.loadCategories());
+        std::shared_ptr<CategoryObject> category;
+        std::shared_ptr<CardObject> card;
+        ASSERT_TRUE(file.addNewCategoryWithName("Web", kNewId, nullptr, &category));
+        ASSERT_TRUE(file.addNewCardWithName("Shop", kNewId, CardTemplate(23u), category.get(), &card));
+        card->setName("Market");
+        category->setIcon(WalletIcon(4));
+        ASSERT_TRUE(file.moveExistingChild(*category, nullptr));
+        ASSERT_TRUE(host.undo.canUndo());
+        file.close();
+        EXPECT_FALSE(host.undo.canUndo()) << "closing takes the document's steps back";
+        host.undo.undo();
+    }
+    host.undo.undo(); // the facade is gone as well
+    {
+        WalletDatabaseFile file;
+        RecordingHost other;
+        file.setModelHost(&other);
+        ASSERT_TRUE(file.open(path, QString()));
+        ASSERT_TRUE(file.loadCategories());
+        const auto card = std::static_pointer_cast<CardObject>(file.categories()[0]->children()->first());
+        other.undo.setGroupsByEvent(false);
+        card->setName("Shop");
+        ASSERT_TRUE(other.undo.canUndo());
+        file.setModelHost(nullptr);
+        EXPECT_FALSE(other.undo.canUndo()) << "a host that is replaced loses the facade's steps";
+        other.undo.undo();
+        EXPECT_TRUE(host.reportedErrors.empty());
+    }
+    EXPECT_EQ(describeFile(path), (QStringList{"category Web", "  card Shop (23)"}));
+}
+
+TEST_F(CardChangesTest, FieldValueEditIsUndoable)
+{
+    AnnouncementLog log;
+    log.watch(*card, {"fieldList"});
+    const auto field = card->fieldById(0x8016);
+    field->setObjectValue(QString("Corner Shop"));
+    EXPECT_EQ(open.host.undo.undoActionName(), "\"Site Name\" Edit");
+    EXPECT_EQ(log.events, (std::vector<std::string>{"will fieldList", "did fieldList"})) << "the card view redraws";
+    open.host.undo.undo();
     EXPECT_TRUE(field->rawDBValue().isNull());
     EXPECT_TRUE(open.file.getCompleteFieldListForCard(card->objectid())->first()->rawDBValue().isNull());
 
     // Setting the stored value again changes nothing.
-    open.view.doc.undo.removeAllActions();
+    open.host.undo.removeAllActions();
     field->setObjectValue(QVariant());
-    EXPECT_FALSE(open.view.doc.undo.canUndo());
+    EXPECT_FALSE(open.host.undo.canUndo());
 }
 
 TEST_F(CardChangesTest, OneFieldPerLogInRole)

@@ -21,7 +21,7 @@ std::vector<std::string> heardKeys(const CardChanges& changes)
             heard.push_back((change.isPrior ? "will " : "did ") + k);
         }, true));
     changes.sendWillChangeNotificationsForCard(card);
-    changes.sendDidChangeNotifiationsForCard(card);
+    changes.sendDidChangeNotificationsForCard(card);
     return heard;
 }
 

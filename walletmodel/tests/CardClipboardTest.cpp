@@ -2,7 +2,7 @@
 
 #include "walletdb/DDCardRec.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CardPasteboardTypes.h"
 #include "walletmodel/CategoryObject.h"

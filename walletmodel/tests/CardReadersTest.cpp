@@ -110,15 +110,15 @@ TEST_F(CardReadersTest, FieldsWithOwnLabelsTypesAndLineEnds)
     EXPECT_EQ(complete->at(4)->label(), "Own label");
     EXPECT_FALSE(complete->last()->showOnCard());
 
-    open.file.close();
-    EngineWallet engine(path);
-    DDCardRec card;
-    engine.readCard(plain, card);
-    const auto single = open.file.getFieldObjectForCard(card, 0x8017);
+    const auto single = open.file.getFieldObjectForCard(plain, 0x8017);
+    ASSERT_TRUE(single);
     EXPECT_EQ(single->name(), "User Name");
     EXPECT_EQ(single->type(), 8u);
     EXPECT_TRUE(single->showOnCard());
     EXPECT_TRUE(single->rawDBValue().isNull());
+    EXPECT_EQ(open.file.getFieldObjectForCard(plain, 0x801A)->rawDBValue(), "line 1\nline 2") << "line ends converted";
+    EXPECT_FALSE(open.file.getFieldObjectForCard(0x1234, 0x8017)) << "no such card";
+    EXPECT_EQ(open.errors.reports.size(), 1u);
 }
 
 } // namespace

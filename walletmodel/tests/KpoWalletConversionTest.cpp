@@ -3,7 +3,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/ConvertKpoWallet.h"
 #include "walletmodel/kPoWalletWrapper.h"
 

@@ -2,8 +2,8 @@
 
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
-#include "walletdb/DBAccess.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -111,8 +111,8 @@ QStringList describeFile(const QString& path)
 
 OpenWallet::OpenWallet(const QString& path)
 {
+    file.setModelHost(&host);
     file.setErrorDelegate(&errors);
-    file.setCardViewController(&view);
     WalletError error(0);
     EXPECT_TRUE(file.open(path, QString(), &error)) << error.localizedDescription().toStdString();
 }

@@ -1,10 +1,9 @@
 #pragma once
-#include "RecordingServices.h"
+#include "RecordingHost.h"
 #include "WalletFileTestSupport.h"
 
 #include "walletdb/DDCardRec.h"
 #include "walletdb/Wallet.h"
-#include "walletmodel/CardViewServices.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QStringList>
@@ -14,15 +13,6 @@
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
-// The card view of a window: the document and the views' redraws.
-struct RecordingCardView : CardViewServices {
-    RecordingDocument doc;
-    int refreshes = 0;
-    DocumentServices* document() override { return &doc; }
-    TreeControllerServices& treeController() override { return doc.tree; }
-    void refreshView() override { ++refreshes; }
-};
 
 // Builds a wallet file through the engine alone, independent of the facade.
 class EngineWallet {
@@ -49,11 +39,11 @@ public:
 QStringList describeTree(const WalletObjectList& objects);
 QStringList describeFile(const QString& path);
 
-// A facade over a test wallet with a recording error delegate and card view.
+// A facade over a test wallet with a recording host and error delegate.
 struct OpenWallet {
     explicit OpenWallet(const QString& path);
     ~OpenWallet();
+    RecordingHost host;
     RecordingErrorDelegate errors;
-    RecordingCardView view;
     WalletDatabaseFile file;
 };

@@ -2,16 +2,13 @@
 
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
-#include "walletmodel/TreeViewServices.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 namespace {
 
@@ -28,74 +25,13 @@ uint32_t commitCounter(const QString& path)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-// The document's tree controller as the application's: it shows the facade's tree as it is now.
-struct ModelTreeController : TreeControllerServices {
-    explicit ModelTreeController(WalletDatabaseFile& file) : file(file) {}
-    std::shared_ptr<WalletObject> objectAtIndexPath(const IndexPath& path) override
-    {
-        WalletObjectList level = file.categories();
-        std::shared_ptr<WalletObject> object;
-        for (int row : path) {
-            if (row < 0 || row >= level.size()) return nullptr;
-            object = level[row];
-            level = object->children() ? *object->children() : WalletObjectList();
-        }
-        return object;
-    }
-    IndexPath indexPathOfObject(const WalletObject& object) override { return file.indexPathOfObject(object); }
-    IndexPath selectionIndexPath() override { return selection; }
-    void setSelectionIndexPath(const IndexPath& path) override { selection = path; }
-
-    WalletDatabaseFile& file;
-    IndexPath selection;
-};
-
-// An outline view that forgets which rows were expanded whenever the tree is reloaded.
-struct OutlineDocument : RecordingDocument, TreeViewServices {
-    explicit OutlineDocument(WalletDatabaseFile& file) : model(file) {}
-    TreeControllerServices& treeController() override { return model; }
-    TreeViewServices* treeView() override { return this; }
-    bool itemIsExpanded(const WalletObject& object) override { return expanded.count(object.objectid()) > 0; }
-    QModelIndex nodeForItem(const WalletObject& object) override
-    {
-        nodeAsked = object.objectid();
-        return {};
-    }
-    void expandItem(const QModelIndex&) override
-    {
-        reexpanded.insert(nodeAsked);
-        expanded.insert(nodeAsked);
-    }
-    int selectedRow() override { return -1; }
-    QRect rectOfRow(int) override { return {}; }
-    void setNeedsDisplayInRect(const QRect&) override {}
-    bool selectWalletObject(const WalletObject& object) override
-    {
-        selected.push_back(object.objectid());
-        model.selection = model.indexPathOfObject(object);
-        return !model.selection.isEmpty();
-    }
-
-    ModelTreeController model;
-    std::set<uint64_t> expanded, reexpanded;
-    uint64_t nodeAsked = 0;
-};
-
-struct OutlineCardView : CardViewServices {
-    explicit OutlineCardView(WalletDatabaseFile& file) : doc(file) {}
-    DocumentServices* document() override { return &doc; }
-    TreeControllerServices& treeController() override { return doc.model; }
-    void refreshView() override {}
-    OutlineDocument doc;
-};
-
 class MovingWithUndoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        file.setModelHost(&host);
         file.setErrorDelegate(&errors);
-        file.setCardViewController(&view);
-        view.doc.undo.setGroupsByEvent(false);
+        host.undo.setGroupsByEvent(false);
         ASSERT_TRUE(file.open(path, QString()));
         ASSERT_TRUE(file.loadCategories());
         home = addCategory("Home", nullptr);
@@ -103,10 +39,7 @@ protected:
         sub = addCategory("Sub", home.get());
         ASSERT_TRUE(file.addNewCardWithName("Visa", kNewId, CardTemplate(0u), home.get(), &card));
         ASSERT_TRUE(file.addNewCardWithName("Lease", kNewId, CardTemplate(17u), sub.get(), &subCard));
-        // The outline view collapses what it reloads.
-        token = file.addObserver("categories", [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
-            view.doc.expanded.clear();
-        });
+        host.calls.clear();
     }
 
     std::shared_ptr<CategoryObject> addCategory(const QString& name, CategoryObject* parent)
@@ -139,18 +72,16 @@ protected:
 
     WalletFolder folder;
     QString path = folder.file("moving.wlt");
+    RecordingHost host;
     RecordingErrorDelegate errors;
     WalletDatabaseFile file;
-    OutlineCardView view{file};
     std::shared_ptr<CategoryObject> home, work, sub;
     std::shared_ptr<CardObject> card, subCard;
-    ObservationToken token;
 };
 
 TEST_F(MovingWithUndoTest, CardMovesAndMovesBackWithUndoAndRedo)
 {
-    UndoManager& undo = view.doc.undo;
-    view.doc.expanded = {home->objectid(), work->objectid()};
+    UndoManager& undo = host.undo;
     uint32_t commits = commitCounter(path);
 
     WalletError error(0);
@@ -161,15 +92,16 @@ TEST_F(MovingWithUndoTest, CardMovesAndMovesBackWithUndoAndRedo)
                                                             "category Work", "  card Visa (0)"}));
     EXPECT_EQ(card->parent(), work.get());
     EXPECT_EQ(undo.undoActionName(), "Move Card \"Visa\"");
-    EXPECT_EQ(view.doc.selected.back(), card->objectid());
-    EXPECT_EQ(view.doc.reexpanded, (std::set<uint64_t>{home->objectid(), work->objectid()}))
-        << "what was expanded before is expanded again";
+    const std::string selectCard = "select " + std::to_string(card->objectid());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"will rebuild", "did rebuild", selectCard}))
+        << "the document keeps its expanded rows across the move, then shows the card";
 
     undo.undo();
     EXPECT_EQ(commitCounter(path), ++commits);
     EXPECT_EQ(committedPlaces(card->objectid(), sub->objectid()).cardParent, home->objectid());
     EXPECT_EQ(card->parent(), home.get());
     EXPECT_EQ(undo.redoActionName(), "Move Card \"Visa\"");
+    EXPECT_EQ(host.selected.back(), card->objectid());
 
     undo.redo();
     EXPECT_EQ(commitCounter(path), ++commits);
@@ -181,7 +113,7 @@ TEST_F(MovingWithUndoTest, CardMovesAndMovesBackWithUndoAndRedo)
 
 TEST_F(MovingWithUndoTest, CategoryMovesWithItsContentsToTheTopAndBack)
 {
-    UndoManager& undo = view.doc.undo;
+    UndoManager& undo = host.undo;
     ASSERT_TRUE(file.moveExistingChild(*sub, nullptr));
     EXPECT_EQ(committedPlaces(subCard->objectid(), sub->objectid()).categoryParent, 0u);
     EXPECT_EQ(describeTree(file.categories()), (QStringList{"category Home", "  card Visa (0)", "category Sub",
@@ -224,7 +156,8 @@ TEST_F(MovingWithUndoTest, RefusedMovesChangeNothing)
         EXPECT_EQ(describeTree(file.categories()), before);
         EXPECT_EQ(commitCounter(path), commits);
     }
-    EXPECT_FALSE(view.doc.undo.canUndo());
+    EXPECT_FALSE(host.undo.canUndo());
+    EXPECT_TRUE(host.calls.empty()) << "a refused move leaves the tree alone";
 
     // A card of the same name in the target stays the only one there.
     std::shared_ptr<CardObject> twin;

@@ -2,7 +2,7 @@
 
 #include "walletdb/DDCardRec.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 
@@ -229,10 +229,7 @@ TEST_F(PicturesTest, ReadersOfAMissingCardReport)
 
 TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
 {
-    card->setCardViewController(&open.view);
-    open.view.doc.tree.objects[{0, 0}] = card;
-    open.view.doc.tree.selection = {0, 0};
-    open.view.doc.undo.setGroupsByEvent(false);
+    open.host.undo.setGroupsByEvent(false);
     std::vector<std::string> announced;
     ObservationToken token = card->addObserver(
         "picture",
@@ -245,8 +242,8 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
     ASSERT_TRUE(card->embedPictureData(bytes, "/tmp/Scans/front.png"));
     EXPECT_EQ(announced, (std::vector<std::string>{"will", "did"}));
     EXPECT_EQ(card->pictureObject().toByteArray(), bytes);
-    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Embed picture \"front.png\"");
-    open.view.doc.undo.undo();
+    EXPECT_EQ(open.host.undo.undoActionName(), "Embed picture \"front.png\"");
+    open.host.undo.undo();
     EXPECT_FALSE(card->pictureObject().isValid()) << "the undo removes the picture";
 
     // The one-entry cache answers for its own card only.
@@ -283,10 +280,7 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
 
 TEST_F(PicturesTest, CardAttachmentsAreOwnedUndoneAndExtracted)
 {
-    card->setCardViewController(&open.view);
-    open.view.doc.tree.objects[{0, 0}] = card;
-    open.view.doc.tree.selection = {0, 0};
-    open.view.doc.undo.setGroupsByEvent(false);
+    open.host.undo.setGroupsByEvent(false);
     const QByteArray contract = sampleBytes(300, 'k');
     writeFile(folder.file("lease.pdf"), contract);
 
@@ -294,7 +288,7 @@ TEST_F(PicturesTest, CardAttachmentsAreOwnedUndoneAndExtracted)
     EXPECT_FALSE(card->attachment()->isPresent());
     card->setAttachment(CardAttachment(folder.file("lease.pdf"), false));
     EXPECT_EQ(card->attachment()->owner(), card.get());
-    EXPECT_EQ(open.view.doc.undo.undoActionName(), "Attachment");
+    EXPECT_EQ(open.host.undo.undoActionName(), "Attachment");
     card->purgeAttachment();
     EXPECT_EQ(card->attachment()->path(), "lease.pdf") << "read back from the wallet";
 
@@ -309,7 +303,7 @@ TEST_F(PicturesTest, CardAttachmentsAreOwnedUndoneAndExtracted)
     EXPECT_EQ(open.errors.reports.size(), 2u);
     EXPECT_EQ(card->attachment()->path(), "lease.pdf");
 
-    open.view.doc.undo.undo();
+    open.host.undo.undo();
     EXPECT_FALSE(open.file.getAttachmentForCard(id)->isPresent()) << "undone to no attachment";
 
     // Saved with the card's other suspended changes.

@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <QFileInfo>
 

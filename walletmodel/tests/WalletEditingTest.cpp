@@ -3,7 +3,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/ResultCodes.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -299,6 +299,7 @@ TEST_F(WalletEditingTest, FailedWritesLeaveTheModelAsTheFileIs)
     const auto field = card->fieldById(0x8016);
     ASSERT_TRUE(field);
     field->setObjectValue(QString("kept"));
+    open.host.undo.removeAllActions();
 
     // A value longer than a record can hold.
     field->setObjectValue(QString(40000, QChar('x')));
@@ -311,7 +312,7 @@ TEST_F(WalletEditingTest, FailedWritesLeaveTheModelAsTheFileIs)
     ASSERT_EQ(open.errors.reports.size(), 2u);
     EXPECT_EQ(open.errors.reports[1].sender, card.get());
     EXPECT_TRUE(card->notes().isNull()) << "read back from the file, which has none";
-    EXPECT_FALSE(open.view.doc.undo.canUndo()) << "no undo step for a change that was not made";
+    EXPECT_FALSE(open.host.undo.canUndo()) << "no undo step for a change that was not made";
     expectFileMatchesModel();
 }
 

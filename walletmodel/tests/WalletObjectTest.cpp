@@ -1,4 +1,4 @@
-#include "RecordingServices.h"
+#include "RecordingHost.h"
 #include "WalletFileTestSupport.h"
 
 #include "walletmodel/CardObject.h"
@@ -101,7 +101,7 @@ TEST(WalletObject, IconIndexIsThePlaceInTheSharedIconList)
 TEST(WalletObject, ErrorsGoToTheWalletsDelegate)
 {
     WalletDatabaseFile wallet;
-    RecordingDocument document;
+    RecordingHost document;
     wallet.setErrorDelegate(&document);
     CardObject card("Visa", 9, &wallet);
     EXPECT_TRUE(card.isInWallet(&wallet));

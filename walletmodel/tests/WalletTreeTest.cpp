@@ -11,6 +11,8 @@ namespace {
 
 using DBWallet::DDCardRec;
 
+// The changes of the watched keys, told before ("will") and after ("did"): kind and rows; a move
+// within one list as "move FROM to TO".
 struct KeyValueRecord {
     std::vector<std::string> events;
     std::vector<ObservationToken> tokens;
@@ -19,11 +21,16 @@ struct KeyValueRecord {
         tokens.push_back(object.addObserver(
             key,
             [this](KeyValueObservable&, const std::string& observed, const KeyValueChange& change) {
-                const char* kinds[] = {"set", "insert", "remove", "replace"};
-                std::string event = observed + " " + kinds[int(change.kind)];
+                const char* kinds[] = {"set", "insert", "remove", "replace", "move"};
+                std::string event = (change.isPrior ? "will " : "did ") + observed + " " + kinds[int(change.kind)];
                 for (size_t index : change.indexes) event += " " + std::to_string(index);
+                if (change.kind == KeyValueChangeKind::Move) {
+                    event += " " + std::to_string(change.move.fromRow) + " to " + std::to_string(change.move.toRow);
+                    if (change.move.fromParent != change.move.toParent) event += " of another list";
+                }
                 events.push_back(event);
-            }));
+            },
+            true));
     }
 };
 
@@ -167,9 +174,11 @@ TEST_F(WalletTreeTest, ChildListChangesAreAnnouncedOnTheCategoryOrTheFacade)
     renamed->WalletObject::setName("Able");
     EXPECT_EQ(banking->children()->at(1), renamed);
     EXPECT_EQ(record.events, (std::vector<std::string>{
-                                 "children insert 1", "children remove 1", "categories insert 2",
-                                 "categories remove 2", "children insert 1", "children remove 3"}))
-        << "a rename is a removal around an insertion";
+                                 "will children insert 1", "did children insert 1", "will children remove 1",
+                                 "did children remove 1", "will categories insert 2", "did categories insert 2",
+                                 "will categories remove 2", "did categories remove 2", "will children move 3 to 1",
+                                 "did children move 3 to 1"}))
+        << "a rename that re-sorts is one move";
 }
 
 TEST(CategoryObjectTest, CountsIncludeEveryLevel)

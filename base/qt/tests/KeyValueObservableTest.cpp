@@ -149,3 +149,45 @@ TEST(KeyValueObservable, AnObserverMayDestroyTheObjectItObserves)
     EXPECT_EQ(card, nullptr);
     EXPECT_EQ(laterCalls, 0) << "observers of a destroyed object are not told";
 }
+
+TEST(KeyValueObservable, AMoveIsToldOnceBeforeAndOnceAfterWithBothPlaces)
+{
+    Card list;
+    std::vector<std::pair<bool, KeyValueMove>> heard;
+    auto token = list.addObserver(
+        "children",
+        [&](KeyValueObservable&, const std::string&, const KeyValueChange& change) {
+            ASSERT_EQ(change.kind, KeyValueChangeKind::Move);
+            heard.emplace_back(change.isPrior, change.move);
+        },
+        true);
+    const KeyValueMove move{7, 3, 9, 0};
+    list.willMove(move, "children");
+    list.didMove(move, "children");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(heard[0].first);
+    EXPECT_FALSE(heard[1].first);
+    for (const auto& [prior, told] : heard) {
+        EXPECT_EQ(told.fromParent, 7u);
+        EXPECT_EQ(told.fromRow, 3u);
+        EXPECT_EQ(told.toParent, 9u);
+        EXPECT_EQ(told.toRow, 0u);
+    }
+}
+
+// An object that names the keys it announces.
+class Announcing : public KeyValueObservable {
+protected:
+    bool announcesKey(const std::string& key) const override { return key == "name"; }
+};
+
+TEST(KeyValueObservableDeathTest, ObservingAKeyTheObjectNeverAnnouncesIsAFaultInDebugBuilds)
+{
+    Announcing object;
+    auto token = object.addObserver("name", [](KeyValueObservable&, const std::string&, const KeyValueChange&) {});
+    EXPECT_DEBUG_DEATH(
+        {
+            auto lost = object.addObserver("nmae", [](KeyValueObservable&, const std::string&, const KeyValueChange&) {});
+        },
+        "nmae");
+}

@@ -1,0 +1,242 @@
+#include "sync/BaseLog.h"
+
+#include "base/PlatformFactory.h"
+#include "base/ReplacementFile.h"
+#include "base/UnicodeConversions.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
+#include "sync/TandrelSyncContext.h"
+
+#include <algorithm>
+#include <cwchar>
+
+namespace Sync {
+
+namespace {
+
+constexpr const wchar_t* kIndent = L"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+constexpr const wchar_t* kLineEnd = L"</span><br/>\n";
+constexpr const wchar_t* kBreak = L"<br/>\n";
+constexpr size_t kKeptCharacters = BaseLog::maxSize / 2;
+
+// File-system access, share and disposition codes: read only, open an existing file.
+constexpr int kReadOnly = 1;
+constexpr int kShareRead = 1;
+constexpr int kOpenExisting = 3;
+
+cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
+{
+    return TandrelSyncContext::instance().getPlatform()->getFileSystem();
+}
+
+// The old log as text; empty when it cannot be read or is not UTF-8.
+std::wstring readOldLog(cpplib::FileSystem& files, const std::wstring& path)
+{
+    cpplib::TCRefPtr<cpplib::FileStream> stream = files.openStream(path.c_str(), kReadOnly, kShareRead, kOpenExisting, 0, 0);
+    if (!stream)
+        return {};
+    std::string bytes;
+    char chunk[8192];
+    size_t done = 0;
+    while (stream->read(chunk, sizeof chunk, done) && done > 0)
+        bytes.append(chunk, done);
+    stream->close();
+    return utf8ToWString(bytes.c_str(), static_cast<int>(bytes.size()));
+}
+
+} // namespace
+
+BaseLog::BaseLog(BaseQALog* qaLog, const wchar_t* path) : m_path(path ? path : L""), m_qaLog(qaLog) {}
+
+BaseLog::~BaseLog()
+{
+    try {
+        endGroup();
+    } catch (...) {
+        // A log that cannot be written must not stop the run from ending.
+    }
+}
+
+void BaseLog::logKey(int kind, int indent, const wchar_t* key, ...)
+{
+    const std::wstring format = resourceText(key);
+    va_list arguments;
+    va_start(arguments, key);
+    logV(kind, indent, format.c_str(), arguments);
+    va_end(arguments);
+}
+
+void BaseLog::logFoundDifferentKestrinVersionOnDevice()
+{
+    logKey(kLogError, 0, IDS_SYNCLOG_FOUNDDIFFERENTKESTRINVERSIONONDEVICE);
+}
+
+void BaseLog::logNeitherSideChangedBySync() { logKey(kLogInformation, 1, IDS_SYNCLOG_NEITHERSIDECHANGEDBYSYNC); }
+
+void BaseLog::logException(const SyncException& exception)
+{
+    logKey(kLogError, 1, IDS_SYNCEXCEPTION_FORMATSTRING, escape(exception.getMessage()));
+}
+
+void BaseLog::logUnexpectedCppException() { logKey(kLogError, 1, IDS_SYNCLOG_UNEXPECTEDCPLUSPLUSEXCEPTION); }
+
+void BaseLog::logFileIsOlderThanLastSync(const wchar_t* name)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC, escape(name));
+}
+
+void BaseLog::logWalletChangedBySync(const wchar_t* name)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETCHANGEDBYSYNC, escape(name));
+}
+
+void BaseLog::logCardChangedOnBothSides(const wchar_t* cardName, const wchar_t* newName)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, escape(cardName), escape(newName));
+}
+
+void BaseLog::logUnableToBackupWallet(const wchar_t* source, const wchar_t* destination, int errorNumber)
+{
+    const std::wstring reason = platformErrorText(errorNumber);
+    logKey(kLogError, 1, IDS_SYNCLOG_UNABLETOBACKUPWALLET, escape(source), escape(destination), reason.c_str());
+}
+
+void BaseLog::logWalletReencryptedBySync(const wchar_t* name)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETREENCRYPTEDBYSYNC, escape(name));
+}
+
+void BaseLog::logWalletPasswordUpdated(const wchar_t* name)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETPASSWORDUPDATED, escape(name));
+}
+
+void BaseLog::logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_DIFFERENTVERSIONS, escape(name1), version1, escape(name2), version2);
+}
+
+void BaseLog::logExceptionAsWarning(const SyncException& exception)
+{
+    logKey(kLogWarning, 1, IDS_SYNCEXCEPTION_FORMATSTRING, escape(exception.getMessage()));
+}
+
+void BaseLog::logWalletUpgraded(const wchar_t* name, uint32_t version)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETUPGRADED, escape(name), version);
+}
+
+void BaseLog::logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_WALLETUPGRADEDCARDSSKIPPED, escape(name), count);
+}
+
+void BaseLog::logCardWasSkipped(const wchar_t* cardName)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDWASSKIPPED, escape(cardName));
+}
+
+void BaseLog::beginGroup()
+{
+    m_groupText.clear();
+    m_grouping = true;
+}
+
+void BaseLog::endGroup()
+{
+    if (!m_grouping)
+        return;
+    std::wstring text = std::move(m_groupText);
+    m_groupText.clear();
+    m_grouping = false;
+    write(text + kBreak);
+}
+
+void BaseLog::log(int kind, int indent, const wchar_t* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    logV(kind, indent, format, arguments);
+    va_end(arguments);
+}
+
+void BaseLog::logV(int kind, int indent, const wchar_t* format, va_list arguments)
+{
+    const unsigned long formatLength = format ? static_cast<unsigned long>(std::wcslen(format)) : 0;
+    const std::wstring text = formatTextV(format, arguments, std::max(2 * formatLength, kFormattedPartSize));
+
+    std::wstring line;
+    for (int i = 0; i < indent; ++i)
+        line += kIndent;
+    switch (kind) {
+    case kLogError:
+        line += L"<span style=\"color:red\">";
+        m_errorLogged = true;
+        if (m_qaLog)
+            m_qaLog->logErrorWritten(text.c_str());
+        break;
+    case kLogWarning:
+        line += L"<span style=\"color:blue\">";
+        m_warningLogged = true;
+        if (m_qaLog)
+            m_qaLog->logWarningWritten(text.c_str());
+        break;
+    case kLogInformation:
+        line += L"<span>";
+        break;
+    default:
+        break;
+    }
+    line += text;
+    if (kind != kLogRaw)
+        line += kLineEnd;
+
+    if (m_grouping)
+        m_groupText += line;
+    else
+        write(line + kBreak);
+}
+
+void BaseLog::write(const std::wstring& text)
+{
+    m_written = false;
+    cpplib::TCRefPtr<cpplib::FileSystem> files = fileSystem();
+    const std::wstring folder = files->parentFolderPath(m_path.c_str());
+    if (!folder.empty() && !files->isDirectory(folder.c_str()))
+        files->createDirectoryPath(folder.c_str());
+
+    std::wstring content = text;
+    if (text.size() < kKeptCharacters) {
+        content += readOldLog(*files, m_path);
+        if (content.size() > kKeptCharacters) {
+            // Cut at a line end so that no line is left half.
+            const size_t lineEnd = content.rfind(L'\n', kKeptCharacters);
+            content.resize(lineEnd == std::wstring::npos ? text.size() : lineEnd);
+        }
+    }
+    if (content.empty())
+        throw SyncException(IDS_SYNCEXCEPTION_UNABLETOWRITETOLOGFILE, m_path.c_str());
+
+    // Written beside the old log and renamed over it, so that a crash never leaves a cut log.
+    const std::string bytes = wideToUtf8String(content.c_str(), static_cast<int>(content.size()));
+    ReplacementFile file(m_path.c_str());
+    if (!file.write(bytes.data(), bytes.size()) || !file.replaceTarget()) {
+        if (m_qaLog)
+            m_qaLog->logLogFileNotWritten(m_path.c_str(), platformErrorText(file.lastError()).c_str());
+        return;
+    }
+    m_written = true;
+}
+
+void BaseLog::writeSeparator()
+{
+    if (m_grouping)
+        m_groupText += L"<hr>\n";
+    else
+        write(L"<hr>\n");
+}
+
+const wchar_t* BaseLog::escape(const wchar_t* text) { return m_escapePool.escape(text); }
+
+} // namespace Sync

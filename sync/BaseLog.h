@@ -1,0 +1,76 @@
+#pragma once
+#include "sync/BaseQALog.h"
+#include "sync/HtmlEscapePool.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+namespace Sync {
+
+class SyncException;
+
+// Line kinds of the sync log.
+enum LogKind : int { kLogError = 0, kLogWarning = 1, kLogInformation = 2, kLogRaw = 3 };
+
+// The user's sync log: coloured HTML lines, collected per run and put at the top of the log file,
+// which keeps at most 25,000 characters. Errors and warnings are copied to the QA log.
+class BaseLog {
+public:
+    BaseLog(BaseQALog* qaLog, const wchar_t* path);
+    BaseLog(const BaseLog&) = delete;
+    BaseLog& operator=(const BaseLog&) = delete;
+    // A pending group is written; a failure to write it is swallowed.
+    virtual ~BaseLog();
+
+    void setPath(const wchar_t* path) { m_path = path ? path : L""; }
+    const std::wstring& path() const { return m_path; }
+    bool hasWarnings() const { return m_warningLogged; }
+    bool hasErrors() const { return m_errorLogged; }
+    // Whether the last write reached the file.
+    bool wasWritten() const { return m_written; }
+
+    virtual void logFoundDifferentKestrinVersionOnDevice();
+    virtual void logNeitherSideChangedBySync();
+    virtual void logException(const SyncException& exception);
+    virtual void logUnexpectedCppException();
+    virtual void logFileIsOlderThanLastSync(const wchar_t* name);
+    virtual void logWalletChangedBySync(const wchar_t* name);
+    virtual void logCardChangedOnBothSides(const wchar_t* cardName, const wchar_t* newName);
+    virtual void logUnableToBackupWallet(const wchar_t* source, const wchar_t* destination, int errorNumber);
+    virtual void logWalletReencryptedBySync(const wchar_t* name);
+    virtual void logWalletPasswordUpdated(const wchar_t* name);
+    virtual void logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2);
+    virtual void logExceptionAsWarning(const SyncException& exception);
+    virtual void logWalletUpgraded(const wchar_t* name, uint32_t version);
+    virtual void logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count);
+    virtual void logCardWasSkipped(const wchar_t* cardName);
+    virtual void beginGroup();
+    virtual void endGroup();
+    virtual void log(int kind, int indent, const wchar_t* format, ...);
+    // Formats one line and collects it (while grouping) or writes it.
+    virtual void logV(int kind, int indent, const wchar_t* format, va_list arguments);
+    // Puts the text at the top of the log file, within the size bound.
+    virtual void write(const std::wstring& text);
+    virtual void writeSeparator();
+    virtual const wchar_t* escape(const wchar_t* text);
+
+    // The log file keeps at most maxSize / 2 characters.
+    static constexpr uint32_t maxSize = 50000;
+
+protected:
+    // A line whose format is the text of a "Sync" resource key.
+    void logKey(int kind, int indent, const wchar_t* key, ...);
+
+    bool m_warningLogged = false;
+    bool m_errorLogged = false;
+    bool m_runStarted = false;
+    std::wstring m_groupText;
+    bool m_grouping = false;
+    std::wstring m_path;
+    HtmlEscapePool m_escapePool;
+    bool m_written = false;
+    BaseQALog* m_qaLog;
+};
+
+} // namespace Sync

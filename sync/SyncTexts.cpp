@@ -1,0 +1,63 @@
+#include "sync/SyncTexts.h"
+
+#include "base/PlatformFactory.h"
+#include "base/WideText.h"
+#include "walletdb/ErrorTextTable.h"
+#include "walletdb/ResourceString.h"
+
+#include <memory>
+#include <mutex>
+
+namespace Sync {
+
+std::wstring formatTextV(const wchar_t* format, va_list arguments, unsigned long size)
+{
+    if (!format || size == 0)
+        return {};
+    auto buffer = std::make_unique<wchar_t[]>(size);
+    formatWideV(buffer.get(), size, format, arguments);
+    return buffer.get();
+}
+
+std::wstring formatText(const wchar_t* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::wstring text = formatTextV(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::wstring resourceText(const wchar_t* key)
+{
+    DBWallet::ResourceString resource(key);
+    const wchar_t* text = resource.text();
+    return text ? text : L"";
+}
+
+std::wstring platformErrorText(int error)
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
+    if (files)
+        return files->getErrorText(error);
+    const std::unique_ptr<wchar_t[]> text(strerrorWide(error));
+    return text.get();
+}
+
+bool findDatabaseErrorText(uint32_t code, std::wstring& text)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        DBWallet::registerAccessErrorTexts();
+        DBWallet::registerRecordErrorTexts();
+        DBWallet::registerDatabaseErrorTable();
+        DBWallet::registerWalletErrorTexts();
+    });
+    wchar_t buffer[kFormattedPartSize];
+    if (!DBWallet::findErrorText(code, buffer, kFormattedPartSize))
+        return false;
+    text = buffer;
+    return true;
+}
+
+} // namespace Sync

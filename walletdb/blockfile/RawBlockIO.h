@@ -1,0 +1,12 @@
+#pragma once
+#include "base/FileSystem.h"
+
+#include <cstdint>
+
+namespace DBWallet {
+
+// Block `number` of the file, read or written whole at its offset; short transfers are retried.
+uint32_t readRawBlock(cpplib::FileStream& stream, uint32_t number, uint8_t* buffer);
+uint32_t writeRawBlock(cpplib::FileStream& stream, uint32_t number, const uint8_t* buffer);
+
+} // namespace DBWallet

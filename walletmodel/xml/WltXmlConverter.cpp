@@ -1,0 +1,135 @@
+#include "walletmodel/xml/WltXmlConverter.h"
+
+#include "base/PlatformFactory.h"
+#include "base/ReplacementFile.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/Wallet.h"
+#include "walletmodel/xml/WalletXmlParser.h"
+#include "walletmodel/xml/WltXmlExporter.h"
+#include "walletmodel/xml/WltXmlImporter.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The export opens wallets of format 12 and later; the import makes format 12, the last format
+// whose key comes straight from the password.
+constexpr uint32_t kExportFormat = 13;
+constexpr uint32_t kImportFormat = 12;
+
+XmlDocPtr exportDocument(const wchar_t* walletPath, bool plainMode, const wchar_t* password, bool lenient)
+{
+    WalletXmlParser::initialize();
+    DBWallet::Wallet wallet(kExportFormat);
+    bool created = false;
+    const uint32_t result = wallet.openFile(walletPath, created, DBWallet::DBAccess::MODE_READ_ONLY, 0);
+    if (result == DBWallet::DBW_DATABASE_VERSION_OLD)
+        throw WltXmlConverter::Exception(L"Unable to open %ls.  It is from a previous version of Kestrin.", walletPath);
+    if (result)
+        throw WltXmlConverter::Exception(L"Unable to open %ls (error %d)", walletPath, int(result));
+    return WltXmlExporter(plainMode, lenient).write(wallet, walletPath, password);
+}
+
+XmlCharPtr dump(xmlDoc& document, int& length)
+{
+    xmlChar* text = nullptr;
+    length = 0;
+    xmlDocDumpFormatMemoryEnc(&document, &text, &length, "UTF-8", 1);
+    if (!text)
+        throw WltXmlConverter::Exception(L"Failed to save the xml file");
+    return XmlCharPtr(text);
+}
+
+void importDocument(const char* bytes, size_t length, const wchar_t* walletPath, const wchar_t* password,
+                    const wchar_t* fileFolder)
+{
+    const XmlDocPtr document = WalletXmlParser::parse(bytes, length);
+    if (!document)
+        throw WltXmlConverter::Exception(L"Unable to parse xml document");
+    WltXmlImporter importer(*document, fileFolder);
+
+    // The wallet is made beside the target and takes its place once complete.
+    ReplacementFile file(walletPath);
+    if (file.path().empty())
+        throw WltXmlConverter::Exception(L"Unable to open output file %ls (error %d)", walletPath, -file.lastError());
+    GetPlatform()->getFileSystem()->deleteFile(file.path().c_str());
+    DBWallet::Wallet wallet(kImportFormat);
+    bool created = false;
+    uint32_t result = wallet.openFile(file.path().c_str(), created, 0, 0);
+    if (!result && !created)
+        result = DBWallet::DBW_FILE_EXISTS;
+    if (result)
+        throw WltXmlConverter::Exception(L"Unable to open output file %ls (error %d)", walletPath, int(result));
+
+    importer.fill(wallet, walletPath, password);
+    if ((result = wallet.close()))
+        throw WltXmlConverter::Exception(L"Unable to close %ls (error %d)", walletPath, int(result));
+    if (!file.replaceTarget())
+        throw WltXmlConverter::Exception(L"Unable to delete output file %ls", walletPath);
+}
+
+// The whole file; false when it cannot be read.
+bool readFile(const wchar_t* path, std::vector<char>& bytes)
+{
+    constexpr int kReadOnly = 1;
+    constexpr int kShareRead = 1;
+    constexpr int kOpenExisting = 3;
+    cpplib::TCRefPtr<cpplib::FileStream> stream =
+        GetPlatform()->getFileSystem()->openStream(path, kReadOnly, kShareRead, kOpenExisting, 0, 0);
+    if (!stream)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        size_t done = 0;
+        if (!stream->read(buffer, sizeof buffer, done))
+            return false;
+        if (done == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + done);
+    }
+    stream->close();
+    return true;
+}
+
+} // namespace
+
+void WltXmlConverter::exportToFile(const wchar_t* walletPath, const wchar_t* xmlPath, bool plainMode,
+                                   const wchar_t* password, bool lenient)
+{
+    const XmlDocPtr document = exportDocument(walletPath, plainMode, password, lenient);
+    int length = 0;
+    const XmlCharPtr text = dump(*document, length);
+    ReplacementFile file(xmlPath);
+    if (file.path().empty() || !file.write(text.get(), size_t(length)))
+        throw WltXmlConverter::Exception(L"Failed to save the xml file");
+    if (!file.replaceTarget())
+        throw WltXmlConverter::Exception(L"Unable to delete output file %ls", xmlPath);
+}
+
+XmlCharPtr WltXmlConverter::exportToMemory(const wchar_t* walletPath, int& length, bool plainMode,
+                                           const wchar_t* password, bool lenient)
+{
+    const XmlDocPtr document = exportDocument(walletPath, plainMode, password, lenient);
+    return dump(*document, length);
+}
+
+void WltXmlConverter::importFromFile(const wchar_t* xmlPath, const wchar_t* walletPath, const wchar_t* password)
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> fileSystem = GetPlatform()->getFileSystem();
+    if (!xmlPath || !fileSystem->fileExists(xmlPath))
+        throw WltXmlConverter::Exception(L"Input filespec %ls not found", xmlPath ? xmlPath : L"");
+    std::vector<char> bytes;
+    if (!readFile(xmlPath, bytes))
+        throw WltXmlConverter::Exception(L"Unable to parse xml document");
+    const std::wstring folder = fileSystem->parentFolderPath(xmlPath);
+    importDocument(bytes.data(), bytes.size(), walletPath, password, folder.c_str());
+}
+
+void WltXmlConverter::importFromMemory(const char* bytes, size_t length, const wchar_t* walletPath,
+                                       const wchar_t* password)
+{
+    importDocument(bytes, length, walletPath, password, nullptr);
+}
