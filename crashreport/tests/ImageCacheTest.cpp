@@ -48,19 +48,21 @@ std::string hex(const uint8_t* bytes, size_t count)
     return text;
 }
 
-// Defined functions of a file's dynamic symbol table as nm lists them (name -> link-time value),
-// without indirect functions, whose address dlsym resolves elsewhere.
+// Defined functions of a file's dynamic symbol table as readelf lists them (name -> link-time
+// value), without indirect functions, whose address dlsym resolves elsewhere.
 std::map<std::string, uint64_t> exportedFunctions(const std::string& path)
 {
     std::map<std::string, uint64_t> functions;
-    const std::string listing = commandOutput("nm -D --defined-only " + quoted(path) + " 2>/dev/null");
+    const std::string listing = commandOutput("readelf --dyn-syms -W " + quoted(path) + " 2>/dev/null");
     size_t lineStart = 0;
     while (lineStart < listing.size()) {
         size_t lineEnd = listing.find('\n', lineStart);
         if (lineEnd == std::string::npos) lineEnd = listing.size();
-        char value[32], type[4], name[512];
+        char number[16], value[32], size[32], type[16], bind[16], visibility[16], section[16], name[512];
         const std::string line = listing.substr(lineStart, lineEnd - lineStart);
-        if (sscanf(line.c_str(), "%31s %3s %511s", value, type, name) == 3 && (type[0] == 'T' || type[0] == 'W')) {
+        if (sscanf(line.c_str(), "%15s %31s %31s %15s %15s %15s %15s %511s", number, value, size, type, bind,
+                   visibility, section, name) == 8 &&
+            std::string(type) == "FUNC" && std::string(section) != "UND") {
             std::string symbol = name;
             symbol = symbol.substr(0, symbol.find('@'));
             functions.emplace(symbol, std::stoull(value, nullptr, 16));
