@@ -2,6 +2,11 @@
 // walk at most 150 frames, resume. The time reported is the suspension window (first suspend to
 // last resume), during which a handled error with thread capture stops the whole application.
 // Goal: 5 ms or less.
+//
+// Also a throw and catch of a std::runtime_error through five frames with the C++ guard
+// installed, beside the same without it: every C++ throw of the program pays the difference.
+// Goal: 1.2 times the time without the guard or less.
+#include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/capture/StackWalk.h"
 #include "crashreport/capture/ThreadSuspension.h"
 
@@ -9,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -59,6 +65,39 @@ void CaptureAllThreads(benchmark::State& state)
     for (auto& thread : threads) thread.join();
 }
 
+__attribute__((noinline)) void throwThrough(int depth)
+{
+    if (depth == 0) throw std::runtime_error("benchmark");
+    throwThrough(depth - 1);
+    benchmark::ClobberMemory();
+}
+
+void throwAndCatch(benchmark::State& state)
+{
+    for (auto _ : state) {
+        try {
+            throwThrough(5);
+        } catch (const std::runtime_error& error) {
+            benchmark::DoNotOptimize(error.what());
+        }
+    }
+}
+
+void ThrowWithoutGuard(benchmark::State& state)
+{
+    talon::uninstallGuards(talon::CrashTypeAll);
+    throwAndCatch(state);
+}
+
+void ThrowWithGuard(benchmark::State& state)
+{
+    talon::installGuards(talon::CrashTypeCPPException);
+    throwAndCatch(state);
+    talon::uninstallGuards(talon::CrashTypeAll);
+}
+
 } // namespace
 
 BENCHMARK(CaptureAllThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ThrowWithoutGuard);
+BENCHMARK(ThrowWithGuard);

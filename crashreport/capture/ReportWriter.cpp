@@ -187,11 +187,13 @@ void writeFrame(const ReportWriter* w, uintptr_t address, bool exactAddress)
     w->endContainer(w);
 }
 
-void writeBacktrace(const ReportWriter* w, const uintptr_t* addresses, int count, int skipped)
+// Every address but a walk's first (the instruction address) is a return address, looked up one
+// byte earlier so that a call at the end of a function names that function and not the next.
+void writeBacktrace(const ReportWriter* w, const uintptr_t* addresses, int count, int skipped, bool startsAtInstruction)
 {
     w->beginObject(w, "backtrace");
     w->beginArray(w, "contents");
-    for (int i = 0; i < count; ++i) writeFrame(w, addresses[i], i == 0 && skipped == 0);
+    for (int i = 0; i < count; ++i) writeFrame(w, addresses[i], i == 0 && skipped == 0 && startsAtInstruction);
     w->endContainer(w);
     w->addIntegerElement(w, "skipped", skipped);
     w->endContainer(w);
@@ -225,11 +227,13 @@ void writeThread(const ReportWriter* w, const char* name, const CrashContext* co
     int count = 0;
     int skipped = 0;
     bool hasBacktrace = false;
+    bool recorded = false;
     if (crashed && guard.stackTrace && guard.stackTraceLength > 0 &&
         (guard.crashType == CrashTypeCPPException || guard.crashType == CrashTypeNSException)) {
         count = guard.stackTraceLength < kMaximumBacktrace ? guard.stackTraceLength : kMaximumBacktrace;
         memcpy(addresses, guard.stackTrace, sizeof addresses[0] * size_t(count));
         hasBacktrace = true;
+        recorded = true;
     } else if (hasMachine) {
         const int chain = frameChainCount(machine);
         if (chain >= kOverflowFrames) skipped = chain - kMaximumBacktrace;
@@ -238,7 +242,7 @@ void writeThread(const ReportWriter* w, const char* name, const CrashContext* co
     }
 
     w->beginObject(w, name);
-    if (hasBacktrace) writeBacktrace(w, addresses, count, skipped);
+    if (hasBacktrace) writeBacktrace(w, addresses, count, skipped, !recorded);
     if (crashed && hasMachine) writeRegisters(w, machine);
     if (runState >= 1 && runState <= 5) w->addStringElement(w, "state", kRunStateNames[runState - 1]);
     w->addIntegerElement(w, "index", index);

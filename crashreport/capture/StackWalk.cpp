@@ -18,15 +18,28 @@ bool readRecord(uintptr_t address, FrameRecord* record)
     return address != 0 && safeRead(reinterpret_cast<const void*>(address), record, sizeof *record);
 }
 
+// The next record of the chain. Stacks grow down, so a caller's record lies above its callee's:
+// a previous pointer at or below the current record is corrupt (a cycle would otherwise be
+// followed ten million times at crash time) and ends the chain.
+bool readPrevious(uintptr_t current, FrameRecord* record)
+{
+    const uintptr_t previous = record->previous;
+    return previous > current && readRecord(previous, record);
+}
+
 } // namespace
 
 int frameChainCount(const MachineContext& context)
 {
     if (instructionAddress(context) == 0) return 0;
     FrameRecord record;
-    if (!readRecord(framePointer(context), &record)) return 1;
+    uintptr_t at = framePointer(context);
+    if (!readRecord(at, &record)) return 1;
     int count = 1;
-    while (count < kMaximumChainLength && record.previous != 0 && readRecord(record.previous, &record)) ++count;
+    for (uintptr_t next = record.previous; count < kMaximumChainLength && readPrevious(at, &record); next = record.previous) {
+        at = next;
+        ++count;
+    }
     return count;
 }
 
@@ -34,9 +47,12 @@ bool frameChainHasAtLeast(const MachineContext& context, int minimum)
 {
     if (instructionAddress(context) == 0) return false;
     FrameRecord record;
-    if (!readRecord(framePointer(context), &record) || minimum < 2) return true;
+    uintptr_t at = framePointer(context);
+    if (!readRecord(at, &record) || minimum < 2) return true;
     for (int reached = 1; reached < minimum; ++reached) {
-        if (record.previous == 0 || !readRecord(record.previous, &record)) return false;
+        const uintptr_t next = record.previous;
+        if (!readPrevious(at, &record)) return false;
+        at = next;
     }
     return true;
 }
@@ -50,14 +66,19 @@ int walkStack(const MachineContext& context, uintptr_t* addresses, int skip, int
     if (count >= maximum) return count;
 
     FrameRecord record;
-    if (!readRecord(framePointer(context), &record)) return count;
+    uintptr_t at = framePointer(context);
+    if (!readRecord(at, &record)) return count;
     for (int passed = 1; passed < skip; ++passed) {
-        if (!readRecord(record.previous, &record)) return count;
+        const uintptr_t next = record.previous;
+        if (!readPrevious(at, &record)) return count;
+        at = next;
     }
     // The outermost record's return address is left out, as the chain count leaves it out.
     while (count < maximum && record.returnAddress != 0) {
         const uintptr_t returnAddress = record.returnAddress;
-        if (!readRecord(record.previous, &record)) break;
+        const uintptr_t next = record.previous;
+        if (!readPrevious(at, &record)) break;
+        at = next;
         addresses[count++] = returnAddress;
     }
     return count;

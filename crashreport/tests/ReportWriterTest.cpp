@@ -20,8 +20,10 @@
 #include <ucontext.h>
 #include <vector>
 
-#if __has_include(<sanitizer/allocator_interface.h>)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocation hooks (GCC ships the runtime but not its header).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 #define KESTRIN_HAVE_ALLOCATOR_HOOKS 1
 #endif
 
@@ -301,6 +303,11 @@ TEST_F(ReportWriter, WritingAllocatesNothing)
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_TRUE(QFile::exists(path));
+    // The hook does see allocations.
+    gCounting = true;
+    free(strdup("counted"));
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 1);
 #else
     GTEST_SKIP() << "this build has no sanitizer allocator hooks";
 #endif

@@ -64,10 +64,13 @@ TEST_F(SyntheticStack, ZeroReturnAddressEndsTheWalk)
 
 TEST(StackWalk, FramePointerIntoAnUnmappedPage)
 {
+    // A readable page and an unreadable one above it, where the callers' records would lie.
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    void* guard = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(guard, MAP_FAILED);
-    const MachineContext context = crashreporttest::contextWith(0x5000, reinterpret_cast<uintptr_t>(guard));
+    auto* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    const auto unreadable = reinterpret_cast<uintptr_t>(pages + page);
+    const MachineContext context = crashreporttest::contextWith(0x5000, unreadable);
     EXPECT_EQ(talon::frameChainCount(context), 1);
     EXPECT_TRUE(talon::frameChainHasAtLeast(context, 200));
     uintptr_t addresses[4];
@@ -75,11 +78,23 @@ TEST(StackWalk, FramePointerIntoAnUnmappedPage)
     EXPECT_EQ(addresses[0], 0x5000u);
 
     // A readable first record whose previous frame is unreadable: its return address is left out.
-    uintptr_t record[2] = {reinterpret_cast<uintptr_t>(guard), 0x1001};
+    auto* record = reinterpret_cast<uintptr_t*>(pages);
+    record[0] = unreadable;
+    record[1] = 0x1001;
     const MachineContext partial = crashreporttest::contextWith(0x5000, reinterpret_cast<uintptr_t>(record));
     EXPECT_EQ(talon::frameChainCount(partial), 1);
     EXPECT_EQ(talon::walkStack(partial, addresses, 0, 4), 1);
-    munmap(guard, page);
+    munmap(pages, 2 * page);
+}
+
+TEST_F(SyntheticStack, ACycleOrADownwardLinkEndsTheChain)
+{
+    records[2 * 2] = reinterpret_cast<uintptr_t>(&records[2 * 1]); // the third record points back
+    EXPECT_EQ(talon::frameChainCount(context), 3);
+    EXPECT_FALSE(talon::frameChainHasAtLeast(context, 4));
+    EXPECT_EQ(walk(0, 100), (std::vector<uintptr_t>{0x5000, 0x1001, 0x1002}));
+    records[0] = reinterpret_cast<uintptr_t>(&records[0]); // the first points at itself
+    EXPECT_EQ(talon::frameChainCount(context), 1);
 }
 
 TEST(StackWalk, NoInstructionAddress)
