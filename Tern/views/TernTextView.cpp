@@ -4,6 +4,8 @@
 #include "Tern/TextDocumentConversion.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <algorithm>
+#include <QTextBlock>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -52,18 +54,45 @@ void TernTextView::renderMarkdown()
     m_string = rendered.string();
 }
 
+namespace {
+
+// The block shown at a height of the document. The layout's own hit test walks every block before
+// it, and asking for a block's rectangle lays the document out up to that block, so the search
+// gallops from the top and then halves: it lays out little more than what is shown.
+QTextBlock blockAtHeight(const QTextDocument& document, double y)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const auto top = [&](int number) { return layout->blockBoundingRect(document.findBlockByNumber(number)).top(); };
+    const int count = document.blockCount();
+    int low = 0;
+    int step = 1;
+    while (low + step < count && top(low + step) <= y) {
+        low += step;
+        step *= 2;
+    }
+    int high = std::min(low + step, count) - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (top(middle) <= y)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return document.findBlockByNumber(low);
+}
+
+} // namespace
+
 void TernTextView::paintEvent(QPaintEvent* event)
 {
     const QPointF origin(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    // Only the characters of the exposed rows are searched for marks.
     const QRectF exposed = QRectF(event->rect()).translated(-origin);
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    const int first = std::max(0, layout->hitTest(exposed.topLeft(), Qt::FuzzyHit));
-    int last = layout->hitTest(exposed.bottomRight(), Qt::FuzzyHit);
-    if (last < 0)
-        last = document()->characterCount() - 1;
+    const int first = blockAtHeight(*document(), exposed.top()).position();
+    const QTextBlock lastBlock = blockAtHeight(*document(), exposed.bottom());
+    const int last = lastBlock.position() + lastBlock.length();
     const DocumentLayoutSource source(*document());
-    m_layoutManager->drawGlyphs(viewport(), source, {first, std::max(0, last - first) + 1}, origin,
-        [&] { QTextEdit::paintEvent(event); });
+    m_layoutManager->drawGlyphs(viewport(), source, {first, last - first}, origin, [&] { QTextEdit::paintEvent(event); });
 }
 
 } // namespace tern
