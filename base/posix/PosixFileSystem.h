@@ -2,6 +2,7 @@
 #include "base/FileSystem.h"
 
 #include <atomic>
+#include <string>
 #include <sys/stat.h>
 
 namespace platformlibposix {
@@ -11,8 +12,10 @@ namespace platformlibposix {
 // its errno (0 after success) for getLastError.
 class PosixFileSystem : public cpplib::FileSystem {
 public:
-    // Access: 3 read and write, 2 write, else read. Disposition: 0 create or truncate, 1 create a
-    // new file, 2 open or create, 3 open an existing file, 4 open and truncate an existing file.
+    // Access: 3 read and write, 2 write, else read. Disposition: 0 create or truncate (never
+    // through a link), 1 create a new file, 2 open or create, 3 open an existing file, 4 open and
+    // truncate an existing file. New files are the owner's alone (0600), new folders too (0700);
+    // the folder of every file made, moved or copied is synced.
     cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, int access, int share, int disposition,
                                                     int option1, int option2) override;
     cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, int access,
@@ -27,6 +30,8 @@ public:
                         const cpplib::TCRefPtr<cpplib::File>& target) override;
     bool deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& file) override;
     cpplib::TCRefPtr<cpplib::Folder> getTempFolder() override;
+    // With counter 0 a new temporary file, made under an unguessable name and held open: streams on
+    // it and its rename go through what was made, never through what its name may stand for later.
     cpplib::TCRefPtr<cpplib::File> makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder, const wchar_t* prefix,
                                                 int counter) override;
     bool copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite) override;
@@ -63,10 +68,14 @@ public:
 
     // The result buffer of makeTempFileName holds this many characters.
     static constexpr int kTempNameSize = 260;
-    // Counters tried by makeTempFileName when it creates the file.
-    static constexpr int kLastTempCounter = 1001;
+
+    // Replaces the random part of temporary names (null: random again). Only for tests, which
+    // plant links under every name the service could choose.
+    static void replaceTemporaryNamePart(std::string (*namePart)());
 
 private:
+    // Makes a new temporary file in the folder (see createTemporaryFile); its descriptor, or -1.
+    int createTemporary(const wchar_t* folderPath, const wchar_t* prefix, std::wstring& path);
     // Converts the path and runs `call` on its UTF-8 form, keeping errno; false when the path is
     // refused or the call returns non-zero.
     template <class Call>

@@ -19,9 +19,11 @@ constexpr int PATH_CAPACITY = 1024;
 // Access and disposition values of the file system's openStream.
 constexpr int ACCESS_READ = 1;
 constexpr int ACCESS_READ_WRITE = 3;
+constexpr int CREATE_NEW = 1;
 constexpr int OPEN_OR_CREATE = 2;
 constexpr int OPEN_EXISTING = 3;
 constexpr int ERROR_KIND_BUSY = 1;
+constexpr int ERROR_KIND_EXISTS = 7;
 
 } // namespace
 
@@ -75,10 +77,16 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
         return code;
     }
 
-    created = !file->exists();
+    const bool newFile = (modeFlags & MODE_NEW_FILE) != 0;
+    created = newFile || !file->exists();
     m_mode = modeFlags;
     m_readOnly = (modeFlags & MODE_READ_ONLY) != 0;
     code = openStream(file, created, creationAttribute);
+    if (!code && newFile && m_stream->getSize() > 0)
+        code = DBW_FILE_EXISTS;
+    // What this open did not make is never taken for new, so a failure does not remove it.
+    if (code && newFile)
+        created = false;
     if (!code) {
         // Another process may have made the file between the test and the open.
         if (created && m_stream->getSize() > 0)
@@ -112,9 +120,9 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
     const bool shared = (m_mode & MODE_ANY_SHARED) != 0;
     const int share = shared ? 3 : ((m_mode & MODE_SHARE_READ) ? 1 : 0);
     // A read-only open never creates the file, even when it vanished since the test.
-    cpplib::TCRefPtr<cpplib::FileStream> stream =
-        m_fileSystem->openStreamForFile(file, m_readOnly ? ACCESS_READ : ACCESS_READ_WRITE, share,
-                                        m_readOnly ? OPEN_EXISTING : OPEN_OR_CREATE, creationAttribute, 0);
+    const int disposition = m_readOnly ? OPEN_EXISTING : (m_mode & MODE_NEW_FILE) ? CREATE_NEW : OPEN_OR_CREATE;
+    cpplib::TCRefPtr<cpplib::FileStream> stream = m_fileSystem->openStreamForFile(
+        file, m_readOnly ? ACCESS_READ : ACCESS_READ_WRITE, share, disposition, creationAttribute, 0);
     if (!stream && (m_mode & MODE_FALLBACK_READ_ONLY) && !m_readOnly && !created) {
         stream = m_fileSystem->openStreamForFile(file, ACCESS_READ, share + 2, OPEN_EXISTING, 0, 0);
         if (stream)
@@ -124,6 +132,8 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
         const int error = m_fileSystem->getLastError();
         if (m_fileSystem->isErrorOfKind(error, ERROR_KIND_BUSY))
             return DBA_FILE_INUSE;
+        if ((m_mode & MODE_NEW_FILE) && m_fileSystem->isErrorOfKind(error, ERROR_KIND_EXISTS))
+            return DBW_FILE_EXISTS;
         return error ? uint32_t(-error) : DBA_FILE_OPEN;
     }
     m_stream = stream;
