@@ -2,6 +2,8 @@
 #include "Tern/webview/TernBundle.h"
 #include "Tern/webview/TernTemporaryPage.h"
 
+#include "PrivateTempPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,12 +29,6 @@ QString readFile(const QString& path)
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return QString::fromUtf8(file.readAll());
-}
-
-// The folders the pages left under TMPDIR.
-QStringList pageFolders()
-{
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("TernView-*")}, QDir::Dirs);
 }
 
 } // namespace
@@ -63,6 +59,7 @@ TEST(TernTemporaryPage, ATemplateWithoutPlaceholderIsUsedUnchanged)
 
 TEST(TernTemporaryPage, ABundleWithoutResourcesIsRefused)
 {
+    const PrivateTempPath temp;
     QTemporaryDir bundle;
     writeFile(bundle.path() + "/index.html", "DOWN_HTML");
     TernTemporaryPage page(bundle.path());
@@ -73,12 +70,12 @@ TEST(TernTemporaryPage, ABundleWithoutResourcesIsRefused)
         EXPECT_EQ(error.error(), TernErrors::nonStandardBundleFormatError);
     }
     EXPECT_THROW(page.pageText(QStringLiteral("x")), std::system_error);
-    EXPECT_TRUE(pageFolders().isEmpty());
+    EXPECT_TRUE(temp.pageFolders().isEmpty());
 }
 
 TEST(TernTemporaryPage, EachWriteReplacesTheFolderBeforeAndClearLeavesNone)
 {
-    const QStringList before = pageFolders();
+    const PrivateTempPath temp;
     {
         TernTemporaryPage page(defaultTemplateBundle());
         page.write(page.pageText(QStringLiteral("<p>one</p>")));
@@ -86,12 +83,12 @@ TEST(TernTemporaryPage, EachWriteReplacesTheFolderBeforeAndClearLeavesNone)
         page.write(page.pageText(QStringLiteral("<p>two</p>")));
         EXPECT_NE(page.temporaryDirectory(), first);
         EXPECT_FALSE(QFileInfo::exists(first));
-        EXPECT_EQ(pageFolders().size(), before.size() + 1);
+        EXPECT_EQ(temp.pageFolders().size(), 1);
         EXPECT_TRUE(QFileInfo::exists(page.temporaryDirectory() + "/style.css"));
         page.clear();
-        EXPECT_EQ(pageFolders(), before);
+        EXPECT_TRUE(temp.pageFolders().isEmpty());
         page.write(QStringLiteral("three"));
     }
     // Released pages leave nothing behind.
-    EXPECT_EQ(pageFolders(), before);
+    EXPECT_TRUE(temp.pageFolders().isEmpty());
 }

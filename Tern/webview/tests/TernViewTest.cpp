@@ -2,6 +2,8 @@
 
 #include "base/testing/EventLoopTesting.h"
 
+#include "PrivateTempPath.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -175,13 +177,13 @@ TEST(TernView, AFailedUpdateKeepsThePageAndTheReplacedSettings)
 
 TEST(TernView, OneDirectoryPerViewAndNoneAfterClearing)
 {
-    const QStringList before = QDir(QDir::tempPath()).entryList({QStringLiteral("TernView-*")}, QDir::Dirs);
+    const PrivateTempPath temp;
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("a"), false, std::nullopt, false, nullptr,
         TernOptions::default_, {});
     view.update(QStringLiteral("b"));
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("TernView-*")}, QDir::Dirs).size(), before.size() + 1);
+    EXPECT_EQ(temp.pageFolders().size(), 1);
     view.clearTemporaryDirectory();
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("TernView-*")}, QDir::Dirs), before);
+    EXPECT_TRUE(temp.pageFolders().isEmpty());
 }
 
 TEST(TernView, Screenshot)
