@@ -4,11 +4,13 @@
 #include "Tern/TextDocumentConversion.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <algorithm>
-#include <QTextBlock>
 #include <QPaintEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace tern {
 
@@ -19,6 +21,12 @@ TernTextView::TernTextView(const QRect& frame, std::shared_ptr<Styler> styler,
     setGeometry(frame);
     // The view's own document; links get no look beyond what the styler gave them.
     setDocument(new QTextDocument(this));
+    // What a person types is the view's text from then on; the raw text keeps U+2028 and ends
+    // paragraphs with U+2029.
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!m_replacing)
+            m_string = document()->toRawText();
+    });
 }
 
 TernTextView::TernTextView(const QRect& frame, std::shared_ptr<Styler> styler, QWidget* parent)
@@ -35,7 +43,10 @@ void TernTextView::setString(const QString& text)
 {
     const QString shown = m_string;
     m_string = text;
-    setPlainText(text);
+    {
+        const QScopedValueRollback replacing(m_replacing, true);
+        setPlainText(text);
+    }
     if (m_string.normalized(QString::NormalizationForm_D) == shown.normalized(QString::NormalizationForm_D))
         return;
     try {
@@ -48,6 +59,7 @@ void TernTextView::setString(const QString& text)
 void TernTextView::renderMarkdown()
 {
     const AttributedString rendered = renderAttributedString(Tern{m_string}, TernOptions::default_, m_styler);
+    const QScopedValueRollback replacing(m_replacing, true);
     QTextDocument* shown = document();
     shown->clear();
     writeToTextDocument(rendered, *shown);

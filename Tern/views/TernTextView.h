@@ -36,6 +36,7 @@ private:
     // The document turns "\n" into block separators and reads U+2028 and U+2029 back as "\n", so the
     // view keeps the characters it shows itself.
     QString m_string;
+    bool m_replacing = false;
 };
 
 // The same view drawing the outlines of its line fragments.

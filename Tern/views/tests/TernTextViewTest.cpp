@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -94,6 +95,21 @@ TEST(TernTextView, SettingMarkdownShowsTheRenderedCharacters)
     const int renders = styler->renders;
     view.setString(QStringLiteral("cafe\u0301"));
     EXPECT_EQ(styler->renders, renders);
+}
+
+TEST(TernTextView, WhatAPersonTypesBecomesTheText)
+{
+    auto styler = std::make_shared<CountingStyler>();
+    TernTextView view(QRect(0, 0, 300, 200), styler);
+    view.setString(QStringLiteral("a\n\nb"));
+    QTextCursor cursor(view.document());
+    cursor.movePosition(QTextCursor::End);
+    view.setTextCursor(cursor);
+    QTest::keyClicks(&view, QStringLiteral("c"));
+    EXPECT_EQ(view.string(), QStringLiteral("a\u2029bc"));
+    view.renderMarkdown();
+    EXPECT_EQ(view.string(), QStringLiteral("a\u2029bc"));
+    EXPECT_EQ(styler->renders, 2);
 }
 
 TEST(TernTextView, RenderMarkdownParsesWhatTheViewShows)
