@@ -12,6 +12,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <exception>
+#include <pthread.h>
 #include <typeinfo>
 
 namespace talon {
@@ -44,6 +45,53 @@ __attribute__((noinline)) void recordStack()
     MachineContext context;
     machineContextFromUserContext(&here, &context);
     gRecordedCount = walkStack(context, gRecordedStack, 1, kMaximumRecordedFrames);
+}
+
+struct StackBounds {
+    uintptr_t low = 0;
+    uintptr_t high = 0;
+};
+
+// The calling thread's own stack; found once per thread.
+const StackBounds& stackBounds()
+{
+    thread_local StackBounds bounds;
+    if (bounds.high == 0) {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* address = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &address, &size) == 0) {
+                bounds.low = uintptr_t(address);
+                bounds.high = uintptr_t(address) + size;
+            }
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    return bounds;
+}
+
+// The throw path runs on every C++ throw. On the thread's own stack, everything above the current
+// frame is mapped, so the caller's frame records are followed with plain loads rather than a
+// system call per frame; anywhere else (an alternate signal stack) the safe walk is used.
+__attribute__((noinline)) void recordThrowStack()
+{
+    const StackBounds& bounds = stackBounds();
+    auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (frame < bounds.low || frame + 16 > bounds.high) {
+        recordStack();
+        return;
+    }
+    int count = 0;
+    while (count < kMaximumRecordedFrames) {
+        const auto* record = reinterpret_cast<const uintptr_t*>(frame);
+        const uintptr_t previous = record[0];
+        const uintptr_t returnAddress = record[1];
+        if (returnAddress == 0 || previous <= frame || previous % sizeof(uintptr_t) != 0 || previous + 16 > bounds.high) break;
+        gRecordedStack[count++] = returnAddress;
+        frame = previous;
+    }
+    gRecordedCount = count;
 }
 
 // Copies at most 999 bytes, cut where a UTF-8 character begins so that the text stays valid.
@@ -169,7 +217,7 @@ int recordedThrowStack(const uintptr_t** addresses)
 // Every C++ throw of the process comes here first.
 extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*destructor)(void*))
 {
-    if (talon::gCapture.load(std::memory_order_relaxed)) talon::recordStack();
+    if (talon::gCapture.load(std::memory_order_relaxed)) talon::recordThrowStack();
     static const auto next = reinterpret_cast<talon::CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
     next(thrown, type, destructor);
     __builtin_unreachable();
