@@ -4,11 +4,6 @@
 
 namespace {
 
-// Access, share and disposition of the file system's streams: write only, open an existing file
-// and truncate it.
-constexpr int kWriteOnly = 2;
-constexpr int kShareNone = 0;
-constexpr int kOpenAndTruncate = 4;
 // The prefix of the engine's temporary files.
 constexpr const wchar_t* kTemporaryPrefix = L"WLT";
 
@@ -33,7 +28,9 @@ ReplacementFile::~ReplacementFile()
 bool ReplacementFile::write(const void* bytes, size_t length)
 {
     cpplib::TCRefPtr<cpplib::FileStream> stream =
-        m_fileSystem->openStream(m_path.c_str(), kWriteOnly, kShareNone, kOpenAndTruncate, 0, 0);
+        m_fileSystem->openStream(m_path.c_str(), cpplib::OpenAccess::Write, cpplib::OpenShare::None,
+                                 cpplib::OpenDisposition::TruncateExisting, cpplib::OpenOptions::None,
+                                 cpplib::OpenOptions::None);
     if (!stream) {
         m_error = m_fileSystem->getLastError();
         return false;

@@ -16,12 +16,6 @@ namespace {
 
 constexpr int PATH_CAPACITY = 1024;
 
-// Access and disposition values of the file system's openStream.
-constexpr int ACCESS_READ = 1;
-constexpr int ACCESS_READ_WRITE = 3;
-constexpr int OPEN_OR_CREATE = 2;
-constexpr int OPEN_EXISTING = 3;
-constexpr int ERROR_KIND_BUSY = 1;
 
 } // namespace
 
@@ -110,19 +104,27 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
     if (m_readOnly && created)
         return DBA_ERR_FILE_DOES_NOT_EXIST;
     const bool shared = (m_mode & MODE_ANY_SHARED) != 0;
-    const int share = shared ? 3 : ((m_mode & MODE_SHARE_READ) ? 1 : 0);
+    using cpplib::OpenAccess;
+    using cpplib::OpenDisposition;
+    using cpplib::OpenOptions;
+    const cpplib::OpenShare share = shared                          ? cpplib::OpenShare::ReadWrite
+                                    : (m_mode & MODE_SHARE_READ) ? cpplib::OpenShare::Read
+                                                                 : cpplib::OpenShare::None;
     // A read-only open never creates the file, even when it vanished since the test.
-    cpplib::TCRefPtr<cpplib::FileStream> stream =
-        m_fileSystem->openStreamForFile(file, m_readOnly ? ACCESS_READ : ACCESS_READ_WRITE, share,
-                                        m_readOnly ? OPEN_EXISTING : OPEN_OR_CREATE, creationAttribute, 0);
+    cpplib::TCRefPtr<cpplib::FileStream> stream = m_fileSystem->openStreamForFile(
+        file, m_readOnly ? OpenAccess::Read : OpenAccess::ReadWrite, share,
+        m_readOnly ? OpenDisposition::OpenExisting : OpenDisposition::OpenAlways, OpenOptions(creationAttribute),
+        OpenOptions::None);
     if (!stream && (m_mode & MODE_FALLBACK_READ_ONLY) && !m_readOnly && !created) {
-        stream = m_fileSystem->openStreamForFile(file, ACCESS_READ, share + 2, OPEN_EXISTING, 0, 0);
+        // Reading only, it can let others write.
+        stream = m_fileSystem->openStreamForFile(file, OpenAccess::Read, share | cpplib::OpenShare::Write,
+                                                 OpenDisposition::OpenExisting, OpenOptions::None, OpenOptions::None);
         if (stream)
             m_readOnly = true;
     }
     if (!stream) {
         const int error = m_fileSystem->getLastError();
-        if (m_fileSystem->isErrorOfKind(error, ERROR_KIND_BUSY))
+        if (m_fileSystem->isErrorOfKind(error, cpplib::FileErrorKind::Busy))
             return DBA_FILE_INUSE;
         return error ? uint32_t(-error) : DBA_FILE_OPEN;
     }

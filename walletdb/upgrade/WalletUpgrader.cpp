@@ -136,7 +136,7 @@ uint32_t WalletUpgrader::createTarget(const cpplib::TCRefPtr<cpplib::File>& sour
     // The file made to reserve the name goes with the rest when its name cannot be freed.
     if (!m_files->deleteFileObject(m_targetFile))
         return fileSystemFailure(*m_files, DBA_FILE_WRITE);
-    const int attribute = useFileSystemCreationAttribute() ? m_files->getOpenOption(0) : 0;
+    const int attribute = useFileSystemCreationAttribute() ? static_cast<int>(m_files->getOpenOption(0)) : 0;
     bool created = false;
     return m_target.openFromFile(m_targetFile, created, kOpenMode, attribute);
 }
