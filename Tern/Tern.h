@@ -9,8 +9,12 @@
 
 #include <concepts>
 #include <memory>
+#include <optional>
 
 namespace tern {
+
+class AttributedString;
+class Styler;
 
 // Any type that holds Markdown text in a readable markdownString.
 template <typename T>
@@ -97,6 +101,9 @@ struct Tern {
     {
         return tern::renderCommonMark(*this, options, width);
     }
+    // In TernAttributedString.h.
+    AttributedString renderAttributedString(TernOptions options, const std::optional<QString>& stylesheet) const;
+    AttributedString renderAttributedString(TernOptions options, std::shared_ptr<Styler> styler) const;
 };
 
 } // namespace tern

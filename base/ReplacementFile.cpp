@@ -13,24 +13,26 @@ ReplacementFile::ReplacementFile(const wchar_t* target)
     : m_fileSystem(GetPlatform()->getFileSystem()), m_target(target ? target : L"")
 {
     const std::wstring folder = m_fileSystem->parentFolderPath(m_target.c_str());
-    if (!folder.empty())
-        m_path = m_fileSystem->makeTempFileName(folder.c_str(), kTemporaryPrefix, 0);
-    if (m_path.empty())
+    cpplib::TCRefPtr<cpplib::Folder> folderObject = folder.empty() ? nullptr : m_fileSystem->makeFolder(folder.c_str());
+    if (folderObject)
+        m_file = m_fileSystem->makeTempFile(folderObject, kTemporaryPrefix, 0);
+    if (!m_file)
         m_error = m_fileSystem->getLastError();
 }
 
 ReplacementFile::~ReplacementFile()
 {
-    if (!m_replaced && !m_path.empty())
-        m_fileSystem->deleteFile(m_path.c_str());
+    if (!m_replaced && m_file && m_file->exists())
+        m_fileSystem->deleteFileObject(m_file);
 }
 
 bool ReplacementFile::write(const void* bytes, size_t length)
 {
     cpplib::TCRefPtr<cpplib::FileStream> stream =
-        m_fileSystem->openStream(m_path.c_str(), cpplib::OpenAccess::Write, cpplib::OpenShare::None,
-                                 cpplib::OpenDisposition::TruncateExisting, cpplib::OpenOptions::None,
-                                 cpplib::OpenOptions::None);
+        m_file ? m_fileSystem->openStreamForFile(m_file, cpplib::OpenAccess::Write, cpplib::OpenShare::None,
+                                                 cpplib::OpenDisposition::TruncateExisting, cpplib::OpenOptions::None,
+                                                 cpplib::OpenOptions::None)
+               : nullptr;
     if (!stream) {
         m_error = m_fileSystem->getLastError();
         return false;
@@ -54,7 +56,8 @@ bool ReplacementFile::write(const void* bytes, size_t length)
 
 bool ReplacementFile::replaceTarget()
 {
-    if (m_path.empty() || !m_fileSystem->moveFile(m_path.c_str(), m_target.c_str())) {
+    cpplib::TCRefPtr<cpplib::File> target = m_fileSystem->makeFile(m_target.c_str());
+    if (!m_file || !target || !m_fileSystem->moveFileObject(m_file, target)) {
         m_error = m_fileSystem->getLastError();
         return false;
     }

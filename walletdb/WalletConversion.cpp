@@ -1,3 +1,4 @@
+#include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/KeptPassword.h"
@@ -18,16 +19,6 @@ uint32_t negatedError(cpplib::FileSystem& files)
     return 0u - static_cast<uint32_t>(files.getLastError());
 }
 
-// A free name for a new file beside the wallet: made, then removed again.
-uint32_t freeNameBeside(cpplib::FileSystem& files, const std::wstring& folder, std::wstring& path)
-{
-    path = files.makeTempFileName(folder.c_str(), L"WLT", 0);
-    if (path.empty())
-        return negatedError(files);
-    if (!files.deleteFile(path.c_str()))
-        return negatedError(files);
-    return RESULT_OK;
-}
 
 } // namespace
 
@@ -60,22 +51,23 @@ uint32_t Wallet::convertToVersion(uint32_t version)
     password.assign(getPassword());
 
     const std::wstring folder = files->parentFolderPath(walletPath.c_str());
-    std::wstring convertedPath;
-    std::wstring keptPath;
-    if (uint32_t code = freeNameBeside(*files, folder, convertedPath))
-        return code;
-    cpplib::TCRefPtr<cpplib::File> converted = files->makeFile(convertedPath.c_str());
+    cpplib::TCRefPtr<cpplib::Folder> folderObject = files->makeFolder(folder.c_str());
+    cpplib::TCRefPtr<cpplib::File> converted = folderObject ? files->makeTempFile(folderObject, L"WLT", 0) : nullptr;
     if (!converted)
-        return DBA_FILE_OPEN;
+        return negatedError(*files);
+    const std::wstring convertedPath = getItemPath(converted);
     if (uint32_t code = writeCopy(converted, password.c_str(), version)) {
         files->deleteFile(convertedPath.c_str());
         return code;
     }
-    if (uint32_t code = freeNameBeside(*files, folder, keptPath)) {
+    // The copy of the old file replaces a name reserved for it, never a name freed again.
+    const std::wstring keptPath = files->makeTempFileName(folder.c_str(), L"WLT", 0);
+    if (keptPath.empty()) {
+        const uint32_t code = negatedError(*files);
         files->deleteFile(convertedPath.c_str());
         return code;
     }
-    if (!files->copyFile(walletPath.c_str(), keptPath.c_str(), false)) {
+    if (!files->copyFile(walletPath.c_str(), keptPath.c_str(), true)) {
         const uint32_t code = negatedError(*files);
         files->deleteFile(convertedPath.c_str());
         files->deleteFile(keptPath.c_str());
@@ -84,7 +76,7 @@ uint32_t Wallet::convertToVersion(uint32_t version)
 
     close();
     uint32_t swapResult = RESULT_OK;
-    if (!files->moveFile(convertedPath.c_str(), walletPath.c_str())) {
+    if (!files->moveFileObject(converted, walletFile)) {
         swapResult = negatedError(*files);
         files->deleteFile(convertedPath.c_str());
     }

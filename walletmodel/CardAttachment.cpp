@@ -2,19 +2,11 @@
 
 #include "walletmodel/CardAttachmentOwner.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 QString CardAttachment::name() const
 {
     return QFileInfo(m_filepath).fileName();
-}
-
-void CardAttachment::openAttachment() const
-{
-    if (isLinked())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_filepath));
 }
 
 bool CardAttachment::extractAttachmentToFile(const QString& path) const

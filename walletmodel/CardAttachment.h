@@ -15,8 +15,6 @@ public:
     // The file name without its folder.
     QString name() const;
 
-    // Opens a linked file with the application the desktop chooses for it.
-    void openAttachment() const;
     // Writes an embedded attachment to the path through its card; false otherwise.
     bool extractAttachmentToFile(const QString& path) const;
 

@@ -7,7 +7,6 @@
 #include "walletmodel/WalletObject.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QVariant>
 
@@ -173,9 +172,6 @@ public:
     bool removePicture();
     // The picture change a change record holds: none, a removal, or a path to link or embed.
     bool updatePicture(const CardChanges& changes);
-    // The facade's one-entry picture cache, as far as it holds this card's picture.
-    bool cachedImage(QImage* image) const;
-    void setCachedImage(const QImage& image);
 
 protected:
     std::set<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;

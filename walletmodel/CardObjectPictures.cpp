@@ -115,17 +115,3 @@ bool CardObject::updatePicture(const CardChanges& changes)
     if (changes.picturePath().isNull()) return removePicture();
     return changes.pictureIsLinked() ? linkToPicture(changes.picturePath()) : embedPicture(changes.picturePath());
 }
-
-bool CardObject::cachedImage(QImage* image) const
-{
-    QImage cached;
-    uint64_t cardId = 0;
-    if (!walletFile() || !walletFile()->cachedImage(&cached, &cardId) || cardId != objectid()) return false;
-    if (image) *image = cached;
-    return true;
-}
-
-void CardObject::setCachedImage(const QImage& image)
-{
-    if (walletFile()) walletFile()->setCachedImage(image, objectid());
-}

@@ -235,6 +235,7 @@ void WalletDatabaseFile::close()
 {
     // The steps of a closed wallet have nothing left to act on.
     removeUndoSteps();
+    ++m_pictureGeneration;
     m_database.reset();
     m_conversionDatabase.reset();
 }
@@ -246,22 +247,14 @@ bool WalletDatabaseFile::isOpen() const
 
 bool WalletDatabaseFile::createBackupFile(const QString& path, const QString& backupFolder)
 {
-    if (!QDir().mkpath(backupFolder))
+    cpplib::TCRefPtr<cpplib::FileSystem> files = fileSystem();
+    if (!files || !files->createDirectoryPath(wideCString(backupFolder).c_str()))
         return false;
     const QString name = QFileInfo(path).completeBaseName() + QStringLiteral(" Backup.wlt");
     const QString target = QDir(backupFolder).filePath(name);
-    cpplib::TCRefPtr<cpplib::FileSystem> files = fileSystem();
-    if (!files)
-        return false;
     // The copy is complete under a temporary name before it replaces an older backup.
-    const std::wstring temporary = files->makeTempFileName(wideCString(backupFolder).c_str(), L"WLT", 0);
-    if (temporary.empty())
+    if (!files->copyFile(wideCString(path).c_str(), wideCString(target).c_str(), true))
         return false;
-    if (!files->copyFile(wideCString(path).c_str(), temporary.c_str(), true) ||
-        !files->moveFile(temporary.c_str(), wideCString(target).c_str())) {
-        files->deleteFile(temporary.c_str());
-        return false;
-    }
     m_backupFileName = target;
     return true;
 }

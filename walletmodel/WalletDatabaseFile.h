@@ -11,8 +11,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QImage>
 #include <QList>
+#include <QMimeData>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -302,20 +302,19 @@ public:
     // Writes the embedded attachment's bytes to the path, through a temporary file in the same
     // folder: the path holds the whole file or is left as it was.
     bool extractAttachmentForCard(uint64_t cardId, const QString& path, WalletError* error = nullptr);
-    // The one picture the card views keep decoded; the identifier 0 means none.
-    void setCachedImage(const QImage& image, uint64_t cardId);
-    bool cachedImage(QImage* image, uint64_t* cardId) const;
-    void clearCachedImage();
+    // Changes whenever a card's picture changes or the wallet closes: a decoded picture kept
+    // from before (CardPictureCache) is stale once it has changed.
+    uint64_t pictureGeneration() const { return m_pictureGeneration; }
 
-    // Copy and paste of cards through the clipboard, under the private card types beside the text
-    // of the card's fields. Both answer false on any failure and report nothing.
-    bool copyCardToPasteboard(uint64_t cardId);
+    // A card as the clipboard (or a drag) carries it: the record under the private card type,
+    // the text of its fields beside it, its embedded picture and attachment. Both answer false
+    // or none on any failure and report nothing.
+    std::unique_ptr<QMimeData> cardMimeData(uint64_t cardId);
     // The card's filled fields, one "label:  value" line each, then its notes; "" with neither.
     QString getTextFromAllFields(uint64_t cardId);
-    // Adds the card on the clipboard, with its picture and attachment, to the category under a
-    // free name; clipboard data that is no sound card record is refused and nothing changes.
-    bool pasteFromPasteboardToCategory(uint64_t categoryId, std::shared_ptr<CardObject>* newObject = nullptr);
-    static bool pasteboardContainsCard();
+    // Adds the card the data carries, with its picture and attachment, to the category under a
+    // free name; data that is no sound card record is refused and nothing changes.
+    bool addCardFromMimeData(const QMimeData& data, uint64_t categoryId, std::shared_ptr<CardObject>* newObject = nullptr);
 
     // Moves a card or a category into another category (none: the top level) as one committed
     // transaction, announced as one move, with an undo step that moves it back.
@@ -404,6 +403,5 @@ private:
     // Undo steps hold it weakly: a step that outlives the facade finds it gone.
     std::shared_ptr<char> m_lifetime = std::make_shared<char>();
     bool m_justDeletedIt = false;
-    QImage m_cachedImage;
-    uint64_t m_cachedCardId = 0;
+    uint64_t m_pictureGeneration = 0;
 };

@@ -13,9 +13,7 @@
 #include "walletmodel/ClipboardCardRecord.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMimeData>
 
 #include <vector>
@@ -23,12 +21,6 @@
 namespace {
 
 using DBWallet::DDCardRec;
-
-// The clipboard of the application; none without a GUI application.
-QClipboard* generalPasteboard()
-{
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
-}
 
 // The bytes of the slot's embedded file; empty when it has none or they cannot be read.
 QByteArray embeddedFileBytes(DBWallet::WalletDatabase& wallet, const DDCardRec& card, int slot)
@@ -57,13 +49,6 @@ uint32_t embedPastedFile(DBWallet::WalletDatabase& wallet, DDCardRec& card, int 
 
 } // namespace
 
-bool WalletDatabaseFile::pasteboardContainsCard()
-{
-    QClipboard* clipboard = generalPasteboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data && data->hasFormat(kCardObjectPboardType);
-}
-
 QString WalletDatabaseFile::getTextFromAllFields(uint64_t cardId)
 {
     QString text;
@@ -81,16 +66,15 @@ QString WalletDatabaseFile::getTextFromAllFields(uint64_t cardId)
     return text;
 }
 
-bool WalletDatabaseFile::copyCardToPasteboard(uint64_t cardId)
+std::unique_ptr<QMimeData> WalletDatabaseFile::cardMimeData(uint64_t cardId)
 {
-    QClipboard* clipboard = generalPasteboard();
     DDCardRec card;
-    if (!clipboard || readCard(cardId, card) != DBWallet::RESULT_OK) return false;
+    if (readCard(cardId, card) != DBWallet::RESULT_OK) return nullptr;
     DDCardRec copy;
     for (const uint32_t result :
          {copy.DupRecord(card.GetRecord()), copy.MakeDynamic(), copy.DeleteField(DDCardRec::PARENT_ID),
           copy.DeleteField(DDCardRec::PICTURE_SECTION), copy.DeleteField(DDCardRec::ATTACHMENT_SECTION)})
-        if (result != DBWallet::RESULT_OK) return false;
+        if (result != DBWallet::RESULT_OK) return nullptr;
 
     auto data = std::make_unique<QMimeData>();
     data->setData(kCardObjectPboardType, ClipboardCardRecord::toBytes(copy));
@@ -100,23 +84,21 @@ bool WalletDatabaseFile::copyCardToPasteboard(uint64_t cardId)
     if (!picture.isEmpty()) data->setData(kCardImagePboardType, picture);
     const QByteArray attachment = embeddedFileBytes(*m_database, card, DDCardRec::SLOT_ATTACHMENT);
     if (!attachment.isEmpty()) data->setData(kCardAttachPboardType, attachment);
-    clipboard->setMimeData(data.release());
-    return true;
+    return data;
 }
 
-bool WalletDatabaseFile::pasteFromPasteboardToCategory(uint64_t categoryId, std::shared_ptr<CardObject>* newObject)
+bool WalletDatabaseFile::addCardFromMimeData(const QMimeData& data, uint64_t categoryId,
+                                             std::shared_ptr<CardObject>* newObject)
 {
-    QClipboard* clipboard = generalPasteboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     // A card is only ever pasted into a category the wallet has.
     DBWallet::Category* target = nullptr;
-    if (!m_database || !data || !data->hasFormat(kCardObjectPboardType) ||
+    if (!m_database || !data.hasFormat(kCardObjectPboardType) ||
         m_database->getCategory(categoryId, target) != DBWallet::RESULT_OK || !target)
         return false;
     std::vector<uint16_t> words;
     QByteArray picture, attachment;
-    if (!ClipboardCardRecord::fromBytes(data->data(kCardObjectPboardType), words) ||
-        !pastedFile(*data, kCardImagePboardType, picture) || !pastedFile(*data, kCardAttachPboardType, attachment))
+    if (!ClipboardCardRecord::fromBytes(data.data(kCardObjectPboardType), words) ||
+        !pastedFile(data, kCardImagePboardType, picture) || !pastedFile(data, kCardAttachPboardType, attachment))
         return false;
 
     DDCardRec card;

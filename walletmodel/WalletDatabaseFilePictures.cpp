@@ -4,10 +4,10 @@
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "base/ReplacementFile.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -84,7 +84,7 @@ bool WalletDatabaseFile::changePicture(uint64_t cardId, const std::function<uint
                                        WalletError* error)
 {
     if (!changeCard(cardId, change, error)) return false;
-    clearCachedImage();
+    ++m_pictureGeneration;
     return true;
 }
 
@@ -171,34 +171,13 @@ bool WalletDatabaseFile::extractAttachmentForCard(uint64_t cardId, const QString
         result = card.ReadEmbeddedFile(*m_database, DDCardRec::SLOT_ATTACHMENT, file, true);
     if (result == DBWallet::RESULT_OK) {
         // Written beside the target and renamed over it: a failed write leaves no half file.
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
+        ReplacementFile out(wideCString(path).c_str());
+        if (!out.file())
             result = DBWallet::DBA_FILE_OPEN;
-        else if (out.write(reinterpret_cast<const char*>(file.payload()), qint64(file.length())) !=
-                     qint64(file.length()) ||
-                 !out.commit())
+        else if (!out.write(file.payload(), file.length()) || !out.replaceTarget())
             result = DBWallet::DBA_FILE_WRITE;
     }
     if (result == DBWallet::RESULT_OK) return true;
     if (error) *error = WalletError::errorWithCode(result);
     return false;
-}
-
-void WalletDatabaseFile::setCachedImage(const QImage& image, uint64_t cardId)
-{
-    m_cachedImage = image;
-    m_cachedCardId = cardId;
-}
-
-bool WalletDatabaseFile::cachedImage(QImage* image, uint64_t* cardId) const
-{
-    if (image) *image = m_cachedImage;
-    if (cardId) *cardId = m_cachedCardId;
-    return m_cachedCardId != 0;
-}
-
-void WalletDatabaseFile::clearCachedImage()
-{
-    m_cachedImage = QImage();
-    m_cachedCardId = 0;
 }

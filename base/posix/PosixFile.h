@@ -15,6 +15,8 @@ public:
     bool exists() override { return m_path.exists(); }
     bool remove() override;
 
+    const std::wstring& path() const { return m_path.path(); }
+
 private:
     PosixItemPath m_path;
 };

@@ -5,10 +5,12 @@
 #include "base/UnicodeConversions.h"
 #include "base/WideText.h"
 #include "base/posix/FileCopy.h"
+#include "base/posix/FolderSync.h"
 #include "base/posix/PosixFile.h"
 #include "base/posix/PosixFileStream.h"
 #include "base/posix/PosixFolder.h"
 #include "base/posix/PosixItemPath.h"
+#include "base/posix/PosixTemporaryFile.h"
 #include "base/posix/TreeRemoval.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <iterator>
 #include <libgen.h>
 #include <memory>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace platformlibposix {
@@ -30,9 +33,10 @@ namespace {
 
 // Paths as the system gives them back are at most this long in characters.
 constexpr int kLongPath = kMaxPathBytes + 1;
-// Data files are made readable and writable (less the umask), never executable.
-constexpr mode_t kFileMode = 0666;
-constexpr mode_t kFolderMode = 0777;
+// Wallets, exports and everything else the program writes are its user's alone, whatever the
+// umask; a file that is replaced passes its own mode on to the replacement.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
 
 int openFlags(cpplib::OpenAccess access, cpplib::OpenDisposition disposition)
 {
@@ -40,13 +44,69 @@ int openFlags(cpplib::OpenAccess access, cpplib::OpenDisposition disposition)
     using cpplib::OpenDisposition;
     int flags = access == OpenAccess::ReadWrite ? O_RDWR : access == OpenAccess::Write ? O_WRONLY : O_RDONLY;
     switch (disposition) {
-    case OpenDisposition::CreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case OpenDisposition::CreateAlways: flags |= O_CREAT | O_TRUNC | O_NOFOLLOW; break;
     case OpenDisposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
     case OpenDisposition::OpenAlways: flags |= O_CREAT; break;
     case OpenDisposition::TruncateExisting: flags |= O_TRUNC; break;
     default: break; // OpenExisting and anything else: open an existing file
     }
     return flags | O_CLOEXEC;
+}
+
+// Closes a descriptor after a failed step, keeping the step's errno.
+int failAfter(int fd)
+{
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// Opens as `flags` say. A file the call creates is first made exclusively, so that the call
+// knows it made it and syncs its folder; a creation that cannot be made durable is undone.
+int openSynced(const char* path, int flags)
+{
+    if (!(flags & O_CREAT)) return open(path, flags);
+    const int fd = open(path, flags | O_EXCL, kFileMode);
+    if (fd < 0) return errno == EEXIST && !(flags & O_EXCL) ? open(path, flags & ~O_CREAT) : -1;
+    if (syncParentFolder(path)) return fd;
+    const int error = errno;
+    unlink(path);
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// A name part no other user can guess: 12 characters drawn from 62.
+std::string randomNamePart()
+{
+    static constexpr char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[12];
+    for (size_t got = 0; got < sizeof bytes;) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+    }
+    std::string part;
+    for (unsigned char byte : bytes) part += kCharacters[byte % (sizeof kCharacters - 1)];
+    return part;
+}
+
+// The replacement of an existing file takes that file's permissions, never those of the
+// temporary it was written in; nothing is changed through a link.
+bool takeReplacedMode(const char* from, const char* to)
+{
+    struct stat replaced;
+    if (lstat(to, &replaced) != 0 || !S_ISREG(replaced.st_mode)) return true;
+    return fchmodat(AT_FDCWD, from, replaced.st_mode & 0777, AT_SYMLINK_NOFOLLOW) == 0 || errno == EOPNOTSUPP;
+}
+
+bool sameFolder(const char* a, const char* b)
+{
+    const char* slashA = std::strrchr(a, '/');
+    const char* slashB = std::strrchr(b, '/');
+    const size_t lengthA = slashA ? static_cast<size_t>(slashA - a) : 0;
+    const size_t lengthB = slashB ? static_cast<size_t>(slashB - b) : 0;
+    return lengthA == lengthB && std::strncmp(a, b, lengthA) == 0;
 }
 
 bool copyIntoBuffer(const std::wstring& text, wchar_t* buffer, int size)
@@ -80,11 +140,33 @@ cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStream(const wchar_t* 
 {
     int fd = -1;
     onPath(path, [&](const char* p) {
-        fd = open(p, openFlags(access, disposition), kFileMode);
+        fd = openSynced(p, openFlags(access, disposition));
         return fd < 0 ? -1 : 0;
     });
     if (fd < 0) return nullptr;
     return new PosixFileStream(fd);
+}
+
+namespace {
+std::atomic<std::string (*)()> s_temporaryNamePart{nullptr};
+} // namespace
+
+void PosixFileSystem::replaceTemporaryNamePart(std::string (*namePart)()) { s_temporaryNamePart = namePart; }
+
+int PosixFileSystem::createTemporary(const wchar_t* folderPath, const wchar_t* prefix, std::wstring& path)
+{
+    std::string folder;
+    std::string made;
+    int fd = -1;
+    onPath(folderPath, [&](const char* p) {
+        folder = p;
+        std::string (*const replaced)() = s_temporaryNamePart;
+        fd = createTemporaryFile(folder, wideToUtf8String(prefix ? prefix : L""), replaced ? replaced : randomNamePart,
+                                 made);
+        return fd < 0 ? -1 : 0;
+    });
+    if (fd >= 0) path = utf8ToWString(made.c_str());
+    return fd;
 }
 
 cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
@@ -94,6 +176,17 @@ cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStreamForFile(const cp
                                                                         cpplib::OpenOptions option1,
                                                                         cpplib::OpenOptions option2)
 {
+    // A temporary is only ever reached through the descriptor that made it.
+    if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(file.get())) {
+        errno = 0;
+        int fd = temporary->duplicate();
+        const bool truncates = disposition == cpplib::OpenDisposition::CreateAlways ||
+                               disposition == cpplib::OpenDisposition::TruncateExisting;
+        if (fd >= 0 && truncates && ftruncate(fd, 0) != 0) fd = failAfter(fd);
+        m_lastError = errno;
+        if (fd < 0) return nullptr;
+        return new PosixFileStream(fd);
+    }
     return openStream(pathOf(file).c_str(), access, share, disposition, option1, option2);
 }
 
@@ -112,6 +205,14 @@ bool PosixFileSystem::copyFileObject(const cpplib::TCRefPtr<cpplib::File>& sourc
 bool PosixFileSystem::moveFileObject(const cpplib::TCRefPtr<cpplib::File>& source,
                                      const cpplib::TCRefPtr<cpplib::File>& target)
 {
+    // A temporary whose name was taken over by something else is never renamed into place.
+    if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(source.get())) {
+        errno = 0;
+        if (!temporary->stillNamesItsFile()) {
+            m_lastError = errno;
+            return false;
+        }
+    }
     return moveFile(pathOf(source).c_str(), pathOf(target).c_str());
 }
 
@@ -126,9 +227,14 @@ cpplib::TCRefPtr<cpplib::File> PosixFileSystem::makeTempFile(const cpplib::TCRef
                                                              const wchar_t* prefix, int counter)
 {
     if (!folder) return nullptr;
-    const std::wstring name = makeTempFileName(getItemPath(folder).c_str(), prefix, counter);
-    if (name.empty()) return nullptr;
-    return makeFile(name.c_str());
+    if (counter > 0) {
+        const std::wstring name = makeTempFileName(getItemPath(folder).c_str(), prefix, counter);
+        return name.empty() ? nullptr : makeFile(name.c_str());
+    }
+    std::wstring path;
+    const int fd = createTemporary(getItemPath(folder).c_str(), prefix, path);
+    if (fd < 0) return nullptr;
+    return new PosixTemporaryFile(path.c_str(), fd);
 }
 
 bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite)
@@ -137,7 +243,7 @@ bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, b
     return onPath(fromPath, [&](const char* from) {
         struct stat status;
         if (stat(from, &status) != 0 || !wideToPath(toPath, to)) return -1;
-        return copyFileWithMetadata(from, to.c_str(), overwrite) ? 0 : -1;
+        return copyFileWithMetadata(from, to.c_str(), overwrite) && syncParentFolder(to.c_str()) ? 0 : -1;
     });
 }
 
@@ -147,11 +253,14 @@ bool PosixFileSystem::moveFile(const wchar_t* fromPath, const wchar_t* toPath)
     return onPath(fromPath, [&](const char* from) {
         struct stat status;
         if (stat(from, &status) != 0 || !wideToPath(toPath, to)) return -1;
-        if (rename(from, to.c_str()) == 0) return 0;
+        if (!takeReplacedMode(from, to.c_str())) return -1;
+        // Both folders are synced, or a power cut could bring back the old name, or none.
+        if (rename(from, to.c_str()) == 0)
+            return syncParentFolder(to.c_str()) && (sameFolder(from, to.c_str()) || syncParentFolder(from)) ? 0 : -1;
         // Another file system: copy, then remove the source once the copy is complete.
         if (errno != EXDEV || !S_ISREG(status.st_mode)) return -1;
-        if (!copyFileWithMetadata(from, to.c_str(), true)) return -1;
-        return unlink(from);
+        if (!copyFileWithMetadata(from, to.c_str(), true) || !syncParentFolder(to.c_str())) return -1;
+        return unlink(from) == 0 && syncParentFolder(from) ? 0 : -1;
     });
 }
 
@@ -168,7 +277,7 @@ bool PosixFileSystem::fileExists(const wchar_t* path)
 
 bool PosixFileSystem::createDirectory(const wchar_t* path)
 {
-    return onPath(path, [](const char* p) { return mkdir(p, kFolderMode); });
+    return onPath(path, [](const char* p) { return mkdir(p, kFolderMode) == 0 && syncParentFolder(p) ? 0 : -1; });
 }
 
 bool PosixFileSystem::createDirectoryPath(const wchar_t* path)
@@ -278,22 +387,15 @@ bool PosixFileSystem::makeTempFileName(const wchar_t* folderPath, const wchar_t*
         }
         return copyIntoBuffer(path, result, kTempNameSize);
     }
-    for (int number = counter + 1; number <= kLastTempCounter; ++number) {
-        if (!nameFor(number, path)) {
-            m_lastError = ENAMETOOLONG;
-            return false;
-        }
-        int fd = -1;
-        if (onPath(path.c_str(), [&](const char* p) {
-                fd = open(p, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-                return fd < 0 ? -1 : 0;
-            })) {
-            close(fd);
-            return copyIntoBuffer(path, result, kTempNameSize);
-        }
-        if (m_lastError != EEXIST) return false;
+    // Counter 0 reserves a new file under a name no one can guess; the caller owns it.
+    if (!nameFor(0, path)) { // as long as the name it will have
+        m_lastError = ENAMETOOLONG;
+        return false;
     }
-    return false;
+    const int fd = createTemporary(folderPath, prefix, path);
+    if (fd < 0) return false;
+    close(fd);
+    return copyIntoBuffer(path, result, kTempNameSize);
 }
 
 bool PosixFileSystem::getFullPath(const wchar_t* path, wchar_t* buffer, int size)
@@ -395,7 +497,9 @@ size_t PosixFileSystem::writeTextFile(const wchar_t* path, const wchar_t* text, 
 {
     FILE* file = nullptr;
     onPath(path, [&](const char* p) {
-        file = std::fopen(p, "we");
+        const int fd = openSynced(p, openFlags(cpplib::OpenAccess::Write, cpplib::OpenDisposition::CreateAlways));
+        file = fd < 0 ? nullptr : fdopen(fd, "w");
+        if (fd >= 0 && !file) failAfter(fd);
         return file ? 0 : -1;
     });
     if (!file) return 0;

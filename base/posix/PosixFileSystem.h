@@ -2,6 +2,7 @@
 #include "base/FileSystem.h"
 
 #include <atomic>
+#include <string>
 #include <sys/stat.h>
 
 namespace platformlibposix {
@@ -11,7 +12,9 @@ namespace platformlibposix {
 // its errno (0 after success) for getLastError.
 class PosixFileSystem : public cpplib::FileSystem {
 public:
-    // A disposition outside the named ones opens an existing file.
+    // A disposition outside the named ones opens an existing file; CreateAlways never goes through
+    // a link. New files are the owner's alone (0600), new folders too (0700); the folder of every
+    // file made, moved or copied is synced.
     cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, cpplib::OpenAccess access,
                                                     cpplib::OpenShare share, cpplib::OpenDisposition disposition,
                                                     cpplib::OpenOptions option1, cpplib::OpenOptions option2) override;
@@ -29,6 +32,8 @@ public:
                         const cpplib::TCRefPtr<cpplib::File>& target) override;
     bool deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& file) override;
     cpplib::TCRefPtr<cpplib::Folder> getTempFolder() override;
+    // With counter 0 a new temporary file, made under an unguessable name and held open: streams on
+    // it and its rename go through what was made, never through what its name may stand for later.
     cpplib::TCRefPtr<cpplib::File> makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder, const wchar_t* prefix,
                                                 int counter) override;
     bool copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite) override;
@@ -65,10 +70,14 @@ public:
 
     // The result buffer of makeTempFileName holds this many characters.
     static constexpr int kTempNameSize = 260;
-    // Counters tried by makeTempFileName when it creates the file.
-    static constexpr int kLastTempCounter = 1001;
+
+    // Replaces the random part of temporary names (null: random again). Only for tests, which
+    // plant links under every name the service could choose.
+    static void replaceTemporaryNamePart(std::string (*namePart)());
 
 private:
+    // Makes a new temporary file in the folder (see createTemporaryFile); its descriptor, or -1.
+    int createTemporary(const wchar_t* folderPath, const wchar_t* prefix, std::wstring& path);
     // Converts the path and runs `call` on its UTF-8 form, keeping errno; false when the path is
     // refused or the call returns non-zero.
     template <class Call>

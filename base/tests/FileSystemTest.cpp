@@ -417,41 +417,6 @@ TEST_F(FileSystemTest, TempFileNameWithCounterMakesNoFile)
     EXPECT_EQ(fs->getLastError(), ENAMETOOLONG);
 }
 
-TEST_F(FileSystemTest, TempFileTakesTheFirstFreeCounterAndGivesUpAfter1001)
-{
-    const std::wstring folder = W(m_root);
-    auto block = [&](time_t when, int from, int to) {
-        for (int counter = from; counter <= to; ++counter) {
-            const std::string name = wideToUtf8String(tempName(folder, L"T", when, counter).c_str());
-            close(open(name.c_str(), O_CREAT | O_WRONLY, 0600));
-        }
-    };
-    bool checked = false;
-    for (int attempt = 0; attempt < 5 && !checked; ++attempt) { // the names change every second
-        const time_t now = std::time(nullptr);
-        block(now, 1, 3);
-        const std::wstring name = fs->makeTempFileName(folder.c_str(), L"T", 0);
-        if (std::time(nullptr) != now) continue;
-        EXPECT_EQ(name, tempName(folder, L"T", now, 4));
-        EXPECT_TRUE(fs->fileExists(name.c_str()));
-        checked = true;
-    }
-    ASSERT_TRUE(checked);
-
-    checked = false;
-    for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
-        const time_t now = std::time(nullptr);
-        block(now, 1, platformlibposix::PosixFileSystem::kLastTempCounter);
-        wchar_t result[260];
-        const bool made = fs->makeTempFileName(folder.c_str(), L"T", 0, result);
-        if (std::time(nullptr) != now) continue;
-        EXPECT_FALSE(made);
-        EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::Exists));
-        checked = true;
-    }
-    ASSERT_TRUE(checked);
-}
-
 TEST_F(FileSystemTest, ReadOnlyFlag)
 {
     writeAll(path("file"), "x");

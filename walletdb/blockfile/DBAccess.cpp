@@ -69,10 +69,16 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
         return code;
     }
 
-    created = !file->exists();
+    const bool newFile = (modeFlags & MODE_NEW_FILE) != 0;
+    created = newFile || !file->exists();
     m_mode = modeFlags;
     m_readOnly = (modeFlags & MODE_READ_ONLY) != 0;
     code = openStream(file, created, creationAttribute);
+    if (!code && newFile && m_stream->getSize() > 0)
+        code = DBW_FILE_EXISTS;
+    // What this open did not make is never taken for new, so a failure does not remove it.
+    if (code && newFile)
+        created = false;
     if (!code) {
         // Another process may have made the file between the test and the open.
         if (created && m_stream->getSize() > 0)
@@ -111,10 +117,12 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
                                     : (m_mode & MODE_SHARE_READ) ? cpplib::OpenShare::Read
                                                                  : cpplib::OpenShare::None;
     // A read-only open never creates the file, even when it vanished since the test.
-    cpplib::TCRefPtr<cpplib::FileStream> stream = m_fileSystem->openStreamForFile(
-        file, m_readOnly ? OpenAccess::Read : OpenAccess::ReadWrite, share,
-        m_readOnly ? OpenDisposition::OpenExisting : OpenDisposition::OpenAlways, OpenOptions(creationAttribute),
-        OpenOptions::None);
+    const OpenDisposition disposition = m_readOnly                  ? OpenDisposition::OpenExisting
+                                        : (m_mode & MODE_NEW_FILE) ? OpenDisposition::CreateNew
+                                                                   : OpenDisposition::OpenAlways;
+    cpplib::TCRefPtr<cpplib::FileStream> stream =
+        m_fileSystem->openStreamForFile(file, m_readOnly ? OpenAccess::Read : OpenAccess::ReadWrite, share,
+                                        disposition, OpenOptions(creationAttribute), OpenOptions::None);
     if (!stream && (m_mode & MODE_FALLBACK_READ_ONLY) && !m_readOnly && !created) {
         // Reading only, it can let others write.
         stream = m_fileSystem->openStreamForFile(file, OpenAccess::Read, share | cpplib::OpenShare::Write,
@@ -126,6 +134,8 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
         const int error = m_fileSystem->getLastError();
         if (m_fileSystem->isErrorOfKind(error, cpplib::FileErrorKind::Busy))
             return DBA_FILE_INUSE;
+        if ((m_mode & MODE_NEW_FILE) && m_fileSystem->isErrorOfKind(error, cpplib::FileErrorKind::Exists))
+            return DBW_FILE_EXISTS;
         return error ? uint32_t(-error) : DBA_FILE_OPEN;
     }
     m_stream = stream;

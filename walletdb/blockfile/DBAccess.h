@@ -37,6 +37,10 @@ public:
     // ... or always.
     static constexpr uint32_t MODE_SHARED_ALWAYS = 32;
     static constexpr uint32_t MODE_ANY_SHARED = MODE_SHARED | MODE_SHARED_COUNTER | MODE_SHARED_ALWAYS;
+    // The open makes a new wallet: in a temporary file the file system has just made for it
+    // (written through the descriptor that made it), or in a file it creates itself. A file that
+    // is there already with anything in it is refused (DBW_FILE_EXISTS) and left alone.
+    static constexpr uint32_t MODE_NEW_FILE = 64;
 
     // What checkIntegrity found in the committed state, in this order.
     struct IntegrityReport {

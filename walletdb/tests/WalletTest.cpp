@@ -233,13 +233,16 @@ public:
     enum class Fault { None, FirstTempName, WriteCopy, SecondTempName, Copy, Move, ReopenOnce };
     Fault fault = Fault::None;
 
+    cpplib::TCRefPtr<cpplib::File> makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder, const wchar_t* prefix,
+                                                int counter) override
+    {
+        return failsTempName() ? injected(cpplib::TCRefPtr<cpplib::File>())
+                               : PosixFileSystem::makeTempFile(folder, prefix, counter);
+    }
     using PosixFileSystem::makeTempFileName;
     std::wstring makeTempFileName(const wchar_t* folder, const wchar_t* prefix, int counter) override
     {
-        ++m_tempNames;
-        if ((fault == Fault::FirstTempName && m_tempNames == 1) || (fault == Fault::SecondTempName && m_tempNames == 2))
-            return injected(std::wstring());
-        return PosixFileSystem::makeTempFileName(folder, prefix, counter);
+        return failsTempName() ? injected(std::wstring()) : PosixFileSystem::makeTempFileName(folder, prefix, counter);
     }
     bool copyFile(const wchar_t* from, const wchar_t* to, bool overwrite) override
     {
@@ -272,6 +275,11 @@ public:
     int getLastError() override { return m_injected ? EIO : PosixFileSystem::getLastError(); }
 
 private:
+    bool failsTempName()
+    {
+        ++m_tempNames;
+        return (fault == Fault::FirstTempName && m_tempNames == 1) || (fault == Fault::SecondTempName && m_tempNames == 2);
+    }
     template <typename T> T injected(T value)
     {
         m_injected = true;

@@ -130,15 +130,13 @@ uint32_t WalletUpgrader::createTarget(const cpplib::TCRefPtr<cpplib::File>& sour
     cpplib::TCRefPtr<cpplib::Folder> folder = sourceFile->getParentFolder();
     if (!folder)
         return DBA_FILE_OPEN;
+    // The new wallet is written through the file the file system made for it, never reopened by name.
     m_targetFile = m_files->makeTempFile(folder, L"WLT", 0);
     if (!m_targetFile)
         return fileSystemFailure(*m_files, DBA_FILE_OPEN);
-    // The file made to reserve the name goes with the rest when its name cannot be freed.
-    if (!m_files->deleteFileObject(m_targetFile))
-        return fileSystemFailure(*m_files, DBA_FILE_WRITE);
     const int attribute = useFileSystemCreationAttribute() ? static_cast<int>(m_files->getOpenOption(0)) : 0;
     bool created = false;
-    return m_target.openFromFile(m_targetFile, created, kOpenMode, attribute);
+    return m_target.openFromFile(m_targetFile, created, kOpenMode | DBAccess::MODE_NEW_FILE, attribute);
 }
 
 const wchar_t* WalletUpgrader::getFilePath() { return m_source.getFilePath(); }

@@ -79,12 +79,10 @@ uint32_t WalletDbCommon::writeCopy(const cpplib::TCRefPtr<cpplib::File>& target,
 {
     if (!target || !m_file)
         return DBA_FILE_OPEN;
-    if (target->exists())
-        return DBW_FILE_EXISTS;
     bool created = false;
     uint32_t result = RESULT_OK;
     std::unique_ptr<WalletDbCommon> copy =
-        createOrOpenWallet(m_file->platform(), target, created, result, 0, 0, version, 0);
+        createOrOpenWallet(m_file->platform(), target, created, result, DBAccess::MODE_NEW_FILE, 0, version, 0);
     if (!copy)
         return result;
 

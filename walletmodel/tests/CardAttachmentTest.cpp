@@ -1,6 +1,7 @@
 #include "walletmodel/CardAttachment.h"
 
 #include "walletmodel/CardAttachmentOwner.h"
+#include "walletmodel/gui/OpenAttachment.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -72,8 +73,8 @@ TEST(CardAttachment, OpeningHandsALinkedFileToTheDesktop)
 
     RecordingDesktop desktop;
     QDesktopServices::setUrlHandler("file", &desktop, "open");
-    CardAttachment("/home/anna/Scans/pass port.pdf", true).openAttachment();
-    CardAttachment("receipt.png", false).openAttachment();
+    openAttachment(CardAttachment("/home/anna/Scans/pass port.pdf", true));
+    openAttachment(CardAttachment("receipt.png", false));
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened[0].toLocalFile(), "/home/anna/Scans/pass port.pdf");

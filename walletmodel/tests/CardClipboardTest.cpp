@@ -7,6 +7,7 @@
 #include "walletmodel/CardPasteboardTypes.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/ClipboardCardRecord.h"
+#include "walletmodel/gui/CardClipboard.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -140,9 +141,9 @@ TEST_F(CardClipboardTest, CardWithItsFilesTravelsToAnotherWallet)
         ASSERT_TRUE(a.file.updateCardFieldValue(cardId, 0x8017, "1234"));
         ASSERT_TRUE(a.file.updateCardEmbedPictureData(cardId, picture, "front.png"));
         ASSERT_TRUE(a.file.updateCardWithAttachment(cardId, CardAttachment(folder.file("contract.pdf"), false)));
-        ASSERT_TRUE(a.file.copyCardToPasteboard(cardId));
+        ASSERT_TRUE(CardClipboard(a.file).copyCardToPasteboard(cardId));
     }
-    EXPECT_TRUE(WalletDatabaseFile::pasteboardContainsCard());
+    EXPECT_TRUE(CardClipboard::pasteboardContainsCard());
     const QMimeData* data = clipboard()->mimeData();
     ASSERT_TRUE(data);
     EXPECT_EQ(data->data(kCardImagePboardType), picture);
@@ -165,12 +166,12 @@ TEST_F(CardClipboardTest, CardWithItsFilesTravelsToAnotherWallet)
         ASSERT_TRUE(b.file.addNewCategoryWithName("Imported", kNewId, nullptr, &imported));
         importedId = imported->objectid();
         std::shared_ptr<CardObject> first, second;
-        ASSERT_TRUE(b.file.pasteFromPasteboardToCategory(importedId, &first));
+        ASSERT_TRUE(CardClipboard(b.file).pasteFromPasteboardToCategory(importedId, &first));
         ASSERT_TRUE(first);
         firstId = first->objectid();
         EXPECT_EQ(firstId, cardId) << "an identifier free in the target is kept";
         EXPECT_EQ(first->name(), "Visa");
-        ASSERT_TRUE(b.file.pasteFromPasteboardToCategory(importedId, &second));
+        ASSERT_TRUE(CardClipboard(b.file).pasteFromPasteboardToCategory(importedId, &second));
         secondId = second->objectid();
         EXPECT_NE(secondId, cardId) << "a taken identifier is replaced";
         EXPECT_NE(second->name(), "Visa");
@@ -209,19 +210,19 @@ TEST_F(CardClipboardTest, TheFieldsTravelAsPlainText)
 
     const QString expected = "Number:  4111\r\nPIN:  1234\r\nNotes:\r\nfirst\nsecond";
     EXPECT_EQ(open.file.getTextFromAllFields(id), expected);
-    ASSERT_TRUE(open.file.copyCardToPasteboard(id));
+    ASSERT_TRUE(CardClipboard(open.file).copyCardToPasteboard(id));
     EXPECT_EQ(clipboard()->mimeData()->text(), expected);
 
     // A card with neither fields nor notes puts no text beside the record.
     EXPECT_EQ(open.file.getTextFromAllFields(empty->objectid()), "");
-    ASSERT_TRUE(open.file.copyCardToPasteboard(empty->objectid()));
+    ASSERT_TRUE(CardClipboard(open.file).copyCardToPasteboard(empty->objectid()));
     EXPECT_FALSE(clipboard()->mimeData()->hasText());
     EXPECT_TRUE(clipboard()->mimeData()->hasFormat(kCardObjectPboardType));
 
     clipboard()->clear();
-    EXPECT_FALSE(WalletDatabaseFile::pasteboardContainsCard());
-    EXPECT_FALSE(open.file.pasteFromPasteboardToCategory(category->objectid(), nullptr));
-    EXPECT_FALSE(open.file.copyCardToPasteboard(0x4242)) << "no such card";
+    EXPECT_FALSE(CardClipboard::pasteboardContainsCard());
+    EXPECT_FALSE(CardClipboard(open.file).pasteFromPasteboardToCategory(category->objectid(), nullptr));
+    EXPECT_FALSE(CardClipboard(open.file).copyCardToPasteboard(0x4242)) << "no such card";
 }
 
 TEST_F(CardClipboardTest, ClipboardDataThatIsNoSoundRecordIsRefused)
@@ -278,7 +279,7 @@ TEST_F(CardClipboardTest, ClipboardDataThatIsNoSoundRecordIsRefused)
         SCOPED_TRACE(c.fault);
         putOnClipboard(c.bytes, c.picture);
         std::shared_ptr<CardObject> pasted;
-        EXPECT_FALSE(open.file.pasteFromPasteboardToCategory(categoryId, &pasted));
+        EXPECT_FALSE(CardClipboard(open.file).pasteFromPasteboardToCategory(categoryId, &pasted));
         EXPECT_FALSE(pasted);
         EXPECT_TRUE(category->children()->isEmpty());
         EXPECT_EQ(commitCounter(path), commits) << "nothing was written";
@@ -288,9 +289,9 @@ TEST_F(CardClipboardTest, ClipboardDataThatIsNoSoundRecordIsRefused)
     // record names are never taken over.
     putOnClipboard(sound({}), sampleBytes(64, 'i'));
     std::shared_ptr<CardObject> pasted;
-    EXPECT_FALSE(open.file.pasteFromPasteboardToCategory(0x9999, &pasted));
+    EXPECT_FALSE(CardClipboard(open.file).pasteFromPasteboardToCategory(0x9999, &pasted));
     EXPECT_EQ(commitCounter(path), commits);
-    ASSERT_TRUE(open.file.pasteFromPasteboardToCategory(categoryId, &pasted));
+    ASSERT_TRUE(CardClipboard(open.file).pasteFromPasteboardToCategory(categoryId, &pasted));
     EXPECT_EQ(pasted->objectid(), 0x1122334455667788u);
     EXPECT_EQ(pasted->name(), "Visa");
     EXPECT_EQ(open.file.getPictureObjectForCard(pasted->objectid()).toByteArray(), sampleBytes(64, 'i'));
@@ -300,7 +301,7 @@ TEST_F(CardClipboardTest, ClipboardDataThatIsNoSoundRecordIsRefused)
                                          'n',    'g', 0,      0x1014, 0,      0xCFFF, 1};
     withSection.insert(withSection.begin(), uint16_t(withSection.size() + 1));
     putOnClipboard(littleEndian(withSection));
-    ASSERT_TRUE(open.file.pasteFromPasteboardToCategory(categoryId, &pasted));
+    ASSERT_TRUE(CardClipboard(open.file).pasteFromPasteboardToCategory(categoryId, &pasted));
     EXPECT_NE(pasted->objectid(), 0u) << "a record without an identifier gets one";
     EXPECT_EQ(pasted->name(), "New Card");
     EXPECT_EQ(open.file.getLinkedPicturePathForCard(pasted->objectid()), WalletDatabaseFile::linkedPicturePath("x.png"));

@@ -5,6 +5,7 @@
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
+#include "walletmodel/gui/CardPictureCache.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +50,8 @@ protected:
     }
 
     // The cache holds a picture of this card, so a change can show that it clears it.
-    void fillCache() { open.file.setCachedImage(QImage(4, 4, QImage::Format_RGB32), id); }
-    bool cacheHolds() { return open.file.cachedImage(nullptr, nullptr); }
+    void fillCache() { cache.setCachedImage(QImage(4, 4, QImage::Format_RGB32), id); }
+    bool cacheHolds() { return cache.cachedImage(nullptr, nullptr); }
 
     // The slot's stored state and bytes as the file holds them, read through the engine.
     struct Stored {
@@ -80,6 +81,7 @@ protected:
     WalletFolder folder;
     QString path = folder.file("pictures.wlt");
     OpenWallet open{path};
+    CardPictureCache cache{open.file};
     std::shared_ptr<CategoryObject> category;
     std::shared_ptr<CardObject> card;
     uint64_t id = 0;
@@ -246,14 +248,19 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
     open.host.undo.undo();
     EXPECT_FALSE(card->pictureObject().isValid()) << "the undo removes the picture";
 
-    // The one-entry cache answers for its own card only.
+    // The one-entry cache answers for its own card only, until a picture changes or the wallet closes.
     QImage image(2, 2, QImage::Format_RGB32);
-    card->setCachedImage(image);
+    cache.setCachedImage(image, card->objectid());
     QImage cached;
-    EXPECT_TRUE(card->cachedImage(&cached));
+    EXPECT_TRUE(cache.cachedImageForCard(card->objectid(), &cached));
     EXPECT_EQ(cached, image);
-    CardObject other("Other", 17, id + 1, &open.file);
-    EXPECT_FALSE(other.cachedImage(&cached));
+    EXPECT_FALSE(cache.cachedImageForCard(id + 1, &cached));
+    uint64_t cachedId = 0;
+    EXPECT_TRUE(cache.cachedImage(nullptr, &cachedId));
+    EXPECT_EQ(cachedId, card->objectid());
+    cache.clearCachedImage();
+    EXPECT_FALSE(cache.cachedImage(nullptr, nullptr));
+    cache.setCachedImage(image, card->objectid());
 
     // A change record names the picture: a linked path is linked, any other embedded.
     const QString linked = QDir(WalletDatabaseFile::pictureFolder()).filePath("linked.png");
@@ -264,6 +271,7 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
     changes.setPictureIsLinked(true);
     ASSERT_TRUE(card->updatePicture(changes));
     EXPECT_EQ(card->linkedPicturePath(), linked);
+    EXPECT_FALSE(cache.cachedImageForCard(card->objectid(), &cached)) << "the picture changed";
     changes.setPictureIsLinked(false);
     ASSERT_TRUE(card->updatePicture(changes));
     EXPECT_EQ(card->embeddedPicturePath(), linked);
@@ -271,6 +279,11 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
     changes.setPicturePath(QString());
     ASSERT_TRUE(card->updatePicture(changes));
     EXPECT_FALSE(card->pictureObject().isValid());
+    cache.setCachedImage(image, card->objectid());
+    open.file.close();
+    EXPECT_FALSE(cache.cachedImage(nullptr, nullptr)) << "the wallet closed";
+    ASSERT_TRUE(open.file.open(path, QString()));
+    ASSERT_TRUE(open.file.loadCategories());
 
     // A failure is reported with the card as sender.
     EXPECT_FALSE(card->embedPicture(folder.file("missing.png")));

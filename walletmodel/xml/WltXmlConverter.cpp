@@ -52,12 +52,11 @@ void importDocument(const char* bytes, size_t length, const wchar_t* walletPath,
 
     // The wallet is made beside the target and takes its place once complete.
     ReplacementFile file(walletPath);
-    if (file.path().empty())
+    if (!file.file())
         throw WltXmlConverter::Exception(L"Unable to open output file %ls (error %d)", walletPath, -file.lastError());
-    GetPlatform()->getFileSystem()->deleteFile(file.path().c_str());
     DBWallet::Wallet wallet(kImportFormat);
     bool created = false;
-    uint32_t result = wallet.openFile(file.path().c_str(), created, 0, 0);
+    uint32_t result = wallet.openFromFile(file.file(), created, DBWallet::DBAccess::MODE_NEW_FILE, 0);
     if (!result && !created)
         result = DBWallet::DBW_FILE_EXISTS;
     if (result)
@@ -101,7 +100,7 @@ void WltXmlConverter::exportToFile(const wchar_t* walletPath, const wchar_t* xml
     int length = 0;
     const XmlCharPtr text = dump(*document, length);
     ReplacementFile file(xmlPath);
-    if (file.path().empty() || !file.write(text.get(), size_t(length)))
+    if (!file.file() || !file.write(text.get(), size_t(length)))
         throw WltXmlConverter::Exception(L"Failed to save the xml file");
     if (!file.replaceTarget())
         throw WltXmlConverter::Exception(L"Unable to delete output file %ls", xmlPath);

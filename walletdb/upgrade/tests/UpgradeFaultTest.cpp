@@ -102,9 +102,14 @@ public:
         return !fail() && PosixFileSystem::moveFile(from, to);
     }
     bool deleteFile(const wchar_t* path) override { return !fail() && PosixFileSystem::deleteFile(path); }
-    bool makeTempFileName(const wchar_t* folder, const wchar_t* prefix, int counter, wchar_t* result) override
+    cpplib::TCRefPtr<cpplib::File> makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder, const wchar_t* prefix,
+                                                int counter) override
     {
-        return !fail() && PosixFileSystem::makeTempFileName(folder, prefix, counter, result);
+        return fail() ? nullptr : PosixFileSystem::makeTempFile(folder, prefix, counter);
+    }
+    bool moveFileObject(const cpplib::TCRefPtr<cpplib::File>& from, const cpplib::TCRefPtr<cpplib::File>& to) override
+    {
+        return !fail() && PosixFileSystem::moveFileObject(from, to);
     }
     int getLastError() override { return m_failedLast ? EIO : PosixFileSystem::getLastError(); }
 

@@ -1,0 +1,154 @@
+#include "Tern/TextDocumentConversion.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tern {
+
+namespace {
+
+QTextBlockFormat blockFormat(const ParagraphStyle& style)
+{
+    QTextBlockFormat format;
+    format.setLeftMargin(style.headIndent);
+    format.setTextIndent(style.firstLineHeadIndent - style.headIndent);
+    format.setRightMargin(-style.tailIndent);
+    format.setTopMargin(style.paragraphSpacingBefore);
+    format.setBottomMargin(style.paragraphSpacing);
+    if (style.lineSpacing > 0)
+        format.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    QList<QTextOption::Tab> tabs;
+    for (const TextTab& tab : style.tabStops) {
+        const QTextOption::TabType type = tab.alignment == TextAlignment::right ? QTextOption::RightTab
+            : tab.alignment == TextAlignment::center                            ? QTextOption::CenterTab
+                                                                                : QTextOption::LeftTab;
+        tabs.append(QTextOption::Tab(tab.location, type));
+    }
+    format.setTabPositions(tabs);
+    return format;
+}
+
+ParagraphStyle paragraphStyle(const QTextBlockFormat& format)
+{
+    ParagraphStyle style;
+    style.headIndent = format.leftMargin();
+    style.firstLineHeadIndent = format.leftMargin() + format.textIndent();
+    style.tailIndent = -format.rightMargin();
+    style.paragraphSpacingBefore = format.topMargin();
+    style.paragraphSpacing = format.bottomMargin();
+    if (format.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
+        style.lineSpacing = format.lineHeight();
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+        const TextAlignment alignment = tab.type == QTextOption::RightTab ? TextAlignment::right
+            : tab.type == QTextOption::CenterTab                         ? TextAlignment::center
+                                                                         : TextAlignment::left;
+        style.tabStops.push_back({alignment, tab.position, {}});
+    }
+    return style;
+}
+
+QTextCharFormat charFormat(const Attributes& attributes)
+{
+    QTextCharFormat format;
+    if (const QFont* font = attributes.as<QFont>(AttributeKey::font()))
+        format.setFont(*font);
+    if (const QColor* color = attributes.as<QColor>(AttributeKey::foregroundColor()))
+        format.setForeground(*color);
+    if (const QString* link = attributes.as<QString>(AttributeKey::link())) {
+        format.setAnchor(true);
+        format.setAnchorHref(*link);
+    }
+    if (const auto* background = attributes.as<BlockBackgroundColorAttribute>(BlockBackgroundColorAttribute::key()))
+        format.setProperty(blockBackgroundColorProperty, QVariant::fromValue(*background));
+    if (const auto* stripes = attributes.as<QuoteStripeAttribute>(QuoteStripeAttribute::key()))
+        format.setProperty(quoteStripeProperty, QVariant::fromValue(*stripes));
+    if (const auto* rule = attributes.as<ThematicBreakAttribute>(ThematicBreakAttribute::key()))
+        format.setProperty(thematicBreakProperty, QVariant::fromValue(*rule));
+    return format;
+}
+
+Attributes attributes(const QTextCharFormat& format)
+{
+    Attributes read;
+    read.set(AttributeKey::font(), AttributeValue::of(format.font()));
+    if (format.foreground().style() != Qt::NoBrush)
+        read.set(AttributeKey::foregroundColor(), AttributeValue::of(format.foreground().color()));
+    if (format.isAnchor() && !format.anchorHref().isEmpty())
+        read.set(AttributeKey::link(), AttributeValue::of(format.anchorHref()));
+    return read;
+}
+
+} // namespace
+
+void writeToTextDocument(const AttributedString& string, QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    const QString& text = string.string();
+    bool firstBlock = true;
+    bool atParagraphStart = true;
+    bool afterCarriageReturn = false;
+    qsizetype start = 0;
+    for (const AttributedString::Run& run : string.runs()) {
+        const QTextCharFormat format = charFormat(run.attributes);
+        const qsizetype end = start + run.length;
+        qsizetype at = start;
+        // A CR LF pair split between two runs is one separator.
+        if (afterCarriageReturn && at < end && text[at] == QLatin1Char('\n'))
+            ++at;
+        afterCarriageReturn = false;
+        while (at < end) {
+            if (atParagraphStart) {
+                const ParagraphStyleRef* style = run.attributes.as<ParagraphStyleRef>(AttributeKey::paragraphStyle());
+                const QTextBlockFormat block = style && *style ? blockFormat(**style) : QTextBlockFormat();
+                if (firstBlock)
+                    cursor.setBlockFormat(block);
+                else
+                    cursor.insertBlock(block);
+                firstBlock = false;
+                atParagraphStart = false;
+            }
+            qsizetype separator = at;
+            while (separator < end && !isParagraphSeparator(text[separator]))
+                ++separator;
+            if (separator > at)
+                cursor.insertText(text.mid(at, separator - at), format);
+            if (separator == end)
+                break;
+            atParagraphStart = true;
+            at = separator + 1;
+            if (text[separator] == QLatin1Char('\r')) {
+                if (at < end && text[at] == QLatin1Char('\n'))
+                    ++at;
+                else if (at == end)
+                    afterCarriageReturn = true;
+            }
+        }
+        start = end;
+    }
+    // Text that ends with a separator ends with an empty paragraph.
+    if (atParagraphStart && !firstBlock)
+        cursor.insertBlock(QTextBlockFormat());
+    cursor.endEditBlock();
+}
+
+AttributedString attributedStringFromTextDocument(const QTextDocument& document)
+{
+    AttributedString string;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const AttributeValue style = AttributeValue::of(makeParagraphStyle(paragraphStyle(block.blockFormat())));
+        const qsizetype blockStart = string.length();
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (piece.isValid())
+                string.append(AttributedString(piece.text(), attributes(piece.charFormat())));
+        }
+        if (block.next().isValid())
+            string.append(AttributedString(QStringLiteral("\n")));
+        string.addAttribute(AttributeKey::paragraphStyle(), style, {blockStart, string.length() - blockStart});
+    }
+    return string;
+}
+
+} // namespace tern

@@ -1,0 +1,102 @@
+#include "TestStylers.h"
+
+#include "Tern/TernAttributedString.h"
+#include "Tern/TextDocumentConversion.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tern;
+using terntest::RecordingStyler;
+
+TEST(RenderAttributedString, WithAStylerIsTheVisitorsStringWithDocumentStylingLast)
+{
+    auto styler = std::make_shared<RecordingStyler>();
+    const AttributedString string = Tern{QStringLiteral("# T\n\n- a")}.renderAttributedString(TernOptions::default_, styler);
+    EXPECT_EQ(string.string(), QStringLiteral("T\u2029\u2022\ta"));
+    EXPECT_EQ(styler->calls.last(), QStringLiteral("document:T¶•→a"));
+
+    const AttributedString styled = renderAttributedString(Tern{QStringLiteral("x `y`")}, TernOptions::default_,
+        std::static_pointer_cast<Styler>(terntest::testStyler()));
+    EXPECT_EQ(styled.runs().size(), 2u);
+}
+
+TEST(RenderAttributedString, WithAStylesheetGoesThroughHtml)
+{
+    EXPECT_TRUE(stylesheetPage(QStringLiteral("<p>x</p>"), std::nullopt)
+                    .startsWith(QStringLiteral("<style>* {font-family: Helvetica } code, pre { font-family: Menlo }</style>")));
+    EXPECT_EQ(stylesheetPage(QStringLiteral("<p>x</p>\n"), QString()), QStringLiteral("<style></style><p>x</p>\n"));
+
+    EXPECT_EQ(Tern{QStringLiteral("# Hi")}.renderAttributedString(TernOptions::default_, std::nullopt).string(),
+        QStringLiteral("Hi"));
+    const AttributedString linked =
+        Tern{QStringLiteral("a [b](http://x/) *c*")}.renderAttributedString(TernOptions::default_, QString());
+    EXPECT_EQ(linked.string(), QStringLiteral("a b c"));
+    EXPECT_EQ(*linked.attributesAt(2).as<QString>(AttributeKey::link()), QStringLiteral("http://x/"));
+    EXPECT_TRUE(linked.attributesAt(4).as<QFont>(AttributeKey::font())->italic());
+}
+
+TEST(RenderAttributedString, HtmlThatIsNotUtf8IsRefused)
+{
+    try {
+        attributedStringFromHTML(QStringLiteral("<p>") + QChar(0xD800) + QStringLiteral("</p>"));
+        ADD_FAILURE() << "no error";
+    } catch (const TernError& error) {
+        EXPECT_EQ(error.error(), TernErrors::htmlDataConversionError);
+    }
+}
+
+TEST(TextDocumentConversion, BlocksFormatsLinksAndCustomValues)
+{
+    auto styler = terntest::testStyler();
+    const AttributedString string = Tern{QStringLiteral("[l](http://x)\n\n```\na\nb\n```\n\n> q\n\n---\n")}
+                                        .renderAttributedString(TernOptions::default_, styler);
+    QTextDocument document;
+    writeToTextDocument(string, document);
+
+    // Paragraph, code block (its lines one block), quote, the rule and the empty block after it.
+    ASSERT_EQ(document.blockCount(), 5);
+    EXPECT_EQ(document.findBlockByNumber(1).text(), QStringLiteral("a\u2028b"));
+    EXPECT_EQ(document.findBlockByNumber(3).text(), QStringLiteral("\u200B"));
+    EXPECT_EQ(document.lastBlock().text(), QString());
+
+    const QTextBlock link = document.findBlockByNumber(0);
+    const QTextCharFormat linkFormat = link.begin().fragment().charFormat();
+    EXPECT_TRUE(linkFormat.isAnchor());
+    EXPECT_EQ(linkFormat.anchorHref(), QStringLiteral("http://x"));
+    EXPECT_EQ(linkFormat.foreground().color(), QColor(0x0000ff));
+    EXPECT_EQ(link.blockFormat().bottomMargin(), 8);
+    EXPECT_EQ(link.blockFormat().lineHeight(), 8);
+
+    const QTextBlock code = document.findBlockByNumber(1);
+    EXPECT_EQ(code.blockFormat().leftMargin(), 6);
+    EXPECT_EQ(code.blockFormat().textIndent(), 0);
+    EXPECT_EQ(code.blockFormat().rightMargin(), 6);
+    EXPECT_EQ(code.blockFormat().topMargin(), 14);
+    EXPECT_EQ(code.begin().fragment().charFormat().property(blockBackgroundColorProperty).value<BlockBackgroundColorAttribute>(),
+        (BlockBackgroundColorAttribute{QColor(0xeeeecc), 6}));
+
+    const QTextBlock quote = document.findBlockByNumber(2);
+    EXPECT_EQ(quote.begin().fragment().charFormat().property(quoteStripeProperty).value<QuoteStripeAttribute>().locations,
+        std::vector<double>{0});
+    EXPECT_EQ(quote.blockFormat().leftMargin(), 12);
+
+    const QTextBlock rule = document.findBlockByNumber(3);
+    EXPECT_TRUE(rule.begin().fragment().charFormat().hasProperty(thematicBreakProperty));
+    EXPECT_EQ(rule.blockFormat().textIndent(), 10);
+}
+
+TEST(TextDocumentConversion, ListItemsGetTheirTabStop)
+{
+    auto styler = terntest::testStyler();
+    const AttributedString string = Tern{QStringLiteral("1. a\n2. b\n")}.renderAttributedString(TernOptions::default_, styler);
+    QTextDocument document;
+    writeToTextDocument(string, document);
+    ASSERT_EQ(document.blockCount(), 2);
+    const QTextBlockFormat format = document.firstBlock().blockFormat();
+    ASSERT_EQ(format.tabPositions().size(), 1);
+    EXPECT_DOUBLE_EQ(format.tabPositions().front().position, styler->itemParagraphStyler().contentIndent());
+    EXPECT_DOUBLE_EQ(format.leftMargin(), styler->itemParagraphStyler().contentIndent());
+}

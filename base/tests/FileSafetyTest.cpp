@@ -1,0 +1,268 @@
+// What the file service does against other users of the machine and against power cuts: new files
+// and folders are private whatever the umask, temporaries cannot be swapped or pre-planted, and
+// every name made or renamed has its folder synced.
+#include "base/PlatformFactory.h"
+#include "base/UnicodeConversions.h"
+#include "base/posix/PosixFileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using cpplib::TCRefPtr;
+
+namespace {
+
+// Every rename and every folder fsync the process makes while a recording is on, in order:
+// "rename <to>" and "sync <folder>". The calls still reach the system.
+std::vector<std::string>* s_recording = nullptr;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat status;
+    if (s_recording && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        char target[PATH_MAX] = {};
+        if (readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1) > 0)
+            s_recording->push_back(std::string("sync ") + target);
+    }
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    const int result = real(from, to);
+    if (s_recording && result == 0) s_recording->push_back(std::string("rename ") + to);
+    return result;
+}
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeAll(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat status = {};
+    lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+bool isLink(const std::string& path)
+{
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::wstring W(const std::string& path) { return utf8ToWString(path.c_str()); }
+
+std::string pathOf(const TCRefPtr<cpplib::File>& file)
+{
+    wchar_t buffer[1024] = {};
+    file->getPath(buffer, 1024);
+    return wideToUtf8String(buffer);
+}
+
+std::string fixedNamePart() { return "PLANTEDPLANT"; }
+
+using cpplib::OpenAccess;
+using cpplib::OpenDisposition;
+using cpplib::OpenOptions;
+using cpplib::OpenShare;
+
+class FileSafetyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmpdir = std::getenv("TMPDIR");
+        m_root = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/kestrin-safety-XXXXXX";
+        ASSERT_NE(mkdtemp(m_root.data()), nullptr);
+        char* real = realpath(m_root.c_str(), nullptr);
+        m_root = real;
+        std::free(real);
+        fs = GetPlatform()->getFileSystem();
+        m_umask = umask(022);
+    }
+    void TearDown() override
+    {
+        umask(m_umask);
+        s_recording = nullptr;
+        platformlibposix::PosixFileSystem::replaceTemporaryNamePart(nullptr);
+        std::system(("rm -rf '" + m_root + "'").c_str());
+    }
+
+    std::string path(const std::string& name) const { return m_root + "/" + name; }
+    std::wstring wpath(const std::string& name) const { return W(path(name)); }
+    TCRefPtr<cpplib::Folder> root() { return fs->makeFolder(W(m_root).c_str()); }
+    bool write(const TCRefPtr<cpplib::File>& file, const std::string& text)
+    {
+        TCRefPtr<cpplib::FileStream> stream = fs->openStreamForFile(
+            file, OpenAccess::Write, OpenShare::None, OpenDisposition::TruncateExisting, OpenOptions::None, OpenOptions::None);
+        size_t done = 0;
+        return stream && stream->write(text.data(), text.size(), done) && done == text.size() && stream->flush();
+    }
+
+    TCRefPtr<cpplib::FileSystem> fs;
+    std::string m_root;
+    mode_t m_umask = 0;
+};
+
+} // namespace
+
+TEST_F(FileSafetyTest, NewFilesAndFoldersAreTheOwnersAloneWhateverTheUmask)
+{
+    for (OpenDisposition disposition :
+         {OpenDisposition::CreateAlways, OpenDisposition::CreateNew, OpenDisposition::OpenAlways}) {
+        const std::string name = "new" + std::to_string(int(disposition));
+        ASSERT_TRUE(fs->openStream(wpath(name).c_str(), OpenAccess::ReadWrite, OpenShare::None, disposition,
+                                   OpenOptions::None, OpenOptions::None))
+            << name;
+        EXPECT_EQ(modeOf(path(name)), 0600u) << name;
+    }
+    TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
+    ASSERT_TRUE(temporary);
+    EXPECT_EQ(modeOf(pathOf(temporary)), 0600u);
+    EXPECT_EQ(modeOf(wideToUtf8String(fs->makeTempFileName(W(m_root).c_str(), L"WLT", 0).c_str())), 0600u);
+    ASSERT_GT(fs->writeTextFile(wpath("text").c_str(), L"notes", 5), 0u);
+    EXPECT_EQ(modeOf(path("text")), 0600u);
+
+    ASSERT_TRUE(fs->createDirectoryPath(wpath("data/deeper").c_str()));
+    EXPECT_EQ(modeOf(path("data")), 0700u);
+    EXPECT_EQ(modeOf(path("data/deeper")), 0700u);
+}
+
+TEST_F(FileSafetyTest, AReplacedFileKeepsItsModeNeverTheTemporarys)
+{
+    for (mode_t mode : {0640u, 0600u, 0644u}) {
+        writeAll(path("wallet.wlt"), "old");
+        chmod(path("wallet.wlt").c_str(), mode);
+        TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
+        ASSERT_TRUE(temporary && write(temporary, "new"));
+        ASSERT_TRUE(fs->moveFileObject(temporary, fs->makeFile(wpath("wallet.wlt").c_str())));
+        EXPECT_EQ(readAll(path("wallet.wlt")), "new");
+        EXPECT_EQ(modeOf(path("wallet.wlt")), mode);
+    }
+    // A plain rename over a file does the same.
+    writeAll(path("other"), "other");
+    ASSERT_TRUE(fs->moveFile(fs->makeTempFileName(W(m_root).c_str(), L"WLT", 0).c_str(), wpath("wallet.wlt").c_str()));
+    EXPECT_EQ(modeOf(path("wallet.wlt")), 0644u);
+}
+
+TEST_F(FileSafetyTest, TemporaryNamesCannotBeGuessed)
+{
+    TCRefPtr<cpplib::File> first = fs->makeTempFile(root(), L"WLT", 0);
+    TCRefPtr<cpplib::File> second = fs->makeTempFile(root(), L"WLT", 0);
+    ASSERT_TRUE(first && second);
+    const std::string name = pathOf(first).substr(m_root.size() + 1);
+    ASSERT_EQ(name.size(), 3u + 12u + 4u);
+    EXPECT_EQ(name.substr(0, 3), "WLT");
+    EXPECT_EQ(name.substr(15), ".tmp");
+    EXPECT_TRUE(std::all_of(name.begin() + 3, name.begin() + 15, [](char c) { return std::isalnum(c) != 0; }));
+    EXPECT_NE(pathOf(first), pathOf(second));
+}
+
+TEST_F(FileSafetyTest, ALinkPlantedUnderEveryNameTheServiceCouldChooseIsNeverFollowed)
+{
+    platformlibposix::PosixFileSystem::replaceTemporaryNamePart(fixedNamePart);
+    writeAll(path("victim"), "the victim's own file");
+    ASSERT_EQ(symlink(path("victim").c_str(), path("WLTPLANTEDPLANT.tmp").c_str()), 0);
+
+    EXPECT_FALSE(fs->makeTempFile(root(), L"WLT", 0));
+    EXPECT_EQ(fs->getLastError(), EEXIST);
+    EXPECT_TRUE(fs->makeTempFileName(W(m_root).c_str(), L"WLT", 0).empty());
+    // Creating or truncating a path never writes through a link either.
+    for (OpenDisposition disposition : {OpenDisposition::CreateAlways, OpenDisposition::CreateNew}) {
+        EXPECT_FALSE(fs->openStream(wpath("WLTPLANTEDPLANT.tmp").c_str(), OpenAccess::Write, OpenShare::None,
+                                    disposition, OpenOptions::None, OpenOptions::None));
+    }
+    EXPECT_EQ(readAll(path("victim")), "the victim's own file");
+    EXPECT_TRUE(isLink(path("WLTPLANTEDPLANT.tmp")));
+}
+
+TEST_F(FileSafetyTest, ALinkSwappedInAfterCreationIsNeitherWrittenNorRenamedIntoPlace)
+{
+    writeAll(path("victim"), "the victim's own file");
+    writeAll(path("wallet.wlt"), "old wallet");
+    TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
+    ASSERT_TRUE(temporary);
+    const std::string name = pathOf(temporary);
+    // Another user moves the temporary away and leaves a link in its place.
+    ASSERT_EQ(::rename(name.c_str(), path("moved").c_str()), 0);
+    ASSERT_EQ(symlink(path("victim").c_str(), name.c_str()), 0);
+
+    ASSERT_TRUE(write(temporary, "new wallet"));
+    EXPECT_EQ(readAll(path("victim")), "the victim's own file");
+    EXPECT_EQ(readAll(path("moved")), "new wallet"); // written through the descriptor that made it
+
+    EXPECT_FALSE(fs->moveFileObject(temporary, fs->makeFile(wpath("wallet.wlt").c_str())));
+    EXPECT_EQ(fs->getLastError(), ESTALE);
+    EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet");
+    EXPECT_FALSE(isLink(path("wallet.wlt")));
+
+    // Another regular file under the name is refused the same way.
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    writeAll(name, "someone else's");
+    EXPECT_FALSE(fs->moveFileObject(temporary, fs->makeFile(wpath("wallet.wlt").c_str())));
+    EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet");
+}
+
+TEST_F(FileSafetyTest, EveryRenameAndCreationSyncsItsFolder)
+{
+    ASSERT_TRUE(fs->createDirectory(wpath("other").c_str()));
+    writeAll(path("source"), "data");
+    std::vector<std::string> events;
+    s_recording = &events;
+    const auto expectSyncedAfter = [&](const std::string& event, const std::string& folder) {
+        const auto at = std::find(events.begin(), events.end(), event);
+        ASSERT_NE(at, events.end()) << event;
+        EXPECT_NE(std::find(at, events.end(), "sync " + folder), events.end()) << event;
+    };
+
+    ASSERT_TRUE(fs->openStream(wpath("created").c_str(), OpenAccess::ReadWrite, OpenShare::None,
+                               OpenDisposition::CreateNew, OpenOptions::None, OpenOptions::None));
+    EXPECT_EQ(events, std::vector<std::string>{"sync " + m_root});
+    events.clear();
+    ASSERT_TRUE(fs->makeTempFile(root(), L"WLT", 0));
+    EXPECT_EQ(events, std::vector<std::string>{"sync " + m_root});
+    events.clear();
+    ASSERT_TRUE(fs->createDirectory(wpath("made").c_str()));
+    EXPECT_EQ(events, std::vector<std::string>{"sync " + m_root});
+    events.clear();
+
+    ASSERT_TRUE(fs->moveFile(wpath("source").c_str(), wpath("other/moved").c_str()));
+    expectSyncedAfter("rename " + path("other/moved"), path("other"));
+    EXPECT_NE(std::find(events.begin(), events.end(), "sync " + m_root), events.end()); // the folder it left
+    events.clear();
+
+    ASSERT_TRUE(fs->copyFile(wpath("other/moved").c_str(), wpath("copy").c_str(), true));
+    expectSyncedAfter("rename " + path("copy"), m_root);
+    events.clear();
+    ASSERT_TRUE(fs->copyFile(wpath("other/moved").c_str(), wpath("copy2").c_str(), false));
+    EXPECT_NE(std::find(events.begin(), events.end(), "sync " + m_root), events.end());
+    events.clear();
+
+    TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
+    events.clear();
+    ASSERT_TRUE(fs->moveFileObject(temporary, fs->makeFile(wpath("copy").c_str())));
+    expectSyncedAfter("rename " + path("copy"), m_root);
+}

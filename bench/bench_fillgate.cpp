@@ -1,0 +1,103 @@
+// The Fillgate server on loopback: the round trip of one record request, from connect to the
+// last body byte (the close that follows the server's one-second pause is not waited for), over
+// 1,000 sequential requests for fresh records; goal p99 <= 5 ms. And the first openUrl, which
+// starts the server (the browser only recorded); goal <= 50 ms.
+#include "fillgate/Fillgate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Connects, asks for the record and reads up to the end of the body; false on any failure.
+bool fetchRecord(int port, const std::string& id)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool complete = false;
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string line = "GET /getFillgateInfo/" + id + " HTTP/1.1\r\n";
+        ::send(client, line.data(), line.size(), MSG_NOSIGNAL);
+        std::string answer;
+        char buffer[1024];
+        ssize_t n;
+        while (!complete && (n = ::recv(client, buffer, sizeof buffer, 0)) > 0) {
+            answer.append(buffer, size_t(n));
+            const size_t headerEnd = answer.find("\r\n\r\n");
+            if (headerEnd == std::string::npos) continue;
+            const size_t length = std::stoul(answer.substr(answer.find("Content-Length: ") + 16));
+            complete = answer.size() >= headerEnd + 4 + length;
+        }
+    }
+    ::close(client);
+    return complete;
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+void FillgateRecordRoundTrip(benchmark::State& state)
+{
+    FillgateServer::Options options;
+    options.ports = {0};
+    FillgateServer server(options);
+    if (!server.start()) {
+        state.SkipWithError("the server could not start");
+        return;
+    }
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        const uint64_t id = server.fillgateLoginInfos().addUrl("https://bank.example/login", "ann", "s3cret");
+        const std::string hex = QString::number(id, 16).toStdString();
+        const auto started = Clock::now();
+        if (!fetchRecord(server.port(), hex)) {
+            state.SkipWithError("a record request was not answered");
+            return;
+        }
+        const std::chrono::duration<double> elapsed = Clock::now() - started;
+        state.SetIterationTime(elapsed.count());
+        milliseconds.push_back(elapsed.count() * 1000);
+    }
+    state.counters["p50_ms"] = percentile(milliseconds, 0.50);
+    state.counters["p99_ms"] = percentile(milliseconds, 0.99);
+}
+BENCHMARK(FillgateRecordRoundTrip)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void FillgateFirstOpenUrl(benchmark::State& state)
+{
+    FillgateServer::Options options;
+    options.ports = {0};
+    for (auto _ : state) {
+        // A new configuration drops the running server, so every call starts one.
+        Fillgate::configure(options, [](const QString&) { return true; });
+        const auto started = Clock::now();
+        const bool viaFillgate = Fillgate::openUrl(QStringLiteral("https://bank.example/login"), QStringLiteral("ann"),
+                                                   QStringLiteral("s3cret"));
+        const std::chrono::duration<double> elapsed = Clock::now() - started;
+        if (!viaFillgate) {
+            state.SkipWithError("the server could not start");
+            return;
+        }
+        state.SetIterationTime(elapsed.count());
+    }
+    Fillgate::configure(options, [](const QString&) { return true; });
+}
+BENCHMARK(FillgateFirstOpenUrl)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "sync/AttachedFileManager.h"
+
+#include "base/ByteBuffer.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+#include "walletdb/WalletDatabase.h"
+
+#include <cstring>
+
+namespace Sync {
+
+namespace {
+
+AttachedFileManager* g_current = nullptr;
+
+// Result codes of the card's embedded-file calls.
+constexpr uint32_t kNoEmbeddedFile = 1005; // the slot has none
+constexpr uint32_t kNoMoreRoom = 31;
+
+std::wstring textField(const DBWallet::DDCardRec& card, uint16_t id)
+{
+    wchar_t buffer[1024];
+    return card.GetCharField(id, buffer, 1024) ? buffer : L"";
+}
+
+int slotOf(bool isPicture) { return isPicture ? DBWallet::DDCardRec::SLOT_PICTURE : DBWallet::DDCardRec::SLOT_ATTACHMENT; }
+
+} // namespace
+
+AttachedFileManager* AttachedFileManager::current() { return g_current; }
+
+AttachedFileManager::Scope::Scope() : m_manager(std::make_unique<AttachedFileManager>()), m_previous(g_current)
+{
+    g_current = m_manager.get();
+}
+
+AttachedFileManager::Scope::~Scope() { g_current = m_previous; }
+
+void AttachedFileManager::fail(uint32_t code, DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card) const
+{
+    const std::wstring name =
+        card.GetFieldPtr(DBWallet::DDCardRec::NAME) ? textField(card, DBWallet::DDCardRec::NAME) : L"<unknown>";
+    const wchar_t* path = wallet.getFilePath();
+    throw SyncException(IDS_SYNCEXCEPTION_EMBEDDEDFILEMANAGERERROR, static_cast<int>(code), name.c_str(),
+                        path ? path : L"");
+}
+
+uint16_t AttachedFileManager::getFileId(DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card,
+                                        bool isPicture)
+{
+    const uint16_t field = isPicture ? DBWallet::DDCardRec::PICTURE_PATH : DBWallet::DDCardRec::ATTACHMENT_PATH;
+    if (!card.GetFieldPtr(field))
+        return 0;
+    const std::wstring name = textField(card, field);
+    const LoadedFile* embedded = findOrLoadEmbeddedFile(wallet, card, isPicture);
+    const auto known = m_entryIndex.find({embedded, name});
+    if (known != m_entryIndex.end())
+        return static_cast<uint16_t>(0x8000 | (known->second + 1));
+    // Ids must fit 15 bits: a further entry ends the pair's merge instead of wrapping.
+    if (m_entries.size() >= kMaxEntries)
+        fail(kNoMoreRoom, wallet, card);
+    m_entryIndex.emplace(std::make_pair(embedded, name), m_entries.size());
+    m_entries.push_back({name, embedded});
+    return static_cast<uint16_t>(0x8000 | m_entries.size());
+}
+
+const AttachedFileManager::LoadedFile* AttachedFileManager::findOrLoadEmbeddedFile(DBWallet::WalletDatabase& wallet,
+                                                                                   const DBWallet::DDCardRec& card,
+                                                                                   bool isPicture)
+{
+    const int slot = slotOf(isPicture);
+    ByteBuffer record;
+    const uint32_t code = card.GetEmbeddedFileRecord(wallet, slot, record);
+    if (code == kNoEmbeddedFile)
+        return nullptr;
+    if (code != 0 || record.size() < kIdentitySize)
+        fail(code ? code : 3, wallet, card);
+    for (const LoadedFile& loaded : m_loadedFiles)
+        if (std::memcmp(loaded.identity, record.data(), kIdentitySize) == 0)
+            return &loaded;
+
+    LoadedFile& loaded = m_loadedFiles.emplace_back();
+    std::memcpy(loaded.identity, record.data(), kIdentitySize);
+    if (const uint32_t readCode = card.ReadEmbeddedFile(wallet, slot, loaded.file, wallet.isUnlocked())) {
+        m_loadedFiles.pop_back();
+        fail(readCode, wallet, card);
+    }
+    return &loaded;
+}
+
+const AttachedFileManager::Entry& AttachedFileManager::getEntry(uint16_t id) const
+{
+    const unsigned last = static_cast<unsigned>(m_entries.size()) - 1;
+    if (!(id & 0x8000))
+        throw SyncException(IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID_LEFTMOSTBIT, id, last);
+    const unsigned index = static_cast<unsigned>(id & 0x7FFF) - 1;
+    if (index >= m_entries.size())
+        throw SyncException(IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID, id, index, last);
+    return m_entries[index];
+}
+
+} // namespace Sync

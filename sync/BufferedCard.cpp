@@ -1,0 +1,333 @@
+#include "sync/BufferedCard.h"
+
+#include "base/UnicodeConversions.h"
+#include "sync/AttachedFileManager.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
+#include "walletdb/DDRecFldLister.h"
+#include "walletdb/UniqueId.h"
+#include "walletdb/WalletDatabase.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+namespace Sync {
+
+namespace {
+
+using DBWallet::DDCardRec;
+using DBWallet::DDRecord;
+
+constexpr uint32_t kStopWalk = 1004;
+constexpr uint32_t kNoMoreRoom = 31;
+constexpr size_t kHashBytes = 16;
+
+// Failures of the card's own edits are thrown as one pre-formatted text.
+[[noreturn]] void throwFormatted(const wchar_t* key, ...)
+{
+    va_list arguments;
+    va_start(arguments, key);
+    const std::wstring text = formatTextV(resourceText(key).c_str(), arguments);
+    va_end(arguments);
+    throw SyncException(IDS_SYNCEXCEPTION_FORMATSTRING, text.c_str());
+}
+
+[[noreturn]] void throwBuffered(uint32_t code, const wchar_t* step)
+{
+    throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), step);
+}
+
+// Payload words of a field of the given type that starts at `payload`; 0 for a type sync does not
+// copy.
+uint32_t payloadWords(uint16_t id, const uint16_t* payload)
+{
+    switch (DDRecord::fieldType(id)) {
+    case DDRecord::TYPE_SHORT: return 1;
+    case DDRecord::TYPE_LONG: return 2;
+    case DDRecord::TYPE_INT64: return 4;
+    case DDRecord::TYPE_TEXT: {
+        uint32_t n = 0;
+        while (payload[n]) ++n;
+        return n + 1;
+    }
+    case DDRecord::TYPE_BINARY: return payload[0];
+    default: return 0;
+    }
+}
+
+class SyncedFieldLister : public DBWallet::DDRecFldLister {
+public:
+    explicit SyncedFieldLister(bool includeProtected) : m_includeProtected(includeProtected) {}
+
+    uint32_t ListField(uint16_t id, const uint16_t* payload) override
+    {
+        if (!m_includeProtected && BufferedCard::isProtectedField(id))
+            return kStopWalk;
+        if (id == DDCardRec::DELIMITER) {
+            if (payload[0] & DDRecord::DELIMITER_OPAQUE) {
+                encrypted = true;
+                return kStopWalk;
+            }
+            return 0;
+        }
+        if (id != DDCardRec::PROTECTED_HASH && id != DDCardRec::RANDOM_BLOCK && id != DDRecord::END_MARKER)
+            ids.push_back(id);
+        return 0;
+    }
+
+    std::vector<uint16_t> ids;
+    bool encrypted = false;
+
+private:
+    bool m_includeProtected;
+};
+
+} // namespace
+
+void BufferedCard::copyRecord(DDCardRec& target, const DDRecord& source) const
+{
+    if (const uint32_t code = target.DupRecord(source.GetRecord()))
+        throwBuffered(code, L"DupRecord");
+    if (const uint32_t code = target.MakeDynamic())
+        throwBuffered(code, L"MakeDynamic");
+    // Buffered cards are edited as plain words, whatever their delimiter says.
+    target.setReadable(true);
+}
+
+BufferedCard::BufferedCard(DBWallet::WalletDatabase* wallet, const DDCardRec& cardRecord, bool carryFiles,
+                           bool byReference)
+    : m_byReference(byReference)
+{
+    copyRecord(m_loaded, cardRecord);
+    copyRecord(*this, cardRecord);
+    AttachedFileManager* files = AttachedFileManager::current();
+    if (carryFiles && wallet) {
+        if (!files)
+            throwBuffered(0, L"AttachedFileManager");
+        for (const bool isPicture : {true, false}) {
+            const uint16_t field = isPicture ? PICTURE_ID : ATTACHMENT_ID;
+            const uint16_t id = files->getFileId(*wallet, cardRecord, isPicture);
+            if (const uint32_t code = id ? PutShortField(field, id) : DeleteField(field))
+                throwBuffered(code, L"SetShortField");
+        }
+    } else {
+        DeleteField(PICTURE_ID);
+        DeleteField(ATTACHMENT_ID);
+    }
+    DeleteField(PICTURE_PATH);
+    DeleteField(ATTACHMENT_PATH);
+    if (wallet && wallet->isUnlocked() && IsEncrypted()) {
+        if (const uint32_t code = Decrypt(*wallet))
+            throwBuffered(code, L"Decrypt");
+    }
+}
+
+BufferedCard::BufferedCard(const BufferedCard& card, bool keepFileIds, bool byReference) : m_byReference(byReference)
+{
+    copyRecord(m_loaded, card);
+    copyRecord(*this, card);
+    if (!keepFileIds) {
+        DeleteField(PICTURE_ID);
+        DeleteField(ATTACHMENT_ID);
+    }
+}
+
+void BufferedCard::assignFrom(const BufferedCard& card)
+{
+    m_byReference = card.m_byReference;
+    copyRecord(m_loaded, card);
+    copyRecord(*this, card);
+}
+
+std::wstring BufferedCard::getName() const
+{
+    const uint16_t* name = GetFieldPtr(NAME);
+    return name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : resourceText(IDS_NONAME);
+}
+
+bool BufferedCard::isEncrypted() const { return IsEncrypted(); }
+
+void BufferedCard::getProtectedHash(uint8_t hash[16]) const
+{
+    std::memset(hash, 0, kHashBytes);
+    const uint16_t* block = GetBinaryFieldPtr(PROTECTED_HASH);
+    if (!block)
+        return;
+    const size_t bytes = std::min<size_t>(kHashBytes, (static_cast<size_t>(block[0]) - 1) * 2);
+    std::memcpy(hash, block + 1, bytes);
+}
+
+const uint16_t* BufferedCard::findField(uint16_t id) const
+{
+    const uint16_t* payload = GetFieldPtr(id);
+    return payload ? payload - 1 : nullptr;
+}
+
+CardInfo BufferedCard::makeCardInfo() const
+{
+    return {getCategoryId(), static_cast<int64_t>(GetShortcutSourceId()), getName()};
+}
+
+std::vector<uint16_t> BufferedCard::listSyncedFields(bool includeProtected) const
+{
+    SyncedFieldLister lister(includeProtected);
+    const uint32_t code = ListFields(lister);
+    if (lister.encrypted)
+        throwFormatted(IDS_SYNCEXCEPTION_CANTLISTPROTECTEDFIELDSINENCRYPTEDCARD);
+    if (code != 0 && code != kStopWalk)
+        throwFormatted(IDS_SYNCEXCEPTION_PROBLEMENUMERATINGFIELDS, static_cast<int>(code));
+    return lister.ids;
+}
+
+void BufferedCard::setCategoryId(int64_t id)
+{
+    if (const uint32_t code = SetLongLongField(PARENT_ID, static_cast<uint64_t>(id)))
+        throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_UNABLETOSETCATEGORYID,
+                                    static_cast<int>(code));
+}
+
+void BufferedCard::assignNewId()
+{
+    if (const uint32_t code = SetLongLongField(CARD_ID, DBWallet::newUniqueId()))
+        throwFormatted(IDS_SYNCEXCEPTION_UNABLETOSETCARDID, static_cast<int>(code));
+}
+
+void BufferedCard::setFieldFrom(const uint16_t* field)
+{
+    const uint16_t id = field[0];
+    const uint16_t type = fieldType(id);
+    const uint32_t words = type == TYPE_DELIMITER ? 0 : payloadWords(id, field + 1);
+    if (words == 0)
+        throwFormatted(IDS_SYNCEXCEPTION_UNKNOWNFIELDTYPE, unsigned(type), unsigned(id));
+    uint32_t code = DeleteField(id);
+    if (code == 0)
+        code = InsertField(id, words, field + 1);
+    if (code)
+        throwFormatted(IDS_SYNCEXCEPTION_UNABLETOSETFIELD, static_cast<int>(code), unsigned(type), unsigned(id));
+}
+
+void BufferedCard::deleteField(uint16_t id)
+{
+    if (const uint32_t code = DeleteField(id))
+        throwBuffered(code, L"DeleteField");
+}
+
+void BufferedCard::copyProtectedPart(const BufferedCard& from)
+{
+    DeleteField(PROTECTED_HASH);
+    StripEncryptedPart();
+    const uint16_t* start = nullptr;
+    uint32_t length = 0;
+    if (!from.GetEncryptedPart(start, length))
+        return;
+    if (const uint32_t code = SetEncryptedPart(start, length))
+        throwFormatted(IDS_SYNCEXCEPTION_UNABLETOADDENCRYPTEDFIELDS, static_cast<int>(code));
+    const uint16_t* hash = from.GetBinaryFieldPtr(PROTECTED_HASH);
+    if (!hash)
+        throwFormatted(IDS_SYNCEXCEPTION_FROMCARDHASNOPROTECTEDHASH);
+    if (const uint32_t code = SetBinaryField(PROTECTED_HASH, hash))
+        throwFormatted(IDS_SYNCEXCEPTION_UNABLETOADDPROTECTEDHASH, static_cast<int>(code));
+}
+
+void BufferedCard::updateProtectedHash()
+{
+    if (const uint32_t code = UpdateProtectedHash())
+        throwFormatted(IDS_SYNCEXCEPTION_UNABLETOUPDATEPROTECTEDHASH, static_cast<int>(code));
+}
+
+void BufferedCard::markEncrypted()
+{
+    if (const uint32_t code = PutShortField(DELIMITER, DELIMITER_OPAQUE))
+        throwBuffered(code, L"PutShortField");
+}
+
+void BufferedCard::revertToLoaded() { copyRecord(*this, m_loaded); }
+
+void BufferedCard::writeFiles(DBWallet::WalletDatabase& wallet)
+{
+    writeFile(wallet, true);
+    writeFile(wallet, false);
+}
+
+void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, bool isPicture)
+{
+    const uint16_t field = isPicture ? PICTURE_ID : ATTACHMENT_ID;
+    const uint16_t id = ShortFieldValue(field);
+    if (id == 0)
+        return;
+    DeleteField(field);
+    AttachedFileManager* files = AttachedFileManager::current();
+    if (!files)
+        throwBuffered(0, L"AttachedFileManager");
+    const AttachedFileManager::Entry& entry = files->getEntry(id);
+    if (!entry.embeddedFile) {
+        if (!isPicture)
+            throw SyncException(IDS_SYNCEXCEPTION_LINKEDATTACHMENT, getName().c_str());
+        if (const uint32_t code = SetCharField(PICTURE_PATH, entry.name.c_str()))
+            throwBuffered(code, L"SetCharField");
+        return;
+    }
+    const int slot = isPicture ? SLOT_PICTURE : SLOT_ATTACHMENT;
+    const DBWallet::EmbeddedFileBuffer& file = entry.embeddedFile->file;
+    const uint32_t code =
+        m_byReference ? AttachEmbeddedRecord(wallet, slot, entry.embeddedFile->identity, entry.name.c_str())
+                      : EmbedFileData(wallet, slot, file.payload(), file.length(), entry.name.c_str(), wallet.isUnlocked());
+    if (code == kNoMoreRoom)
+        throw SyncException(IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED_NOMORESPACE);
+    if (code)
+        throw SyncException(IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED, static_cast<int>(code));
+}
+
+bool BufferedCard::fieldsEqual(const uint16_t* fieldA, const uint16_t* fieldB)
+{
+    if (!fieldA || !fieldB)
+        return !fieldA && !fieldB;
+    if (fieldA[0] != fieldB[0])
+        return false;
+    return DDRecord::CompareFieldValues(fieldA[0], fieldA + 1, fieldB + 1) == 0;
+}
+
+bool BufferedCard::cardsEqual(const BufferedCard& a, const BufferedCard& b)
+{
+    const uint16_t* hashA = a.findField(PROTECTED_HASH);
+    const uint16_t* hashB = b.findField(PROTECTED_HASH);
+    if ((hashA == nullptr) != (hashB == nullptr))
+        return false;
+    if (hashA && !fieldsEqual(hashA, hashB))
+        return false;
+
+    std::vector<uint16_t> listA = a.listSyncedFields(false);
+    std::vector<uint16_t> listB = b.listSyncedFields(false);
+    if (listA.size() != listB.size()) {
+        const bool aLonger = listA.size() > listB.size();
+        std::vector<uint16_t>& longer = aLonger ? listA : listB;
+        const std::vector<uint16_t>& shorter = aLonger ? listB : listA;
+        const BufferedCard& longerCard = aLonger ? a : b;
+        // A display flag of 0 on one side and none on the other says the same.
+        if (longer.size() == shorter.size() + 1) {
+            for (const uint16_t id : {FLEXIBLE_VIEW, DISPLAY_FLAGS}) {
+                const auto at = std::find(longer.begin(), longer.end(), id);
+                if (at != longer.end() && std::find(shorter.begin(), shorter.end(), id) == shorter.end() &&
+                    longerCard.ShortFieldValue(id) == 0) {
+                    longer.erase(at);
+                    break;
+                }
+            }
+        }
+        if (listA.size() != listB.size())
+            return false;
+    }
+    std::sort(listA.begin(), listA.end());
+    std::sort(listB.begin(), listB.end());
+    for (size_t i = 0; i < listA.size(); ++i) {
+        if (listA[i] != listB[i])
+            return false;
+        if (listA[i] != CARD_ID && !fieldsEqual(a.findField(listA[i]), b.findField(listB[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Sync

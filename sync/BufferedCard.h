@@ -1,0 +1,83 @@
+#pragma once
+#include "walletdb/DDCardRec.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DBWallet {
+class WalletDatabase;
+}
+
+namespace Sync {
+
+// A card's place in a wallet's card index.
+struct CardInfo {
+    int64_t categoryId = 0;
+    int64_t shortcutSourceId = 0; // 0 for a normal card
+    std::wstring name;
+
+    bool operator==(const CardInfo&) const = default;
+};
+
+// The form in which the sync engine holds a card while it moves between wallets: a decrypted,
+// self-contained copy whose picture and attachment are ids of the attached file manager, with the
+// record as it was first loaded. Records are wiped when freed.
+class BufferedCard : public DBWallet::DDCardRec {
+public:
+    static constexpr uint16_t PICTURE_ID = DBWallet::DDCardRec::PICTURE_SECTION;
+    static constexpr uint16_t ATTACHMENT_ID = DBWallet::DDCardRec::ATTACHMENT_SECTION;
+
+    BufferedCard() = default;
+    // A card read out of a wallet (null: no wallet, so no files and no decryption). carryFiles:
+    // the picture and attachment become ids of the current attached file manager.
+    BufferedCard(DBWallet::WalletDatabase* wallet, const DBWallet::DDCardRec& cardRecord, bool carryFiles,
+                 bool byReference);
+    // A copy of another buffered card's working record.
+    BufferedCard(const BufferedCard& card, bool keepFileIds, bool byReference);
+
+    // Working and loaded records both become copies of the other card's working record.
+    void assignFrom(const BufferedCard& card);
+
+    bool byReference() const { return m_byReference; }
+    const DBWallet::DDCardRec& loadedRecord() const { return m_loaded; }
+
+    std::wstring getName() const;
+    int64_t getCategoryId() const { return static_cast<int64_t>(LongLongFieldValue(PARENT_ID)); }
+    int64_t getCardId() const { return static_cast<int64_t>(LongLongFieldValue(CARD_ID)); }
+    bool isEncrypted() const;
+    // The 16 bytes of the protected hash, or zeros.
+    void getProtectedHash(uint8_t hash[16]) const;
+    // The whole field (id word first), or null.
+    const uint16_t* findField(uint16_t id) const;
+    CardInfo makeCardInfo() const;
+    // The ids of the fields that sync compares and copies, in record order.
+    std::vector<uint16_t> listSyncedFields(bool includeProtected) const;
+
+    void setCategoryId(int64_t id);
+    void assignNewId();
+    // Sets the field (id word and payload) under its id.
+    void setFieldFrom(const uint16_t* field);
+    void deleteField(uint16_t id);
+    void copyProtectedPart(const BufferedCard& from);
+    void updateProtectedHash();
+    void markEncrypted();
+    void revertToLoaded();
+    // Gives the card's picture and attachment ids their files in the wallet it is written to.
+    void writeFiles(DBWallet::WalletDatabase& wallet);
+
+    static bool fieldsEqual(const uint16_t* fieldA, const uint16_t* fieldB);
+    static bool cardsEqual(const BufferedCard& a, const BufferedCard& b);
+
+    // A field of the protected part: its number part (id & 0x0FFC) is 0x14 or more.
+    static bool isProtectedField(uint16_t id) { return (id & 0x0FFC) >= 0x14; }
+
+private:
+    void copyRecord(DBWallet::DDCardRec& target, const DBWallet::DDRecord& source) const;
+    void writeFile(DBWallet::WalletDatabase& wallet, bool isPicture);
+
+    bool m_byReference = false;
+    DBWallet::DDCardRec m_loaded;
+};
+
+} // namespace Sync

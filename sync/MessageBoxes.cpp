@@ -1,0 +1,54 @@
+#include "sync/MessageBoxes.h"
+
+#include "sync/SyncDelegate.h"
+
+namespace Sync {
+
+namespace {
+
+// Pauses the progress for the life of the object.
+class Pause {
+public:
+    explicit Pause(StepCounter* steps) : m_steps(steps)
+    {
+        if (m_steps)
+            m_steps->paused = true;
+    }
+    ~Pause()
+    {
+        if (m_steps)
+            m_steps->paused = false;
+    }
+
+private:
+    StepCounter* m_steps;
+};
+
+} // namespace
+
+DelegateMessageBoxes::DelegateMessageBoxes(SyncDelegate* delegate, SharedStepCounter steps)
+    : m_delegate(delegate), m_steps(std::move(steps))
+{
+}
+
+int DelegateMessageBoxes::walletDoesntExistShouldWeCreateIt(const wchar_t* walletName, const wchar_t* locationName)
+{
+    if (!m_delegate)
+        return kAnswerNo;
+    Pause pause(m_steps.get());
+    return m_delegate->walletDoesntExistShouldWeCreateIt(walletName ? walletName : L"", locationName ? locationName : L"")
+               ? kAnswerYes
+               : kAnswerNo;
+}
+
+const wchar_t* DelegateMessageBoxes::iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount)
+{
+    m_lastAnswer.clear();
+    if (m_delegate) {
+        Pause pause(m_steps.get());
+        m_lastAnswer = m_delegate->iPhoneNotReady(deviceName ? deviceName : L"", retryCount);
+    }
+    return m_lastAnswer.c_str();
+}
+
+} // namespace Sync

@@ -1,0 +1,37 @@
+#pragma once
+#include "sync/StepCounter.h"
+
+#include <string>
+
+namespace Sync {
+
+class SyncDelegate;
+
+// Answers of the yes/no question.
+constexpr int kAnswerYes = 6;
+constexpr int kAnswerNo = 7;
+
+// The questions the engine asks the user during a run.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual int walletDoesntExistShouldWeCreateIt(const wchar_t* walletName, const wchar_t* locationName) = 0;
+    // The text stays valid until the next question.
+    virtual const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) = 0;
+};
+
+// The run's message boxes: each question goes to the sync delegate while the progress is paused.
+class DelegateMessageBoxes : public MessageBoxes {
+public:
+    DelegateMessageBoxes(SyncDelegate* delegate, SharedStepCounter steps);
+
+    int walletDoesntExistShouldWeCreateIt(const wchar_t* walletName, const wchar_t* locationName) override;
+    const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) override;
+
+private:
+    SyncDelegate* m_delegate;
+    std::wstring m_lastAnswer;
+    SharedStepCounter m_steps;
+};
+
+} // namespace Sync

@@ -1,0 +1,53 @@
+#include "sync/PasswordPrompter.h"
+
+#include "base/SecureWipe.h"
+#include "sync/SyncDelegate.h"
+
+namespace Sync {
+
+bool SLDATPasswordPrompter::getPassword(const wchar_t* walletName, const wchar_t* displayName, bool forceAsk,
+                                        DBWallet::KeptPassword& password)
+{
+    const std::wstring display = displayName ? displayName : L"";
+    const std::wstring name = walletName ? walletName : L"";
+    if (!forceAsk) {
+        if (const auto known = m_byDisplayName.find(display); known != m_byDisplayName.end()) {
+            password = known->second;
+            return true;
+        }
+        if (const auto known = m_byName.find(name); known != m_byName.end()) {
+            password = known->second;
+            return true;
+        }
+    }
+    DBWallet::KeptPassword answer = prompt(display.c_str(), forceAsk);
+    if (answer.c_str()[0] == 0) {
+        m_byDisplayName.erase(display);
+        return false;
+    }
+    m_byDisplayName[display] = answer;
+    if (!m_byName.count(name))
+        m_byName[name] = answer;
+    password = answer;
+    return true;
+}
+
+void SLDATPasswordPrompter::preload(const wchar_t* walletName, const wchar_t* password)
+{
+    m_byName[walletName ? walletName : L""].assign(password);
+}
+
+DBWallet::KeptPassword PasswordPrompter::prompt(const wchar_t* displayName, bool lastPasswordWrong)
+{
+    DBWallet::KeptPassword password;
+    if (!m_delegate)
+        return password;
+    std::optional<std::wstring> answer = m_delegate->promptForPassword(displayName ? displayName : L"", lastPasswordWrong);
+    if (answer) {
+        password.assign(answer->c_str());
+        cpplib::secureWipe(answer->data(), answer->size() * sizeof(wchar_t));
+    }
+    return password;
+}
+
+} // namespace Sync

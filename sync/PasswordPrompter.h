@@ -1,0 +1,42 @@
+#pragma once
+#include "walletdb/KeptPassword.h"
+
+#include <map>
+#include <string>
+
+namespace Sync {
+
+class SyncDelegate;
+
+// Where every wallet view of a run gets a password to unlock its wallet: the passwords already
+// given (by the wallet's display name, then by its name), else the user's answer.
+class SLDATPasswordPrompter {
+public:
+    virtual ~SLDATPasswordPrompter() = default;
+
+    // Asks the user; an empty answer means the user gave up.
+    virtual DBWallet::KeptPassword prompt(const wchar_t* displayName, bool lastPasswordWrong) = 0;
+
+    // False when the user gave up.
+    bool getPassword(const wchar_t* walletName, const wchar_t* displayName, bool forceAsk,
+                     DBWallet::KeptPassword& password);
+    // A password known before the run, by wallet name.
+    void preload(const wchar_t* walletName, const wchar_t* password);
+
+private:
+    std::map<std::wstring, DBWallet::KeptPassword> m_byDisplayName;
+    std::map<std::wstring, DBWallet::KeptPassword> m_byName;
+};
+
+// The run's prompter: it asks the sync delegate.
+class PasswordPrompter : public SLDATPasswordPrompter {
+public:
+    explicit PasswordPrompter(SyncDelegate* delegate) : m_delegate(delegate) {}
+
+    DBWallet::KeptPassword prompt(const wchar_t* displayName, bool lastPasswordWrong) override;
+
+private:
+    SyncDelegate* m_delegate;
+};
+
+} // namespace Sync

@@ -1,0 +1,21 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace Sync {
+
+// What a sync run asks of the application. Calls arrive on the sync and progress threads; the
+// application answers them on its own thread.
+class SyncDelegate {
+public:
+    virtual ~SyncDelegate() = default;
+
+    // 0-100; true asks the run to stop.
+    virtual bool reportProgress(int percent) = 0;
+    virtual bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) = 0;
+    virtual std::wstring iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) = 0;
+    // No answer: the user gave up.
+    virtual std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) = 0;
+};
+
+} // namespace Sync

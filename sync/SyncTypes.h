@@ -1,0 +1,52 @@
+#pragma once
+#include "base/SecureWipe.h"
+#include "sync/BufferedCard.h"
+#include "walletdb/Category.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Sync {
+
+// A wallet's settings record as the sync reads and writes it.
+constexpr size_t kSettingsRecordSize = 172;
+using SettingsRecord = std::array<uint8_t, kSettingsRecordSize>;
+
+// The wallet's key information block.
+constexpr size_t kKeyInfoSize = 40;
+using KeyInfo = std::array<uint8_t, kKeyInfoSize>;
+
+// A wallet's key ring: the words of its key records.
+using KeyRing = std::vector<uint16_t>;
+
+// The key that encrypts a wallet's cards, and its id; wiped when freed.
+struct CardKey {
+    uint8_t key[32] = {};
+    uint64_t id = 0;
+
+    CardKey() = default;
+    CardKey(const CardKey&) = default;
+    CardKey& operator=(const CardKey&) = default;
+    ~CardKey() { cpplib::secureWipe(key, sizeof key); }
+};
+
+// Card id -> place of the card in the wallet.
+using CardIndex = std::map<int64_t, CardInfo>;
+
+// One category of a category map: its values (no children) and its parent's id (0 = top level).
+struct CategoryEntry {
+    DBWallet::Category category;
+    int64_t parentId = 0;
+};
+using CategoryMap = std::map<int64_t, CategoryEntry>;
+
+// Card id -> buffered card.
+using CardBuffer = std::map<int64_t, std::unique_ptr<BufferedCard>>;
+
+// The candidate passwords a pair of wallets is unlocked with.
+class PasswordList;
+
+} // namespace Sync

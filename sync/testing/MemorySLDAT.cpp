@@ -1,0 +1,149 @@
+#include "sync/testing/MemorySLDAT.h"
+
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/TandrelSyncContext.h"
+
+namespace synctesting {
+
+MemorySLDAT::MemorySLDAT(const wchar_t* path) : SLDAT(Sync::TandrelSyncContext::instance())
+{
+    m_path = path ? path : L"";
+}
+
+void MemorySLDAT::putCard(const Sync::BufferedCard& card)
+{
+    m_stored[card.getCardId()] = std::make_unique<Sync::BufferedCard>(card, true, false);
+    if (opened)
+        m_cardIndex[card.getCardId()] = card.makeCardInfo();
+}
+
+const Sync::BufferedCard* MemorySLDAT::storedCard(int64_t id) const
+{
+    const auto stored = m_stored.find(id);
+    return stored == m_stored.end() ? nullptr : stored->second.get();
+}
+
+bool MemorySLDAT::acceptsCardType(int32_t cardType) { return !refusedCardTypes.count(cardType); }
+
+void MemorySLDAT::open(uint32_t mode)
+{
+    SLDAT::open(mode);
+    calls.push_back("open " + std::to_string(mode));
+    m_cardIndex.clear();
+    for (const auto& [id, card] : m_stored) m_cardIndex[id] = card->makeCardInfo();
+    opened = true;
+    m_changed = false;
+}
+
+bool MemorySLDAT::close(bool commit)
+{
+    calls.push_back(commit ? "close commit" : "close");
+    bool changed = false;
+    if (commit && opened) {
+        changed = m_changed;
+        for (const auto& [id, card] : m_cardBuffer) {
+            const Sync::BufferedCard* stored = storedCard(id);
+            if (!stored || !Sync::BufferedCard::cardsEqual(*stored, *card)) {
+                m_stored[id] = std::make_unique<Sync::BufferedCard>(*card, true, false);
+                changed = true;
+            }
+        }
+        for (auto stored = m_stored.begin(); stored != m_stored.end();) {
+            if (m_cardIndex.count(stored->first)) {
+                ++stored;
+                continue;
+            }
+            stored = m_stored.erase(stored);
+            changed = true;
+        }
+        if (changed)
+            ++commitCount;
+    }
+    m_cardBuffer.clear();
+    opened = false;
+    m_changed = false;
+    discardBackup(changed);
+    return changed;
+}
+
+void MemorySLDAT::addCard(const Sync::BufferedCard& card)
+{
+    calls.push_back("addCard " + std::to_string(card.getCardId()));
+    SLDAT::addCard(card);
+}
+
+void MemorySLDAT::removeCard(int64_t id)
+{
+    calls.push_back("removeCard " + std::to_string(id));
+    SLDAT::removeCard(id);
+}
+
+void MemorySLDAT::getCard(int64_t id, Sync::BufferedCard& card)
+{
+    auto buffered = m_cardBuffer.find(id);
+    if (buffered == m_cardBuffer.end()) {
+        const Sync::BufferedCard* stored = storedCard(id);
+        if (!stored)
+            throw Sync::SyncException(Sync::IDS_SYNCEXCEPTION_CANTGETCARDRECORD, unsigned(uint64_t(id) >> 32),
+                                      unsigned(uint64_t(id) & 0xFFFFFFFF));
+        buffered = m_cardBuffer.emplace(id, std::make_unique<Sync::BufferedCard>(*stored, keepsFiles, lastSyncCopy)).first;
+    }
+    card.assignFrom(*buffered->second);
+}
+
+void MemorySLDAT::setSettings(const Sync::SettingsRecord& in)
+{
+    calls.push_back("setSettings");
+    if (settings != in)
+        m_changed = true;
+    settings = in;
+}
+
+void MemorySLDAT::setCategories(const Sync::CategoryMap& in)
+{
+    calls.push_back("setCategories");
+    if (&in == &categories)
+        return;
+    categories = in;
+    m_changed = true;
+}
+
+void MemorySLDAT::replaceKeyRing(const Sync::KeyRing& ring)
+{
+    calls.push_back("replaceKeyRing");
+    if (keyRing != ring)
+        m_changed = true;
+    keyRing = ring;
+}
+
+void MemorySLDAT::mergeKeyRing(const Sync::KeyRing& ring, const Sync::SettingsRecord&)
+{
+    calls.push_back("mergeKeyRing");
+    for (uint16_t word : ring) keyRing.push_back(word);
+    m_changed = true;
+}
+
+void MemorySLDAT::reencryptCards(const Sync::CardKey& key, uint64_t newKeyId)
+{
+    calls.push_back("reencryptCards");
+    cardKey = key;
+    cardKey.id = newKeyId;
+    keyId = newKeyId;
+    m_changed = true;
+}
+
+void MemorySLDAT::changePassword(const wchar_t* newPassword, const Sync::SettingsRecord&)
+{
+    calls.push_back("changePassword");
+    storedPassword = newPassword ? newPassword : L"";
+    m_changed = true;
+}
+
+int32_t MemorySLDAT::setTargetVersion(int32_t version)
+{
+    targetVersion = version < 12 ? 12 : version > 13 ? 13 : version;
+    return 13;
+}
+
+} // namespace synctesting

@@ -1,0 +1,39 @@
+#pragma once
+#include "sync/SyncDelegate.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace synctesting {
+
+// A sync delegate with scripted answers that records every question. When the scripts run out it
+// answers no, gives up the password and does not stop the run.
+class TestSyncDelegate : public Sync::SyncDelegate {
+public:
+    bool reportProgress(int percent) override;
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    std::wstring iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
+    std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
+
+    std::deque<bool> createAnswers;
+    std::deque<std::optional<std::wstring>> passwordAnswers;
+    std::deque<std::wstring> notReadyAnswers;
+    bool stopRequested = false;
+    // Called inside every question, before it is answered.
+    std::function<void()> whileAsking;
+
+    std::vector<int> progress;
+    std::vector<std::pair<std::wstring, std::wstring>> createQuestions;
+    std::vector<std::pair<std::wstring, unsigned>> notReadyQuestions;
+    std::vector<std::pair<std::wstring, bool>> passwordQuestions;
+
+private:
+    std::mutex m_mutex;
+};
+
+} // namespace synctesting

@@ -1,0 +1,76 @@
+#include "sync/testing/TestWallet.h"
+
+#include "walletdb/Category.h"
+#include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/DBAccess.h"
+
+namespace synctesting {
+
+TestWallet::TestWallet(const std::wstring& path, uint32_t version, const wchar_t* password) : wallet(version)
+{
+    bool created = true;
+    if (wallet.openFile(path.c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0) == 0 && password)
+        change([&] { return wallet.setPassword(password); });
+}
+
+TestWallet::~TestWallet() { wallet.close(); }
+
+uint32_t TestWallet::change(const std::function<uint32_t()>& work)
+{
+    if (const uint32_t code = wallet.beginTransaction(true))
+        return code;
+    return wallet.endTransaction(work());
+}
+
+uint64_t TestWallet::addCategory(const wchar_t* name, uint64_t parentId)
+{
+    const uint64_t id = DBWallet::newUniqueId();
+    const uint32_t code = change([&]() -> uint32_t {
+        auto* category = new DBWallet::Category;
+        category->setName(name);
+        category->setId(id);
+        if (!parentId)
+            return wallet.appendCategory(category);
+        DBWallet::Category* parent = nullptr;
+        if (const uint32_t found = wallet.getCategory(parentId, parent)) {
+            delete category;
+            return found;
+        }
+        parent->addChild(category);
+        return wallet.saveCategories();
+    });
+    return code == 0 ? id : 0;
+}
+
+uint64_t TestWallet::addCard(const wchar_t* name, uint64_t categoryId, const wchar_t* notes,
+                             const std::function<uint32_t(DBWallet::DDCardRec&)>& edit)
+{
+    uint64_t id = 0;
+    const uint32_t code = change([&]() -> uint32_t {
+        DBWallet::DDCardRec card;
+        if (const uint32_t created = card.CreateCard(name, categoryId, 0, ~uint64_t(0)))
+            return created;
+        if (notes)
+            if (const uint32_t set = card.SetCharField(DBWallet::DDCardRec::NOTES, notes))
+                return set;
+        if (edit)
+            if (const uint32_t edited = edit(card))
+                return edited;
+        id = card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);
+        return wallet.addCard(card, true);
+    });
+    return code == 0 ? id : 0;
+}
+
+std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (uint8_t& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    return bytes;
+}
+
+} // namespace synctesting

@@ -1,0 +1,36 @@
+#pragma once
+#include "walletdb/DDCardRec.h"
+#include "walletdb/Wallet.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace synctesting {
+
+// A real wallet file made for a test through the engine's own wallet object.
+class TestWallet {
+public:
+    // Creates the file (format `version`) with the password, or without one when it is null.
+    TestWallet(const std::wstring& path, uint32_t version = 13, const wchar_t* password = L"secret");
+    ~TestWallet();
+
+    // One transaction around the work; its code.
+    uint32_t change(const std::function<uint32_t()>& work);
+    // A category at the top level or under the parent; its id (0 on failure).
+    uint64_t addCategory(const wchar_t* name, uint64_t parentId = 0);
+    // A card (type 0, the notes as its protected text) after the edit has run; its id (0 on
+    // failure).
+    uint64_t addCard(const wchar_t* name, uint64_t categoryId, const wchar_t* notes = nullptr,
+                     const std::function<uint32_t(DBWallet::DDCardRec&)>& edit = {});
+    // The stored record of a card (encrypted as stored).
+    uint32_t getCard(uint64_t id, DBWallet::DDCardRec& card) { return wallet.getCard(id, card); }
+
+    DBWallet::Wallet wallet;
+};
+
+// Bytes that differ from file to file.
+std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed);
+
+} // namespace synctesting

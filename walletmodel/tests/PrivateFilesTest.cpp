@@ -1,0 +1,148 @@
+// Wallets, backups, exports, imports and extracted attachments belong to their owner alone, and
+// no other user of the machine can make them be written somewhere else.
+#include "ModelTestSupport.h"
+
+#include "base/posix/PosixFileSystem.h"
+#include "base/QtStrings.h"
+#include "walletdb/DDCardRec.h"
+#include "walletmodel/xml/WltXmlConverter.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kNewId = ~uint64_t(0);
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status = {};
+    lstat(path.toLocal8Bit().constData(), &status);
+    return status.st_mode & 07777;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+std::wstring wide(const QString& path) { return path.toStdWString(); }
+
+std::string fixedNamePart() { return "PLANTEDPLANT"; }
+
+// Under a umask that would leave files readable by everyone.
+class PrivateFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_umask = umask(022); }
+    void TearDown() override
+    {
+        umask(m_umask);
+        platformlibposix::PosixFileSystem::replaceTemporaryNamePart(nullptr);
+    }
+
+    // A wallet with one card holding an attachment, made through the engine.
+    QString makeWallet(const QString& name)
+    {
+        const QString path = folder.file(name);
+        EngineWallet engine(path);
+        const uint64_t category = engine.addCategory(L"Papers");
+        cardId = engine.addCard(L"Contract", category, 17);
+        engine.close();
+        return path;
+    }
+
+    WalletFolder folder;
+    uint64_t cardId = 0;
+    mode_t m_umask = 0;
+};
+
+} // namespace
+
+TEST_F(PrivateFilesTest, WalletsBackupsExportsImportsAndAttachmentsAreTheOwnersAlone)
+{
+    const QString wallet = makeWallet("wallet.wlt");
+    EXPECT_EQ(modeOf(wallet), 0600u);
+
+    {
+        OpenWallet open(wallet);
+        WalletError error(0);
+        writeFile(folder.file("contract.pdf"), QByteArray(3000, 'c'));
+        ASSERT_TRUE(open.file.updateCardWithAttachment(cardId, CardAttachment(folder.file("contract.pdf"), false),
+                                                       &error));
+        ASSERT_TRUE(open.file.extractAttachmentForCard(cardId, folder.file("extracted.pdf"), &error));
+        EXPECT_EQ(modeOf(folder.file("extracted.pdf")), 0600u);
+
+        ASSERT_TRUE(open.file.createBackupFile(wallet, folder.file("Backups")));
+        EXPECT_EQ(modeOf(folder.file("Backups")), 0700u);
+        EXPECT_EQ(modeOf(folder.file("Backups/wallet Backup.wlt")), 0600u);
+    }
+
+    WltXmlConverter::exportToFile(wide(wallet).c_str(), wide(folder.file("plain.xml")).c_str(), true, nullptr, false);
+    EXPECT_EQ(modeOf(folder.file("plain.xml")), 0600u);
+    WltXmlConverter::importFromFile(wide(folder.file("plain.xml")).c_str(), wide(folder.file("imported.wlt")).c_str(),
+                                    nullptr);
+    EXPECT_EQ(modeOf(folder.file("imported.wlt")), 0600u);
+
+    // A file that is replaced keeps the mode its owner gave it.
+    chmod(folder.file("plain.xml").toLocal8Bit().constData(), 0640);
+    WltXmlConverter::exportToFile(wide(wallet).c_str(), wide(folder.file("plain.xml")).c_str(), true, nullptr, false);
+    EXPECT_EQ(modeOf(folder.file("plain.xml")), 0640u);
+    chmod(folder.file("imported.wlt").toLocal8Bit().constData(), 0640);
+    WltXmlConverter::importFromFile(wide(folder.file("plain.xml")).c_str(), wide(folder.file("imported.wlt")).c_str(),
+                                    nullptr);
+    EXPECT_EQ(modeOf(folder.file("imported.wlt")), 0640u);
+    EXPECT_EQ(QDir(folder.dir.path()).entryList({"*.tmp"}, QDir::Files), QStringList()) << "no temporary left";
+}
+
+TEST_F(PrivateFilesTest, ALinkPlantedUnderEveryTemporaryNameIsNeverWrittenThrough)
+{
+    const QString wallet = makeWallet("wallet.wlt");
+    WltXmlConverter::exportToFile(wide(wallet).c_str(), wide(folder.file("plain.xml")).c_str(), true, nullptr, false);
+    const QByteArray oldExport = readFile(folder.file("plain.xml"));
+    writeFile(folder.file("imported.wlt"), "the old wallet");
+    writeFile(folder.file("victim"), "the victim's own file");
+    platformlibposix::PosixFileSystem::replaceTemporaryNamePart(fixedNamePart);
+    ASSERT_TRUE(QFile::link(folder.file("victim"), folder.file("WLTPLANTEDPLANT.tmp")));
+
+    const auto fails = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const WltXmlConverter::Exception&) {
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(fails([&] {
+        WltXmlConverter::exportToFile(wide(wallet).c_str(), wide(folder.file("plain.xml")).c_str(), true, nullptr,
+                                      false);
+    }));
+    EXPECT_TRUE(fails([&] {
+        WltXmlConverter::importFromFile(wide(folder.file("plain.xml")).c_str(),
+                                        wide(folder.file("imported.wlt")).c_str(), nullptr);
+    }));
+    OpenWallet open(wallet);
+    WalletError error(0);
+    writeFile(folder.file("contract.pdf"), QByteArray(300, 'c'));
+    ASSERT_TRUE(open.file.updateCardWithAttachment(cardId, CardAttachment(folder.file("contract.pdf"), false), &error));
+    writeFile(folder.file("extracted.pdf"), "older extract");
+    EXPECT_FALSE(open.file.extractAttachmentForCard(cardId, folder.file("extracted.pdf"), &error));
+
+    EXPECT_EQ(readFile(folder.file("victim")), "the victim's own file");
+    EXPECT_EQ(readFile(folder.file("plain.xml")), oldExport);
+    EXPECT_EQ(readFile(folder.file("imported.wlt")), "the old wallet");
+    EXPECT_EQ(readFile(folder.file("extracted.pdf")), "older extract");
+    EXPECT_TRUE(QFileInfo(folder.file("WLTPLANTEDPLANT.tmp")).isSymLink());
+}
