@@ -2,6 +2,7 @@
 
 #include "base/PlatformFactory.h"
 #include "sync/Log.h"
+#include "sync/SettingsFields.h"
 #include "sync/SyncClock.h"
 #include "sync/TandrelSyncContext.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 // Backups of one second are numbered 000 to 999.
 constexpr int kBackupNumbers = 1000;
-constexpr int32_t kEncryptionTypeOffset = 82;
 
 } // namespace
 
@@ -42,7 +42,7 @@ int32_t SLDAT::getEncryptionType()
 {
     SettingsRecord settings{};
     getSettings(settings);
-    return static_cast<int16_t>(settings[kEncryptionTypeOffset] | (settings[kEncryptionTypeOffset + 1] << 8));
+    return static_cast<int16_t>(SettingsFields::get16(settings, SettingsFields::kEncryptionType));
 }
 
 void SLDAT::addCard(const BufferedCard& card)

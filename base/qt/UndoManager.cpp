@@ -22,6 +22,7 @@ void UndoManager::registerUndo(const void* target, Action action)
     if (m_openGroups.empty()) {
         if (!m_groupsByEvent) {
             stackOfNewSteps().push_back(Group{{}, {Entry{target, std::move(action)}}});
+            checkpoint();
             return;
         }
         beginUndoGrouping();
@@ -29,6 +30,13 @@ void UndoManager::registerUndo(const void* target, Action action)
         QMetaObject::invokeMethod(&m_eventContext, [this] { closeEventGroup(); }, Qt::QueuedConnection);
     }
     m_openGroups.back().entries.push_back(Entry{target, std::move(action)});
+    checkpoint();
+}
+
+void UndoManager::checkpoint()
+{
+    if (!m_undoing && !m_redoing)
+        m_center->post(checkpointNotification, this);
 }
 
 void UndoManager::closeEventGroup()
@@ -43,6 +51,7 @@ void UndoManager::setActionName(const QString& name)
         m_openGroups.front().actionName = name;
     else if (!stackOfNewSteps().empty())
         stackOfNewSteps().back().actionName = name;
+    checkpoint();
 }
 
 void UndoManager::beginUndoGrouping()
@@ -64,6 +73,7 @@ void UndoManager::endUndoGrouping()
     m_eventGroupOpen = false;
     if (!group.entries.empty())
         stackOfNewSteps().push_back(std::move(group));
+    checkpoint();
 }
 
 bool UndoManager::canUndo() const
@@ -122,6 +132,7 @@ void UndoManager::perform(std::vector<Group>& from, bool& flag, const QString& n
     }
     flag = false;
     m_center->post(notification, this);
+    checkpoint();
 }
 
 void UndoManager::removeAllActions()
@@ -130,6 +141,7 @@ void UndoManager::removeAllActions()
     m_redoStack.clear();
     m_openGroups.clear();
     m_eventGroupOpen = false;
+    checkpoint();
 }
 
 void UndoManager::removeAllActionsWithTarget(const void* target)
@@ -143,4 +155,5 @@ void UndoManager::removeAllActionsWithTarget(const void* target)
         std::erase_if(*stack, isEmpty);
     }
     std::for_each(m_openGroups.begin(), m_openGroups.end(), dropEntries);
+    checkpoint();
 }

@@ -15,13 +15,17 @@ class NotificationCenter;
 //   undo step; any other registration drops the redo steps;
 // - groups nest, and a nested group is part of the group around it.
 // Undo and redo post "NSUndoManagerDidUndoChangeNotification" and
-// "NSUndoManagerDidRedoChangeNotification" with the manager as sender. Main thread only.
+// "NSUndoManagerDidRedoChangeNotification" with the manager as sender. Whenever what canUndo,
+// canRedo or the action names answer may have changed (a registration, a name, a step closed,
+// undone, redone or removed) it posts "NSUndoManagerCheckpointNotification", so that Undo and Redo
+// commands can follow it. Main thread only.
 class UndoManager {
 public:
     using Action = std::function<void()>;
 
     static inline const QString didUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
     static inline const QString didRedoChangeNotification = QStringLiteral("NSUndoManagerDidRedoChangeNotification");
+    static inline const QString checkpointNotification = QStringLiteral("NSUndoManagerCheckpointNotification");
 
     explicit UndoManager(NotificationCenter* center = nullptr); // none: the default centre
     ~UndoManager();
@@ -67,6 +71,8 @@ private:
     std::vector<Group>& stackOfNewSteps();
     void closeEventGroup();
     void perform(std::vector<Group>& from, bool& flag, const QString& notification);
+    // Posts the checkpoint, except inside an undo or redo, which posts one when it is done.
+    void checkpoint();
 
     NotificationCenter* m_center;
     std::vector<Group> m_undoStack;

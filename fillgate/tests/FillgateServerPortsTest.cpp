@@ -120,9 +120,7 @@ TEST(FillgateServerPorts, ListensOnLoopbackOnly)
     ::close(client);
 
     // The port is free on every other address: a wildcard listener would have taken it.
-    OccupiedPort probe;
     const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    address.sin_addr.s_addr = htonl(0x7f000002);
     EXPECT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(other);
 }

@@ -62,6 +62,19 @@ uint64_t TestWallet::addCard(const wchar_t* name, uint64_t categoryId, const wch
     return code == 0 ? id : 0;
 }
 
+uint64_t TestWallet::addShortcut(const wchar_t* name, uint64_t categoryId, uint64_t sourceId)
+{
+    uint64_t id = 0;
+    const uint32_t code = change([&]() -> uint32_t {
+        DBWallet::DDCardRec card;
+        if (const uint32_t created = card.CreateShortcut(name, categoryId, sourceId))
+            return created;
+        id = card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);
+        return wallet.addCard(card, true);
+    });
+    return code == 0 ? id : 0;
+}
+
 std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed)
 {
     std::vector<uint8_t> bytes(size);

@@ -24,6 +24,8 @@ public:
     // failure).
     uint64_t addCard(const wchar_t* name, uint64_t categoryId, const wchar_t* notes = nullptr,
                      const std::function<uint32_t(DBWallet::DDCardRec&)>& edit = {});
+    // A shortcut to the source card; its id (0 on failure).
+    uint64_t addShortcut(const wchar_t* name, uint64_t categoryId, uint64_t sourceId);
     // The stored record of a card (encrypted as stored).
     uint32_t getCard(uint64_t id, DBWallet::DDCardRec& card) { return wallet.getCard(id, card); }
 

@@ -197,11 +197,54 @@ TEST_F(UndoManagerTest, RemovingATargetDropsItsActionsAndStepsLeftEmpty)
 TEST_F(UndoManagerTest, UndoAndRedoAreAnnounced)
 {
     std::vector<QString> heard;
-    auto token = center.addObserver({}, &undo, [&](const Notification& note) { heard.push_back(note.name); });
+    auto token = center.addObserver({}, &undo, [&](const Notification& note) {
+        if (note.name != UndoManager::checkpointNotification)
+            heard.push_back(note.name);
+    });
     UndoableValue value{undo, "a"};
     value.set("b");
     undo.undo();
     undo.redo();
     undo.redo(); // nothing to redo: no notice
     EXPECT_EQ(heard, (std::vector<QString>{UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification}));
+}
+
+TEST_F(UndoManagerTest, EveryChangeOfWhatUndoAndRedoShowIsACheckpoint)
+{
+    // What an Edit menu following the checkpoints would show after the last one.
+    struct Shown {
+        bool canUndo = false;
+        bool canRedo = false;
+        QString undoName;
+        int checkpoints = 0;
+    } shown;
+    auto token = center.addObserver(UndoManager::checkpointNotification, &undo, [&](const Notification&) {
+        shown = {undo.canUndo(), undo.canRedo(), undo.undoActionName(), shown.checkpoints + 1};
+    });
+    undo.setGroupsByEvent(false);
+    UndoableValue value{undo, "a"};
+    int target = 0;
+    value.set("b");
+    undo.setActionName("Typing");
+    EXPECT_TRUE(shown.canUndo);
+    EXPECT_EQ(shown.undoName, "Typing");
+
+    const int beforeUndo = shown.checkpoints;
+    undo.undo();
+    EXPECT_GT(shown.checkpoints, beforeUndo);
+    EXPECT_FALSE(shown.canUndo);
+    EXPECT_TRUE(shown.canRedo);
+    undo.redo();
+    EXPECT_TRUE(shown.canUndo);
+    EXPECT_FALSE(shown.canRedo);
+
+    undo.registerUndo(&target, [] {});
+    undo.removeAllActionsWithTarget(&value);
+    EXPECT_TRUE(shown.canUndo) << "the other target's step stays";
+    undo.removeAllActionsWithTarget(&target);
+    EXPECT_FALSE(shown.canUndo);
+    value.set("c");
+    undo.removeAllActions();
+    EXPECT_FALSE(shown.canUndo);
+    EXPECT_FALSE(shown.canRedo);
 }

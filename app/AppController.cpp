@@ -1,0 +1,348 @@
+#include "app/AppController.h"
+
+#include "app/Alert.h"
+#include "app/AppBundle.h"
+#include "app/AppSeams.h"
+#include "app/FolderUtilities.h"
+#include "app/HelpBook.h"
+#include "app/KestrinError.h"
+#include "app/PassCache.h"
+#include "app/SupportID.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/services/CrashReporterService.h"
+#include "app/services/InformationWindowsService.h"
+#include "app/services/NeighbourServices.h"
+#include "app/services/SyncEngineService.h"
+#include "app/services/SyncLocationsService.h"
+#include "app/services/SyncWindowsService.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+AppController* sharedController = nullptr;
+
+constexpr int64_t kOneDay = 86400;
+constexpr int64_t kFiveDays = 432000;
+constexpr int32_t kFirstBuildWithCurrentPresentation = 35299;
+
+QDateTime dateFromNow(int64_t seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(AppSeams::clock().now() + seconds, Qt::UTC);
+}
+
+// A copy that never replaces a file and that the user may change (resources are read-only).
+bool copyResource(const QString& resource, const QString& destination)
+{
+    if (resource.isNull() || QFileInfo::exists(destination)) return false;
+    if (!QFile::copy(resource, destination)) return false;
+    return QFile::setPermissions(destination, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+} // namespace
+
+AppController::AppController(int32_t buildVersion)
+    : m_buildVersion(buildVersion), m_documentController(std::make_unique<WalletDocumentController>())
+{
+    initialize();
+    sharedController = this;
+}
+
+AppController::AppController() : AppController(AppBundle::buildVersion()) {}
+
+AppController::~AppController()
+{
+    m_documentController.reset();
+    if (sharedController == this) sharedController = nullptr;
+}
+
+AppController* AppController::shared()
+{
+    return sharedController;
+}
+
+void AppController::initialize()
+{
+    UserPreferences::initialize();
+}
+
+void AppController::applicationWillFinishLaunching()
+{
+    if (const int32_t version = UserPreferences::defaultWalletVersion())
+        WalletDatabaseFile::setCurrentDatabaseVersion(version);
+}
+
+void AppController::handleArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        const QUrl url(argument, QUrl::StrictMode);
+        // A scheme of one letter would be a drive, not a URL; file URLs are files.
+        if (url.isValid() && url.scheme().size() > 1 && url.scheme() != "file")
+            handleGetUrl(url);
+        else
+            applicationOpenFile(url.scheme() == "file" ? url.toLocalFile() : argument);
+    }
+}
+
+bool AppController::applicationOpenFile(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (!m_didFinishLaunching) {
+        m_filesToOpen << url;
+        return true;
+    }
+    return openDocumentFile(url);
+}
+
+void AppController::handleGetUrl(const QUrl& url)
+{
+    if (SyncLocationsService* locations = NeighbourServices::syncLocations()) locations->handleOpenUrl(url);
+}
+
+void AppController::applicationDidFinishLaunching()
+{
+    if (!UserPreferences::disableCrashReporting()) {
+        if (CrashReporterService* reporter = NeighbourServices::crashReporter()) {
+            CrashReporterConfiguration configuration;
+            configuration.apiKey = AppBundle::crashReporterApiKey();
+            configuration.userId = SupportID::createSupportID();
+            reporter->start(configuration);
+        }
+    }
+    SyncLocationsService* locations = NeighbourServices::syncLocations();
+    if (locations) locations->dropboxApplicationDidFinishLaunching();
+    versionCheck();
+    if (locations) m_availableTargets = locations->createAvailableTargets();
+    if (UserPreferences::syncOnStart() || UserPreferences::cloudSyncOnStart()) startSync(0);
+
+    chooseDocumentsToOpen();
+    const QList<QUrl> files = m_filesToOpen;
+    m_filesToOpen.clear();
+    for (const QUrl& url : files)
+        openDocumentFile(url);
+    if (files.isEmpty() && m_documentController->documents().isEmpty()) m_documentController->showLaunchWalletWindow();
+
+    showRatingPrompt();
+    m_didFinishLaunching = true;
+}
+
+void AppController::versionCheck()
+{
+    const int32_t build = m_buildVersion;
+    const auto latest = static_cast<int32_t>(UserPreferences::value("LatestBuild").toLongLong());
+    if (latest == 0) {
+        installSampleWallet();
+        installSampleImages();
+        renamePreferencesFiles();
+        UserPreferences::setChangesVersionCode(build);
+    } else if (build > latest) {
+        UserPreferences::setUpdateIsInstalled(true);
+        UserPreferences::setDontAskForRatingUntilUpdate(false);
+        UserPreferences::setNextRatingDisplayDate(dateFromNow(kOneDay));
+        if (SyncEngineService* engine = NeighbourServices::syncEngine()) engine->onSoftwareUpdate();
+        if (latest < kFirstBuildWithCurrentPresentation) {
+            UserPreferences::setUseSkypeForPhoneLinks(true);
+            UserPreferences::setUseClassicIcons(true);
+        }
+    }
+    if (build > latest) UserPreferences::setValue("LatestBuild", build);
+}
+
+void AppController::chooseDocumentsToOpen()
+{
+    if (!m_filesToOpen.isEmpty()) return;
+    const QList<QUrl> recent = m_documentController->recentDocumentURLs();
+    if (!recent.isEmpty()) {
+        m_filesToOpen << recent.first();
+        return;
+    }
+    const QString defaultWallet = UserPreferences::stringValue("DefaultWalletFile");
+    if (!defaultWallet.isEmpty() && QFileInfo::exists(defaultWallet)) m_filesToOpen << QUrl::fromLocalFile(defaultWallet);
+}
+
+bool AppController::openDocumentFile(const QUrl& url)
+{
+    if (WalletDocumentController::typeForContentsOfURL(url).isEmpty()) return false;
+    QEventLoop loop;
+    bool done = false;
+    QPointer<WalletDocumentController> controller(m_documentController.get());
+    m_documentController->openDocumentWithContentsOfURL(
+        url, true, [&, controller](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
+            if (!document && error && !CocoaErrors::isUserCancelled(*error) && controller)
+                controller->presentError(*error);
+            done = true;
+            loop.quit();
+        });
+    if (!done) loop.exec();
+    return true;
+}
+
+void AppController::terminate()
+{
+    if (UserPreferences::syncOnClose() || UserPreferences::cloudSyncOnClose()) startSync(1);
+    m_documentController->closeAllDocuments();
+    m_documentController->closeLaunchWalletWindow();
+    HelpBook::closeHelp();
+    emit terminated();
+}
+
+void AppController::startSync(int32_t method)
+{
+    m_isShowingSyncConfirm = true;
+    initializeSyncController();
+    if (m_syncController) m_syncController->synchronizeUsingStartMethod(method);
+    m_isShowingSyncConfirm = false;
+}
+
+void AppController::initializeSyncController()
+{
+    if (m_syncController) return;
+    SyncWindowsService* sync = NeighbourServices::syncWindows();
+    if (!sync) return;
+    m_syncController = sync->makeSyncController();
+    if (m_syncController) m_syncController->setAvailableTargets(m_availableTargets);
+}
+
+void AppController::addToPasswordDictionary(const QUrl& url, const QString& password)
+{
+    PassCache::appCache().addPassword(password, url);
+}
+
+void AppController::removeFromPasswordDictionary(const QUrl& url)
+{
+    PassCache::appCache().removePasswordForUrl(url);
+}
+
+QString AppController::passwordForWallet(const QUrl& url) const
+{
+    return PassCache::appCache().passwordForWallet(url);
+}
+
+QString AppController::passwordToReopenWallet(const QUrl& url)
+{
+    return m_syncController ? m_syncController->passwordToReopenWallet(url) : QString();
+}
+
+void AppController::synchronizeNow()
+{
+    startSync(3);
+}
+
+void AppController::showSyncManager(WalletDocument* sender)
+{
+    SyncWindowsService* sync = NeighbourServices::syncWindows();
+    if (!sync || !isSyncManagerEnabled()) return;
+    const QString path = sender ? sender->fileURL().toLocalFile() : QString("");
+    m_isShowingSyncManager = true;
+    std::unique_ptr<SyncManagerController> manager = sync->makeSyncManagerController();
+    manager->setAvailableTargets(m_availableTargets);
+    manager->showSyncManagerWindow(path);
+    m_isShowingSyncManager = false;
+    if (manager->startSyncAfterSyncSetup()) synchronizeNow();
+}
+
+bool AppController::isSyncNowAvailable() const
+{
+    return NeighbourServices::syncWindows() != nullptr;
+}
+
+bool AppController::isSyncManagerEnabled() const
+{
+    return NeighbourServices::syncWindows() && !m_isShowingSyncManager && !m_isShowingSyncConfirm;
+}
+
+bool AppController::isWhatsNewAvailable() const
+{
+    return NeighbourServices::informationWindows() != nullptr;
+}
+
+void AppController::showWhatsNew()
+{
+    InformationWindowsService* info = NeighbourServices::informationWindows();
+    if (!info) return;
+    info->showWhatsNewWindow();
+    info->viewedWhatsNewFile();
+}
+
+void AppController::showHelp()
+{
+    HelpBook::showHelp();
+}
+
+void AppController::openBackupsFolder()
+{
+    const QString path = FolderUtilities::AutomaticBackupFolder(true);
+    if (!path.isEmpty()) AppSeams::urlOpener().openUrl(QUrl::fromLocalFile(path));
+}
+
+void AppController::showRatingPrompt()
+{
+    if (UserPreferences::dontAskForRatingAgain() || UserPreferences::dontAskForRatingUntilUpdate()) return;
+    const QDateTime next = UserPreferences::nextRatingDisplayDate();
+    if (!next.isValid() || next.date().year() < 1901) {
+        UserPreferences::setNextRatingDisplayDate(
+            dateFromNow(UserPreferences::updateIsInstalled() ? kOneDay : kFiveDays));
+        return;
+    }
+    // The rating window itself is not part of this program yet; its date stays scheduled.
+}
+
+void AppController::installSampleWallet()
+{
+    if (!Alert::showYesNoAlertWithTitle(tr("Sample Wallet"),
+                                        tr("Would you like to have a sample wallet that you can refer to?")))
+        return;
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::Save;
+    panel.title = tr("Save Sample Wallet");
+    panel.allowedFileTypes = {"wlt"};
+    panel.fileName = QStringLiteral("Sample Wallet.wlt");
+    panel.directory = FolderUtilities::DocumentsFolder();
+    const QString path = panel.run();
+    if (path.isNull()) return;
+    const QString sample = AppBundle::pathForResource("My Wallet", "wlt");
+    if (sample.isNull()) return;
+    copyResource(sample, path);
+    UserPreferences::setValue("DefaultWalletFile", path);
+}
+
+void AppController::installSampleImages()
+{
+    const QString folder = FolderUtilities::SampleImageFolder(true);
+    if (folder.isEmpty()) return;
+    for (const QString& name : {QStringLiteral("Space"), QStringLiteral("PurpleCircles")})
+        copyResource(AppBundle::pathForResource(name, "jpg"), QDir(folder).filePath(name + ".jpg"));
+}
+
+void AppController::renamePreferencesFiles()
+{
+    const QString folder = FolderUtilities::PreferencesFolder();
+    if (folder.isEmpty()) return;
+    const QDir dir(folder);
+    const QList<QStringList> moves = {
+        {"com.zoverivir.Kestrin.mac.plist", "com.zoverivir.mac.Kestrin.plist", "com.zoverivir.Kestrin.plist"},
+        {"com.zoverivir.Kestrin.mac.LSSharedFileList.plist", "com.zoverivir.mac.Kestrin.LSSharedFileList.plist",
+         "com.zoverivir.Kestrin.LSSharedFileList.plist"},
+    };
+    for (const QStringList& names : moves) {
+        const QString target = dir.filePath(names.first());
+        if (QFileInfo::exists(target)) continue;
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            const QString old = dir.filePath(names.at(i));
+            if (QFileInfo::exists(old)) {
+                QFile::rename(old, target);
+                break;
+            }
+        }
+    }
+}

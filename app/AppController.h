@@ -1,0 +1,90 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+
+class AvailableTargets;
+class QAction;
+class SyncController;
+class WalletDocument;
+class WalletDocumentController;
+
+// The application's delegate: what happens at launch, at first run and after an update, sync at
+// launch and at quit, the files and URLs the system asks to open, and the application's menu
+// commands. It reaches documents only through the document controller. One per process.
+class AppController : public QObject {
+    Q_OBJECT
+public:
+    // The build number is the bundle's unless a test gives another.
+    explicit AppController(int32_t buildVersion);
+    AppController();
+    ~AppController() override;
+    static AppController* shared();
+
+    // Runs once before the first controller: registers the preference defaults.
+    static void initialize();
+
+    WalletDocumentController& documentController() { return *m_documentController; }
+
+    // Before the launch steps: the format of new wallets.
+    void applicationWillFinishLaunching();
+    // Paths open as files, arguments with a URL scheme are get-URL events.
+    void handleArguments(const QStringList& arguments);
+    // Before launching has finished the file waits; afterwards it opens at once.
+    bool applicationOpenFile(const QString& path);
+    void handleGetUrl(const QUrl& url);
+    void applicationDidFinishLaunching();
+    bool didFinishLaunching() const { return m_didFinishLaunching; }
+    const QList<QUrl>& filesToOpen() const { return m_filesToOpen; }
+
+    // Opens the wallet and waits (turning the event loop) until it is open or has failed.
+    bool openDocumentFile(const QUrl& url);
+
+    // Quit: the sync at quit, then every document closes with its own steps; then terminated().
+    void terminate();
+
+    void initializeSyncController();
+    const std::shared_ptr<AvailableTargets>& availableTargets() const { return m_availableTargets; }
+    void addToPasswordDictionary(const QUrl& url, const QString& password);
+    void removeFromPasswordDictionary(const QUrl& url);
+    QString passwordForWallet(const QUrl& url) const;
+    QString passwordToReopenWallet(const QUrl& url);
+
+    // Menu commands.
+    void synchronizeNow();
+    void showSyncManager(WalletDocument* sender);
+    void showWhatsNew();
+    void showHelp();
+    void openBackupsFolder();
+    void showRatingPrompt();
+    bool isSyncNowAvailable() const;
+    bool isSyncManagerEnabled() const;
+    bool isWhatsNewAvailable() const;
+
+    // First run.
+    void installSampleWallet();
+    void installSampleImages();
+    void renamePreferencesFiles();
+
+signals:
+    // The application is to leave its event loop.
+    void terminated();
+
+private:
+    void versionCheck();
+    void chooseDocumentsToOpen();
+    void startSync(int32_t method);
+
+    int32_t m_buildVersion;
+    std::unique_ptr<WalletDocumentController> m_documentController;
+    std::unique_ptr<SyncController> m_syncController;
+    std::shared_ptr<AvailableTargets> m_availableTargets;
+    QList<QUrl> m_filesToOpen;
+    bool m_didFinishLaunching = false;
+    bool m_isShowingSyncManager = false;
+    bool m_isShowingSyncConfirm = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// An open or save panel. The validation runs when the user confirms a file and, by answering
+// false, keeps the panel open (it shows its own message).
+struct FilePanel {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString prompt;
+    QString message;
+    QString directory;
+    QString fileName;
+    QStringList allowedFileTypes; // extensions without the dot; empty: any file
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    std::function<bool(const QString& path)> validate;
+    QWidget* parentWindow = nullptr; // a sheet of that window when given
+
+    // The chosen path, or null when the user cancelled.
+    QString run() const;
+};
+
+class FilePanelRunner {
+public:
+    virtual ~FilePanelRunner() = default;
+    virtual QString run(const FilePanel& panel) = 0;
+};

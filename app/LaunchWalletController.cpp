@@ -1,0 +1,169 @@
+#include "app/LaunchWalletController.h"
+
+#include "app/Alert.h"
+#include "app/AppController.h"
+#include "app/FilePanel.h"
+#include "app/FolderUtilities.h"
+#include "app/KestrinError.h"
+#include "app/WalletDocumentController.h"
+#include "app/services/NeighbourServices.h"
+#include "app/services/SyncWindowsService.h"
+#include "cardui/widgets/ImageAndSubtitleDelegate.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* addButton(QBoxLayout& layout, const QString& title, const char* name)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    layout.addWidget(button);
+    return button;
+}
+
+} // namespace
+
+LaunchWalletController::LaunchWalletController(WalletDocumentController& controller) : m_controller(controller)
+{
+    setObjectName("launchWindow");
+    setWindowTitle(tr("Kestrin"));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(tr("Recent Wallets"));
+    heading->setObjectName("recentWalletsLabel");
+    layout->addWidget(heading);
+    m_table = new QListWidget;
+    m_table->setObjectName("recentWalletsTable");
+    m_table->setItemDelegate(new ImageAndSubtitleDelegate(m_table));
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setIconSize(QSize(30, 30));
+    layout->addWidget(m_table, 1);
+
+    m_cloudWalletLink = new QLabel(tr("Wallets kept by a cloud service? Read about <a href=\"https://www.velmo.example/"
+                                      "cloud-wallets\">cloud wallets</a>."));
+    m_cloudWalletLink->setObjectName("cloudWalletLink");
+    m_cloudWalletLink->setTextFormat(Qt::RichText);
+    // The link is never opened by the system: it explains cloud wallets in our own window.
+    m_cloudWalletLink->setOpenExternalLinks(false);
+    m_cloudWalletLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(m_cloudWalletLink, &QLabel::linkActivated, this, [] {
+        if (SyncWindowsService* sync = NeighbourServices::syncWindows()) sync->showCloudWalletInfoWindow();
+    });
+    layout->addWidget(m_cloudWalletLink);
+
+    auto* footer = new QHBoxLayout;
+    QPushButton* syncManager = addButton(*footer, tr("Sync Manager\u2026"), "syncManagerButton");
+    syncManager->setEnabled(NeighbourServices::syncWindows() != nullptr);
+    footer->addStretch(1);
+    QPushButton* quit = addButton(*footer, tr("Quit"), "quitButton");
+    QPushButton* browse = addButton(*footer, tr("Open Other\u2026"), "browseButton");
+    QPushButton* open = addButton(*footer, tr("Open"), "openButton");
+    open->setDefault(true);
+    layout->addLayout(footer);
+
+    connect(open, &QPushButton::clicked, this, &LaunchWalletController::openSelectedWallet);
+    connect(browse, &QPushButton::clicked, this, &LaunchWalletController::browseForWallet);
+    connect(quit, &QPushButton::clicked, this, [] {
+        if (AppController* app = AppController::shared()) app->terminate();
+    });
+    connect(syncManager, &QPushButton::clicked, this, [] {
+        if (AppController* app = AppController::shared()) app->showSyncManager(nullptr);
+    });
+    connect(m_table, &QListWidget::itemDoubleClicked, this, [this] { openSelectedRecentWallet(); });
+    resize(480, 380);
+}
+
+void LaunchWalletController::showLaunchWalletWindow()
+{
+    reloadRecentWallets();
+    if (m_table->count() > 0) m_table->setCurrentRow(0);
+    show();
+    raise();
+    activateWindow();
+}
+
+void LaunchWalletController::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Closed by the user with no wallet open: nothing is left to show.
+    if (event->spontaneous() && m_controller.documents().isEmpty()) {
+        if (AppController* app = AppController::shared()) QTimer::singleShot(0, app, &AppController::terminate);
+    }
+}
+
+bool LaunchWalletController::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) reloadRecentWallets();
+    return QWidget::event(event);
+}
+
+void LaunchWalletController::reloadRecentWallets()
+{
+    const int selected = m_table->currentRow();
+    m_recentDocumentUrls = m_controller.recentDocumentURLs();
+    m_table->clear();
+    const QIcon walletIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    for (const QUrl& url : m_recentDocumentUrls) {
+        const QFileInfo file(url.toLocalFile());
+        auto* item = new QListWidgetItem(walletIcon, file.completeBaseName());
+        item->setData(ImageAndSubtitleDelegate::subtitleRole, file.path());
+        m_table->addItem(item);
+    }
+    if (selected >= 0 && selected < m_table->count()) m_table->setCurrentRow(selected);
+}
+
+void LaunchWalletController::openSelectedWallet()
+{
+    if (m_table->currentRow() >= 0) openSelectedRecentWallet();
+}
+
+void LaunchWalletController::openSelectedRecentWallet()
+{
+    const int row = m_table->currentRow();
+    if (m_recentDocumentUrls.isEmpty() || row < 0 || row >= m_recentDocumentUrls.size()) {
+        Alert::showAlertWithTitle(tr("Cannot Open Wallet"),
+                                  tr("The wallet cannot be opened possibly because the file no longer exists."));
+        return;
+    }
+    const QUrl url = m_recentDocumentUrls.at(row);
+    if (!QFileInfo::exists(url.toLocalFile())) {
+        Alert::showAlertWithTitle(
+            tr("Cannot Open Wallet"),
+            tr("The wallet %1 cannot be opened because the file no longer exists.").arg(url.toLocalFile()));
+        return;
+    }
+    close();
+    openURL(url);
+}
+
+void LaunchWalletController::browseForWallet()
+{
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::Open;
+    panel.prompt = tr("Open");
+    panel.directory = FolderUtilities::DocumentsFolder();
+    panel.parentWindow = this;
+    const QString path = panel.run();
+    if (path.isNull()) return;
+    close();
+    openURL(QUrl::fromLocalFile(path));
+}
+
+void LaunchWalletController::openURL(const QUrl& url)
+{
+    m_controller.openDocumentWithContentsOfURL(
+        url, true,
+        [controller = &m_controller](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
+            if (!document && error && !CocoaErrors::isUserCancelled(*error)) controller->presentError(*error);
+        });
+}

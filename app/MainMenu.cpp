@@ -1,0 +1,167 @@
+#include "app/MainMenu.h"
+
+#include "app/AppController.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace {
+
+// The standard editing commands go to the widget that has the focus.
+void sendToFocus(const char* method)
+{
+    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, method);
+}
+
+} // namespace
+
+MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
+    : QObject(&window), m_window(window), m_document(document)
+{
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->addMenu(tr("&File"));
+    QAction* open = add(*file, tr("Open\u2026"), "openAction");
+    open->setShortcut(QKeySequence::Open);
+    m_recentMenu = file->addMenu(tr("Open Recent"));
+    m_recentMenu->setObjectName("openRecentMenu");
+    file->addSeparator();
+    QAction* close = add(*file, tr("Close"), "closeAction");
+    close->setShortcut(QKeySequence::Close);
+    file->addSeparator();
+    QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    QAction* undo = add(*edit, tr("Undo"), "undoAction");
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = add(*edit, tr("Redo"), "redoAction");
+    redo->setShortcut(QKeySequence::Redo);
+    edit->addSeparator();
+    struct Standard {
+        const char* title;
+        const char* name;
+        const char* method;
+        QKeySequence::StandardKey key;
+    };
+    for (const Standard& item : {Standard{"Cut", "cutAction", "cut", QKeySequence::Cut},
+                                 Standard{"Copy", "copyAction", "copy", QKeySequence::Copy},
+                                 Standard{"Paste", "pasteAction", "paste", QKeySequence::Paste},
+                                 Standard{"Select All", "selectAllAction", "selectAll", QKeySequence::SelectAll}}) {
+        QAction* action = add(*edit, tr(item.title), item.name);
+        action->setShortcut(item.key);
+        connect(action, &QAction::triggered, this, [method = item.method] { sendToFocus(method); });
+    }
+
+    QMenu* wallet = bar->addMenu(tr("&Wallet"));
+    QAction* lock = add(*wallet, tr("Lock"), "lockAction");
+    lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+
+    QMenu* sync = bar->addMenu(tr("&Sync"));
+    QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
+    QAction* syncManager = add(*sync, tr("Sync Manager\u2026"), "syncManagerAction");
+
+    QMenu* help = bar->addMenu(tr("&Help"));
+    QAction* helpBook = add(*help, tr("Kestrin Help"), "helpAction");
+    helpBook->setShortcut(QKeySequence::HelpContents);
+    QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
+
+    for (QMenu* menu : {file, edit, wallet, sync, help})
+        connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
+
+    auto app = [] { return AppController::shared(); };
+    QPointer<WalletDocument> doc(document);
+    connect(open, &QAction::triggered, this, [app] {
+        if (app()) app()->documentController().openDocument();
+    });
+    connect(close, &QAction::triggered, this, [doc] {
+        if (doc) doc->close();
+    });
+    connect(lock, &QAction::triggered, this, [doc] {
+        if (doc) doc->lockWallet();
+    });
+    connect(quit, &QAction::triggered, this, [app] {
+        if (app()) app()->terminate();
+    });
+    connect(undo, &QAction::triggered, this, [doc] {
+        if (doc) doc->undoManager().undo();
+    });
+    connect(redo, &QAction::triggered, this, [doc] {
+        if (doc) doc->undoManager().redo();
+    });
+    connect(syncNow, &QAction::triggered, this, [app] {
+        if (app()) app()->synchronizeNow();
+    });
+    connect(syncManager, &QAction::triggered, this, [app, doc] {
+        if (app()) app()->showSyncManager(doc);
+    });
+    connect(helpBook, &QAction::triggered, this, [app] {
+        if (app()) app()->showHelp();
+    });
+    connect(whatsNew, &QAction::triggered, this, [app] {
+        if (app()) app()->showWhatsNew();
+    });
+    if (document) connect(document, &WalletDocument::selectionChanged, this, &MainMenu::validate);
+    validate();
+}
+
+QAction* MainMenu::add(QMenu& menu, const QString& title, const char* objectName)
+{
+    QAction* action = menu.addAction(title);
+    action->setObjectName(objectName);
+    return action;
+}
+
+QAction* MainMenu::action(const QString& objectName) const
+{
+    return m_window.findChild<QAction*>(objectName);
+}
+
+void MainMenu::validate()
+{
+    AppController* app = AppController::shared();
+    for (QAction* item : m_window.findChildren<QAction*>()) {
+        const QString name = item->objectName();
+        bool enabled = true;
+        if (name == "syncNowAction")
+            enabled = app && app->isSyncNowAvailable();
+        else if (name == "syncManagerAction")
+            enabled = app && app->isSyncManagerEnabled();
+        else if (name == "whatsNewAction")
+            enabled = app && app->isWhatsNewAvailable();
+        else if (name == "undoAction")
+            enabled = m_document && m_document->undoManager().canUndo();
+        else if (name == "redoAction")
+            enabled = m_document && m_document->undoManager().canRedo();
+        else if (name == "closeAction" || name == "lockAction")
+            enabled = m_document != nullptr;
+        else if (m_document)
+            enabled = m_document->validateMenuItem(*item);
+        item->setEnabled(enabled);
+    }
+}
+
+void MainMenu::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    AppController* app = AppController::shared();
+    if (!app) return;
+    for (const QUrl& url : app->documentController().recentDocumentURLs()) {
+        QAction* item = m_recentMenu->addAction(QFileInfo(url.toLocalFile()).fileName());
+        connect(item, &QAction::triggered, this, [url] {
+            if (AppController* app = AppController::shared()) app->openDocumentFile(url);
+        });
+    }
+    m_recentMenu->addSeparator();
+    QAction* clear = m_recentMenu->addAction(tr("Clear Menu"));
+    clear->setObjectName("clearRecentAction");
+    connect(clear, &QAction::triggered, this, [] {
+        if (AppController* app = AppController::shared()) app->documentController().clearRecentDocuments();
+    });
+}

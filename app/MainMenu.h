@@ -1,0 +1,27 @@
+#pragma once
+#include <QObject>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class WalletDocument;
+
+// The menu bar of a wallet window: File, Edit, Wallet, Sync and Help. Every command is an action
+// with an object name; the items are validated when a menu is about to show and when the
+// document's selection changes.
+class MainMenu : public QObject {
+    Q_OBJECT
+public:
+    MainMenu(QMainWindow& window, WalletDocument* document);
+
+    QAction* action(const QString& objectName) const;
+    void validate();
+
+private:
+    QAction* add(QMenu& menu, const QString& title, const char* objectName);
+    void fillRecentMenu();
+
+    QMainWindow& m_window;
+    WalletDocument* m_document;
+    QMenu* m_recentMenu;
+};

@@ -1,0 +1,69 @@
+#include "app/WalletApplication.h"
+
+#include "app/AppController.h"
+#include "app/AppSeams.h"
+#include "app/services/CrashReporterService.h"
+#include "app/services/NeighbourServices.h"
+
+#include <QEvent>
+
+#include <cstdio>
+
+WalletApplication::WalletApplication(int& argc, char** argv)
+    : QApplication(argc, argv), m_lastWalletEventTime(AppSeams::clock().now())
+{
+}
+
+WalletApplication* WalletApplication::instance()
+{
+    return qobject_cast<WalletApplication*>(QCoreApplication::instance());
+}
+
+bool WalletApplication::isUserInputEvent(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WalletApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (event && isUserInputEvent(*event)) setLastWalletEventTime(AppSeams::clock().now());
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& exception) {
+        reportException(exception);
+    } catch (...) {
+        reportException(std::runtime_error("unknown exception in an event handler"));
+    }
+    return false;
+}
+
+void WalletApplication::closeKestrin()
+{
+    if (AppController* controller = AppController::shared()) controller->terminate();
+    else quit();
+}
+
+void WalletApplication::reportException(const std::exception& exception)
+{
+    if (CrashReporterService* reporter = NeighbourServices::crashReporter()) reporter->notify(exception);
+    std::fprintf(stderr, "Kestrin: exception in an event handler: %s\n", exception.what());
+}

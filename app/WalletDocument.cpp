@@ -1,0 +1,284 @@
+#include "app/WalletDocument.h"
+
+#include "app/Alert.h"
+#include "app/AppSeams.h"
+#include "app/BlockRunning.h"
+#include "app/EnterPasswordController.h"
+#include "app/FirstCard.h"
+#include "app/FolderUtilities.h"
+#include "app/KestrinError.h"
+#include "app/PassCache.h"
+#include "app/UpgradeWarningsController.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
+#include "walletmodel/WalletSecurity.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+ErrorObject unimplemented()
+{
+    return ErrorObject(CocoaErrors::osStatusErrorDomain, CocoaErrors::unimplementedError);
+}
+
+} // namespace
+
+WalletDocument::WalletDocument(QObject* parent) : QObject(parent)
+{
+    m_walletFile.setModelHost(this);
+}
+
+WalletDocument::~WalletDocument()
+{
+    // The window and its tree model go before the wallet file they show.
+    if (m_window) delete m_window;
+    if (m_walletFile.isOpen()) m_walletFile.close();
+    m_walletFile.setModelHost(nullptr);
+}
+
+void WalletDocument::setFileURL(const QUrl& url)
+{
+    m_fileURL = url;
+    if (url.isLocalFile()) UserPreferences::setValue("DefaultWalletFile", url.toLocalFile());
+}
+
+QString WalletDocument::documentName() const
+{
+    return QFileInfo(m_fileURL.toLocalFile()).fileName();
+}
+
+bool WalletDocument::readFromURL(const QUrl& url, ErrorObject* error)
+{
+    if (!url.isLocalFile()) {
+        if (error) *error = ErrorObject(CocoaErrors::osStatusErrorDomain, CocoaErrors::fileNotFoundError);
+        return false;
+    }
+    m_fileURL = url;
+    WalletError walletError;
+    if (!m_walletFile.open(url.toLocalFile(), FolderUtilities::UpgradeBackupFolder(true), &walletError)) {
+        if (error) *error = walletError;
+        return false;
+    }
+    WalletSecurity* security = m_walletFile.security();
+    const int64_t now = AppSeams::clock().now();
+    if (security && security->isWalletLocked(now)) {
+        showLockedOutAlert(security->lockTime() + 60 * int64_t(security->lockDuration()) - now);
+        m_walletFile.close();
+        if (error) *error = CocoaErrors::userCancelled();
+        runBlockInForeground([] {
+            if (auto* controller = WalletDocumentController::shared()) controller->showLaunchWalletWindow();
+        });
+        return false;
+    }
+    if (!promptForPassword()) {
+        m_walletFile.close();
+        if (error) *error = CocoaErrors::userCancelled();
+        return false;
+    }
+    // From here the password is in the application cache; a failure must not leave it there.
+    bool opened = convertIfNeeded(error);
+    if (opened && !m_walletFile.loadCategories(&walletError)) {
+        if (error) *error = walletError;
+        opened = false;
+    }
+    if (!opened) {
+        PassCache::appCache().removePasswordForUrl(url);
+        m_walletFile.close();
+    }
+    return opened;
+}
+
+void WalletDocument::showLockedOutAlert(int64_t secondsLeft)
+{
+    const QString text =
+        secondsLeft >= 60
+            ? tr("This wallet is currently locked. Access to protected data is not allowed for another %1 minutes.\n\n"
+                 "Please try again later.")
+                  .arg(secondsLeft / 60 + 1)
+            : tr("This wallet is currently locked. Access to protected data is not allowed for another minute.\n\n"
+                 "Please try again later.");
+    Alert::showAlertWithTitle(tr("The Wallet '%1' Is Locked").arg(documentName()), text, tr("OK"), QString());
+}
+
+bool WalletDocument::convertIfNeeded(ErrorObject* error)
+{
+    if (!m_walletFile.doesRequireConversion()) return true;
+    const QString question = tr("The file '%1' was created by a previous version of Kestrin.  To use it with this "
+                                "version of Kestrin, it must be converted to the current format.  Do you want to "
+                                "convert this file?")
+                                 .arg(m_fileURL.toLocalFile());
+    const int answer = Alert::showAlertWithTitle(
+        question, tr("If you choose Yes to convert this file, Kestrin will save a backup copy of the file."),
+        tr("Yes"), tr("No"));
+    if (answer != Alert::firstButtonReturn) {
+        if (error) *error = CocoaErrors::userCancelled();
+        return false;
+    }
+    bool converted = false;
+    QStringList damagedCards;
+    WalletError conversionError;
+    if (!m_walletFile.convertDatabaseToCurrentVersion(&converted, false, &damagedCards, &conversionError)) {
+        Alert::showAlertWithTitle(tr("The wallet could not be upgraded."),
+                                  tr("Error:  %1.").arg(conversionError.localizedDescription()), tr("OK"), QString());
+        std::fprintf(stderr, "conversion failed\n");
+        if (error) *error = conversionError;
+        return false;
+    }
+    if (!damagedCards.isEmpty()) UpgradeWarningsController::showUpgradeWarningPanelForDamagedCards(damagedCards);
+    return true;
+}
+
+bool WalletDocument::promptForPassword()
+{
+    if (m_walletFile.isNoPasswordWallet()) return true;
+    const QString cached = PassCache::syncCache().passwordForWallet(m_fileURL);
+    if (!cached.isEmpty() && m_walletFile.providePassword(cached)) {
+        PassCache::appCache().addPassword(cached, m_fileURL);
+        return true;
+    }
+    return EnterPasswordController::shared().promptForPassword(*this);
+}
+
+bool WalletDocument::writeToURL(const QUrl&, ErrorObject*)
+{
+    return true;
+}
+
+void WalletDocument::saveToURL(const QUrl&, const std::function<void(const std::optional<ErrorObject>&)>& completion)
+{
+    if (completion) completion(unimplemented());
+}
+
+bool WalletDocument::revertToContentsOfURL(const QUrl&, ErrorObject* error)
+{
+    if (error) *error = unimplemented();
+    return false;
+}
+
+void WalletDocument::makeWindowControllers()
+{
+    if (!m_window) m_window = new WalletWindow(*this);
+}
+
+void WalletDocument::showWindows()
+{
+    makeWindowControllers();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+WalletObject* WalletDocument::getSelectedWalletObject() const
+{
+    return m_window ? m_window->selectedObject() : nullptr;
+}
+
+bool WalletDocument::selectWalletObject(const WalletObject* object)
+{
+    if (!m_window) return false;
+    if (!object) {
+        m_window->clearSelection();
+        return false;
+    }
+    const IndexPath path = m_walletFile.indexPathOfObject(*object);
+    if (path.isEmpty()) return false;
+    return m_window->selectPath(path);
+}
+
+QModelIndex WalletDocument::nodeForItem(const WalletObject& object) const
+{
+    return m_window ? m_window->nodeForItem(object) : QModelIndex();
+}
+
+bool WalletDocument::itemIsExpanded(const WalletObject& object) const
+{
+    return m_window && m_window->itemIsExpanded(object);
+}
+
+void WalletDocument::selectInitialWalletItem()
+{
+    const uint64_t cardId = firstCardInCategory(m_walletFile, 0);
+    if (cardId == 0) return;
+    WalletObject* parent = m_walletFile.parentOfObjectWithID(cardId);
+    if (!parent || !parent->children()) return;
+    for (const auto& child : *parent->children()) {
+        if (child->objectid() == cardId) {
+            selectWalletObject(child.get());
+            return;
+        }
+    }
+}
+
+bool WalletDocument::validateMenuItem(const QAction& item)
+{
+    const QString name = item.objectName();
+    WalletObject* selected = getSelectedWalletObject();
+    if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction") return selected != nullptr;
+    if (name == "createShortcutAction")
+        return selected && selected->isCard() && !m_walletFile.isShortcut(selected->objectid());
+    return true;
+}
+
+void WalletDocument::close()
+{
+    if (!m_closeAlreadyCalled) {
+        const QUrl url = m_fileURL;
+        m_closeAlreadyCalled = true;
+        if (m_window) m_window->saveFrame();
+        if (UserPreferences::enableClearPasteboardOnClose()) QGuiApplication::clipboard()->clear();
+        PassCache::appCache().removePasswordForUrl(url);
+        m_undoManager.removeAllActions();
+        if (m_walletFile.isOpen()) {
+            m_walletFile.compactForClose();
+            m_walletFile.close();
+        }
+    }
+    if (m_window) {
+        m_window->hide();
+        m_window->deleteLater();
+    }
+    if (auto* controller = WalletDocumentController::shared()) controller->removeDocument(this);
+}
+
+void WalletDocument::selectObject(uint64_t objectId)
+{
+    if (const std::shared_ptr<WalletObject> object = m_walletFile.objectWithID(objectId))
+        selectWalletObject(object.get());
+}
+
+void WalletDocument::objectAppearanceChanged(uint64_t objectId)
+{
+    if (m_window) m_window->objectAppearanceChanged(objectId);
+}
+
+void WalletDocument::treeWillRebuild()
+{
+    if (m_window) m_window->keepTreeState();
+}
+
+void WalletDocument::treeDidRebuild()
+{
+    if (m_window) m_window->restoreTreeState();
+}
+
+void WalletDocument::reportWalletError(const ErrorObject& error, const void*)
+{
+    QTimer::singleShot(0, this, [this, error] { presentError(error); });
+}
+
+void WalletDocument::presentError(const ErrorObject& error)
+{
+    if (auto* controller = WalletDocumentController::shared())
+        controller->presentError(error, m_window);
+    else
+        Alert::showAlertWithTitle(error.localizedDescription());
+}

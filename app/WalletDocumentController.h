@@ -1,0 +1,68 @@
+#pragma once
+#include "app/LaunchWalletController.h"
+#include "base/qt/ErrorObject.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class WalletDocument;
+
+// Opens every wallet as a document (one per file), keeps the list of recent wallets and shows
+// the launch window whenever no wallet is open. Main thread only.
+class WalletDocumentController : public QObject {
+    Q_OBJECT
+public:
+    // The document, whether it was open already, and the error when none came back. Called once,
+    // never inside the call that opens.
+    using Completion = std::function<void(WalletDocument*, bool, const std::optional<ErrorObject>&)>;
+
+    static constexpr int maximumRecentDocumentCount = 10;
+
+    explicit WalletDocumentController(QObject* parent = nullptr);
+    ~WalletDocumentController() override;
+    // The one controller of the process (the last one made); null when none exists.
+    static WalletDocumentController* shared();
+
+    // "wlt" or "cwlt" by the file's extension (case-insensitive); "" for anything else.
+    static QString typeForContentsOfURL(const QUrl& url);
+    void openDocumentWithContentsOfURL(const QUrl& url, bool display, Completion completion);
+    // The Open… command: a panel, then the chosen wallet.
+    void openDocument();
+
+    const QList<WalletDocument*>& documents() const { return m_documents; }
+    WalletDocument* documentForURL(const QUrl& url) const;
+    void removeDocument(WalletDocument* document);
+    // Closes every document, each with its own closing steps.
+    void closeAllDocuments();
+
+    // Newest first.
+    QList<QUrl> recentDocumentURLs() const;
+    void noteNewRecentDocumentURL(const QUrl& url);
+    void clearRecentDocuments();
+    void handleUserCanceledOpening(const QUrl& url);
+
+    void showLaunchWalletWindow();
+    void closeLaunchWalletWindow();
+    LaunchWalletController* launchWalletController() const { return m_launchWalletController; }
+
+    // An alert with the error's description.
+    void presentError(const ErrorObject& error, QWidget* parent = nullptr);
+
+signals:
+    void recentDocumentsChanged();
+    void documentsChanged();
+
+private:
+    // The document, or the error when opening failed.
+    WalletDocument* openNewDocument(const QUrl& url, bool display, std::optional<ErrorObject>& error);
+    void finishOpening(const QUrl& url, WalletDocument* document, std::optional<ErrorObject>& error);
+
+    QList<WalletDocument*> m_documents;
+    QPointer<LaunchWalletController> m_launchWalletController;
+};

@@ -1,0 +1,55 @@
+#pragma once
+#include "walletmodel/IndexPath.h"
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QSet>
+
+#include <memory>
+
+class CardPane;
+class MainMenu;
+class WalletTreeModel;
+class QSplitter;
+class QTreeView;
+class WalletDocument;
+class WalletObject;
+
+// The window of one open wallet: the wallet's tree on the left, the card column on the right,
+// and the menu bar. It is made once the wallet is open and its tree loaded. Closing it closes the
+// document.
+class WalletWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit WalletWindow(WalletDocument& document);
+    ~WalletWindow() override;
+
+    QTreeView* treeView() const { return m_tree; }
+    MainMenu& menu() const { return *m_menu; }
+    WalletObject* selectedObject() const;
+    // Selects the row at the tree path; true when the selection is that row now.
+    bool selectPath(const IndexPath& path);
+    void clearSelection();
+    // The first visible row, from the top, that shows the object; invalid when none does.
+    QModelIndex nodeForItem(const WalletObject& object) const;
+    bool itemIsExpanded(const WalletObject& object) const;
+    void objectAppearanceChanged(uint64_t objectId);
+    // Around a rebuild of the tree: the expanded categories and the selection are kept by id.
+    void keepTreeState();
+    void restoreTreeState();
+    // Remembers the window's frame for the next wallet window.
+    void saveFrame();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    WalletDocument& m_document;
+    QTreeView* m_tree;
+    WalletTreeModel* m_model;
+    QSplitter* m_splitter;
+    MainMenu* m_menu;
+    std::unique_ptr<CardPane> m_cardPane;
+    QSet<uint64_t> m_keptExpanded;
+    uint64_t m_keptSelection = 0;
+};

@@ -1,0 +1,20 @@
+#include "app/AppController.h"
+#include "app/WalletApplication.h"
+#include "cardui/CardUiRegistration.h"
+
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    WalletApplication application(argc, argv);
+    // Closing the last window does not quit: the launch window comes back instead.
+    application.setQuitOnLastWindowClosed(false);
+    registerCardUi();
+    AppController controller;
+    QObject::connect(&controller, &AppController::terminated, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    controller.applicationWillFinishLaunching();
+    controller.handleArguments(application.arguments().mid(1));
+    QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunching);
+    return application.exec();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The What's New page and the contact form.
+class InformationWindowsService {
+public:
+    virtual ~InformationWindowsService() = default;
+    // Modal.
+    virtual void showWhatsNewWindow() = 0;
+    // Records the current text as seen and announces it.
+    virtual void viewedWhatsNewFile() = 0;
+    // True when the page has not been seen since it last changed.
+    virtual bool showNotification() = 0;
+    virtual void showContactUsWindow() = 0;
+};

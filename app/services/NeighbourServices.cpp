@@ -1,0 +1,34 @@
+#include "app/services/NeighbourServices.h"
+
+namespace {
+
+struct Registry {
+    PasswordGeneratorService* passwordGenerator = nullptr;
+    SyncEngineService* syncEngine = nullptr;
+    SyncLocationsService* syncLocations = nullptr;
+    SyncWindowsService* syncWindows = nullptr;
+    InformationWindowsService* informationWindows = nullptr;
+    CrashReporterService* crashReporter = nullptr;
+    CardUiService* cardUi = nullptr;
+};
+
+Registry registry;
+
+} // namespace
+
+PasswordGeneratorService* NeighbourServices::passwordGenerator() { return registry.passwordGenerator; }
+SyncEngineService* NeighbourServices::syncEngine() { return registry.syncEngine; }
+SyncLocationsService* NeighbourServices::syncLocations() { return registry.syncLocations; }
+SyncWindowsService* NeighbourServices::syncWindows() { return registry.syncWindows; }
+InformationWindowsService* NeighbourServices::informationWindows() { return registry.informationWindows; }
+CrashReporterService* NeighbourServices::crashReporter() { return registry.crashReporter; }
+CardUiService* NeighbourServices::cardUi() { return registry.cardUi; }
+
+void NeighbourServices::registerPasswordGenerator(PasswordGeneratorService* s) { registry.passwordGenerator = s; }
+void NeighbourServices::registerSyncEngine(SyncEngineService* s) { registry.syncEngine = s; }
+void NeighbourServices::registerSyncLocations(SyncLocationsService* s) { registry.syncLocations = s; }
+void NeighbourServices::registerSyncWindows(SyncWindowsService* s) { registry.syncWindows = s; }
+void NeighbourServices::registerInformationWindows(InformationWindowsService* s) { registry.informationWindows = s; }
+void NeighbourServices::registerCrashReporter(CrashReporterService* s) { registry.crashReporter = s; }
+void NeighbourServices::registerCardUi(CardUiService* s) { registry.cardUi = s; }
+void NeighbourServices::clear() { registry = Registry(); }

@@ -1,0 +1,149 @@
+#include "AppTestSupport.h"
+
+#include "app/PassCache.h"
+#include "app/services/NeighbourServices.h"
+#include "base/UserDefaults.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/CategoryObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <QFile>
+
+namespace {
+
+class RecordingSyncController : public SyncController {
+public:
+    explicit RecordingSyncController(RecordingServices& services) : m_services(services) {}
+    void setAvailableTargets(std::shared_ptr<AvailableTargets> targets) override
+    {
+        m_services.calls << (targets ? "setAvailableTargets" : "setAvailableTargets none");
+    }
+    void synchronizeUsingStartMethod(int32_t method) override
+    {
+        m_services.calls << QString("synchronizeUsingStartMethod %1").arg(method);
+        if (m_services.duringSync) m_services.duringSync();
+    }
+    QString passwordToReopenWallet(const QUrl&) override { return QString(); }
+
+private:
+    RecordingServices& m_services;
+};
+
+class RecordingSyncManager : public SyncManagerController {
+public:
+    explicit RecordingSyncManager(RecordingServices& services) : m_services(services) {}
+    void setAvailableTargets(std::shared_ptr<AvailableTargets>) override {}
+    void showSyncManagerWindow(const QString& path) override
+    {
+        m_services.calls << "showSyncManagerWindow " + path;
+        if (m_services.duringSyncManager) m_services.duringSyncManager();
+    }
+    bool startSyncAfterSyncSetup() override { return m_services.startSyncAfterSetup; }
+
+private:
+    RecordingServices& m_services;
+};
+
+} // namespace
+
+RecordingServices::RecordingServices()
+{
+    NeighbourServices::registerCrashReporter(this);
+    NeighbourServices::registerInformationWindows(this);
+    NeighbourServices::registerSyncEngine(this);
+    NeighbourServices::registerSyncLocations(this);
+    NeighbourServices::registerSyncWindows(this);
+}
+
+RecordingServices::~RecordingServices()
+{
+    NeighbourServices::registerCrashReporter(nullptr);
+    NeighbourServices::registerInformationWindows(nullptr);
+    NeighbourServices::registerSyncEngine(nullptr);
+    NeighbourServices::registerSyncLocations(nullptr);
+    NeighbourServices::registerSyncWindows(nullptr);
+}
+
+void RecordingServices::start(const CrashReporterConfiguration& given)
+{
+    configuration = given;
+    calls << "startCrashReporter";
+}
+
+void RecordingServices::notify(const std::exception& exception)
+{
+    calls << QString("notify ") + exception.what();
+}
+
+void RecordingServices::notifyError(const ErrorObject&)
+{
+    calls << "notifyError";
+}
+
+std::shared_ptr<AvailableTargets> RecordingServices::createAvailableTargets()
+{
+    calls << "createAvailableTargets";
+    return std::make_shared<AvailableTargets>();
+}
+
+std::unique_ptr<SyncController> RecordingServices::makeSyncController()
+{
+    return std::make_unique<RecordingSyncController>(*this);
+}
+
+std::unique_ptr<SyncManagerController> RecordingServices::makeSyncManagerController()
+{
+    return std::make_unique<RecordingSyncManager>(*this);
+}
+
+bool makeWallet(const QString& path, const QString& password, const QString& hint,
+                const std::function<void(WalletDatabaseFile&)>& fill)
+{
+    QFile::remove(path);
+    WalletDatabaseFile wallet;
+    if (!wallet.open(path, QString()) || !wallet.loadCategories()) return false;
+    if (fill) fill(wallet);
+    if (!password.isEmpty() && !wallet.setPassword(password, nullptr)) return false;
+    if (!hint.isEmpty()) wallet.setPasswordHint(hint);
+    wallet.close();
+    return true;
+}
+
+namespace {
+
+WalletObject* findObject(WalletDatabaseFile& wallet, uint64_t id)
+{
+    if (auto category = wallet.categoryWithID(id)) return category.get();
+    WalletObject* holder = wallet.parentOfObjectWithID(id);
+    if (!holder) return nullptr;
+    for (const auto& child : *holder->children())
+        if (child->objectid() == id) return child.get();
+    return nullptr;
+}
+
+} // namespace
+
+uint64_t addCategory(WalletDatabaseFile& wallet, const QString& name, uint64_t parentId)
+{
+    auto* parent = parentId ? static_cast<CategoryObject*>(findObject(wallet, parentId)) : nullptr;
+    std::shared_ptr<CategoryObject> category;
+    if (!wallet.addNewCategoryWithName(name, ~uint64_t(0), parent, &category)) return 0;
+    return category->objectid();
+}
+
+uint64_t addCard(WalletDatabaseFile& wallet, const QString& name, uint64_t categoryId, uint32_t cardType)
+{
+    WalletObject* category = findObject(wallet, categoryId);
+    std::shared_ptr<CardObject> card;
+    if (!category || !wallet.addNewCardWithName(name, ~uint64_t(0), CardTemplate(cardType), category, &card)) return 0;
+    return card->objectid();
+}
+
+void resetApplicationState()
+{
+    auto store = cpplib::openUserDefaults();
+    store->clear();
+    store->sync();
+    PassCache::appCache().clear();
+    PassCache::syncCache().clear();
+}

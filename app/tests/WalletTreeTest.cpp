@@ -1,0 +1,133 @@
+#include "AppTestSupport.h"
+
+#include "app/AppBundle.h"
+#include "app/AppController.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
+#include "app/testing/AppTestKit.h"
+#include "walletmodel/WalletDatabaseFile.h"
+#include "walletmodel/WalletObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+namespace {
+
+class WalletTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetApplicationState();
+        UserPreferences::setValue("LatestBuild", 40000);
+        app = std::make_unique<AppController>(40000);
+    }
+    void TearDown() override
+    {
+        app->documentController().closeAllDocuments();
+        app.reset();
+        resetApplicationState();
+    }
+    WalletDocument* openWallet(const QString& path)
+    {
+        if (!app->openDocumentFile(QUrl::fromLocalFile(path))) return nullptr;
+        const auto& documents = app->documentController().documents();
+        return documents.isEmpty() ? nullptr : documents.first();
+    }
+    static QString selectedName(WalletDocument& document)
+    {
+        WalletObject* selected = document.getSelectedWalletObject();
+        return selected ? selected->name() : QString();
+    }
+
+    apptesting::ScriptedSeams seams;
+    std::unique_ptr<AppController> app;
+    QTemporaryDir dir;
+};
+
+TEST_F(WalletTreeTest, TheFirstCardOfALaterCategoryIsSelectedWhenTheFirstIsEmpty)
+{
+    const QString path = dir.filePath("w.wlt");
+    ASSERT_TRUE(makeWallet(path, "", QString(), [](WalletDatabaseFile& wallet) {
+        addCategory(wallet, "A Empty");
+        addCard(wallet, "The Card", addCategory(wallet, "B Cards"));
+    }));
+    WalletDocument* document = openWallet(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(selectedName(*document), "The Card");
+    EXPECT_TRUE(document->window()->treeView()->isExpanded(document->window()->treeView()->model()->index(1, 0)));
+}
+
+TEST_F(WalletTreeTest, ACategorysOwnCardBeatsItsSubcategorysCard)
+{
+    const QString path = dir.filePath("w.wlt");
+    ASSERT_TRUE(makeWallet(path, "", QString(), [](WalletDatabaseFile& wallet) {
+        const uint64_t top = addCategory(wallet, "Top");
+        addCard(wallet, "Deep Card", addCategory(wallet, "A Sub", top));
+        addCard(wallet, "Z Own Card", top);
+    }));
+    WalletDocument* document = openWallet(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(selectedName(*document), "Z Own Card");
+}
+
+TEST_F(WalletTreeTest, SelectingTheSelectionChangesNothingAndHiddenObjectsHaveNoNode)
+{
+    const QString path = dir.filePath("w.wlt");
+    ASSERT_TRUE(makeWallet(path, "", QString(), [](WalletDatabaseFile& wallet) {
+        addCard(wallet, "Shown", addCategory(wallet, "A"));
+        addCard(wallet, "Hidden", addCategory(wallet, "B"));
+    }));
+    WalletDocument* document = openWallet(path);
+    ASSERT_NE(document, nullptr);
+    WalletObject* selected = document->getSelectedWalletObject();
+    ASSERT_NE(selected, nullptr);
+    QSignalSpy changes(document, &WalletDocument::selectionChanged);
+    EXPECT_TRUE(document->selectWalletObject(selected));
+    EXPECT_EQ(changes.count(), 0);
+
+    WalletDatabaseFile& wallet = document->walletFile();
+    const auto categoryB = wallet.categories().at(1);
+    const auto hidden = categoryB->children()->first();
+    EXPECT_TRUE(document->nodeForItem(*categoryB).isValid());
+    EXPECT_FALSE(document->itemIsExpanded(*categoryB));
+    EXPECT_FALSE(document->nodeForItem(*hidden).isValid()) << "inside a collapsed category";
+    EXPECT_TRUE(document->itemIsExpanded(*wallet.categories().at(0)));
+
+    EXPECT_TRUE(document->selectWalletObject(hidden.get()));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(selectedName(*document), "Hidden");
+    EXPECT_TRUE(document->nodeForItem(*hidden).isValid());
+
+    document->selectWalletObject(nullptr);
+    EXPECT_EQ(document->getSelectedWalletObject(), nullptr);
+}
+
+TEST_F(WalletTreeTest, TheSampleWalletShowsItsCategories)
+{
+    const QString path = dir.filePath("My Wallet.wlt");
+    ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    seams.modal.expect([](QDialog& dialog) {
+        apptesting::typeInto(dialog, "passwordField", "sample");
+        apptesting::click(dialog, "okButton");
+    });
+    WalletDocument* document = openWallet(path);
+    ASSERT_NE(document, nullptr);
+    QAbstractItemModel* model = document->window()->treeView()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "Finances");
+    EXPECT_EQ(model->index(1, 0).data().toString(), "Internet");
+    EXPECT_EQ(model->index(2, 0).data().toString(), "Personal");
+    EXPECT_EQ(document->walletFile().cardCount(), 21u) << "20 cards and a shortcut";
+    EXPECT_FALSE(selectedName(*document).isEmpty());
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*document->window(), "wallet-window-sample", &shot)) << shot.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "AppTestSupport.h"
+
+#include "app/AppBundle.h"
+#include "app/AppController.h"
+#include "app/LaunchWalletController.h"
+#include "app/MainMenu.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
+#include "app/services/NeighbourServices.h"
+#include "app/testing/AppTestKit.h"
+#include "cardui/CardUiRegistration.h"
+#include "walletmodel/WalletObject.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+namespace {
+
+class WindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetApplicationState();
+        UserPreferences::setValue("LatestBuild", 40000);
+        registerCardUi();
+        app = std::make_unique<AppController>(40000);
+    }
+    void TearDown() override
+    {
+        app->documentController().closeAllDocuments();
+        app.reset();
+        NeighbourServices::clear();
+        resetApplicationState();
+    }
+    // A copy of the sample wallet in the test's folder.
+    QString sampleCopy()
+    {
+        const QString path = dir.filePath("My Wallet.wlt");
+        QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    }
+
+    apptesting::ScriptedSeams seams;
+    std::unique_ptr<AppController> app;
+    QTemporaryDir dir;
+};
+
+TEST_F(WindowsTest, TheLaunchWindowListsTheRecentWallets)
+{
+    for (const char* name : {"Travel.wlt", "Family.wlt", "Work.wlt"})
+        app->documentController().noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath(name)));
+    app->documentController().showLaunchWalletWindow();
+    LaunchWalletController* launch = app->documentController().launchWalletController();
+    ASSERT_NE(launch, nullptr);
+    QListWidget* table = launch->recentWalletsTable();
+    ASSERT_EQ(table->count(), 3);
+    EXPECT_EQ(table->item(0)->text(), "Work");
+    EXPECT_EQ(table->currentRow(), 0);
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*launch, "launch-window", &shot)) << shot.toStdString();
+
+    // The wallet files are gone: opening says so and the window stays.
+    seams.alerts.expect("Cannot Open Wallet");
+    apptesting::click(*launch, "openButton");
+    EXPECT_EQ(seams.alerts.shown().first().informativeText,
+              "The wallet " + dir.filePath("Work.wlt") + " cannot be opened because the file no longer exists.");
+    EXPECT_TRUE(launch->isVisible());
+}
+
+TEST_F(WindowsTest, TheLaunchWindowOpensAWalletItBrowsesFor)
+{
+    const QString path = dir.filePath("Browsed.wlt");
+    ASSERT_TRUE(makeWallet(path, ""));
+    app->documentController().showLaunchWalletWindow();
+    LaunchWalletController* launch = app->documentController().launchWalletController();
+    ASSERT_NE(launch, nullptr);
+    seams.panels.answer(path);
+    apptesting::click(*launch, "browseButton");
+    ASSERT_TRUE(apptesting::waitUntil([&] { return app->documentController().documents().size() == 1; }));
+    EXPECT_FALSE(launch->isVisible());
+    EXPECT_EQ(app->documentController().documents().first()->fileURL().toLocalFile(), path);
+}
+
+TEST_F(WindowsTest, TheWalletWindowOnTheSample)
+{
+    const QString path = sampleCopy();
+    seams.modal.expect([](QDialog& dialog) {
+        apptesting::typeInto(dialog, "passwordField", "sample");
+        apptesting::click(dialog, "okButton");
+    });
+    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
+    ASSERT_EQ(app->documentController().documents().size(), 1);
+    WalletDocument* document = app->documentController().documents().first();
+    WalletWindow* window = document->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "My Wallet.wlt");
+    ASSERT_NE(window->findChild<QTreeView*>("walletTree"), nullptr);
+    ASSERT_NE(window->findChild<QWidget*>("cardColumn"), nullptr);
+    for (const char* name : {"openAction", "closeAction", "quitAction", "lockAction", "syncNowAction",
+                             "syncManagerAction", "undoAction", "copyAction", "helpAction", "whatsNewAction"})
+        EXPECT_NE(window->menu().action(name), nullptr) << name;
+    window->menu().validate();
+    EXPECT_FALSE(window->menu().action("syncNowAction")->isEnabled()) << "no sync service is registered";
+    EXPECT_FALSE(window->menu().action("syncManagerAction")->isEnabled());
+    EXPECT_FALSE(window->menu().action("whatsNewAction")->isEnabled());
+    EXPECT_TRUE(window->menu().action("lockAction")->isEnabled());
+    // The card column names the selected card.
+    WalletObject* selected = document->getSelectedWalletObject();
+    ASSERT_NE(selected, nullptr);
+    auto* title = window->findChild<QLabel*>("cardPaneTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), selected->name());
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*window, "wallet-window", &shot)) << shot.toStdString();
+
+    window->menu().action("lockAction")->trigger();
+    EXPECT_TRUE(app->documentController().documents().isEmpty());
+    EXPECT_TRUE(app->documentController().launchWalletController()->isVisible());
+}
+
+TEST(ProgramTest, StartsOnAWalletAndWaitsForThePassword)
+{
+    QTemporaryDir home;
+    const QString wallet = home.filePath("Given.wlt");
+    ASSERT_TRUE(makeWallet(wallet, "pw"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        environment.insert(name, home.filePath(QString(name).toLower()));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(KESTRIN_APP_BINARY, {wallet});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // It stays up, waiting for the password of the wallet it was given.
+    EXPECT_FALSE(program.waitForFinished(2500)) << "exit code " << program.exitCode();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(5000);
+}
+
+} // namespace
