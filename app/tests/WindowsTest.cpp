@@ -78,6 +78,20 @@ TEST_F(WindowsTest, TheLaunchWindowListsTheRecentWallets)
     EXPECT_TRUE(launch->isVisible());
 }
 
+TEST_F(WindowsTest, TheCloudWalletLinkExplainsCloudWalletsWithoutABrowser)
+{
+    RecordingServices services;
+    app->documentController().showLaunchWalletWindow();
+    LaunchWalletController* launch = app->documentController().launchWalletController();
+    ASSERT_NE(launch, nullptr);
+    auto* link = launch->findChild<QLabel*>("cloudWalletLink");
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->openExternalLinks());
+    emit link->linkActivated("https://www.velmo.example/cloud-wallets");
+    EXPECT_EQ(services.calls, QStringList({"showCloudWalletInfoWindow"}));
+    EXPECT_TRUE(seams.urls.opened.isEmpty());
+}
+
 TEST_F(WindowsTest, TheLaunchWindowOpensAWalletItBrowsesFor)
 {
     const QString path = dir.filePath("Browsed.wlt");
