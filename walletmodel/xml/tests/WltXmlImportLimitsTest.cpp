@@ -26,7 +26,8 @@ std::string nestedCategories(int levels)
     std::string xml = "<?xml version='1.0' encoding='UTF-8'?><walletInfo dataEncryptedInXml='false'><categories>";
     for (int level = 1; level <= levels; ++level)
         xml += "<category name='L" + std::to_string(level) + "' id='0x" + std::to_string(level) + "'>";
-    for (int level = 1; level <= levels; ++level) xml += "</category>";
+    for (int level = 1; level <= levels; ++level)
+        xml += "</category>";
     return xml + "</categories></walletInfo>";
 }
 
@@ -83,7 +84,8 @@ TEST(WltXmlImportLimits, CategoriesNestedDeeperThanAWalletHoldsAreRefusedBeforeA
     // One level more: refused with a message, the wallet there byte for byte as it was.
     const std::vector<char> before = contentOf(target);
     const std::wstring message = importMessage(nestedCategories(deepest + 1), target);
-    EXPECT_NE(message.find(L"nested more than 128 levels deep"), std::wstring::npos) << std::string(message.begin(), message.end());
+    EXPECT_NE(message.find(L"nested more than 128 levels deep"), std::wstring::npos)
+        << std::string(message.begin(), message.end());
     EXPECT_EQ(contentOf(target), before);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"target.wlt"}) << "no temporary left";
 }
@@ -95,8 +97,10 @@ TEST(WltXmlImportLimits, AHundredThousandLevelsAreRefusedWithoutCrashing)
     EXPECT_NE(importMessage(nestedCategories(100000), target).find(L"nested more than"), std::wstring::npos);
 
     std::string elements = "<?xml version='1.0'?><walletInfo dataEncryptedInXml='false'><categories>";
-    for (int level = 0; level < 100000; ++level) elements += "<x>";
-    for (int level = 0; level < 100000; ++level) elements += "</x>";
+    for (int level = 0; level < 100000; ++level)
+        elements += "<x>";
+    for (int level = 0; level < 100000; ++level)
+        elements += "</x>";
     elements += "</categories></walletInfo>";
     EXPECT_NE(importMessage(elements, target).find(L"elements are nested more than"), std::wstring::npos);
     EXPECT_TRUE(folder.names().empty());
