@@ -136,3 +136,31 @@ TEST(WltXmlImportLimits, ADocumentLargerThanAWalletCanHoldIsRefusedUnread)
     message = importMessage(bytes, target);
     EXPECT_EQ(message.rfind(L"The wallet is full", 0), 0u);
 }
+
+TEST(WltXmlImportLimits, AWalletThatFillsUpStopsTheImportWithAMessageSayingSo)
+{
+    // Six attachments of nearly 3 MB each: together more than the 16 MB a wallet holds, the
+    // document well within the size accepted.
+    std::string xml = "<?xml version='1.0'?><walletInfo dataEncryptedInXml='false'><categories>"
+                      "<category name='Files' id='0x1'><cards>";
+    std::string files = "<embeddedFiles>";
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    uint32_t state = 12345;
+    for (int i = 1; i <= 6; ++i) {
+        xml += "<card type='0' name='F" + std::to_string(i) + "'><embeddedFile filename='f" + std::to_string(i) +
+               ".bin' isGraphics='false' embeddedFileID='" + std::to_string(i) + "'/></card>";
+        std::string data(4 * 1000000, 'A');
+        for (char& c : data) {
+            state = state * 1103515245u + 12345u;
+            c = alphabet[(state >> 16) & 63];
+        }
+        files += "<file id='" + std::to_string(i) + "' data='" + data + "'/>";
+    }
+    xml += "</cards></category></categories>" + files + "</embeddedFiles></walletInfo>";
+
+    ScratchFolder folder;
+    const std::wstring target = folder.path(L"full.wlt");
+    const std::wstring message = importMessage(xml, target);
+    EXPECT_EQ(message.rfind(L"The wallet is full", 0), 0u) << std::string(message.begin(), message.end());
+    EXPECT_TRUE(folder.names().empty());
+}
