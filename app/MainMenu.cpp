@@ -26,6 +26,8 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
 {
     QMenuBar* bar = window.menuBar();
     QMenu* file = bar->addMenu(tr("&File"));
+    QAction* newWallet = add(*file, tr("New Wallet…"), "newWalletAction");
+    newWallet->setShortcut(QKeySequence::New);
     QAction* open = add(*file, tr("Open\u2026"), "openAction");
     open->setShortcut(QKeySequence::Open);
     m_recentMenu = file->addMenu(tr("Open Recent"));
@@ -79,6 +81,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QPointer<WalletDocument> doc(document);
     connect(open, &QAction::triggered, this, [app] {
         if (app()) app()->documentController().openDocument();
+    });
+    connect(newWallet, &QAction::triggered, this, [app] {
+        if (app()) app()->documentController().newDocument(nullptr);
     });
     connect(close, &QAction::triggered, this, [doc] {
         if (doc) doc->close();
