@@ -35,6 +35,7 @@ ErrorObject unimplemented()
 WalletDocument::WalletDocument(QObject* parent) : QObject(parent)
 {
     m_walletFile.setModelHost(this);
+    startAutolockTimer();
 }
 
 WalletDocument::~WalletDocument()
@@ -233,6 +234,7 @@ void WalletDocument::close()
     if (!m_closeAlreadyCalled) {
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
+        stopAutolockTimer();
         if (m_window) m_window->saveFrame();
         if (UserPreferences::enableClearPasteboardOnClose()) QGuiApplication::clipboard()->clear();
         PassCache::appCache().removePasswordForUrl(url);
