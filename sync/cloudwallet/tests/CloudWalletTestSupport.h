@@ -29,3 +29,14 @@ private:
 };
 
 } // namespace cloudwallettest
+
+namespace cloudwallettest {
+
+// The tags of the sections in `bytes`, in order, each section skipped whole.
+std::vector<std::string> sectionTags(const Bytes& bytes);
+
+// The independent oracles: OpenSSL's PBKDF2-HMAC-SHA1 and AES-256-CBC with a zero IV.
+Bytes opensslPbkdf2(const Bytes& password, const Bytes& salt, uint32_t iterations, size_t length);
+Bytes opensslAesCbc(bool encrypt, const uint8_t key[32], const Bytes& input, const Bytes& iv = Bytes(16, 0));
+
+} // namespace cloudwallettest
