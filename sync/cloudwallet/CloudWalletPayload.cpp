@@ -159,8 +159,7 @@ int32_t readBlocks(const ByteBuffer& key, sbffReader& reader, cpplib::FileStream
 
 } // namespace
 
-int32_t encryptBlock(const ByteBuffer& key, uint8_t* buffer, uint32_t length, uint32_t capacity,
-                     uint32_t& outLength)
+int32_t encryptBlock(const ByteBuffer& key, uint8_t* buffer, uint32_t length, uint32_t capacity, uint32_t& outLength)
 {
     if (!hasKey(key))
         return kNoKey;

@@ -20,8 +20,7 @@ constexpr uint32_t kMaxBlockSize = kPayloadPiece + 2 * kBlockRandomBytes;
 
 // In place under the key: 8003 without a key, 8007 when encryption fails, 8004 when decryption
 // fails.
-int32_t encryptBlock(const ByteBuffer& key, uint8_t* buffer, uint32_t length, uint32_t capacity,
-                     uint32_t& outLength);
+int32_t encryptBlock(const ByteBuffer& key, uint8_t* buffer, uint32_t length, uint32_t capacity, uint32_t& outLength);
 int32_t decryptBlock(const ByteBuffer& key, uint8_t* buffer, uint32_t length, uint32_t& outLength);
 
 // The whole group from a readable stream over the wallet file.

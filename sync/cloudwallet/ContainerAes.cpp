@@ -8,8 +8,8 @@ namespace Sync {
 
 AesEngine preferredAesEngine() { return platformOffersAes() ? AesEngine::Platform : AesEngine::Own; }
 
-bool containerEncrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, uint32_t capacity,
-                      uint32_t& outLength, AesEngine engine)
+bool containerEncrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, uint32_t capacity, uint32_t& outLength,
+                      AesEngine engine)
 {
     if (engine == AesEngine::Platform)
         if (const cpplib::TCRefPtr<cpplib::Encryptor> encryptor = createPlatformEncryptor(key))
@@ -22,8 +22,7 @@ bool containerEncrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, u
     return true;
 }
 
-bool containerDecrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, uint32_t& outLength,
-                      AesEngine engine)
+bool containerDecrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, uint32_t& outLength, AesEngine engine)
 {
     if (engine == AesEngine::Platform)
         if (const cpplib::TCRefPtr<cpplib::Encryptor> encryptor = createPlatformEncryptor(key))

@@ -9,8 +9,8 @@ enum class AesEngine { Platform, Own };
 AesEngine preferredAesEngine();
 
 // False when the capacity cannot hold the padded result.
-bool containerEncrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, uint32_t capacity,
-                      uint32_t& outLength, AesEngine engine = preferredAesEngine());
+bool containerEncrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, uint32_t capacity, uint32_t& outLength,
+                      AesEngine engine = preferredAesEngine());
 // False on a length that is not a positive multiple of 16 or on bad padding.
 bool containerDecrypt(const uint8_t key[32], uint8_t* buffer, uint32_t length, uint32_t& outLength,
                       AesEngine engine = preferredAesEngine());

@@ -24,8 +24,8 @@ int32_t sbffReader::readHeader(SbffTag& tag, uint32_t& type, uint32_t& size)
     uint8_t header[8];
     if (const int32_t rc = readExactly(*m_stream, header, sizeof header, kSbffBadHeader))
         return rc;
-    const uint32_t word = uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 |
-                          uint32_t(header[7]) << 24;
+    const uint32_t word =
+        uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 | uint32_t(header[7]) << 24;
     if (word < 0x01000000u || word > 0x06FFFFFFu)
         return kSbffBadHeader;
     std::copy(header, header + 4, tag.begin());

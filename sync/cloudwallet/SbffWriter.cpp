@@ -23,9 +23,8 @@ int32_t sbffWriter::beginSection(const SbffTag& tag, uint32_t type, uint32_t siz
     if (size > kSbffMaxSize)
         return kSbffTooLong;
     const uint32_t word = type << 24 | size;
-    const uint8_t header[8] = {uint8_t(tag[0]),      uint8_t(tag[1]),       uint8_t(tag[2]),
-                               uint8_t(tag[3]),      uint8_t(word),         uint8_t(word >> 8),
-                               uint8_t(word >> 16), uint8_t(word >> 24)};
+    const uint8_t header[8] = {uint8_t(tag[0]), uint8_t(tag[1]),    uint8_t(tag[2]),     uint8_t(tag[3]),
+                               uint8_t(word),   uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
     if (const int32_t rc = writeExactly(*m_stream, header, sizeof header))
         return rc;
     m_type = type;

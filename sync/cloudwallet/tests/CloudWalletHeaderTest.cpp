@@ -1,6 +1,6 @@
+#include "sync/cloudwallet/CloudWalletHeader.h"
 #include "CloudWalletTestSupport.h"
 #include "sync/cloudwallet/CloudWalletCodes.h"
-#include "sync/cloudwallet/CloudWalletHeader.h"
 #include "sync/cloudwallet/ContainerAes.h"
 #include "sync/cloudwallet/SbffReader.h"
 #include "sync/cloudwallet/SbffWriter.h"
@@ -98,8 +98,8 @@ TEST(CloudWalletHeader, KindTwoWritesNoPasswordOnlyWhenKnown)
     CloudWalletHeader header(2);
     header.setInstanceSalt(ByteBuffer(reinterpret_cast<const uint8_t*>("salt"), 4));
     header.setHint(L"hint");
-    EXPECT_EQ((std::vector<std::string>{"HEDR", "DBVR", "CHVR", "CHTM", "HINT", "CMPM", "ENCM", "KEYM", "ITER",
-                                        "INST", "INRD", "HEDR"}),
+    EXPECT_EQ((std::vector<std::string>{"HEDR", "DBVR", "CHVR", "CHTM", "HINT", "CMPM", "ENCM", "KEYM", "ITER", "INST",
+                                        "INRD", "HEDR"}),
               sectionTags(written(header)));
     header.setNoPassword(0);
     EXPECT_EQ("NOPW", sectionTags(written(header)).at(11));
@@ -236,8 +236,8 @@ TEST(CloudWalletHeader, PlatformAndOwnAesGiveTheSameBytes)
     for (uint32_t length : {0u, 1u, 15u, 16u, 17u, 100u}) {
         Bytes viaPlatform(length + 16, 0x42), viaOwn(length + 16, 0x42);
         uint32_t platformLength = 0, ownLength = 0;
-        ASSERT_TRUE(containerEncrypt(key.data(), viaPlatform.data(), length, length + 16, platformLength,
-                                     AesEngine::Platform));
+        ASSERT_TRUE(
+            containerEncrypt(key.data(), viaPlatform.data(), length, length + 16, platformLength, AesEngine::Platform));
         ASSERT_TRUE(containerEncrypt(key.data(), viaOwn.data(), length, length + 16, ownLength, AesEngine::Own));
         ASSERT_EQ(platformLength, ownLength);
         viaPlatform.resize(platformLength);

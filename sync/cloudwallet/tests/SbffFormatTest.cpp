@@ -14,13 +14,13 @@ namespace {
 
 // A group holding a 5-byte bytes section (3 pad bytes), an 8-byte one (no pad), a u32, a u64 and
 // a text, laid out by hand.
-const Bytes kGroupFixture = hexBytes("47525550 00000005"                                 // GRUP begin
-                                     "42595435 05000001 0102030405 000000"               // BYT5
-                                     "42595438 08000001 1112131415161718"                // BYT8
-                                     "4E553332 04000002 78563412"                        // NU32
-                                     "4E553634 08000003 8877665544332211"                // NU64
-                                     "54455854 06000004 68C3A96C6C6F 0000"               // TEXT "héllo"
-                                     "47525550 00000006");                               // GRUP end
+const Bytes kGroupFixture = hexBytes("47525550 00000005"                   // GRUP begin
+                                     "42595435 05000001 0102030405 000000" // BYT5
+                                     "42595438 08000001 1112131415161718"  // BYT8
+                                     "4E553332 04000002 78563412"          // NU32
+                                     "4E553634 08000003 8877665544332211"  // NU64
+                                     "54455854 06000004 68C3A96C6C6F 0000" // TEXT "héllo"
+                                     "47525550 00000006");                 // GRUP end
 
 struct Section {
     SbffTag tag;
@@ -133,10 +133,16 @@ TEST(SbffFormat, ReaderCodes)
          headerThen(header), kSbffBadHeader},
         {"type 7", "41414141 00000007", header, kSbffBadHeader},
         {"a zero word at the end", "41414141 00000000", header, kSbffBadHeader},
-        {"typed read of another type", "41414141 04000002 01000000",
-         headerThen([](sbffReader& r) { uint64_t v; return r.readU64(v); }), kSbffWrongType},
-        {"text read of bytes", "41414141 01000001 41000000",
-         headerThen([](sbffReader& r) { std::wstring t; return r.readText(t); }), kSbffWrongType},
+        {"typed read of another type", "41414141 04000002 01000000", headerThen([](sbffReader& r) {
+             uint64_t v;
+             return r.readU64(v);
+         }),
+         kSbffWrongType},
+        {"text read of bytes", "41414141 01000001 41000000", headerThen([](sbffReader& r) {
+             std::wstring t;
+             return r.readText(t);
+         }),
+         kSbffWrongType},
         {"skip with none open", "", [](sbffReader& r) { return r.skip(); }, kSbffNoSectionOpen},
         {"eight-byte u32 read then header without skip", "41414141 08000002 0100000002000000 42424242 00000005",
          headerThen([header](sbffReader& r) {
@@ -147,10 +153,16 @@ TEST(SbffFormat, ReaderCodes)
          kSbffBadHeader},
         {"truncated tag", "414141", header, kSbffBadHeader},
         {"truncated word", "41414141 0400", header, kSbffBadHeader},
-        {"truncated payload", "41414141 08000001 0102",
-         headerThen([](sbffReader& r) { uint8_t b[8]; return r.readBytes(b, 8); }), kSbffBadHeader},
-        {"truncated padding", "41414141 05000001 0102030405",
-         headerThen([](sbffReader& r) { uint8_t b[5]; return r.readBytes(b, 5); }), kSbffBadHeader},
+        {"truncated payload", "41414141 08000001 0102", headerThen([](sbffReader& r) {
+             uint8_t b[8];
+             return r.readBytes(b, 8);
+         }),
+         kSbffBadHeader},
+        {"truncated padding", "41414141 05000001 0102030405", headerThen([](sbffReader& r) {
+             uint8_t b[5];
+             return r.readBytes(b, 5);
+         }),
+         kSbffBadHeader},
         {"group begin needs no skip", "41414141 00000005 42424242 00000006", headerThen(header), 0},
     };
     for (const ReaderCase& c : cases) {
@@ -235,8 +247,8 @@ TEST(SbffFormat, WriterCodes)
          kSbffTooLong, 8},
         {"size beyond 24 bits", [](sbffWriter& w) { return w.beginSection(sbffTag("AAAA"), kSbffBytes, 0x1000000); },
          kSbffTooLong, 0},
-        {"text beyond U+10FFFF", [](sbffWriter& w) { return w.putText(sbffTag("HINT"), std::wstring(1, wchar_t(0x110000))); },
-         kSbffBadText, 0},
+        {"text beyond U+10FFFF",
+         [](sbffWriter& w) { return w.putText(sbffTag("HINT"), std::wstring(1, wchar_t(0x110000))); }, kSbffBadText, 0},
     };
     for (const WriterCase& c : cases) {
         MemoryFiles files;
