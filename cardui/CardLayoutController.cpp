@@ -7,7 +7,6 @@
 #include "walletmodel/CardObject.h"
 #include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
-#include "walletmodel/gui/CardPictureCache.h"
 
 #include <algorithm>
 
@@ -72,9 +71,8 @@ void CardLayoutController::setWalletFile(WalletDatabaseFile* wallet)
 {
     m_walletObservations.clear();
     m_wallet = wallet;
-    m_pictures.reset();
+    m_picture.valid = false;
     if (!wallet) return;
-    m_pictures = std::make_unique<CardPictureCache>(*wallet);
     for (const char* key : {WalletFileKeys::GlobalCardOptionBorderShow, WalletFileKeys::GlobalCardOptionCornerShape,
                             WalletFileKeys::GlobalCardOptionIconShow, WalletFileKeys::GlobalCardOptionGradientShow,
                             WalletFileKeys::GlobalCardOptionHiddenFieldsShow})
@@ -246,14 +244,16 @@ bool CardLayoutController::cardRemembersHiddenFieldState()
 QImage CardLayoutController::cardPicture()
 {
     if (!m_card) return {};
+    const uint64_t generation = m_wallet ? m_wallet->pictureGeneration() : 0;
+    if (m_picture.valid && m_picture.cardId == m_card->objectid() && m_picture.generation == generation)
+        return m_picture.image;
     QImage image;
-    if (m_pictures && m_pictures->cachedImageForCard(m_card->objectid(), &image)) return image;
     const QVariant picture = m_card->pictureObject();
     if (picture.typeId() == QMetaType::QByteArray)
         image = QImage::fromData(picture.toByteArray());
     else if (picture.typeId() == QMetaType::QString)
         image = QImage(picture.toString());
-    if (m_pictures) m_pictures->setCachedImage(image, m_card->objectid());
+    m_picture = {image, m_card->objectid(), generation, true};
     return image;
 }
 

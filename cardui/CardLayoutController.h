@@ -9,7 +9,6 @@
 #include <optional>
 
 class CardObject;
-class CardPictureCache;
 class WalletDatabaseFile;
 
 // Turns the shown card into the card face's items (which fields, in which fonts, alignments and
@@ -35,6 +34,8 @@ public:
     void layoutViewDidToggleHiddenItem(CardLayoutHost& view, int itemIndex, bool showing) override;
 
     QImage checkForLogoForItem(const CardLayoutItem& item);
+    // The shown card's picture, decoded once; null when it has none.
+    QImage cardPictureImage() { return cardPicture(); }
     QColor determineEmbossColor();
     QSizeF determineEmbossOffset();
     bool cardHasBorder();
@@ -51,7 +52,13 @@ private:
 
     CardLayoutView& m_view;
     WalletDatabaseFile* m_wallet = nullptr;
-    std::unique_ptr<CardPictureCache> m_pictures;
+    // The shown card's decoded picture, kept while the wallet's pictures stay as they were.
+    struct {
+        QImage image;
+        uint64_t cardId = 0;
+        uint64_t generation = 0;
+        bool valid = false;
+    } m_picture;
     std::shared_ptr<CardObject> m_card;
     QJsonArray m_fieldDefinitionList;
     uint32_t m_borderShow = 0;
