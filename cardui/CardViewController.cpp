@@ -30,16 +30,16 @@ std::shared_ptr<CardObject> shownCard(WalletDatabaseFile& wallet, WalletObject* 
 
 CardViewController::CardViewController(WalletDatabaseFile& wallet)
     : m_wallet(wallet),
-      m_stack(new QStackedWidget),
+      m_views{new QStackedWidget},
       m_cardView(new CardView),
       m_pictureView(new QLabel),
       m_cardLayoutController(*m_cardView->cardLayoutView())
 {
-    m_stack->setObjectName(QStringLiteral("cardViewContainer"));
+    m_views.stack->setObjectName(QStringLiteral("cardViewContainer"));
     m_pictureView->setObjectName(QStringLiteral("pictureCardImageView"));
     m_pictureView->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_cardView);
-    m_stack->addWidget(m_pictureView);
+    m_views.stack->addWidget(m_cardView);
+    m_views.stack->addWidget(m_pictureView);
     m_cardLayoutController.setWalletFile(&wallet);
 }
 
@@ -48,7 +48,6 @@ CardViewController::~CardViewController()
     m_cardObservation.cancel();
     m_cardLayoutController.selectCard(nullptr);
     m_cardLayoutController.setWalletFile(nullptr);
-    if (m_stack && !m_stack->parent()) delete m_stack.data();
 }
 
 void CardViewController::showWalletObject(WalletObject* object)
@@ -90,9 +89,9 @@ void CardViewController::updatePictureView()
         } else {
             m_pictureView->setPixmap(QPixmap::fromImage(picture));
         }
-        m_stack->setCurrentWidget(m_pictureView);
+        m_views.stack->setCurrentWidget(m_pictureView);
     } else {
         m_pictureView->clear();
-        m_stack->setCurrentWidget(m_cardView);
+        m_views.stack->setCurrentWidget(m_cardView);
     }
 }

@@ -24,7 +24,7 @@ public:
     CardViewController(const CardViewController&) = delete;
     CardViewController& operator=(const CardViewController&) = delete;
 
-    QWidget* widget() const { return m_stack; }
+    QWidget* widget() const { return m_views.stack; }
     CardLayoutView& layoutView() const { return *m_cardView->cardLayoutView(); }
     CardLayoutController& cardLayoutController() { return m_cardLayoutController; }
     const std::shared_ptr<CardObject>& cardObject() const { return m_card; }
@@ -38,7 +38,14 @@ public:
 
 private:
     WalletDatabaseFile& m_wallet;
-    QPointer<QStackedWidget> m_stack;
+    // Deletes the views when no window took them, after the controllers that use them are gone.
+    struct ViewOwner {
+        QPointer<QStackedWidget> stack;
+        ~ViewOwner()
+        {
+            if (stack && !stack->parent()) delete stack.data();
+        }
+    } m_views;
     CardView* m_cardView;
     QLabel* m_pictureView;
     CardLayoutController m_cardLayoutController;

@@ -2,6 +2,8 @@
 
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardLayoutController.h"
+#include "cardui/CardViewController.h"
+#include "walletmodel/CategoryObject.h"
 #include "cardui/layout/CardLayoutHiddenCell.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
@@ -214,4 +216,26 @@ TEST_F(CardLayoutControllerTest, AClickOnALinkValueReachesTheOpener)
     ASSERT_FALSE(view.cursorRects().isEmpty());
     QTest::mouseClick(&view, Qt::LeftButton, {}, view.cursorRects().back().center().toPoint());
     EXPECT_EQ(seams.urls.opened, QList<QUrl>{QUrl("http://example.com")});
+}
+
+TEST(CardViewController, ShortcutsShowTheirSourceAndCategoriesClearTheFace)
+{
+    apptesting::ScriptedSeams seams;
+    CardTestWallet wallet;
+    CardViewController controller(wallet.wallet);
+    auto source = wallet.addCard(4, {{0x8016, "Mail"}});
+    auto category = wallet.wallet.categoryWithID(wallet.categoryId);
+    std::shared_ptr<CardObject> shortcut;
+    ASSERT_TRUE(wallet.wallet.addNewShortcutWithName("Link", source->objectid(), category.get(), &shortcut));
+    controller.showWalletObject(shortcut.get());
+    EXPECT_EQ(controller.cardObject(), source);
+    EXPECT_NE(controller.layoutView().layout(), nullptr);
+
+    controller.showWalletObject(category.get());
+    EXPECT_EQ(controller.cardObject(), nullptr);
+    EXPECT_EQ(controller.layoutView().layout(), nullptr);
+
+    ASSERT_TRUE(wallet.wallet.deleteCard(*source, false));
+    controller.showWalletObject(shortcut.get());
+    EXPECT_EQ(controller.cardObject(), shortcut);
 }
