@@ -14,8 +14,12 @@ namespace {
 const QHash<QString, QString>& badgeWords()
 {
     static const QHash<QString, QString> words = {
-        {"VisaLogo", "VISA"},           {"MasterCardLogo", "MasterCard"}, {"AmericanExpressLogo", "AMEX"},
-        {"DiscoverLogo", "DISCOVER"},   {"DinersClubLogo", "Diners Club"}, {"MaestroLogo", "Maestro"},
+        {"VisaLogo", "VISA"},
+        {"MasterCardLogo", "MasterCard"},
+        {"AmericanExpressLogo", "AMEX"},
+        {"DiscoverLogo", "DISCOVER"},
+        {"DinersClubLogo", "Diners Club"},
+        {"MaestroLogo", "Maestro"},
         {"CreditCardLogo", "CREDIT CARD"},
     };
     return words;
@@ -26,7 +30,8 @@ const QHash<QString, QString>& badgeWords()
 QImage brandLogoNamed(const QString& name)
 {
     const QString word = badgeWords().value(name);
-    if (word.isEmpty()) return {};
+    if (word.isEmpty())
+        return {};
     const QFont font = namedFont(QStringLiteral("Arial-BoldMT"), 16);
     const QFontMetricsF metrics(font);
     const QSizeF size(std::ceil(metrics.horizontalAdvance(word)) + 16, 30);
@@ -61,6 +66,7 @@ QImage brandLogoForText(const QString& brand)
         {"EuroCheque", "CreditCardLogo"},
     };
     for (const auto& [text, name] : brands)
-        if (brand.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) return brandLogoNamed(QLatin1String(name));
+        if (brand.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
+            return brandLogoNamed(QLatin1String(name));
     return {};
 }

@@ -37,14 +37,16 @@ CardColumn::~CardColumn()
 void CardColumn::showWalletObject(WalletObject* object)
 {
     // The title names a selected card; a category or nothing clears it.
-    if (m_title) m_title->setText(object && object->isCard() ? object->name() : QString());
+    if (m_title)
+        m_title->setText(object && object->isCard() ? object->name() : QString());
     m_cardViewController->showWalletObject(object);
 }
 
 void CardColumn::objectAppearanceChanged(uint64_t objectId)
 {
     const auto& card = m_cardViewController->cardObject();
-    if (card && card->objectid() == objectId) m_cardViewController->refreshView();
+    if (card && card->objectid() == objectId)
+        m_cardViewController->refreshView();
 }
 
 std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)

@@ -3,8 +3,8 @@
 #include "app/Alert.h"
 #include "app/AppSeams.h"
 #include "app/KestrinError.h"
-#include "app/UserPreferences.h"
 #include "app/UrlOpener.h"
+#include "app/UserPreferences.h"
 #include "app/services/FillgateService.h"
 #include "app/services/NeighbourServices.h"
 #include "base/QtStrings.h"
@@ -50,14 +50,12 @@ bool opensWithoutAsking(const QUrl& url)
 std::optional<QUrl> parsedUrl(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
     return url;
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CardFieldLinks", text);
-}
+QString tr(const char* text) { return QCoreApplication::translate("CardFieldLinks", text); }
 
 } // namespace
 
@@ -66,23 +64,18 @@ bool isLinkedFieldType(int64_t type)
     return type == WebLink || type == Email || type == Phone || type == FillgateWebLink;
 }
 
-bool isLinkedField(const CardField& field)
-{
-    return isLinkedFieldType(field.type());
-}
+bool isLinkedField(const CardField& field) { return isLinkedFieldType(field.type()); }
 
 bool isSkypeInstalled()
 {
-    if (skypeOverride()) return *skypeOverride();
-    static const bool installed = !QStandardPaths::findExecutable(QStringLiteral("skype")).isEmpty()
-        || !QStandardPaths::findExecutable(QStringLiteral("skypeforlinux")).isEmpty();
+    if (skypeOverride())
+        return *skypeOverride();
+    static const bool installed = !QStandardPaths::findExecutable(QStringLiteral("skype")).isEmpty() ||
+                                  !QStandardPaths::findExecutable(QStringLiteral("skypeforlinux")).isEmpty();
     return installed;
 }
 
-void setSkypeInstalledForTesting(std::optional<bool> installed)
-{
-    skypeOverride() = installed;
-}
+void setSkypeInstalledForTesting(std::optional<bool> installed) { skypeOverride() = installed; }
 
 QString schemeForField(const CardField& field)
 {
@@ -92,7 +85,7 @@ QString schemeForField(const CardField& field)
     case Email: return QStringLiteral("mailto:");
     case Phone:
         return isSkypeInstalled() && UserPreferences::useSkypeForPhoneLinks() ? QStringLiteral("skype:%@?call")
-                                                                               : QStringLiteral("tel:%@");
+                                                                              : QStringLiteral("tel:%@");
     default: return QString();
     }
 }
@@ -100,13 +93,17 @@ QString schemeForField(const CardField& field)
 bool launchFieldLink(CardField& field)
 {
     QString value = field.stringValue();
-    if (value.isEmpty()) return false;
+    if (value.isEmpty())
+        return false;
     const QString scheme = schemeForField(field);
-    if (scheme.isNull()) return false;
-    if (field.type() == Phone) value.remove(u' ');
+    if (scheme.isNull())
+        return false;
+    if (field.type() == Phone)
+        value.remove(u' ');
 
     std::optional<QUrl> url;
-    if (value.contains(u':')) url = parsedUrl(value);
+    if (value.contains(u':'))
+        url = parsedUrl(value);
     if (url) {
         // A value brought by an import, a sibling file or sync may name a script or a program.
         if (!opensWithoutAsking(*url)) {
@@ -115,9 +112,11 @@ bool launchFieldLink(CardField& field)
                 return true;
         }
     } else {
-        const QString text = field.type() == Phone ? QString(scheme).replace(QStringLiteral("%@"), value) : scheme + value;
+        const QString text =
+            field.type() == Phone ? QString(scheme).replace(QStringLiteral("%@"), value) : scheme + value;
         url = parsedUrl(text);
-        if (!url) return true;
+        if (!url)
+            return true;
     }
 
     FillgateService* fillgate = NeighbourServices::fillgate();
@@ -144,11 +143,13 @@ bool validateType(CardField& field, int64_t* proposedType, KestrinError* error)
     const int64_t type = *proposedType;
     if (type == FillgateWebLink || type == FillgateUsername || type == FillgatePassword) {
         std::shared_ptr<CardObject> card = field.owner();
-        if (!card) return true;
+        if (!card)
+            return true;
         bool others = false;
         for (const auto& holder : card->findFieldsWithType(uint32_t(type)))
             others = others || holder->fieldId() != field.fieldId();
-        if (!others) return true;
+        if (!others)
+            return true;
         const QString message = tr("A different field is already assigned to this role.  Do you want this field "
                                    "to serve as the %1 field instead?")
                                     .arg(CardDefinitions::fieldTypeName(type));
@@ -168,7 +169,8 @@ bool validateType(CardField& field, int64_t* proposedType, KestrinError* error)
         }
     }
     wipeString(value);
-    if (!accepted && error) *error = KestrinError::errorWithCode(0);
+    if (!accepted && error)
+        *error = KestrinError::errorWithCode(0);
     return accepted;
 }
 
@@ -176,7 +178,8 @@ QString transformedFieldTypeValue(const QVariant& value)
 {
     bool ok = false;
     const qlonglong type = value.toLongLong(&ok);
-    if (!value.isValid() || !ok) return QString();
+    if (!value.isValid() || !ok)
+        return QString();
     return CardDefinitions::fieldTypeName(type);
 }
 

@@ -46,10 +46,7 @@ int cellKind(uint32_t fieldType)
 }
 
 // An option that forces YES (1), NO (2) or leaves the card to decide.
-bool option(uint32_t value, bool cardDecides)
-{
-    return value == 1 ? true : value == 2 ? false : cardDecides;
-}
+bool option(uint32_t value, bool cardDecides) { return value == 1 ? true : value == 2 ? false : cardDecides; }
 
 } // namespace
 
@@ -72,14 +69,16 @@ void CardLayoutController::setWalletFile(WalletDatabaseFile* wallet)
     m_walletObservations.clear();
     m_wallet = wallet;
     m_picture.valid = false;
-    if (!wallet) return;
+    if (!wallet)
+        return;
     for (const char* key : {WalletFileKeys::GlobalCardOptionBorderShow, WalletFileKeys::GlobalCardOptionCornerShape,
                             WalletFileKeys::GlobalCardOptionIconShow, WalletFileKeys::GlobalCardOptionGradientShow,
                             WalletFileKeys::GlobalCardOptionHiddenFieldsShow})
-        m_walletObservations.push_back(wallet->addObserver(key, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
-            readOptions();
-            refreshView();
-        }));
+        m_walletObservations.push_back(
+            wallet->addObserver(key, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
+                readOptions();
+                refreshView();
+            }));
     readOptions();
 }
 
@@ -96,26 +95,32 @@ void CardLayoutController::selectCard(const std::shared_ptr<CardObject>& card)
 {
     m_cardObservation.cancel();
     m_card = card;
-    m_fieldDefinitionList = card ? CardDefinitions::sharedDefinitions().definitionForCardId(card->cardType())["Field Types"].toArray()
-                                 : QJsonArray();
+    m_fieldDefinitionList =
+        card ? CardDefinitions::sharedDefinitions().definitionForCardId(card->cardType())["Field Types"].toArray()
+             : QJsonArray();
     if (card)
-        m_cardObservation = card->addObserver(CardKeys::AllProps, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
-            // A note or picture card has no fields on a face.
-            if (!m_card || m_card->cardType() == kPictureCard || m_card->cardType() == kNoteCard) return;
-            m_view.reloadData();
-            m_view.update();
-        });
+        m_cardObservation = card->addObserver(
+            CardKeys::AllProps, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
+                // A note or picture card has no fields on a face.
+                if (!m_card || m_card->cardType() == kPictureCard || m_card->cardType() == kNoteCard)
+                    return;
+                m_view.reloadData();
+                m_view.update();
+            });
     m_view.reloadData();
     refreshView();
 }
 
 int CardLayoutController::numberOfItemsInLayoutView(CardLayoutView&)
 {
-    if (!m_card) return 0;
-    if (m_card->isPictureCard()) return 1;
+    if (!m_card)
+        return 0;
+    if (m_card->isPictureCard())
+        return 1;
     int count = 0;
     for (const QJsonValue& entry : m_fieldDefinitionList) {
-        if (!entry.toObject()["ShowOnCard"].toBool()) break;
+        if (!entry.toObject()["ShowOnCard"].toBool())
+            break;
         ++count;
     }
     return count;
@@ -123,7 +128,8 @@ int CardLayoutController::numberOfItemsInLayoutView(CardLayoutView&)
 
 std::shared_ptr<CardField> CardLayoutController::fieldForEntry(int index) const
 {
-    if (!m_card || index < 0 || index >= m_fieldDefinitionList.size()) return nullptr;
+    if (!m_card || index < 0 || index >= m_fieldDefinitionList.size())
+        return nullptr;
     const QJsonObject entry = m_fieldDefinitionList[index].toObject();
     return m_card->fieldById(uint32_t(entry["FieldId"].toInt()) + WalletDatabaseFile::cardFieldIdBaseOffset());
 }
@@ -131,7 +137,8 @@ std::shared_ptr<CardField> CardLayoutController::fieldForEntry(int index) const
 std::shared_ptr<CardLayoutItem> CardLayoutController::itemForIndex(CardLayoutView&, int index)
 {
     auto item = std::make_shared<CardLayoutItem>();
-    if (!m_card || m_card->isPictureCard()) return item;
+    if (!m_card || m_card->isPictureCard())
+        return item;
     const QJsonObject entry = m_fieldDefinitionList[index].toObject();
     const std::shared_ptr<CardField> field = fieldForEntry(index);
     const uint32_t fieldType = field ? field->type() : 0;
@@ -161,7 +168,8 @@ std::shared_ptr<CardLayoutItem> CardLayoutController::itemForIndex(CardLayoutVie
     item->textAlignment = layout.value;
     item->labelAlignment = layout.label;
     item->verticalOrientation = layout.vertical;
-    if (item->dataType == 1) item->showHiddenText = cardHasHiddenFieldShowing();
+    if (item->dataType == 1)
+        item->showHiddenText = cardHasHiddenFieldShowing();
     if (entry["FieldType"].toInt() == kLogoFieldType && m_card->isCreditCard()) {
         item->textAlignment = CardLayoutAlignment::kRight;
         const QImage logo = checkForLogoForItem(*item);
@@ -177,19 +185,22 @@ QImage CardLayoutController::checkForLogoForItem(const CardLayoutItem& item)
 {
     if (m_card && m_card->picturePosition() == 6) {
         const QImage picture = cardPicture();
-        if (!picture.isNull()) return picture;
+        if (!picture.isNull())
+            return picture;
     }
     return brandLogoForText(item.text);
 }
 
 void CardLayoutController::layoutViewReceivedClickOnItem(CardLayoutHost&, int itemIndex)
 {
-    if (const std::shared_ptr<CardField> field = fieldForEntry(itemIndex)) CardFieldLinks::launchFieldLink(*field);
+    if (const std::shared_ptr<CardField> field = fieldForEntry(itemIndex))
+        CardFieldLinks::launchFieldLink(*field);
 }
 
 void CardLayoutController::layoutViewDidToggleHiddenItem(CardLayoutHost&, int, bool showing)
 {
-    if (m_card && cardRemembersHiddenFieldState()) m_card->setHasHiddenFieldShowing(showing);
+    if (m_card && cardRemembersHiddenFieldState())
+        m_card->setHasHiddenFieldShowing(showing);
 }
 
 QColor CardLayoutController::determineEmbossColor()
@@ -209,20 +220,14 @@ QSizeF CardLayoutController::determineEmbossOffset()
     return QSizeF(0, lightness(m_card->textColorScalar()) < 0.5f ? 1.0 : -1.0);
 }
 
-bool CardLayoutController::cardHasBorder()
-{
-    return option(m_borderShow, m_card && m_card->hasBorder());
-}
+bool CardLayoutController::cardHasBorder() { return option(m_borderShow, m_card && m_card->hasBorder()); }
 
 bool CardLayoutController::cardHasRoundedCorners()
 {
     return m_cornerShape == 1 ? false : m_cornerShape == 2 ? true : m_card && m_card->hasRoundCorners();
 }
 
-bool CardLayoutController::cardHasIconShowing()
-{
-    return option(m_iconShow, m_card && m_card->hasIconShowing());
-}
+bool CardLayoutController::cardHasIconShowing() { return option(m_iconShow, m_card && m_card->hasIconShowing()); }
 
 bool CardLayoutController::cardHasEffectShowing()
 {
@@ -236,14 +241,17 @@ bool CardLayoutController::cardHasHiddenFieldShowing()
 
 bool CardLayoutController::cardRemembersHiddenFieldState()
 {
-    if (m_hiddenFieldsShow == 1 || m_hiddenFieldsShow == 2) return false;
-    if (m_hiddenFieldsShow == 3) return true;
+    if (m_hiddenFieldsShow == 1 || m_hiddenFieldsShow == 2)
+        return false;
+    if (m_hiddenFieldsShow == 3)
+        return true;
     return m_card && m_card->doesRememberHiddenFieldState();
 }
 
 QImage CardLayoutController::cardPicture()
 {
-    if (!m_card) return {};
+    if (!m_card)
+        return {};
     const uint64_t generation = m_wallet ? m_wallet->pictureGeneration() : 0;
     if (m_picture.valid && m_picture.cardId == m_card->objectid() && m_picture.generation == generation)
         return m_picture.image;
@@ -260,7 +268,8 @@ QImage CardLayoutController::cardPicture()
 void CardLayoutController::refreshView()
 {
     m_view.reloadData();
-    if (!m_card || m_card->cardType() == kPictureCard) return;
+    if (!m_card || m_card->cardType() == kPictureCard)
+        return;
     m_view.setCardColor(colorFromScalar(m_card->cardColorScalar()));
     m_view.setTextColor(colorFromScalar(m_card->textColorScalar()));
     m_view.setEmbossColor(determineEmbossColor());

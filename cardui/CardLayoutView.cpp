@@ -43,8 +43,10 @@ void CardLayoutView::observeAppearanceNotifications()
         m_observations.push_back(center.addObserver(QString::fromLatin1(name), nullptr,
                                                     [handle](const Notification& n) { handle(n.userInfo); }));
     };
-    on("KestrinOSX_CardColorDidChange", [this](const QVariantMap& info) { setCardColor(info.value("color").value<QColor>()); });
-    on("KestrinOSX_TextColorDidChange", [this](const QVariantMap& info) { setTextColor(info.value("color").value<QColor>()); });
+    on("KestrinOSX_CardColorDidChange",
+       [this](const QVariantMap& info) { setCardColor(info.value("color").value<QColor>()); });
+    on("KestrinOSX_TextColorDidChange",
+       [this](const QVariantMap& info) { setTextColor(info.value("color").value<QColor>()); });
     on("KestrinOSX_BorderDidChange", [this](const QVariantMap& info) { setBorder(info.value("showBorder").toBool()); });
     on("KestrinOSX_BorderTypeDidChange",
        [this](const QVariantMap& info) { setRoundedCorners(info.value("roundCorners").toBool()); });
@@ -63,14 +65,16 @@ void CardLayoutView::observeAppearanceNotifications()
         const int position = info.value("backgroundImagePosition").toInt();
         const bool rebuild = position == 6 || m_picturePosition == 6;
         setPicturePosition(position);
-        if (rebuild) reloadData();
+        if (rebuild)
+            reloadData();
     });
 }
 
 void CardLayoutView::reloadData()
 {
     m_layout.reset();
-    if (!m_dataSource) return;
+    if (!m_dataSource)
+        return;
     const int count = m_dataSource->numberOfItemsInLayoutView(*this);
     if (count > 0) {
         m_layout = std::make_unique<CardLayout>(this);
@@ -96,21 +100,24 @@ void CardLayoutView::setCardColor(const QColor& color)
 void CardLayoutView::setTextColor(const QColor& color)
 {
     m_textColor = color;
-    if (m_layout) m_layout->setTextColor(color);
+    if (m_layout)
+        m_layout->setTextColor(color);
     update();
 }
 
 void CardLayoutView::setEmbossColor(const std::optional<QColor>& color)
 {
     m_embossColor = color;
-    if (m_layout) m_layout->setEmbossColor(color);
+    if (m_layout)
+        m_layout->setEmbossColor(color);
     update();
 }
 
 void CardLayoutView::setEmbossOffset(const QSizeF& offset)
 {
     m_embossOffset = offset;
-    if (m_layout) m_layout->setEmbossOffset(offset);
+    if (m_layout)
+        m_layout->setEmbossOffset(offset);
     update();
 }
 
@@ -214,8 +221,10 @@ void CardLayoutView::drawRect(QPainter& painter, const QRectF& dirty)
     // The card stays centred when the view is resized.
     if (m_needsLayout || size() != m_centredIn) {
         m_centredIn = size();
-        m_layoutFrame.moveTopLeft(QPointF((width() - m_layoutFrame.width()) * 0.5, (height() - m_layoutFrame.height()) * 0.5));
-        if (m_layout) m_layout->layoutInBounds(QRectF(QPointF(), m_layoutFrame.size()));
+        m_layoutFrame.moveTopLeft(
+            QPointF((width() - m_layoutFrame.width()) * 0.5, (height() - m_layoutFrame.height()) * 0.5));
+        if (m_layout)
+            m_layout->layoutInBounds(QRectF(QPointF(), m_layoutFrame.size()));
         m_needsLayout = false;
     }
     m_cursorRects.clear();
@@ -231,7 +240,8 @@ void CardLayoutView::drawRect(QPainter& painter, const QRectF& dirty)
 
 void CardLayoutView::drawCardBackground(QPainter& painter)
 {
-    if (!m_layout) return;
+    if (!m_layout)
+        return;
     drawBackgroundColor(painter);
     drawCardPicture(painter);
     drawCardIcon(painter);
@@ -251,12 +261,14 @@ void CardLayoutView::drawBackgroundColor(QPainter& painter)
     const QPainterPath path = borderPath();
     // Shadows count y upward on screen: a negative height falls downward.
     const QPointF shadowOffset(m_shadowOffset.width(), -m_shadowOffset.height());
-    if (castsShadow()) drawDropShadow(painter, path, shadowOffset, m_shadowBlur);
+    if (castsShadow())
+        drawDropShadow(painter, path, shadowOffset, m_shadowBlur);
     if (!m_shineEffect) {
         painter.fillPath(path, m_cardColor);
         return;
     }
-    if (castsShadow()) painter.fillPath(path, palette().color(QPalette::Base));
+    if (castsShadow())
+        painter.fillPath(path, palette().color(QPalette::Base));
     const qreal luminosity = m_cardColor.toHsl().lightnessF();
     QLinearGradient gradient(m_layoutFrame.topLeft(), m_layoutFrame.bottomLeft());
     gradient.setColorAt(0, atLuminosity(m_cardColor, 0.8 * luminosity));
@@ -266,7 +278,8 @@ void CardLayoutView::drawBackgroundColor(QPainter& painter)
 
 void CardLayoutView::drawCardPicture(QPainter& painter)
 {
-    if (m_cardPicture.isNull()) return;
+    if (m_cardPicture.isNull())
+        return;
     painter.save();
     painter.setClipPath(borderPath(), Qt::IntersectClip);
     drawImage(painter, m_cardPicture, m_picturePosition, m_pictureScaling, m_layoutFrame, QSizeF());
@@ -275,7 +288,8 @@ void CardLayoutView::drawCardPicture(QPainter& painter)
 
 void CardLayoutView::drawCardIcon(QPainter& painter)
 {
-    if (m_cardIcon.isNull()) return;
+    if (m_cardIcon.isNull())
+        return;
     drawImage(painter, m_cardIcon, m_iconPosition, 0, m_layoutFrame.adjusted(10, 10, -10, -10), QSizeF(32, 32));
 }
 
@@ -287,7 +301,8 @@ void CardLayoutView::drawImage(QPainter& painter, const QImage& image, int posit
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1.0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const QRectF& target : imagePlacement(size, position, scaling, rect)) painter.drawImage(target, image);
+    for (const QRectF& target : imagePlacement(size, position, scaling, rect))
+        painter.drawImage(target, image);
     painter.restore();
 }
 
@@ -296,8 +311,8 @@ void CardLayoutView::drawGlossEffect(QPainter& painter)
     const QRectF& frame = m_layoutFrame;
     const QPainterPath path = borderPath();
     QPainterPath ellipse;
-    ellipse.addEllipse(QRectF(frame.x() - frame.width() / 2, frame.y() - 1.5 * frame.height(), 2 * frame.width(),
-                              2 * frame.height()));
+    ellipse.addEllipse(
+        QRectF(frame.x() - frame.width() / 2, frame.y() - 1.5 * frame.height(), 2 * frame.width(), 2 * frame.height()));
     painter.save();
     painter.setClipPath(path, Qt::IntersectClip);
     painter.setBrush(Qt::NoBrush);
@@ -323,8 +338,10 @@ void CardLayoutView::drawGlossEffect(QPainter& painter)
 void CardLayoutView::mousePressEvent(QMouseEvent* event)
 {
     // Taking the press brings the release, which clicks a link.
-    if (event->button() == Qt::LeftButton) event->accept();
-    else QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void CardLayoutView::mouseMoveEvent(QMouseEvent* event)
@@ -341,7 +358,8 @@ void CardLayoutView::mouseMoveEvent(QMouseEvent* event)
 
 void CardLayoutView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_layout && m_layout->handleTouchAtPoint(event->position(), m_layoutFrame)) {
+    if (event->button() == Qt::LeftButton && m_layout &&
+        m_layout->handleTouchAtPoint(event->position(), m_layoutFrame)) {
         event->accept();
         return;
     }

@@ -15,7 +15,8 @@ constexpr uint32_t kPictureCard = 20;
 // itself; none for a category.
 std::shared_ptr<CardObject> shownCard(WalletDatabaseFile& wallet, WalletObject* object)
 {
-    if (!object || !object->isCard()) return nullptr;
+    if (!object || !object->isCard())
+        return nullptr;
     auto* card = static_cast<CardObject*>(object);
     if (card->isShortcut() && card->sourceCardId() != 0) {
         if (WalletObject* parent = wallet.parentOfObjectWithID(card->sourceCardId()); parent && parent->children())
@@ -29,10 +30,7 @@ std::shared_ptr<CardObject> shownCard(WalletDatabaseFile& wallet, WalletObject* 
 } // namespace
 
 CardViewController::CardViewController(WalletDatabaseFile& wallet)
-    : m_wallet(wallet),
-      m_views{new QStackedWidget},
-      m_cardView(new CardView),
-      m_pictureView(new QLabel),
+    : m_wallet(wallet), m_views{new QStackedWidget}, m_cardView(new CardView), m_pictureView(new QLabel),
       m_cardLayoutController(*m_cardView->cardLayoutView())
 {
     m_views.stack->setObjectName(QStringLiteral("cardViewContainer"));
@@ -50,24 +48,22 @@ CardViewController::~CardViewController()
     m_cardLayoutController.setWalletFile(nullptr);
 }
 
-void CardViewController::showWalletObject(WalletObject* object)
-{
-    selectCard(shownCard(m_wallet, object));
-}
+void CardViewController::showWalletObject(WalletObject* object) { selectCard(shownCard(m_wallet, object)); }
 
 void CardViewController::selectCard(const std::shared_ptr<CardObject>& card)
 {
     m_cardObservation.cancel();
     m_card = card;
     if (card)
-        m_cardObservation = card->addObserver(CardKeys::AllProps, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
-            if (m_card && m_card->cardType() == kPictureCard) {
-                refreshView();
-            } else {
-                layoutView().reloadData();
-                layoutView().update();
-            }
-        });
+        m_cardObservation = card->addObserver(CardKeys::AllProps,
+                                              [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
+                                                  if (m_card && m_card->cardType() == kPictureCard) {
+                                                      refreshView();
+                                                  } else {
+                                                      layoutView().reloadData();
+                                                      layoutView().update();
+                                                  }
+                                              });
     m_cardLayoutController.selectCard(card);
     updatePictureView();
 }

@@ -43,7 +43,8 @@ private:
         QPointer<QStackedWidget> stack;
         ~ViewOwner()
         {
-            if (stack && !stack->parent()) delete stack.data();
+            if (stack && !stack->parent())
+                delete stack.data();
         }
     } m_views;
     CardView* m_cardView;

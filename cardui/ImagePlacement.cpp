@@ -2,11 +2,13 @@
 
 QList<QRectF> imagePlacement(const QSizeF& imageSize, int position, int scaling, const QRectF& rect)
 {
-    if (position == 6) return {};
+    if (position == 6)
+        return {};
     qreal w = imageSize.width();
     qreal h = imageSize.height();
     // Tiling steps by the size: a zero dimension would never end.
-    if (w <= 0 || h <= 0) return {};
+    if (w <= 0 || h <= 0)
+        return {};
     if (scaling == 1 && (w > rect.width() || h > rect.height())) {
         if (rect.width() * h <= rect.height() * w) {
             h = rect.width() * h / w;
@@ -29,7 +31,8 @@ QList<QRectF> imagePlacement(const QSizeF& imageSize, int position, int scaling,
         const int right = int(rect.x() + rect.width());
         const int bottom = int(rect.y() + rect.height());
         for (qreal y = rect.y(); y < bottom; y += h)
-            for (qreal x = rect.x(); x < right; x += w) tiles.append(QRectF(x, y, w, h));
+            for (qreal x = rect.x(); x < right; x += w)
+                tiles.append(QRectF(x, y, w, h));
         return tiles;
     }
     QPointF origin = rect.topLeft();

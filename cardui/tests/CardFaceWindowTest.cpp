@@ -23,10 +23,13 @@ namespace {
 // The first payment card of the tree under the object, depth first.
 CardObject* firstPaymentCard(WalletObject& object)
 {
-    if (object.isCard()) return static_cast<CardObject&>(object).isCreditCard() ? static_cast<CardObject*>(&object) : nullptr;
-    if (!object.children()) return nullptr;
+    if (object.isCard())
+        return static_cast<CardObject&>(object).isCreditCard() ? static_cast<CardObject*>(&object) : nullptr;
+    if (!object.children())
+        return nullptr;
     for (const auto& child : *object.children())
-        if (CardObject* card = firstPaymentCard(*child)) return card;
+        if (CardObject* card = firstPaymentCard(*child))
+            return card;
     return nullptr;
 }
 
@@ -53,7 +56,8 @@ TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
 
     CardObject* card = nullptr;
     for (const auto& category : document->walletFile().categories())
-        if (!card) card = firstPaymentCard(*category);
+        if (!card)
+            card = firstPaymentCard(*category);
     ASSERT_NE(card, nullptr);
     document->selectWalletObject(card);
     auto* layoutView = window->findChild<CardLayoutView*>("cardLayoutView");
@@ -68,7 +72,8 @@ TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
     const QColor centre = face.pixelColor(inCard * face.devicePixelRatio());
     const QColor cardColor(int(card->cardColorScalar() & 0xFF), int((card->cardColorScalar() >> 8) & 0xFF),
                            int((card->cardColorScalar() >> 16) & 0xFF));
-    EXPECT_NEAR(centre.hslHue(), cardColor.hslHue(), 12) << centre.name().toStdString() << " " << cardColor.name().toStdString();
+    EXPECT_NEAR(centre.hslHue(), cardColor.hslHue(), 12)
+        << centre.name().toStdString() << " " << cardColor.name().toStdString();
 
     app->documentController().closeAllDocuments();
     app.reset();

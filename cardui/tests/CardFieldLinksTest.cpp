@@ -118,11 +118,13 @@ TEST_F(CardFieldLinksTest, AValueWithAnotherSchemeAsksFirst)
 
 TEST_F(CardFieldLinksTest, FieldsThatAreNoLinksOrEmptyOpenNothing)
 {
-    for (int type : {0, 1, 5, 6, 8, 9, 10, 11, 12}) EXPECT_FALSE(isLinkedFieldType(type)) << type;
-    for (int type : {2, 3, 4, 7}) EXPECT_TRUE(isLinkedFieldType(type)) << type;
+    for (int type : {0, 1, 5, 6, 8, 9, 10, 11, 12})
+        EXPECT_FALSE(isLinkedFieldType(type)) << type;
+    for (int type : {2, 3, 4, 7})
+        EXPECT_TRUE(isLinkedFieldType(type)) << type;
     auto login = wallet.addCard(4, {{0x8016, "Mail server"}});
-    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8016)));  // text
-    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8019)));  // empty link
+    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8016))); // text
+    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8019))); // empty link
     EXPECT_TRUE(seams.urls.opened.isEmpty());
 }
 
@@ -150,7 +152,7 @@ TEST_F(CardFieldLinksTest, ChangingATypeChecksTheRoleAndTheContent)
     EXPECT_EQ(error.code(), 0);
     proposed = 11;
     EXPECT_FALSE(validateType(*login->fieldById(0x8016), &proposed, nullptr));
-    EXPECT_TRUE(validateType(*login->fieldById(0x801B), &proposed, nullptr));  // empty
+    EXPECT_TRUE(validateType(*login->fieldById(0x801B), &proposed, nullptr)); // empty
     QLocale::setDefault(QLocale::system());
     EXPECT_EQ(transformedFieldTypeValue(7), QStringLiteral("Fillgate Web Link"));
     EXPECT_EQ(transformedFieldTypeValue(99), QStringLiteral("Text"));

@@ -3,10 +3,10 @@
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardLayoutController.h"
 #include "cardui/CardViewController.h"
-#include "walletmodel/CategoryObject.h"
 #include "cardui/layout/CardLayoutHiddenCell.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
+#include "walletmodel/CategoryObject.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ protected:
     {
         const QString label = card->fieldById(fieldId)->label();
         for (const auto& item : items())
-            if (item->label == label) return item;
+            if (item->label == label)
+                return item;
         return nullptr;
     }
 
@@ -101,12 +102,13 @@ TEST_F(CardLayoutControllerTest, ItemsFollowTheDefinitionUntilAFieldIsNotShown)
     controller.selectCard(card);
     const QJsonArray fields = CardDefinitions::sharedDefinitions().definitionForCardId(4)["Field Types"].toArray();
     int shown = 0;
-    while (shown < fields.size() && fields[shown].toObject()["ShowOnCard"].toBool()) ++shown;
+    while (shown < fields.size() && fields[shown].toObject()["ShowOnCard"].toBool())
+        ++shown;
     EXPECT_EQ(controller.numberOfItemsInLayoutView(view), shown);
-    EXPECT_EQ(itemOf(card, 0x8018)->dataType, 1);  // password: hidden
-    EXPECT_EQ(itemOf(card, 0x8019)->dataType, 2);  // log-in link: web link
+    EXPECT_EQ(itemOf(card, 0x8018)->dataType, 1); // password: hidden
+    EXPECT_EQ(itemOf(card, 0x8019)->dataType, 2); // log-in link: web link
     EXPECT_TRUE(itemOf(card, 0x8019)->isLink);
-    EXPECT_EQ(itemOf(card, 0x8017)->dataType, 0);  // user name: text
+    EXPECT_EQ(itemOf(card, 0x8017)->dataType, 0); // user name: text
 
     // A picture card has one empty item and gets no appearance.
     view.setCardColor(Qt::yellow);
@@ -188,14 +190,16 @@ TEST_F(CardLayoutControllerTest, EveryBuiltInCardTypeFitsTheFace)
         std::vector<std::pair<uint32_t, QString>> values;
         for (const QJsonValue& entry : definition["Field Types"].toArray()) {
             const QJsonObject field = entry.toObject();
-            if (!field["ShowOnCard"].toBool()) break;
+            if (!field["ShowOnCard"].toBool())
+                break;
             const int fieldType = field["FieldType"].toInt();
-            const QString typical = fieldType == 11 ? QString()
-                : fieldType == 4                    ? QStringLiteral("+44 20 7946 0000")
-                : fieldType == 3                    ? QStringLiteral("anna@example.com")
-                : fieldType == 2 || fieldType == 7  ? QStringLiteral("www.example.com")
-                                                    : QStringLiteral("Example value");
-            values.emplace_back(WalletDatabaseFile::cardFieldIdBaseOffset() + uint32_t(field["FieldId"].toInt()), typical);
+            const QString typical = fieldType == 11                    ? QString()
+                                    : fieldType == 4                   ? QStringLiteral("+44 20 7946 0000")
+                                    : fieldType == 3                   ? QStringLiteral("anna@example.com")
+                                    : fieldType == 2 || fieldType == 7 ? QStringLiteral("www.example.com")
+                                                                       : QStringLiteral("Example value");
+            values.emplace_back(WalletDatabaseFile::cardFieldIdBaseOffset() + uint32_t(field["FieldId"].toInt()),
+                                typical);
         }
         auto card = wallet.addCard(type, values);
         controller.selectCard(card);

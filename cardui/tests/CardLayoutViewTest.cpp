@@ -1,6 +1,6 @@
+#include "cardui/CardLayoutView.h"
 #include "app/testing/AppTestKit.h"
 #include "base/qt/NotificationCenter.h"
-#include "cardui/CardLayoutView.h"
 #include "cardui/ImagePlacement.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +54,7 @@ struct Face {
     CardLayoutView view;
 };
 
-int grey(QRgb pixel)
-{
-    return qGray(pixel);
-}
+int grey(QRgb pixel) { return qGray(pixel); }
 
 } // namespace
 
@@ -156,7 +153,8 @@ TEST(CardLayoutView, APictureIsClippedToTheCardAndAZeroSizedOneDrawsNothing)
     QImage picture(600, 400, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     for (int y = 200; y < 400; ++y)
-        for (int x = 0; x < 600; ++x) picture.setPixel(x, y, qRgb(0, 0, 255));
+        for (int x = 0; x < 600; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
     Face face;
     face.view.resize(400, 300);
     face.view.setShineEffect(false);

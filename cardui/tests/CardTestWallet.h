@@ -13,7 +13,8 @@ public:
     ~CardTestWallet();
     WalletDatabaseFile wallet;
     // A new card of the type; its fields set by their identifiers.
-    std::shared_ptr<CardObject> addCard(uint32_t cardType, const std::vector<std::pair<uint32_t, QString>>& values = {});
+    std::shared_ptr<CardObject> addCard(uint32_t cardType,
+                                        const std::vector<std::pair<uint32_t, QString>>& values = {});
     uint64_t categoryId = 0;
 
 private:

@@ -20,17 +20,21 @@ void boxBlur(QImage& image, int radius, bool horizontal)
         auto pixel = [&](int i) -> QRgb* {
             return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? l : i)) + (horizontal ? i : l);
         };
-        for (int i = 0; i < length; ++i) line[size_t(i)] = qAlpha(*pixel(i));
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = qAlpha(*pixel(i));
         int sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += i >= 0 && i < length ? line[size_t(i)] : 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += i >= 0 && i < length ? line[size_t(i)] : 0;
         const int width = 2 * radius + 1;
         for (int i = 0; i < length; ++i) {
             const int alpha = sum / width;
             *pixel(i) = qPremultiply(qRgba(0, 0, 0, alpha));
             const int out = i - radius;
             const int in = i + radius + 1;
-            if (out >= 0) sum -= line[size_t(out)];
-            if (in < length) sum += line[size_t(in)];
+            if (out >= 0)
+                sum -= line[size_t(out)];
+            if (in < length)
+                sum += line[size_t(in)];
         }
     }
 }
