@@ -87,7 +87,7 @@ uint32_t RecordSetTable::load()
         }
     }
     m_loaded = true;
-    setFirstChanged(used());
+    markSaved();
     return RESULT_OK;
 }
 
@@ -113,7 +113,9 @@ uint32_t RecordSetTable::save()
 uint32_t RecordSetTable::saveWords()
 {
     const auto usedWords = uint32_t(used());
-    for (uint32_t b = uint32_t(firstChanged()) / kWordsPerBlock; b * kWordsPerBlock < usedWords; ++b) {
+    // A record replaced by one of the same length leaves the blocks after it as they are.
+    const uint32_t changedWords = std::min(usedWords, uint32_t(changedEnd()));
+    for (uint32_t b = uint32_t(firstChanged()) / kWordsPerBlock; b * kWordsPerBlock < changedWords; ++b) {
         // Words past the records are stored as zeros, so erased records leave nothing behind.
         uint16_t plain[kWordsPerBlock] = {};
         const uint32_t inBlock = std::min(kWordsPerBlock, usedWords - b * kWordsPerBlock);
@@ -135,7 +137,7 @@ uint32_t RecordSetTable::saveWords()
         if (uint32_t result = m_file.truncateSection(m_section, blocksInUse)) return result;
     if (getLE16(entry + ENTRY_INFO2) != lastWords)
         if (uint32_t result = m_file.setSectionInfo2(m_section, uint16_t(lastWords))) return result;
-    setFirstChanged(used());
+    markSaved();
     return RESULT_OK;
 }
 
