@@ -40,7 +40,7 @@ function(kestrin_tests name)
     KESTRIN_SHARED_TESTDATA="${KESTRIN_SHARED_TESTDATA_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRIN_PASSWORD_KEY_MS=0")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/KestrinFuzz.cmake)
