@@ -136,7 +136,8 @@ public:
     // A copy of the 64-byte directory entry.
     uint32_t getSectionEntry(uint32_t number, uint8_t entry[BlockFileLayout::ENTRY_SIZE]);
 
-    // Data block `index` of a section, pinned; a block not yet present reads as zeros.
+    // Data block `index` of a section, pinned; a block not yet present reads as zeros. Beyond
+    // the most blocks a section holds, DBA_NO_MORE_SPACE.
     uint32_t getBlock(uint32_t section, uint32_t index, BlockNode*& node);
     // Makes the cached block writable (moving a committed block to a new one) and marks it
     // changed; call it before changing the buffer. With release the node is unpinned.

@@ -14,7 +14,14 @@ using namespace BlockFileLayout;
 
 uint32_t DBAccess::getBlock(uint32_t section, uint32_t index, BlockNode*& node)
 {
-    return getBlockAt(section, index, 0, node);
+    const uint32_t code = getBlockAt(section, index, 0, node);
+    // Past the last block a section may hold and past its end: a writer growing it is out of room.
+    if (code == DBA_INVALID_BLOCK && m_stream && index >= m_accessor->limits.sectionBlocks) {
+        uint32_t count = 0;
+        if (readEntryBlockCount(section, count) == RESULT_OK && index >= count)
+            return DBA_NO_MORE_SPACE;
+    }
+    return code;
 }
 
 void DBAccess::releaseBlock(BlockNode* node)
