@@ -17,6 +17,8 @@ std::wstring NumberValue::getString() const
     return std::wstring(digits, end);
 }
 
+void NumberValue::appendJSON(std::wstring& out) const { out += getString(); }
+
 ByteBuffer NumberValue::getData() const
 {
     return ByteBuffer(reinterpret_cast<const uint8_t*>(&m_value), sizeof m_value);

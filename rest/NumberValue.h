@@ -14,7 +14,7 @@ public:
     double getReal() const override { return static_cast<double>(m_value); }
     ByteBuffer getData() const override;
     bool getBoolean() const override { return m_value != 0; }
-    std::wstring toJSON() const override { return getString(); }
+    void appendJSON(std::wstring& out) const override;
 
 private:
     explicit NumberValue(int64_t value) : m_value(value) {}

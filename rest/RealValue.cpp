@@ -37,9 +37,9 @@ ByteBuffer RealValue::getData() const
     return ByteBuffer(reinterpret_cast<const uint8_t*>(&m_value), sizeof m_value);
 }
 
-std::wstring RealValue::toJSON() const
+void RealValue::appendJSON(std::wstring& out) const
 {
-    return std::isfinite(m_value) ? getString() : L"null";
+    out += std::isfinite(m_value) ? getString() : L"null";
 }
 
 } // namespace cpprestlib
