@@ -6,6 +6,7 @@
 #include "app/FolderUtilities.h"
 #include "app/HelpBook.h"
 #include "app/KestrinError.h"
+#include "app/LaunchWalletController.h"
 #include "app/PassCache.h"
 #include "app/SupportID.h"
 #include "app/UserPreferences.h"
@@ -56,6 +57,8 @@ AppController::AppController(int32_t buildVersion)
 {
     initialize();
     sharedController = this;
+    connect(m_documentController.get(), &WalletDocumentController::documentsChanged, this,
+            &AppController::quitWhenNothingIsShown, Qt::QueuedConnection);
 }
 
 AppController::AppController() : AppController(AppBundle::buildVersion()) {}
@@ -134,6 +137,16 @@ void AppController::applicationDidFinishLaunching()
 
     showRatingPrompt();
     m_didFinishLaunching = true;
+    quitWhenNothingIsShown();
+}
+
+void AppController::quitWhenNothingIsShown()
+{
+    if (!m_didFinishLaunching || !m_documentController->documents().isEmpty()) return;
+    SyncWindowsService* sync = NeighbourServices::syncWindows();
+    if (sync && sync->isSyncing()) return;
+    LaunchWalletController* launch = m_documentController->launchWalletController();
+    if (!launch || !launch->isVisible()) terminate();
 }
 
 void AppController::versionCheck()

@@ -78,6 +78,8 @@ private:
     void versionCheck();
     void chooseDocumentsToOpen();
     void startSync(int32_t method);
+    // Without a menu bar of its own, an application with no window left has nothing to offer.
+    void quitWhenNothingIsShown();
 
     int32_t m_buildVersion;
     std::unique_ptr<WalletDocumentController> m_documentController;

@@ -5,7 +5,7 @@
 #include "app/services/CrashReporterService.h"
 #include "app/services/NeighbourServices.h"
 
-#include <QEvent>
+#include <QFileOpenEvent>
 
 #include <cstdio>
 
@@ -54,6 +54,17 @@ bool WalletApplication::notify(QObject* receiver, QEvent* event)
         reportException(std::runtime_error("unknown exception in an event handler"));
     }
     return false;
+}
+
+bool WalletApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        const auto* open = static_cast<QFileOpenEvent*>(event);
+        if (AppController* controller = AppController::shared())
+            controller->handleArguments({open->file().isEmpty() ? open->url().toString() : open->file()});
+        return true;
+    }
+    return QApplication::event(event);
 }
 
 void WalletApplication::closeKestrin()

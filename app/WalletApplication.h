@@ -15,6 +15,8 @@ public:
     static WalletApplication* instance();
 
     bool notify(QObject* receiver, QEvent* event) override;
+    // Files and URLs the desktop asks to open (QFileOpenEvent) go to the application controller.
+    bool event(QEvent* event) override;
     // Seconds since 1970 of the last key, mouse, wheel, touch, tablet or context-menu event.
     int64_t lastWalletEventTime() const { return m_lastWalletEventTime; }
     void setLastWalletEventTime(int64_t seconds) { m_lastWalletEventTime = seconds; }

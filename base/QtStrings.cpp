@@ -1,5 +1,7 @@
 #include "base/QtStrings.h"
 
+#include "base/SecureWipe.h"
+
 QString wideToQString(const wchar_t* text)
 {
     if (!text) return QString();
@@ -13,3 +15,10 @@ QString utf16ToQString(const char16_t* text)
 }
 
 std::wstring wideCString(const QString& string) { return string.toStdWString(); }
+
+void wipeString(QString& text)
+{
+    if (text.isDetached() && text.capacity() > 0)
+        cpplib::secureWipe(text.data(), size_t(text.capacity()) * sizeof(QChar));
+    text = QString();
+}

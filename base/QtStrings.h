@@ -10,3 +10,6 @@ QString wideToQString(const wchar_t* text);
 QString utf16ToQString(const char16_t* text);
 // The string as wide text; empty for a null string.
 std::wstring wideCString(const QString& string);
+// Overwrites the characters of a string that held a secret and empties it. A string whose
+// characters are shared with another is only emptied: the last holder wipes them.
+void wipeString(QString& text);

@@ -3,6 +3,11 @@
 // selection. The wallet holds 10,000 cards in 200 categories, each card with 12 filled fields and
 // notes.
 //
+// Beside it, when Debian's keepassxc is installed (it is not in tools/deps: the benchmark's
+// yardstick only), KeePassXC 2.7 opening and listing a database of the same shape with
+// `keepassxc-cli ls -R` (password on standard input), its key derivation set to take as long as
+// our unlock (unlockOnly), within the 100 to 5,000 ms that keepassxc-cli accepts.
+//
 // The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one.
 #include "app/AppController.h"
 #include "app/AppSeams.h"
@@ -17,6 +22,7 @@
 #include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"
 #include "walletdb/blockfile/DBAccess.h"
+#include "walletmodel/WalletDatabaseFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,10 +32,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -119,9 +128,11 @@ QApplication& application()
     return *app;
 }
 
+const BenchWallet& benchWallet();
+
 void openToFirstPaint(benchmark::State& state)
 {
-    static const BenchWallet wallet;
+    const BenchWallet& wallet = benchWallet();
     application();
     ScriptedPrompt prompt;
     AppSeams::setModalRunner(&prompt);
@@ -157,5 +168,105 @@ void openToFirstPaint(benchmark::State& state)
     AppSeams::setModalRunner(nullptr);
 }
 BENCHMARK(openToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+const BenchWallet& benchWallet()
+{
+    static const BenchWallet wallet;
+    return wallet;
+}
+
+double ourUnlockMilliseconds = 0;
+
+// Opening the file and deriving the key: what the KeePassXC database is set to match.
+void unlockOnly(benchmark::State& state)
+{
+    const BenchWallet& wallet = benchWallet();
+    for (auto _ : state) {
+        QElapsedTimer one;
+        one.start();
+        WalletDatabaseFile file;
+        if (!file.open(wallet.path, QString()) || !file.providePassword(QString::fromWCharArray(kPassword))) {
+            state.SkipWithError("cannot unlock the wallet");
+            return;
+        }
+        ourUnlockMilliseconds = std::max<double>(ourUnlockMilliseconds, double(one.nsecsElapsed()) / 1e6);
+        file.close();
+    }
+}
+BENCHMARK(unlockOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+QString uuid(uint32_t n)
+{
+    QByteArray bytes(16, 0);
+    for (int i = 0; i < 4; ++i)
+        bytes[12 + i] = char(n >> (24 - 8 * i));
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// A KeePass XML export of the same shape: 200 groups of 50 entries, 12 filled fields and notes.
+QByteArray keepassXml()
+{
+    QString xml = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<KeePassFile><Meta>"
+                  "<Generator>bench</Generator></Meta><Root><Group><UUID>" + uuid(1) + "</UUID><Name>Root</Name>";
+    uint32_t next = 2;
+    for (int c = 0; c < kCategories; ++c) {
+        xml += "<Group><UUID>" + uuid(next++) + "</UUID><Name>" + QString("Category %1").arg(c, 3, 10, QChar('0')) +
+               "</Name>";
+        for (int n = 0; n < kCardsPerCategory; ++n) {
+            xml += "<Entry><UUID>" + uuid(next++) + "</UUID><String><Key>Title</Key><Value>" +
+                   QString("Card %1").arg(n, 2, 10, QChar('0')) + "</Value></String>";
+            for (int f = 0; f < kFilledFields; ++f)
+                xml += QString("<String><Key>Field %1</Key><Value>Value %1 of card %2 in category %3</Value></String>")
+                           .arg(f).arg(n).arg(c);
+            xml += "<String><Key>Notes</Key><Value>Notes of the card, a line or two.</Value></String></Entry>";
+        }
+        xml += "</Group>";
+    }
+    xml += "</Group></Root></KeePassFile>\n";
+    return xml.toUtf8();
+}
+
+void keepassxcOpenAndList(benchmark::State& state)
+{
+    const QString cli = QStandardPaths::findExecutable("keepassxc-cli");
+    if (cli.isEmpty()) {
+        state.SkipWithError("keepassxc-cli is not installed (apt-get install keepassxc)");
+        return;
+    }
+    const QDir folder = QFileInfo(benchWallet().path).dir();
+    const QString xmlPath = folder.filePath("keepass.xml");
+    const QString database = folder.filePath("keepass.kdbx");
+    QFile xml(xmlPath);
+    if (!xml.open(QIODevice::WriteOnly) || xml.write(keepassXml()) < 0) {
+        state.SkipWithError("cannot write the KeePass XML");
+        return;
+    }
+    xml.close();
+    QFile::remove(database);
+    const QByteArray password = QString::fromWCharArray(kPassword).toUtf8();
+    QProcess import;
+    import.start(cli, {"import", "-q", "-p", "-t", QString::number(std::clamp(int(ourUnlockMilliseconds), 100, 5000)), xmlPath,
+                       database});
+    import.write(password + "\n" + password + "\n");
+    import.closeWriteChannel();
+    if (!import.waitForFinished(300000) || import.exitCode() != 0) {
+        state.SkipWithError(("keepassxc-cli import failed: " + import.readAllStandardError()).constData());
+        return;
+    }
+    for (auto _ : state) {
+        QProcess list;
+        list.start(cli, {"ls", "-R", "-q", database});
+        list.write(password + "\n");
+        list.closeWriteChannel();
+        if (!list.waitForFinished(120000) || list.exitCode() != 0 ||
+            list.readAllStandardOutput().count('\n') < kCategories * (kCardsPerCategory + 1)) {
+            state.SkipWithError("keepassxc-cli ls failed");
+            return;
+        }
+    }
+    QFile::remove(xmlPath);
+    QFile::remove(database);
+}
+BENCHMARK(keepassxcOpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

@@ -1,14 +1,20 @@
 // The Markdown module on a generated 1 MB document (headings, paragraphs with emphasis, links and
 // inline code, lists, quotes, fenced code). Goals: HTML with "unsafe" in 100 ms or less and at most
 // 1.1x a bare cmark_markdown_to_html of the same bytes; the styled text shown in a QTextDocument in at
-// most 1.5x Qt's own QTextDocument::setMarkdown.
+// most 1.5x Qt's own QTextDocument::setMarkdown; one 800 x 600 page of it painted by a TernTextView in
+// 16 ms or less and at most 1.3x a plain QTextEdit showing the same document.
 #include "MedianTimeReporter.h"
 
 #include "Tern/TernAttributedString.h"
 #include "Tern/TernStyler.h"
 #include "Tern/TextDocumentConversion.h"
+#include "Tern/views/TernTextView.h"
 
-#include <QGuiApplication>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -112,6 +118,38 @@ void StyledQtMarkdown(benchmark::State& state)
     }
 }
 
+// Paints the viewport of a view scrolled to the middle of the document.
+void paintPage(benchmark::State& state, QTextEdit& view)
+{
+    // Shown and laid out first, as on a screen, so that the middle is where the scroll bar says.
+    view.show();
+    QApplication::processEvents();
+    view.document()->documentLayout()->blockBoundingRect(view.document()->lastBlock());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    QImage page(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.viewport()->render(&page);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+}
+
+void PaintTernTextView(benchmark::State& state)
+{
+    tern::TernTextView view(QRect(0, 0, 800, 600), makeStyler());
+    view.setString(markdown());
+    paintPage(state, view);
+}
+
+void PaintPlainTextEdit(benchmark::State& state)
+{
+    QTextEdit view;
+    view.setGeometry(0, 0, 800, 600);
+    const tern::AttributedString string =
+        tern::Tern{markdown()}.renderAttributedString(tern::TernOptions::default_, makeStyler());
+    tern::writeToTextDocument(string, *view.document());
+    paintPage(state, view);
+}
+
 void printRatio(MedianTimeReporter& reporter, const char* what, const char* ours, const char* base)
 {
     const double a = reporter.times[ours];
@@ -126,12 +164,15 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     for (auto* b : {benchmark::RegisterBenchmark("Html1MB/tern", HtmlTern),
                     benchmark::RegisterBenchmark("Html1MB/bareCmark", HtmlBareCmark)})
         b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     for (auto* b : {benchmark::RegisterBenchmark("Styled1MB/tern", StyledTern),
                     benchmark::RegisterBenchmark("Styled1MB/qtSetMarkdown", StyledQtMarkdown)})
+        b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    for (auto* b : {benchmark::RegisterBenchmark("PaintPage/ternTextView", PaintTernTextView),
+                    benchmark::RegisterBenchmark("PaintPage/plainTextEdit", PaintPlainTextEdit)})
         b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -142,6 +183,8 @@ int main(int argc, char** argv)
     printRatio(reporter, "HTML of 1 MB, Tern against bare cmark", "Html1MB/tern", "Html1MB/bareCmark");
     printRatio(reporter, "Styled 1 MB in a QTextDocument, Tern against Qt's setMarkdown", "Styled1MB/tern",
         "Styled1MB/qtSetMarkdown");
+    printRatio(reporter, "One 800 x 600 page painted, TernTextView against a plain QTextEdit", "PaintPage/ternTextView",
+        "PaintPage/plainTextEdit");
     benchmark::Shutdown();
     return 0;
 }

@@ -12,10 +12,12 @@ if(KESTRIN_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# kestrin_fuzz_target(NAME SOURCE file [LIBS lib...] [SEEDS dir...])
+# kestrin_fuzz_target(NAME SOURCE file [MAX_LEN bytes] [LIBS lib...] [SEEDS dir...])
 # SEEDS are folders relative to the calling folder, or absolute; a missing one is skipped.
+# MAX_LEN raises libFuzzer's largest input (4096 bytes by default) for formats whose faults only
+# show in larger inputs.
 function(kestrin_fuzz_target name)
-  cmake_parse_arguments(ARG "" "SOURCE" "LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;MAX_LEN" "LIBS;SEEDS" ${ARGN})
   set(seeds)
   foreach(dir ${ARG_SEEDS})
     get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -25,10 +27,15 @@ function(kestrin_fuzz_target name)
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    # tools/fuzz reads the program's path and its seed folders from here.
+    # tools/fuzz reads the program's path, its libFuzzer options (lines starting with "-") and
+    # its seed folders from here.
+    set(options)
+    if(ARG_MAX_LEN)
+      set(options "-max_len=${ARG_MAX_LEN}\n")
+    endif()
     list(JOIN seeds "\n" seedLines)
     file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${name}
-         CONTENT "$<TARGET_FILE:fuzz_${name}>\n${seedLines}\n")
+         CONTENT "$<TARGET_FILE:fuzz_${name}>\n${options}${seedLines}\n")
   else()
     add_executable(fuzz_${name}_replay ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_LIBS})

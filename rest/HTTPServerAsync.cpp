@@ -2,6 +2,9 @@
 
 #include "base/UnicodeConversions.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +46,9 @@ struct HTTPServerAsync::Record {
     TCRefPtr<HTTPRequest> request;
     bool requestLineRead = false;
     size_t headerLines = 0;
+    size_t headerBytes = 0;
+    bool dispatched = false;
+    std::chrono::steady_clock::time_point deadline;
     std::string line; // the line being read, piece by piece
     bool answering = false;
     ByteBuffer head;
@@ -52,9 +58,14 @@ struct HTTPServerAsync::Record {
 };
 
 HTTPServerAsync::HTTPServerAsync(TCRefPtr<ConnectionServer> connectionServer)
-    : m_connectionServer(std::move(connectionServer))
+    : m_connectionServer(std::move(connectionServer)), m_expiryTimer(std::make_unique<QTimer>())
 {
     if (m_connectionServer) m_connectionServer->setAcceptHandler(onAccept, this);
+    setRequestTimeout(defaultRequestTimeoutMilliseconds);
+    QObject::connect(m_expiryTimer.get(), &QTimer::timeout, [this] {
+        TCRefPtr<HTTPServerAsync> self(this);
+        closeExpired();
+    });
 }
 
 HTTPServerAsync::~HTTPServerAsync()
@@ -71,6 +82,13 @@ TCRefPtr<HTTPUrl> HTTPServerAsync::getUrl()
     return TCRefPtr<HTTPUrl>(new HTTPUrl(false, address.c_str(), L"", L"", L""));
 }
 
+void HTTPServerAsync::setRequestTimeout(int milliseconds)
+{
+    m_requestTimeout = std::chrono::milliseconds(std::max(milliseconds, 1));
+    // Checked a few times per time-out, at most every second.
+    m_expiryTimer->setInterval(std::clamp(milliseconds / 4, 1, 1000));
+}
+
 bool HTTPServerAsync::setRequestHandler(RequestHandler f, void* context)
 {
     m_handler = f;
@@ -80,6 +98,7 @@ bool HTTPServerAsync::setRequestHandler(RequestHandler f, void* context)
 
 void HTTPServerAsync::stop()
 {
+    m_expiryTimer->stop();
     std::list<std::unique_ptr<Record>> records = std::move(m_records);
     m_records.clear();
     for (auto& record : records) record->connection->close();
@@ -98,10 +117,16 @@ void HTTPServerAsync::accept(TCRefPtr<Connection> connection)
         if (m_handler) m_handler(self, nullptr, nullptr, m_handlerContext);
         return;
     }
+    if (m_records.size() >= maxConnections) {
+        connection->close();
+        return;
+    }
     m_records.push_back(std::make_unique<Record>());
     Record* record = m_records.back().get();
     record->connection = connection;
     record->server = this;
+    record->deadline = std::chrono::steady_clock::now() + m_requestTimeout;
+    if (!m_expiryTimer->isActive()) m_expiryTimer->start();
     readNextLine(record);
 }
 
@@ -123,9 +148,10 @@ void HTTPServerAsync::takeLine(Record* record, const uint8_t* bytes, size_t leng
 {
     bool endOfInput = length == 0;
     record->line.append(reinterpret_cast<const char*>(bytes), length);
+    record->headerBytes += length;
     bool ended = record->line.size() >= 2 && record->line.compare(record->line.size() - 2, 2, "\r\n") == 0;
     size_t lineLength = record->line.size() - (ended ? 2 : 0);
-    if (lineLength > maxLineLength) {
+    if (lineLength > maxLineLength || record->headerBytes > maxHeaderBytes) {
         sendErrorResponse(record->connection, record->request, 400, L"Bad Request");
         return;
     }
@@ -188,6 +214,7 @@ void HTTPServerAsync::dispatch(Record* record)
     TCRefPtr<HTTPServerAsync> self(this);
     TCRefPtr<Connection> connection = record->connection;
     TCRefPtr<HTTPRequest> request = record->request;
+    record->dispatched = true;
     bool taken = m_handler && m_handler(self, request, connection, m_handlerContext);
     // The handler may have answered, stopped the server or freed the record.
     if (!taken && owns(record) && !record->answering) sendErrorResponse(connection, request, 404, L"Not Found");
@@ -260,6 +287,24 @@ bool HTTPServerAsync::owns(const Record* record) const
     for (const auto& r : m_records)
         if (r.get() == record) return true;
     return false;
+}
+
+// A connection still without a complete request at its deadline is closed unanswered.
+void HTTPServerAsync::closeExpired()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<Record*> expired;
+    bool reading = false;
+    for (const auto& record : m_records) {
+        if (record->dispatched || record->answering) continue;
+        if (record->deadline <= now)
+            expired.push_back(record.get());
+        else
+            reading = true;
+    }
+    for (Record* record : expired)
+        if (owns(record)) complete(record);
+    if (!reading) m_expiryTimer->stop();
 }
 
 HTTPServerAsync::Record* HTTPServerAsync::find(const Connection* connection) const

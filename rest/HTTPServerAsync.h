@@ -7,10 +7,13 @@
 #include "base/http/HTTPRequest.h"
 #include "base/http/HTTPResponse.h"
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+
+class QTimer;
 
 namespace cpprestlib {
 
@@ -18,6 +21,9 @@ namespace cpprestlib {
 // the interactive sign-ins. It reads the request line and headers only, hands each request to the
 // handler, answers one request per connection and closes it after the answer. It must be held
 // through a TCRefPtr: it passes references to itself to the handler.
+// Any local process may connect, so no client can hold it: a request is at most maxHeaderBytes,
+// a connection whose request is not complete within the request time-out is closed, and past
+// maxConnections open connections a new one is closed as soon as it is accepted.
 class HTTPServerAsync : public cpplib::CRefCount {
 public:
     // True when the handler has taken the request and will answer it (sendResponse or
@@ -31,6 +37,10 @@ public:
     // past either the request gets 400.
     static constexpr size_t maxLineLength = 8192;
     static constexpr size_t maxHeaderLines = 100;
+    // Most bytes of the request line and headers together; past it the request gets 400.
+    static constexpr size_t maxHeaderBytes = 64 * 1024;
+    static constexpr size_t maxConnections = 64;
+    static constexpr int defaultRequestTimeoutMilliseconds = 10000;
 
     explicit HTTPServerAsync(cpplib::TCRefPtr<ConnectionServer> connectionServer);
     ~HTTPServerAsync() override;
@@ -49,6 +59,8 @@ public:
                            uint32_t status, const wchar_t* reason);
     // Closes every open connection and stops listening.
     void stop();
+    // The time a connection has from its accept to a complete request.
+    void setRequestTimeout(int milliseconds);
 
 private:
     struct Record;
@@ -67,11 +79,15 @@ private:
     void complete(Record* record);
     bool owns(const Record* record) const;
     Record* find(const Connection* connection) const;
+    void closeExpired();
 
     cpplib::TCRefPtr<ConnectionServer> m_connectionServer;
     RequestHandler m_handler = nullptr;
     void* m_handlerContext = nullptr;
     std::list<std::unique_ptr<Record>> m_records;
+    std::chrono::milliseconds m_requestTimeout{defaultRequestTimeoutMilliseconds};
+    // Looks for connections past their time while any request is being read.
+    std::unique_ptr<QTimer> m_expiryTimer;
 };
 
 } // namespace cpprestlib

@@ -1,6 +1,7 @@
 #pragma once
 #include "walletdb/VelmoList.h"
 #include "walletdb/WbxmlNode.h"
+#include "walletdb/WbxmlReader.h"
 
 #include <cstdint>
 
@@ -14,6 +15,9 @@ class Category;
 class CategoryList : public velmo::list<Category*>, public WbxmlNode {
 public:
     static constexpr uint8_t TAG = 6;
+    // Categories nest at most this deep (a top-level category is at level 1): each level is a
+    // category element and the list of its children, and a document can be read no deeper.
+    static constexpr int kMaxNesting = WbxmlReader::kMaxDepth / 2;
 
     explicit CategoryList(Category* owner = nullptr) : m_owner(owner) {}
     // Deletes every category of the list, and through their children the whole subtree.

@@ -15,6 +15,17 @@ void WbxmlWriter::writeDocument(WbxmlNode& root)
 
 void WbxmlWriter::writeNode(WbxmlNode& node)
 {
+    if (m_failed || m_depth >= WbxmlReader::kMaxDepth) {
+        m_failed = true;
+        return;
+    }
+    ++m_depth;
+    writeElement(node);
+    --m_depth;
+}
+
+void WbxmlWriter::writeElement(WbxmlNode& node)
+{
     const UnknownData* unknown = node.unknownData();
     const bool keptFields = unknown && !unknown->fields.empty();
     const bool keptElements = unknown && !unknown->elements.empty();

@@ -1,5 +1,6 @@
 #include "walletmodel/CardField.h"
 
+#include "base/QtStrings.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/FieldDate.h"
@@ -34,6 +35,8 @@ CardField::CardField(QString value, QString name, QString label, uint32_t fieldI
     : m_label(std::move(label)), m_name(std::move(name)), m_fieldId(fieldId), m_type(type), m_value(std::move(value))
 {
 }
+
+CardField::~CardField() { wipeString(m_value); }
 
 QVariant CardField::objectValue() const
 {

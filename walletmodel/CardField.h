@@ -24,6 +24,8 @@ public:
 
     // A null value means none. The field has no owner and is not shown on the card face.
     CardField(QString value, QString name, QString label, uint32_t fieldId, uint32_t type);
+    // The value is a decrypted secret: wiped when the field goes.
+    ~CardField() override;
 
     const QString& label() const { return m_label; }
     const QString& name() const { return m_name; }

@@ -80,9 +80,10 @@ CARD_SWITCH_SETTER(setHasScrollBars, hasScrollBars, CardKeys::HasScrollBars, "Us
 CARD_SWITCH_SETTER(setUsesFlexView, usesFlexView, CardKeys::UsesFlexView, "Uses Flex View", true)
 CARD_SWITCH_SETTER(setHasRoundCorners, hasRoundCorners, CardKeys::HasRoundCorners, "Set Corners", true)
 CARD_SWITCH_SETTER(setHasFillgateEnabled, hasFillgateEnabled, CardKeys::HasFillgateEnabled, "Set Fillgate", true)
-CARD_SWITCH_SETTER(setHasHiddenFieldShowing, hasHiddenFieldShowing, CardKeys::HasHiddenFieldShowing, "Show Hidden Field", true)
-CARD_SWITCH_SETTER(setDoesRememberHiddenFieldState, doesRememberHiddenFieldState, CardKeys::DoesRememberHiddenFieldState,
-                   "Remember Hidden Field State", true)
+CARD_SWITCH_SETTER(setHasHiddenFieldShowing, hasHiddenFieldShowing, CardKeys::HasHiddenFieldShowing,
+                   "Show Hidden Field", true)
+CARD_SWITCH_SETTER(setDoesRememberHiddenFieldState, doesRememberHiddenFieldState,
+                   CardKeys::DoesRememberHiddenFieldState, "Remember Hidden Field State", true)
 CARD_SWITCH_SETTER(setHasEffectShowing, hasEffectShowing, CardKeys::HasEffectShowing, "Show Effect", false)
 
 #undef CARD_SWITCH_SETTER

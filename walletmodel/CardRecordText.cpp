@@ -26,8 +26,11 @@ QString read(const DBWallet::DDRecord& record, uint16_t id)
 
 QString readLines(const DBWallet::DDRecord& record, uint16_t id)
 {
-    const QString stored = read(record, id);
-    return stored.isNull() ? stored : RecordLineEnds::toModel(stored);
+    QString stored = read(record, id);
+    if (stored.isNull()) return stored;
+    const QString lines = RecordLineEnds::toModel(stored);
+    wipeString(stored);
+    return lines;
 }
 
 QString readName(const DBWallet::DDRecord& record, uint16_t id)

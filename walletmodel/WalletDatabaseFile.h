@@ -314,7 +314,8 @@ public:
     QString getTextFromAllFields(uint64_t cardId);
     // Adds the card the data carries, with its picture and attachment, to the category under a
     // free name; data that is no sound card record is refused and nothing changes.
-    bool addCardFromMimeData(const QMimeData& data, uint64_t categoryId, std::shared_ptr<CardObject>* newObject = nullptr);
+    bool addCardFromMimeData(const QMimeData& data, uint64_t categoryId,
+                             std::shared_ptr<CardObject>* newObject = nullptr);
 
     // Moves a card or a category into another category (none: the top level) as one committed
     // transaction, announced as one move, with an undo step that moves it back.

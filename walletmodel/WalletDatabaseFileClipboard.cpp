@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QMimeData>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,18 +52,36 @@ uint32_t embedPastedFile(DBWallet::WalletDatabase& wallet, DDCardRec& card, int 
 
 QString WalletDatabaseFile::getTextFromAllFields(uint64_t cardId)
 {
-    QString text;
+    std::vector<std::pair<QString, QString>> lines; // label with its colon, value
     if (const std::optional<CardFieldList> fields = getFieldListForCard(cardId)) {
         for (const auto& field : *fields) {
-            const QString value = field->stringValue();
+            QString value = field->stringValue();
             if (value.isEmpty()) continue;
-            const QString label = field->label().isEmpty() ? field->name() : field->label();
-            const QString separator = label.endsWith(':') ? QString() : QStringLiteral(":");
-            text += QStringLiteral("%1%2  %3\r\n").arg(label, separator, value);
+            QString label = field->label().isEmpty() ? field->name() : field->label();
+            if (!label.endsWith(':')) label += ':';
+            lines.emplace_back(std::move(label), std::move(value));
         }
     }
-    const QString notes = getNotesForCard(cardId);
-    if (!notes.isEmpty()) text += QStringLiteral("Notes:\r\n%1").arg(notes);
+    QString notes = getNotesForCard(cardId);
+    const QString notesHeading = QStringLiteral("Notes:\r\n");
+    qsizetype length = notes.isEmpty() ? 0 : notesHeading.size() + notes.size();
+    for (const auto& [label, value] : lines) length += label.size() + value.size() + 4;
+    // Built in one buffer of its final size, so that no grown-out-of buffer keeps a value; every
+    // copy made on the way is wiped.
+    QString text;
+    text.reserve(length);
+    for (auto& [label, value] : lines) {
+        text += label;
+        text += u"  ";
+        text += value;
+        text += u"\r\n";
+        wipeString(value);
+    }
+    if (!notes.isEmpty()) {
+        text += notesHeading;
+        text += notes;
+    }
+    wipeString(notes);
     return text;
 }
 

@@ -1,10 +1,10 @@
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
+#include "base/ReplacementFile.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
-#include "base/ReplacementFile.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QDir>

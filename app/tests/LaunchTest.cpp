@@ -234,6 +234,17 @@ TEST_F(LaunchTest, NothingToOpenShowsTheLaunchWindow)
     EXPECT_TRUE(app.documentController().launchWalletController()->isVisible());
 }
 
+TEST_F(LaunchTest, WithoutTheLaunchWindowAndNothingToOpenKestrinQuits)
+{
+    UserPreferences::setValue("LatestBuild", 40000);
+    UserPreferences::setEnableLaunchWindow(false);
+    AppController& app = launch(40000);
+    bool terminated = false;
+    QObject::connect(&app, &AppController::terminated, [&] { terminated = true; });
+    app.applicationDidFinishLaunching();
+    EXPECT_TRUE(terminated);
+}
+
 TEST_F(LaunchTest, TheSyncManagerItemIsDisabledWhileASyncStartsAndWhileTheManagerRuns)
 {
     UserPreferences::setValue("LatestBuild", 40000);

@@ -2,8 +2,10 @@
 
 #include "base/posix/PosixConnection.h"
 
-#include <QTcpServer>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -14,20 +16,41 @@ namespace platformlibposix {
 
 using cpplib::TCRefPtr;
 
-// Hands each accepted descriptor to the server instead of wrapping it in a QTcpSocket.
-class PosixConnectionServer::Listener : public QTcpServer {
-public:
-    explicit Listener(PosixConnectionServer* server) : m_server(server)
-    {
-        connect(this, &QTcpServer::acceptError, [this] { m_server->acceptFailed(); });
+namespace {
+
+// Connections taken per wake-up, so that a flood cannot keep the event loop to itself.
+constexpr int kAcceptsPerWakeUp = 16;
+constexpr int kFirstBackOffMilliseconds = 50;
+
+// Failures of one connection that leave the listener as it was: the next accept may work.
+bool failsOnlyThisConnection(int error)
+{
+    switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EPERM: return true;
+    default: return false;
     }
+}
 
-protected:
-    void incomingConnection(qintptr descriptor) override { m_server->accept(static_cast<int>(descriptor)); }
+// Deletes an object now, or once the event loop returns when it is busy in one of its signals.
+template <class Object> void dispose(std::unique_ptr<Object>& object, bool later)
+{
+    if (!object) return;
+    if (later)
+        object.release()->deleteLater();
+    else
+        object.reset();
+}
 
-private:
-    PosixConnectionServer* m_server;
-};
+} // namespace
 
 PosixConnectionServer::PosixConnectionServer(int32_t port) : m_port(port) {}
 
@@ -35,8 +58,12 @@ PosixConnectionServer::~PosixConnectionServer() { stop(); }
 
 bool PosixConnectionServer::start()
 {
-    if (m_listener) return false;
-    int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_descriptor >= 0) return false;
+    if (m_port < 0 || m_port > 65535) {
+        m_lastError = EINVAL;
+        return false;
+    }
+    int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0) {
         m_lastError = errno;
         return false;
@@ -47,31 +74,35 @@ bool PosixConnectionServer::start()
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(m_port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_port < 0 || m_port > 65535 || ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(descriptor, 128) != 0) {
-        m_lastError = m_port < 0 || m_port > 65535 ? EINVAL : errno;
+    socklen_t length = sizeof address;
+    if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(descriptor, 128) != 0
+        || ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        m_lastError = errno;
         ::close(descriptor);
         return false;
     }
-    auto listener = std::make_unique<Listener>(this);
-    if (!listener->setSocketDescriptor(descriptor)) {
-        m_lastError = EBADF;
-        ::close(descriptor);
-        return false;
-    }
-    m_listener = std::move(listener);
+    m_descriptor = descriptor;
+    m_boundPort = ntohs(address.sin_port);
+    m_backOff = 0;
+    m_notifier = std::make_unique<QSocketNotifier>(m_descriptor, QSocketNotifier::Read);
+    m_notifier->setEnabled(true);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { onReadable(); });
+    m_resumeTimer = std::make_unique<QTimer>();
+    m_resumeTimer->setSingleShot(true);
+    QObject::connect(m_resumeTimer.get(), &QTimer::timeout, [this] { resumeAccepting(); });
     return true;
 }
 
 void PosixConnectionServer::stop()
 {
-    if (!m_listener) return;
-    m_listener->close();
-    // Stopped from inside one of its own notifications: the listener goes once that returns.
-    if (m_dispatching)
-        m_listener.release()->deleteLater();
-    else
-        m_listener.reset();
+    if (m_descriptor < 0) return;
+    // Stopped from inside one of its own notifications: the notifier and timer go once that returns.
+    if (m_resumeTimer) m_resumeTimer->stop();
+    if (m_notifier) m_notifier->setEnabled(false);
+    dispose(m_notifier, m_dispatching > 0);
+    dispose(m_resumeTimer, m_dispatching > 0);
+    ::close(m_descriptor);
+    m_descriptor = -1;
 }
 
 bool PosixConnectionServer::setAcceptHandler(AcceptFunction f, void* context)
@@ -83,19 +114,40 @@ bool PosixConnectionServer::setAcceptHandler(AcceptFunction f, void* context)
 
 std::wstring PosixConnectionServer::getAddress()
 {
-    if (!m_listener || !m_listener->isListening()) return {};
-    return L"127.0.0.1:" + std::to_wstring(m_listener->serverPort());
+    if (m_descriptor < 0) return {};
+    return L"127.0.0.1:" + std::to_wstring(m_boundPort);
 }
 
-void PosixConnectionServer::accept(int descriptor)
+void PosixConnectionServer::onReadable()
 {
-    TCRefPtr<PosixConnection> connection(new PosixConnection(descriptor));
-    if (m_accept) dispatch(connection); // otherwise it closes as its last reference goes
+    std::weak_ptr<int> alive = m_alive;
+    for (int taken = 0; taken < kAcceptsPerWakeUp && !alive.expired() && m_descriptor >= 0; ++taken) {
+        const int descriptor = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            if (failsOnlyThisConnection(errno)) continue;
+            return acceptFailed(errno);
+        }
+        m_backOff = 0;
+        TCRefPtr<PosixConnection> connection(new PosixConnection(descriptor));
+        if (m_accept) dispatch(connection); // otherwise it closes as its last reference goes
+    }
 }
 
-void PosixConnectionServer::acceptFailed()
+// Out of descriptors or memory: the waiting connection stays readable, so the listener rests
+// until some may have been freed, then tries again.
+void PosixConnectionServer::acceptFailed(int error)
 {
+    m_lastError = error;
+    m_backOff = std::min(m_backOff ? m_backOff * 2 : kFirstBackOffMilliseconds, maxBackOffMilliseconds);
+    m_notifier->setEnabled(false);
+    m_resumeTimer->start(m_backOff);
     if (m_accept) dispatch(nullptr);
+}
+
+void PosixConnectionServer::resumeAccepting()
+{
+    if (m_descriptor >= 0 && m_notifier) m_notifier->setEnabled(true);
 }
 
 // The handler may stop the server or drop the last reference to it.

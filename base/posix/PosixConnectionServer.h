@@ -3,14 +3,20 @@
 
 #include <memory>
 
-class QTcpServer;
+class QSocketNotifier;
+class QTimer;
 
 namespace platformlibposix {
 
 // A listener on 127.0.0.1 only, served by the event loop of the thread that starts it. Each
-// accepted socket becomes a PosixConnection handed to the accept handler.
+// accepted socket becomes a PosixConnection handed to the accept handler. When accepting fails
+// for want of descriptors or memory, the handler hears of it, and the listener pauses and
+// tries again after a growing back-off instead of spinning on the waiting connection.
 class PosixConnectionServer : public cpprestlib::ConnectionServer {
 public:
+    // Longest pause after failed accepts.
+    static constexpr int maxBackOffMilliseconds = 1000;
+
     // Port 0 lets the system choose.
     explicit PosixConnectionServer(int32_t port);
     ~PosixConnectionServer() override;
@@ -21,23 +27,26 @@ public:
     bool setAcceptHandler(AcceptFunction f, void* context) override;
     std::wstring getAddress() override;
 
-    // The error number of the last failure to listen.
+    // The error number of the last failure to listen or accept.
     int getLastError() const { return m_lastError; }
 
 private:
-    class Listener;
-
-    void accept(int descriptor);
-    void acceptFailed();
+    void onReadable();
+    void acceptFailed(int error);
+    void resumeAccepting();
     void dispatch(cpplib::TCRefPtr<cpprestlib::Connection> connection);
 
     int32_t m_port;
+    uint16_t m_boundPort = 0;
+    int m_descriptor = -1;
     AcceptFunction m_accept = nullptr;
     void* m_acceptContext = nullptr;
     int m_lastError = 0;
+    int m_backOff = 0;
     int m_dispatching = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>();
-    std::unique_ptr<QTcpServer> m_listener;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<QTimer> m_resumeTimer;
 };
 
 } // namespace platformlibposix

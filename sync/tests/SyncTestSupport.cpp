@@ -53,7 +53,7 @@ public:
         if (!mkdtemp(pattern.data()))
             return;
         m_root = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
             const std::string folder = m_root + "/" + name;
             mkdir(folder.c_str(), 0700);
             setenv(name, folder.c_str(), 1);

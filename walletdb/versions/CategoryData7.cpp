@@ -84,6 +84,9 @@ uint32_t CategoryData7::save()
         return RESULT_OK;
     WbxmlWriter writer(kUtf8);
     writer.writeDocument(*m_root);
+    // A tree nested deeper than a document holds is refused: stored, the wallet would not open.
+    if (writer.failed())
+        return DBW_DATABASE_FORMAT;
     const auto* bytes = reinterpret_cast<const uint8_t*>(writer.bytes());
     if (uint32_t code = replaceSectionContent(m_file, m_section, bytes, uint32_t(writer.length())))
         return code;

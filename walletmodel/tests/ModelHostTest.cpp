@@ -87,7 +87,8 @@ TEST_F(ModelHostTest, EditsAndTheirUndoCallTheHostAsTheBehaviourImplies)
     EXPECT_EQ(undo.undoActionName(), "Change Icon");
     undo.undo();
     EXPECT_EQ(takeCalls(), (Calls{select(*visa), appearance(*visa)}));
-    EXPECT_EQ(open.file.getIconForCard(visa->objectid())->iconNumber(), WalletDatabaseFile::defaultIconForCardType(0).iconNumber());
+    EXPECT_EQ(open.file.getIconForCard(visa->objectid())->iconNumber(),
+              WalletDatabaseFile::defaultIconForCardType(0).iconNumber());
     expectFileMatchesModel();
 
     EXPECT_EQ(undo.undoActionName(), "Rename Card");
@@ -187,16 +188,19 @@ TEST_F(ModelHostTest, ChildListsAnnounceEachChangeBeforeAndAfterWithoutNesting)
     EXPECT_EQ(log.take(), (Events{"will Home insert 2 (size 3)", "did Home insert 2 (size 4)"})) << "add a card";
 
     card->setName("Zoo");
-    EXPECT_EQ(log.take(), (Events{"will Home move Home:2 to Home:3 (size 4)", "did Home move Home:2 to Home:3 (size 4)"}))
+    EXPECT_EQ(log.take(),
+              (Events{"will Home move Home:2 to Home:3 (size 4)", "did Home move Home:2 to Home:3 (size 4)"}))
         << "a rename that re-sorts";
     card->setName("Zoe");
     EXPECT_TRUE(log.take().empty()) << "a rename that keeps the row moves nothing";
 
     ASSERT_TRUE(open.file.moveExistingChild(*card, work.get()));
-    EXPECT_EQ(log.take(), (Events{"will Home move Home:3 to Work:0 (size 4)", "did Home move Home:3 to Work:0 (size 3)"}))
+    EXPECT_EQ(log.take(),
+              (Events{"will Home move Home:3 to Work:0 (size 4)", "did Home move Home:3 to Work:0 (size 3)"}))
         << "a move to another category is one move, told by the list it leaves";
     ASSERT_TRUE(open.file.moveExistingChild(*sub, nullptr));
-    EXPECT_EQ(log.take(), (Events{"will Home move Home:0 to top:1 (size 3)", "did Home move Home:0 to top:1 (size 2)"}));
+    EXPECT_EQ(log.take(),
+              (Events{"will Home move Home:0 to top:1 (size 3)", "did Home move Home:0 to top:1 (size 2)"}));
     ASSERT_TRUE(open.file.moveExistingChild(*sub, home.get()));
     EXPECT_EQ(log.take(), (Events{"will top move top:1 to Home:0 (size 3)", "did top move top:1 to Home:0 (size 2)"}));
 

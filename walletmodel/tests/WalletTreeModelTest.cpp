@@ -105,7 +105,8 @@ TEST_F(WalletTreeModelTest, FollowsEveryEditUndoAndRedoUnderTheModelTester)
     EXPECT_EQ(moved.size(), 1) << "a rename that re-sorts is one move";
     EXPECT_GE(changed.size(), 1) << "and the row shows the new name";
     EXPECT_EQ(model.indexOfObject(renamed->objectid()).data().toString(), "Zebra");
-    EXPECT_EQ(model.indexOfObject(renamed->objectid()).row(), model.rowCount(model.indexOfObject(work->objectid())) - 1);
+    EXPECT_EQ(model.indexOfObject(renamed->objectid()).row(),
+              model.rowCount(model.indexOfObject(work->objectid())) - 1);
     EXPECT_EQ(rowsOf(model), freshRows());
 
     const auto traveller = cardIn(*finance, 2);
@@ -146,6 +147,24 @@ TEST_F(WalletTreeModelTest, FollowsEveryEditUndoAndRedoUnderTheModelTester)
     ASSERT_TRUE(open.file.loadCategories());
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(model.indexOfObject(work->objectid()).internalId(), before.internalId());
+    EXPECT_EQ(rowsOf(model), freshRows());
+
+    // Deleting a card with its shortcut elsewhere, and a category with everything in it (the
+    // reload made new objects).
+    home = std::static_pointer_cast<CategoryObject>(open.file.objectWithID(home->objectid()));
+    work = std::static_pointer_cast<CategoryObject>(open.file.objectWithID(work->objectid()));
+    cards = std::static_pointer_cast<CategoryObject>(open.file.objectWithID(cards->objectid()));
+    ASSERT_TRUE(home && work && cards);
+    const auto source = cardIn(*home, 0);
+    std::shared_ptr<CardObject> shortcut;
+    ASSERT_TRUE(open.file.addNewShortcutWithName("Link", source->objectid(), work.get(), &shortcut));
+    const qsizetype removals = removed.size();
+    ASSERT_TRUE(open.file.deleteCard(*source, true));
+    EXPECT_EQ(removed.size(), removals + 2);
+    EXPECT_FALSE(model.indexOfObject(shortcut->objectid()).isValid());
+    EXPECT_EQ(rowsOf(model), freshRows());
+    ASSERT_TRUE(open.file.deleteCategory(*cards));
+    EXPECT_FALSE(model.indexOfObject(cards->objectid()).isValid());
     EXPECT_EQ(rowsOf(model), freshRows());
     EXPECT_TRUE(open.errors.reports.empty());
 }

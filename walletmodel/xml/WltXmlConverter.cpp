@@ -9,6 +9,7 @@
 #include "walletmodel/xml/WltXmlExporter.h"
 #include "walletmodel/xml/WltXmlImporter.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ namespace {
 // whose key comes straight from the password.
 constexpr uint32_t kExportFormat = 13;
 constexpr uint32_t kImportFormat = 12;
+// A format-12 wallet holds about 16 MiB; a document four times as large carries more than that
+// (its texts and files are stored at least as compactly as the XML spells them), so it is refused
+// before it is read: parsed, it would take several times its size in memory to fail anyway.
+constexpr int64_t kMaxDocumentBytes = int64_t(64) << 20;
+
+void refuseOversized(int64_t length)
+{
+    if (length > kMaxDocumentBytes)
+        throw WltXmlConverter::Exception(
+            L"The wallet is full: a document of %lld MB does not fit in a wallet, which holds at most about 16 MB.",
+            (long long)(length >> 20));
+}
 
 XmlDocPtr exportDocument(const wchar_t* walletPath, bool plainMode, const wchar_t* password, bool lenient)
 {
@@ -45,6 +58,7 @@ XmlCharPtr dump(xmlDoc& document, int& length)
 void importDocument(const char* bytes, size_t length, const wchar_t* walletPath, const wchar_t* password,
                     const wchar_t* fileFolder)
 {
+    refuseOversized(int64_t(length));
     const XmlDocPtr document = WalletXmlParser::parse(bytes, length);
     if (!document)
         throw WltXmlConverter::Exception(L"Unable to parse xml document");
@@ -120,6 +134,7 @@ void WltXmlConverter::importFromFile(const wchar_t* xmlPath, const wchar_t* wall
     cpplib::TCRefPtr<cpplib::FileSystem> fileSystem = GetPlatform()->getFileSystem();
     if (!xmlPath || !fileSystem->fileExists(xmlPath))
         throw WltXmlConverter::Exception(L"Input filespec %ls not found", xmlPath ? xmlPath : L"");
+    refuseOversized(fileSystem->getFileSize(fileSystem->makeFile(xmlPath)));
     std::vector<char> bytes;
     if (!readFile(xmlPath, bytes))
         throw WltXmlConverter::Exception(L"Unable to parse xml document");

@@ -17,6 +17,7 @@
 #include <libxml/xpath.h>
 
 #include <memory>
+#include <vector>
 
 using DBWallet::Category;
 using DBWallet::DDCardRec;
@@ -70,6 +71,45 @@ bool isBareFileName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// Element nesting the import walks through, far deeper than any exported document.
+constexpr int kMaxElementDepth = 4 * DBWallet::CategoryList::kMaxNesting;
+
+// Refuses a document whose categories nest deeper than a wallet's category document holds, or
+// whose elements nest deeper than the import walks, before anything is made. Walked with a list
+// of its own, so that no depth is too deep to be refused.
+void checkNesting(const xmlNode* root)
+{
+    struct Level {
+        const xmlNode* node;
+        int depth;
+        int categories;
+    };
+    std::vector<Level> open{{root, 1, 0}};
+    while (!open.empty()) {
+        const Level level = open.back();
+        open.pop_back();
+        if (level.depth > kMaxElementDepth)
+            throw WltXmlConverter::Exception(L"Unable to import: the XML elements are nested more than %d deep.",
+                                             kMaxElementDepth);
+        const int categories = level.categories + (isElement(level.node, "category") ? 1 : 0);
+        if (categories > DBWallet::CategoryList::kMaxNesting)
+            throw WltXmlConverter::Exception(
+                L"Unable to import: the categories are nested more than %d levels deep, deeper than a wallet can hold.",
+                DBWallet::CategoryList::kMaxNesting);
+        for (const xmlNode* child = level.node->children; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE)
+                open.push_back({child, level.depth + 1, categories});
+    }
+}
+
+// A failure to store a card: the wallet may simply be full.
+[[noreturn]] void cardFailed(uint32_t result, const std::wstring& name)
+{
+    if (result == DBWallet::DBA_INVALID_BLOCK)
+        throw WltXmlConverter::Exception(L"The wallet is full: card \"%ls\" does not fit in it.", name.c_str());
+    throw WltXmlConverter::Exception(L"Wallet exception %d on card \"%ls\"", int(result), name.c_str());
+}
+
 // The id, or a new one when it is taken already.
 uint64_t unusedId(std::unordered_set<uint64_t>& taken, uint64_t id)
 {
@@ -85,6 +125,7 @@ WltXmlImporter::WltXmlImporter(const xmlDoc& document, const wchar_t* fileFolder
 {
     if (!m_categories)
         throw WltXmlConverter::Exception(L"No categories in XML.");
+    checkNesting(m_root);
     if (fileFolder)
         m_fileFolder = fileFolder;
 
@@ -125,8 +166,11 @@ void WltXmlImporter::fill(DBWallet::WalletDatabase& wallet, const wchar_t* walle
 
 void WltXmlImporter::commit()
 {
-    if (const uint32_t result = m_wallet->commit())
+    if (const uint32_t result = m_wallet->commit()) {
+        if (result == DBWallet::DBA_INVALID_BLOCK)
+            throw WltXmlConverter::Exception(L"The wallet is full: %ls cannot hold what the document holds.", m_walletPath);
         throw WltXmlConverter::Exception(L"Unable to commit changes to %ls (error %d)", m_walletPath, int(result));
+    }
     m_uncommittedCards = 0;
 }
 
@@ -238,7 +282,7 @@ void WltXmlImporter::importCard(const xmlNode* element, uint64_t categoryId)
     // Encrypted blocks are stored as they came; a plain document's cards are encrypted under the
     // new wallet's key.
     if (const uint32_t result = m_wallet->addCard(card, !m_settings.encryptedData()))
-        throw WltXmlConverter::Exception(L"Wallet exception %d on card \"%ls\"", int(result), reader.name().c_str());
+        cardFailed(result, reader.name());
     const bool embedsFiles = card.GetFileState(DDCardRec::SLOT_PICTURE) == DDCardRec::FILE_EMBEDDED ||
                              card.GetFileState(DDCardRec::SLOT_ATTACHMENT) == DDCardRec::FILE_EMBEDDED;
     if (embedsFiles || ++m_uncommittedCards >= kCardsPerCommit)

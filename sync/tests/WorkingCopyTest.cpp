@@ -1,0 +1,381 @@
+#include "SyncTestSupport.h"
+
+#include "base/testing/ScratchFolder.h"
+#include "base/testing/WalletFileBuilder.h"
+#include "sync/AttachedFileManager.h"
+#include "sync/SLDATCopy.h"
+#include "sync/SLDATLastSync.h"
+#include "sync/SLDATLocal.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/TandrelSyncContext.h"
+#include "sync/testing/FolderCopySLDAT.h"
+#include "sync/testing/RecordingLog.h"
+#include "sync/testing/TestWallet.h"
+#include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace Sync;
+using DBWallet::DDCardRec;
+using synctesting::FolderCopySLDAT;
+using synctesting::RecordingLog;
+using synctesting::TestWallet;
+
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path) { return synctest::readFile(path.string()); }
+
+// The names in the private sync folder that begin with the prefix.
+size_t tempCopies(const char* prefix)
+{
+    const std::filesystem::path folder = QString::fromStdWString(getSyncTempFolder()).toStdString();
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().rfind(prefix, 0) == 0;
+    return count;
+}
+
+uint32_t versionOf(const std::wstring& path)
+{
+    DBWallet::Wallet wallet(0);
+    wallet.setMinimumVersion(1);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0))
+        return 0;
+    const uint32_t version = wallet.getDatabaseVersion();
+    wallet.close();
+    return version;
+}
+
+uint32_t commitCountOf(const std::wstring& path)
+{
+    DBWallet::DBAccess raw(nullptr, 2);
+    bool created = false;
+    if (raw.open(path.c_str(), created, 4, 0))
+        return 0;
+    const uint32_t count = raw.getCommitCount();
+    raw.close();
+    return count;
+}
+
+// The raw counts section of a ".lastsync" file.
+std::vector<uint8_t> countsSectionOf(const std::wstring& path)
+{
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0))
+        return {};
+    std::vector<uint8_t> bytes(8);
+    const uint32_t code = wallet.readSettingsSection(bytes.data(), 8);
+    wallet.close();
+    return code ? std::vector<uint8_t>{} : bytes;
+}
+
+std::unique_ptr<BufferedCard> plainCard(int64_t id, const wchar_t* name, int64_t category)
+{
+    DDCardRec record;
+    EXPECT_EQ(record.CreateCard(name, static_cast<uint64_t>(category), 0, static_cast<uint64_t>(id)), 0u);
+    record.setReadable(true);
+    EXPECT_EQ(record.SetCharField(DDCardRec::NOTES, L"protected"), 0u);
+    EXPECT_EQ(record.UpdateProtectedHash(), 0u);
+    return std::make_unique<BufferedCard>(nullptr, record, false, false);
+}
+
+void makeWallet(const std::wstring& path, uint32_t version = 13, const wchar_t* password = L"secret")
+{
+    TestWallet wallet(path, version, password);
+    const uint64_t category = wallet.addCategory(L"Bank");
+    wallet.addCard(L"Visa", category, L"1234");
+}
+
+class WorkingCopies : public ::testing::Test {
+protected:
+    std::wstring path(const char* name) const { return scratch.file(name); }
+    std::filesystem::path file(const char* name) const { return scratch.path() / name; }
+
+    ScratchFolder scratch;
+    AttachedFileManager::Scope files;
+};
+
+} // namespace
+
+TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
+{
+    makeWallet(path("W.wlt"));
+    const std::string before = bytesOf(file("W.wlt"));
+    {
+        SLDATLocalCopy copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
+        copy.setPassword(L"secret");
+        copy.open(kOpenOrCreate);
+        ASSERT_TRUE(copy.unlock(nullptr));
+        copy.addCard(*plainCard(77, L"Added", 1));
+        EXPECT_TRUE(copy.close(true));
+        EXPECT_NE(bytesOf(file("W.wlt")), before);
+        EXPECT_EQ(tempCopies("SLDATLocalCopy"), 1u);
+    }
+    EXPECT_EQ(bytesOf(file("W.wlt")), before);
+    EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
+
+    {
+        SLDATLocalCopy copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
+        copy.setPassword(L"secret");
+        copy.open(kOpenOrCreate);
+        ASSERT_TRUE(copy.unlock(nullptr));
+        copy.addCard(*plainCard(77, L"Added", 1));
+        EXPECT_TRUE(copy.close(true));
+        copy.finish();
+    }
+    EXPECT_NE(bytesOf(file("W.wlt")), before);
+    EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
+}
+
+TEST_F(WorkingCopies, ALocalCopyOpenedOnlyToReadChangesNothing)
+{
+    makeWallet(path("W.wlt"));
+    const std::string before = bytesOf(file("W.wlt"));
+    {
+        SLDATLocalCopy copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
+        copy.open(kOpenSource);
+        EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
+        copy.close(false);
+    }
+    EXPECT_EQ(bytesOf(file("W.wlt")), before);
+
+    {
+        SLDATLocalCopy created(TandrelSyncContext::instance(), path("New.wlt").c_str());
+        created.open(kOpenOrCreate);
+        ASSERT_TRUE(created.unlock(nullptr));
+        created.addCard(*plainCard(1, L"Card", 1));
+        created.close(true);
+        EXPECT_TRUE(std::filesystem::exists(file("New.wlt")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("New.wlt")));
+}
+
+TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
+{
+    std::filesystem::create_directories(file("remote"));
+    makeWallet(path("remote/R.wlt"));
+    const std::string before = bytesOf(file("remote/R.wlt"));
+    {
+        FolderCopySLDAT copy(scratch.file("remote"), L"R.wlt");
+        EXPECT_TRUE(copy.exists());
+        EXPECT_TRUE(copy.canCreate());
+        EXPECT_EQ(copy.prepareCount, 1);
+        copy.open(kOpenReadWrite);
+        EXPECT_EQ(copy.fetchCount, 1);
+        EXPECT_TRUE(copy.lastMustExist);
+        const std::wstring working = copy.getPath();
+        EXPECT_NE(working.find(L"/SLDATCopy"), std::wstring::npos);
+        // Unchanged: nothing to store, and a second close says the same.
+        EXPECT_FALSE(copy.close(true));
+        EXPECT_FALSE(copy.close(true));
+        copy.finish();
+        EXPECT_EQ(copy.storeCount, 0);
+        EXPECT_FALSE(std::filesystem::exists(QString::fromStdWString(working).toStdString()));
+    }
+    EXPECT_EQ(bytesOf(file("remote/R.wlt")), before);
+
+    {
+        FolderCopySLDAT copy(scratch.file("remote"), L"R.wlt");
+        copy.setPassword(L"secret");
+        copy.open(kOpenReadWrite);
+        ASSERT_TRUE(copy.unlock(nullptr));
+        copy.addCard(*plainCard(77, L"Added", 1));
+        EXPECT_TRUE(copy.close(true));
+        EXPECT_TRUE(copy.close(false));
+        copy.finish();
+        EXPECT_EQ(copy.storeCount, 1);
+    }
+    EXPECT_NE(bytesOf(file("remote/R.wlt")), before);
+    EXPECT_EQ(tempCopies("SLDATCopy"), 0u);
+}
+
+TEST_F(WorkingCopies, ARemoteThatDidNotExistIsStoredEvenUnchanged)
+{
+    std::filesystem::create_directories(file("remote"));
+    FolderCopySLDAT copy(scratch.file("remote"), L"New.wlt");
+    EXPECT_FALSE(copy.exists());
+    copy.open(kOpenOrCreate);
+    EXPECT_FALSE(copy.lastMustExist);
+    EXPECT_TRUE(copy.exists());
+    copy.close(true);
+    copy.finish();
+    EXPECT_EQ(copy.storeCount, 1);
+    EXPECT_TRUE(std::filesystem::exists(file("remote/New.wlt")));
+}
+
+TEST_F(WorkingCopies, AFailedCloseLeavesTheRemoteUnreplaced)
+{
+    std::filesystem::create_directories(file("remote"));
+    makeWallet(path("remote/R.wlt"));
+    const std::string before = bytesOf(file("remote/R.wlt"));
+    FolderCopySLDAT copy(scratch.file("remote"), L"R.wlt");
+    copy.setPassword(L"secret");
+    copy.open(kOpenReadWrite);
+    ASSERT_TRUE(copy.unlock(nullptr));
+    copy.addCard(*plainCard(77, L"Added", 1));
+    CategoryMap categories;
+    copy.getCategories(categories);
+    categories[0].category.setName(L"No id");
+    copy.setCategories(categories);
+    EXPECT_THROW(copy.close(true), SyncException);
+    copy.finish();
+    EXPECT_EQ(copy.storeCount, 0);
+    EXPECT_EQ(bytesOf(file("remote/R.wlt")), before);
+}
+
+TEST_F(WorkingCopies, AFolderWalletIsConvertedAtItsFirstTwoWayOpen)
+{
+    makeWallet(path("F.wlt"), 12);
+    {
+        SLDATFolder folder(path("F.wlt").c_str(), L"Folder");
+        folder.setPassword(L"secret");
+        folder.open(kOpenSource);
+        folder.close(false);
+        EXPECT_EQ(versionOf(path("F.wlt")), 12u);
+        folder.open(kOpenReadWrite);
+        folder.close(false);
+        EXPECT_EQ(versionOf(path("F.wlt")), 13u);
+    }
+    makeWallet(path("G.wlt"), 12);
+    SLDATFolder destination(path("G.wlt").c_str(), L"Folder");
+    destination.setPassword(L"secret");
+    destination.open(kOpenDestination);
+    destination.close(false);
+    EXPECT_EQ(versionOf(path("G.wlt")), 12u);
+}
+
+TEST_F(WorkingCopies, TheLastSyncCopyKeepsItsCommitCounts)
+{
+    {
+        SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+        base.open(kOpenOrCreate);
+        uint32_t local = 1, remote = 1;
+        base.getCommitCounts(local, remote);
+        EXPECT_EQ(local, 0u);
+        EXPECT_EQ(remote, 0u);
+        base.setCommitCounts(5, 9);
+        EXPECT_TRUE(base.close(true));
+        base.finish();
+    }
+    EXPECT_EQ(countsSectionOf(path("W.wlt.lastsync")), (std::vector<uint8_t>{5, 0, 0, 0, 9, 0, 0, 0}));
+
+    const uint32_t counter = commitCountOf(path("W.wlt.lastsync"));
+    {
+        SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+        base.open(kOpenOrCreate);
+        uint32_t local = 0, remote = 0;
+        base.getCommitCounts(local, remote);
+        EXPECT_EQ(local, 5u);
+        EXPECT_EQ(remote, 9u);
+        base.setCommitCounts(5, 9);
+        EXPECT_FALSE(base.saveSyncState());
+        EXPECT_FALSE(base.close(true));
+        base.finish();
+    }
+    EXPECT_EQ(commitCountOf(path("W.wlt.lastsync")), counter);
+
+    SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+    base.open(kOpenOrCreate);
+    uint32_t local = 0, remote = 0;
+    base.getCommitCounts(local, remote);
+    base.setCommitCounts(7, 8);
+    base.getCommitCounts(local, remote);
+    EXPECT_EQ(local, 7u);
+    base.close(false);
+    base.getCommitCounts(local, remote);
+    EXPECT_EQ(local, 5u);
+    EXPECT_EQ(remote, 9u);
+}
+
+TEST_F(WorkingCopies, TheLastSyncCopyKeepsOnlyThePlainPartOfCards)
+{
+    SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+    base.open(kOpenOrCreate);
+    base.addCard(*plainCard(42, L"Visa", 3));
+    BufferedCard card;
+    base.getCard(42, card);
+    EXPECT_EQ(card.getCardId(), 42);
+    EXPECT_EQ(card.getName(), L"Visa");
+    EXPECT_EQ(card.getCategoryId(), 3);
+    const uint16_t* words = card.GetRecord();
+    const uint32_t length = card.GetLength();
+    ASSERT_GE(length, 3u);
+    EXPECT_EQ(words[length - 2], DDCardRec::DELIMITER);
+    EXPECT_EQ(words[length - 1], 4);
+    EXPECT_EQ(card.GetFieldPtr(DDCardRec::NOTES), nullptr);
+
+    BufferedCard missing;
+    base.getCardIfPresent(99, missing);
+    EXPECT_EQ(missing.getCardId(), 0);
+    EXPECT_FALSE(base.hasBufferedCard(99));
+    EXPECT_TRUE(base.close(true));
+    base.finish();
+}
+
+TEST_F(WorkingCopies, AnOlderLastSyncCopyIsUpgradedWithItsCounts)
+{
+    {
+        TestWallet old(path("W.lastsync"), 12, nullptr);
+        const uint8_t counts[8] = {3, 0, 0, 0, 4, 0, 0, 0};
+        ASSERT_EQ(old.change([&] { return old.wallet.writeSettingsSection(counts, 8); }), 0u);
+    }
+    RecordingLog log;
+    SLDATLastSync base(TandrelSyncContext::instance(), path("W.lastsync").c_str(), true);
+    base.setLog(&log);
+    base.setTargetVersion(13);
+    base.open(kOpenOrCreate);
+    EXPECT_EQ(base.getDatabaseVersion(), 13);
+    uint32_t local = 0, remote = 0;
+    base.getCommitCounts(local, remote);
+    EXPECT_EQ(local, 3u);
+    EXPECT_EQ(remote, 4u);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(WorkingCopies, AVeryOldLastSyncCopyIsStartedAnew)
+{
+    walletfixture::WalletDescription old(6);
+    old.categories = {{.name = u"Bank", .id = 1}};
+    walletfixture::writeWalletFile(old, file("W.lastsync").string());
+    RecordingLog log;
+    SLDATLastSync base(TandrelSyncContext::instance(), path("W.lastsync").c_str(), true);
+    base.setLog(&log);
+    base.setTargetVersion(13);
+    base.open(kOpenOrCreate);
+    EXPECT_EQ(base.getDatabaseVersion(), 13);
+    CardIndex index;
+    base.getCardIndex(index);
+    EXPECT_TRUE(index.empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].kind, kLogError);
+}
+
+TEST_F(WorkingCopies, ALastSyncCopyThatCanBeNeitherUpgradedNorDeletedStopsTheSync)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root deletes files in read-only folders";
+    std::filesystem::create_directories(file("locked"));
+    walletfixture::WalletDescription old(6);
+    walletfixture::writeWalletFile(old, file("locked/W.lastsync").string());
+    std::filesystem::permissions(file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    SLDATLastSync base(TandrelSyncContext::instance(), path("locked/W.lastsync").c_str(), true);
+    base.setTargetVersion(13);
+    try {
+        base.open(kOpenOrCreate);
+        ADD_FAILURE() << "no exception";
+    } catch (const SyncException& exception) {
+        EXPECT_TRUE(exception.isKey(IDS_SYNCEXCEPTION_CANTCONVERTWALLET));
+    }
+    std::filesystem::permissions(file("locked"), std::filesystem::perms::owner_all);
+}
