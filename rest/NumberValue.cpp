@@ -11,13 +11,18 @@ cpplib::TCRefPtr<Value> NumberValue::create(int64_t value)
 
 std::wstring NumberValue::getString() const
 {
+    std::wstring text;
+    appendJSON(text);
+    return text;
+}
+
+void NumberValue::appendJSON(std::wstring& out) const
+{
     // to_chars handles the most negative value, which has no positive counterpart.
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, m_value).ptr;
-    return std::wstring(digits, end);
+    out.append(digits, end);
 }
-
-void NumberValue::appendJSON(std::wstring& out) const { out += getString(); }
 
 ByteBuffer NumberValue::getData() const
 {

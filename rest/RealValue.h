@@ -20,6 +20,7 @@ public:
 
 private:
     explicit RealValue(double value) : m_value(value) {}
+    void appendDecimals(std::wstring& out) const;
     const double m_value;
 };
 

@@ -3,27 +3,34 @@
 #include "walletcrypto/Pbkdf2.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 
 namespace {
 
-// Iterations per millisecond, from derivations run for at least 20 ms.
+// This thread's processor time in milliseconds: a busy machine must not make the count smaller.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Iterations per millisecond of processor time, from derivations run for at least 20 ms.
 double measureIterationsPerMillisecond()
 {
-    using Clock = std::chrono::steady_clock;
     constexpr uint32_t kRound = 2000;
     const uint8_t password[32] = {};
     const uint8_t salt[32] = {1};
     uint8_t key[32];
     uint64_t iterations = 0;
-    const Clock::time_point start = Clock::now();
+    const double start = threadMilliseconds();
     double elapsed = 0;
     do {
         pbkdf2HmacSha1(password, sizeof password, salt, sizeof salt, key, sizeof key, kRound);
         iterations += kRound;
-        elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        elapsed = threadMilliseconds() - start;
     } while (elapsed < 20);
     return double(iterations) / elapsed;
 }

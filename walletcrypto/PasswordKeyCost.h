@@ -8,8 +8,8 @@ constexpr uint32_t kMaxPasswordKeyIterations = 10000000;
 // How long one derivation of a new password key should take.
 constexpr uint32_t kPasswordKeyMilliseconds = 100;
 
-// The count that takes about the given time on this machine, within the bounds (the machine's
-// speed is measured once per process).
+// The count that takes about the given processor time on this machine, within the bounds (the
+// machine's speed is measured once per process).
 uint32_t timedPasswordKeyIterations(uint32_t milliseconds);
 
 // The count for a new password key: timed to kPasswordKeyMilliseconds, or to the milliseconds
