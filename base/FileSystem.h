@@ -10,6 +10,37 @@ namespace cpplib {
 
 class Folder;
 
+// What openStream opens a file for.
+enum class OpenAccess : int { Read = 1, Write = 2, ReadWrite = 3 };
+
+// What other openers may do while the stream is open. Linux does not enforce it: the file lock
+// is what keeps writers apart.
+enum class OpenShare : int { None = 0, Read = 1, Write = 2, ReadWrite = 3 };
+constexpr OpenShare operator|(OpenShare a, OpenShare b) { return OpenShare(int(a) | int(b)); }
+
+// What openStream does with a missing or an existing file.
+enum class OpenDisposition : int {
+    CreateAlways = 0,     // made when missing, emptied when present
+    CreateNew = 1,        // made; refused when present
+    OpenAlways = 2,       // opened, made when missing
+    OpenExisting = 3,     // opened; refused when missing
+    TruncateExisting = 4, // opened and emptied; refused when missing
+};
+
+// The platform's creation options for a new file; Linux has none.
+enum class OpenOptions : int { None = 0 };
+
+// The kinds of error isErrorOfKind tells apart.
+enum class FileErrorKind : int {
+    Busy = 1,
+    NotFound = 2,
+    AccessDenied = 3,
+    OutOfMemory = 4,
+    DiskFull = 6,
+    Exists = 7,
+    BadName = 8,
+};
+
 // Times are 64-bit counts of 100-nanosecond units since 1601-01-01 UTC.
 class File : public CRefCount {
 public:
@@ -55,11 +86,13 @@ public:
 
 class FileSystem : public CRefCount {
 public:
-    virtual TCRefPtr<FileStream> openStream(const wchar_t* path, int access, int share, int disposition,
-                                            int option1, int option2) = 0;
-    virtual TCRefPtr<FileStream> openStreamForFile(const TCRefPtr<File>& file, int access, int share,
-                                                   int disposition, int option1, int option2) = 0;
-    virtual int getOpenOption(int which) = 0;
+    virtual TCRefPtr<FileStream> openStream(const wchar_t* path, OpenAccess access, OpenShare share,
+                                            OpenDisposition disposition, OpenOptions option1,
+                                            OpenOptions option2) = 0;
+    virtual TCRefPtr<FileStream> openStreamForFile(const TCRefPtr<File>& file, OpenAccess access, OpenShare share,
+                                                   OpenDisposition disposition, OpenOptions option1,
+                                                   OpenOptions option2) = 0;
+    virtual OpenOptions getOpenOption(int which) = 0;
     virtual TCRefPtr<File> makeFile(const wchar_t* path) = 0;
     virtual TCRefPtr<Folder> makeFolder(const wchar_t* path) = 0;
     virtual bool copyFileObject(const TCRefPtr<File>& source, const TCRefPtr<File>& target, bool overwrite) = 0;
@@ -98,7 +131,7 @@ public:
     virtual size_t writeTextFile(const wchar_t* path, const wchar_t* text, size_t length) = 0;
     virtual int getLastError() = 0;
     virtual std::wstring getErrorText(int error) = 0;
-    virtual bool isErrorOfKind(int error, int kind) = 0;
+    virtual bool isErrorOfKind(int error, FileErrorKind kind) = 0;
 };
 
 } // namespace cpplib

@@ -4,11 +4,6 @@
 
 namespace {
 
-// Access, share and disposition of the file system's streams: write only, open an existing file
-// and truncate it.
-constexpr int kWriteOnly = 2;
-constexpr int kShareNone = 0;
-constexpr int kOpenAndTruncate = 4;
 // The prefix of the engine's temporary files.
 constexpr const wchar_t* kTemporaryPrefix = L"WLT";
 
@@ -34,7 +29,10 @@ ReplacementFile::~ReplacementFile()
 bool ReplacementFile::write(const void* bytes, size_t length)
 {
     cpplib::TCRefPtr<cpplib::FileStream> stream =
-        m_file ? m_fileSystem->openStreamForFile(m_file, kWriteOnly, kShareNone, kOpenAndTruncate, 0, 0) : nullptr;
+        m_file ? m_fileSystem->openStreamForFile(m_file, cpplib::OpenAccess::Write, cpplib::OpenShare::None,
+                                                 cpplib::OpenDisposition::TruncateExisting, cpplib::OpenOptions::None,
+                                                 cpplib::OpenOptions::None)
+               : nullptr;
     if (!stream) {
         m_error = m_fileSystem->getLastError();
         return false;

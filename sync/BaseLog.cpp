@@ -20,11 +20,6 @@ constexpr const wchar_t* kLineEnd = L"</span><br/>\n";
 constexpr const wchar_t* kBreak = L"<br/>\n";
 constexpr size_t kKeptCharacters = BaseLog::maxSize / 2;
 
-// File-system access, share and disposition codes: read only, open an existing file.
-constexpr int kReadOnly = 1;
-constexpr int kShareRead = 1;
-constexpr int kOpenExisting = 3;
-
 cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
 {
     return TandrelSyncContext::instance().getPlatform()->getFileSystem();
@@ -33,7 +28,9 @@ cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
 // The old log as text; empty when it cannot be read or is not UTF-8.
 std::wstring readOldLog(cpplib::FileSystem& files, const std::wstring& path)
 {
-    cpplib::TCRefPtr<cpplib::FileStream> stream = files.openStream(path.c_str(), kReadOnly, kShareRead, kOpenExisting, 0, 0);
+    cpplib::TCRefPtr<cpplib::FileStream> stream = files.openStream(path.c_str(), cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                         cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
+                         cpplib::OpenOptions::None);
     if (!stream)
         return {};
     std::string bytes;

@@ -29,10 +29,9 @@ std::wstring tempCopyName(const wchar_t* prefix, int32_t& counter)
 // The whole file; false when it cannot be read.
 bool readWholeFile(cpplib::FileSystem& files, const std::wstring& path, std::vector<char>& bytes)
 {
-    constexpr int kReadOnly = 1;
-    constexpr int kShareRead = 1;
-    constexpr int kOpenExisting = 3;
-    cpplib::TCRefPtr<cpplib::FileStream> stream = files.openStream(path.c_str(), kReadOnly, kShareRead, kOpenExisting, 0, 0);
+    cpplib::TCRefPtr<cpplib::FileStream> stream =
+        files.openStream(path.c_str(), cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                         cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None, cpplib::OpenOptions::None);
     if (!stream)
         return false;
     char chunk[65536];

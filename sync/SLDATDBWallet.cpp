@@ -210,7 +210,7 @@ void SLDATDBWallet::openOrCreate(uint32_t mode)
         files->createDirectoryPath(folder.c_str());
 
     bool created = true;
-    const int option = wantsOpenOption() ? files->getOpenOption(0) : 0;
+    const int option = wantsOpenOption() ? static_cast<int>(files->getOpenOption(0)) : 0;
     const uint32_t code = m_wallet->openFile(m_path.c_str(), created, kOpenReadWriteFlags, option);
     const bool otherVersion = code == kOlderFile || code == kNewerFile ||
                               (code == 0 && m_targetVersion &&
@@ -274,7 +274,7 @@ void SLDATDBWallet::replaceBeside(uint32_t mode, bool openedOld)
                                     getDisplayName().c_str());
     }
     bool created = false;
-    const int option = wantsOpenOption() ? files->getOpenOption(0) : 0;
+    const int option = wantsOpenOption() ? static_cast<int>(files->getOpenOption(0)) : 0;
     const uint32_t code = m_wallet->openFromFile(m_replacement->file(), created,
                                                  DBWallet::DBAccess::MODE_NEW_FILE | kOpenReadWriteFlags, option);
     if (code) {

@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint32_t kDataOffset = DDCardRec::EMBEDDED_HEAD;
 constexpr uint32_t kEncryptedDataOffset = DDCardRec::EMBEDDED_HEAD + DDCardRec::RANDOM_BLOCK_BYTES;
-// openStream: read access, shared reading, open an existing file.
-constexpr int kAccessRead = 1;
-constexpr int kShareRead = 1;
-constexpr int kOpenExisting = 3;
 
 // Spare bytes the cipher's block padding needs after a run of `length` bytes.
 uint32_t cipherSpare(const Cryptor& cryptor, uint64_t length)
@@ -191,7 +187,9 @@ uint32_t DDCardRec::SetFileFromPath(WalletDatabase& wallet, int slot, const wcha
     // The file is read whole before the slot's old reference is let go.
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
     cpplib::TCRefPtr<cpplib::FileStream> stream =
-        files ? files->openStream(path, kAccessRead, kShareRead, kOpenExisting, 0, 0) : nullptr;
+        files ? files->openStream(path, cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                                   cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
+                                   cpplib::OpenOptions::None) : nullptr;
     if (!stream)
         return DBA_FILE_OPEN;
     const int64_t size = stream->getSize();

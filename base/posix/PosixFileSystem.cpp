@@ -38,15 +38,17 @@ constexpr int kLongPath = kMaxPathBytes + 1;
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
 
-int openFlags(int access, int disposition)
+int openFlags(cpplib::OpenAccess access, cpplib::OpenDisposition disposition)
 {
-    int flags = access == 3 ? O_RDWR : access == 2 ? O_WRONLY : O_RDONLY;
+    using cpplib::OpenAccess;
+    using cpplib::OpenDisposition;
+    int flags = access == OpenAccess::ReadWrite ? O_RDWR : access == OpenAccess::Write ? O_WRONLY : O_RDONLY;
     switch (disposition) {
-    case 0: flags |= O_CREAT | O_TRUNC | O_NOFOLLOW; break;
-    case 1: flags |= O_CREAT | O_EXCL; break;
-    case 2: flags |= O_CREAT; break;
-    case 4: flags |= O_TRUNC; break;
-    default: break; // 3 and anything else: open an existing file
+    case OpenDisposition::CreateAlways: flags |= O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case OpenDisposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
+    case OpenDisposition::OpenAlways: flags |= O_CREAT; break;
+    case OpenDisposition::TruncateExisting: flags |= O_TRUNC; break;
+    default: break; // OpenExisting and anything else: open an existing file
     }
     return flags | O_CLOEXEC;
 }
@@ -132,8 +134,9 @@ std::wstring PosixFileSystem::pathOf(const cpplib::TCRefPtr<cpplib::File>& file)
     return file ? getItemPath(file) : std::wstring();
 }
 
-cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStream(const wchar_t* path, int access, int, int disposition,
-                                                                 int, int)
+cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStream(const wchar_t* path, cpplib::OpenAccess access,
+                                                                 cpplib::OpenShare, cpplib::OpenDisposition disposition,
+                                                                 cpplib::OpenOptions, cpplib::OpenOptions)
 {
     int fd = -1;
     onPath(path, [&](const char* p) {
@@ -167,14 +170,19 @@ int PosixFileSystem::createTemporary(const wchar_t* folderPath, const wchar_t* p
 }
 
 cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
-                                                                        int access, int share, int disposition,
-                                                                        int option1, int option2)
+                                                                        cpplib::OpenAccess access,
+                                                                        cpplib::OpenShare share,
+                                                                        cpplib::OpenDisposition disposition,
+                                                                        cpplib::OpenOptions option1,
+                                                                        cpplib::OpenOptions option2)
 {
     // A temporary is only ever reached through the descriptor that made it.
     if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(file.get())) {
         errno = 0;
         int fd = temporary->duplicate();
-        if (fd >= 0 && (disposition == 0 || disposition == 4) && ftruncate(fd, 0) != 0) fd = failAfter(fd);
+        const bool truncates = disposition == cpplib::OpenDisposition::CreateAlways ||
+                               disposition == cpplib::OpenDisposition::TruncateExisting;
+        if (fd >= 0 && truncates && ftruncate(fd, 0) != 0) fd = failAfter(fd);
         m_lastError = errno;
         if (fd < 0) return nullptr;
         return new PosixFileStream(fd);
@@ -182,7 +190,7 @@ cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStreamForFile(const cp
     return openStream(pathOf(file).c_str(), access, share, disposition, option1, option2);
 }
 
-int PosixFileSystem::getOpenOption(int) { return 0; }
+cpplib::OpenOptions PosixFileSystem::getOpenOption(int) { return cpplib::OpenOptions::None; }
 
 cpplib::TCRefPtr<cpplib::File> PosixFileSystem::makeFile(const wchar_t* path) { return new PosixFile(path); }
 
@@ -453,7 +461,9 @@ void PosixFileSystem::appendPath(std::wstring& path, const wchar_t* component)
 
 int64_t PosixFileSystem::getFileSize(cpplib::TCRefPtr<cpplib::File> file)
 {
-    cpplib::TCRefPtr<cpplib::FileStream> stream = openStreamForFile(file, 1, 1, 3, 0, 0);
+    cpplib::TCRefPtr<cpplib::FileStream> stream = openStreamForFile(file, cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                                                                 cpplib::OpenDisposition::OpenExisting,
+                                                                 cpplib::OpenOptions::None, cpplib::OpenOptions::None);
     if (!stream) return -1;
     const int64_t size = stream->getSize();
     stream->close();
@@ -487,7 +497,7 @@ size_t PosixFileSystem::writeTextFile(const wchar_t* path, const wchar_t* text, 
 {
     FILE* file = nullptr;
     onPath(path, [&](const char* p) {
-        const int fd = openSynced(p, openFlags(2, 0));
+        const int fd = openSynced(p, openFlags(cpplib::OpenAccess::Write, cpplib::OpenDisposition::CreateAlways));
         file = fd < 0 ? nullptr : fdopen(fd, "w");
         if (fd >= 0 && !file) failAfter(fd);
         return file ? 0 : -1;
@@ -505,16 +515,17 @@ std::wstring PosixFileSystem::getErrorText(int error)
     return text.get();
 }
 
-bool PosixFileSystem::isErrorOfKind(int error, int kind)
+bool PosixFileSystem::isErrorOfKind(int error, cpplib::FileErrorKind kind)
 {
+    using cpplib::FileErrorKind;
     switch (kind) {
-    case 1: return error == EBUSY;
-    case 2: return error == ENOENT;
-    case 3: return error == EACCES;
-    case 4: return error == ENOMEM;
-    case 6: return error == EDQUOT || error == ENOSPC;
-    case 7: return error == EEXIST;
-    case 8: return error == ENAMETOOLONG || error == EISDIR;
+    case FileErrorKind::Busy: return error == EBUSY;
+    case FileErrorKind::NotFound: return error == ENOENT;
+    case FileErrorKind::AccessDenied: return error == EACCES;
+    case FileErrorKind::OutOfMemory: return error == ENOMEM;
+    case FileErrorKind::DiskFull: return error == EDQUOT || error == ENOSPC;
+    case FileErrorKind::Exists: return error == EEXIST;
+    case FileErrorKind::BadName: return error == ENAMETOOLONG || error == EISDIR;
     default: return false;
     }
 }

@@ -12,16 +12,18 @@ namespace platformlibposix {
 // its errno (0 after success) for getLastError.
 class PosixFileSystem : public cpplib::FileSystem {
 public:
-    // Access: 3 read and write, 2 write, else read. Disposition: 0 create or truncate (never
-    // through a link), 1 create a new file, 2 open or create, 3 open an existing file, 4 open and
-    // truncate an existing file. New files are the owner's alone (0600), new folders too (0700);
-    // the folder of every file made, moved or copied is synced.
-    cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, int access, int share, int disposition,
-                                                    int option1, int option2) override;
-    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, int access,
-                                                           int share, int disposition, int option1,
-                                                           int option2) override;
-    int getOpenOption(int which) override;
+    // A disposition outside the named ones opens an existing file; CreateAlways never goes through
+    // a link. New files are the owner's alone (0600), new folders too (0700); the folder of every
+    // file made, moved or copied is synced.
+    cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, cpplib::OpenAccess access,
+                                                    cpplib::OpenShare share, cpplib::OpenDisposition disposition,
+                                                    cpplib::OpenOptions option1, cpplib::OpenOptions option2) override;
+    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
+                                                           cpplib::OpenAccess access, cpplib::OpenShare share,
+                                                           cpplib::OpenDisposition disposition,
+                                                           cpplib::OpenOptions option1,
+                                                           cpplib::OpenOptions option2) override;
+    cpplib::OpenOptions getOpenOption(int which) override;
     cpplib::TCRefPtr<cpplib::File> makeFile(const wchar_t* path) override;
     cpplib::TCRefPtr<cpplib::Folder> makeFolder(const wchar_t* path) override;
     bool copyFileObject(const cpplib::TCRefPtr<cpplib::File>& source, const cpplib::TCRefPtr<cpplib::File>& target,
@@ -64,7 +66,7 @@ public:
     size_t writeTextFile(const wchar_t* path, const wchar_t* text, size_t length) override;
     int getLastError() override { return m_lastError; }
     std::wstring getErrorText(int error) override;
-    bool isErrorOfKind(int error, int kind) override;
+    bool isErrorOfKind(int error, cpplib::FileErrorKind kind) override;
 
     // The result buffer of makeTempFileName holds this many characters.
     static constexpr int kTempNameSize = 260;

@@ -242,16 +242,22 @@ void MemoryFileSystem::setContent(const std::wstring& path, const std::vector<ui
     data->pending.clear();
 }
 
-cpplib::TCRefPtr<cpplib::FileStream> MemoryFileSystem::openStream(const wchar_t* path, int access, int, int disposition,
-                                                                  int, int)
+cpplib::TCRefPtr<cpplib::FileStream> MemoryFileSystem::openStream(const wchar_t* path, cpplib::OpenAccess access,
+                                                                  cpplib::OpenShare,
+                                                                  cpplib::OpenDisposition disposition,
+                                                                  cpplib::OpenOptions, cpplib::OpenOptions)
 {
+    using cpplib::OpenDisposition;
     std::shared_ptr<MemoryFileData> data = file(path);
-    const bool writable = access == 3 || access == 2;
-    if (data->exists && disposition == 1) {
+    const bool writable = access == cpplib::OpenAccess::ReadWrite || access == cpplib::OpenAccess::Write;
+    if (data->exists && disposition == OpenDisposition::CreateNew) {
         lastOpenError = EEXIST;
         return nullptr;
     }
-    if (!data->exists && (disposition == 3 || disposition == 4 || disposition > 4 || disposition < 0)) {
+    // Anything but the dispositions that make the file needs it present.
+    const bool makes = disposition == OpenDisposition::CreateAlways || disposition == OpenDisposition::CreateNew ||
+                       disposition == OpenDisposition::OpenAlways;
+    if (!data->exists && !makes) {
         lastOpenError = ENOENT;
         return nullptr;
     }
@@ -260,15 +266,18 @@ cpplib::TCRefPtr<cpplib::FileStream> MemoryFileSystem::openStream(const wchar_t*
         data->current.clear();
         data->durable.clear();
     }
-    if ((disposition == 0 || disposition == 4) && writable)
+    if ((disposition == OpenDisposition::CreateAlways || disposition == OpenDisposition::TruncateExisting) && writable)
         data->current.clear();
     lastOpenError = 0;
     return cpplib::TCRefPtr<cpplib::FileStream>(new MemoryFileStream(data, writable));
 }
 
 cpplib::TCRefPtr<cpplib::FileStream> MemoryFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
-                                                                         int access, int share, int disposition,
-                                                                         int option1, int option2)
+                                                                         cpplib::OpenAccess access,
+                                                                         cpplib::OpenShare share,
+                                                                         cpplib::OpenDisposition disposition,
+                                                                         cpplib::OpenOptions option1,
+                                                                         cpplib::OpenOptions option2)
 {
     wchar_t path[1024];
     file->getPath(path, 1024);
@@ -297,12 +306,12 @@ bool MemoryFileSystem::fileExists(const wchar_t* path)
     return it != m_files.end() && it->second->exists;
 }
 
-bool MemoryFileSystem::isErrorOfKind(int error, int kind)
+bool MemoryFileSystem::isErrorOfKind(int error, cpplib::FileErrorKind kind)
 {
     switch (kind) {
-    case 1: return error == EBUSY;
-    case 2: return error == ENOENT;
-    case 7: return error == EEXIST;
+    case cpplib::FileErrorKind::Busy: return error == EBUSY;
+    case cpplib::FileErrorKind::NotFound: return error == ENOENT;
+    case cpplib::FileErrorKind::Exists: return error == EEXIST;
     default: return false;
     }
 }

@@ -109,12 +109,15 @@ public:
     std::vector<uint8_t> content(const std::wstring& path) { return file(path)->current; }
     int lastOpenError = 0;
 
-    cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, int access, int share, int disposition,
-                                                    int option1, int option2) override;
-    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, int access,
-                                                           int share, int disposition, int option1,
-                                                           int option2) override;
-    int getOpenOption(int) override { return 0; }
+    cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, cpplib::OpenAccess access,
+                                                    cpplib::OpenShare share, cpplib::OpenDisposition disposition,
+                                                    cpplib::OpenOptions option1, cpplib::OpenOptions option2) override;
+    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
+                                                           cpplib::OpenAccess access, cpplib::OpenShare share,
+                                                           cpplib::OpenDisposition disposition,
+                                                           cpplib::OpenOptions option1,
+                                                           cpplib::OpenOptions option2) override;
+    cpplib::OpenOptions getOpenOption(int) override { return cpplib::OpenOptions::None; }
     cpplib::TCRefPtr<cpplib::File> makeFile(const wchar_t* path) override;
     cpplib::TCRefPtr<cpplib::Folder> makeFolder(const wchar_t*) override { return nullptr; }
     bool copyFileObject(const cpplib::TCRefPtr<cpplib::File>&, const cpplib::TCRefPtr<cpplib::File>&, bool) override
@@ -161,7 +164,7 @@ public:
     size_t writeTextFile(const wchar_t*, const wchar_t*, size_t) override { return 0; }
     int getLastError() override { return lastOpenError; }
     std::wstring getErrorText(int) override { return std::wstring(); }
-    bool isErrorOfKind(int error, int kind) override;
+    bool isErrorOfKind(int error, cpplib::FileErrorKind kind) override;
 
 private:
     std::map<std::wstring, std::shared_ptr<MemoryFileData>> m_files;

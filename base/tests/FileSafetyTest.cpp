@@ -85,13 +85,10 @@ std::string pathOf(const TCRefPtr<cpplib::File>& file)
 
 std::string fixedNamePart() { return "PLANTEDPLANT"; }
 
-// The access, share and disposition values of openStream.
-constexpr int kWrite = 2;
-constexpr int kReadWrite = 3;
-constexpr int kCreateOrTruncate = 0;
-constexpr int kCreateNew = 1;
-constexpr int kOpenOrCreate = 2;
-constexpr int kOpenAndTruncate = 4;
+using cpplib::OpenAccess;
+using cpplib::OpenDisposition;
+using cpplib::OpenOptions;
+using cpplib::OpenShare;
 
 class FileSafetyTest : public testing::Test {
 protected:
@@ -119,7 +116,8 @@ protected:
     TCRefPtr<cpplib::Folder> root() { return fs->makeFolder(W(m_root).c_str()); }
     bool write(const TCRefPtr<cpplib::File>& file, const std::string& text)
     {
-        TCRefPtr<cpplib::FileStream> stream = fs->openStreamForFile(file, kWrite, 0, kOpenAndTruncate, 0, 0);
+        TCRefPtr<cpplib::FileStream> stream = fs->openStreamForFile(
+            file, OpenAccess::Write, OpenShare::None, OpenDisposition::TruncateExisting, OpenOptions::None, OpenOptions::None);
         size_t done = 0;
         return stream && stream->write(text.data(), text.size(), done) && done == text.size() && stream->flush();
     }
@@ -133,9 +131,12 @@ protected:
 
 TEST_F(FileSafetyTest, NewFilesAndFoldersAreTheOwnersAloneWhateverTheUmask)
 {
-    for (int disposition : {kCreateOrTruncate, kCreateNew, kOpenOrCreate}) {
-        const std::string name = "new" + std::to_string(disposition);
-        ASSERT_TRUE(fs->openStream(wpath(name).c_str(), kReadWrite, 0, disposition, 0, 0)) << name;
+    for (OpenDisposition disposition :
+         {OpenDisposition::CreateAlways, OpenDisposition::CreateNew, OpenDisposition::OpenAlways}) {
+        const std::string name = "new" + std::to_string(int(disposition));
+        ASSERT_TRUE(fs->openStream(wpath(name).c_str(), OpenAccess::ReadWrite, OpenShare::None, disposition,
+                                   OpenOptions::None, OpenOptions::None))
+            << name;
         EXPECT_EQ(modeOf(path(name)), 0600u) << name;
     }
     TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
@@ -190,8 +191,10 @@ TEST_F(FileSafetyTest, ALinkPlantedUnderEveryNameTheServiceCouldChooseIsNeverFol
     EXPECT_EQ(fs->getLastError(), EEXIST);
     EXPECT_TRUE(fs->makeTempFileName(W(m_root).c_str(), L"WLT", 0).empty());
     // Creating or truncating a path never writes through a link either.
-    EXPECT_FALSE(fs->openStream(wpath("WLTPLANTEDPLANT.tmp").c_str(), kWrite, 0, kCreateOrTruncate, 0, 0));
-    EXPECT_FALSE(fs->openStream(wpath("WLTPLANTEDPLANT.tmp").c_str(), kWrite, 0, kCreateNew, 0, 0));
+    for (OpenDisposition disposition : {OpenDisposition::CreateAlways, OpenDisposition::CreateNew}) {
+        EXPECT_FALSE(fs->openStream(wpath("WLTPLANTEDPLANT.tmp").c_str(), OpenAccess::Write, OpenShare::None,
+                                    disposition, OpenOptions::None, OpenOptions::None));
+    }
     EXPECT_EQ(readAll(path("victim")), "the victim's own file");
     EXPECT_TRUE(isLink(path("WLTPLANTEDPLANT.tmp")));
 }
@@ -235,7 +238,8 @@ TEST_F(FileSafetyTest, EveryRenameAndCreationSyncsItsFolder)
         EXPECT_NE(std::find(at, events.end(), "sync " + folder), events.end()) << event;
     };
 
-    ASSERT_TRUE(fs->openStream(wpath("created").c_str(), kReadWrite, 0, kCreateNew, 0, 0));
+    ASSERT_TRUE(fs->openStream(wpath("created").c_str(), OpenAccess::ReadWrite, OpenShare::None,
+                               OpenDisposition::CreateNew, OpenOptions::None, OpenOptions::None));
     EXPECT_EQ(events, std::vector<std::string>{"sync " + m_root});
     events.clear();
     ASSERT_TRUE(fs->makeTempFile(root(), L"WLT", 0));

@@ -48,8 +48,9 @@ bool exists(const std::string& path)
 
 std::wstring W(const std::string& path) { return utf8ToWString(path.c_str()); }
 
-// The error kinds of the file system's isErrorOfKind.
-enum Kind { kBusy = 1, kNotFound = 2, kAccessDenied = 3, kOutOfMemory = 4, kDiskFull = 6, kExists = 7, kBadName = 8 };
+using cpplib::FileErrorKind;
+using cpplib::OpenAccess;
+using cpplib::OpenDisposition;
 
 class FileSystemTest : public testing::Test {
 protected:
@@ -68,7 +69,12 @@ protected:
 
     std::string path(const std::string& name) const { return m_root + "/" + name; }
     std::wstring wpath(const std::string& name) const { return W(path(name)); }
-    bool kind(int error, int k) { return fs->isErrorOfKind(error, k); }
+    bool kind(int error, FileErrorKind k) { return fs->isErrorOfKind(error, k); }
+    TCRefPtr<FileStream> openFile(const std::wstring& path, OpenAccess access, OpenDisposition disposition)
+    {
+        return fs->openStream(path.c_str(), access, cpplib::OpenShare::None, disposition, cpplib::OpenOptions::None,
+                              cpplib::OpenOptions::None);
+    }
 
     TCRefPtr<cpplib::FileSystem> fs;
     std::string m_root;
@@ -81,29 +87,30 @@ TEST_F(FileSystemTest, OpenStreamDispositions)
     writeAll(path("existing"), "old content");
     struct Case {
         const char* name;
-        int access;
-        int disposition;
+        OpenAccess access;
+        OpenDisposition disposition;
         bool opens;
-        int errorKind;          // when it fails
+        FileErrorKind errorKind; // when it fails
         const char* afterOpen;  // content right after opening, null when the file is absent
     };
     const Case cases[] = {
-        {"existing", 3, 0, true, 0, ""},              // create or truncate
-        {"existing", 3, 1, false, kExists, "old content"},
-        {"new", 3, 1, true, 0, ""},                   // create new
-        {"existing", 3, 2, true, 0, "old content"},   // open or create
-        {"new", 3, 2, true, 0, ""},
-        {"existing", 1, 3, true, 0, "old content"},   // open existing
-        {"new", 1, 3, false, kNotFound, nullptr},
-        {"existing", 3, 4, true, 0, ""},              // open existing and truncate
-        {"new", 3, 4, false, kNotFound, nullptr},
-        {"existing", 1, 99, true, 0, "old content"},  // unknown: open existing
+        {"existing", OpenAccess::ReadWrite, OpenDisposition::CreateAlways, true, FileErrorKind{}, ""},
+        {"existing", OpenAccess::ReadWrite, OpenDisposition::CreateNew, false, FileErrorKind::Exists, "old content"},
+        {"new", OpenAccess::ReadWrite, OpenDisposition::CreateNew, true, FileErrorKind{}, ""},
+        {"existing", OpenAccess::ReadWrite, OpenDisposition::OpenAlways, true, FileErrorKind{}, "old content"},
+        {"new", OpenAccess::ReadWrite, OpenDisposition::OpenAlways, true, FileErrorKind{}, ""},
+        {"existing", OpenAccess::Read, OpenDisposition::OpenExisting, true, FileErrorKind{}, "old content"},
+        {"new", OpenAccess::Read, OpenDisposition::OpenExisting, false, FileErrorKind::NotFound, nullptr},
+        {"existing", OpenAccess::ReadWrite, OpenDisposition::TruncateExisting, true, FileErrorKind{}, ""},
+        {"new", OpenAccess::ReadWrite, OpenDisposition::TruncateExisting, false, FileErrorKind::NotFound, nullptr},
+        // A disposition without a name opens an existing file.
+        {"existing", OpenAccess::Read, static_cast<OpenDisposition>(99), true, FileErrorKind{}, "old content"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " disposition " + std::to_string(c.disposition));
+        SCOPED_TRACE(std::string(c.name) + " disposition " + std::to_string(int(c.disposition)));
         unlink(path("new").c_str());
         writeAll(path("existing"), "old content");
-        TCRefPtr<FileStream> stream = fs->openStream(wpath(c.name).c_str(), c.access, 0, c.disposition, 0, 0);
+        TCRefPtr<FileStream> stream = openFile(wpath(c.name), c.access, c.disposition);
         EXPECT_EQ(bool(stream), c.opens);
         if (!c.opens) {
             EXPECT_TRUE(kind(fs->getLastError(), c.errorKind)) << fs->getLastError();
@@ -116,7 +123,7 @@ TEST_F(FileSystemTest, OpenStreamDispositions)
     }
 
     // Read-only access refuses writes.
-    TCRefPtr<FileStream> reader = fs->openStream(wpath("existing").c_str(), 1, 0, 3, 0, 0);
+    TCRefPtr<FileStream> reader = openFile(wpath("existing"), OpenAccess::Read, OpenDisposition::OpenExisting);
     ASSERT_TRUE(reader);
     size_t done = 0;
     EXPECT_FALSE(reader->write("x", 1, done));
@@ -125,7 +132,7 @@ TEST_F(FileSystemTest, OpenStreamDispositions)
 
 TEST_F(FileSystemTest, StreamReadsWritesAndSeeks)
 {
-    TCRefPtr<FileStream> stream = fs->openStream(wpath("data").c_str(), 3, 0, 1, 0, 0);
+    TCRefPtr<FileStream> stream = openFile(wpath("data"), OpenAccess::ReadWrite, OpenDisposition::CreateNew);
     ASSERT_TRUE(stream);
     EXPECT_TRUE(stream->isAtEnd()); // empty file
     size_t done = 0;
@@ -163,7 +170,7 @@ TEST_F(FileSystemTest, StreamReadsWritesAndSeeks)
 
 TEST_F(FileSystemTest, StreamTimesInCoreUnits)
 {
-    TCRefPtr<FileStream> stream = fs->openStream(wpath("timed").c_str(), 3, 0, 0, 0, 0);
+    TCRefPtr<FileStream> stream = openFile(wpath("timed"), OpenAccess::ReadWrite, OpenDisposition::CreateAlways);
     ASSERT_TRUE(stream);
     const uint64_t stamp = 133444736000000000ull + 12345670; // 2023-11-14 22:13:21.234567
     ASSERT_TRUE(stream->setTimes(stamp));
@@ -183,8 +190,8 @@ TEST_F(FileSystemTest, StreamTimesInCoreUnits)
 
 TEST_F(FileSystemTest, StreamLockIsExclusiveAcrossDescriptors)
 {
-    TCRefPtr<FileStream> first = fs->openStream(wpath("locked").c_str(), 3, 0, 2, 0, 0);
-    TCRefPtr<FileStream> second = fs->openStream(wpath("locked").c_str(), 3, 0, 2, 0, 0);
+    TCRefPtr<FileStream> first = openFile(wpath("locked"), OpenAccess::ReadWrite, OpenDisposition::OpenAlways);
+    TCRefPtr<FileStream> second = openFile(wpath("locked"), OpenAccess::ReadWrite, OpenDisposition::OpenAlways);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->lock());
     EXPECT_FALSE(second->lock()); // at once, without waiting
@@ -197,9 +204,9 @@ TEST_F(FileSystemTest, StreamLockIsExclusiveAcrossDescriptors)
 
 TEST_F(FileSystemTest, SharedStreamLocksExcludeOnlyTheExclusiveOne)
 {
-    TCRefPtr<FileStream> writer = fs->openStream(wpath("shared").c_str(), 3, 0, 2, 0, 0);
-    TCRefPtr<FileStream> reader = fs->openStream(wpath("shared").c_str(), 1, 0, 3, 0, 0);
-    TCRefPtr<FileStream> other = fs->openStream(wpath("shared").c_str(), 1, 0, 3, 0, 0);
+    TCRefPtr<FileStream> writer = openFile(wpath("shared"), OpenAccess::ReadWrite, OpenDisposition::OpenAlways);
+    TCRefPtr<FileStream> reader = openFile(wpath("shared"), OpenAccess::Read, OpenDisposition::OpenExisting);
+    TCRefPtr<FileStream> other = openFile(wpath("shared"), OpenAccess::Read, OpenDisposition::OpenExisting);
     ASSERT_TRUE(writer && reader && other);
     EXPECT_TRUE(reader->lockShared());
     EXPECT_TRUE(other->lockShared());
@@ -208,7 +215,7 @@ TEST_F(FileSystemTest, SharedStreamLocksExcludeOnlyTheExclusiveOne)
     reader->close();
     other->close();
     EXPECT_TRUE(writer->lock());
-    TCRefPtr<FileStream> late = fs->openStream(wpath("shared").c_str(), 1, 0, 3, 0, 0);
+    TCRefPtr<FileStream> late = openFile(wpath("shared"), OpenAccess::Read, OpenDisposition::OpenExisting);
     EXPECT_FALSE(late->lockShared());
 }
 
@@ -222,7 +229,7 @@ TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
 
     writeAll(path("target"), "precious");
     EXPECT_FALSE(fs->copyFile(wpath("source").c_str(), wpath("target").c_str(), false));
-    EXPECT_TRUE(kind(fs->getLastError(), kExists));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::Exists));
     EXPECT_EQ(readAll(path("target")), "precious");
 
     ASSERT_TRUE(fs->copyFile(wpath("source").c_str(), wpath("target").c_str(), true));
@@ -247,7 +254,7 @@ TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
     EXPECT_EQ(std::system(("test $(ls -A '" + m_root + "' | wc -l) -eq 3").c_str()), 0);
 
     EXPECT_FALSE(fs->copyFile(wpath("missing").c_str(), wpath("other").c_str(), true));
-    EXPECT_TRUE(kind(fs->getLastError(), kNotFound));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::NotFound));
     EXPECT_FALSE(exists(path("other")));
 
     mkdir(path("folder").c_str(), 0755);
@@ -264,7 +271,7 @@ TEST_F(FileSystemTest, MoveRenamesAndReplaces)
     EXPECT_EQ(readAll(path("b")), "A");
 
     EXPECT_FALSE(fs->moveFile(wpath("a").c_str(), wpath("c").c_str()));
-    EXPECT_TRUE(kind(fs->getLastError(), kNotFound));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::NotFound));
 }
 
 TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenRemoves)
@@ -312,7 +319,7 @@ TEST_F(FileSystemTest, DeleteRemovesTreesWithoutFollowingLinks)
     EXPECT_TRUE(fs->deleteFile(wpath("outside").c_str()));
     EXPECT_FALSE(exists(path("outside")));
     EXPECT_FALSE(fs->deleteFile(wpath("outside").c_str()));
-    EXPECT_TRUE(kind(fs->getLastError(), kNotFound));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::NotFound));
 }
 
 TEST_F(FileSystemTest, SecureDeleteOverwritesBeforeUnlinking)
@@ -347,7 +354,7 @@ TEST_F(FileSystemTest, CreateDirectoryPathMakesMissingParents)
 
     EXPECT_TRUE(fs->createDirectory(wpath("plain").c_str()));
     EXPECT_FALSE(fs->createDirectory(wpath("plain").c_str()));
-    EXPECT_TRUE(kind(fs->getLastError(), kExists));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::Exists));
     EXPECT_TRUE(fs->removeDirectory(wpath("plain").c_str()));
     EXPECT_FALSE(fs->isDirectory(wpath("plain").c_str()));
 }
@@ -363,9 +370,9 @@ TEST_F(FileSystemTest, LongPathsAreRefusedNotCut)
     const std::wstring wide = W(longPath);
 
     EXPECT_FALSE(fs->deleteFile(wide.c_str()));
-    EXPECT_TRUE(kind(fs->getLastError(), kBadName));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::BadName));
     EXPECT_EQ(fs->getLastError(), ENAMETOOLONG);
-    EXPECT_FALSE(fs->openStream(wide.c_str(), 3, 0, 0, 0, 0));
+    EXPECT_FALSE(openFile(wide, OpenAccess::ReadWrite, OpenDisposition::CreateAlways));
     EXPECT_EQ(fs->getLastError(), ENAMETOOLONG);
     EXPECT_FALSE(fs->fileExists(wide.c_str()));
     EXPECT_FALSE(fs->createDirectoryPath(wide.c_str()));
@@ -454,7 +461,7 @@ TEST_F(FileSystemTest, PathsResolveAndSplit)
     symlink(path("dir").c_str(), path("alias").c_str());
     EXPECT_EQ(fs->getFullPath(wpath("alias/../dir/./file").c_str()), wpath("dir/file"));
     EXPECT_EQ(fs->getFullPath(wpath("missing").c_str()), L"");
-    EXPECT_TRUE(kind(fs->getLastError(), kNotFound));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::NotFound));
     wchar_t small[8];
     EXPECT_FALSE(fs->getFullPath(wpath("dir/file").c_str(), small, 8));
 
@@ -493,7 +500,7 @@ TEST_F(FileSystemTest, TextFilesAreUtf16)
     EXPECT_EQ(fs->readTextFile(wpath("long").c_str()), longText);
 
     EXPECT_EQ(fs->readTextFile(wpath("missing").c_str()), L"");
-    EXPECT_TRUE(kind(fs->getLastError(), kNotFound));
+    EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::NotFound));
 }
 
 TEST_F(FileSystemTest, SizesErrorsAndKinds)
@@ -502,14 +509,16 @@ TEST_F(FileSystemTest, SizesErrorsAndKinds)
     EXPECT_EQ(fs->getFileSize(fs->makeFile(wpath("sized").c_str())), 5);
     EXPECT_EQ(fs->getFileSize(fs->makeFile(wpath("missing").c_str())), -1);
 
-    const std::pair<int, int> matches[] = {{EBUSY, kBusy},       {ENOENT, kNotFound}, {EACCES, kAccessDenied},
-                                           {ENOMEM, kOutOfMemory}, {EDQUOT, kDiskFull}, {ENOSPC, kDiskFull},
-                                           {EEXIST, kExists},      {ENAMETOOLONG, kBadName}, {EISDIR, kBadName}};
+    const std::pair<int, FileErrorKind> matches[] = {
+        {EBUSY, FileErrorKind::Busy},         {ENOENT, FileErrorKind::NotFound},      {EACCES, FileErrorKind::AccessDenied},
+        {ENOMEM, FileErrorKind::OutOfMemory}, {EDQUOT, FileErrorKind::DiskFull},      {ENOSPC, FileErrorKind::DiskFull},
+        {EEXIST, FileErrorKind::Exists},      {ENAMETOOLONG, FileErrorKind::BadName}, {EISDIR, FileErrorKind::BadName}};
     for (const auto& [error, k] : matches) {
-        for (int other = 0; other <= 9; ++other) EXPECT_EQ(kind(error, other), other == k) << error << " " << other;
+        for (int other = 0; other <= 9; ++other)
+            EXPECT_EQ(kind(error, FileErrorKind(other)), FileErrorKind(other) == k) << error << " " << other;
     }
     EXPECT_EQ(fs->getErrorText(ENOENT), L"No such file or directory");
-    EXPECT_EQ(fs->getOpenOption(0), 0);
+    EXPECT_EQ(fs->getOpenOption(0), cpplib::OpenOptions::None);
 }
 
 TEST_F(FileSystemTest, FileAndFolderObjects)

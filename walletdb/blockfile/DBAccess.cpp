@@ -16,14 +16,6 @@ namespace {
 
 constexpr int PATH_CAPACITY = 1024;
 
-// Access and disposition values of the file system's openStream.
-constexpr int ACCESS_READ = 1;
-constexpr int ACCESS_READ_WRITE = 3;
-constexpr int CREATE_NEW = 1;
-constexpr int OPEN_OR_CREATE = 2;
-constexpr int OPEN_EXISTING = 3;
-constexpr int ERROR_KIND_BUSY = 1;
-constexpr int ERROR_KIND_EXISTS = 7;
 
 } // namespace
 
@@ -118,21 +110,31 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
     if (m_readOnly && created)
         return DBA_ERR_FILE_DOES_NOT_EXIST;
     const bool shared = (m_mode & MODE_ANY_SHARED) != 0;
-    const int share = shared ? 3 : ((m_mode & MODE_SHARE_READ) ? 1 : 0);
+    using cpplib::OpenAccess;
+    using cpplib::OpenDisposition;
+    using cpplib::OpenOptions;
+    const cpplib::OpenShare share = shared                          ? cpplib::OpenShare::ReadWrite
+                                    : (m_mode & MODE_SHARE_READ) ? cpplib::OpenShare::Read
+                                                                 : cpplib::OpenShare::None;
     // A read-only open never creates the file, even when it vanished since the test.
-    const int disposition = m_readOnly ? OPEN_EXISTING : (m_mode & MODE_NEW_FILE) ? CREATE_NEW : OPEN_OR_CREATE;
-    cpplib::TCRefPtr<cpplib::FileStream> stream = m_fileSystem->openStreamForFile(
-        file, m_readOnly ? ACCESS_READ : ACCESS_READ_WRITE, share, disposition, creationAttribute, 0);
+    const OpenDisposition disposition = m_readOnly                  ? OpenDisposition::OpenExisting
+                                        : (m_mode & MODE_NEW_FILE) ? OpenDisposition::CreateNew
+                                                                   : OpenDisposition::OpenAlways;
+    cpplib::TCRefPtr<cpplib::FileStream> stream =
+        m_fileSystem->openStreamForFile(file, m_readOnly ? OpenAccess::Read : OpenAccess::ReadWrite, share,
+                                        disposition, OpenOptions(creationAttribute), OpenOptions::None);
     if (!stream && (m_mode & MODE_FALLBACK_READ_ONLY) && !m_readOnly && !created) {
-        stream = m_fileSystem->openStreamForFile(file, ACCESS_READ, share + 2, OPEN_EXISTING, 0, 0);
+        // Reading only, it can let others write.
+        stream = m_fileSystem->openStreamForFile(file, OpenAccess::Read, share | cpplib::OpenShare::Write,
+                                                 OpenDisposition::OpenExisting, OpenOptions::None, OpenOptions::None);
         if (stream)
             m_readOnly = true;
     }
     if (!stream) {
         const int error = m_fileSystem->getLastError();
-        if (m_fileSystem->isErrorOfKind(error, ERROR_KIND_BUSY))
+        if (m_fileSystem->isErrorOfKind(error, cpplib::FileErrorKind::Busy))
             return DBA_FILE_INUSE;
-        if ((m_mode & MODE_NEW_FILE) && m_fileSystem->isErrorOfKind(error, ERROR_KIND_EXISTS))
+        if ((m_mode & MODE_NEW_FILE) && m_fileSystem->isErrorOfKind(error, cpplib::FileErrorKind::Exists))
             return DBW_FILE_EXISTS;
         return error ? uint32_t(-error) : DBA_FILE_OPEN;
     }

@@ -2,6 +2,7 @@
 // properties, every card with every field (decrypted), and every embedded file.
 #include "WalletTestSupport.h"
 
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
 #include "walletdb/DDCardRec.h"
@@ -22,7 +23,6 @@ using namespace wallettest;
 
 namespace {
 
-constexpr uint32_t kShareRead = 4;
 constexpr uint16_t kLoginCardType = 4;
 constexpr uint16_t kUserName = 0x8017;
 constexpr uint16_t kPasswordField = 0x8018;
@@ -128,7 +128,7 @@ TEST(WalletConversion, EveryCategoryCardFieldAndFileSurvivesTheWayTo12AndBack)
     ScratchFile file("convert-all");
     Wallet wallet;
     bool created = false;
-    ASSERT_EQ(wallet.openFile(file.widePath().c_str(), created, kShareRead, 0), RESULT_OK);
+    ASSERT_EQ(wallet.openFile(file.widePath().c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0), RESULT_OK);
     ASSERT_TRUE(created);
     ASSERT_EQ(change(wallet, [&] { return wallet.setPassword(L"pass word"); }), RESULT_OK);
 
@@ -197,7 +197,7 @@ TEST(WalletConversion, EveryCategoryCardFieldAndFileSurvivesTheWayTo12AndBack)
     wallet.close();
 
     Wallet reopened;
-    ASSERT_EQ(reopened.openFile(file.widePath().c_str(), created, kShareRead, 0), RESULT_OK);
+    ASSERT_EQ(reopened.openFile(file.widePath().c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0), RESULT_OK);
     EXPECT_FALSE(created);
     ASSERT_EQ(reopened.providePassword(L"pass word"), RESULT_OK);
     EXPECT_EQ(contentOf(reopened), before);

@@ -3,6 +3,7 @@
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDResetRecord.h"
 #include "walletdb/RecordText.h"
 #include "walletdb/blockfile/ResultCodes.h"
@@ -23,14 +24,13 @@ using namespace wallettest;
 
 namespace {
 
-constexpr uint32_t kShareRead = 4;
 constexpr uint32_t kPasswordCardType = 4;
 constexpr uint16_t kPasswordCardUserName = 0x8017;
 
 uint32_t openWalletFile(Wallet& wallet, const std::wstring& path)
 {
     bool created = false;
-    return wallet.openFile(path.c_str(), created, kShareRead, 0);
+    return wallet.openFile(path.c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0);
 }
 
 // A wallet with a password, a category "Bank" and a card "Checking" holding a secret.
@@ -257,9 +257,11 @@ public:
             m_failOpens = 1;
         return moved;
     }
-    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, int access,
-                                                           int share, int disposition, int option1,
-                                                           int option2) override
+    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
+                                                           cpplib::OpenAccess access, cpplib::OpenShare share,
+                                                           cpplib::OpenDisposition disposition,
+                                                           cpplib::OpenOptions option1,
+                                                           cpplib::OpenOptions option2) override
     {
         wchar_t path[1024] = {};
         if (fault == Fault::WriteCopy && file && file->getPath(path, 1024) && std::wcsstr(path, L"/WLT"))

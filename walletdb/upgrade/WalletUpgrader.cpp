@@ -134,7 +134,7 @@ uint32_t WalletUpgrader::createTarget(const cpplib::TCRefPtr<cpplib::File>& sour
     m_targetFile = m_files->makeTempFile(folder, L"WLT", 0);
     if (!m_targetFile)
         return fileSystemFailure(*m_files, DBA_FILE_OPEN);
-    const int attribute = useFileSystemCreationAttribute() ? m_files->getOpenOption(0) : 0;
+    const int attribute = useFileSystemCreationAttribute() ? static_cast<int>(m_files->getOpenOption(0)) : 0;
     bool created = false;
     return m_target.openFromFile(m_targetFile, created, kOpenMode | DBAccess::MODE_NEW_FILE, attribute);
 }

@@ -1,6 +1,7 @@
 #include "WalletFileTestSupport.h"
 
 #include "base/QtStrings.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDResetRecord.h"
 #include "walletdb/UniqueId.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kShareRead = 4;
-
 class EmergencyReset : public ::testing::Test {
 protected:
     void SetUp() override
@@ -23,7 +22,7 @@ protected:
         path = folder.file("reset.wlt");
         DBWallet::Wallet engine;
         bool created = false;
-        ASSERT_EQ(engine.openFile(wideCString(path).c_str(), created, kShareRead, 0), 0u);
+        ASSERT_EQ(engine.openFile(wideCString(path).c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0), 0u);
         ASSERT_EQ(engine.setPassword(L"right"), 0u);
         auto* category = new DBWallet::Category;
         category->setName(L"Bank");
@@ -38,7 +37,7 @@ protected:
     {
         DBWallet::Wallet engine;
         bool created = false;
-        EXPECT_EQ(engine.openFile(wideCString(path).c_str(), created, kShareRead, 0), 0u);
+        EXPECT_EQ(engine.openFile(wideCString(path).c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0), 0u);
         EXPECT_EQ(engine.providePassword(L"right"), 0u);
         DBWallet::DDResetRecord record;
         EXPECT_EQ(engine.getEmergencyResetCard(record), 0u);

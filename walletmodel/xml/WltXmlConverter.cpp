@@ -86,11 +86,9 @@ void importDocument(const char* bytes, size_t length, const wchar_t* walletPath,
 // The whole file; false when it cannot be read.
 bool readFile(const wchar_t* path, std::vector<char>& bytes)
 {
-    constexpr int kReadOnly = 1;
-    constexpr int kShareRead = 1;
-    constexpr int kOpenExisting = 3;
-    cpplib::TCRefPtr<cpplib::FileStream> stream =
-        GetPlatform()->getFileSystem()->openStream(path, kReadOnly, kShareRead, kOpenExisting, 0, 0);
+    cpplib::TCRefPtr<cpplib::FileStream> stream = GetPlatform()->getFileSystem()->openStream(
+        path, cpplib::OpenAccess::Read, cpplib::OpenShare::Read, cpplib::OpenDisposition::OpenExisting,
+        cpplib::OpenOptions::None, cpplib::OpenOptions::None);
     if (!stream)
         return false;
     bytes.clear();

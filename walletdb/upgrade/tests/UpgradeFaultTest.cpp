@@ -79,16 +79,19 @@ class FaultyFileSystem : public platformlibposix::PosixFileSystem {
 public:
     explicit FaultyFileSystem(FaultCounter& faults) : m_faults(faults) {}
 
-    cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, int access, int share, int disposition,
-                                                    int option1, int option2) override
+    cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, cpplib::OpenAccess access,
+                                                    cpplib::OpenShare share, cpplib::OpenDisposition disposition,
+                                                    cpplib::OpenOptions option1, cpplib::OpenOptions option2) override
     {
         if (fail())
             return nullptr;
         return wrap(PosixFileSystem::openStream(path, access, share, disposition, option1, option2));
     }
-    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, int access,
-                                                           int share, int disposition, int option1,
-                                                           int option2) override
+    cpplib::TCRefPtr<cpplib::FileStream> openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
+                                                           cpplib::OpenAccess access, cpplib::OpenShare share,
+                                                           cpplib::OpenDisposition disposition,
+                                                           cpplib::OpenOptions option1,
+                                                           cpplib::OpenOptions option2) override
     {
         if (fail())
             return nullptr;

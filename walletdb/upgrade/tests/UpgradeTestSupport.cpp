@@ -1,3 +1,4 @@
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
 #include "walletdb/tests/WalletTestSupport.h"
@@ -15,7 +16,7 @@ namespace upgradetest {
 uint32_t openWalletFile(Wallet& wallet, const std::wstring& path)
 {
     bool created = false;
-    return wallet.openFile(path.c_str(), created, kShareRead, 0);
+    return wallet.openFile(path.c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0);
 }
 
 void writeOlderCopy(const std::wstring& scratchPath, const std::wstring& path, uint32_t version,

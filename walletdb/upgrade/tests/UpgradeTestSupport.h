@@ -10,8 +10,6 @@
 // Old wallets for the upgrader's tests and what the tests read back from upgraded ones.
 namespace upgradetest {
 
-constexpr uint32_t kShareRead = 4;
-
 uint32_t openWalletFile(DBWallet::Wallet& wallet, const std::wstring& path);
 
 // A wallet of format 10 or 11 at `path`: `fill` works on a format-13 wallet at `scratchPath`
