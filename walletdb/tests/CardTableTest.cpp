@@ -334,6 +334,25 @@ TEST_F(CardTableTest, AnEditWritesOnlyTheBlocksItChanges)
     EXPECT_EQ(count(), 2001u);
 }
 
+TEST_F(CardTableTest, ALoadReadsTheTableInRunsOfAdjacentBlocks)
+{
+    fill(667);
+    uint32_t section = 0;
+    ASSERT_EQ(wallet.cards.sectionNumber(true, section), 0u);
+    const size_t blocks = image().sections.at(section).dataBlocks.size();
+    const std::vector<uint16_t> words(wallet.cards.table().words(),
+                                      wallet.cards.table().words() + wallet.cards.table().used());
+    ASSERT_EQ(wallet.reopen(), 0u);
+    const int readsBefore = platform.files().file(cardtest::kWalletPath)->faults.reads;
+    ASSERT_TRUE(wallet.cards.hasCards());
+    const int reads = platform.files().file(cardtest::kWalletPath)->faults.reads - readsBefore;
+    // The table was written as it grew, so its blocks lie in a few runs between index blocks.
+    EXPECT_LT(reads, int(blocks / 20)) << blocks << " blocks";
+    EXPECT_EQ(std::vector<uint16_t>(wallet.cards.table().words(),
+                                    wallet.cards.table().words() + wallet.cards.table().used()),
+              words);
+}
+
 TEST_F(CardTableTest, EveryCardIsFoundByIdThroughInsertsDeletesAndMoves)
 {
     fill(50);
