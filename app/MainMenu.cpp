@@ -35,6 +35,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     file->addSeparator();
     QAction* close = add(*file, tr("Close"), "closeAction");
     close->setShortcut(QKeySequence::Close);
+    QAction* saveAs = add(*file, tr("Save As\u2026"), "saveAsAction");
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
     file->addSeparator();
     QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
     quit->setShortcut(QKeySequence::Quit);
@@ -87,6 +90,12 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     });
     connect(close, &QAction::triggered, this, [doc] {
         if (doc) doc->close();
+    });
+    connect(saveAs, &QAction::triggered, this, [doc] {
+        if (doc) doc->doSaveAsKestrinFile();
+    });
+    connect(backups, &QAction::triggered, this, [app] {
+        if (app()) app()->openBackupsFolder();
     });
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc) doc->lockWallet();
@@ -144,7 +153,7 @@ void MainMenu::validate()
             enabled = m_document && m_document->undoManager().canUndo();
         else if (name == "redoAction")
             enabled = m_document && m_document->undoManager().canRedo();
-        else if (name == "closeAction" || name == "lockAction")
+        else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

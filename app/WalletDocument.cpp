@@ -2,6 +2,7 @@
 
 #include "app/Alert.h"
 #include "app/AppSeams.h"
+#include "app/AutomaticBackup.h"
 #include "app/BlockRunning.h"
 #include "app/EnterPasswordController.h"
 #include "app/FirstCard.h"
@@ -243,6 +244,8 @@ void WalletDocument::close()
             m_walletFile.compactForClose();
             m_walletFile.close();
         }
+        if (!UserPreferences::disableAutomaticBackup() && url.isLocalFile())
+            AutomaticBackup::doAutomaticBackup(url.toLocalFile());
     }
     if (m_window) {
         m_window->hide();

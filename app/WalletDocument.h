@@ -43,6 +43,9 @@ public:
     bool revertToContentsOfURL(const QUrl& url, ErrorObject* error);
     bool isDocumentEdited() const { return false; }
 
+    // File > Save As…: a copy of the wallet file under another name; the copy is not opened.
+    void doSaveAsKestrinFile();
+
     void setPassword(const QString& password) { m_walletFile.setPassword(password); }
     void setPasswordHint(const QString& hint) { m_walletFile.setPasswordHint(hint); }
     void setNoPassword() { m_walletFile.setNoPassword(); }
