@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIntValidator>
@@ -379,7 +380,14 @@ bool GeneratePasswordController::lengthFieldShouldEndEditing()
 
 bool GeneratePasswordController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ui->passwordLengthTextField && event->type() == QEvent::FocusOut && !m_checkingLength) {
+    // Only a move to another control of the window ends the editing; the window losing the focus
+    // (another window, a menu, closing) does not.
+    const auto endsEditing = [this, event] {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        return isVisible() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
+    if (watched == m_ui->passwordLengthTextField && event->type() == QEvent::FocusOut && !m_checkingLength &&
+        endsEditing()) {
         m_checkingLength = true;
         if (!lengthFieldShouldEndEditing()) {
             // The alert may have moved the focus too; give it back once the focus change is over.
