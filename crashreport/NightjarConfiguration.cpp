@@ -1,0 +1,225 @@
+#include "crashreport/NightjarConfiguration.h"
+
+#include "crashreport/NightjarLog.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+#ifndef KESTRIN_CRASH_NOTIFY_URL
+#define KESTRIN_CRASH_NOTIFY_URL ""
+#endif
+#ifndef KESTRIN_CRASH_SESSIONS_URL
+#define KESTRIN_CRASH_SESSIONS_URL ""
+#endif
+
+namespace {
+
+constexpr uint64_t kMinimumAppHangThreshold = 250;
+constexpr uint64_t kMaximumBreadcrumbs = 500;
+
+void logInvalidValue(const QString& option, const QString& requirement, uint64_t value)
+{
+    njLog(NJLogLevel::Error, QStringLiteral("Invalid configuration value detected. Option %1 should be %2. Supplied value is %3")
+                                 .arg(option, requirement)
+                                 .arg(value));
+}
+
+bool isValidURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
+}
+
+} // namespace
+
+NightjarEndpointConfiguration::NightjarEndpointConfiguration()
+    : notify(QStringLiteral(KESTRIN_CRASH_NOTIFY_URL)), sessions(QStringLiteral(KESTRIN_CRASH_SESSIONS_URL))
+{
+}
+
+NightjarConfiguration::NightjarConfiguration(const std::optional<QString>& key) : apiKey(key), m_user(NJGetPersistedUser()) {}
+
+void NightjarConfiguration::setAppHangThresholdMillis(uint64_t value)
+{
+    if (value < kMinimumAppHangThreshold) {
+        logInvalidValue(QStringLiteral("appHangThresholdMillis"), QStringLiteral("greater than or equal to 250"), value);
+        return;
+    }
+    m_appHangThresholdMillis = value;
+}
+
+void NightjarConfiguration::setMaxPersistedEvents(uint64_t value)
+{
+    if (value == 0) {
+        logInvalidValue(QStringLiteral("maxPersistedEvents"), QStringLiteral("a non-zero integer"), value);
+        return;
+    }
+    m_maxPersistedEvents = value;
+}
+
+void NightjarConfiguration::setMaxPersistedSessions(uint64_t value)
+{
+    if (value == 0) {
+        logInvalidValue(QStringLiteral("maxPersistedSessions"), QStringLiteral("a non-zero integer"), value);
+        return;
+    }
+    m_maxPersistedSessions = value;
+}
+
+void NightjarConfiguration::setMaxBreadcrumbs(uint64_t value)
+{
+    if (value > kMaximumBreadcrumbs) {
+        logInvalidValue(QStringLiteral("maxBreadcrumbs"), QStringLiteral("an integer between 0-%1").arg(kMaximumBreadcrumbs), value);
+        return;
+    }
+    m_maxBreadcrumbs = value;
+}
+
+void NightjarConfiguration::setEndpoints(const NightjarEndpointConfiguration& endpoints)
+{
+    if (isValidURL(endpoints.notify)) {
+        m_endpoints.notify = endpoints.notify;
+    } else {
+        njLog(NJLogLevel::Error, QStringLiteral("Invalid URL supplied for notify endpoint"));
+        m_endpoints.notify.clear();
+    }
+    if (isValidURL(endpoints.sessions)) {
+        m_endpoints.sessions = endpoints.sessions;
+    } else {
+        njLog(NJLogLevel::Error, QStringLiteral("Invalid URL supplied for session endpoint"));
+        m_endpoints.sessions.clear();
+    }
+}
+
+void NightjarConfiguration::setPersistUser(bool persist)
+{
+    m_persistUser = persist;
+    NJSetPersistedUser(persist ? m_user : NightjarUser());
+}
+
+void NightjarConfiguration::setUser(const std::optional<QString>& id, const std::optional<QString>& email,
+                                    const std::optional<QString>& name)
+{
+    m_user = NightjarUser(id, name, email);
+    if (m_persistUser) NJSetPersistedUser(m_user);
+}
+
+template <typename Block>
+NightjarConfiguration::CallbackHandle NightjarConfiguration::add(CallbackList<Block>& list, Block block)
+{
+    CallbackHandle handle = std::make_shared<int>(0);
+    list.entries.emplace_back(handle, std::move(block));
+    return handle;
+}
+
+template <typename Block>
+void NightjarConfiguration::remove(CallbackList<Block>& list, const CallbackHandle& handle, const char* operation)
+{
+    for (auto it = list.entries.begin(); it != list.entries.end(); ++it) {
+        if (handle && it->first == handle) {
+            list.entries.erase(it);
+            return;
+        }
+    }
+    njLog(NJLogLevel::Error, QStringLiteral("Invalid object type passed to %1").arg(QLatin1String(operation)));
+}
+
+NightjarConfiguration::CallbackHandle NightjarConfiguration::addOnSendErrorBlock(OnSendErrorBlock block)
+{
+    return add(*m_onSend, std::move(block));
+}
+
+NightjarConfiguration::CallbackHandle NightjarConfiguration::addOnSessionBlock(OnSessionBlock block)
+{
+    return add(*m_onSession, std::move(block));
+}
+
+NightjarConfiguration::CallbackHandle NightjarConfiguration::addOnBreadcrumbBlock(OnBreadcrumbBlock block)
+{
+    return add(*m_onBreadcrumb, std::move(block));
+}
+
+void NightjarConfiguration::removeOnSendError(const CallbackHandle& handle) { remove(*m_onSend, handle, "removeOnSendError:"); }
+
+void NightjarConfiguration::removeOnSession(const CallbackHandle& handle) { remove(*m_onSession, handle, "removeOnSession:"); }
+
+void NightjarConfiguration::removeOnBreadcrumb(const CallbackHandle& handle)
+{
+    remove(*m_onBreadcrumb, handle, "removeOnBreadcrumb:");
+}
+
+std::vector<NightjarConfiguration::OnSendErrorBlock> NightjarConfiguration::onSendBlocks() const
+{
+    std::vector<OnSendErrorBlock> blocks;
+    for (const auto& entry : m_onSend->entries) blocks.push_back(entry.second);
+    return blocks;
+}
+
+std::vector<NightjarConfiguration::OnSessionBlock> NightjarConfiguration::onSessionBlocks() const
+{
+    std::vector<OnSessionBlock> blocks;
+    for (const auto& entry : m_onSession->entries) blocks.push_back(entry.second);
+    return blocks;
+}
+
+std::vector<NightjarConfiguration::OnBreadcrumbBlock> NightjarConfiguration::onBreadcrumbBlocks() const
+{
+    std::vector<OnBreadcrumbBlock> blocks;
+    for (const auto& entry : m_onBreadcrumb->entries) blocks.push_back(entry.second);
+    return blocks;
+}
+
+bool NightjarConfiguration::isValidApiKey(const std::optional<QString>& key)
+{
+    if (!key || key->size() != 32) return false;
+    for (const QChar c : key->toUpper()) {
+        if (!QStringLiteral("0123456789ABCDEF").contains(c)) return false;
+    }
+    return true;
+}
+
+void NightjarConfiguration::validate() const
+{
+    if (!apiKey || apiKey->isEmpty()) throw std::invalid_argument("No Nightjar API key has been provided");
+    if (!isValidApiKey(apiKey)) {
+        njLog(NJLogLevel::Warn, QStringLiteral("Invalid apiKey: expected a 32-character hexademical string, got \"%1\"").arg(*apiKey));
+    }
+}
+
+std::optional<QString> NightjarConfiguration::notifyURL() const
+{
+    return m_endpoints.notify.isEmpty() ? std::nullopt : std::optional<QString>(m_endpoints.notify);
+}
+
+std::optional<QString> NightjarConfiguration::sessionURL() const
+{
+    return m_endpoints.sessions.isEmpty() ? std::nullopt : std::optional<QString>(m_endpoints.sessions);
+}
+
+bool NightjarConfiguration::shouldDiscardErrorClass(const QString& errorClass) const
+{
+    for (const NightjarClassMatcher& matcher : discardClasses) {
+        if (const auto* text = std::get_if<QString>(&matcher)) {
+            if (*text == errorClass) return true;
+        } else if (std::get<QRegularExpression>(matcher).match(errorClass).hasMatch()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NightjarConfiguration::shouldSendForReleaseStage() const
+{
+    return !enabledReleaseStages || enabledReleaseStages->isEmpty() || enabledReleaseStages->contains(releaseStage.value_or(QString()));
+}
+
+bool NightjarConfiguration::shouldRecordBreadcrumbType(int type) const
+{
+    if (type == 0) return true;
+    if (type < 0 || type > 7 || enabledBreadcrumbTypes == 0) return false;
+    // Type codes error 1, log 2, navigation 3, process 4, request 5, state 6, user 7.
+    const uint64_t bits[] = {0, EnabledBreadcrumbError, EnabledBreadcrumbLog, EnabledBreadcrumbNavigation, EnabledBreadcrumbProcess,
+                             EnabledBreadcrumbRequest, EnabledBreadcrumbState, EnabledBreadcrumbUser};
+    return (enabledBreadcrumbTypes & bits[type]) != 0;
+}
