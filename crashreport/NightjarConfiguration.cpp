@@ -1,6 +1,10 @@
 #include "crashreport/NightjarConfiguration.h"
 
+#include "crashreport/NJJSON.h"
+#include "crashreport/NJJSONValues.h"
 #include "crashreport/NightjarLog.h"
+
+#include <QFile>
 
 #include <QUrl>
 
@@ -29,6 +33,32 @@ bool isValidURL(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty();
+}
+
+// Reads and removes a key of the application dictionary.
+QVariant take(QVariantMap& dictionary, const char* key) { return dictionary.take(QLatin1String(key)); }
+
+bool isNumber(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int || type == QMetaType::Double;
+}
+
+// A list whose every element is a string; nothing otherwise.
+std::optional<QStringList> stringList(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    QStringList strings;
+    for (const QVariant& element : value.toList()) {
+        if (element.typeId() != QMetaType::QString) return std::nullopt;
+        strings.append(element.toString());
+    }
+    return strings;
+}
+
+std::vector<NightjarClassMatcher> matchers(const QStringList& strings)
+{
+    return std::vector<NightjarClassMatcher>(strings.begin(), strings.end());
 }
 
 } // namespace
@@ -222,4 +252,84 @@ bool NightjarConfiguration::shouldRecordBreadcrumbType(int type) const
     const uint64_t bits[] = {0, EnabledBreadcrumbError, EnabledBreadcrumbLog, EnabledBreadcrumbNavigation, EnabledBreadcrumbProcess,
                              EnabledBreadcrumbRequest, EnabledBreadcrumbState, EnabledBreadcrumbUser};
     return (enabledBreadcrumbTypes & bits[type]) != 0;
+}
+
+NightjarConfiguration NightjarConfiguration::loadConfig()
+{
+    const QString path = qEnvironmentVariable("KESTRIN_CRASH_CONFIG");
+    QFile file(path.isEmpty() ? QStringLiteral(":/bundle/nightjar.json") : path);
+    if (!file.open(QIODevice::ReadOnly)) return loadConfig(std::nullopt);
+    return loadConfig(NJJSONDictionaryFromData(file.readAll()));
+}
+
+NightjarConfiguration NightjarConfiguration::loadConfig(const std::optional<QVariantMap>& source)
+{
+    QVariantMap dictionary = source.value_or(QVariantMap());
+    const QVariant key = take(dictionary, "apiKey");
+    if (key.isValid() && key.typeId() != QMetaType::QString) throw std::invalid_argument("Nightjar apiKey must be a string");
+    NightjarConfiguration config(key.isValid() ? std::optional<QString>(key.toString()) : std::nullopt);
+
+    auto boolean = [&dictionary](const char* name, bool& field) {
+        const QVariant value = take(dictionary, name);
+        if (value.typeId() == QMetaType::Bool) field = value.toBool();
+    };
+    boolean("attemptDeliveryOnCrash", config.attemptDeliveryOnCrash);
+    boolean("autoDetectErrors", config.autoDetectErrors);
+    boolean("autoTrackSessions", config.autoTrackSessions);
+    const QVariant persist = take(dictionary, "persistUser");
+    if (persist.typeId() == QMetaType::Bool) config.setPersistUser(persist.toBool());
+    boolean("sendLaunchCrashesSynchronously", config.sendLaunchCrashesSynchronously);
+
+    const QVariant endpoints = take(dictionary, "endpoints");
+    if (endpoints.typeId() == QMetaType::QVariantMap) {
+        NightjarEndpointConfiguration stored = config.endpoints();
+        const QVariantMap map = endpoints.toMap();
+        if (map.value(QStringLiteral("notify")).typeId() == QMetaType::QString) stored.notify = map.value(QStringLiteral("notify")).toString();
+        if (map.value(QStringLiteral("sessions")).typeId() == QMetaType::QString) {
+            stored.sessions = map.value(QStringLiteral("sessions")).toString();
+        }
+        config.setEndpointsUnchecked(stored);
+    }
+
+    auto number = [&dictionary](const char* name, const std::function<void(uint64_t)>& set) {
+        const QVariant value = take(dictionary, name);
+        if (isNumber(value)) set(value.toULongLong());
+    };
+    number("launchDurationMillis", [&config](uint64_t v) { config.launchDurationMillis = v; });
+    number("maxBreadcrumbs", [&config](uint64_t v) { config.setMaxBreadcrumbs(v); });
+    number("maxPersistedEvents", [&config](uint64_t v) { config.setMaxPersistedEvents(v); });
+    number("maxPersistedSessions", [&config](uint64_t v) { config.setMaxPersistedSessions(v); });
+    number("maxStringValueLength", [&config](uint64_t v) { config.maxStringValueLength = v; });
+
+    const QVariant threads = take(dictionary, "sendThreads");
+    if (threads.typeId() == QMetaType::QString) {
+        const QString policy = threads.toString().toLower();
+        if (policy == QStringLiteral("unhandledonly")) config.sendThreads = 1;
+        if (policy == QStringLiteral("always")) config.sendThreads = 0;
+        if (policy == QStringLiteral("never")) config.sendThreads = 2;
+    }
+
+    auto text = [&dictionary](const char* name, std::optional<QString>& field) {
+        const QVariant value = take(dictionary, name);
+        if (value.typeId() == QMetaType::QString) field = value.toString();
+    };
+    text("appType", config.appType);
+    text("appVersion", config.appVersion);
+    text("bundleVersion", config.bundleVersion);
+    text("releaseStage", config.releaseStage);
+
+    if (const auto list = stringList(take(dictionary, "discardClasses"))) config.discardClasses = matchers(*list);
+    if (const auto list = stringList(take(dictionary, "enabledReleaseStages"))) {
+        config.enabledReleaseStages = QSet<QString>(list->begin(), list->end());
+    }
+    if (const auto list = stringList(take(dictionary, "redactedKeys"))) config.redactedKeys = matchers(*list);
+
+    boolean("reportBackgroundAppHangs", config.reportBackgroundAppHangs);
+    number("appHangThresholdMillis", [&config](uint64_t v) { config.setAppHangThresholdMillis(v); });
+
+    if (!dictionary.isEmpty()) {
+        njLog(NJLogLevel::Warn, QStringLiteral("Ignoring unexpected Info.plist values: %1")
+                                    .arg(QString::fromUtf8(NJJSONDataFromObject(NJSanitizeDictionary(dictionary)).value_or("{}"))));
+    }
+    return config;
 }

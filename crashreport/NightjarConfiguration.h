@@ -61,6 +61,12 @@ public:
 
     explicit NightjarConfiguration(const std::optional<QString>& apiKey);
 
+    // From the application's "nightjar" dictionary: the JSON file named by KESTRIN_CRASH_CONFIG,
+    // else the resource ":/bundle/nightjar.json"; the defaults without one. Throws
+    // std::invalid_argument when "apiKey" is not a string.
+    static NightjarConfiguration loadConfig();
+    static NightjarConfiguration loadConfig(const std::optional<QVariantMap>& dictionary);
+
     bool autoDetectErrors = true;
     bool reportBackgroundAppHangs = false;
     bool autoTrackSessions = true;

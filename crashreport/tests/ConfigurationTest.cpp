@@ -132,3 +132,36 @@ TEST(NightjarConfiguration, CallbacksAndTests)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NightjarConfiguration, LoadConfig)
+{
+    try {
+        NightjarConfiguration::loadConfig(QVariantMap{{"apiKey", 5}});
+        ADD_FAILURE() << "a numeric key was accepted";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "Nightjar apiKey must be a string");
+    }
+    EXPECT_FALSE(NightjarConfiguration::loadConfig(std::nullopt).apiKey);
+
+    crashreporttest::LogCapture log;
+    const NightjarConfiguration config = NightjarConfiguration::loadConfig(QVariantMap{
+        {"apiKey", "k"}, {"sendThreads", "UnhandledOnly"}, {"autoDetectErrors", 0}, {"autoTrackSessions", false},
+        {"enabledReleaseStages", QVariantList{"production", 3}}, {"maxBreadcrumbs", 600},
+        {"endpoints", QVariantMap{{"notify", "n"}, {"sessions", "s"}}}, {"releaseStage", "beta"}, {"unknown", 1}});
+    EXPECT_EQ(config.apiKey, QString("k"));
+    EXPECT_EQ(config.sendThreads, 1);
+    EXPECT_TRUE(config.autoDetectErrors);
+    EXPECT_FALSE(config.autoTrackSessions);
+    EXPECT_FALSE(config.enabledReleaseStages);
+    EXPECT_EQ(config.maxBreadcrumbs(), 100u);
+    EXPECT_EQ(config.endpoints().notify, "n");
+    EXPECT_EQ(config.endpoints().sessions, "s");
+    EXPECT_EQ(config.releaseStage, QString("beta"));
+    EXPECT_EQ(log.lines(), (QStringList{
+        "[Nightjar] [ERROR] Invalid configuration value detected. Option maxBreadcrumbs should be an integer between 0-500. Supplied value is 600",
+        "[Nightjar] [WARN] Ignoring unexpected Info.plist values: {\"unknown\":1}"}));
+}
+
+} // namespace
