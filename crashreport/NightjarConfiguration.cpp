@@ -333,3 +333,40 @@ NightjarConfiguration NightjarConfiguration::loadConfig(const std::optional<QVar
     }
     return config;
 }
+
+QVariantMap NightjarConfiguration::dictionaryRepresentation() const
+{
+    QVariantMap dictionary;
+    if (appType) dictionary.insert(QStringLiteral("appType"), *appType);
+    if (appVersion) dictionary.insert(QStringLiteral("appVersion"), *appVersion);
+    if (bundleVersion) dictionary.insert(QStringLiteral("bundleVersion"), *bundleVersion);
+    if (context) dictionary.insert(QStringLiteral("context"), *context);
+    if (enabledReleaseStages) {
+        QStringList stages(enabledReleaseStages->begin(), enabledReleaseStages->end());
+        stages.sort();
+        QVariantList list;
+        for (const QString& stage : stages) list.append(stage);
+        dictionary.insert(QStringLiteral("enabledReleaseStages"), list);
+    }
+    if (releaseStage) dictionary.insert(QStringLiteral("releaseStage"), *releaseStage);
+    return dictionary;
+}
+
+NightjarConfiguration NightjarConfiguration::fromDictionaryRepresentation(const QVariantMap& dictionary)
+{
+    NightjarConfiguration config(std::nullopt);
+    auto text = [&dictionary](const char* key) -> std::optional<QString> {
+        const QVariant value = dictionary.value(QLatin1String(key));
+        if (value.typeId() != QMetaType::QString) return std::nullopt;
+        return value.toString();
+    };
+    config.appType = text("appType");
+    config.appVersion = text("appVersion");
+    config.bundleVersion = text("bundleVersion");
+    config.context = text("context");
+    config.releaseStage = text("releaseStage");
+    if (const auto list = stringList(dictionary.value(QStringLiteral("enabledReleaseStages")))) {
+        config.enabledReleaseStages = QSet<QString>(list->begin(), list->end());
+    }
+    return config;
+}

@@ -131,6 +131,11 @@ public:
     bool shouldSendForReleaseStage() const;
     bool shouldRecordBreadcrumbType(int type) const;
 
+    // "appType", "appVersion", "bundleVersion", "context", "enabledReleaseStages", "releaseStage":
+    // what "config.json" keeps for events about the previous launch.
+    QVariantMap dictionaryRepresentation() const;
+    static NightjarConfiguration fromDictionaryRepresentation(const QVariantMap& dictionary);
+
 private:
     template <typename Block>
     struct CallbackList {

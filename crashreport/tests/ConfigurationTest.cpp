@@ -165,3 +165,41 @@ TEST(NightjarConfiguration, LoadConfig)
 }
 
 } // namespace
+
+#include "crashreport/NJTelemetryUsage.h"
+
+namespace {
+
+TEST(NightjarConfiguration, DictionaryForm)
+{
+    NightjarConfiguration config(QString("key"));
+    config.appVersion = "1.2";
+    config.context = "main window";
+    config.enabledReleaseStages = QSet<QString>{"production", "beta"};
+    const QVariantMap dictionary = config.dictionaryRepresentation();
+    EXPECT_EQ(dictionary.keys(), (QStringList{"appType", "appVersion", "context", "enabledReleaseStages", "releaseStage"}));
+    EXPECT_EQ(NightjarConfiguration::fromDictionaryRepresentation(dictionary).dictionaryRepresentation(), dictionary);
+}
+
+TEST(NightjarConfiguration, UsageRecord)
+{
+    NightjarConfiguration config(QString("key"));
+    EXPECT_EQ(NJTelemetryCreateUsage(config),
+              (QVariantMap{{"callbacks", QVariantMap{}}, {"config", QVariantMap{{"staticallyLinked", true}}}}));
+    config.addOnBreadcrumbBlock([](NightjarBreadcrumb&) { return true; });
+    config.addOnBreadcrumbBlock([](NightjarBreadcrumb&) { return true; });
+    config.sendThreads = 2;
+    config.enabledBreadcrumbTypes = EnabledBreadcrumbState | EnabledBreadcrumbUser;
+    config.enabledErrorTypes.signals = false;
+    const QVariantMap usage = *NJTelemetryCreateUsage(config);
+    EXPECT_EQ(usage.value("callbacks").toMap(), (QVariantMap{{"onBreadcrumb", 2}}));
+    const QVariantMap options = usage.value("config").toMap();
+    EXPECT_EQ(options.value("sendThreads"), "never");
+    EXPECT_EQ(options.value("enabledBreadcrumbTypes"), "state,user");
+    EXPECT_EQ(options.value("enabledErrorTypes"),
+              "appHangs,cppExceptions,machExceptions,ooms,thermalKills,unhandledExceptions,unhandledRejections");
+    config.telemetry = 1;
+    EXPECT_FALSE(NJTelemetryCreateUsage(config));
+}
+
+} // namespace
