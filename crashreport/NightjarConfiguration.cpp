@@ -70,6 +70,23 @@ NightjarEndpointConfiguration::NightjarEndpointConfiguration()
 
 NightjarConfiguration::NightjarConfiguration(const std::optional<QString>& key) : apiKey(key), m_user(NJGetPersistedUser()) {}
 
+NightjarConfiguration::NightjarConfiguration(const NightjarConfiguration& other)
+    : autoDetectErrors(other.autoDetectErrors), reportBackgroundAppHangs(other.reportBackgroundAppHangs),
+      autoTrackSessions(other.autoTrackSessions), sendLaunchCrashesSynchronously(other.sendLaunchCrashesSynchronously),
+      attemptDeliveryOnCrash(other.attemptDeliveryOnCrash), apiKey(other.apiKey), releaseStage(other.releaseStage),
+      enabledReleaseStages(other.enabledReleaseStages), redactedKeys(other.redactedKeys), discardClasses(other.discardClasses),
+      context(other.context), appVersion(other.appVersion), bundleVersion(other.bundleVersion), appType(other.appType),
+      sendThreads(other.sendThreads), onCrashHandler(other.onCrashHandler), launchDurationMillis(other.launchDurationMillis),
+      enabledBreadcrumbTypes(other.enabledBreadcrumbTypes), maxStringValueLength(other.maxStringValueLength),
+      telemetry(other.telemetry), enabledErrorTypes(other.enabledErrorTypes),
+      m_appHangThresholdMillis(other.m_appHangThresholdMillis), m_maxPersistedEvents(other.m_maxPersistedEvents),
+      m_maxPersistedSessions(other.m_maxPersistedSessions), m_maxBreadcrumbs(other.m_maxBreadcrumbs),
+      m_endpoints(other.m_endpoints), m_persistUser(other.m_persistUser), m_user(other.m_user), m_onSend(other.m_onSend),
+      m_onSession(other.m_onSession), m_onBreadcrumb(other.m_onBreadcrumb), m_featureFlags(other.m_featureFlags),
+      m_metadata(std::make_shared<NightjarMetadata>(*other.m_metadata))
+{
+}
+
 void NightjarConfiguration::setAppHangThresholdMillis(uint64_t value)
 {
     if (value < kMinimumAppHangThreshold) {

@@ -60,6 +60,9 @@ public:
     using CallbackHandle = std::shared_ptr<const void>;
 
     explicit NightjarConfiguration(const std::optional<QString>& apiKey);
+    // A copy shares the callback lists and the feature flag store, and copies the metadata.
+    NightjarConfiguration(const NightjarConfiguration& other);
+    NightjarConfiguration& operator=(const NightjarConfiguration&) = delete;
 
     // From the application's "nightjar" dictionary: the JSON file named by KESTRIN_CRASH_CONFIG,
     // else the resource ":/bundle/nightjar.json"; the defaults without one. Throws

@@ -105,10 +105,14 @@ TEST(NightjarConfiguration, CallbacksAndTests)
     config.removeOnSession(first); // not one of that list's
     EXPECT_EQ(log.lines(), (QStringList{"[Nightjar] [ERROR] Invalid object type passed to removeOnSession:",
                                         "[Nightjar] [ERROR] Invalid object type passed to removeOnSession:"}));
-    // Copies share the callback lists.
+    // Copies share the callback lists and the feature flags, but not the metadata.
     NightjarConfiguration copy = config;
     copy.addOnSendErrorBlock([](NightjarEvent&) { return true; });
     EXPECT_EQ(config.onSendBlocks().size(), 1u);
+    copy.featureFlagStore().addFeatureFlag("shared");
+    EXPECT_EQ(config.featureFlagStore().count(), 1);
+    copy.metadata().addMetadata(1, "k", "own");
+    EXPECT_FALSE(config.metadata().getMetadataFromSection("own"));
 
     config.discardClasses = {QString("SIGABRT"), QRegularExpression("^St\\d+out_of")};
     EXPECT_TRUE(config.shouldDiscardErrorClass("SIGABRT"));
