@@ -29,7 +29,10 @@ public:
     QString sessions;
 };
 
-// Which kinds of error are captured; all on by default.
+// Which kinds of error are captured; all on by default. Qt's "signals" keyword would take the
+// field's name: code that reads it is compiled with QT_NO_KEYWORDS.
+#pragma push_macro("signals")
+#undef signals
 struct NightjarErrorTypes {
     bool appHangs = true;
     bool ooms = true;
@@ -40,6 +43,7 @@ struct NightjarErrorTypes {
     bool machExceptions = true;
     bool unhandledRejections = true;
 };
+#pragma pop_macro("signals")
 
 // Breadcrumb type bits of enabledBreadcrumbTypes; manual breadcrumbs have none.
 enum NightjarEnabledBreadcrumbType : uint64_t {
