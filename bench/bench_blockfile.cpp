@@ -71,12 +71,18 @@ void blockFileCommit(benchmark::State& state)
     }
     DBWallet::DBAccess db;
     bool created = false;
-    db.open(widePath.c_str(), created, 0, 0);
+    if (db.open(widePath.c_str(), created, 0, 0)) {
+        state.SkipWithError("the block file did not open");
+        return;
+    }
     std::mt19937 random(1);
     uint32_t version = 1;
     for (auto _ : state) {
         const uint32_t number = random() % kRecords;
-        db.beginTransaction(true);
+        if (db.beginTransaction(true)) {
+            state.SkipWithError("no transaction");
+            break;
+        }
         DBWallet::BlockHolder block(db);
         uint32_t code = block.get(2, number / kRecordsPerBlock);
         if (!code)

@@ -6,7 +6,7 @@
 namespace DBWallet {
 
 // Block `number` of the file, read or written whole at its offset; short transfers are retried.
-uint32_t readRawBlock(cpplib::FileStream& stream, uint32_t number, uint8_t* buffer);
-uint32_t writeRawBlock(cpplib::FileStream& stream, uint32_t number, const uint8_t* buffer);
+[[nodiscard]] uint32_t readRawBlock(cpplib::FileStream& stream, uint32_t number, uint8_t* buffer);
+[[nodiscard]] uint32_t writeRawBlock(cpplib::FileStream& stream, uint32_t number, const uint8_t* buffer);
 
 } // namespace DBWallet

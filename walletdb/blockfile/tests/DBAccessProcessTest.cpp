@@ -192,7 +192,7 @@ TEST_F(BlockFileProcesses, AWriterKilledAtRandomMomentsLeavesCommittedStates)
         DBAccess db;
         ASSERT_EQ(open(db, DBAccess::MODE_READ_ONLY), RESULT_OK) << "round " << round;
         uint32_t generation = 0;
-        db.getAppData(&generation, 4);
+        EXPECT_EQ(db.getAppData(&generation, 4), RESULT_OK);
         EXPECT_GE(generation, last) << "round " << round;
         advanced += generation > last;
         for (uint32_t i = 0; generation && i < Generation::SPREAD; ++i) {
