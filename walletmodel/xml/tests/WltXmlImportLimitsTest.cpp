@@ -68,7 +68,7 @@ long peakResidentKilobytes()
 TEST(WltXmlImportLimits, CategoriesNestedDeeperThanAWalletHoldsAreRefusedBeforeAnythingIsWritten)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"target.wlt");
+    const std::wstring target = folder.file(L"target.wlt");
     const int deepest = DBWallet::CategoryList::kMaxNesting;
     ASSERT_EQ(deepest, 128);
 
@@ -91,7 +91,7 @@ TEST(WltXmlImportLimits, CategoriesNestedDeeperThanAWalletHoldsAreRefusedBeforeA
 TEST(WltXmlImportLimits, AHundredThousandLevelsAreRefusedWithoutCrashing)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"deep.wlt");
+    const std::wstring target = folder.file(L"deep.wlt");
     EXPECT_NE(importMessage(nestedCategories(100000), target).find(L"nested more than"), std::wstring::npos);
 
     std::string elements = "<?xml version='1.0'?><walletInfo dataEncryptedInXml='false'><categories>";
@@ -105,8 +105,8 @@ TEST(WltXmlImportLimits, AHundredThousandLevelsAreRefusedWithoutCrashing)
 TEST(WltXmlImportLimits, ADocumentLargerThanAWalletCanHoldIsRefusedUnread)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"full.wlt");
-    const std::wstring xml = folder.path(L"huge.xml");
+    const std::wstring target = folder.file(L"full.wlt");
+    const std::wstring xml = folder.file(L"huge.xml");
     {
         // 200 MB that takes no room: the import must refuse it without reading it.
         const std::string path(xml.begin(), xml.end());
