@@ -1,5 +1,7 @@
 #include "app/FolderUtilities.h"
 
+#include "base/PlatformFactory.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -9,7 +11,8 @@ QString productFolder(const QString& below, bool create)
 {
     QString path = QDir(FolderUtilities::ApplicationSupportFolder()).filePath(QStringLiteral("Velmo Software/Kestrin"));
     if (!below.isEmpty()) path = QDir(path).filePath(below);
-    if (create && !QDir().mkpath(path)) return QString("");
+    // Made through the file service: the program's data folders are its user's alone.
+    if (create && !GetPlatform()->getFileSystem()->createDirectoryPath(path.toStdWString().c_str())) return QString("");
     return path;
 }
 

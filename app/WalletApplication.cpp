@@ -8,6 +8,7 @@
 #include <QFileOpenEvent>
 
 #include <cstdio>
+#include <stdexcept>
 
 WalletApplication::WalletApplication(int& argc, char** argv)
     : QApplication(argc, argv), m_lastWalletEventTime(AppSeams::clock().now())

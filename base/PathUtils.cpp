@@ -121,7 +121,8 @@ bool pathAppend(wchar_t* path, const wchar_t* name)
 
 bool createFolder(const wchar_t* path)
 {
-    return withPath(path, [](const char* p) { return mkdir(p, 0777); });
+    // The program's data folders are its user's alone.
+    return withPath(path, [](const char* p) { return mkdir(p, 0700); });
 }
 
 bool fileExists(const wchar_t* path)

@@ -366,8 +366,9 @@ cpplib::TCRefPtr<Value> JSONParser::convertNumber() const
     }
 
     if (allZeros(fractionBegin, fractionEnd) && allZeros(exponentBegin, end)) {
-        // An integer, unless it does not fit in 64 bits: then it is read as a real.
-        const uint64_t limit = negative ? uint64_t(1) << 63 : uint64_t(std::numeric_limits<int64_t>::max());
+        // An integer, unless it does not fit in 64 bits: then it is read as a real. Positive
+        // values above the signed range are kept as unsigned integers (addresses, for one).
+        const uint64_t limit = negative ? uint64_t(1) << 63 : std::numeric_limits<uint64_t>::max();
         uint64_t magnitude = 0;
         bool fits = true;
         for (const wchar_t* d = integerBegin; d != integerEnd && fits; ++d) {
@@ -375,6 +376,8 @@ cpplib::TCRefPtr<Value> JSONParser::convertNumber() const
             fits = magnitude <= (limit - digit) / 10;
             magnitude = magnitude * 10 + digit;
         }
+        if (fits && !negative && magnitude > uint64_t(std::numeric_limits<int64_t>::max()))
+            return NumberValue::createUnsigned(magnitude);
         if (fits)
             return NumberValue::create(negative ? int64_t(0 - magnitude) : int64_t(magnitude));
     }

@@ -25,6 +25,11 @@ public:
     void setMember(const wchar_t* name, const cpplib::TCRefPtr<Value>& value) override;
     std::wstring toJSON() const override;
 
+    // Members by position, in insertion order.
+    size_t memberCount() const { return m_members.size(); }
+    std::wstring memberNameAt(size_t index) const { return m_members.at(index).first->getString(); }
+    cpplib::TCRefPtr<Value> memberValueAt(size_t index) const { return m_members.at(index).second; }
+
 private:
     RecordValue() = default;
     using Member = std::pair<cpplib::TCRefPtr<StringValue>, cpplib::TCRefPtr<Value>>;

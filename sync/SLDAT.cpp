@@ -114,6 +114,14 @@ bool SLDAT::saveSyncState() { return false; }
 
 uint32_t SLDAT::initialCommitCount() { return 0; }
 
+void SLDAT::getCardIfPresent(int64_t id, BufferedCard& card)
+{
+    if (m_cardIndex.count(id) || m_cardBuffer.count(id))
+        getCard(id, card);
+    else
+        card.assignFrom(BufferedCard());
+}
+
 void SLDAT::setBackupOptions(bool isRemoteSide, const wchar_t* backupFolder, bool markRemote, Log* log)
 {
     m_isRemoteSide = isRemoteSide;

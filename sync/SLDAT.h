@@ -91,6 +91,9 @@ public:
     virtual bool isOnMissingVolume();
     virtual bool saveSyncState();
     virtual uint32_t initialCommitCount();
+    // The card as stored, or an empty card; the card buffer is neither read nor filled. The base
+    // answers from its index and buffer; the last-sync copy reads its file.
+    virtual void getCardIfPresent(int64_t id, BufferedCard& card);
 
     void setPrompter(SLDATPasswordPrompter* prompter) { m_prompter = prompter; }
     void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }

@@ -23,7 +23,7 @@ public:
     bool saveSyncState() override;
 
     // The stored card, or an empty one; the card buffer is not used.
-    void getCardIfPresent(int64_t id, BufferedCard& card);
+    void getCardIfPresent(int64_t id, BufferedCard& card) override;
     void getCommitCounts(uint32_t& local, uint32_t& remote);
     void setCommitCounts(uint32_t local, uint32_t remote);
 

@@ -1,6 +1,7 @@
 #include "sync/SyncDebugLog.h"
 
 #include "base/PlatformFactory.h"
+#include "base/PrivateStream.h"
 #include "base/UnicodeConversions.h"
 #include "sync/DebugFlags.h"
 #include "sync/SyncClock.h"
@@ -28,7 +29,7 @@ std::FILE* debugLogFile()
             return;
         std::string path;
         if (wideToPath((folder + L"/" + kDebugLogName).c_str(), path))
-            file = std::fopen(path.c_str(), "a");
+            file = openPrivateStream(path.c_str(), true);
     });
     return file;
 }

@@ -8,10 +8,12 @@
 #include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
+#include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -128,6 +130,62 @@ TEST_F(WalletTreeTest, TheSampleWalletShowsItsCategories)
     EXPECT_FALSE(selectedName(*document).isEmpty());
     QString shot;
     EXPECT_TRUE(apptesting::grabToPng(*document->window(), "wallet-window-sample", &shot)) << shot.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WalletTreeTest, MenuItemsFollowTheSelection)
+{
+    const QString path = dir.filePath("w.wlt");
+    uint64_t cardId = 0;
+    ASSERT_TRUE(makeWallet(path, "", QString(), [&](WalletDatabaseFile& wallet) {
+        const uint64_t category = addCategory(wallet, "Cat");
+        cardId = addCard(wallet, "Card", category);
+        std::shared_ptr<CardObject> shortcut;
+        WalletObject* parent = wallet.parentOfObjectWithID(cardId);
+        wallet.addNewShortcutWithName("Card - Shortcut", cardId, parent, &shortcut);
+    }));
+    WalletDocument* document = openWallet(path);
+    ASSERT_NE(document, nullptr);
+    QAction newCard, remove, createShortcut, other;
+    newCard.setObjectName("newCardAction");
+    remove.setObjectName("deleteAction");
+    createShortcut.setObjectName("createShortcutAction");
+    other.setObjectName("somethingElse");
+    ASSERT_EQ(selectedName(*document), "Card");
+    EXPECT_TRUE(document->validateMenuItem(newCard));
+    EXPECT_TRUE(document->validateMenuItem(remove));
+    EXPECT_TRUE(document->validateMenuItem(createShortcut));
+
+    WalletObject* parent = document->walletFile().parentOfObjectWithID(cardId);
+    for (const auto& child : *parent->children())
+        if (child->name() == "Card - Shortcut") document->selectWalletObject(child.get());
+    ASSERT_EQ(selectedName(*document), "Card - Shortcut");
+    EXPECT_FALSE(document->validateMenuItem(createShortcut));
+
+    document->selectWalletObject(parent);
+    EXPECT_FALSE(document->validateMenuItem(createShortcut));
+    EXPECT_TRUE(document->validateMenuItem(newCard));
+
+    document->selectWalletObject(nullptr);
+    EXPECT_FALSE(document->validateMenuItem(newCard));
+    EXPECT_FALSE(document->validateMenuItem(remove));
+    EXPECT_TRUE(document->validateMenuItem(other));
+}
+
+TEST_F(WalletTreeTest, WalletErrorsArePresentedOnTheNextTurn)
+{
+    const QString path = dir.filePath("w.wlt");
+    ASSERT_TRUE(makeWallet(path, ""));
+    WalletDocument* document = openWallet(path);
+    ASSERT_NE(document, nullptr);
+    document->reportWalletError(ErrorObject("test", 7, {{ErrorObject::localizedDescriptionKey, "It broke."}}), nullptr);
+    EXPECT_TRUE(seams.alerts.shown().isEmpty()) << "never inside the model's call";
+    seams.alerts.expect("It broke.");
+    EXPECT_TRUE(apptesting::waitUntil([&] { return !seams.alerts.shown().isEmpty(); }));
+    EXPECT_EQ(seams.alerts.shown().first().parentWindow, document->window());
 }
 
 } // namespace

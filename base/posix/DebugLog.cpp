@@ -2,6 +2,7 @@
 
 #include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
+#include "base/PrivateStream.h"
 #include "base/QtStrings.h"
 #include "base/UnicodeConversions.h"
 #include "base/WideText.h"
@@ -48,7 +49,7 @@ void DebugLog::open(const wchar_t* name, bool append)
 
     debugLogMutex()->lock(0xFFFFFFFF);
     m_holdsMutex = true;
-    m_file = std::fopen(utf8Path.c_str(), append ? "a" : "w");
+    m_file = openPrivateStream(utf8Path.c_str(), append);
 }
 
 void DebugLog::print(const wchar_t* format, va_list arguments)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,6 +66,18 @@ TEST_F(DebugLoggerTest, AppendAddsAndOtherwiseEmpties)
     EXPECT_EQ(contentOf(QStringLiteral("append.txt")), QByteArray("one;two;"));
     open(L"append.txt", false)->printf(L"three;");
     EXPECT_EQ(contentOf(QStringLiteral("append.txt")), QByteArray("three;"));
+}
+
+TEST_F(DebugLoggerTest, LogsAreTheOwnersAloneWhateverTheUmask)
+{
+    const mode_t mask = umask(022);
+    open(L"private.txt", false)->printf(L"card names;");
+    umask(mask);
+    EXPECT_EQ(QFile::permissions(logPath(QStringLiteral("private.txt"))),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(QDir(m_state.path()).filePath(QStringLiteral("Velmo Software/Kestrin"))) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(DebugLoggerTest, HexUnitsAndRawCharacters)

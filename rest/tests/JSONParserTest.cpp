@@ -1,4 +1,5 @@
 #include "rest/JSONParser.h"
+#include "rest/NumberValue.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,6 @@ TEST(JSONParser, AcceptedTexts)
 TEST(JSONParser, NumbersBeyondSixtyFourBitsBecomeReals)
 {
     const std::pair<const wchar_t*, double> cases[] = {
-        {L"9223372036854775808", 9223372036854775808.0},
         {L"-9223372036854775809", -9223372036854775809.0},
         {L"18446744073709551616", 18446744073709551616.0},
         {L"123456789012345678901234567890", 1.2345678901234568e29},
@@ -146,6 +146,27 @@ TEST(JSONParser, NumbersBeyondSixtyFourBitsBecomeReals)
     }
     EXPECT_EQ(parse(L"-9223372036854775808")->getType(), ValueType::Number);
     EXPECT_EQ(parse(L"-9223372036854775808")->getNumber(), std::numeric_limits<int64_t>::min());
+}
+
+TEST(JSONParser, IntegersUpToTwoToTheSixtyFourAreExact)
+{
+    const std::pair<const wchar_t*, uint64_t> cases[] = {
+        {L"9223372036854775808", 9223372036854775808u},
+        {L"16045690984833335023", 0xdeadbeefdeadbeefu},
+        {L"18446744073709551615", std::numeric_limits<uint64_t>::max()},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(narrow(text));
+        const TCRefPtr<Value> value = parse(text);
+        ASSERT_EQ(value->getType(), ValueType::Number);
+        const auto& number = static_cast<const NumberValue&>(*value);
+        EXPECT_TRUE(number.isUnsigned());
+        EXPECT_EQ(number.getUnsigned(), expected);
+        EXPECT_EQ(value->getNumber(), std::numeric_limits<int64_t>::max());
+        EXPECT_EQ(value->getReal(), double(expected));
+        EXPECT_EQ(value->toJSON(), text);
+    }
+    EXPECT_FALSE(static_cast<const NumberValue&>(*parse(L"9223372036854775807")).isUnsigned());
 }
 
 TEST(JSONParser, RealsIgnoreTheProcessLocale)

@@ -92,6 +92,15 @@ void MemorySLDAT::getCard(int64_t id, Sync::BufferedCard& card)
     card.assignFrom(*buffered->second);
 }
 
+void MemorySLDAT::getCardIfPresent(int64_t id, Sync::BufferedCard& card)
+{
+    const Sync::BufferedCard* stored = storedCard(id);
+    if (stored)
+        card.assignFrom(Sync::BufferedCard(*stored, keepsFiles, lastSyncCopy));
+    else
+        card.assignFrom(Sync::BufferedCard());
+}
+
 void MemorySLDAT::setSettings(const Sync::SettingsRecord& in)
 {
     calls.push_back("setSettings");

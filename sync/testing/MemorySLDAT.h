@@ -55,8 +55,10 @@ public:
     void setConversionVersion(int32_t version) override { conversionVersion = version; }
     int32_t setTargetVersion(int32_t version) override;
     std::wstring getPath() override { return m_path; }
+    void getCardIfPresent(int64_t id, Sync::BufferedCard& card) override;
     bool hasBufferedCard(int64_t id) override { return m_cardBuffer.count(id) != 0; }
-    bool cardExists(int64_t id) override { return m_cardIndex.count(id) != 0; }
+    // As for a wallet file: whether the stored wallet holds the card.
+    bool cardExists(int64_t id) override { return m_stored.count(id) != 0; }
 
     // The stored wallet.
     Sync::CategoryMap categories;

@@ -49,9 +49,9 @@ TEST(CardBuffer, RemovingACardThatWasNeverBufferedOnlyDropsItsIndexEntry)
     side.putCard(*makeCard(1, L"One"));
     side.open(kOpenReadWrite);
     side.removeCard(1);
-    EXPECT_FALSE(side.cardExists(1));
+    EXPECT_EQ(side.cardIndex().count(1), 0u);
     EXPECT_EQ(side.restoreCard(1), nullptr);
-    EXPECT_FALSE(side.cardExists(1));
+    EXPECT_EQ(side.cardIndex().count(1), 0u);
 }
 
 TEST(CardBuffer, TheFirstCopyTakenOutIsTheOneThatComesBack)
@@ -76,7 +76,7 @@ TEST(CardBuffer, TheFirstCopyTakenOutIsTheOneThatComesBack)
     EXPECT_EQ(restored->getName(), L"Edited");
     // Through the kind's own addCard.
     EXPECT_EQ(side.calls, std::vector<std::string>{"addCard 1"});
-    EXPECT_TRUE(side.cardExists(1));
+    EXPECT_EQ(side.cardIndex().count(1), 1u);
     EXPECT_EQ(side.cardIndex().at(1).name, L"Edited");
     EXPECT_EQ(side.restoreCard(1), nullptr);
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// Typed reads of decoded JSON and small list and dictionary helpers; each answers nothing (or
+// an empty list) for input of the wrong kind.
+
+QVariantList NJArrayWithObject(const QVariant& value); // empty for an invalid value
+// The block's results, without the invalid ones.
+QVariantList NJArrayMap(const QVariantList& array, const std::function<QVariant(const QVariant&)>& block);
+QVariantList NJArraySubarrayFromIndex(const QVariantList& array, qsizetype count);
+void NJArrayAddObjectIfNonNil(QVariantList& array, const QVariant& value);
+
+// The destination with every key of the source set to the source's value; dictionaries found
+// on both sides are merged the same way (the source wins at every level).
+QVariantMap NJDictionaryMerge(const QVariantMap& source, const QVariantMap& destination);
+
+std::optional<QVariantMap> NJDeserializeDictionary(const QVariant& value);
+std::optional<QString> NJDeserializeString(const QVariant& value);
+std::optional<QVariant> NJDeserializeNumber(const QVariant& value); // booleans count as numbers
+QVariant NJDeserializeObject(const QVariant& value, const std::function<QVariant(const QVariantMap&)>& block);
+QVariantList NJDeserializeArrayOfObjects(const QVariant& value, const std::function<QVariant(const QVariantMap&)>& block);

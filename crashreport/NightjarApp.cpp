@@ -1,0 +1,141 @@
+#include "crashreport/NightjarApp.h"
+
+#include "crashreport/NJRunContextRecord.h"
+
+#include <QVariantList>
+
+namespace {
+
+std::optional<QString> text(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
+}
+
+QVariant path(const QVariantMap& map, const QString& dotted)
+{
+    QVariant value = map;
+    for (const QString& part : dotted.split(QLatin1Char('.'))) {
+        if (value.typeId() != QMetaType::QVariantMap) return {};
+        value = value.toMap().value(part);
+    }
+    return value;
+}
+
+bool isNumber(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int || type == QMetaType::Double;
+}
+
+void insertText(QVariantMap& json, const char* key, const std::optional<QString>& value)
+{
+    if (value) json.insert(QLatin1String(key), *value);
+}
+
+} // namespace
+
+void NightjarApp::readFields(const QVariantMap& json)
+{
+    binaryArch = text(json.value(QStringLiteral("binaryArch")));
+    bundleVersion = text(json.value(QStringLiteral("bundleVersion")));
+    codeBundleId = text(json.value(QStringLiteral("codeBundleId")));
+    id = text(json.value(QStringLiteral("id")));
+    releaseStage = text(json.value(QStringLiteral("releaseStage")));
+    type = text(json.value(QStringLiteral("type")));
+    version = text(json.value(QStringLiteral("version")));
+    const QVariantList uuids = json.value(QStringLiteral("dsymUUIDs")).toList();
+    if (!uuids.isEmpty()) dsymUuid = text(uuids.first());
+}
+
+NightjarApp NightjarApp::deserializeFromJson(const std::optional<QVariantMap>& json)
+{
+    NightjarApp app;
+    if (json) app.readFields(*json);
+    return app;
+}
+
+void NightjarApp::populateFields(NightjarApp& app, const QVariantMap& report, const std::optional<QString>& codeBundleId)
+{
+    const QVariantMap system = report.value(QStringLiteral("system")).toMap();
+    app.id = text(system.value(QStringLiteral("CFBundleIdentifier")));
+    app.binaryArch = text(system.value(QStringLiteral("binary_arch")));
+    app.bundleVersion = text(system.value(QStringLiteral("CFBundleVersion")));
+    app.dsymUuid = text(system.value(QStringLiteral("app_uuid")));
+    app.version = text(system.value(QStringLiteral("CFBundleShortVersionString")));
+    const std::optional<QString> fromReport = text(path(report, QStringLiteral("user.state.app.codeBundleId")));
+    app.codeBundleId = fromReport ? fromReport : codeBundleId;
+}
+
+QVariantMap NightjarApp::toDict() const
+{
+    QVariantMap json;
+    insertText(json, "binaryArch", binaryArch);
+    insertText(json, "bundleVersion", bundleVersion);
+    insertText(json, "codeBundleId", codeBundleId);
+    json.insert(QStringLiteral("dsymUUIDs"), dsymUuid ? QVariantList{*dsymUuid} : QVariantList{});
+    insertText(json, "id", id);
+    insertText(json, "releaseStage", releaseStage);
+    insertText(json, "type", type);
+    insertText(json, "version", version);
+    return json;
+}
+
+NightjarAppWithState NightjarAppWithState::appFromJson(const QVariantMap& json)
+{
+    NightjarAppWithState app;
+    app.readFields(json);
+    if (isNumber(json.value(QStringLiteral("duration")))) app.duration = json.value(QStringLiteral("duration")).toLongLong();
+    if (isNumber(json.value(QStringLiteral("durationInForeground")))) {
+        app.durationInForeground = json.value(QStringLiteral("durationInForeground")).toLongLong();
+    }
+    if (json.contains(QStringLiteral("inForeground"))) app.inForeground = json.value(QStringLiteral("inForeground")).toBool();
+    app.isLaunching = json.value(QStringLiteral("isLaunching")).toBool();
+    return app;
+}
+
+NightjarAppWithState NightjarAppWithState::appWithDictionary(const QVariantMap& report, const std::optional<QString>& codeBundleId)
+{
+    NightjarAppWithState app;
+    const QVariantMap stats = path(report, QStringLiteral("system.application_stats")).toMap();
+    // 64-bit milliseconds: a desktop application runs for weeks, past a 32-bit count's 24.8 days.
+    const qint64 foreground = qint64(stats.value(QStringLiteral("active_time_since_launch")).toDouble() * 1000);
+    const qint64 background = qint64(stats.value(QStringLiteral("background_time_since_launch")).toDouble() * 1000);
+    app.durationInForeground = foreground;
+    app.duration = foreground + background;
+    app.inForeground = stats.value(QStringLiteral("application_in_foreground")).toBool();
+    app.isLaunching = path(report, QStringLiteral("user.isLaunching")).toBool();
+    populateFields(app, report, codeBundleId);
+    return app;
+}
+
+QVariantMap NightjarAppWithState::toDict() const
+{
+    QVariantMap json = NightjarApp::toDict();
+    if (duration) json.insert(QStringLiteral("duration"), *duration);
+    if (durationInForeground) json.insert(QStringLiteral("durationInForeground"), *durationInForeground);
+    if (inForeground) json.insert(QStringLiteral("inForeground"), *inForeground);
+    if (isLaunching) json.insert(QStringLiteral("isLaunching"), *isLaunching);
+    return json;
+}
+
+QVariantMap NJAppMetadataFromSystemInfo(const QVariantMap& report)
+{
+    QVariantMap metadata;
+    const QVariant name = path(report, QStringLiteral("system.CFBundleExecutable"));
+    if (name.isValid()) metadata.insert(QStringLiteral("name"), name);
+    const QVariant rosetta = path(report, QStringLiteral("system.proc_translated"));
+    if (rosetta.isValid()) metadata.insert(QStringLiteral("runningOnRosetta"), rosetta);
+    return metadata;
+}
+
+QVariantMap NJAppMemoryMetadataFromRunContext(const NJRunContext& context)
+{
+    QVariantMap metadata;
+    if (context.memoryLimit != 0) {
+        metadata.insert(QStringLiteral("freeMemory"), qulonglong(context.memoryAvailable));
+        metadata.insert(QStringLiteral("memoryLimit"), qulonglong(context.memoryLimit));
+    }
+    if (context.memoryFootprint != 0) metadata.insert(QStringLiteral("memoryUsage"), qulonglong(context.memoryFootprint));
+    return metadata;
+}

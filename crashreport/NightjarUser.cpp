@@ -1,0 +1,62 @@
+#include "crashreport/NightjarUser.h"
+
+#include "base/UserDefaults.h"
+#include "crashreport/NJ_TalonSystemInfo.h"
+
+namespace {
+
+const QString kIdKey = QStringLiteral("NightjarUserUserId");
+const QString kNameKey = QStringLiteral("NightjarUserName");
+const QString kEmailKey = QStringLiteral("NightjarUserEmailAddress");
+
+std::optional<QString> text(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
+}
+
+void store(QSettings& settings, const QString& key, const std::optional<QString>& value)
+{
+    if (value) {
+        settings.setValue(key, *value);
+    } else {
+        settings.remove(key);
+    }
+}
+
+} // namespace
+
+NightjarUser NightjarUser::initWithDictionary(const QVariantMap& json)
+{
+    return NightjarUser(text(json.value(QStringLiteral("id"))), text(json.value(QStringLiteral("name"))),
+                        text(json.value(QStringLiteral("email"))));
+}
+
+std::optional<NightjarUser> NightjarUser::withDefaultId(const std::optional<NightjarUser>& user)
+{
+    if (!user || user->id()) return user;
+    return NightjarUser(NJ_TalonSystemInfo::deviceAndAppHash(), user->name(), user->email());
+}
+
+QVariantMap NightjarUser::toJson() const
+{
+    QVariantMap json;
+    if (m_id) json.insert(QStringLiteral("id"), *m_id);
+    if (m_email) json.insert(QStringLiteral("email"), *m_email);
+    if (m_name) json.insert(QStringLiteral("name"), *m_name);
+    return json;
+}
+
+NightjarUser NJGetPersistedUser()
+{
+    const auto settings = cpplib::openUserDefaults();
+    return NightjarUser(text(settings->value(kIdKey)), text(settings->value(kNameKey)), text(settings->value(kEmailKey)));
+}
+
+void NJSetPersistedUser(const NightjarUser& user)
+{
+    const auto settings = cpplib::openUserDefaults();
+    store(*settings, kEmailKey, user.email());
+    store(*settings, kIdKey, user.id());
+    store(*settings, kNameKey, user.name());
+}

@@ -1,0 +1,156 @@
+#include "crashreport/capture/CaptureEngine.h"
+
+#include "crashreport/capture/BufferedWriter.h"
+#include "crashreport/capture/Debugger.h"
+#include "crashreport/capture/JsonEncoder.h"
+#include "crashreport/capture/ReportWriter.h"
+#include "crashreport/capture/ThreadSuspension.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talon {
+
+namespace {
+
+constexpr int kCrashStateBufferSize = 256;
+
+std::atomic<ThreadId> gFirstCrash{0};
+std::atomic<ThreadId> gHandlingThread{0};
+std::atomic<int> gHandled{0};
+std::atomic<bool> gThreadsSuspended{false};
+char* gCrashStatePath = nullptr;
+
+struct GuardEntry {
+    uint32_t type;
+    bool (*install)(GuardContext*);
+    void (*uninstall)();
+};
+
+const GuardEntry kGuards[] = {
+    {CrashTypeMachException, installMachExceptionGuard, uninstallMachExceptionGuard},
+    {CrashTypeSignal, installSignalGuard, uninstallSignalGuard},
+    {CrashTypeCPPException, installCppExceptionGuard, uninstallCppExceptionGuard},
+    {CrashTypeNSException, installNSExceptionGuard, uninstallNSExceptionGuard},
+};
+
+} // namespace
+
+bool beginHandlingCrash(ThreadId offendingThread)
+{
+    GuardContext& guard = talonGetContext()->guard;
+    ThreadId expected = 0;
+    if (gFirstCrash.compare_exchange_strong(expected, offendingThread)) {
+        gHandlingThread.store(currentThread());
+        talonClearGuardContext(&guard);
+        guard.handlingCrash = true;
+        guard.offendingThread = offendingThread;
+        return true;
+    }
+    if (offendingThread == gHandlingThread.load()) {
+        uninstallGuards(CrashTypeMachException | CrashTypeSignal);
+        talonClearGuardContext(&guard);
+        guard.handlingCrash = true;
+        guard.crashedDuringCrashHandling = true;
+        guard.offendingThread = offendingThread;
+        return true;
+    }
+    const timespec step{0, 100'000'000};
+    while (gHandled.load() == 0) nanosleep(&step, nullptr);
+    return false;
+}
+
+void markCrashHandled() { gHandled.exchange(1); }
+
+void suspendThreadsForCrash(GuardContext* guard)
+{
+    if (gThreadsSuspended.exchange(true)) return;
+    const int count = listThreads(guard->allThreads, kMaximumThreads);
+    guard->allThreadsCount = count < 0 ? 0 : count;
+    guard->threadsToResumeCount = 0;
+    for (int i = 0; i < guard->allThreadsCount; ++i) {
+        const ThreadId thread = guard->allThreads[i];
+        guard->threadRunStates[i] = threadRunState(thread);
+        if (thread != guard->reservedThreads[0] && thread != guard->reservedThreads[1]) {
+            guard->threadsToResume[guard->threadsToResumeCount++] = thread;
+        }
+    }
+    suspendThreads(guard->threadsToResume, guard->threadsToResumeCount);
+}
+
+void resumeThreadsForCrash(GuardContext* guard)
+{
+    if (!gThreadsSuspended.load()) return;
+    resumeThreads();
+    guard->threadsToResumeCount = 0;
+    gThreadsSuspended.store(false);
+}
+
+void setCrashStatePath(const char* path)
+{
+    char* old = gCrashStatePath;
+    gCrashStatePath = path ? strdup(path) : nullptr;
+    free(old);
+}
+
+const char* crashStatePath() { return gCrashStatePath; }
+
+int writeCrashStateFile()
+{
+    if (!gCrashStatePath) return -ENOENT;
+    unlink(gCrashStatePath);
+    const int fd = open(gCrashStatePath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return -errno;
+    char buffer[kCrashStateBufferSize];
+    BufferedWriter file;
+    bufferedWriterOpen(&file, fd, buffer, sizeof buffer);
+    JsonEncodeContext encoder;
+    jsonBeginEncode(&encoder, false, bufferedWriterJsonCallback, &file);
+    int error = jsonBeginObject(&encoder, nullptr);
+    if (!error) error = jsonAddIntegerElement(&encoder, "version", 1);
+    if (!error) error = jsonAddBooleanElement(&encoder, "crashedLastLaunch", talonGetAppState()->crashedThisLaunch);
+    const int ended = jsonEndEncode(&encoder);
+    if (!error) error = ended;
+    if (!bufferedWriterFlush(&file) && !error) error = JsonErrorCannotAddData;
+    close(fd);
+    return error;
+}
+
+void onCrash(CrashContext* context)
+{
+    talonUpdateDurations();
+    context->state.crashedThisLaunch = true;
+    writeCrashStateFile();
+    if (context->guard.crashedDuringCrashHandling) {
+        writeMinimalReport(context, context->recrashReportPath);
+    } else {
+        writeStandardReport(context, context->crashReportPath);
+    }
+}
+
+uint32_t installGuards(uint32_t mask)
+{
+    GuardContext& guard = talonGetContext()->guard;
+    talonClearGuardContext(&guard);
+    guard.onCrash = onCrash;
+    if (isDebuggerAttached()) return 0;
+    uint32_t installed = 0;
+    for (const GuardEntry& entry : kGuards) {
+        if ((mask & entry.type) && entry.install(&guard)) installed |= entry.type;
+    }
+    return installed;
+}
+
+void uninstallGuards(uint32_t mask)
+{
+    for (const GuardEntry& entry : kGuards) {
+        if (mask & entry.type) entry.uninstall();
+    }
+}
+
+} // namespace talon

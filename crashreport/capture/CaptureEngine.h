@@ -1,0 +1,50 @@
+#pragma once
+
+#include "crashreport/capture/CrashContext.h"
+
+namespace talon {
+
+// The crash-time flow shared by every guard. Everything here is safe in a signal handler.
+
+// The one begin-handling guard: the first crashing thread wins; a crash of the handling thread
+// itself is a crash inside the handler (recrash); any other thread waits until the first crash
+// is marked handled and is then refused, so that its crash goes on to the system.
+bool beginHandlingCrash(ThreadId offendingThread);
+void markCrashHandled();
+
+// Lists the threads with their run states into the guard context and stops all but the calling
+// one; once per crash until resumed.
+void suspendThreadsForCrash(GuardContext* guard);
+void resumeThreadsForCrash(GuardContext* guard);
+
+// The on-crash handler: brings the durations up to date, records that this launch crashed,
+// writes the crash-state file, then the standard report (or, for a crash inside the handler,
+// the minimal one).
+void onCrash(CrashContext* context);
+
+// The crash-state file: {"version":1,"crashedLastLaunch":<crashed this launch>}, written anew
+// through a 256-byte buffer. The path is set once at install (run time).
+void setCrashStatePath(const char* path);
+const char* crashStatePath();
+// 0, or the errno of a failed open (negative), or the encoder's error.
+int writeCrashStateFile();
+
+// The guard table: Mach exception (1), signal (2), C++ exception (4), NSException (8).
+uint32_t installGuards(uint32_t mask);
+void uninstallGuards(uint32_t mask);
+
+// Each guard; Linux has neither Mach exception ports nor NSExceptions, so those two always
+// refuse to install.
+bool installMachExceptionGuard(GuardContext* guard);
+void uninstallMachExceptionGuard();
+bool installSignalGuard(GuardContext* guard);
+void uninstallSignalGuard();
+bool installCppExceptionGuard(GuardContext* guard);
+void uninstallCppExceptionGuard();
+bool installNSExceptionGuard(GuardContext* guard);
+void uninstallNSExceptionGuard();
+
+// The return addresses the last throw recorded (at most 30) and their count.
+int recordedThrowStack(const uintptr_t** addresses);
+
+} // namespace talon

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace talon {
+
+// Ticks of the monotonic clock: nanoseconds, so the timebase is 1/1.
+uint64_t monotonicTicks();
+
+// Seconds between two tick readings.
+double secondsBetweenTicks(uint64_t start, uint64_t end);
+
+} // namespace talon

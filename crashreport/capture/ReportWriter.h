@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+namespace talon {
+
+struct CrashContext;
+
+// The operations handed to the report's sections and to the client's on-crash callback, in
+// this slot order. Every add and begin operation takes the element's name first (ignored inside
+// arrays). Allocation-free.
+struct ReportWriter {
+    void (*addBooleanElement)(const ReportWriter* writer, const char* name, bool value);
+    void (*addFloatingPointElement)(const ReportWriter* writer, const char* name, double value);
+    void (*addIntegerElement)(const ReportWriter* writer, const char* name, int64_t value);
+    void (*addUIntegerElement)(const ReportWriter* writer, const char* name, uint64_t value);
+    void (*addStringElement)(const ReportWriter* writer, const char* name, const char* value);
+    void (*addTextFileElement)(const ReportWriter* writer, const char* name, const char* filePath);
+    void (*addJSONFileElement)(const ReportWriter* writer, const char* name, const char* filePath);
+    void (*addDataElement)(const ReportWriter* writer, const char* name, const char* value, int length);
+    void (*beginDataElement)(const ReportWriter* writer, const char* name);
+    void (*appendDataElement)(const ReportWriter* writer, const char* value, int length);
+    void (*endDataElement)(const ReportWriter* writer);
+    void (*addUUIDElement)(const ReportWriter* writer, const char* name, const unsigned char* uuid);
+    void (*addJSONElement)(const ReportWriter* writer, const char* name, const char* json);
+    void (*beginObject)(const ReportWriter* writer, const char* name);
+    void (*beginArray)(const ReportWriter* writer, const char* name);
+    void (*endContainer)(const ReportWriter* writer);
+    void* context; // the JSON encoder's context
+};
+
+// Writes the standard report to the context's crash report path. A file that already exists
+// or cannot be created is left alone.
+void writeStandardReport(CrashContext* context, const char* path);
+// Writes the minimal report, for a crash inside the crash handler.
+void writeMinimalReport(CrashContext* context, const char* path);
+
+// The names the reports use for Linux signals and their codes; nullptr when there is none.
+const char* signalName(int signal);
+const char* signalCodeName(int signal, int code);
+
+} // namespace talon

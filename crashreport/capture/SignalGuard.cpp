@@ -1,0 +1,122 @@
+#include "crashreport/capture/CaptureEngine.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace talon {
+
+namespace {
+
+constexpr size_t kAlternateStackSize = 0x20000;
+const int kFatalSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGPIPE, SIGSEGV, SIGSYS, SIGTRAP};
+constexpr int kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+
+std::atomic<bool> gInstalled{false};
+std::atomic<bool> gEnabled{false};
+GuardContext* gGuard = nullptr;
+void* gAlternateStack = nullptr;
+struct sigaction* gPreviousActions = nullptr;
+
+int fatalSignalIndex(int signal)
+{
+    for (int i = 0; i < kFatalSignalCount; ++i) {
+        if (kFatalSignals[i] == signal) return i;
+    }
+    return -1;
+}
+
+// Hands the signal to whatever handled it before, so that the process ends as it would have.
+void passOn(int signal, siginfo_t* info, void* userContext)
+{
+    const int index = fatalSignalIndex(signal);
+    if (index < 0) return;
+    const struct sigaction& previous = gPreviousActions[index];
+    if (previous.sa_flags & SA_SIGINFO) {
+        previous.sa_sigaction(signal, info, userContext);
+    } else if (previous.sa_handler == SIG_IGN) {
+        return;
+    } else if (previous.sa_handler != SIG_DFL) {
+        previous.sa_handler(signal);
+    } else {
+        struct sigaction reset {};
+        reset.sa_handler = SIG_DFL;
+        sigemptyset(&reset.sa_mask);
+        sigaction(signal, &reset, nullptr);
+        // The signal is blocked while its handler runs only without SA_NODEFER; unblock it so
+        // that raising it ends the process now.
+        sigset_t just;
+        sigemptyset(&just);
+        sigaddset(&just, signal);
+        pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+        raise(signal);
+    }
+}
+
+void handleSignal(int signal, siginfo_t* info, void* userContext)
+{
+    if (gEnabled.load() && beginHandlingCrash(currentThread())) {
+        GuardContext* guard = gGuard;
+        suspendThreadsForCrash(guard);
+        guard->crashType = CrashTypeSignal;
+        guard->registersAreValid = true;
+        guard->faultAddress = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
+        guard->signal.userContext = static_cast<const ucontext_t*>(userContext);
+        guard->signal.signalInfo = info;
+        if (guard->onCrash) guard->onCrash(talonGetContext());
+        uninstallGuards(CrashTypeMachException | CrashTypeSignal);
+        resumeThreadsForCrash(guard);
+        markCrashHandled();
+    }
+    passOn(signal, info, userContext);
+}
+
+} // namespace
+
+bool installSignalGuard(GuardContext* guard)
+{
+    gEnabled = true;
+    if (gInstalled.exchange(true)) return true;
+    gGuard = guard;
+    if (!gAlternateStack) gAlternateStack = malloc(kAlternateStackSize);
+    stack_t stack{};
+    stack.ss_sp = gAlternateStack;
+    stack.ss_size = kAlternateStackSize;
+    if (!gAlternateStack || sigaltstack(&stack, nullptr) != 0) {
+        gEnabled = false;
+        gInstalled = false;
+        return false;
+    }
+    if (!gPreviousActions) {
+        gPreviousActions = static_cast<struct sigaction*>(calloc(kFatalSignalCount, sizeof(struct sigaction)));
+        if (!gPreviousActions) {
+            gEnabled = false;
+            gInstalled = false;
+            return false;
+        }
+    }
+    struct sigaction action {};
+    action.sa_sigaction = handleSignal;
+    // SA_NODEFER: a fault inside the handler must reach the handler again (the recrash report);
+    // with the signal blocked the kernel would end the process at once.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kFatalSignalCount; ++i) {
+        if (sigaction(kFatalSignals[i], &action, &gPreviousActions[i]) != 0) {
+            for (int j = i - 1; j >= 0; --j) sigaction(kFatalSignals[j], &gPreviousActions[j], nullptr);
+            gEnabled = false;
+            gInstalled = false;
+            return false;
+        }
+        // A program that ignores SIGPIPE keeps ignoring it.
+        if (kFatalSignals[i] == SIGPIPE && gPreviousActions[i].sa_handler == SIG_IGN && !(gPreviousActions[i].sa_flags & SA_SIGINFO)) {
+            sigaction(SIGPIPE, &gPreviousActions[i], nullptr);
+        }
+    }
+    return true;
+}
+
+void uninstallSignalGuard() { gEnabled = false; }
+
+} // namespace talon

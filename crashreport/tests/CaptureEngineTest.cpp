@@ -1,0 +1,329 @@
+#include "crashreport/NJJSON.h"
+#include "crashreport/NJ_Talon.h"
+#include "crashreport/capture/CaptureEngine.h"
+#include "crashreport/capture/CrashContext.h"
+#include "crashreport/tests/ChildProcess.h"
+#include "crashreport/tests/LogCapture.h"
+#include "rest/JSONParser.h"
+#include "rest/RecordValue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct ProbeRun {
+    int status = 0;
+    QString output;
+    QString reports; // the TalonReports folder
+};
+
+// Runs crash_probe with its storage under dataHome.
+ProbeRun runProbe(const char* mode, const QString& dataHome)
+{
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        setenv("XDG_DATA_HOME", dataHome.toUtf8().constData(), 1);
+        execl(CRASH_PROBE, CRASH_PROBE, mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    ProbeRun run;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output += QString::fromUtf8(buffer, int(got));
+    close(out[0]);
+    waitpid(child, &run.status, 0);
+    run.reports = dataHome + "/com.nightjar.Nightjar/crash_probe/v1/TalonReports";
+    return run;
+}
+
+QStringList reportsIn(const QString& folder, const char* prefix)
+{
+    return QDir(folder).entryList({QString(prefix) + "-*.json"}, QDir::Files);
+}
+
+bool pythonParses(const QString& path)
+{
+    const std::string command = "/usr/bin/python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' '" +
+                                path.toStdString() + "'";
+    return system(command.c_str()) == 0;
+}
+
+QVariantMap crashedThread(const QVariantMap& report)
+{
+    for (const QVariant& thread : report.value("crash").toMap().value("threads").toList()) {
+        if (thread.toMap().value("crashed").toBool()) return thread.toMap();
+    }
+    return {};
+}
+
+QStringList backtraceSymbols(const QVariantMap& thread)
+{
+    QStringList symbols;
+    for (const QVariant& frame : thread.value("backtrace").toMap().value("contents").toList()) {
+        symbols.append(frame.toMap().value("symbol_name").toString());
+    }
+    return symbols;
+}
+
+struct Expected {
+    const char* mode;
+    int signal;
+    const char* function; // a function the crashed thread's backtrace names, or nullptr
+    QVariantMap error;    // members the error object must have
+};
+
+class CrashProbe : public ::testing::TestWithParam<Expected> {};
+
+TEST_P(CrashProbe, LeavesOneReportAndTheCrashState)
+{
+    const Expected& expected = GetParam();
+    QTemporaryDir home;
+    const ProbeRun run = runProbe(expected.mode, home.path());
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << expected.mode << " status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), expected.signal) << expected.mode;
+    EXPECT_EQ(run.output.trimmed(), "installed 6");
+
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1) << expected.mode;
+    EXPECT_TRUE(QRegularExpression("^CrashReport-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.json$").match(reports[0]).hasMatch());
+    const QString path = run.reports + "/" + reports[0];
+    EXPECT_TRUE(pythonParses(path)) << expected.mode;
+    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
+    ASSERT_TRUE(report) << expected.mode;
+    EXPECT_EQ(report->value("report").toMap().value("type"), "standard");
+
+    const QVariantMap error = report->value("crash").toMap().value("error").toMap();
+    for (auto it = expected.error.constBegin(); it != expected.error.constEnd(); ++it) {
+        EXPECT_EQ(error.value(it.key()), it.value()) << expected.mode << " " << it.key().toStdString();
+    }
+    const QStringList symbols = backtraceSymbols(crashedThread(*report));
+    if (expected.function) {
+        EXPECT_TRUE(symbols.contains(expected.function)) << expected.mode << ": " << symbols.join(", ").toStdString();
+    }
+
+    const std::optional<QVariantMap> state = NJJSONDictionaryFromFile(run.reports + "/crash_probe-CrashState.json");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, (QVariantMap{{"version", 1}, {"crashedLastLaunch", true}}));
+}
+
+QVariantMap signalError(int number, const char* name, int code, const char* codeName)
+{
+    QVariantMap signal{{"signal", number}, {"name", name}, {"code", code}};
+    if (codeName) signal.insert("code_name", codeName);
+    return {{"type", "signal"}, {"signal", signal}};
+}
+
+QVariantMap cppError(const char* name, const char* reason)
+{
+    return {{"type", "cpp_exception"}, {"cpp_exception", QVariantMap{{"name", name}}}, {"reason", reason}};
+}
+
+const Expected kModes[] = {
+    {"segv", SIGSEGV, "crashProbeSegv", [] { auto e = signalError(11, "SIGSEGV", 1, "SEGV_MAPERR"); e.insert("address", 0); return e; }()},
+    {"fpe", SIGFPE, "crashProbeFpe", signalError(SIGFPE, "SIGFPE", 1, "FPE_INTDIV")},
+    {"bus", SIGBUS, "crashProbeBus", signalError(SIGBUS, "SIGBUS", 2, "BUS_ADRERR")},
+    {"ill", SIGILL, "crashProbeIll", QVariantMap{{"type", "signal"}}},
+    // abort() raises its signal inside glibc, which keeps no frame pointers: the walk from there
+// need not reach the probe.
+    {"abrt", SIGABRT, nullptr, signalError(SIGABRT, "SIGABRT", -6, "SI_TKILL")},
+    {"trap", SIGTRAP, "crashProbeTrap", QVariantMap{{"type", "signal"}}},
+    {"cpp-exception", SIGABRT, "crashProbeThrowRuntimeError", cppError("St13runtime_error", "boom")},
+    {"cpp-int", SIGABRT, "crashProbeThrowInt", cppError("i", "42")},
+    {"terminate", SIGABRT, "main", cppError("std::terminate", "throw may have been called without an exception")},
+    {"vector-at", SIGABRT, "crashProbeVectorAt", QVariantMap{{"type", "cpp_exception"}, {"cpp_exception", QVariantMap{{"name", "St12out_of_range"}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CrashProbe, ::testing::ValuesIn(kModes), [](const auto& info) {
+    std::string name = info.param.mode;
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return name;
+});
+
+TEST(CrashProbeExtras, SignalNamesOfIllAndTrap)
+{
+    QTemporaryDir home;
+    for (const auto& [mode, name] : {std::pair{"ill", "SIGILL"}, std::pair{"trap", "SIGTRAP"}}) {
+        const ProbeRun run = runProbe(mode, home.path());
+        const QStringList reports = reportsIn(run.reports, "CrashReport");
+        ASSERT_FALSE(reports.isEmpty());
+        const auto report = NJJSONDictionaryFromFile(run.reports + "/" + reports.last());
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->value("crash").toMap().value("error").toMap().value("signal").toMap().value("name"), name);
+        QDir(run.reports).removeRecursively();
+    }
+}
+
+TEST(CrashProbeExtras, AnOverflowedStackKeeps150Frames)
+{
+    QTemporaryDir home;
+    const ProbeRun run = runProbe("overflow", home.path());
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1);
+    const QVariantMap thread = crashedThread(*NJJSONDictionaryFromFile(run.reports + "/" + reports[0]));
+    EXPECT_TRUE(thread.value("stack").toMap().value("overflow").toBool());
+    EXPECT_EQ(thread.value("backtrace").toMap().value("contents").toList().size(), 150);
+    EXPECT_GT(thread.value("backtrace").toMap().value("skipped").toInt(), 0);
+}
+
+TEST(CrashProbeExtras, ACrashInsideTheHandlerLeavesAMinimalReport)
+{
+    QTemporaryDir home;
+    const ProbeRun run = runProbe("recrash", home.path());
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const QStringList recrash = reportsIn(run.reports, "RecrashReport");
+    const QStringList standard = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(recrash.size(), 1);
+    ASSERT_EQ(standard.size(), 1);
+    EXPECT_EQ(recrash[0].mid(QString("RecrashReport-").size()), standard[0].mid(QString("CrashReport-").size()));
+    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(run.reports + "/" + recrash[0]);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->value("report").toMap().value("type"), "minimal");
+    EXPECT_TRUE(report->value("crash").toMap().contains("crashed_thread"));
+    EXPECT_TRUE(report->value("crash").toMap().contains("error"));
+}
+
+TEST(CrashProbeExtras, ALongDescriptionIsCutWhereACharacterBegins)
+{
+    QTemporaryDir home;
+    const ProbeRun run = runProbe("cpp-long-text", home.path());
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1);
+    const QString path = run.reports + "/" + reports[0];
+    EXPECT_TRUE(pythonParses(path));
+    const QString reason = NJJSONDictionaryFromFile(path)->value("crash").toMap().value("error").toMap().value("reason").toString();
+    EXPECT_EQ(reason, QString(998, 'a'));
+}
+
+TEST(CrashProbeExtras, TheNextLaunchReadsTheCrashState)
+{
+    QTemporaryDir home;
+    runProbe("segv", home.path());
+    // The next launch found crashed-last-launch and wrote false for itself.
+    const ProbeRun next = runProbe("none", home.path());
+    EXPECT_TRUE(WIFEXITED(next.status));
+    EXPECT_EQ(*NJJSONDictionaryFromFile(next.reports + "/crash_probe-CrashState.json"),
+              (QVariantMap{{"version", 1}, {"crashedLastLaunch", false}}));
+}
+
+TEST(CrashProbeExtras, TwoThreadsCrashingAtOnceGiveOneReport)
+{
+    QTemporaryDir home;
+    const ProbeRun run = runProbe("two-threads", home.path());
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_EQ(reportsIn(run.reports, "CrashReport").size(), 1);
+}
+
+TEST(CrashProbeExtras, ACrashWhileAnotherThreadAllocatesStillWritesItsReport)
+{
+    QTemporaryDir home;
+    const auto start = std::chrono::steady_clock::now();
+    const ProbeRun run = runProbe("segv-while-allocating", home.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(pythonParses(run.reports + "/" + reports[0]));
+}
+
+TEST(CrashProbeExtras, AnIgnoredSigpipeStaysIgnored)
+{
+    QTemporaryDir home;
+    const ProbeRun run = runProbe("sigpipe-ignored", home.path());
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_TRUE(run.output.contains("survived SIGPIPE"));
+}
+
+// In-process facts, each in a fresh child process.
+TEST(CaptureEngine, InstallFacts)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(crashreporttest::passesInChild([&] {
+        crashreporttest::LogCapture log;
+        bool ok = NJ_Talon::shared().install(15, folder.path()) == 6;
+        const std::string crashID = talon::talonGetContext()->crashID;
+        const std::string path = talon::talonGetContext()->crashReportPath;
+        ok = ok && NJ_Talon::shared().install(4, folder.path()) == 4;
+        ok = ok && crashID == talon::talonGetContext()->crashID && path == talon::talonGetContext()->crashReportPath;
+        ok = ok && talonSetHandledTypes(0) == 0 && talonSetHandledTypes(15) == 6;
+        // No crash-state file before: nothing logged.
+        ok = ok && log.lines().isEmpty() && !talon::talonGetAppState()->crashedLastLaunch;
+        return ok;
+    }));
+}
+
+TEST(CaptureEngine, ACrashStateFileOfAnotherVersionIsRefused)
+{
+    QTemporaryDir folder;
+    QFile state(folder.path() + "/crashreport_tests-CrashState.json");
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    state.write(R"({"version":2,"crashedLastLaunch":true})");
+    state.close();
+    EXPECT_TRUE(crashreporttest::passesInChild([&] {
+        crashreporttest::LogCapture log;
+        NJ_Talon::shared().install(15, folder.path());
+        return log.lines() == QStringList{"[Nightjar] [ERROR] Version mismatch"} && !talon::talonGetAppState()->crashedLastLaunch;
+    }));
+}
+
+TEST(CaptureEngine, WithTheSignalGuardDisabledASegvWritesNoReport)
+{
+    QTemporaryDir folder;
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGSEGV, SIG_DFL); // the previous action: a plain death
+        NJ_Talon::shared().install(15, folder.path());
+        talonSetHandledTypes(talon::CrashTypeCPPException);
+        raise(SIGSEGV);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(reportsIn(folder.path(), "CrashReport").isEmpty());
+}
+
+struct Thrown {
+    int value;
+};
+
+__attribute__((noinline)) void throwThrown(int value) { throw Thrown{value}; }
+
+TEST(CaptureEngine, ThrowsPassThroughTheHookIntact)
+{
+    EXPECT_TRUE(crashreporttest::passesInChild([] {
+        talon::installGuards(talon::CrashTypeCPPException);
+        bool ok = false;
+        try {
+            throwThrown(7);
+        } catch (const Thrown& thrown) {
+            ok = thrown.value == 7;
+        }
+        const uintptr_t* addresses = nullptr;
+        const int count = talon::recordedThrowStack(&addresses);
+        talon::uninstallGuards(talon::CrashTypeAll);
+        return ok && count > 0 && count <= 30;
+    }));
+    // Without the guard, throws work as always.
+    EXPECT_THROW(throw std::runtime_error("plain"), std::runtime_error);
+}
+
+} // namespace

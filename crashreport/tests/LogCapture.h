@@ -1,0 +1,34 @@
+#pragma once
+
+#include "crashreport/NightjarLog.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+namespace crashreporttest {
+
+// Collects the crash reporter's log lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        njSetLogSink([this](const QString& line) {
+            std::lock_guard lock(m_mutex);
+            m_lines.append(line);
+        });
+    }
+    ~LogCapture() { njSetLogSink({}); }
+
+    QStringList lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+} // namespace crashreporttest

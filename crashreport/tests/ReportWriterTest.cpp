@@ -1,0 +1,316 @@
+#include "crashreport/capture/ReportWriter.h"
+
+#include "crashreport/NJJSON.h"
+#include "crashreport/capture/CrashContext.h"
+#include "crashreport/capture/ImageCache.h"
+#include "crashreport/capture/ThreadSuspension.h"
+#include "crashreport/tests/ChildProcess.h"
+#include "rest/JSONParser.h"
+#include "rest/RecordValue.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <ucontext.h>
+#include <vector>
+
+// The sanitizer runtime's allocation hooks (GCC ships the runtime but not its header).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#define KESTRIN_HAVE_ALLOCATOR_HOOKS 1
+#endif
+
+namespace {
+
+std::atomic<bool> gRelease{false};
+std::atomic<int> gCaptured{0};
+ucontext_t gCrashedContext;
+std::atomic<talon::ThreadId> gCrashedThread{0};
+
+} // namespace
+
+// The crashed thread's frames: it captures its own registers as a fault would, then stays put so
+// that the captured frames stay valid.
+extern "C" __attribute__((noinline)) void crashreportFaultingFunction()
+{
+    getcontext(&gCrashedContext);
+    gCrashedThread = talon::currentThread();
+    gCaptured = 1;
+    while (!gRelease.load(std::memory_order_relaxed)) {
+    }
+}
+extern "C" __attribute__((noinline)) void crashreportFaultingCaller()
+{
+    crashreportFaultingFunction();
+    asm volatile("");
+}
+
+namespace {
+
+cpplib::TCRefPtr<cpprestlib::Value> parseFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    cpplib::TCRefPtr<cpprestlib::JSONParser> parser(new cpprestlib::JSONParser);
+    return parser->parse(QString::fromUtf8(file.readAll()).toStdWString().c_str());
+}
+
+std::vector<std::wstring> memberNames(const cpplib::TCRefPtr<cpprestlib::Value>& value)
+{
+    std::vector<std::wstring> names;
+    if (!value || value->getType() != cpprestlib::ValueType::Record) return names;
+    const auto& record = static_cast<const cpprestlib::RecordValue&>(*value);
+    for (size_t i = 0; i < record.memberCount(); ++i) names.push_back(record.memberNameAt(i));
+    return names;
+}
+
+bool pythonParses(const QString& path)
+{
+    const std::string command = "/usr/bin/python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' '" +
+                                path.toStdString() + "'";
+    return system(command.c_str()) == 0;
+}
+
+siginfo_t gSignalInfo;
+
+// A crash context for a SIGSEGV at 0x10 on the given thread with the given registers.
+talon::CrashContext* prepareContext(talon::ThreadId offending, const ucontext_t* userContext)
+{
+    talon::CrashContext* context = talon::talonGetContext();
+    talon::talonSetContextText(&context->crashID, "0A1B2C3D-0000-4000-8000-00000000ABCD");
+    talon::talonSetContextText(&context->processName, "crashreport_tests");
+    talon::talonSetContextText(&context->systemInfo, "{\"machine\":\"x86_64\"}");
+    talon::talonClearGuardContext(&context->guard);
+    context->onCrashNotify = nullptr;
+    talon::GuardContext& guard = context->guard;
+    guard.threadTracingEnabled = true;
+    guard.offendingThread = offending;
+    guard.crashType = talon::CrashTypeSignal;
+    guard.faultAddress = 0x10;
+    memset(&gSignalInfo, 0, sizeof gSignalInfo);
+    gSignalInfo.si_signo = SIGSEGV;
+    gSignalInfo.si_code = SEGV_MAPERR;
+    guard.signal.signalInfo = &gSignalInfo;
+    guard.signal.userContext = userContext;
+    guard.allThreadsCount = talon::listThreads(guard.allThreads, talon::kMaximumThreads);
+    for (int i = 0; i < guard.allThreadsCount; ++i) guard.threadRunStates[i] = talon::threadRunState(guard.allThreads[i]);
+    return context;
+}
+
+class ReportWriter : public ::testing::Test {
+protected:
+    void SetUp() override { talon::imageCacheRefresh(); }
+    QTemporaryDir folder;
+    QString path = folder.path() + "/CrashReport-test.json";
+};
+
+TEST_F(ReportWriter, StandardReportOfASignal)
+{
+    ASSERT_TRUE(crashreporttest::passesInChild([this] {
+        gRelease = false;
+        std::thread crashed([] { crashreportFaultingCaller(); });
+        std::thread parked1([] { while (!gRelease.load()) std::this_thread::yield(); });
+        std::thread parked2([] { while (!gRelease.load()) std::this_thread::yield(); });
+        while (gCaptured.load() == 0) std::this_thread::yield();
+        talon::CrashContext* context = prepareContext(gCrashedThread, &gCrashedContext);
+        talon::suspendThreads(context->guard.allThreads, context->guard.allThreadsCount);
+        talon::writeStandardReport(context, path.toUtf8().constData());
+        talon::resumeThreads();
+        gRelease = true;
+        crashed.join();
+        parked1.join();
+        parked2.join();
+        return true;
+    }));
+    EXPECT_TRUE(pythonParses(path));
+    const auto report = parseFile(path);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"process", L"system", L"system_atcrash", L"crash", L"binary_images"}));
+    const auto header = report->getMember(L"report");
+    EXPECT_EQ(memberNames(header), (std::vector<std::wstring>{L"version", L"id", L"process_name", L"timestamp", L"timestamp_millis", L"type"}));
+    EXPECT_EQ(header->getMember(L"version")->getString(), L"3.1.0");
+    EXPECT_EQ(header->getMember(L"type")->getString(), L"standard");
+    EXPECT_EQ(header->getMember(L"id")->getString(), L"0A1B2C3D-0000-4000-8000-00000000ABCD");
+    EXPECT_EQ(report->getMember(L"system")->getMember(L"machine")->getString(), L"x86_64");
+
+    const auto error = report->getMember(L"crash")->getMember(L"error");
+    EXPECT_EQ(memberNames(error), (std::vector<std::wstring>{L"address", L"signal", L"type"}));
+    EXPECT_EQ(error->getMember(L"address")->getNumber(), 16);
+    EXPECT_EQ(error->getMember(L"type")->getString(), L"signal");
+    const auto signal = error->getMember(L"signal");
+    EXPECT_EQ(signal->getMember(L"signal")->getNumber(), 11);
+    EXPECT_EQ(signal->getMember(L"name")->getString(), L"SIGSEGV");
+    EXPECT_EQ(signal->getMember(L"code")->getNumber(), 1);
+    EXPECT_EQ(signal->getMember(L"code_name")->getString(), L"SEGV_MAPERR");
+
+    const auto threads = report->getMember(L"crash")->getMember(L"threads");
+    ASSERT_GE(threads->getCount(), 4u);
+    int crashedCount = 0;
+    int currentCount = 0;
+    QSet<qulonglong> frameImages;
+    for (size_t i = 0; i < threads->getCount(); ++i) {
+        const auto thread = threads->getAt(int(i));
+        EXPECT_EQ(thread->getMember(L"index")->getNumber(), int64_t(i));
+        const bool crashed = thread->getMember(L"crashed")->getBoolean();
+        const bool current = thread->getMember(L"current_thread")->getBoolean();
+        crashedCount += crashed;
+        currentCount += current;
+        EXPECT_EQ(!thread->getMember(L"registers")->isNull(), crashed);
+        EXPECT_EQ(!thread->getMember(L"name")->isNull(), current);
+        const auto frames = thread->getMember(L"backtrace")->getMember(L"contents");
+        for (size_t f = 0; f < frames->getCount(); ++f) {
+            const auto frame = frames->getAt(int(f));
+            if (!frame->getMember(L"object_addr")->isNull()) {
+                frameImages.insert(qulonglong(frame->getMember(L"object_addr")->getNumber()));
+            }
+        }
+        if (crashed) {
+            EXPECT_EQ(memberNames(thread), (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index", L"crashed", L"current_thread", L"stack"}));
+            std::vector<std::wstring> symbols;
+            for (size_t f = 0; f < frames->getCount(); ++f) symbols.push_back(frames->getAt(int(f))->getMember(L"symbol_name")->getString());
+            ASSERT_GE(symbols.size(), 2u);
+            EXPECT_EQ(symbols[0], L"crashreportFaultingFunction");
+            EXPECT_EQ(symbols[1], L"crashreportFaultingCaller");
+            EXPECT_EQ(memberNames(frames->getAt(1)), (std::vector<std::wstring>{L"object_addr", L"object_name", L"symbol_addr", L"symbol_name", L"instruction_addr"}));
+            EXPECT_EQ(frames->getAt(1)->getMember(L"object_name")->getString(), L"crashreport_tests");
+            EXPECT_FALSE(thread->getMember(L"stack")->getMember(L"overflow")->getBoolean());
+            EXPECT_FALSE(thread->getMember(L"registers")->getMember(L"basic")->getMember(L"rip")->isNull());
+        }
+    }
+    EXPECT_EQ(crashedCount, 1);
+    EXPECT_EQ(currentCount, 1);
+
+    QSet<qulonglong> listedImages;
+    const auto images = report->getMember(L"binary_images");
+    for (size_t i = 0; i < images->getCount(); ++i) {
+        const auto image = images->getAt(int(i));
+        EXPECT_EQ(memberNames(image), (std::vector<std::wstring>{L"image_addr", L"image_vmaddr", L"image_size", L"name", L"uuid", L"cpu_type", L"cpu_subtype"}));
+        listedImages.insert(qulonglong(image->getMember(L"image_addr")->getNumber()));
+    }
+    EXPECT_EQ(listedImages, frameImages);
+}
+
+TEST_F(ReportWriter, AnOverflowedStackKeepsTheLast150Frames)
+{
+    // 250 frame records in a buffer: the chain counts 250 frames.
+    std::vector<uintptr_t> records(2 * 250);
+    for (int i = 0; i < 250; ++i) {
+        records[2 * i] = i < 249 ? reinterpret_cast<uintptr_t>(&records[2 * (i + 1)]) : 0;
+        records[2 * i + 1] = 0x1000 + i;
+    }
+    ucontext_t user;
+    memset(&user, 0, sizeof user);
+    user.uc_mcontext.gregs[REG_RIP] = 0x5000;
+    user.uc_mcontext.gregs[REG_RBP] = greg_t(reinterpret_cast<uintptr_t>(records.data()));
+    user.uc_mcontext.gregs[REG_RSP] = greg_t(reinterpret_cast<uintptr_t>(records.data()));
+    talon::CrashContext* context = prepareContext(0x7ffffffe, &user);
+    context->guard.threadTracingEnabled = false;
+    talon::writeStandardReport(context, path.toUtf8().constData());
+
+    const auto threads = parseFile(path)->getMember(L"crash")->getMember(L"threads");
+    ASSERT_EQ(threads->getCount(), 1u); // without thread tracing only the crashed thread
+    const auto thread = threads->getAt(0);
+    EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"contents")->getCount(), 150u);
+    EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"skipped")->getNumber(), 100);
+    EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"contents")->getAt(0)->getMember(L"instruction_addr")->getNumber(), 0x1000 + 99);
+    EXPECT_TRUE(thread->getMember(L"stack")->getMember(L"overflow")->getBoolean());
+    EXPECT_TRUE(context->guard.isStackOverflow);
+}
+
+TEST_F(ReportWriter, AnExistingReportIsNotOverwrittenAndAMissingFolderWritesNothing)
+{
+    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
+    talon::writeStandardReport(context, path.toUtf8().constData());
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray content = first.readAll();
+    talon::talonSetContextText(&context->crashID, "another");
+    talon::writeStandardReport(context, path.toUtf8().constData());
+    QFile second(path);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), content);
+
+    const QString missing = folder.path() + "/no/such/folder/CrashReport-x.json";
+    talon::writeStandardReport(context, missing.toUtf8().constData());
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+void badCallback(const talon::ReportWriter* writer)
+{
+    writer->addJSONElement(writer, "bad", "abc");
+    writer->addFloatingPointElement(writer, "nan", std::nan(""));
+    writer->addStringElement(writer, "text", "x\xFFy");
+}
+
+TEST_F(ReportWriter, ClientSectionWithInvalidValues)
+{
+    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
+    context->onCrashNotify = badCallback;
+    talon::writeStandardReport(context, path.toUtf8().constData());
+    context->onCrashNotify = nullptr;
+    EXPECT_TRUE(pythonParses(path));
+    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
+    ASSERT_TRUE(report);
+    const QVariantMap user = report->value("user_atcrash").toMap();
+    EXPECT_EQ(user.value("bad").toMap(), (QVariantMap{{"error", "Invalid JSON data: Invalid data"}, {"json_data", "abc"}}));
+    EXPECT_TRUE(user.contains("nan"));
+    EXPECT_EQ(user.value("text").toString(), QString::fromUtf8("x\xEF\xBF\xBDy"));
+}
+
+TEST_F(ReportWriter, MinimalReport)
+{
+    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
+    talon::writeMinimalReport(context, path.toUtf8().constData());
+    EXPECT_TRUE(pythonParses(path));
+    const auto report = parseFile(path);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"crash", L"binary_images"}));
+    EXPECT_EQ(report->getMember(L"report")->getMember(L"type")->getString(), L"minimal");
+    EXPECT_EQ(memberNames(report->getMember(L"crash")), (std::vector<std::wstring>{L"crashed_thread", L"error"}));
+    EXPECT_TRUE(report->getMember(L"crash")->getMember(L"crashed_thread")->getMember(L"state")->isNull());
+    const auto images = report->getMember(L"binary_images");
+    ASSERT_EQ(images->getCount(), 1u);
+    EXPECT_EQ(images->getAt(0)->getMember(L"name")->getString(), QString(talon::imageCacheMainImage()->path).toStdWString());
+}
+
+#if defined(KESTRIN_HAVE_ALLOCATOR_HOOKS)
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
+void countMalloc(const volatile void*, size_t)
+{
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+}
+void ignoreFree(const volatile void*) {}
+#endif
+
+TEST_F(ReportWriter, WritingAllocatesNothing)
+{
+#if defined(KESTRIN_HAVE_ALLOCATOR_HOOKS)
+    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
+    if (__sanitizer_install_malloc_and_free_hooks(countMalloc, ignoreFree) == 0) GTEST_SKIP() << "this build has no allocator hooks";
+    const QByteArray standard = path.toUtf8();
+    const QByteArray minimal = (folder.path() + "/RecrashReport-test.json").toUtf8();
+    gCounting = true;
+    talon::writeStandardReport(context, standard.constData());
+    talon::writeMinimalReport(context, minimal.constData());
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_TRUE(QFile::exists(path));
+    // The hook does see allocations.
+    gCounting = true;
+    free(strdup("counted"));
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 1);
+#else
+    GTEST_SKIP() << "this build has no sanitizer allocator hooks";
+#endif
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "crashreport/NightjarSession.h"
+
+#include "crashreport/NJJSON.h"
+#include "crashreport/NJRunContext.h"
+#include "crashreport/capture/CrashContext.h"
+#include "crashreport/capture/ReportWriter.h"
+#include "crashreport/capture/SessionCrashReport.h"
+#include "crashreport/tests/ChildProcess.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+const QDateTime kStart(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC);
+
+NightjarSession sampleSession()
+{
+    NightjarSession session("0A1B2C3D-0000-4000-8000-00000000ABCD", kStart, NightjarUser(), NightjarAppWithState(),
+                            NightjarDeviceWithState());
+    session.handledCount = 2;
+    session.app.isLaunching = false; // stored apps always read back with it
+    return session;
+}
+
+TEST(Session, StoredJson)
+{
+    const NightjarSession session = sampleSession();
+    const QVariantMap json = session.toJson();
+    EXPECT_EQ(json.keys(), (QStringList{"app", "device", "handledCount", "id", "startedAt", "unhandledCount", "user"}));
+    EXPECT_EQ(json.value("user").toMap(), QVariantMap{});
+    EXPECT_EQ(json.value("startedAt"), "2024-05-06T07:08:09.123Z");
+    const auto back = NightjarSession::fromJson(*NJJSONDictionaryFromData(*NJJSONDataFromObject(json)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(NJJSONDataFromObject(back->toJson())->toStdString(), NJJSONDataFromObject(json)->toStdString());
+    QVariantMap bad = json;
+    bad.insert("startedAt", "yesterday");
+    EXPECT_FALSE(NightjarSession::fromJson(bad));
+
+    NightjarSession stopped = session;
+    stopped.stopped = true;
+    const NightjarSession copy = stopped;
+    EXPECT_FALSE(copy.stopped);
+    EXPECT_EQ(copy.handledCount, 2u);
+}
+
+TEST(Session, EventJson)
+{
+    const QVariantMap json = NJSessionToEventJson(sampleSession());
+    EXPECT_EQ(json.value("events").toMap(), (QVariantMap{{"handled", 2}, {"unhandled", 0}}));
+    const auto back = NJSessionFromEventJson(json, {}, {}, {});
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->startedAt, kStart);
+    EXPECT_FALSE(NJSessionFromEventJson(QVariant("not a dictionary"), {}, {}, {}));
+}
+
+TEST(Session, ThroughTheRunContextToTheNextLaunch)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/run_context";
+    const pid_t child = fork();
+    if (child == 0) {
+        NJRunContextInit(path);
+        NJSessionUpdateRunContext(sampleSession());
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(crashreporttest::passesInChild([&] {
+        NJRunContextInit(path);
+        const auto session = NJSessionFromRunContext({}, {}, {});
+        return session && session->id == sampleSession().id && session->startedAt == kStart && session->handledCount == 2 &&
+               session->unhandledCount == 0;
+    }));
+}
+
+TEST(Session, WrittenIntoACrashReportAndReadBack)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/CrashReport-session.json";
+    EXPECT_TRUE(crashreporttest::passesInChild([&] {
+        NJRunContextInit(folder.path() + "/run_context");
+        NJSessionUpdateRunContext(sampleSession());
+        talon::CrashContext* context = talon::talonGetContext();
+        talon::talonSetContextText(&context->crashID, "X");
+        context->onCrashNotify = NJSessionWriteCrashReport;
+        talon::writeStandardReport(context, path.toUtf8().constData());
+        return true;
+    }));
+    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
+    ASSERT_TRUE(report);
+    // The crash reader moves "user_atcrash" to "user".
+    QVariantMap read = *report;
+    read.insert("user", report->value("user_atcrash"));
+    const auto session = NJSessionFromCrashReport(read, {}, {}, {});
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->id, sampleSession().id);
+    EXPECT_EQ(session->handledCount, 2u);
+    EXPECT_EQ(session->unhandledCount, 1u); // the crash being written
+    EXPECT_LE(std::abs(session->startedAt.msecsTo(kStart)), 1);
+
+    EXPECT_TRUE(NJSessionFromCrashReport({{"user", QVariantMap{{"id", "s"}, {"startedAt", 0}}}}, {}, {}, {}));
+    EXPECT_FALSE(NJSessionFromCrashReport({{"user", QVariantMap{{"id", "s"}, {"startedAt", true}}}}, {}, {}, {}));
+}
+
+} // namespace

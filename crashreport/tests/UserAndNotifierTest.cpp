@@ -1,0 +1,53 @@
+#include "crashreport/NightjarNotifier.h"
+#include "crashreport/NightjarUser.h"
+
+#include "base/UserDefaults.h"
+#include "crashreport/NJ_TalonSystemInfo.h"
+#include "crashreport/tests/ChildProcess.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(User, JsonAndDefaultId)
+{
+    EXPECT_EQ(NightjarUser().toJson(), QVariantMap{});
+    const NightjarUser read = NightjarUser::initWithDictionary({{"id", "7"}, {"email", "a@b.c"}, {"name", 3}});
+    EXPECT_EQ(read.toJson(), (QVariantMap{{"id", "7"}, {"email", "a@b.c"}}));
+
+    const auto withId = NightjarUser::withDefaultId(NightjarUser(std::nullopt, QString("Ann"), QString("ann@example.com")));
+    ASSERT_TRUE(withId);
+    EXPECT_EQ(withId->id(), NJ_TalonSystemInfo::deviceAndAppHash());
+    EXPECT_EQ(withId->name(), QString("Ann"));
+    EXPECT_EQ(withId->email(), QString("ann@example.com"));
+    EXPECT_EQ(NightjarUser::withDefaultId(read)->id(), QString("7"));
+    EXPECT_FALSE(NightjarUser::withDefaultId(std::nullopt));
+}
+
+TEST(User, PersistedInTheSettingsStore)
+{
+    QTemporaryDir config;
+    EXPECT_TRUE(crashreporttest::passesInChild([&] {
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        NJSetPersistedUser(NightjarUser(QString("1"), QString("Ann"), QString("ann@example.com")));
+        bool ok = NJGetPersistedUser().toJson() == QVariantMap{{"id", "1"}, {"name", "Ann"}, {"email", "ann@example.com"}};
+        NJSetPersistedUser(NightjarUser(QString("2"), std::nullopt, std::nullopt));
+        const auto settings = cpplib::openUserDefaults();
+        ok = ok && settings->value("NightjarUserUserId") == "2" && !settings->contains("NightjarUserName") &&
+             !settings->contains("NightjarUserEmailAddress");
+        return ok && NJGetPersistedUser().toJson() == QVariantMap{{"id", "2"}};
+    }));
+}
+
+TEST(Notifier, Dictionary)
+{
+    const NightjarNotifier notifier;
+    EXPECT_EQ(notifier.toDict().keys(), (QStringList{"name", "url", "version"}));
+    EXPECT_EQ(notifier.toDict().value("name"), "OSX Nightjar Notifier");
+    EXPECT_EQ(notifier.toDict().value("version"), "6.25.0");
+    const NightjarNotifier withDependency("outer", "1", "u", {notifier});
+    EXPECT_EQ(withDependency.toDict().value("dependencies").toList(), QVariantList{notifier.toDict()});
+}
+
+} // namespace

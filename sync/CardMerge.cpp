@@ -1,0 +1,331 @@
+#include "sync/CardMerge.h"
+
+#include "base/NoCaseCompare.h"
+#include "sync/Log.h"
+#include "sync/SLDAT.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace Sync {
+
+namespace {
+
+using DBWallet::DDCardRec;
+
+// The base's copy of a card, its buffered one first; an empty card when the base lacks it.
+void loadBaseCard(SLDAT& lastSync, int64_t id, BufferedCard& card)
+{
+    if (lastSync.hasBufferedCard(id))
+        lastSync.getCard(id, card);
+    else
+        lastSync.getCardIfPresent(id, card);
+}
+
+bool hashesEqual(const BufferedCard& a, const BufferedCard& b)
+{
+    uint8_t x[16], y[16];
+    a.getProtectedHash(x);
+    b.getProtectedHash(y);
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+// Names sort by wide-character value over their common length, then the shorter first.
+bool sortsFirst(const std::wstring& a, const std::wstring& b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    const int order = a.compare(0, common, b, 0, common);
+    if (order != 0)
+        return order < 0;
+    return a.size() < b.size();
+}
+
+} // namespace
+
+void applyOneSidedCard(int64_t id, SLDAT& from, SLDAT& to, SLDAT& lastSync, const CardIndex& baseIndex,
+                       const CategoryIdMap& categoryIdMap)
+{
+    BufferedCard card;
+    from.getCard(id, card);
+    if (baseIndex.count(id)) {
+        // The other side deleted it since the last sync.
+        BufferedCard base;
+        loadBaseCard(lastSync, id, base);
+        if (BufferedCard::cardsEqual(base, card)) {
+            bool keepShortcut = false;
+            const int64_t source = static_cast<int64_t>(card.GetShortcutSourceId());
+            if (source != 0 && !to.cardExists(source) && from.hasBufferedCard(source)) {
+                BufferedCard baseSource, fromSource;
+                lastSync.getCardIfPresent(source, baseSource);
+                from.getCard(source, fromSource);
+                keepShortcut = !BufferedCard::cardsEqual(baseSource, fromSource);
+            }
+            if (!keepShortcut) {
+                from.removeCard(id);
+                lastSync.removeCard(id);
+                return;
+            }
+        }
+    }
+    if (const auto mapped = categoryIdMap.find(card.getCategoryId()); mapped != categoryIdMap.end())
+        card.setCategoryId(mapped->second);
+    to.addCard(card);
+    lastSync.addCard(card);
+}
+
+void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
+                       const std::vector<uint16_t>& fieldsOfX)
+{
+    for (const uint16_t field : fieldsOfX) {
+        if (y.findField(field) || !x.findField(field))
+            continue;
+        const uint16_t* inBase = base.findField(field);
+        if (!inBase) {
+            // Added on x's side.
+            y.setFieldFrom(x.findField(field));
+            continue;
+        }
+        if (field == BufferedCard::PICTURE_ID || field == BufferedCard::ATTACHMENT_ID) {
+            if (!carriesFiles)
+                continue;
+            if (base.ShortFieldValue(field) != x.ShortFieldValue(field))
+                y.setFieldFrom(x.findField(field));
+            else
+                x.deleteField(field);
+            continue;
+        }
+        // y deleted it: the deletion is carried over only when x left the field as it was; a change
+        // since the last sync wins over the deletion.
+        if (BufferedCard::fieldsEqual(x.findField(field), inBase))
+            x.deleteField(field);
+        else
+            y.setFieldFrom(x.findField(field));
+    }
+}
+
+void keepBothCards(SLDAT& local, SLDAT& remote, BufferedCard& a, BufferedCard& b)
+{
+    a.revertToLoaded();
+    b.revertToLoaded();
+    b.assignNewId();
+    remote.addCard(b);
+    local.addCard(b);
+    remote.addCard(a);
+}
+
+void resolveCardConflict(int64_t id, SLDAT& local, SLDAT& remote, SLDAT& lastSync)
+{
+    BufferedCard a, b, base;
+    local.getCard(id, a);
+    remote.getCard(id, b);
+    loadBaseCard(lastSync, id, base);
+    if (a.IsShortcut() != b.IsShortcut())
+        throw SyncException(IDS_SYNCEXCEPTION_CANTMERGECARDSANDSHORTCUTS, a.getName().c_str(), b.getName().c_str());
+    const bool plain = !a.isEncrypted() && !b.isEncrypted();
+    const std::vector<uint16_t> fieldsOfA = a.listSyncedFields(plain);
+    const std::vector<uint16_t> fieldsOfB = b.listSyncedFields(plain);
+
+    for (const uint16_t field : fieldsOfA) {
+        const uint16_t* valueA = a.findField(field);
+        const uint16_t* valueB = b.findField(field);
+        if (!valueA || !valueB || BufferedCard::fieldsEqual(valueA, valueB))
+            continue;
+        const uint16_t* inBase = base.findField(field);
+        bool keepBoth = false;
+        if (inBase) {
+            if (BufferedCard::fieldsEqual(valueA, inBase))
+                a.setFieldFrom(valueB);
+            else if (BufferedCard::fieldsEqual(valueB, inBase))
+                b.setFieldFrom(valueA);
+            else
+                keepBoth = true;
+        } else if ((field & 0x0FFC) > 0x13) {
+            if (hashesEqual(a, base))
+                a.setFieldFrom(valueB);
+            else if (hashesEqual(b, base))
+                b.setFieldFrom(valueA);
+            else
+                keepBoth = true;
+        } else {
+            keepBoth = true;
+        }
+        if (keepBoth) {
+            keepBothCards(local, remote, a, b);
+            return;
+        }
+    }
+    copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA);
+    copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB);
+
+    if (plain) {
+        a.updateProtectedHash();
+        b.updateProtectedHash();
+    } else if (!hashesEqual(a, b)) {
+        if (hashesEqual(a, base)) {
+            a.copyProtectedPart(b);
+        } else if (hashesEqual(b, base)) {
+            b.copyProtectedPart(a);
+        } else {
+            keepBothCards(local, remote, a, b);
+            return;
+        }
+    }
+    lastSync.addCard(a);
+    local.addCard(a);
+    remote.addCard(b);
+}
+
+void remapCardCategories(SLDAT& side, const CategoryIdMap& categoryIdMap)
+{
+    CardIndex index;
+    side.getCardIndex(index);
+    for (const auto& [id, info] : index) {
+        const auto mapped = categoryIdMap.find(info.categoryId);
+        if (mapped == categoryIdMap.end())
+            continue;
+        BufferedCard card;
+        side.getCard(id, card);
+        card.setCategoryId(mapped->second);
+        side.addCard(card);
+    }
+}
+
+void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log)
+{
+    CardIndex index;
+    local.getCardIndex(index);
+    std::vector<std::pair<int64_t, int64_t>> removals;
+    for (auto x = index.begin(); x != index.end(); ++x) {
+        for (auto y = std::next(x); y != index.end(); ++y) {
+            if (x->second.categoryId != y->second.categoryId ||
+                wcsCompareNoCase(x->second.name.c_str(), y->second.name.c_str()) != 0)
+                continue;
+            BufferedCard cardX, cardY;
+            local.getCard(x->first, cardX);
+            remote.getCard(y->first, cardY);
+            if (BufferedCard::cardsEqual(cardX, cardY)) {
+                if (sortsFirst(x->second.name, y->second.name))
+                    removals.emplace_back(x->first, y->first);
+                else
+                    removals.emplace_back(y->first, x->first);
+                continue;
+            }
+            // Two different cards of one name: the older id gets a numbered name.
+            std::wstring candidate;
+            for (int n = 2;; ++n) {
+                candidate = x->second.name + L" " + std::to_wstring(n);
+                const bool taken = std::any_of(index.begin(), index.end(), [&](const auto& entry) {
+                    return entry.second.categoryId == x->second.categoryId &&
+                           wcsCompareNoCase(entry.second.name.c_str(), candidate.c_str()) == 0;
+                });
+                if (!taken)
+                    break;
+            }
+            BufferedCard renamed;
+            local.getCard(x->first, renamed);
+            log.logCardChangedOnBothSides(renamed.getName().c_str(), candidate.c_str());
+            for (SLDAT* side : {&local, &remote}) {
+                side->getCard(x->first, renamed);
+                if (const uint32_t code = renamed.SetCharField(DDCardRec::NAME, candidate.c_str()))
+                    throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+                side->addCard(renamed);
+            }
+            x->second.name = candidate;
+        }
+    }
+    for (auto removal = removals.rbegin(); removal != removals.rend(); ++removal) {
+        const auto [removed, kept] = *removal;
+        for (const auto& [id, info] : index) {
+            if (info.shortcutSourceId != removed)
+                continue;
+            for (SLDAT* side : {&local, &remote}) {
+                BufferedCard shortcut;
+                side->getCard(id, shortcut);
+                shortcut.SetShortcutSourceId(static_cast<uint64_t>(kept));
+                side->addCard(shortcut);
+            }
+        }
+        local.removeCard(removed);
+        remote.removeCard(removed);
+    }
+}
+
+void refreshBase(SLDAT& local, SLDAT& remote, SLDAT& lastSync)
+{
+    CardIndex localIndex, baseIndex;
+    local.getCardIndex(localIndex);
+    lastSync.getCardIndex(baseIndex);
+    for (const auto& [id, info] : baseIndex)
+        if (!localIndex.count(id))
+            lastSync.removeCard(id);
+    for (const auto& [id, info] : localIndex) {
+        BufferedCard card;
+        local.getCard(id, card);
+        if (!baseIndex.count(id)) {
+            lastSync.addCard(card);
+            continue;
+        }
+        uint32_t type = 0;
+        if (card.GetCardType(type) && !remote.acceptsCardType(static_cast<int32_t>(static_cast<int16_t>(type))))
+            continue;
+        BufferedCard base;
+        lastSync.getCard(id, base);
+        bool write = !BufferedCard::cardsEqual(base, card);
+        if (!write) {
+            BufferedCard remoteCard;
+            remote.getCard(id, remoteCard);
+            write = !BufferedCard::cardsEqual(base, remoteCard);
+        }
+        if (write)
+            lastSync.addCard(card);
+    }
+}
+
+void mergeCards(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log, const CategoryIdMap& categoryIdMap)
+{
+    CardIndex localIndex, remoteIndex, baseIndex;
+    local.getCardIndex(localIndex);
+    remote.getCardIndex(remoteIndex);
+    lastSync.getCardIndex(baseIndex);
+    for (const auto& [id, info] : localIndex) {
+        if (!remoteIndex.count(id)) {
+            applyOneSidedCard(id, local, remote, lastSync, baseIndex, categoryIdMap);
+            continue;
+        }
+        BufferedCard a, b;
+        local.getCard(id, a);
+        remote.getCard(id, b);
+        if (!BufferedCard::cardsEqual(a, b))
+            resolveCardConflict(id, local, remote, lastSync);
+    }
+    for (const auto& [id, info] : remoteIndex)
+        if (!localIndex.count(id))
+            applyOneSidedCard(id, remote, local, lastSync, baseIndex, categoryIdMap);
+    remapCardCategories(local, categoryIdMap);
+    remapCardCategories(remote, categoryIdMap);
+    resolveDuplicateCardNames(local, remote, log);
+    refreshBase(local, remote, lastSync);
+}
+
+void restoreShortcutSources(SLDAT& local, SLDAT& remote, SLDAT& lastSync)
+{
+    CardIndex index;
+    local.getCardIndex(index);
+    for (const auto& [id, info] : index) {
+        const int64_t source = info.shortcutSourceId;
+        if (source == 0 || index.count(source))
+            continue;
+        std::unique_ptr<BufferedCard> a = local.restoreCard(source);
+        std::unique_ptr<BufferedCard> b = remote.restoreCard(source);
+        if (a && !b)
+            remote.addCard(*a);
+        if (b && !a)
+            local.addCard(*b);
+        lastSync.restoreCard(source);
+    }
+}
+
+} // namespace Sync

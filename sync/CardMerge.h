@@ -1,0 +1,31 @@
+#pragma once
+#include "sync/CategoryMerge.h"
+#include "sync/SyncTypes.h"
+
+#include <vector>
+
+namespace Sync {
+
+class Log;
+class SLDAT;
+
+// Merges the cards of the two sides against the base: one-sided cards are copied or their deletion
+// carried over, differing cards merged field by field (two cards when a field changed differently on
+// both sides), cards of folded categories moved, same-named cards resolved, and the base made the
+// local side's card set.
+void mergeCards(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log, const CategoryIdMap& categoryIdMap);
+// After the merge: a shortcut whose source was removed brings the source back.
+void restoreShortcutSources(SLDAT& local, SLDAT& remote, SLDAT& lastSync);
+
+// The steps, for the tests.
+void applyOneSidedCard(int64_t id, SLDAT& from, SLDAT& to, SLDAT& lastSync, const CardIndex& baseIndex,
+                       const CategoryIdMap& categoryIdMap);
+void resolveCardConflict(int64_t id, SLDAT& local, SLDAT& remote, SLDAT& lastSync);
+void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
+                       const std::vector<uint16_t>& fieldsOfX);
+void keepBothCards(SLDAT& local, SLDAT& remote, BufferedCard& a, BufferedCard& b);
+void remapCardCategories(SLDAT& side, const CategoryIdMap& categoryIdMap);
+void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log);
+void refreshBase(SLDAT& local, SLDAT& remote, SLDAT& lastSync);
+
+} // namespace Sync

@@ -1,0 +1,70 @@
+#pragma once
+#include "sync/CardMerge.h"
+#include "sync/CategoryMerge.h"
+#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/RecordingLog.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mergetest {
+
+// A wallet state in one table row: categories with parents, cards with a few text fields.
+struct CategorySpec {
+    int64_t id;
+    std::wstring name;
+    int64_t parent = 0;
+    int16_t icon = 1;
+};
+
+struct CardSpec {
+    int64_t id;
+    int64_t category;
+    std::wstring name;
+    std::vector<std::pair<uint16_t, std::wstring>> fields = {};
+    int64_t shortcutTo = 0;
+    // Short fields (file ids, display flags).
+    std::vector<std::pair<uint16_t, uint16_t>> shorts = {};
+};
+
+struct WalletSpec {
+    std::vector<CategorySpec> categories;
+    std::vector<CardSpec> cards;
+};
+
+// What a side holds of a card, by value.
+struct CardView {
+    int64_t category = 0;
+    std::wstring name;
+    std::map<uint16_t, std::wstring> fields;
+    int64_t shortcutTo = 0;
+    std::map<uint16_t, uint16_t> shorts;
+
+    bool operator==(const CardView&) const = default;
+};
+
+std::unique_ptr<Sync::BufferedCard> makeCard(const CardSpec& spec);
+void load(synctesting::MemorySLDAT& side, const WalletSpec& spec);
+// Card id -> what the side holds now (through its buffer).
+std::map<int64_t, CardView> cardsOf(synctesting::MemorySLDAT& side);
+// Category id -> (name, parent).
+std::map<int64_t, std::pair<std::wstring, int64_t>> categoriesOf(synctesting::MemorySLDAT& side);
+
+// A local side, a remote side and a base, loaded and opened for a merge.
+struct Trio {
+    Trio(const WalletSpec& local, const WalletSpec& remote, const WalletSpec& base);
+
+    // Both merges, as the two-way sync runs them.
+    void merge();
+
+    synctesting::MemorySLDAT local{L"/local/W.wlt"};
+    synctesting::MemorySLDAT remote{L"/remote/W.wlt"};
+    synctesting::MemorySLDAT base{L"/base/W.wlt.lastsync"};
+    synctesting::RecordingLog log;
+    Sync::CategoryIdMap categoryIdMap;
+    Sync::CategoryMap localBefore, remoteBefore;
+};
+
+} // namespace mergetest
