@@ -159,7 +159,7 @@ TEST(WltXmlImportLimits, AWalletThatFillsUpStopsTheImportWithAMessageSayingSo)
     xml += "</cards></category></categories>" + files + "</embeddedFiles></walletInfo>";
 
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"full.wlt");
+    const std::wstring target = folder.file(L"full.wlt");
     const std::wstring message = importMessage(xml, target);
     EXPECT_EQ(message.rfind(L"The wallet is full", 0), 0u) << std::string(message.begin(), message.end());
     EXPECT_TRUE(folder.names().empty());
