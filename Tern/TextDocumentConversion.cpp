@@ -83,6 +83,9 @@ Attributes attributes(const QTextCharFormat& format)
 
 void writeToTextDocument(const AttributedString& string, QTextDocument& document)
 {
+    // Filling a document is no step to undo; recording it would cost time and memory for nothing.
+    const bool undoable = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     const QString& text = string.string();
@@ -131,6 +134,7 @@ void writeToTextDocument(const AttributedString& string, QTextDocument& document
     if (atParagraphStart && !firstBlock)
         cursor.insertBlock(QTextBlockFormat());
     cursor.endEditBlock();
+    document.setUndoRedoEnabled(undoable);
 }
 
 AttributedString attributedStringFromTextDocument(const QTextDocument& document)

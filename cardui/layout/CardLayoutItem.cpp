@@ -1,0 +1,8 @@
+#include "cardui/layout/CardLayoutItem.h"
+
+#include "base/QtStrings.h"
+
+CardLayoutItem::~CardLayoutItem()
+{
+    wipeString(text);
+}
