@@ -106,6 +106,7 @@ bool WalletWindow::itemIsExpanded(const WalletObject& object) const
 void WalletWindow::objectAppearanceChanged(uint64_t objectId)
 {
     m_model->objectAppearanceChanged(objectId);
+    if (m_cardPane) m_cardPane->objectAppearanceChanged(objectId);
 }
 
 void WalletWindow::keepTreeState()

@@ -1,6 +1,7 @@
 // The cost of one small committed transaction of the block file (one record of a section of
 // 1,000 changed, flushed to disk) beside SQLite's single-row UPDATE with synchronous=FULL, both
-// on real files in the same folder. Ends with the block file's time as a multiple of SQLite's.
+// on real files in the same folder, taken in turn 1,000 times. Ends with the median of the
+// pairs' ratios (block file time / SQLite time).
 // Then the upkeep of a 20 MiB wallet of which half is free: compacting it and checking it.
 //
 // The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,9 @@ constexpr uint32_t kRecordSlot = 64; // eight records to a block
 constexpr uint32_t kRecordsPerBlock = 512 / kRecordSlot;
 
 std::string g_folder;
+double g_commitRatio = 0;
+double g_commitMicros = 0;
+double g_sqliteMicros = 0;
 
 std::string benchFile(const char* name) { return g_folder + "/" + name; }
 
@@ -42,99 +47,146 @@ std::vector<uint8_t> record(uint32_t number, uint32_t version)
     return bytes;
 }
 
-void blockFileCommit(benchmark::State& state)
-{
-    const std::string path = benchFile("records.wlt");
-    std::remove(path.c_str());
-    const std::wstring widePath(path.begin(), path.end());
+// The block file of 1,000 records, committing one changed record per call.
+class BlockFileRecords {
+public:
+    BlockFileRecords() : m_path(benchFile("records.wlt"))
     {
-        DBWallet::DBAccess db;
+        std::remove(m_path.c_str());
+        const std::wstring widePath(m_path.begin(), m_path.end());
         bool created = false;
-        if (db.open(widePath.c_str(), created, 0, 0) || db.beginTransaction(true)) {
-            state.SkipWithError("cannot create the block file");
+        if (m_db.open(widePath.c_str(), created, 0, 0) || m_db.beginTransaction(true))
             return;
-        }
         uint32_t section = 0;
-        uint32_t code = db.createSection(section, 3, 0);
+        uint32_t code = m_db.createSection(section, 3, 0);
         for (uint32_t b = 0; !code && b < kRecords / kRecordsPerBlock; ++b) {
-            DBWallet::BlockHolder block(db);
+            DBWallet::BlockHolder block(m_db);
             code = block.get(section, b);
             if (!code)
                 code = block.write();
             for (uint32_t r = 0; !code && r < kRecordsPerBlock; ++r)
                 std::memcpy(block.data() + r * kRecordSlot, record(b * kRecordsPerBlock + r, 0).data(), kRecordSize);
         }
-        if (db.endTransaction(code)) {
-            state.SkipWithError("cannot fill the block file");
-            return;
-        }
+        m_ready = m_db.endTransaction(code) == DBWallet::RESULT_OK;
     }
-    DBWallet::DBAccess db;
-    bool created = false;
-    db.open(widePath.c_str(), created, 0, 0);
-    std::mt19937 random(1);
-    uint32_t version = 1;
-    for (auto _ : state) {
-        const uint32_t number = random() % kRecords;
-        db.beginTransaction(true);
-        DBWallet::BlockHolder block(db);
+    ~BlockFileRecords()
+    {
+        m_db.close();
+        std::remove(m_path.c_str());
+    }
+    bool ready() const { return m_ready; }
+
+    bool commit(uint32_t number, uint32_t version)
+    {
+        m_db.beginTransaction(true);
+        DBWallet::BlockHolder block(m_db);
         uint32_t code = block.get(2, number / kRecordsPerBlock);
         if (!code)
             code = block.write();
         if (!code)
-            std::memcpy(block.data() + (number % kRecordsPerBlock) * kRecordSlot, record(number, version++).data(),
+            std::memcpy(block.data() + (number % kRecordsPerBlock) * kRecordSlot, record(number, version).data(),
                         kRecordSize);
         block.release();
-        if (db.endTransaction(code)) {
-            state.SkipWithError("commit failed");
-            break;
-        }
+        return m_db.endTransaction(code) == DBWallet::RESULT_OK;
     }
-    db.close();
-    std::remove(path.c_str());
-}
+
+private:
+    std::string m_path;
+    DBWallet::DBAccess m_db;
+    bool m_ready = false;
+};
 
 bool sqliteRun(sqlite3* db, const char* statement) { return sqlite3_exec(db, statement, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-void sqliteUpdate(benchmark::State& state)
-{
-    const std::string path = benchFile("records.sqlite");
-    std::remove(path.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* update = nullptr;
-    bool ready = sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqliteRun(db, "PRAGMA synchronous=FULL") &&
-                 sqliteRun(db, "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB)") &&
-                 sqliteRun(db, "BEGIN") &&
-                 sqlite3_prepare_v2(db, "INSERT INTO records VALUES (?, ?)", -1, &insert, nullptr) == SQLITE_OK;
-    for (uint32_t number = 0; ready && number < kRecords; ++number) {
-        const std::vector<uint8_t> data = record(number, 0);
-        sqlite3_bind_int(insert, 1, int(number));
-        sqlite3_bind_blob(insert, 2, data.data(), int(data.size()), SQLITE_TRANSIENT);
-        ready = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+// The same 1,000 records in SQLite (synchronous=FULL), one row updated per call.
+class SqliteRecords {
+public:
+    SqliteRecords() : m_path(benchFile("records.sqlite"))
+    {
+        std::remove(m_path.c_str());
+        sqlite3_stmt* insert = nullptr;
+        bool ready = sqlite3_open(m_path.c_str(), &m_db) == SQLITE_OK && sqliteRun(m_db, "PRAGMA synchronous=FULL") &&
+                     sqliteRun(m_db, "CREATE TABLE records (id INTEGER PRIMARY KEY, data BLOB)") &&
+                     sqliteRun(m_db, "BEGIN") &&
+                     sqlite3_prepare_v2(m_db, "INSERT INTO records VALUES (?, ?)", -1, &insert, nullptr) == SQLITE_OK;
+        for (uint32_t number = 0; ready && number < kRecords; ++number) {
+            const std::vector<uint8_t> data = record(number, 0);
+            sqlite3_bind_int(insert, 1, int(number));
+            sqlite3_bind_blob(insert, 2, data.data(), int(data.size()), SQLITE_TRANSIENT);
+            ready = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+        }
+        sqlite3_finalize(insert);
+        m_ready = ready && sqliteRun(m_db, "COMMIT") &&
+                  sqlite3_prepare_v2(m_db, "UPDATE records SET data = ? WHERE id = ?", -1, &m_update, nullptr) ==
+                      SQLITE_OK;
     }
-    ready = ready && sqliteRun(db, "COMMIT") &&
-            sqlite3_prepare_v2(db, "UPDATE records SET data = ? WHERE id = ?", -1, &update, nullptr) == SQLITE_OK;
-    if (!ready)
-        state.SkipWithError(db ? sqlite3_errmsg(db) : "cannot open SQLite");
+    ~SqliteRecords()
+    {
+        sqlite3_finalize(m_update);
+        sqlite3_close(m_db);
+        std::remove(m_path.c_str());
+    }
+    bool ready() const { return m_ready; }
+
+    bool commit(uint32_t number, uint32_t version)
+    {
+        const std::vector<uint8_t> data = record(number, version);
+        sqlite3_bind_blob(m_update, 1, data.data(), int(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(m_update, 2, int(number));
+        return sqlite3_step(m_update) == SQLITE_DONE && sqlite3_reset(m_update) == SQLITE_OK;
+    }
+
+private:
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_update = nullptr;
+    bool m_ready = false;
+};
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Our commit and SQLite's in turn, so that both meet the same state of the disk (its flush times
+// drift over seconds); the figure is the median of the pairs' ratios.
+void commitPairs(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kPairs = 1000;
+    BlockFileRecords ours;
+    SqliteRecords sqlite;
+    if (!ours.ready() || !sqlite.ready()) {
+        state.SkipWithError("cannot make the two files");
+        return;
+    }
     std::mt19937 random(1);
     uint32_t version = 1;
     for (auto _ : state) {
-        if (!ready)
-            break;
-        const uint32_t number = random() % kRecords;
-        const std::vector<uint8_t> data = record(number, version++);
-        sqlite3_bind_blob(update, 1, data.data(), int(data.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(update, 2, int(number));
-        if (sqlite3_step(update) != SQLITE_DONE || sqlite3_reset(update) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            break;
+        std::vector<double> oursMicros, sqliteMicros, ratios;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const uint32_t number = random() % kRecords;
+            const Clock::time_point start = Clock::now();
+            const bool committed = ours.commit(number, version);
+            const Clock::time_point middle = Clock::now();
+            const bool updated = sqlite.commit(number, version++);
+            const Clock::time_point end = Clock::now();
+            if (!committed || !updated) {
+                state.SkipWithError("a commit failed");
+                return;
+            }
+            oursMicros.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+            sqliteMicros.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+            ratios.push_back(oursMicros.back() / sqliteMicros.back());
         }
+        state.counters["blockfile us"] = median(oursMicros);
+        state.counters["sqlite us"] = median(sqliteMicros);
+        state.counters["ratio"] = median(ratios);
+        g_commitRatio = median(ratios);
+        g_commitMicros = median(oursMicros);
+        g_sqliteMicros = median(sqliteMicros);
     }
-    sqlite3_finalize(insert);
-    sqlite3_finalize(update);
-    sqlite3_close(db);
-    std::remove(path.c_str());
 }
 
 // A 20 MiB file (access format 3) of 40 sections of 1,000 blocks, every other one deleted, so
@@ -237,9 +289,9 @@ int main(int argc, char** argv)
         }
         g_folder = made;
     }
-    for (auto* b : {benchmark::RegisterBenchmark("CommitOneRecord/blockfile", blockFileCommit),
-                    benchmark::RegisterBenchmark("CommitOneRecord/sqlite", sqliteUpdate)})
-        b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark("CommitOneRecord/1000PairsBlockfileThenSqlite", commitPairs)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Upkeep20MiB/compact", compactHalfFreeFile)
         ->UseManualTime()
         ->Iterations(5)
@@ -251,11 +303,10 @@ int main(int argc, char** argv)
     MedianTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::remove(benchFile("half-free.wlt").c_str());
-    const double ours = reporter.times["CommitOneRecord/blockfile"];
-    const double sqlite = reporter.times["CommitOneRecord/sqlite"];
-    if (ours > 0 && sqlite > 0)
-        std::printf("\nOne committed record: block file %.0f us, SQLite %.0f us, block file / SQLite = %.2fx\n", ours,
-                    sqlite, ours / sqlite);
+    if (g_commitRatio > 0)
+        std::printf("\nOne committed record (medians of 1,000 interleaved pairs): block file %.0f us, SQLite %.0f us, "
+                    "block file / SQLite = %.2fx\n",
+                    g_commitMicros, g_sqliteMicros, g_commitRatio);
     if (!std::getenv("KESTRIN_BENCH_DIR"))
         rmdir(g_folder.c_str());
     benchmark::Shutdown();

@@ -1,16 +1,11 @@
-// The wallet model over a real wallet of 5,000 cards in 200 categories: opening, unlocking and
-// loading the category tree with every card's object; and one edited field of the first card,
-// written and committed with its flush to disk.
-//
-// The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
-// folder such as a tmpfs /tmp would make every flush free.
-#include "base/QtStrings.h"
-#include "base/posix/PosixPlatform.h"
-#include "walletdb/Category.h"
-#include "walletdb/blockfile/DBAccess.h"
-#include "walletdb/DDCardRec.h"
-#include "walletdb/UniqueId.h"
-#include "walletdb/Wallet.h"
+// The wallet model over a real wallet of 10,000 cards in 200 categories: opening, unlocking and
+// loading the category tree with every card's object; one edited field of the first card again
+// and again; the first edit of cards never edited before, in the middle of the table (with the
+// file's growth, and its size after the compaction at close); reading every card's fields through
+// the facade; and closing after a session that only read. Goals: a first edit within 10 ms that
+// grows the file by at most 64 KiB, every card read within 0.5 s, a read-only close within 5 ms.
+#include "BenchWallet.h"
+
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -18,77 +13,40 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QString>
+#include <QFileInfo>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 
 namespace {
 
 constexpr int kCategories = 200;
-constexpr int kCardsPerCategory = 25;
-const wchar_t* const kPassword = L"bench password";
-
-// The benchmark's wallet, built once through the engine in one transaction and removed at exit.
-class BenchWallet {
-public:
-    BenchWallet()
-    {
-        platformlibposix::initPosixPlatform();
-        const char* chosen = std::getenv("KESTRIN_BENCH_DIR");
-        const QString folder = chosen && *chosen ? QString::fromLocal8Bit(chosen) : m_scratch.path();
-        path = QDir(folder).filePath("model.wlt");
-        QFile::remove(path);
-        DBWallet::Wallet wallet;
-        bool created = false;
-        uint32_t code = wallet.openFile(wideCString(path).c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0);
-        if (!code) code = wallet.setPassword(kPassword);
-        if (!code) code = wallet.commit();
-        if (!code) code = wallet.loadCategories();
-        for (int c = 0; !code && c < kCategories; ++c) {
-            auto* category = new DBWallet::Category;
-            category->setName(QString("Category %1").arg(c, 3, 10, QChar('0')).toStdWString().c_str());
-            category->setId(DBWallet::newUniqueId());
-            const uint64_t categoryId = category->getId();
-            code = wallet.appendCategory(category);
-            for (int n = 0; !code && n < kCardsPerCategory; ++n) {
-                DBWallet::DDCardRec card;
-                const std::wstring name = QString("Card %1").arg(n, 2, 10, QChar('0')).toStdWString();
-                code = card.CreateCard(name.c_str(), categoryId, n % 32, ~uint64_t(0));
-                if (!code) code = card.SetCharField(0x8016, L"Some text of the first field");
-                if (!code) code = wallet.addCard(card, true);
-            }
-        }
-        if (!code) code = wallet.commit();
-        wallet.close();
-        if (code) std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
-    }
-    ~BenchWallet() { QFile::remove(path); }
-
-    QString path;
-
-private:
-    QTemporaryDir m_scratch{QDir::current().filePath("bench-wallet-model-XXXXXX")};
-};
+constexpr int kCardsPerCategory = 50;
 
 const QString& benchWallet()
 {
-    static const BenchWallet wallet;
+    static const BenchWallet wallet("model.wlt", kCategories, kCardsPerCategory);
     return wallet.path;
 }
 
 bool openAndLoad(WalletDatabaseFile& file)
 {
-    return file.open(benchWallet(), QString()) && file.providePassword(QString::fromWCharArray(kPassword)) &&
-           file.loadCategories();
+    return !benchWallet().isEmpty() && file.open(benchWallet(), QString()) &&
+           file.providePassword(QString::fromWCharArray(kBenchPassword)) && file.loadCategories();
+}
+
+std::shared_ptr<CardObject> cardAt(WalletDatabaseFile& file, int category, int card)
+{
+    const auto parent = std::static_pointer_cast<CategoryObject>(file.categories().at(category));
+    return std::static_pointer_cast<CardObject>(parent->children()->at(card));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void openUnlockAndLoadTree(benchmark::State& state)
 {
-    benchWallet();
     for (auto _ : state) {
         WalletDatabaseFile file;
         if (!openAndLoad(file) || file.cardCount() != kCategories * kCardsPerCategory) {
@@ -100,15 +58,14 @@ void openUnlockAndLoadTree(benchmark::State& state)
 }
 BENCHMARK(openUnlockAndLoadTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void editOneField(benchmark::State& state)
+void editOneFieldAgain(benchmark::State& state)
 {
     WalletDatabaseFile file;
     if (!openAndLoad(file)) {
         state.SkipWithError("cannot load the wallet");
         return;
     }
-    const auto first = std::static_pointer_cast<CardObject>(file.categories().first()->children()->first());
-    const auto field = first->fieldById(0x8016);
+    const auto field = cardAt(file, 0, 0)->fieldById(0x8016);
     int round = 0;
     for (auto _ : state) {
         field->setObjectValue(QString("Edited %1").arg(++round));
@@ -119,6 +76,85 @@ void editOneField(benchmark::State& state)
     }
     file.close();
 }
-BENCHMARK(editOneField)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(editOneFieldAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each round edits a card never edited before, from the middle of the table on: with argument 0
+// the new value has the old one's length, with 1 it is longer (the card's record grows).
+void firstEditOfACard(benchmark::State& state)
+{
+    const bool longer = state.range(0) != 0;
+    const qint64 sizeAtStart = QFileInfo(benchWallet()).size();
+    WalletDatabaseFile file;
+    if (!openAndLoad(file)) {
+        state.SkipWithError("cannot load the wallet");
+        return;
+    }
+    // Arguments 0 and 1 take cards of different categories, so that each edit is a first one.
+    int category = kCategories / 2 + (longer ? kCategories / 4 : 0);
+    int card = 0;
+    const qint64 sizeBefore = QFileInfo(benchWallet()).size();
+    for (auto _ : state) {
+        const auto field = cardAt(file, category, card)->fieldById(0x8016);
+        const QString value = longer ? QString("A longer text than the first field had, %1").arg(card)
+                                     : QString("Some text of the first fiel%1").arg(card % 10);
+        const auto start = std::chrono::steady_clock::now();
+        field->setObjectValue(value);
+        state.SetIterationTime(secondsSince(start));
+        if (field->rawDBValue() != value) {
+            state.SkipWithError("the edit was not written");
+            return;
+        }
+        if (++card == kCardsPerCategory) {
+            card = 0;
+            ++category;
+        }
+    }
+    const qint64 sizeAfter = QFileInfo(benchWallet()).size();
+    state.counters["growth_KiB_per_edit"] = double(sizeAfter - sizeBefore) / 1024.0 / double(state.iterations());
+    file.compactForClose();
+    file.close();
+    state.counters["KiB_over_start_after_compaction"] = double(QFileInfo(benchWallet()).size() - sizeAtStart) / 1024.0;
+}
+BENCHMARK(firstEditOfACard)->Arg(0)->Arg(1)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void readEveryCard(benchmark::State& state)
+{
+    WalletDatabaseFile file;
+    if (!openAndLoad(file)) {
+        state.SkipWithError("cannot load the wallet");
+        return;
+    }
+    std::vector<uint64_t> ids;
+    for (const auto& category : file.categories())
+        for (const auto& card : *std::static_pointer_cast<CategoryObject>(category)->children())
+            ids.push_back(card->objectid());
+    for (auto _ : state) {
+        size_t fields = 0;
+        for (uint64_t id : ids)
+            if (const auto list = file.getFieldListForCard(id)) fields += size_t(list->size());
+        if (fields != ids.size() * 4) {
+            state.SkipWithError("a card did not read whole");
+            return;
+        }
+    }
+    state.SetLabel(std::to_string(ids.size()) + " cards");
+    file.close();
+}
+BENCHMARK(readEveryCard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void closeAfterReading(benchmark::State& state)
+{
+    for (auto _ : state) {
+        WalletDatabaseFile file;
+        if (!openAndLoad(file) || !file.getFieldListForCard(cardAt(file, 0, 0)->objectid())) {
+            state.SkipWithError("cannot load the wallet");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        file.close();
+        state.SetIterationTime(secondsSince(start));
+    }
+}
+BENCHMARK(closeAfterReading)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,7 +6,9 @@
 // The import makes a format-12 wallet, whose 16-bit block numbers hold at most 16 MiB: 20 MiB of
 // pictures cannot make the round trip, so the pictures take 12 MiB.
 //
-// The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one.
+// The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one. Everything
+// written before a benchmark (the wallets, the document an import reads) is synced to the disk
+// first: the export used to pay for the write-back of the 30 MB of wallets made just before it.
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/Wallet.h"
@@ -128,6 +130,9 @@ void measure(benchmark::State& state, Work work)
     const bool pictures = state.range(0) != 0;
     try {
         exportWallet(pictures); // the document the import reads
+        // Files just written are still on their way to the disk: left there, their write-back
+        // lands in the first timed flushes.
+        ::sync();
         for (auto _ : state)
             work(pictures);
     } catch (const WltXmlConverter::Exception& exception) {
@@ -184,6 +189,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the benchmark's wallets\n");
         return 1;
     }
+    ::sync();
     benchmark::RunSpecifiedBenchmarks();
     for (const char* name : {"cards.wlt", "pictures.wlt", "wallet.xml", "copy.wlt"})
         std::filesystem::remove(g_folder / name);

@@ -1,14 +1,18 @@
 #include "cardui/CardColumn.h"
 
+#include "app/WalletDocument.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/CardUiRegistration.h"
+#include "cardui/CardViewController.h"
+#include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
-CardColumn::CardColumn() : m_widget(new QWidget)
+CardColumn::CardColumn(WalletDatabaseFile& wallet)
+    : m_widget(new QWidget), m_cardViewController(std::make_unique<CardViewController>(wallet))
 {
     auto* layout = new QVBoxLayout(m_widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -18,18 +22,36 @@ CardColumn::CardColumn() : m_widget(new QWidget)
     m_title->setMinimumHeight(28);
     m_title->setStyleSheet("font-weight: bold; border-bottom: 1px solid palette(mid)");
     layout->addWidget(m_title);
-    layout->addStretch(1);
+    QWidget* cards = m_cardViewController->widget();
+    cards->setMinimumSize(332, 204);
+    layout->addWidget(cards, 1);
+}
+
+CardColumn::~CardColumn()
+{
+    // The card views go before the widgets that hold them.
+    m_cardViewController.reset();
+    delete m_widget.data();
 }
 
 void CardColumn::showWalletObject(WalletObject* object)
 {
     // The title names a selected card; a category or nothing clears it.
-    if (m_title) m_title->setText(object && object->isCard() ? object->name() : QString());
+    if (m_title)
+        m_title->setText(object && object->isCard() ? object->name() : QString());
+    m_cardViewController->showWalletObject(object);
 }
 
-std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument&)
+void CardColumn::objectAppearanceChanged(uint64_t objectId)
 {
-    return std::make_unique<CardColumn>();
+    const auto& card = m_cardViewController->cardObject();
+    if (card && card->objectid() == objectId)
+        m_cardViewController->refreshView();
+}
+
+std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
+{
+    return std::make_unique<CardColumn>(document.walletFile());
 }
 
 void registerCardUi()

@@ -4,20 +4,28 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <memory>
+
+class CardViewController;
 class QLabel;
 class QWidget;
+class WalletDatabaseFile;
 
 // The card column of a wallet window: a header with the selected object's name above the card
-// views (which later parts fill).
+// face of the selected card.
 class CardColumn : public CardPane {
 public:
-    CardColumn();
+    explicit CardColumn(WalletDatabaseFile& wallet);
+    ~CardColumn() override;
     QWidget* widget() override { return m_widget; }
     void showWalletObject(WalletObject* object) override;
+    void objectAppearanceChanged(uint64_t objectId) override;
+    CardViewController& cardViewController() { return *m_cardViewController; }
 
 private:
     QPointer<QWidget> m_widget;
     QPointer<QLabel> m_title;
+    std::unique_ptr<CardViewController> m_cardViewController;
 };
 
 class CardUi : public CardUiService {

@@ -1,5 +1,5 @@
 # Outside test data (public test suites) beside the clone; never committed.
-set(KESTRIN_SHARED_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/../shared/testdata)
+set(KESTRIN_SHARED_TESTDATA_DIR ${PROJECT_SOURCE_DIR}/../shared/testdata)
 
 # kestrin_library(NAME [DIRS dir...] [LIBS lib...])
 # One static library from the *.cpp files of the calling folder (and of DIRS, relative to it).
@@ -14,7 +14,7 @@ function(kestrin_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY KESTRIN_LIBRARIES ${name})
 endfunction()
@@ -40,7 +40,7 @@ function(kestrin_tests name)
     KESTRIN_SHARED_TESTDATA="${KESTRIN_SHARED_TESTDATA_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRIN_PASSWORD_KEY_MS=0")
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/KestrinFuzz.cmake)

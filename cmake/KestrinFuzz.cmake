@@ -34,10 +34,10 @@ function(kestrin_fuzz_target name)
       set(options "-max_len=${ARG_MAX_LEN}\n")
     endif()
     list(JOIN seeds "\n" seedLines)
-    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${name}
          CONTENT "$<TARGET_FILE:fuzz_${name}>\n${options}${seedLines}\n")
   else()
-    add_executable(fuzz_${name}_replay ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    add_executable(fuzz_${name}_replay ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_LIBS})
     add_test(NAME fuzz_${name}_seeds COMMAND fuzz_${name}_replay ${seeds})
     set_tests_properties(fuzz_${name}_seeds PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -54,16 +54,15 @@ void ArrayValue::removeAt(int index)
         m_elements.erase(m_elements.begin() + index);
 }
 
-std::wstring ArrayValue::toJSON() const
+void ArrayValue::appendJSON(std::wstring& out) const
 {
-    std::wstring out = L"[ ";
+    out += L"[ ";
     for (size_t i = 0; i < m_elements.size(); ++i) {
         if (i > 0)
             out += L", ";
-        out += m_elements[i]->toJSON();
+        m_elements[i]->appendJSON(out);
     }
     out += L" ]";
-    return out;
 }
 
 } // namespace cpprestlib

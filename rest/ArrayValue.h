@@ -20,7 +20,7 @@ public:
     cpplib::TCRefPtr<Value> getAt(int index) const override;
     void append(const cpplib::TCRefPtr<Value>& value) override;
     void removeAt(int index) override;
-    std::wstring toJSON() const override;
+    void appendJSON(std::wstring& out) const override;
 
 private:
     ArrayValue() = default;

@@ -15,6 +15,6 @@ ByteBuffer BooleanValue::getData() const
     return ByteBuffer(&byte, 1);
 }
 
-std::wstring BooleanValue::toJSON() const { return m_value ? L"true" : L"false"; }
+void BooleanValue::appendJSON(std::wstring& out) const { out += m_value ? L"true" : L"false"; }
 
 } // namespace cpprestlib

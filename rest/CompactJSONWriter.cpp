@@ -18,8 +18,8 @@ void write(const Value& value, std::wstring& out)
     switch (value.getType()) {
     case ValueType::Null: out += L"null"; break;
     case ValueType::Boolean: out += value.getBoolean() ? L"true" : L"false"; break;
-    case ValueType::String: out += value.toJSON(); break;
-    case ValueType::Number: out += value.getString(); break;
+    case ValueType::String:
+    case ValueType::Number: value.appendJSON(out); break;
     case ValueType::Real: {
         const double real = value.getReal();
         if (!std::isfinite(real)) {

@@ -29,11 +29,18 @@ double NumberValue::getReal() const
 
 std::wstring NumberValue::getString() const
 {
+    std::wstring text;
+    appendJSON(text);
+    return text;
+}
+
+void NumberValue::appendJSON(std::wstring& out) const
+{
     // to_chars handles the most negative value, which has no positive counterpart.
     char digits[24];
     const auto end = m_unsigned ? std::to_chars(digits, digits + sizeof digits, uint64_t(m_value)).ptr
                                 : std::to_chars(digits, digits + sizeof digits, m_value).ptr;
-    return std::wstring(digits, end);
+    out.append(digits, end);
 }
 
 ByteBuffer NumberValue::getData() const

@@ -13,11 +13,18 @@ cpplib::TCRefPtr<Value> RealValue::create(double value)
 
 std::wstring RealValue::getString() const
 {
+    std::wstring text;
+    appendDecimals(text);
+    return text;
+}
+
+void RealValue::appendDecimals(std::wstring& out) const
+{
     // "%.2f" without the process locale (a decimal comma would break JSON) and without a
     // length cut: the largest doubles need a little over 300 characters.
     char text[400];
     const auto end = std::to_chars(text, text + sizeof text, m_value, std::chars_format::fixed, 2).ptr;
-    return std::wstring(text, end);
+    out.append(text, end);
 }
 
 int64_t RealValue::getNumber() const
@@ -37,9 +44,12 @@ ByteBuffer RealValue::getData() const
     return ByteBuffer(reinterpret_cast<const uint8_t*>(&m_value), sizeof m_value);
 }
 
-std::wstring RealValue::toJSON() const
+void RealValue::appendJSON(std::wstring& out) const
 {
-    return std::isfinite(m_value) ? getString() : L"null";
+    if (std::isfinite(m_value))
+        appendDecimals(out);
+    else
+        out += L"null";
 }
 
 } // namespace cpprestlib

@@ -82,18 +82,17 @@ void RecordValue::setMember(const wchar_t* name, const cpplib::TCRefPtr<Value>& 
         m_members.emplace_back(makeName(name), NullValue::orNull(value));
 }
 
-std::wstring RecordValue::toJSON() const
+void RecordValue::appendJSON(std::wstring& out) const
 {
-    std::wstring out = L"{ ";
+    out += L"{ ";
     for (size_t i = 0; i < m_members.size(); ++i) {
         if (i > 0)
             out += L", ";
-        out += m_members[i].first->toJSON();
+        m_members[i].first->appendJSON(out);
         out += L": ";
-        out += m_members[i].second->toJSON();
+        m_members[i].second->appendJSON(out);
     }
     out += L" }";
-    return out;
 }
 
 } // namespace cpprestlib

@@ -42,13 +42,22 @@ cpplib::TCRefPtr<Value> StringValue::getAt(int index) const
     return NumberValue::create(int64_t(m_text[size_t(index)]));
 }
 
-std::wstring StringValue::toJSON() const
+void StringValue::appendJSON(std::wstring& out) const
 {
     static const wchar_t hex[] = L"0123456789abcdef";
-    std::wstring out;
-    out.reserve(m_text.size() + 2);
+    const auto plain = [](wchar_t c) { return c >= 0x20 && c != L'"' && c != L'\\' && c != L'/'; };
     out += L'"';
-    for (const wchar_t c : m_text) {
+    const wchar_t* const end = m_text.data() + m_text.size();
+    for (const wchar_t* p = m_text.data(); p < end;) {
+        // Runs that need no escape go in whole.
+        const wchar_t* run = p;
+        while (run < end && plain(*run))
+            ++run;
+        out.append(p, run);
+        if (run == end)
+            break;
+        const wchar_t c = *run;
+        p = run + 1;
         switch (c) {
         case L'"': out += L"\\\""; break;
         case L'\\': out += L"\\\\"; break;
@@ -70,7 +79,6 @@ std::wstring StringValue::toJSON() const
         }
     }
     out += L'"';
-    return out;
 }
 
 } // namespace cpprestlib

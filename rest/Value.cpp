@@ -37,6 +37,13 @@ cpplib::TCRefPtr<Value> Value::equals(const cpplib::TCRefPtr<Value>& other) cons
     return BooleanValue::create(same);
 }
 
-std::wstring Value::toJSON() const { return L"null"; }
+std::wstring Value::toJSON() const
+{
+    std::wstring out;
+    appendJSON(out);
+    return out;
+}
+
+void Value::appendJSON(std::wstring& out) const { out += L"null"; }
 
 } // namespace cpprestlib

@@ -47,7 +47,10 @@ public:
     // anything involving a string compares as text. An empty reference counts as null.
     cpplib::TCRefPtr<Value> equals(const cpplib::TCRefPtr<Value>& other) const;
 
-    virtual std::wstring toJSON() const;
+    // The value as JSON text.
+    std::wstring toJSON() const;
+    // Appends the value as JSON text, so that a whole document is written into one buffer.
+    virtual void appendJSON(std::wstring& out) const;
 };
 
 } // namespace cpprestlib

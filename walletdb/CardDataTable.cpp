@@ -63,7 +63,7 @@ uint32_t CardDataTable::save()
                           settings.hasFlag(SettingsRecord::FLAG_CARDS_COMPLEMENTED)
                     : settings.hasFlag(SettingsRecord::FLAG_SECOND_CARDS_COMPLEMENTED);
     // Blocks before the first change still hold the old encoding: all of them must be rewritten.
-    if (!storedComplemented) setFirstChanged(0);
+    if (!storedComplemented) markAllChanged();
     if (uint32_t result = saveWords()) return result;
 
     // The words are now complemented on disk, whatever the section held before: the flags

@@ -1,6 +1,8 @@
 #pragma once
 #include "walletdb/RecordSetTable.h"
 
+#include <unordered_map>
+
 namespace DBWallet {
 
 class Cryptor;
@@ -8,10 +10,23 @@ class Cryptor;
 // The record-set table of a card section. The settings record says how the section's words are
 // stored: encrypted as a whole with the wallet's cryptor (flag 0x0002), complemented (0x0080,
 // or 0x0100 for another card section) or plain. A save always stores them complemented and
-// makes the flags say so.
+// makes the flags say so. It keeps where each card id's record starts, so a card is found
+// without walking the table.
 class CardDataTable : public RecordSetTable {
 public:
     using RecordSetTable::RecordSetTable;
+    using RecordSetTable::eraseAt;
+
+    // The word index of the first record with the id (the table must be loaded): 46 when there is
+    // none, 50 when the table is broken before such a record.
+    uint32_t findCard(uint64_t id, int32_t& index);
+
+    uint32_t append(const uint16_t* record) override;
+    uint32_t eraseAt(const uint16_t* record) override;
+    uint32_t replaceAtIndex(int32_t index, const uint16_t* record) override;
+    int32_t takeOver(RecordSetBuffer& other) override;
+    void adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uint32_t capacity) override;
+    void reset() override;
 
     // Not owned; needed only for a section encrypted as a whole.
     void setCryptor(Cryptor* cryptor) { m_cryptor = cryptor; }
@@ -23,8 +38,19 @@ protected:
 
 private:
     uint32_t decrypt();
+    // Records where every card starts, up to a broken length word.
+    void buildIndex();
+    void dropIndex() { m_indexed = false; }
+    // Records that start after the index moved by delta words.
+    void shiftIndex(int32_t index, int32_t delta);
 
     Cryptor* m_cryptor = nullptr;
+    // Card id to word index; built at the first look-up after a load.
+    std::unordered_map<uint64_t, int32_t> m_index;
+    bool m_indexed = false;
+    // A repeated id or a broken length word: changes then rebuild the index.
+    bool m_irregular = false;
+    uint32_t m_indexError = 0;
 };
 
 } // namespace DBWallet

@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace DBWallet {
 
@@ -24,32 +25,68 @@ uint32_t RecordSetBuffer::recordLengthAt(int32_t index) const
     return length;
 }
 
+uint32_t RecordSetBuffer::reserve(uint32_t needed, std::unique_ptr<uint16_t[]>& previous)
+{
+    if (needed > kMaxWords) return DBA_NOT_ENOUGH_MEMORY;
+    if (needed <= m_capacity) return RESULT_OK;
+    // Whole blocks, at least doubling: a table built one record at a time must not copy its
+    // whole array for every block it grows.
+    const uint32_t maxBlocks = (kMaxWords + kWordsPerBlock - 1) / kWordsPerBlock;
+    const uint32_t blocks = std::min(maxBlocks, std::max((needed + kWordsPerBlock - 1) / kWordsPerBlock,
+                                                         2 * (m_capacity / kWordsPerBlock)));
+    std::unique_ptr<uint16_t[]> resized(new (std::nothrow) uint16_t[blocks * kWordsPerBlock]());
+    if (!resized) return DBA_NOT_ENOUGH_MEMORY;
+    if (m_used > 0) std::memcpy(resized.get(), m_words.get(), size_t(m_used) * 2);
+    previous = std::exchange(m_words, std::move(resized));
+    m_capacity = blocks * kWordsPerBlock;
+    return RESULT_OK;
+}
+
+void RecordSetBuffer::markTailChanged(int32_t index)
+{
+    m_firstChanged = std::min(m_firstChanged, index);
+    m_changedEnd = kWholeTail;
+}
+
 uint32_t RecordSetBuffer::append(const uint16_t* record)
 {
     if (!record) return DBA_INVALID_BUFFER;
     const uint32_t length = record[0];
     if (length == 0) return DBW_INVALID_RECORD_LENGTH;
-    const uint32_t needed = uint32_t(m_used) + length;
-    if (needed > kMaxWords) return DBA_NOT_ENOUGH_MEMORY;
-
     // The record may lie in this very array: the old array stays alive until it is copied.
     std::unique_ptr<uint16_t[]> previous;
-    if (needed > m_capacity) {
-        // Whole blocks, at least doubling: a table built one record at a time must not copy
-        // its whole array for every block it grows.
-        const uint32_t maxBlocks = (kMaxWords + kWordsPerBlock - 1) / kWordsPerBlock;
-        const uint32_t blocks =
-            std::min(maxBlocks, std::max((needed + kWordsPerBlock - 1) / kWordsPerBlock,
-                                         2 * (m_capacity / kWordsPerBlock)));
-        std::unique_ptr<uint16_t[]> resized(new (std::nothrow) uint16_t[blocks * kWordsPerBlock]());
-        if (!resized) return DBA_NOT_ENOUGH_MEMORY;
-        if (m_used > 0) std::memcpy(resized.get(), m_words.get(), size_t(m_used) * 2);
-        previous = std::exchange(m_words, std::move(resized));
-        m_capacity = blocks * kWordsPerBlock;
-    }
-    m_firstChanged = std::min(m_firstChanged, m_used);
+    if (uint32_t result = reserve(uint32_t(m_used) + length, previous)) return result;
+    markTailChanged(m_used);
     std::memmove(m_words.get() + m_used, record, size_t(length) * 2);
     m_used += int32_t(length);
+    return RESULT_OK;
+}
+
+uint32_t RecordSetBuffer::replaceAtIndex(int32_t index, const uint16_t* record)
+{
+    if (!record || index < 0 || index >= m_used) return DBA_INVALID_BUFFER;
+    const uint32_t length = record[0];
+    if (length == 0) return DBW_INVALID_RECORD_LENGTH;
+    const uint32_t oldLength = m_words[index];
+    if (oldLength == 0 || oldLength > uint32_t(m_used - index)) return DBA_INVALID_BUFFER;
+    // The record may lie in this very array: take a copy before anything moves.
+    const std::vector<uint16_t> copy(record, record + length);
+
+    if (length == oldLength) {
+        if (std::equal(copy.begin(), copy.end(), &m_words[index])) return RESULT_OK;
+        std::copy(copy.begin(), copy.end(), &m_words[index]);
+        m_firstChanged = std::min(m_firstChanged, index);
+        m_changedEnd = std::max(m_changedEnd, index + int32_t(length));
+        return RESULT_OK;
+    }
+    const uint32_t newUsed = uint32_t(m_used) - oldLength + length;
+    std::unique_ptr<uint16_t[]> previous;
+    if (uint32_t result = reserve(newUsed, previous)) return result;
+    const int32_t after = index + int32_t(oldLength);
+    std::memmove(&m_words[index + int32_t(length)], &m_words[after], size_t(m_used - after) * 2);
+    std::copy(copy.begin(), copy.end(), &m_words[index]);
+    m_used = int32_t(newUsed);
+    markTailChanged(index);
     return RESULT_OK;
 }
 
@@ -68,7 +105,7 @@ uint32_t RecordSetBuffer::eraseAt(const uint16_t* record)
     const int32_t after = index + int32_t(length);
     if (after < m_used) std::memmove(&m_words[index], &m_words[after], size_t(m_used - after) * 2);
     m_used -= int32_t(length);
-    m_firstChanged = std::min(m_firstChanged, index);
+    markTailChanged(index);
     return RESULT_OK;
 }
 
@@ -118,6 +155,7 @@ int32_t RecordSetBuffer::takeOver(RecordSetBuffer& other)
     m_capacity = std::exchange(other.m_capacity, 0);
     m_used = std::exchange(other.m_used, 0);
     m_firstChanged = std::exchange(other.m_firstChanged, 0);
+    m_changedEnd = std::exchange(other.m_changedEnd, kWholeTail);
     return m_firstChanged;
 }
 
@@ -126,7 +164,7 @@ void RecordSetBuffer::adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uin
     m_words = std::move(words);
     m_used = m_words ? used : 0;
     m_capacity = m_words ? capacity : 0;
-    m_firstChanged = 0;
+    markAllChanged();
 }
 
 uint32_t RecordSetBuffer::eraseAt(Iterator& iterator)
@@ -144,7 +182,7 @@ void RecordSetBuffer::clearBuffer()
     m_words.reset();
     m_capacity = 0;
     m_used = 0;
-    m_firstChanged = 0;
+    markAllChanged();
 }
 
 RecordSetBuffer::Iterator RecordSetBuffer::Iterator::begin(const RecordSetBuffer& buffer)

@@ -7,8 +7,8 @@ namespace DBWallet {
 class DataRecordLister;
 
 // Records of 16-bit words (word 0 of each is its length in words, itself included) laid one
-// after another in one array that grows in whole 512-byte blocks. It remembers the lowest word
-// changed since its owner last saved, so that a save writes only from there on.
+// after another in one array that grows in whole 512-byte blocks. It remembers the span of words
+// changed since its owner last saved, so that a save writes only the blocks that hold them.
 class RecordSetBuffer {
 public:
     static constexpr uint32_t kWordsPerBlock = 256;
@@ -51,6 +51,9 @@ public:
     virtual uint32_t erase(const uint16_t* record);
     virtual uint32_t eraseAt(const uint16_t* record);
     virtual uint32_t eraseAtIndex(int32_t index);
+    // Puts a copy of the record in place of the record at the word index; the records after it
+    // move only when the length differs.
+    virtual uint32_t replaceAtIndex(int32_t index, const uint16_t* record);
     virtual uint32_t forEach(DataRecordLister& lister);
     // The number of records; on a broken length word, 50 with the records counted before it.
     virtual uint32_t count(uint32_t& records);
@@ -67,21 +70,43 @@ public:
     int32_t used() const { return m_used; }
     const uint16_t* words() const { return m_words.get(); }
     int32_t firstChanged() const { return m_firstChanged; }
+    // One past the last changed word (at least the used words once the tail moved).
+    int32_t changedEnd() const { return m_changedEnd; }
 
 protected:
     uint16_t* mutableWords() { return m_words.get(); }
     void setFirstChanged(int32_t word) { m_firstChanged = word; }
+    // Nothing changed since a save.
+    void markSaved()
+    {
+        m_firstChanged = m_used;
+        m_changedEnd = 0;
+    }
+    // Every word must be written again.
+    void markAllChanged()
+    {
+        m_firstChanged = 0;
+        m_changedEnd = kWholeTail;
+    }
     // Empties the buffer and frees its array.
     void clearBuffer();
 
 private:
     // The length of the record at the word index, or 0 when it is broken (0 or past the used words).
     uint32_t recordLengthAt(int32_t index) const;
+    // Room for the given number of words (whole blocks, at least doubling); the old array is
+    // handed back so that a record inside it stays readable until copied.
+    uint32_t reserve(uint32_t needed, std::unique_ptr<uint16_t[]>& previous);
+    // Words from the index to the end of the table changed.
+    void markTailChanged(int32_t index);
+
+    static constexpr int32_t kWholeTail = INT32_MAX;
 
     uint32_t m_capacity = 0;
     int32_t m_used = 0;
     std::unique_ptr<uint16_t[]> m_words;
     int32_t m_firstChanged = 0;
+    int32_t m_changedEnd = kWholeTail;
 };
 
 } // namespace DBWallet

@@ -73,13 +73,13 @@ uint32_t RecordSetTable::load()
         // A last block with no words, or more than a block holds, is a damaged entry.
         if (lastWords == 0 || lastWords > kWordsPerBlock) return DBW_INVALID_RECORD_LENGTH;
         const uint32_t capacity = blocks * kWordsPerBlock;
-        std::unique_ptr<uint16_t[]> words(new (std::nothrow) uint16_t[capacity]());
+        // Every word is read from the file: no need to zero the array first.
+        std::unique_ptr<uint16_t[]> words(new (std::nothrow) uint16_t[capacity]);
         if (!words) return DBA_NOT_ENOUGH_MEMORY;
-        for (uint32_t b = 0; b < blocks; ++b) {
-            BlockHolder block(m_file);
-            if (uint32_t result = block.get(m_section, b)) return result;
-            for (uint32_t i = 0; i < kWordsPerBlock; ++i) words[b * kWordsPerBlock + i] = getLE16(block.data() + 2 * i);
-        }
+        auto* bytes = reinterpret_cast<uint8_t*>(words.get());
+        if (uint32_t result = m_file.readSectionBlocks(m_section, 0, blocks, bytes)) return result;
+        // The stored words are little-endian: turned into numbers in place.
+        for (uint32_t i = 0; i < capacity; ++i) words[i] = getLE16(bytes + 2 * i);
         adopt(std::move(words), int32_t((blocks - 1) * kWordsPerBlock + lastWords), capacity);
         if (uint32_t result = decodeAfterLoad()) {
             reset();
@@ -87,7 +87,7 @@ uint32_t RecordSetTable::load()
         }
     }
     m_loaded = true;
-    setFirstChanged(used());
+    markSaved();
     return RESULT_OK;
 }
 
@@ -113,7 +113,9 @@ uint32_t RecordSetTable::save()
 uint32_t RecordSetTable::saveWords()
 {
     const auto usedWords = uint32_t(used());
-    for (uint32_t b = uint32_t(firstChanged()) / kWordsPerBlock; b * kWordsPerBlock < usedWords; ++b) {
+    // A record replaced by one of the same length leaves the blocks after it as they are.
+    const uint32_t changedWords = std::min(usedWords, uint32_t(changedEnd()));
+    for (uint32_t b = uint32_t(firstChanged()) / kWordsPerBlock; b * kWordsPerBlock < changedWords; ++b) {
         // Words past the records are stored as zeros, so erased records leave nothing behind.
         uint16_t plain[kWordsPerBlock] = {};
         const uint32_t inBlock = std::min(kWordsPerBlock, usedWords - b * kWordsPerBlock);
@@ -135,7 +137,7 @@ uint32_t RecordSetTable::saveWords()
         if (uint32_t result = m_file.truncateSection(m_section, blocksInUse)) return result;
     if (getLE16(entry + ENTRY_INFO2) != lastWords)
         if (uint32_t result = m_file.setSectionInfo2(m_section, uint16_t(lastWords))) return result;
-    setFirstChanged(used());
+    markSaved();
     return RESULT_OK;
 }
 

@@ -8,7 +8,7 @@ namespace DBWallet {
 class DBAccess;
 
 // A record set kept in a section of the block file: loaded whole on first use, its words stored
-// complemented in 256-word blocks, and saved from the block holding the first changed word on.
+// complemented in 256-word blocks, and saved by writing the blocks that hold changed words.
 // The directory entry records the words used in the last block (1 to 256) in its second
 // information word.
 class RecordSetTable : public RecordSetBuffer {
@@ -49,7 +49,7 @@ protected:
     uint32_t saveWords();
 
     DBAccess& blockFile() const { return m_file; }
-    bool needsSave() const { return m_loaded && firstChanged() <= used(); }
+    bool needsSave() const { return m_loaded && changedEnd() > firstChanged(); }
     static void complement(uint16_t* words, uint32_t count);
 
 private:

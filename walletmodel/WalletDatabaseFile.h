@@ -339,6 +339,8 @@ private:
     // Reads the settings record, lets the change edit it, writes it back and commits; on any
     // failure rolls back and answers the code.
     uint32_t changeSettings(const std::function<void(DBWallet::SettingsRecord&)>& change);
+    // The error of a failed change; a full wallet says how many cards it holds.
+    WalletError changeError(uint32_t code);
     uint32_t commitOrRollBack(uint32_t result);
     // Whether the flag is set in the settings record; false, and the failure reported, when the
     // record cannot be read.

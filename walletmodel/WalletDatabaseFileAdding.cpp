@@ -25,8 +25,8 @@ constexpr size_t kSuggestedNameSize = 256;
 bool WalletDatabaseFile::addNewCategoryWithName(const QString& name, uint64_t objectId, CategoryObject* parent,
                                                 std::shared_ptr<CategoryObject>* newObject, WalletError* error)
 {
-    const auto fail = [error](uint32_t code) {
-        if (error) *error = WalletError::errorWithCode(code);
+    const auto fail = [this, error](uint32_t code) {
+        if (error) *error = changeError(code);
         return false;
     };
     if (!m_database) return fail(DBWallet::DBA_DATABASE_NOT_OPEN);
@@ -72,7 +72,7 @@ bool WalletDatabaseFile::addCardRecord(DDCardRec& record, const QString& notes, 
     const uint64_t cardId = record.LongLongFieldValue(DDCardRec::CARD_ID);
     const uint32_t result = commitOrRollBack(m_database->addCard(record, true));
     if (result != DBWallet::RESULT_OK) {
-        if (error) *error = WalletError::errorWithCode(result);
+        if (error) *error = changeError(result);
         return false;
     }
     auto card = std::make_shared<CardObject>(QString::fromWCharArray(name), type, cardId, this);
@@ -134,8 +134,8 @@ bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t object
                                             WalletObject* parent, std::shared_ptr<CardObject>* newObject,
                                             WalletError* error)
 {
-    const auto fail = [error](uint32_t code) {
-        if (error) *error = WalletError::errorWithCode(code);
+    const auto fail = [this, error](uint32_t code) {
+        if (error) *error = changeError(code);
         return false;
     };
     const std::wstring wideName = wideCString(name);
@@ -160,8 +160,8 @@ bool WalletDatabaseFile::addNewCardWithName(const QString& name, uint64_t object
 bool WalletDatabaseFile::addNewShortcutWithName(const QString& name, uint64_t sourceCardId, WalletObject* parent,
                                                 std::shared_ptr<CardObject>* newObject, WalletError* error)
 {
-    const auto fail = [error](uint32_t code) {
-        if (error) *error = WalletError::errorWithCode(code);
+    const auto fail = [this, error](uint32_t code) {
+        if (error) *error = changeError(code);
         return false;
     };
     const std::wstring wideName = wideCString(name);

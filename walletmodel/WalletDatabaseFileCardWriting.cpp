@@ -23,8 +23,18 @@ bool WalletDatabaseFile::changeCard(uint64_t cardId, const std::function<uint32_
     if (result == DBWallet::RESULT_OK) result = change(card);
     if (result == DBWallet::RESULT_OK) result = commitOrRollBack(m_database->updateCard(cardId, card, true));
     if (result == DBWallet::RESULT_OK) return true;
-    if (error) *error = WalletError::errorWithCode(result);
+    if (error) *error = changeError(result);
     return false;
+}
+
+WalletError WalletDatabaseFile::changeError(uint32_t code)
+{
+    uint64_t cards = 0;
+    if (code != DBWallet::DBA_NO_MORE_SPACE || !m_database || m_database->getCardCount(cards) != DBWallet::RESULT_OK)
+        return WalletError::errorWithCode(code);
+    return WalletError(code, QStringLiteral("The wallet is full: it holds %L1 cards and has no room for more. "
+                                            "Move some cards, pictures or attachments to another wallet.")
+                                 .arg(cards));
 }
 
 bool WalletDatabaseFile::updateCardFieldValue(uint64_t cardId, uint16_t fieldId, const QString& value,

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class QWidget;
@@ -14,6 +15,8 @@ public:
     virtual QWidget* widget() = 0;
     // The tree's selection changed: the object to show, or none.
     virtual void showWalletObject(WalletObject* object) = 0;
+    // The model says the object's appearance changed.
+    virtual void objectAppearanceChanged(uint64_t objectId) { (void)objectId; }
 };
 
 // The parts of the card views the shell uses.

@@ -10,6 +10,7 @@ struct Registry {
     InformationWindowsService* informationWindows = nullptr;
     CrashReporterService* crashReporter = nullptr;
     CardUiService* cardUi = nullptr;
+    FillgateService* fillgate = nullptr;
 };
 
 Registry registry;
@@ -23,6 +24,7 @@ SyncWindowsService* NeighbourServices::syncWindows() { return registry.syncWindo
 InformationWindowsService* NeighbourServices::informationWindows() { return registry.informationWindows; }
 CrashReporterService* NeighbourServices::crashReporter() { return registry.crashReporter; }
 CardUiService* NeighbourServices::cardUi() { return registry.cardUi; }
+FillgateService* NeighbourServices::fillgate() { return registry.fillgate; }
 
 void NeighbourServices::registerPasswordGenerator(PasswordGeneratorService* s) { registry.passwordGenerator = s; }
 void NeighbourServices::registerSyncEngine(SyncEngineService* s) { registry.syncEngine = s; }
@@ -31,4 +33,5 @@ void NeighbourServices::registerSyncWindows(SyncWindowsService* s) { registry.sy
 void NeighbourServices::registerInformationWindows(InformationWindowsService* s) { registry.informationWindows = s; }
 void NeighbourServices::registerCrashReporter(CrashReporterService* s) { registry.crashReporter = s; }
 void NeighbourServices::registerCardUi(CardUiService* s) { registry.cardUi = s; }
+void NeighbourServices::registerFillgate(FillgateService* s) { registry.fillgate = s; }
 void NeighbourServices::clear() { registry = Registry(); }

@@ -2,6 +2,7 @@
 
 class CardUiService;
 class CrashReporterService;
+class FillgateService;
 class InformationWindowsService;
 class PasswordGeneratorService;
 class SyncEngineService;
@@ -20,6 +21,7 @@ public:
     static InformationWindowsService* informationWindows();
     static CrashReporterService* crashReporter();
     static CardUiService* cardUi();
+    static FillgateService* fillgate();
 
     static void registerPasswordGenerator(PasswordGeneratorService* service);
     static void registerSyncEngine(SyncEngineService* service);
@@ -28,6 +30,7 @@ public:
     static void registerInformationWindows(InformationWindowsService* service);
     static void registerCrashReporter(CrashReporterService* service);
     static void registerCardUi(CardUiService* service);
+    static void registerFillgate(FillgateService* service);
     // Forgets them all.
     static void clear();
 };

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -78,6 +79,20 @@ TEST_F(WindowsTest, TheLaunchWindowListsTheRecentWallets)
     EXPECT_TRUE(launch->isVisible());
 }
 
+TEST_F(WindowsTest, TheCloudWalletLinkExplainsCloudWalletsWithoutABrowser)
+{
+    RecordingServices services;
+    app->documentController().showLaunchWalletWindow();
+    LaunchWalletController* launch = app->documentController().launchWalletController();
+    ASSERT_NE(launch, nullptr);
+    auto* link = launch->findChild<QLabel*>("cloudWalletLink");
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->openExternalLinks());
+    emit link->linkActivated("https://www.velmo.example/cloud-wallets");
+    EXPECT_EQ(services.calls, QStringList({"showCloudWalletInfoWindow"}));
+    EXPECT_TRUE(seams.urls.opened.isEmpty());
+}
+
 TEST_F(WindowsTest, TheLaunchWindowOpensAWalletItBrowsesFor)
 {
     const QString path = dir.filePath("Browsed.wlt");
@@ -127,6 +142,32 @@ TEST_F(WindowsTest, TheWalletWindowOnTheSample)
     window->menu().action("lockAction")->trigger();
     EXPECT_TRUE(app->documentController().documents().isEmpty());
     EXPECT_TRUE(app->documentController().launchWalletController()->isVisible());
+}
+
+TEST_F(WindowsTest, FileOpenAndOpenRecentOpenFurtherWallets)
+{
+    const QString first = dir.filePath("First.wlt");
+    const QString second = dir.filePath("Second.wlt");
+    ASSERT_TRUE(makeWallet(first, ""));
+    ASSERT_TRUE(makeWallet(second, ""));
+    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(first)));
+    WalletWindow* window = app->documentController().documents().first()->window();
+    seams.panels.answer(second);
+    window->menu().action("openAction")->trigger();
+    ASSERT_TRUE(apptesting::waitUntil([&] { return app->documentController().documents().size() == 2; }));
+    EXPECT_EQ(seams.panels.shown().first().allowedFileTypes, QStringList({"wlt"}));
+
+    app->documentController().documents().last()->close();
+    ASSERT_EQ(app->documentController().documents().size(), 1);
+    auto* recent = window->findChild<QMenu*>("openRecentMenu");
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    QStringList titles;
+    for (QAction* item : recent->actions())
+        titles << item->text();
+    EXPECT_EQ(titles.mid(0, 2), QStringList({"Second.wlt", "First.wlt"}));
+    recent->actions().first()->trigger();
+    EXPECT_EQ(app->documentController().documents().size(), 2);
 }
 
 TEST(ProgramTest, StartsOnAWalletAndWaitsForThePassword)

@@ -62,6 +62,7 @@ bool MemoryFileStream::read(void* buffer, size_t length, size_t& done)
         m_error = EBADF;
         return false;
     }
+    ++m_data->faults.reads;
     const auto& bytes = m_data->current;
     if (m_position < int64_t(bytes.size())) {
         done = std::min(length, bytes.size() - size_t(m_position));

@@ -11,7 +11,7 @@
 namespace kestrintesting {
 
 // Faults injected into the streams of one memory file. Writes and flushes are counted from 1
-// over all streams of the file.
+// over all streams of the file; reads are only counted.
 struct FaultPlan {
     enum class Write {
         None,
@@ -27,6 +27,7 @@ struct FaultPlan {
     int flushCrashAt = 0;  // the process dies at this flush: nothing more reaches the disk
     int writes = 0;
     int flushes = 0;
+    int reads = 0;
     bool dead = false;
     bool crashed = false;
 };

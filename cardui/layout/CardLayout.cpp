@@ -16,7 +16,8 @@ QFont userFont(const char* name, int size, const char* which)
 {
     bool available = false;
     QFont font = namedFont(QString::fromLatin1(name), size, &available);
-    if (available) return font;
+    if (available)
+        return font;
     qWarning("Unable to create %s user font using %s %d.  Substituting system font.", which, name, size);
     return systemFont(size);
 }
@@ -31,7 +32,8 @@ CardLayout::CardLayout(CardLayoutHost* view, const TextMeasurer* measurer)
 
 CardLayout::~CardLayout()
 {
-    if (m_view) m_view->removeTrackingAreas();
+    if (m_view)
+        m_view->removeTrackingAreas();
 }
 
 void CardLayout::initializeAttributes()
@@ -58,17 +60,22 @@ void CardLayout::addItemToLayout(const std::shared_ptr<CardLayoutItem>& item)
     }
     item->layout = this;
     m_currentRow->addItemToRow(item);
-    if (item->endOfRow) m_currentRow = nullptr;
+    if (item->endOfRow)
+        m_currentRow = nullptr;
 }
 
 void CardLayout::alignColumns()
 {
     QList<int> columnWidths;
-    for (const auto& row : m_rows) row->accumulateTableColumnWidths(columnWidths);
-    for (const auto& row : m_rows) row->setMaximumColumnWidths(columnWidths);
+    for (const auto& row : m_rows)
+        row->accumulateTableColumnWidths(columnWidths);
+    for (const auto& row : m_rows)
+        row->setMaximumColumnWidths(columnWidths);
     int firstLabelWidth = 0;
-    for (const auto& row : m_rows) firstLabelWidth = std::max(firstLabelWidth, row->firstLabelWidth());
-    for (const auto& row : m_rows) row->setFirstLabelWidth(firstLabelWidth);
+    for (const auto& row : m_rows)
+        firstLabelWidth = std::max(firstLabelWidth, row->firstLabelWidth());
+    for (const auto& row : m_rows)
+        row->setFirstLabelWidth(firstLabelWidth);
 }
 
 void CardLayout::layoutInBounds(const QRectF& rect)
@@ -92,7 +99,8 @@ void CardLayout::layoutInBounds(const QRectF& rect)
         }
         row->setBounds(QRectF());
     }
-    if (fitted == 0) return;
+    if (fitted == 0)
+        return;
     const int spacing = wholePart(free.height()) / fitted;
     for (int i = 0; i < fitted; ++i) {
         CardLayoutRow& row = *m_rows[size_t(i)];
@@ -103,16 +111,19 @@ void CardLayout::layoutInBounds(const QRectF& rect)
 void CardLayout::drawInRect(QPainter& painter, const QRectF& dirty, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (m_rows.empty() || !absolute.intersects(dirty)) return;
+    if (m_rows.empty() || !absolute.intersects(dirty))
+        return;
     painter.setPen(m_textColor);
     painter.setBrush(m_textColor);
-    for (const auto& row : m_rows) row->drawInRect(painter, dirty, absolute);
+    for (const auto& row : m_rows)
+        row->drawInRect(painter, dirty, absolute);
 }
 
 bool CardLayout::handleTouchAtPoint(const QPointF& point, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (!absolute.contains(point)) return false;
+    if (!absolute.contains(point))
+        return false;
     return std::any_of(m_rows.begin(), m_rows.end(),
                        [&](const auto& row) { return row->handleTouchAtPoint(point, absolute); });
 }
@@ -120,8 +131,10 @@ bool CardLayout::handleTouchAtPoint(const QPointF& point, const QRectF& inBounds
 std::shared_ptr<CardLayoutItem> CardLayout::cellAtPoint(const QPointF& point, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (!absolute.contains(point)) return nullptr;
+    if (!absolute.contains(point))
+        return nullptr;
     for (const auto& row : m_rows)
-        if (auto item = row->cellAtPoint(point, absolute)) return item;
+        if (auto item = row->cellAtPoint(point, absolute))
+            return item;
     return nullptr;
 }

@@ -9,19 +9,15 @@ void CardLayoutCell::drawInRect(QPainter&, const QRectF&, const QRectF&) {}
 
 void CardLayoutCell::layoutInBounds(const QRectF&) {}
 
-bool CardLayoutCell::handleTouchAtPoint(const QPointF&, const QRectF&)
-{
-    return false;
-}
+bool CardLayoutCell::handleTouchAtPoint(const QPointF&, const QRectF&) { return false; }
 
-std::shared_ptr<CardLayoutItem> CardLayoutCell::cellAtPoint(const QPointF&, const QRectF&)
-{
-    return nullptr;
-}
+std::shared_ptr<CardLayoutItem> CardLayoutCell::cellAtPoint(const QPointF&, const QRectF&) { return nullptr; }
 
 std::unique_ptr<CardLayoutCell> CardLayoutCell::cellForItem(const std::shared_ptr<CardLayoutItem>& item)
 {
-    if (!item->image.isNull()) return std::make_unique<CardLayoutImageCell>(item);
-    if (item->dataType == 1) return std::make_unique<CardLayoutHiddenCell>(item);
+    if (!item->image.isNull())
+        return std::make_unique<CardLayoutImageCell>(item);
+    if (item->dataType == 1)
+        return std::make_unique<CardLayoutHiddenCell>(item);
     return std::make_unique<CardLayoutTextCell>(item);
 }

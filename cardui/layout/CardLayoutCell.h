@@ -41,7 +41,4 @@ protected:
 };
 
 // The whole-number part, towards zero.
-inline int wholePart(qreal value)
-{
-    return static_cast<int>(value);
-}
+inline int wholePart(qreal value) { return static_cast<int>(value); }

@@ -15,13 +15,10 @@ QFont namedFont(const QString& name, int size, bool* available)
     if (available) {
         // Metric-compatible aliases (Liberation Sans for Arial) count; the default face does not.
         const QString resolved = QFontInfo(font).family();
-        *available = resolved.compare(family, Qt::CaseInsensitive) == 0
-            || resolved != QFontInfo(QGuiApplication::font()).family();
+        *available = resolved.compare(family, Qt::CaseInsensitive) == 0 ||
+                     resolved != QFontInfo(QGuiApplication::font()).family();
     }
     return font;
 }
 
-QFont systemFont(int size)
-{
-    return fontWithSize(QGuiApplication::font(), size);
-}
+QFont systemFont(int size) { return fontWithSize(QGuiApplication::font(), size); }

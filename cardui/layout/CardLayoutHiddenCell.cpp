@@ -25,42 +25,31 @@ QString buttonTitle(bool showing)
                    : QCoreApplication::translate("CardLayout", "Show");
 }
 
-QFont valueFont()
-{
-    return namedFont(QStringLiteral("Inconsolata-Bold"), kValueFontSize);
-}
+QFont valueFont() { return namedFont(QStringLiteral("Inconsolata-Bold"), kValueFontSize); }
 
 } // namespace
 
 CardLayoutHiddenCell::CardLayoutHiddenCell(std::shared_ptr<CardLayoutItem> item)
     : m_item(std::move(item)), m_showValue(m_item->showHiddenText)
-{
-}
+{}
 
-CardLayoutHiddenCell::~CardLayoutHiddenCell()
-{
-    delete m_button.data();
-}
+CardLayoutHiddenCell::~CardLayoutHiddenCell() { delete m_button.data(); }
 
-int CardLayoutHiddenCell::textAlignment() const
-{
-    return m_item->textAlignment;
-}
+int CardLayoutHiddenCell::textAlignment() const { return m_item->textAlignment; }
 
-bool CardLayoutHiddenCell::isTableJustified() const
-{
-    return m_item->tableAlignment;
-}
+bool CardLayoutHiddenCell::isTableJustified() const { return m_item->tableAlignment; }
 
 int CardLayoutHiddenCell::columnarLabelWidth() const
 {
-    if (m_item->labelAlignment != CardLayoutAlignment::kLabelColumn) return 0;
+    if (m_item->labelAlignment != CardLayoutAlignment::kLabelColumn)
+        return 0;
     return m_columnarLabelWidth > 0 ? m_columnarLabelWidth : kButtonWidth;
 }
 
 void CardLayoutHiddenCell::setColumnarLabelWidth(int width)
 {
-    if (m_item->labelAlignment == CardLayoutAlignment::kLabelColumn) m_columnarLabelWidth = width;
+    if (m_item->labelAlignment == CardLayoutAlignment::kLabelColumn)
+        m_columnarLabelWidth = width;
 }
 
 void CardLayoutHiddenCell::setBounds(const QRectF& bounds)
@@ -77,14 +66,16 @@ void CardLayoutHiddenCell::makeButton()
 {
     CardLayoutHost* view = m_item->layout ? m_item->layout->view() : nullptr;
     QWidget* host = view ? view->widget() : nullptr;
-    if (!host) return;
+    if (!host)
+        return;
     if (!m_button) {
         m_button = new QPushButton(host);
         m_button->setObjectName(QStringLiteral("hiddenFieldButton"));
         m_button->setCheckable(true);
         m_button->resize(kButtonWidth, kButtonHeight);
         QPushButton* button = m_button;
-        QObject::connect(button, &QPushButton::toggled, button, [button](bool on) { button->setText(buttonTitle(on)); });
+        QObject::connect(button, &QPushButton::toggled, button,
+                         [button](bool on) { button->setText(buttonTitle(on)); });
         QObject::connect(button, &QPushButton::clicked, button, [this] { toggleButton(); });
     }
     m_button->setChecked(m_showValue);
@@ -99,7 +90,8 @@ void CardLayoutHiddenCell::layoutInBounds(const QRectF& rect)
     const CardLayoutItem& item = *m_item;
     if (item.text.isEmpty()) {
         CardLayoutCell::setBounds(QRectF());
-        if (m_button) m_button->hide();
+        if (m_button)
+            m_button->hide();
         return;
     }
     CardLayout& layout = *item.layout;
@@ -121,13 +113,15 @@ void CardLayoutHiddenCell::layoutInBounds(const QRectF& rect)
     m_reducedFontSize = 0;
     if (!item.textWraps) {
         const FittedText fitted = sizeWithFont(item.text, m_textFont, 12.0, work.width(), measurer);
-        if (fitted.actualFontSize != fontSize(m_textFont)) m_reducedFontSize = fitted.actualFontSize;
+        if (fitted.actualFontSize != fontSize(m_textFont))
+            m_reducedFontSize = fitted.actualFontSize;
     }
 
     const QSizeF label = measurer.lineSize(item.label, m_labelFont);
     m_labelBounds = QRectF(QPointF(work.x(), m_textBounds.y() + (m_textBounds.height() - label.height()) / 2), label);
     m_labelFrameBounds = m_labelBounds.adjusted(-3, -3, 3, 3);
-    if (m_textBounds.width() > m_labelFrameBounds.width()) m_labelFrameBounds.setWidth(m_textBounds.width());
+    if (m_textBounds.width() > m_labelFrameBounds.width())
+        m_labelFrameBounds.setWidth(m_textBounds.width());
     if (m_labelFrameBounds.x() < 0) {
         m_labelBounds.translate(-m_labelFrameBounds.x(), 0);
         m_labelFrameBounds.moveLeft(0);
@@ -142,7 +136,8 @@ void CardLayoutHiddenCell::layoutInBounds(const QRectF& rect)
 void CardLayoutHiddenCell::drawInRect(QPainter& painter, const QRectF& dirty, const QRectF& inBounds)
 {
     const QRectF cell = absoluteRect(inBounds);
-    if (!cell.intersects(dirty)) return;
+    if (!cell.intersects(dirty))
+        return;
     if (m_button) {
         m_button->setGeometry(m_buttonBounds.translated(cell.topLeft()).toRect());
         m_button->show();
@@ -151,11 +146,12 @@ void CardLayoutHiddenCell::drawInRect(QPainter& painter, const QRectF& dirty, co
     const CardLayoutItem& item = *m_item;
     painter.setPen(item.layout->textColor());
     if (m_showValue) {
-        if (item.text.isEmpty()) return;
+        if (item.text.isEmpty())
+            return;
         painter.setFont(m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont);
         const qreal raise = m_reducedFontSize > 14 ? 2 : 1;
-        painter.drawText(m_textBounds.translated(cell.topLeft()).translated(0, -raise),
-                         Qt::AlignLeft | Qt::AlignTop, item.text);
+        painter.drawText(m_textBounds.translated(cell.topLeft()).translated(0, -raise), Qt::AlignLeft | Qt::AlignTop,
+                         item.text);
     } else {
         painter.setFont(m_labelFont);
         painter.drawText(m_labelBounds.translated(cell.topLeft()), Qt::AlignLeft | Qt::AlignTop, item.label);
@@ -165,7 +161,8 @@ void CardLayoutHiddenCell::drawInRect(QPainter& painter, const QRectF& dirty, co
 std::shared_ptr<CardLayoutItem> CardLayoutHiddenCell::cellAtPoint(const QPointF& point, const QRectF& inBounds)
 {
     const QRectF cell = absoluteRect(inBounds);
-    if (cell.contains(point) && m_textBounds.translated(cell.topLeft()).contains(point)) return m_item;
+    if (cell.contains(point) && m_textBounds.translated(cell.topLeft()).contains(point))
+        return m_item;
     return nullptr;
 }
 
@@ -173,9 +170,12 @@ void CardLayoutHiddenCell::toggleButton()
 {
     m_showValue = !m_showValue;
     CardLayoutHost* view = m_item->layout ? m_item->layout->view() : nullptr;
-    if (m_button) m_button->setChecked(m_showValue);
-    if (!view) return;
-    if (QWidget* widget = view->widget()) widget->update();
+    if (m_button)
+        m_button->setChecked(m_showValue);
+    if (!view)
+        return;
+    if (QWidget* widget = view->widget())
+        widget->update();
     if (CardLayoutDelegate* delegate = view->delegate())
         delegate->layoutViewDidToggleHiddenItem(*view, m_item->itemIndex, m_showValue);
 }

@@ -4,10 +4,7 @@
 
 #include <QPainter>
 
-int CardLayoutImageCell::textAlignment() const
-{
-    return m_item->textAlignment;
-}
+int CardLayoutImageCell::textAlignment() const { return m_item->textAlignment; }
 
 void CardLayoutImageCell::layoutInBounds(const QRectF& rect)
 {
@@ -17,7 +14,8 @@ void CardLayoutImageCell::layoutInBounds(const QRectF& rect)
 void CardLayoutImageCell::drawInRect(QPainter& painter, const QRectF& dirty, const QRectF& inBounds)
 {
     const QRectF cell = absoluteRect(inBounds);
-    if (!cell.intersects(dirty)) return;
+    if (!cell.intersects(dirty))
+        return;
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1.0);
     painter.drawImage(cell.topLeft(), m_item->image);

@@ -2,7 +2,4 @@
 
 #include "base/QtStrings.h"
 
-CardLayoutItem::~CardLayoutItem()
-{
-    wipeString(text);
-}
+CardLayoutItem::~CardLayoutItem() { wipeString(text); }

@@ -11,7 +11,8 @@
 void CardLayoutRow::addItemToRow(const std::shared_ptr<CardLayoutItem>& item)
 {
     m_cells.push_back(cellForItem(item));
-    if (item->tableAlignment) ++m_tableColumns;
+    if (item->tableAlignment)
+        ++m_tableColumns;
 }
 
 void CardLayoutRow::layoutInBounds(const QRectF& rect)
@@ -26,11 +27,12 @@ void CardLayoutRow::layoutInBounds(const QRectF& rect)
         cell->layoutInBounds(free);
         const int width = wholePart(cell->bounds().width());
         const int height = wholePart(cell->bounds().height());
-        free.setX(free.x() + width);  // the width may become negative
+        free.setX(free.x() + width); // the width may become negative
         widest = std::max(widest, width);
         tallest = std::max(tallest, height);
         deepest = std::min(deepest, cell->descender());
-        if (cell->textAlignment() != CardLayoutAlignment::kLeft) onlyLeftAlign = false;
+        if (cell->textAlignment() != CardLayoutAlignment::kLeft)
+            onlyLeftAlign = false;
     }
     arrangeCells(wholePart(rect.width()), wholePart(free.width()), widest, onlyLeftAlign);
     // Cells of shallower text move up to the row's deepest descender.
@@ -45,7 +47,8 @@ void CardLayoutRow::layoutInBounds(const QRectF& rect)
 void CardLayoutRow::arrangeCells(int totalSpace, int unusedSpace, int maxCellWidth, bool onlyLeftAlign)
 {
     size_t count = m_cells.size();
-    if (count == 0) return;
+    if (count == 0)
+        return;
     if (unusedSpace < 0) {
         const double scale = double(totalSpace) / double(totalSpace - unusedSpace);
         for (const auto& cell : m_cells) {
@@ -63,7 +66,8 @@ void CardLayoutRow::arrangeCells(int totalSpace, int unusedSpace, int maxCellWid
         bounds.moveLeft(totalSpace - width);
         last.setBounds(bounds);
         space = totalSpace - width;
-        if (--count == 0) return;
+        if (--count == 0)
+            return;
     }
     const int slot = space / int(count);
     if (!onlyLeftAlign && slot > maxCellWidth) {
@@ -96,11 +100,14 @@ void CardLayoutRow::arrangeCells(int totalSpace, int unusedSpace, int maxCellWid
 
 void CardLayoutRow::accumulateTableColumnWidths(QList<int>& widths) const
 {
-    while (widths.size() < m_tableColumns) widths.append(0);
+    while (widths.size() < m_tableColumns)
+        widths.append(0);
     qsizetype column = 0;
     for (const auto& cell : m_cells) {
-        if (!cell->isTableJustified()) continue;
-        if (column < widths.size()) widths[column] = std::max(widths[column], cell->columnarLabelWidth());
+        if (!cell->isTableJustified())
+            continue;
+        if (column < widths.size())
+            widths[column] = std::max(widths[column], cell->columnarLabelWidth());
         ++column;
     }
 }
@@ -109,26 +116,26 @@ void CardLayoutRow::setMaximumColumnWidths(const QList<int>& widths)
 {
     qsizetype column = 0;
     for (const auto& cell : m_cells) {
-        if (!cell->isTableJustified()) continue;
+        if (!cell->isTableJustified())
+            continue;
         cell->setColumnarLabelWidth(column < widths.size() ? widths[column] : 0);
         ++column;
     }
 }
 
-int CardLayoutRow::firstLabelWidth() const
-{
-    return m_cells.size() == 1 ? m_cells.front()->columnarLabelWidth() : 0;
-}
+int CardLayoutRow::firstLabelWidth() const { return m_cells.size() == 1 ? m_cells.front()->columnarLabelWidth() : 0; }
 
 void CardLayoutRow::setFirstLabelWidth(int width)
 {
-    if (m_cells.size() == 1) m_cells.front()->setColumnarLabelWidth(width);
+    if (m_cells.size() == 1)
+        m_cells.front()->setColumnarLabelWidth(width);
 }
 
 void CardLayoutRow::drawInRect(QPainter& painter, const QRectF& dirty, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (!absolute.intersects(dirty)) return;
+    if (!absolute.intersects(dirty))
+        return;
     for (const auto& cell : m_cells) {
         painter.save();
         cell->drawInRect(painter, dirty, absolute);
@@ -139,7 +146,8 @@ void CardLayoutRow::drawInRect(QPainter& painter, const QRectF& dirty, const QRe
 bool CardLayoutRow::handleTouchAtPoint(const QPointF& point, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (!absolute.contains(point)) return false;
+    if (!absolute.contains(point))
+        return false;
     return std::any_of(m_cells.begin(), m_cells.end(),
                        [&](const auto& cell) { return cell->handleTouchAtPoint(point, absolute); });
 }
@@ -147,8 +155,10 @@ bool CardLayoutRow::handleTouchAtPoint(const QPointF& point, const QRectF& inBou
 std::shared_ptr<CardLayoutItem> CardLayoutRow::cellAtPoint(const QPointF& point, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (!absolute.contains(point)) return nullptr;
+    if (!absolute.contains(point))
+        return nullptr;
     for (const auto& cell : m_cells)
-        if (auto item = cell->cellAtPoint(point, absolute)) return item;
+        if (auto item = cell->cellAtPoint(point, absolute))
+            return item;
     return nullptr;
 }

@@ -23,7 +23,8 @@ void drawText(QPainter& painter, const QRectF& rect, const QString& text, bool w
 
 CardLayoutTextCell::CardLayoutTextCell(std::shared_ptr<CardLayoutItem> item) : m_item(std::move(item))
 {
-    if (m_item->showLabel) setLabelString(m_item->label);
+    if (m_item->showLabel)
+        setLabelString(m_item->label);
 }
 
 void CardLayoutTextCell::setLabelString(const QString& label)
@@ -31,29 +32,27 @@ void CardLayoutTextCell::setLabelString(const QString& label)
     m_labelString = !label.isEmpty() && !label.endsWith(u':') ? label + u':' : label;
 }
 
-int CardLayoutTextCell::textAlignment() const
-{
-    return m_item->textAlignment;
-}
+int CardLayoutTextCell::textAlignment() const { return m_item->textAlignment; }
 
-bool CardLayoutTextCell::isTableJustified() const
-{
-    return m_item->tableAlignment;
-}
+bool CardLayoutTextCell::isTableJustified() const { return m_item->tableAlignment; }
 
 int CardLayoutTextCell::columnarLabelWidth() const
 {
-    if (m_item->labelAlignment != CardLayoutAlignment::kLabelColumn) return 0;
-    if (m_columnarLabelWidth > 0) return m_columnarLabelWidth;
+    if (m_item->labelAlignment != CardLayoutAlignment::kLabelColumn)
+        return 0;
+    if (m_columnarLabelWidth > 0)
+        return m_columnarLabelWidth;
     CardLayout* layout = m_item->layout;
-    if (!layout) return 0;
+    if (!layout)
+        return 0;
     const QFont& font = m_hasLabelFont ? m_labelFont : layout->labelFontForItem(*m_item);
     return wholePart(layout->measurer().lineSize(m_labelString, font).width());
 }
 
 void CardLayoutTextCell::setColumnarLabelWidth(int width)
 {
-    if (m_item->labelAlignment == CardLayoutAlignment::kLabelColumn) m_columnarLabelWidth = width;
+    if (m_item->labelAlignment == CardLayoutAlignment::kLabelColumn)
+        m_columnarLabelWidth = width;
 }
 
 QRectF CardLayoutTextCell::alignRect(const QRectF& rect, const QRectF& container, int alignment)
@@ -73,9 +72,11 @@ QColor CardLayoutTextCell::customLinkColor() const
 {
     const QColor blue(0, 0, 255);
     CardLayoutHost* view = m_item->layout ? m_item->layout->view() : nullptr;
-    if (!view || !view->cardPicture().isNull()) return blue;
+    if (!view || !view->cardPicture().isNull())
+        return blue;
     const std::optional<QColor> card = view->cardColor();
-    if (!card || !card->isValid()) return blue;
+    if (!card || !card->isValid())
+        return blue;
     const QColor rgb = card->toRgb();
     const double brightness = (rgb.redF() * 299 + rgb.greenF() * 587 + rgb.blueF() * 114) / 1000;
     return brightness < 0.5 ? QColor(141, 201, 255) : blue;
@@ -107,7 +108,8 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
         textHeight = std::min(measured.height(), work.height());
     } else {
         const FittedText fitted = sizeWithFont(item.text, m_textFont, kMinimumFontSize, work.width(), measurer);
-        if (fitted.actualFontSize != fontSize(m_textFont)) m_reducedFontSize = fitted.actualFontSize;
+        if (fitted.actualFontSize != fontSize(m_textFont))
+            m_reducedFontSize = fitted.actualFontSize;
         textWidth = std::min(work.width(), fitted.size.width());
         textHeight = fitted.size.height();
     }
@@ -153,18 +155,21 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
             }
             cellWidth = wholePart(m_textBounds.right());
             const int labelDescender = wholePart(measurer.descender(m_labelFont));
-            if (labelDescender > textDescender) m_labelBounds.translate(0, -(labelDescender - textDescender));
+            if (labelDescender > textDescender)
+                m_labelBounds.translate(0, -(labelDescender - textDescender));
             m_descender = std::min(textDescender, labelDescender);
         }
     }
-    if (item.minHeight > cellHeight) cellHeight = item.minHeight;
+    if (item.minHeight > cellHeight)
+        cellHeight = item.minHeight;
     m_bounds.setSize(QSizeF(cellWidth, cellHeight));
 }
 
 void CardLayoutTextCell::drawInRect(QPainter& painter, const QRectF& dirty, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (!absolute.intersects(dirty)) return;
+    if (!absolute.intersects(dirty))
+        return;
     const CardLayoutItem& item = *m_item;
     CardLayout& layout = *item.layout;
     if (item.showLabel && m_labelBounds.width() > 0) {
@@ -172,7 +177,8 @@ void CardLayoutTextCell::drawInRect(QPainter& painter, const QRectF& dirty, cons
         painter.setPen(layout.textColor());
         drawText(painter, m_labelBounds.translated(absolute.topLeft()), m_labelString, false);
     }
-    if (item.text.isEmpty()) return;
+    if (item.text.isEmpty())
+        return;
     painter.save();
     const QRectF rect = m_textBounds.translated(absolute.topLeft());
     if (item.isLink) {
@@ -180,7 +186,8 @@ void CardLayoutTextCell::drawInRect(QPainter& painter, const QRectF& dirty, cons
         painter.setFont(m_textFont);
         painter.setPen(customLinkColor());
         drawText(painter, rect, item.text, false);
-        if (CardLayoutHost* view = layout.view()) view->cursorRects().append(rect);
+        if (CardLayoutHost* view = layout.view())
+            view->cursorRects().append(rect);
     } else {
         painter.setFont(m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont);
         if (const std::optional<QColor>& emboss = layout.embossColor()) {
@@ -201,19 +208,23 @@ bool CardLayoutTextCell::handleTouchAtPoint(const QPointF& point, const QRectF& 
 {
     const QRectF absolute = absoluteRect(inBounds);
     const CardLayoutItem& item = *m_item;
-    if (!absolute.contains(point) || item.text.isEmpty() || !item.isLink) return false;
-    if (!m_textBounds.translated(absolute.topLeft()).contains(point)) return false;
+    if (!absolute.contains(point) || item.text.isEmpty() || !item.isLink)
+        return false;
+    if (!m_textBounds.translated(absolute.topLeft()).contains(point))
+        return false;
     CardLayoutHost* view = item.layout ? item.layout->view() : nullptr;
-    if (view && view->delegate()) view->delegate()->layoutViewReceivedClickOnItem(*view, item.itemIndex);
+    if (view && view->delegate())
+        view->delegate()->layoutViewReceivedClickOnItem(*view, item.itemIndex);
     return true;
 }
 
 std::shared_ptr<CardLayoutItem> CardLayoutTextCell::cellAtPoint(const QPointF& point, const QRectF& inBounds)
 {
     const QRectF absolute = absoluteRect(inBounds);
-    if (!absolute.contains(point)) return nullptr;
-    if (m_textBounds.translated(absolute.topLeft()).contains(point)
-        || m_labelBounds.translated(absolute.topLeft()).contains(point))
+    if (!absolute.contains(point))
+        return nullptr;
+    if (m_textBounds.translated(absolute.topLeft()).contains(point) ||
+        m_labelBounds.translated(absolute.topLeft()).contains(point))
         return m_item;
     return nullptr;
 }

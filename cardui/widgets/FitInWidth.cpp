@@ -11,7 +11,8 @@ FittedText sizeWithFont(const QString& text, const QFont& font, qreal minFontSiz
     QSizeF measured;
     while (size >= minFontSize) {
         measured = measurer.lineSize(text, fontWithSize(font, size));
-        if (measured.width() <= width) break;
+        if (measured.width() <= width)
+            break;
         size -= 1.0;
     }
     return {measured, std::max(size, minFontSize)};

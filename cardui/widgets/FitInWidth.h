@@ -3,8 +3,8 @@
 
 // A one-line text fitted into a width by shrinking its font.
 struct FittedText {
-    QSizeF size;           // the text's size at the last font size measured
-    qreal actualFontSize;  // the size reached, never below the minimum
+    QSizeF size;          // the text's size at the last font size measured
+    qreal actualFontSize; // the size reached, never below the minimum
 };
 
 // Tries the font's own size and then sizes one smaller at a time, down to the minimum, and stops

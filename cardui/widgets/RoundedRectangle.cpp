@@ -3,7 +3,8 @@
 QPainterPath roundedRectPath(const QRectF& rect, qreal cornerRadius)
 {
     QPainterPath path;
-    if (cornerRadius <= 0) return path;
+    if (cornerRadius <= 0)
+        return path;
     path.addRoundedRect(rect, cornerRadius, cornerRadius);
     return path;
 }

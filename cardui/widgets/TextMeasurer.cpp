@@ -11,14 +11,16 @@ class QtTextMeasurer : public TextMeasurer {
 public:
     QSizeF lineSize(const QString& text, const QFont& font) const override
     {
-        if (text.isEmpty()) return {};
+        if (text.isEmpty())
+            return {};
         const QFontMetricsF metrics(font);
         return {metrics.horizontalAdvance(text), metrics.height()};
     }
 
     QSizeF blockSize(const QString& text, const QFont& font, qreal width) const override
     {
-        if (text.isEmpty()) return {};
+        if (text.isEmpty())
+            return {};
         const QFontMetricsF metrics(font);
         const QRectF box(0, 0, std::max<qreal>(width, 0), 1e6);
         return metrics.boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text).size();
@@ -35,10 +37,7 @@ const TextMeasurer& TextMeasurer::qt()
     return measurer;
 }
 
-qreal fontSize(const QFont& font)
-{
-    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
-}
+qreal fontSize(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF(); }
 
 QFont fontWithSize(const QFont& font, qreal size)
 {

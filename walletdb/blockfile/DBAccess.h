@@ -136,12 +136,17 @@ public:
     // A copy of the 64-byte directory entry.
     uint32_t getSectionEntry(uint32_t number, uint8_t entry[BlockFileLayout::ENTRY_SIZE]);
 
-    // Data block `index` of a section, pinned; a block not yet present reads as zeros.
+    // Data block `index` of a section, pinned; a block not yet present reads as zeros. Beyond
+    // the most blocks a section holds, DBA_NO_MORE_SPACE.
     uint32_t getBlock(uint32_t section, uint32_t index, BlockNode*& node);
     // Makes the cached block writable (moving a committed block to a new one) and marks it
     // changed; call it before changing the buffer. With release the node is unpinned.
     uint32_t writeBlock(BlockNode* node, bool release);
     void releaseBlock(BlockNode* node);
+    // Copies `count` data blocks of a section from `first` on into `out` (512 bytes each), as
+    // getBlock would give them: cached blocks from the cache, the others from the file, each run
+    // of adjacent blocks in one read. What it reads is not cached: the caller keeps the copy.
+    uint32_t readSectionBlocks(uint32_t section, uint32_t first, uint32_t count, uint8_t* out);
 
 private:
     // How long the named mutex and, in the shared modes, the file lock are waited for.

@@ -2,6 +2,7 @@
 
 #include "walletdb/blockfile/BlockAccessor.h"
 #include "walletdb/blockfile/LittleEndian.h"
+#include "walletdb/blockfile/RawBlockIO.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
@@ -14,7 +15,57 @@ using namespace BlockFileLayout;
 
 uint32_t DBAccess::getBlock(uint32_t section, uint32_t index, BlockNode*& node)
 {
-    return getBlockAt(section, index, 0, node);
+    const uint32_t code = getBlockAt(section, index, 0, node);
+    // Past the last block a section may hold and past its end: a writer growing it is out of room.
+    if (code == DBA_INVALID_BLOCK && m_stream && index >= m_accessor->limits.sectionBlocks) {
+        uint32_t count = 0;
+        if (readEntryBlockCount(section, count) == RESULT_OK && index >= count)
+            return DBA_NO_MORE_SPACE;
+    }
+    return code;
+}
+
+uint32_t DBAccess::readSectionBlocks(uint32_t section, uint32_t first, uint32_t count, uint8_t* out)
+{
+    if (!m_stream)
+        return DBA_DATABASE_NOT_OPEN;
+    if (const uint32_t code = checkSection(section))
+        return code;
+    if (uint64_t(first) + count > m_accessor->limits.sectionBlocks)
+        return DBA_INVALID_BLOCK;
+    // The run of blocks still to read: its first block in `out` and in the file, and its length.
+    uint32_t runStart = 0, runNumber = 0, runLength = 0;
+    const auto readRun = [&] {
+        const uint32_t code = runLength ? readRawBlocks(*m_stream, runNumber, runLength, out + size_t(runStart) * BLOCK_SIZE)
+                                        : RESULT_OK;
+        runLength = 0;
+        return code;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* target = out + size_t(i) * BLOCK_SIZE;
+        if (const BlockNode* hit = m_cache.find(section, first + i, 0)) {
+            std::memcpy(target, hit->data, BLOCK_SIZE);
+            continue;
+        }
+        uint32_t number = 0;
+        if (const uint32_t code = findPointer(section, first + i, 0, number))
+            return code;
+        number &= mask();
+        if (number == 0) {
+            std::memset(target, 0, BLOCK_SIZE);
+            continue;
+        }
+        if (runLength && i == runStart + runLength && number == runNumber + runLength) {
+            ++runLength;
+            continue;
+        }
+        if (const uint32_t code = readRun())
+            return code;
+        runStart = i;
+        runNumber = number;
+        runLength = 1;
+    }
+    return readRun();
 }
 
 void DBAccess::releaseBlock(BlockNode* node)

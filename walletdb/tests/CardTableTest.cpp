@@ -3,6 +3,7 @@
 #include "walletdb/DataRecordLister.h"
 #include "walletdb/RecordText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -264,41 +265,125 @@ TEST_F(CardTableTest, NextAcrossCategoriesEndsAtTheStart)
     EXPECT_EQ(next(L'A', nullptr, 0, true), L"Only");
 }
 
-TEST_F(CardTableTest, ASaveRewritesOnlyFromTheFirstChangedRecord)
+TEST_F(CardTableTest, AnEditWritesOnlyTheBlocksItChanges)
 {
-    fill(100);
+    fill(667);
     uint32_t section = 0;
     ASSERT_EQ(wallet.cards.sectionNumber(true, section), 0u);
     auto blocks = [&] { return image().sections.at(section).dataBlocks; };
     auto writes = [&] { return platform.files().file(cardtest::kWalletPath)->faults.writes; };
-    const size_t total = blocks().size();
-    ASSERT_GT(total, 30u);
+    auto tableWords = [&] {
+        const CardDataTable& table = wallet.cards.table();
+        return std::vector<uint16_t>(table.words(), table.words() + table.used());
+    };
+    ASSERT_GT(blocks().size(), 900u);
 
-    for (const wchar_t* name : {L"C card 099", L"B card 050", L"A card 000"}) {
+    // A value of the same length keeps the card's length; a longer one moves every card after it.
+    const struct {
+        const wchar_t* name;
+        const wchar_t* value;
+        bool sameLength;
+    } edits[] = {
+        {L"B card 333", L"B card 333 value X", true},
+        {L"A card 000", L"A card 000 value Y", true},
+        {L"C card 666", L"C card 666 value Z", true},
+        {L"A card 400", L"a longer value than before", false},
+    };
+    for (const auto& edit : edits) {
         uint32_t position = 0;
-        ASSERT_EQ(wallet.cards.findCardByName(name, categories[name[0]], position), 0u);
+        ASSERT_EQ(wallet.cards.findCardByName(edit.name, categories[edit.name[0]], position), 0u);
+        const uint32_t length = wallet.cards.table().words()[position];
         const std::vector<uint32_t> before = blocks();
+        const std::vector<uint16_t> wordsBefore = tableWords();
         const int writesBefore = writes();
         ASSERT_EQ(wallet.change([&] {
             DDCardRec card;
-            uint32_t code = wallet.cards.getCardByName(categories[name[0]], name, card, true);
+            uint32_t code = wallet.cards.getCardByName(categories[edit.name[0]], edit.name, card, true);
             if (!code)
-                code = card.SetCharField(0x8018, L"changed");
+                code = card.SetCharField(DDCardRec::FIRST_CARD_FIELD + 1, edit.value);
             return code ? code : wallet.cards.updateCard(card.LongLongFieldValue(DDCardRec::CARD_ID), card, true);
         }),
                   0u);
         const std::vector<uint32_t> after = blocks();
         ASSERT_EQ(after.size(), before.size());
-        const size_t firstChanged = position / 256;
+        const size_t first = position / 256;
+        const size_t last = edit.sameLength ? (position + length - 1) / 256 : after.size() - 1;
         size_t moved = 0;
         for (size_t b = 0; b < after.size(); ++b) {
-            EXPECT_EQ(after[b] != before[b], b >= firstChanged) << name << ", block " << b;
+            EXPECT_EQ(after[b] != before[b], b >= first && b <= last) << edit.name << ", block " << b;
             moved += after[b] != before[b] ? 1 : 0;
         }
         // Every moved block is written once, beside a few blocks of bookkeeping.
-        EXPECT_GE(writes() - writesBefore, int(moved)) << name;
-        EXPECT_LE(writes() - writesBefore, int(moved) + 6) << name;
+        EXPECT_GE(writes() - writesBefore, int(moved)) << edit.name;
+        EXPECT_LE(writes() - writesBefore, int(moved) + 6) << edit.name;
+
+        // After a reopen every other card holds the words it had, where it had them.
+        ASSERT_EQ(wallet.reopen(), 0u);
+        ASSERT_TRUE(wallet.cards.hasCards());
+        const std::vector<uint16_t> wordsAfter = tableWords();
+        if (edit.sameLength) {
+            ASSERT_EQ(wordsAfter.size(), wordsBefore.size());
+        }
+        EXPECT_TRUE(std::equal(wordsBefore.begin(), wordsBefore.begin() + position, wordsAfter.begin())) << edit.name;
+        const size_t tail = wordsBefore.size() - position - length;
+        EXPECT_TRUE(std::equal(wordsBefore.end() - tail, wordsBefore.end(), wordsAfter.end() - tail)) << edit.name;
+        DDCardRec card;
+        ASSERT_EQ(wallet.cards.getCardByName(categories[edit.name[0]], edit.name, card, true), 0u);
+        EXPECT_EQ(recordText(card, DDCardRec::FIRST_CARD_FIELD + 1), edit.value);
     }
+    EXPECT_EQ(count(), 2001u);
+}
+
+TEST_F(CardTableTest, ALoadReadsTheTableInRunsOfAdjacentBlocks)
+{
+    fill(667);
+    uint32_t section = 0;
+    ASSERT_EQ(wallet.cards.sectionNumber(true, section), 0u);
+    const size_t blocks = image().sections.at(section).dataBlocks.size();
+    const std::vector<uint16_t> words(wallet.cards.table().words(),
+                                      wallet.cards.table().words() + wallet.cards.table().used());
+    ASSERT_EQ(wallet.reopen(), 0u);
+    const int readsBefore = platform.files().file(cardtest::kWalletPath)->faults.reads;
+    ASSERT_TRUE(wallet.cards.hasCards());
+    const int reads = platform.files().file(cardtest::kWalletPath)->faults.reads - readsBefore;
+    // The table was written as it grew, so its blocks lie in a few runs between index blocks.
+    EXPECT_LT(reads, int(blocks / 20)) << blocks << " blocks";
+    EXPECT_EQ(std::vector<uint16_t>(wallet.cards.table().words(),
+                                    wallet.cards.table().words() + wallet.cards.table().used()),
+              words);
+}
+
+TEST_F(CardTableTest, EveryCardIsFoundByIdThroughInsertsDeletesAndMoves)
+{
+    fill(50);
+    auto found = [&](uint64_t id) {
+        DDCardRec card;
+        const uint32_t code = wallet.cards.getCard(id, card);
+        return code ? L"error " + std::to_wstring(code) : recordText(card, DDCardRec::NAME);
+    };
+    // Deleting, growing, shrinking and adding cards moves the records after them.
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 010"], true, nullptr); }), 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.renameCard(categories[L'B'], L"B card 020", L"B card 020 now longer"); }), 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.renameCard(categories[L'C'], L"C card 030", L"C"); }), 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.moveCard(categories[L'A'], L"A card 005", categories[L'C']); }),
+              0u);
+    const uint64_t added = addCard(L"Added", categories[L'B']);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.clearCategory(categories[L'A'], nullptr); }), 0u);
+
+    EXPECT_EQ(found(added), L"Added");
+    EXPECT_EQ(found(ids[L"A card 010"]), L"error 46");
+    EXPECT_EQ(found(ids[L"A card 011"]), L"error 46") << "cleared with its category";
+    EXPECT_EQ(found(ids[L"A card 005"]), L"A card 005") << "moved out before the clearing";
+    EXPECT_EQ(found(ids[L"B card 020"]), L"B card 020 now longer");
+    EXPECT_EQ(found(ids[L"C card 030"]), L"C");
+    for (wchar_t letter : {L'B', L'C'})
+        for (int i = 0; i < 50; ++i) {
+            if (i == 20 || i == 30)
+                continue;
+            EXPECT_EQ(found(ids[cardName(letter, i)]), cardName(letter, i));
+        }
+    ASSERT_EQ(wallet.reopen(), 0u);
+    EXPECT_EQ(found(ids[L"B card 049"]), L"B card 049");
 }
 
 TEST_F(CardTableTest, ReplacingByNameAnswersTheFailingStep)

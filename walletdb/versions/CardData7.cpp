@@ -117,13 +117,9 @@ uint32_t CardData7::walk(const std::function<bool(const DDCardRec& card, int32_t
 uint32_t CardData7::findById(uint64_t id, int32_t& index)
 {
     index = -1;
-    const uint32_t code = walk([&](const DDCardRec& card, int32_t at) {
-        if (card.LongLongFieldValue(DDCardRec::CARD_ID) != id)
-            return false;
-        index = at;
-        return true;
-    });
-    return code ? code : index < 0 ? DBW_RECORD_NOT_FOUND : RESULT_OK;
+    if (uint32_t code = loadTable())
+        return code;
+    return m_table.findCard(id, index);
 }
 
 uint32_t CardData7::findByName(const wchar_t* name, uint64_t categoryId, int32_t& index)
@@ -350,9 +346,7 @@ uint32_t CardData7::updateCard(uint64_t id, DDCardRec& card, bool mayEncrypt)
 
 uint32_t CardData7::replaceAt(int32_t index, const DDCardRec& stored)
 {
-    if (uint32_t code = m_table.eraseAtIndex(index))
-        return code;
-    if (uint32_t code = m_table.append(stored.GetRecord()))
+    if (uint32_t code = m_table.replaceAtIndex(index, stored.GetRecord()))
         return code;
     return m_table.save();
 }

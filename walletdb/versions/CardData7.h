@@ -11,8 +11,8 @@ class DBAccess;
 class WalletDatabase;
 
 // The card table of formats 7 and later: every card and shortcut record in one record set of
-// one card section, loaded whole and written back after each change (from the first changed
-// block on). A stored card is always encrypted; its header fields stay readable, so lists and
+// one card section, loaded whole and written back after each change (the blocks that changed).
+// A stored card is always encrypted; its header fields stay readable, so lists and
 // searches work on a locked wallet. Names are unique within a category, ignoring letter case.
 class CardData7 : public CardData {
 public:
@@ -87,7 +87,7 @@ private:
     uint32_t prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& applied, DDCardRec& stored);
     // Once stored, the card takes its applied file changes; a failure leaves it as it was.
     uint32_t finishStore(DDCardRec& card, const DDCardRec& applied, uint32_t code);
-    // Erases the record at the index, appends the stored card and saves.
+    // Puts the stored card in place of the record at the index and saves.
     uint32_t replaceAt(int32_t index, const DDCardRec& stored);
     // Releases the embedded files of the stored card at the index.
     uint32_t removeFilesOf(int32_t index);

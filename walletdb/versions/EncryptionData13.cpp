@@ -3,6 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "base/SecureWipe.h"
 #include "walletcrypto/KeyWrapping.h"
+#include "walletcrypto/PasswordKeyCost.h"
 #include "walletcrypto/PasswordVerifier.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDKeyRecord.h"
@@ -291,9 +292,12 @@ uint32_t EncryptionData13::makeKeyRecords(const wchar_t* password, const uint8_t
     uint8_t random[kWrapRandomSize];
     if (!randomBytes(salt, sizeof salt) || !randomBytes(block, sizeof block) || !randomBytes(random, sizeof random))
         return DBW_ENCRYPTION_NOT_INITIALIZED;
+    // The no-password wallet's password is public: stretching it would only slow every open.
+    const bool noPassword = std::wcscmp(password ? password : L"", defaultWalletPassword()) == 0;
+    const uint32_t iterations = noPassword ? kMinPasswordKeyIterations : passwordKeyIterations();
     uint8_t verifier[kVerifierSize];
     if (uint32_t result =
-            computePasswordVerifier(password, ITERATIONS, salt, sizeof salt, block, made.passwordKey, verifier))
+            computePasswordVerifier(password, iterations, salt, sizeof salt, block, made.passwordKey, verifier))
         return result;
     uint8_t wrapped[kWrappedKeySize];
     if (!wrapDataKey(made.passwordKey, dataKey, random, wrapped))
@@ -311,7 +315,7 @@ uint32_t EncryptionData13::makeKeyRecords(const wchar_t* password, const uint8_t
                                                           ByteBuffer(verifier, sizeof verifier), &blockBytes);
     if (result == RESULT_OK)
         result = passwordKeyRecord.InitPasswordKeyRecord(passwordKeyId, verifierId, ByteBuffer(salt, sizeof salt),
-                                                         ITERATIONS);
+                                                         iterations);
     if (result == RESULT_OK)
         result = dataKeyRecord.InitLinkedKeyRecord(dataKeyId, passwordKeyId, ByteBuffer(wrapped, sizeof wrapped));
     if (result == RESULT_OK) {
@@ -323,8 +327,7 @@ uint32_t EncryptionData13::makeKeyRecords(const wchar_t* password, const uint8_t
 
     settings.setFlag(SettingsRecord::FLAG_PASSWORD_HASH, true);
     settings.set32(SettingsRecord::PASSWORD_SET_TIME, nowSeconds());
-    settings.setFlag(SettingsRecord::FLAG_NO_PASSWORD,
-                     std::wcscmp(password ? password : L"", defaultWalletPassword()) == 0);
+    settings.setFlag(SettingsRecord::FLAG_NO_PASSWORD, noPassword);
     std::memcpy(made.dataKey, dataKey, kDataKeySize);
     made.passwordKeyId = passwordKeyId;
     made.dataKeyId = dataKeyId;

@@ -13,11 +13,11 @@ class DDKeyRecord;
 // The encryption data of format 13: the cards are encrypted with a random 32-byte data key
 // (key type 2), stored only wrapped under a key derived from the password with PBKDF2. Three
 // key records in a section of their own carry the verifier (kind 1), the salt and iteration
-// count (kind 2) and the wrapped data key (kind 3). A change of password rewrites only the key
-// records; the cards are re-encrypted only when the data key changes.
+// count (kind 2) and the wrapped data key (kind 3). A new password key gets a count timed on this
+// machine; a file is always read with the count it holds. A change of password rewrites only the
+// key records; the cards are re-encrypted only when the data key changes.
 class EncryptionData13 : public EncryptionData7 {
 public:
-    static constexpr uint32_t ITERATIONS = 20000;
     static constexpr uint32_t SALT_SIZE = 32;
 
     EncryptionData13(WalletDatabase& database, DBAccess& file);

@@ -122,6 +122,7 @@ uint32_t WalletDbCommon::create()
         return result;
     if (uint32_t result = commit())
         return result;
+    m_shortcutsCheckedAt = getCommitCount();
     m_encryption->setUnlocked(true);
     return RESULT_OK;
 }
@@ -155,6 +156,7 @@ uint32_t WalletDbCommon::open()
         return result;
     if (uint32_t result = m_cards->attach(settings))
         return result;
+    m_shortcutsCheckedAt = getCommitCount();
     if (isNoPasswordWallet())
         return providePassword(defaultWalletPassword());
     return RESULT_OK;
@@ -164,7 +166,9 @@ uint32_t WalletDbCommon::close()
 {
     if (!m_file)
         return RESULT_OK;
-    if (m_file->isOpen() && !m_file->isReadOnly() && m_cards && !m_skipCloseMaintenance) {
+    // A file no commit has changed since it was opened keeps the shortcuts it had.
+    const bool changed = m_file->isOpen() && getCommitCount() != m_shortcutsCheckedAt;
+    if (changed && !m_file->isReadOnly() && m_cards && !m_skipCloseMaintenance) {
         SettingsRecord settings;
         if (getSettings(settings.bytes, SettingsRecord::SIZE) == RESULT_OK &&
             settings.get16(SettingsRecord::VERSION) >= 12) {

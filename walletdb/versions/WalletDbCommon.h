@@ -187,6 +187,9 @@ private:
     std::unique_ptr<SettingsData> m_settings;
     std::unique_ptr<CardData> m_cards;
     bool m_skipCloseMaintenance = false;
+    // The commit count when the file was opened or made: a close at another count looks for
+    // shortcuts whose card is gone.
+    uint32_t m_shortcutsCheckedAt = 0;
     // Nesting of this database's transactions: the outermost end commits or rolls back.
     int32_t m_transactionDepth = 0;
 };

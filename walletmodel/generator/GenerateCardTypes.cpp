@@ -106,6 +106,48 @@ private:
         return texts;
     }
 
+    // The card face's design of the named fields ("Font" 0-2 small, medium, large; "Alignment" 0
+    // left, 1 right, 2 centred): a lone field is wrapping text; otherwise the first is the title in
+    // the large font, a payment card's brand shares its row on the right and its number stands
+    // centred in the medium font; the other fields are small and labelled, two to a row (three
+    // when there are many).
+    static void addFaceDesign(QJsonArray& fields, int cardType)
+    {
+        auto design = [](int font, bool showLabel, int alignment, bool endOfRow, bool wrap = false) {
+            return QJsonObject{{"Font", font}, {"ShowLabel", showLabel}, {"Alignment", alignment},
+                               {"EndOfRow", endOfRow}, {"WordWrap", wrap}};
+        };
+        constexpr int kLogo = 6;
+        constexpr int kPaymentCard = 0;
+        constexpr int kCardNumberId = 0x8018 - kFirstFieldId;
+        QList<QJsonObject> faces;
+        if (fields.size() == 1) {
+            faces.append(design(0, false, 0, true, true));
+        } else {
+            const int small = int(fields.size()) - 1;
+            const int perRow = small > 12 ? 3 : 2;
+            int inRow = 0;
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                const QJsonObject field = fields[i].toObject();
+                const bool nextIsLogo = i + 1 < fields.size() && fields[i + 1].toObject()["FieldType"].toInt() == kLogo;
+                if (i == 0)
+                    faces.append(design(2, false, 0, !nextIsLogo));
+                else if (field["FieldType"].toInt() == kLogo)
+                    faces.append(design(1, false, 1, true));
+                else if (cardType == kPaymentCard && field["FieldId"].toInt() == kCardNumberId)
+                    faces.append(design(1, false, 2, true));
+                else
+                    faces.append(design(0, true, 0, ++inRow % perRow == 0 || i + 1 == fields.size()));
+            }
+        }
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            QJsonObject field = fields[i].toObject();
+            const QJsonObject& face = faces[i];
+            for (auto it = face.begin(); it != face.end(); ++it) field[it.key()] = it.value();
+            fields[i] = field;
+        }
+    }
+
     QJsonObject definition(const QJsonObject& type) const
     {
         const int number = type["type"].toInt(-1);
@@ -127,6 +169,7 @@ private:
             fields.append(field(parseId(source["id"], where), source["type"].toInt(), label, true,
                                 choiceTexts(source["choices"].toString(), where), where));
         }
+        addFaceDesign(fields, number);
         if (type.contains("details")) {
             const QJsonObject details = type["details"].toObject();
             const uint32_t first = parseId(details["firstId"], where);

@@ -338,3 +338,38 @@ TEST_F(WalletEditingTest, UserNamesAndReadersWithoutAWallet)
 }
 
 } // namespace
+
+TEST_F(WalletEditingTest, AFullWalletSaysSoAtTheFirstCardThatDoesNotFit)
+{
+    ASSERT_TRUE(open.file.loadCategories());
+    const auto bulk = addCategory("Bulk");
+    // Cards of about 60 KB each fill the card table's 32,768 blocks after some 270 cards.
+    const QString notes(30000, QChar('n'));
+    uint32_t stored = 0;
+    WalletError error(0);
+    for (; stored < 1000; ++stored) {
+        std::shared_ptr<CardObject> card;
+        if (!open.file.addNewCardWithName(QString("Card %1").arg(stored), kNewId, CardTemplate(0u), bulk.get(), &card,
+                                          &error))
+            break;
+        if (!open.file.updateCardNotes(card->objectid(), notes, &error)) {
+            ASSERT_TRUE(open.file.deleteCard(*card, true));
+            break;
+        }
+    }
+    ASSERT_LT(stored, 1000u);
+    ASSERT_GT(stored, 200u);
+    EXPECT_EQ(error.code(), int(DBWallet::DBA_NO_MORE_SPACE));
+    // The card whose notes did not fit was still in the wallet when it was told.
+    EXPECT_EQ(error.localizedDescription().toStdString(),
+              QString("The wallet is full: it holds %L1 cards and has no room for more. "
+                      "Move some cards, pictures or attachments to another wallet.")
+                  .arg(stored + 1)
+                  .toStdString());
+
+    // Everything committed before stays.
+    open.file.close();
+    OpenWallet again(path);
+    ASSERT_TRUE(again.file.loadCategories());
+    EXPECT_EQ(again.file.cardCount(), stored);
+}

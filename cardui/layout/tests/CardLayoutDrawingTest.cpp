@@ -14,15 +14,9 @@ using namespace layouttesting;
 
 namespace {
 
-bool isDark(QRgb pixel)
-{
-    return qAlpha(pixel) > 200 && qGray(pixel) < 80;
-}
+bool isDark(QRgb pixel) { return qAlpha(pixel) > 200 && qGray(pixel) < 80; }
 
-bool isWhite(QRgb pixel)
-{
-    return qAlpha(pixel) > 200 && qGray(pixel) > 240;
-}
+bool isWhite(QRgb pixel) { return qAlpha(pixel) > 200 && qGray(pixel) > 240; }
 
 // The rows of the image that hold a dark pixel: first and last, or (-1, -1).
 std::pair<int, int> darkRows(const QImage& image)
@@ -32,7 +26,8 @@ std::pair<int, int> darkRows(const QImage& image)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (isDark(image.pixel(x, y))) {
-                if (first < 0) first = y;
+                if (first < 0)
+                    first = y;
                 last = y;
                 break;
             }
@@ -88,11 +83,17 @@ TEST(CardLayoutDrawing, ALinkIsDrawnAtItsFullSizeWhereTextShrinks)
         const QImage image = view.render();
         auto ink = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 200; };
         int top = 0;
-        while (top < image.height() && [&] { for (int x = 0; x < image.width(); ++x) if (ink(x, top)) return false; return true; }())
+        while (top < image.height() && [&] {
+            for (int x = 0; x < image.width(); ++x)
+                if (ink(x, top))
+                    return false;
+            return true;
+        }())
             ++top;
         int runs = 0;
         for (int x = 1; x < image.width(); ++x)
-            if (ink(x, top + 2) && !ink(x - 1, top + 2)) ++runs;
+            if (ink(x, top + 2) && !ink(x - 1, top + 2))
+                ++runs;
         return runs;
     };
     const int shrunk = stems(false);
@@ -187,7 +188,8 @@ TEST(CardLayoutDrawing, AnImageIsDrawnUpright)
     QImage picture(20, 20, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     for (int y = 10; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) picture.setPixel(x, y, qRgb(0, 0, 255));
+        for (int x = 0; x < 20; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
     auto item = std::make_shared<CardLayoutItem>();
     item->image = picture;
     TestCardView view;
@@ -221,7 +223,8 @@ TEST(CardLayoutDrawing, PaymentCardScreenshot)
     layout.setTextColor(Qt::white);
     layout.setEmbossColor(QColor(0, 0, 0, 255));
     layout.setEmbossOffset(QSizeF(0, -1));
-    for (const auto& row : layout.rows()) EXPECT_FALSE(row->bounds().isEmpty());
+    for (const auto& row : layout.rows())
+        EXPECT_FALSE(row->bounds().isEmpty());
     view.show();
     QString path;
     EXPECT_TRUE(apptesting::grabToPng(view, QStringLiteral("card_layout_payment_card"), &path)) << path.toStdString();

@@ -37,7 +37,8 @@ CardLayoutRow& rowOf(TestCardView& view, const std::vector<std::pair<int, int>>&
 std::vector<qreal> cellStarts(const CardLayoutRow& row)
 {
     std::vector<qreal> starts;
-    for (const auto& cell : row.cells()) starts.push_back(cell->bounds().x());
+    for (const auto& cell : row.cells())
+        starts.push_back(cell->bounds().x());
     return starts;
 }
 
@@ -62,7 +63,8 @@ TEST(CardLayoutVertical, HidesRowsThatDoNotFit)
 {
     TestCardView view;
     CardLayout& tooTall = view.load({rowOfHeight(200), rowOfHeight(15)});
-    for (const auto& row : tooTall.rows()) EXPECT_EQ(row->bounds(), QRectF());
+    for (const auto& row : tooTall.rows())
+        EXPECT_EQ(row->bounds(), QRectF());
 
     // The second row does not fit; the third would, but stays hidden.
     CardLayout& layout = view.load({rowOfHeight(100), rowOfHeight(100), rowOfHeight(10)});
@@ -84,7 +86,11 @@ TEST(CardLayoutVertical, NoItemsMeansNoRowsAndNothingToDrawOrHit)
     CardLayout& layout = view.load({});
     EXPECT_TRUE(layout.rows().empty());
     const QImage image = view.render();
-    EXPECT_EQ(image, [&] { QImage blank(image); blank.fill(Qt::transparent); return blank; }());
+    EXPECT_EQ(image, [&] {
+        QImage blank(image);
+        blank.fill(Qt::transparent);
+        return blank;
+    }());
     EXPECT_FALSE(layout.handleTouchAtPoint(QPointF(100, 100), QRectF(0, 0, 312, 184)));
     EXPECT_EQ(layout.cellAtPoint(QPointF(100, 100), QRectF(0, 0, 312, 184)), nullptr);
 }
@@ -164,7 +170,8 @@ TEST(CardLayoutColumns, SingleCellRowsInALabelColumnStartTheirValuesTogether)
     CardLayout& layout = view.load({labelledItem(QStringLiteral("Name"), QStringLiteral("Ann"), 4),
                                     labelledItem(QStringLiteral("Number"), QStringLiteral("42"), 4)});
     // "Number:" is 42 wide, a blank 6.
-    for (size_t row = 0; row < 2; ++row) EXPECT_EQ(textCell(layout, row).textBounds().x(), 48) << row;
+    for (size_t row = 0; row < 2; ++row)
+        EXPECT_EQ(textCell(layout, row).textBounds().x(), 48) << row;
     EXPECT_EQ(textCell(layout, 0).labelBounds().x(), 42 - 30);
 }
 
@@ -287,7 +294,8 @@ TEST(CardLayoutTextCell, ClickingALinkValueReachesTheDelegate)
 
     // A plain value is picked but not clicked.
     const CardLayoutTextCell& plainCell = textCell(layout, 0);
-    const QPointF onPlain = layout.rows()[0]->bounds().topLeft() + plainCell.bounds().topLeft() + plainCell.textBounds().center();
+    const QPointF onPlain =
+        layout.rows()[0]->bounds().topLeft() + plainCell.bounds().topLeft() + plainCell.textBounds().center();
     EXPECT_FALSE(layout.handleTouchAtPoint(onPlain, card));
     EXPECT_EQ(layout.cellAtPoint(onPlain, card), plain);
 }

@@ -9,13 +9,15 @@ namespace layouttesting {
 
 QSizeF FixedAdvanceMeasurer::lineSize(const QString& text, const QFont& font) const
 {
-    if (text.isEmpty()) return {};
+    if (text.isEmpty())
+        return {};
     return {text.size() * fontSize(font) / 2, fontSize(font)};
 }
 
 QSizeF FixedAdvanceMeasurer::blockSize(const QString& text, const QFont& font, qreal width) const
 {
-    if (text.isEmpty()) return {};
+    if (text.isEmpty())
+        return {};
     const qreal advance = fontSize(font) / 2;
     const qsizetype perLine = std::max<qsizetype>(1, qsizetype(width / advance));
     const qsizetype lines = (text.size() + perLine - 1) / perLine;
@@ -28,15 +30,9 @@ const FixedAdvanceMeasurer& FixedAdvanceMeasurer::instance()
     return measurer;
 }
 
-TestCardView::TestCardView(const TextMeasurer* measurer) : m_measurer(measurer)
-{
-    resize(312, 184);
-}
+TestCardView::TestCardView(const TextMeasurer* measurer) : m_measurer(measurer) { resize(312, 184); }
 
-TestCardView::~TestCardView()
-{
-    m_layout.reset();
-}
+TestCardView::~TestCardView() { m_layout.reset(); }
 
 CardLayout& TestCardView::load(const std::vector<std::shared_ptr<CardLayoutItem>>& items)
 {
@@ -57,7 +53,8 @@ QImage TestCardView::render() const
     QImage image(312, 184, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    if (m_layout) m_layout->drawInRect(painter, QRectF(image.rect()), QRectF(0, 0, 312, 184));
+    if (m_layout)
+        m_layout->drawInRect(painter, QRectF(image.rect()), QRectF(0, 0, 312, 184));
     return image;
 }
 
@@ -66,7 +63,8 @@ void TestCardView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), color.value_or(Qt::white));
     m_cursorRects.clear();
-    if (m_layout) m_layout->drawInRect(painter, QRectF(rect()), QRectF(0, 0, 312, 184));
+    if (m_layout)
+        m_layout->drawInRect(painter, QRectF(rect()), QRectF(0, 0, 312, 184));
 }
 
 std::shared_ptr<CardLayoutItem> textItem(const QString& text, int font, int alignment)

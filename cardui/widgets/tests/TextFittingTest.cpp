@@ -66,6 +66,6 @@ TEST(RoundedRectangle, ARadiusOfZeroIsNoPath)
     EXPECT_TRUE(roundedRectPath(QRectF(0, 0, 312, 184), -1).isEmpty());
     const QPainterPath path = roundedRectPath(QRectF(5, 6, 312, 184), 8);
     EXPECT_EQ(path.boundingRect(), QRectF(5, 6, 312, 184));
-    EXPECT_FALSE(path.contains(QPointF(5.5, 6.5)));  // the corner is cut off
+    EXPECT_FALSE(path.contains(QPointF(5.5, 6.5))); // the corner is cut off
     EXPECT_TRUE(path.contains(QPointF(160, 100)));
 }

@@ -100,7 +100,7 @@ TEST_P(FileFormat, ReadsAHandBuiltFile)
     EXPECT_EQ(entryWord(*db, 2, 8), 44);
     EXPECT_EQ(entryWord(*db, 3, 0), 132);
     BlockNode* node = nullptr;
-    EXPECT_EQ(db->getBlock(3, wide ? 32768 : 6144, node), DBA_INVALID_BLOCK);
+    EXPECT_EQ(db->getBlock(3, wide ? 32768 : 6144, node), DBA_NO_MORE_SPACE) << "past the most a section holds";
     EXPECT_EQ(db->getBlock(wide ? 12288 : 192, 0, node), DBA_SECTION_NUMBER);
 }
 

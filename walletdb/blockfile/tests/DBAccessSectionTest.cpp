@@ -48,8 +48,9 @@ TEST_F(Sections, ThirtyBlocksGrowTheTreeAtTheTwentyFifth)
 
     ASSERT_EQ(db->beginTransaction(true), RESULT_OK);
     EXPECT_EQ(writeData(*db, section, 6143, BlockFileImage::dataPattern(1)), RESULT_OK);
-    EXPECT_EQ(writeData(*db, section, 6144, BlockFileImage::dataPattern(1)), DBA_INVALID_BLOCK);
-    EXPECT_EQ(db->endTransaction(DBA_INVALID_BLOCK), DBA_INVALID_BLOCK);
+    // A section that cannot grow further is full, not damaged.
+    EXPECT_EQ(writeData(*db, section, 6144, BlockFileImage::dataPattern(1)), DBA_NO_MORE_SPACE);
+    EXPECT_EQ(db->endTransaction(DBA_NO_MORE_SPACE), DBA_NO_MORE_SPACE);
 }
 
 TEST_F(Sections, WideTreesGrowToDepthTwo)

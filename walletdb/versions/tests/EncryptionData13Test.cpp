@@ -9,11 +9,14 @@
 #include "walletdb/versions/EncryptionData13.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletcrypto/PasswordKeyCost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 
 using namespace DBWallet;
 using namespace wallettest;
@@ -158,7 +161,70 @@ struct Format13Wallet {
     std::vector<uint8_t> picture = std::vector<uint8_t>(777, 0xC3);
 };
 
+// Sets the time a new password key should take for the scope (the suites run with 0, the minimum).
+class PasswordKeyTime {
+public:
+    explicit PasswordKeyTime(const char* milliseconds)
+    {
+        if (const char* old = std::getenv(kName))
+            m_old = old;
+        setenv(kName, milliseconds, 1);
+    }
+    ~PasswordKeyTime()
+    {
+        if (m_old.empty())
+            unsetenv(kName);
+        else
+            setenv(kName, m_old.c_str(), 1);
+    }
+
+private:
+    static constexpr const char* kName = "KESTRIN_PASSWORD_KEY_MS";
+    std::string m_old;
+};
+
+uint32_t storedIterations(WalletDatabase& db)
+{
+    const std::vector<uint16_t> count = byKind(keyRing(db)).at(2).fields.at(0x4005);
+    return uint32_t(count[0] | count[1] << 16);
+}
+
 } // namespace
+
+TEST(EncryptionData13, ANewPasswordKeyTakesTheTimedCountAndAnyStoredCountStillOpens)
+{
+    Format13Wallet wallet("ed13-iterations");
+    {
+        // A count of 20000 is what older files hold.
+        PasswordKeyTime minimum("0");
+        ASSERT_EQ(wallet.db->setPassword(L"old"), 0u);
+    }
+    EXPECT_EQ(storedIterations(*wallet.db), 20000u);
+    wallet.reopen();
+    ASSERT_EQ(wallet.db->providePassword(L"old"), 0u);
+    wallet.expectCardsReadable();
+
+    PasswordKeyTime timed("100");
+    ASSERT_EQ(wallet.db->setPassword(L"new"), 0u);
+    const uint32_t count = storedIterations(*wallet.db);
+    EXPECT_GT(count, 20000u);
+    EXPECT_EQ(count, timedPasswordKeyIterations(100));
+    uint32_t keyType = 0, exported = 0;
+    ByteBuffer salt, iv, verifier;
+    ASSERT_EQ(wallet.db->exportKeyRecords(keyType, exported, salt, iv, verifier), 0u);
+    EXPECT_EQ(exported, count) << "another copy checks a password with the stored count";
+    wallet.reopen();
+    EXPECT_EQ(wallet.db->providePassword(L"old"), DBW_INCORRECT_PASSWORD);
+    ASSERT_EQ(wallet.db->providePassword(L"new"), 0u);
+    wallet.expectCardsReadable();
+
+    // The no-password wallet's password is public: it gets the minimum, and opens by itself.
+    ASSERT_EQ(wallet.db->setNoPassword(), 0u);
+    EXPECT_EQ(storedIterations(*wallet.db), 20000u);
+    wallet.reopen();
+    EXPECT_TRUE(wallet.db->isUnlocked());
+    wallet.expectCardsReadable();
+}
 
 TEST(EncryptionData13, PasswordLocksTheReopenedWalletAndOnlyTheRightOneOpensIt)
 {
@@ -205,7 +271,8 @@ TEST(EncryptionData13, KeyRecordsHoldExactlyTheirFieldsAndUnwrapToTheDataKey)
     EXPECT_EQ(verifier.bytes(0xC007).size(), 16u);
     EXPECT_EQ(passwordKey.bytes(0xC004).size(), 32u);
     const auto& count = passwordKey.fields.at(0x4005);
-    EXPECT_EQ(uint32_t(count[0] | count[1] << 16), 20000u);
+    const uint32_t storedCount = uint32_t(count[0] | count[1] << 16);
+    EXPECT_EQ(storedCount, passwordKeyIterations());
     EXPECT_EQ(dataKey.bytes(0xC006).size(), 64u);
 
     // The links: verifier and password key name each other, the data key names the password key.
@@ -224,7 +291,7 @@ TEST(EncryptionData13, KeyRecordsHoldExactlyTheirFieldsAndUnwrapToTheDataKey)
     const std::vector<uint8_t> block = verifier.bytes(0xC007);
     uint8_t derived[32];
     uint8_t expectedVerifier[48];
-    ASSERT_EQ(EncryptionData13::computePasswordVerifier(L"pässwörd", 20000, salt.data(), 32, block.data(), derived,
+    ASSERT_EQ(EncryptionData13::computePasswordVerifier(L"pässwörd", storedCount, salt.data(), 32, block.data(), derived,
                                                         expectedVerifier),
               0u);
     EXPECT_EQ(std::vector<uint8_t>(expectedVerifier, expectedVerifier + 48), verifier.bytes(0xC006));
@@ -237,7 +304,7 @@ TEST(EncryptionData13, KeyRecordsHoldExactlyTheirFieldsAndUnwrapToTheDataKey)
     ByteBuffer exportedSalt, exportedIv, exportedVerifier;
     ASSERT_EQ(wallet.db->exportKeyRecords(keyType, iterations, exportedSalt, exportedIv, exportedVerifier), 0u);
     EXPECT_EQ(keyType, 2u);
-    EXPECT_EQ(iterations, 20000u);
+    EXPECT_EQ(iterations, storedCount);
     EXPECT_EQ(std::vector<uint8_t>(exportedSalt.data(), exportedSalt.data() + exportedSalt.size()), salt);
     EXPECT_EQ(std::vector<uint8_t>(exportedIv.data(), exportedIv.data() + exportedIv.size()), block);
 

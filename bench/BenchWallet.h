@@ -1,0 +1,77 @@
+#pragma once
+// A wallet for the benchmarks, built once through the engine: `categories` categories named
+// "Category NNN" of `perCategory` cards "Card NN" each, with four text fields (about 400 bytes
+// a card as stored), under a password derived at the default cost of a new password key.
+//
+// Wallets go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
+// folder such as a tmpfs /tmp would make every flush free.
+#include "base/QtStrings.h"
+#include "base/posix/PosixPlatform.h"
+#include "walletdb/Category.h"
+#include "walletdb/DDCardRec.h"
+#include "walletdb/UniqueId.h"
+#include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+inline const wchar_t* const kBenchPassword = L"bench password";
+
+class BenchWallet {
+public:
+    BenchWallet(const QString& name, int categories, int perCategory) : cards(categories * perCategory)
+    {
+        platformlibposix::initPosixPlatform();
+        const char* chosen = std::getenv("KESTRIN_BENCH_DIR");
+        const QString folder = chosen && *chosen ? QString::fromLocal8Bit(chosen) : m_scratch.path();
+        path = QDir(folder).filePath(name);
+        QFile::remove(path);
+        DBWallet::Wallet wallet;
+        bool created = false;
+        uint32_t code = wallet.openFile(wideCString(path).c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0);
+        if (!code) code = wallet.setPassword(kBenchPassword);
+        if (!code) code = wallet.commit();
+        if (!code) code = wallet.loadCategories();
+        for (int c = 0; !code && c < categories; ++c) {
+            auto* category = new DBWallet::Category;
+            category->setName(QString("Category %1").arg(c, 3, 10, QChar('0')).toStdWString().c_str());
+            category->setId(DBWallet::newUniqueId());
+            const uint64_t categoryId = category->getId();
+            code = wallet.appendCategory(category);
+            for (int n = 0; !code && n < perCategory; ++n) {
+                DBWallet::DDCardRec card;
+                const std::wstring name = QString("Card %1").arg(n, 2, 10, QChar('0')).toStdWString();
+                code = card.CreateCard(name.c_str(), categoryId, n % 32, ~uint64_t(0));
+                if (!code) code = card.SetCharField(0x8016, L"Some text of the first field");
+                if (!code) code = card.SetCharField(0x8017, L"user.name@example.com");
+                if (!code) code = card.SetCharField(0x8018, L"correct horse battery staple");
+                if (!code) code = card.SetCharField(0x8019, L"https://www.example.com/sign-in");
+                if (!code) code = wallet.addCard(card, true);
+                // Blocks a transaction replaced are free again only once it is committed.
+                if (!code && n == perCategory - 1 && c % 20 == 19) code = wallet.commit();
+            }
+        }
+        if (!code) code = wallet.commit();
+        wallet.close();
+        if (code) {
+            std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
+            path.clear();
+        }
+    }
+    ~BenchWallet()
+    {
+        if (!path.isEmpty()) QFile::remove(path);
+    }
+
+    QString path; // empty when the wallet could not be built
+    const int cards;
+
+private:
+    QTemporaryDir m_scratch{QDir::current().filePath("bench-wallet-XXXXXX")};
+};

@@ -1,0 +1,375 @@
+#include "cardui/CardLayoutView.h"
+
+#include "base/qt/NotificationCenter.h"
+#include "cardui/ImagePlacement.h"
+#include "cardui/widgets/DropShadow.h"
+#include "cardui/widgets/RoundedRectangle.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal kCornerRadius = 8;
+
+// The colour's hue and saturation at another luminosity, opaque.
+QColor atLuminosity(const QColor& color, qreal luminosity)
+{
+    const QColor hsl = color.toHsl();
+    const qreal hue = hsl.hslHueF() < 0 ? 0 : hsl.hslHueF();
+    return QColor::fromHslF(float(hue), hsl.hslSaturationF(), float(std::clamp<qreal>(luminosity, 0, 1))).toRgb();
+}
+
+} // namespace
+
+CardLayoutView::CardLayoutView(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    observeAppearanceNotifications();
+}
+
+CardLayoutView::~CardLayoutView()
+{
+    m_observations.clear();
+    m_layout.reset();
+}
+
+void CardLayoutView::observeAppearanceNotifications()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    auto on = [&](const char* name, std::function<void(const QVariantMap&)> handle) {
+        m_observations.push_back(center.addObserver(QString::fromLatin1(name), nullptr,
+                                                    [handle](const Notification& n) { handle(n.userInfo); }));
+    };
+    on("KestrinOSX_CardColorDidChange",
+       [this](const QVariantMap& info) { setCardColor(info.value("color").value<QColor>()); });
+    on("KestrinOSX_TextColorDidChange",
+       [this](const QVariantMap& info) { setTextColor(info.value("color").value<QColor>()); });
+    on("KestrinOSX_BorderDidChange", [this](const QVariantMap& info) { setBorder(info.value("showBorder").toBool()); });
+    on("KestrinOSX_BorderTypeDidChange",
+       [this](const QVariantMap& info) { setRoundedCorners(info.value("roundCorners").toBool()); });
+    on("KestrinOSX_IconDidChange", [this](const QVariantMap&) { update(); });
+    on("KestrinOSX_GlossEffectDidChange",
+       [this](const QVariantMap& info) { setShineEffect(info.value("showGlossEffect").toBool()); });
+    on("KestrinOSX_CardStyleDidChange", [this](const QVariantMap& info) {
+        setPictureScaling(info.value("cardStyle").toBool() ? info.value("scalingType").toInt() : 0);
+    });
+    on("KestrinOSX_ScalingTypeDidChange",
+       [this](const QVariantMap& info) { setPictureScaling(info.value("scalingType").toInt()); });
+    on("KestrinOSX_BackgroundImageDidChange",
+       [this](const QVariantMap& info) { setCardPicture(info.value("backgroundImage").value<QImage>()); });
+    on("KestrinOSX_BackgroundImagePositionDidChange", [this](const QVariantMap& info) {
+        // Position 6 moves the picture between the background and the card-brand item.
+        const int position = info.value("backgroundImagePosition").toInt();
+        const bool rebuild = position == 6 || m_picturePosition == 6;
+        setPicturePosition(position);
+        if (rebuild)
+            reloadData();
+    });
+}
+
+void CardLayoutView::reloadData()
+{
+    m_layout.reset();
+    if (!m_dataSource)
+        return;
+    const int count = m_dataSource->numberOfItemsInLayoutView(*this);
+    if (count > 0) {
+        m_layout = std::make_unique<CardLayout>(this);
+        m_layout->setTextColor(m_textColor);
+        m_layout->setEmbossColor(m_embossColor);
+        m_layout->setEmbossOffset(m_embossOffset);
+        for (int i = 0; i < count; ++i) {
+            std::shared_ptr<CardLayoutItem> item = m_dataSource->itemForIndex(*this, i);
+            item->itemIndex = i;
+            m_layout->addItemToLayout(item);
+        }
+        m_needsLayout = true;
+    }
+    update();
+}
+
+void CardLayoutView::setCardColor(const QColor& color)
+{
+    m_cardColor = color;
+    update();
+}
+
+void CardLayoutView::setTextColor(const QColor& color)
+{
+    m_textColor = color;
+    if (m_layout)
+        m_layout->setTextColor(color);
+    update();
+}
+
+void CardLayoutView::setEmbossColor(const std::optional<QColor>& color)
+{
+    m_embossColor = color;
+    if (m_layout)
+        m_layout->setEmbossColor(color);
+    update();
+}
+
+void CardLayoutView::setEmbossOffset(const QSizeF& offset)
+{
+    m_embossOffset = offset;
+    if (m_layout)
+        m_layout->setEmbossOffset(offset);
+    update();
+}
+
+void CardLayoutView::setRoundedCorners(bool rounded)
+{
+    m_roundedCorners = rounded;
+    update();
+}
+
+void CardLayoutView::setBorder(bool border)
+{
+    m_border = border;
+    update();
+}
+
+void CardLayoutView::setShineEffect(bool shine)
+{
+    m_shineEffect = shine;
+    update();
+}
+
+void CardLayoutView::setCardPicture(const QImage& picture)
+{
+    m_cardPicture = picture;
+    update();
+}
+
+void CardLayoutView::setPicturePosition(int position)
+{
+    m_picturePosition = position;
+    update();
+}
+
+void CardLayoutView::setPictureScaling(int scaling)
+{
+    m_pictureScaling = scaling;
+    update();
+}
+
+void CardLayoutView::setCardIcon(const QImage& icon)
+{
+    m_cardIcon = icon;
+    update();
+}
+
+void CardLayoutView::setIconPosition(int position)
+{
+    m_iconPosition = position;
+    update();
+}
+
+void CardLayoutView::setShadowOffset(const QSizeF& offset)
+{
+    m_shadowOffset = offset;
+    update();
+}
+
+void CardLayoutView::setShadowBlur(qreal blur)
+{
+    m_shadowBlur = blur;
+    update();
+}
+
+void CardLayoutView::setLayoutSize(const QSizeF& size)
+{
+    m_layoutFrame.setSize(size);
+    m_needsLayout = true;
+    update();
+}
+
+QPainterPath CardLayoutView::borderPath()
+{
+    // Background, clip and gloss all use the path: it must follow the card wherever it goes.
+    if (m_borderPath.isEmpty() || m_borderPathFrame != m_layoutFrame || m_borderPathRounded != m_roundedCorners) {
+        m_borderPathFrame = m_layoutFrame;
+        m_borderPathRounded = m_roundedCorners;
+        if (m_roundedCorners) {
+            m_borderPath = roundedRectPath(m_layoutFrame, kCornerRadius);
+        } else {
+            m_borderPath = QPainterPath();
+            m_borderPath.addRect(m_layoutFrame);
+        }
+    }
+    return m_borderPath;
+}
+
+void CardLayoutView::removeTrackingAreas()
+{
+    m_trackedRects.clear();
+    unsetCursor();
+}
+
+void CardLayoutView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    drawRect(painter, QRectF(event->rect()));
+}
+
+void CardLayoutView::drawRect(QPainter& painter, const QRectF& dirty)
+{
+    // The card stays centred when the view is resized.
+    if (m_needsLayout || size() != m_centredIn) {
+        m_centredIn = size();
+        m_layoutFrame.moveTopLeft(
+            QPointF((width() - m_layoutFrame.width()) * 0.5, (height() - m_layoutFrame.height()) * 0.5));
+        if (m_layout)
+            m_layout->layoutInBounds(QRectF(QPointF(), m_layoutFrame.size()));
+        m_needsLayout = false;
+    }
+    m_cursorRects.clear();
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawCardBackground(painter);
+    if (m_layout) {
+        painter.save();
+        m_layout->drawInRect(painter, dirty, m_layoutFrame);
+        painter.restore();
+    }
+    m_trackedRects = m_cursorRects;
+}
+
+void CardLayoutView::drawCardBackground(QPainter& painter)
+{
+    if (!m_layout)
+        return;
+    drawBackgroundColor(painter);
+    drawCardPicture(painter);
+    drawCardIcon(painter);
+    if (m_shineEffect) {
+        drawGlossEffect(painter);
+    } else if (m_border) {
+        painter.save();
+        painter.setPen(QPen(QColor::fromRgbF(0.5, 0.5, 0.5), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(borderPath());
+        painter.restore();
+    }
+}
+
+void CardLayoutView::drawBackgroundColor(QPainter& painter)
+{
+    const QPainterPath path = borderPath();
+    // Shadows count y upward on screen: a negative height falls downward.
+    const QPointF shadowOffset(m_shadowOffset.width(), -m_shadowOffset.height());
+    if (castsShadow())
+        drawDropShadow(painter, path, shadowOffset, m_shadowBlur);
+    if (!m_shineEffect) {
+        painter.fillPath(path, m_cardColor);
+        return;
+    }
+    if (castsShadow())
+        painter.fillPath(path, palette().color(QPalette::Base));
+    const qreal luminosity = m_cardColor.toHsl().lightnessF();
+    QLinearGradient gradient(m_layoutFrame.topLeft(), m_layoutFrame.bottomLeft());
+    gradient.setColorAt(0, atLuminosity(m_cardColor, 0.8 * luminosity));
+    gradient.setColorAt(1, atLuminosity(m_cardColor, 0.8 * luminosity + 0.2));
+    painter.fillPath(path, gradient);
+}
+
+void CardLayoutView::drawCardPicture(QPainter& painter)
+{
+    if (m_cardPicture.isNull())
+        return;
+    painter.save();
+    painter.setClipPath(borderPath(), Qt::IntersectClip);
+    drawImage(painter, m_cardPicture, m_picturePosition, m_pictureScaling, m_layoutFrame, QSizeF());
+    painter.restore();
+}
+
+void CardLayoutView::drawCardIcon(QPainter& painter)
+{
+    if (m_cardIcon.isNull())
+        return;
+    drawImage(painter, m_cardIcon, m_iconPosition, 0, m_layoutFrame.adjusted(10, 10, -10, -10), QSizeF(32, 32));
+}
+
+void CardLayoutView::drawImage(QPainter& painter, const QImage& image, int position, int scaling, const QRectF& rect,
+                               const QSizeF& sizeOverride)
+{
+    const QSizeF size = sizeOverride.isEmpty() ? QSizeF(image.size()) : sizeOverride;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRectF& target : imagePlacement(size, position, scaling, rect))
+        painter.drawImage(target, image);
+    painter.restore();
+}
+
+void CardLayoutView::drawGlossEffect(QPainter& painter)
+{
+    const QRectF& frame = m_layoutFrame;
+    const QPainterPath path = borderPath();
+    QPainterPath ellipse;
+    ellipse.addEllipse(
+        QRectF(frame.x() - frame.width() / 2, frame.y() - 1.5 * frame.height(), 2 * frame.width(), 2 * frame.height()));
+    painter.save();
+    painter.setClipPath(path, Qt::IntersectClip);
+    painter.setBrush(Qt::NoBrush);
+    if (m_border) {
+        painter.setPen(QPen(m_cardColor, 1));
+        painter.drawPath(path);
+    }
+    painter.setClipPath(ellipse, Qt::IntersectClip);
+    if (m_border) {
+        // A white edge one point above the outline, then the outline over it.
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawPath(path.translated(0, -1));
+        painter.setPen(QPen(m_cardColor, 2));
+        painter.drawPath(path);
+    }
+    QLinearGradient gloss(frame.topLeft(), QPointF(frame.x(), frame.y() + frame.height() / 2));
+    gloss.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.25));
+    gloss.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.5));
+    painter.fillRect(QRectF(frame.x(), frame.y(), frame.width(), frame.height() / 2), gloss);
+    painter.restore();
+}
+
+void CardLayoutView::mousePressEvent(QMouseEvent* event)
+{
+    // Taking the press brings the release, which clicks a link.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void CardLayoutView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF point = event->position();
+    const bool overLink = std::any_of(m_trackedRects.begin(), m_trackedRects.end(),
+                                      [&](const QRectF& rect) { return !rect.isEmpty() && rect.contains(point); });
+    if (overLink)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+void CardLayoutView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_layout &&
+        m_layout->handleTouchAtPoint(event->position(), m_layoutFrame)) {
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+CardView::CardView(QWidget* parent) : QWidget(parent), m_cardLayoutView(new CardLayoutView(this))
+{
+    m_cardLayoutView->setObjectName(QStringLiteral("cardLayoutView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_cardLayoutView);
+}

@@ -1,0 +1,110 @@
+#include "walletdb/CardDataTable.h"
+
+#include "walletdb/DDCardRec.h"
+#include "walletdb/blockfile/ResultCodes.h"
+
+namespace DBWallet {
+
+namespace {
+uint64_t cardIdOf(const uint16_t* record)
+{
+    DDCardRec view;
+    view.AttachRecord(record);
+    return view.LongLongFieldValue(DDCardRec::CARD_ID);
+}
+} // namespace
+
+void CardDataTable::buildIndex()
+{
+    m_index.clear();
+    m_irregular = false;
+    Iterator it = Iterator::begin(*this);
+    for (; it.differs(Iterator::end(*this)) && !it.error(); it.next())
+        m_irregular |= !m_index.emplace(cardIdOf(it.record()), it.position()).second;
+    m_indexError = it.error();
+    m_irregular |= m_indexError != 0;
+    m_indexed = true;
+}
+
+void CardDataTable::shiftIndex(int32_t index, int32_t delta)
+{
+    if (delta == 0) return;
+    for (auto& [id, position] : m_index)
+        if (position > index) position += delta;
+}
+
+uint32_t CardDataTable::findCard(uint64_t id, int32_t& index)
+{
+    index = -1;
+    if (!m_indexed) buildIndex();
+    const auto found = m_index.find(id);
+    if (found == m_index.end()) return m_indexError ? m_indexError : DBW_RECORD_NOT_FOUND;
+    index = found->second;
+    return RESULT_OK;
+}
+
+uint32_t CardDataTable::append(const uint16_t* record)
+{
+    // The record may lie in this very array, which the append may move.
+    const uint64_t id = record && record[0] ? cardIdOf(record) : 0;
+    const int32_t position = used();
+    if (uint32_t result = RecordSetTable::append(record)) return result;
+    if (m_indexed && !m_irregular && !m_index.emplace(id, position).second) dropIndex();
+    return RESULT_OK;
+}
+
+uint32_t CardDataTable::eraseAt(const uint16_t* record)
+{
+    const bool inTable = record && words() && record >= words() && record < words() + used() &&
+                         record[0] != 0 && record[0] <= words() + used() - record;
+    if (!inTable || !m_indexed || m_irregular) {
+        dropIndex();
+        return RecordSetTable::eraseAt(record);
+    }
+    const auto index = int32_t(record - words());
+    const uint64_t id = cardIdOf(record);
+    const int32_t length = record[0];
+    if (uint32_t result = RecordSetTable::eraseAt(record)) return result;
+    const auto found = m_index.find(id);
+    if (found == m_index.end() || found->second != index) {
+        dropIndex();
+        return RESULT_OK;
+    }
+    m_index.erase(found);
+    shiftIndex(index, -length);
+    return RESULT_OK;
+}
+
+uint32_t CardDataTable::replaceAtIndex(int32_t index, const uint16_t* record)
+{
+    const bool valid = record && record[0] && index >= 0 && index < used() && words()[index] != 0 &&
+                       words()[index] <= used() - index;
+    if (!valid || !m_indexed || m_irregular || cardIdOf(record) != cardIdOf(words() + index)) {
+        dropIndex();
+        return RecordSetTable::replaceAtIndex(index, record);
+    }
+    const int32_t delta = int32_t(record[0]) - int32_t(words()[index]);
+    if (uint32_t result = RecordSetTable::replaceAtIndex(index, record)) return result;
+    shiftIndex(index, delta);
+    return RESULT_OK;
+}
+
+int32_t CardDataTable::takeOver(RecordSetBuffer& other)
+{
+    dropIndex();
+    return RecordSetTable::takeOver(other);
+}
+
+void CardDataTable::adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uint32_t capacity)
+{
+    dropIndex();
+    RecordSetTable::adopt(std::move(words), used, capacity);
+}
+
+void CardDataTable::reset()
+{
+    dropIndex();
+    RecordSetTable::reset();
+}
+
+} // namespace DBWallet
