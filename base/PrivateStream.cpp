@@ -8,7 +8,8 @@ std::FILE* openPrivateStream(const char* path, bool append)
 {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
     const int fd = path ? ::open(path, flags, 0600) : -1;
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     std::FILE* stream = ::fdopen(fd, append ? "a" : "w");
     if (!stream) {
         const int error = errno;

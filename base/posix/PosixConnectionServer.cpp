@@ -41,9 +41,11 @@ bool failsOnlyThisConnection(int error)
 }
 
 // Deletes an object now, or once the event loop returns when it is busy in one of its signals.
-template <class Object> void dispose(std::unique_ptr<Object>& object, bool later)
+template <class Object>
+void dispose(std::unique_ptr<Object>& object, bool later)
 {
-    if (!object) return;
+    if (!object)
+        return;
     if (later)
         object.release()->deleteLater();
     else
@@ -58,7 +60,8 @@ PosixConnectionServer::~PosixConnectionServer() { stop(); }
 
 bool PosixConnectionServer::start()
 {
-    if (m_descriptor >= 0) return false;
+    if (m_descriptor >= 0)
+        return false;
     if (m_port < 0 || m_port > 65535) {
         m_lastError = EINVAL;
         return false;
@@ -75,8 +78,9 @@ bool PosixConnectionServer::start()
     address.sin_port = htons(static_cast<uint16_t>(m_port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(descriptor, 128) != 0
-        || ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(descriptor, 128) != 0 ||
+        ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         m_lastError = errno;
         ::close(descriptor);
         return false;
@@ -95,10 +99,13 @@ bool PosixConnectionServer::start()
 
 void PosixConnectionServer::stop()
 {
-    if (m_descriptor < 0) return;
+    if (m_descriptor < 0)
+        return;
     // Stopped from inside one of its own notifications: the notifier and timer go once that returns.
-    if (m_resumeTimer) m_resumeTimer->stop();
-    if (m_notifier) m_notifier->setEnabled(false);
+    if (m_resumeTimer)
+        m_resumeTimer->stop();
+    if (m_notifier)
+        m_notifier->setEnabled(false);
     dispose(m_notifier, m_dispatching > 0);
     dispose(m_resumeTimer, m_dispatching > 0);
     ::close(m_descriptor);
@@ -114,7 +121,8 @@ bool PosixConnectionServer::setAcceptHandler(AcceptFunction f, void* context)
 
 std::wstring PosixConnectionServer::getAddress()
 {
-    if (m_descriptor < 0) return {};
+    if (m_descriptor < 0)
+        return {};
     return L"127.0.0.1:" + std::to_wstring(m_boundPort);
 }
 
@@ -124,13 +132,16 @@ void PosixConnectionServer::onReadable()
     for (int taken = 0; taken < kAcceptsPerWakeUp && !alive.expired() && m_descriptor >= 0; ++taken) {
         const int descriptor = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-            if (failsOnlyThisConnection(errno)) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            if (failsOnlyThisConnection(errno))
+                continue;
             return acceptFailed(errno);
         }
         m_backOff = 0;
         TCRefPtr<PosixConnection> connection(new PosixConnection(descriptor));
-        if (m_accept) dispatch(connection); // otherwise it closes as its last reference goes
+        if (m_accept)
+            dispatch(connection); // otherwise it closes as its last reference goes
     }
 }
 
@@ -142,12 +153,14 @@ void PosixConnectionServer::acceptFailed(int error)
     m_backOff = std::min(m_backOff ? m_backOff * 2 : kFirstBackOffMilliseconds, maxBackOffMilliseconds);
     m_notifier->setEnabled(false);
     m_resumeTimer->start(m_backOff);
-    if (m_accept) dispatch(nullptr);
+    if (m_accept)
+        dispatch(nullptr);
 }
 
 void PosixConnectionServer::resumeAccepting()
 {
-    if (m_descriptor >= 0 && m_notifier) m_notifier->setEnabled(true);
+    if (m_descriptor >= 0 && m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 // The handler may stop the server or drop the last reference to it.
@@ -156,7 +169,8 @@ void PosixConnectionServer::dispatch(TCRefPtr<cpprestlib::Connection> connection
     std::weak_ptr<int> alive = m_alive;
     ++m_dispatching;
     m_accept(std::move(connection), m_acceptContext);
-    if (!alive.expired()) --m_dispatching;
+    if (!alive.expired())
+        --m_dispatching;
 }
 
 } // namespace platformlibposix

@@ -26,8 +26,10 @@ bool PosixTemporaryFile::stillNamesItsFile() const
     std::string utf8;
     struct stat named;
     struct stat held;
-    if (!wideToPath(path().c_str(), utf8) || fstat(m_fd, &held) != 0) return false;
-    if (lstat(utf8.c_str(), &named) != 0) return false;
+    if (!wideToPath(path().c_str(), utf8) || fstat(m_fd, &held) != 0)
+        return false;
+    if (lstat(utf8.c_str(), &named) != 0)
+        return false;
     if (!S_ISREG(named.st_mode) || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         errno = ESTALE;
         return false;
@@ -45,14 +47,16 @@ int createTemporaryFile(const std::string& folder, const std::string& prefix, st
         path = base + prefix + randomPart() + ".tmp";
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            if (syncParentFolder(path.c_str())) return fd;
+            if (syncParentFolder(path.c_str()))
+                return fd;
             const int error = errno;
             unlink(path.c_str());
             close(fd);
             errno = error;
             return -1;
         }
-        if (errno != EEXIST) return -1;
+        if (errno != EEXIST)
+            return -1;
     }
     return -1;
 }

@@ -45,7 +45,8 @@ extern "C" int rename(const char* from, const char* to)
 {
     static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
     const int result = real(from, to);
-    if (s_recording && result == 0) s_recording->push_back(std::string("rename ") + to);
+    if (s_recording && result == 0)
+        s_recording->push_back(std::string("rename ") + to);
     return result;
 }
 
@@ -116,8 +117,9 @@ protected:
     TCRefPtr<cpplib::Folder> root() { return fs->makeFolder(W(m_root).c_str()); }
     bool write(const TCRefPtr<cpplib::File>& file, const std::string& text)
     {
-        TCRefPtr<cpplib::FileStream> stream = fs->openStreamForFile(
-            file, OpenAccess::Write, OpenShare::None, OpenDisposition::TruncateExisting, OpenOptions::None, OpenOptions::None);
+        TCRefPtr<cpplib::FileStream> stream =
+            fs->openStreamForFile(file, OpenAccess::Write, OpenShare::None, OpenDisposition::TruncateExisting,
+                                  OpenOptions::None, OpenOptions::None);
         size_t done = 0;
         return stream && stream->write(text.data(), text.size(), done) && done == text.size() && stream->flush();
     }

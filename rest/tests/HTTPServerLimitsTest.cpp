@@ -52,7 +52,8 @@ public:
                 m_received.append(buffer, size_t(got));
                 continue;
             }
-            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) m_closed = true;
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                m_closed = true;
             return m_closed;
         }
     }
@@ -68,7 +69,8 @@ private:
 size_t closedCount(std::vector<std::unique_ptr<Peer>>& peers)
 {
     size_t count = 0;
-    for (auto& peer : peers) count += peer->closed() ? 1 : 0;
+    for (auto& peer : peers)
+        count += peer->closed() ? 1 : 0;
     return count;
 }
 
@@ -88,7 +90,8 @@ bool answerOk(TCRefPtr<HTTPServerAsync> server, TCRefPtr<HTTPRequest> request, T
         ++handled->failedAccepts;
         return false;
     }
-    if (!request) return false;
+    if (!request)
+        return false;
     ++handled->requests;
     TCRefPtr<HTTPResponse> response(new HTTPResponse(server->getUrl(), 200, L"OK"));
     response->setHeader(L"Content-Length", L"0");
@@ -137,18 +140,21 @@ TEST_F(HTTPServerLimitsTest, SlowClientsBeyondTheCapAreClosedAtOnceTheOthersAtTh
         peers.push_back(std::make_unique<Peer>(port));
         ASSERT_TRUE(peers.back()->connected());
         peers.back()->send("GET / HTTP/1.0\r\nX-Slow-0: " + std::string(4000, 'h') + "\r\n");
-        if (i % 32 == 31) runEventsFor(10); // lets the listener keep up with the backlog
+        if (i % 32 == 31)
+            runEventsFor(10); // lets the listener keep up with the backlog
     }
     const size_t beyondCap = peers.size() - HTTPServerAsync::maxConnections;
     ASSERT_TRUE(runEventsUntil([&] { return closedCount(peers) >= beyondCap; }));
-    for (auto& peer : peers) peer->send("X-Slow-1: " + std::string(4000, 'h') + "\r\n"); // still within every cap
+    for (auto& peer : peers)
+        peer->send("X-Slow-1: " + std::string(4000, 'h') + "\r\n"); // still within every cap
     runEventsFor(50);
     if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kTimeout * 3 / 4)) {
         EXPECT_EQ(closedCount(peers), beyondCap) << "the connections within the cap are held until their deadline";
     }
     ASSERT_TRUE(runEventsUntil([&] { return allClosed(peers); }, 4 * kTimeout));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeout));
-    for (auto& peer : peers) EXPECT_EQ(peer->received(), "") << "closed unanswered";
+    for (auto& peer : peers)
+        EXPECT_EQ(peer->received(), "") << "closed unanswered";
     EXPECT_EQ(handled.requests, 0);
 
     expectServed();
@@ -186,21 +192,25 @@ TEST_F(HTTPServerLimitsTest, OutOfDescriptorsTheListenerRestsThenServesAgain)
     const rlimit saved = limits;
     int highest = 0;
     for (int fd = 0; fd < 4096; ++fd)
-        if (::fcntl(fd, F_GETFD) >= 0) highest = fd;
+        if (::fcntl(fd, F_GETFD) >= 0)
+            highest = fd;
     limits.rlim_cur = rlim_t(highest) + 1;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limits), 0);
     std::vector<int> fillers;
-    for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        fillers.push_back(fd);
 
     runEventsFor(600);
     const int failed = handled.failedAccepts;
-    for (int fd : fillers) ::close(fd);
+    for (int fd : fillers)
+        ::close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_GE(failed, 1) << "the failed accept is reported";
     EXPECT_LE(failed, 12) << "the listener backs off instead of retrying at once";
     EXPECT_EQ(handled.requests, 1);
     ASSERT_TRUE(runEventsUntil([&] { return allClosed(peers); }));
-    for (auto& peer : peers) EXPECT_EQ(peer->received().substr(0, kOk.size()), kOk);
+    for (auto& peer : peers)
+        EXPECT_EQ(peer->received().substr(0, kOk.size()), kOk);
     expectServed();
 }

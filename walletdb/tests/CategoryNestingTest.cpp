@@ -27,7 +27,8 @@ void nest(CategoryList& root, int levels)
 int depthOf(const CategoryList& list)
 {
     int deepest = 0;
-    for (const Category* category : list) deepest = std::max(deepest, 1 + depthOf(category->getChildList()));
+    for (const Category* category : list)
+        deepest = std::max(deepest, 1 + depthOf(category->getChildList()));
     return deepest;
 }
 

@@ -2,8 +2,8 @@
 // no other user of the machine can make them be written somewhere else.
 #include "ModelTestSupport.h"
 
-#include "base/posix/PosixFileSystem.h"
 #include "base/QtStrings.h"
+#include "base/posix/PosixFileSystem.h"
 #include "walletdb/DDCardRec.h"
 #include "walletmodel/xml/WltXmlConverter.h"
 
@@ -80,8 +80,8 @@ TEST_F(PrivateFilesTest, WalletsBackupsExportsImportsAndAttachmentsAreTheOwnersA
         OpenWallet open(wallet);
         WalletError error(0);
         writeFile(folder.file("contract.pdf"), QByteArray(3000, 'c'));
-        ASSERT_TRUE(open.file.updateCardWithAttachment(cardId, CardAttachment(folder.file("contract.pdf"), false),
-                                                       &error));
+        ASSERT_TRUE(
+            open.file.updateCardWithAttachment(cardId, CardAttachment(folder.file("contract.pdf"), false), &error));
         ASSERT_TRUE(open.file.extractAttachmentForCard(cardId, folder.file("extracted.pdf"), &error));
         EXPECT_EQ(modeOf(folder.file("extracted.pdf")), 0600u);
 

@@ -28,7 +28,8 @@ constexpr char kScramble = 0x5a;
 std::string scrambled(std::string_view plain)
 {
     std::string text(plain);
-    for (char& c : text) c = char(c ^ kScramble);
+    for (char& c : text)
+        c = char(c ^ kScramble);
     return text;
 }
 
@@ -38,7 +39,8 @@ struct Secret {
     QString plain() const
     {
         std::string text = scrambledBytes;
-        for (char& c : text) c = char(c ^ kScramble);
+        for (char& c : text)
+            c = char(c ^ kScramble);
         QString value = QString::fromLatin1(text.data(), qsizetype(text.size()));
         std::memset(text.data(), 0, text.size());
         return value;
@@ -49,16 +51,19 @@ struct Secret {
 bool equals(const QString& text, const Secret& secret, bool prefixOnly = false)
 {
     const size_t length = secret.scrambledBytes.size();
-    if (size_t(text.size()) < length || (!prefixOnly && size_t(text.size()) != length)) return false;
+    if (size_t(text.size()) < length || (!prefixOnly && size_t(text.size()) != length))
+        return false;
     for (size_t i = 0; i < length; ++i)
-        if (text[qsizetype(i)].unicode() != char16_t(secret.scrambledBytes[i] ^ kScramble)) return false;
+        if (text[qsizetype(i)].unicode() != char16_t(secret.scrambledBytes[i] ^ kScramble))
+            return false;
     return true;
 }
 
 // Overwrites the characters of a string this code alone holds.
 void wipe(QString& text)
 {
-    if (text.isDetached() && !text.isEmpty()) std::memset(static_cast<void*>(text.data()), 0, size_t(text.size()) * 2);
+    if (text.isDetached() && !text.isEmpty())
+        std::memset(static_cast<void*>(text.data()), 0, size_t(text.size()) * 2);
     text.clear();
 }
 
@@ -68,7 +73,8 @@ bool inMemory(const Secret& secret)
 {
     std::ifstream maps("/proc/self/maps");
     const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    if (mem < 0) return false;
+    if (mem < 0)
+        return false;
     constexpr size_t kChunk = 1 << 20;
     const size_t overlap = secret.scrambledBytes.size() * 2;
     auto* buffer = static_cast<unsigned char*>(
@@ -84,20 +90,25 @@ bool inMemory(const Secret& secret)
     while (!found && std::getline(maps, line)) {
         unsigned long start = 0, end = 0;
         char permissions[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3) continue;
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, permissions) != 3)
+            continue;
         // Writable memory: the heap, anonymous mappings and stacks; the sanitizer's shadow
         // mappings are far larger than anything a test allocates.
-        if (permissions[0] != 'r' || permissions[1] != 'w' || end - start > (128ul << 20)) continue;
-        if (reinterpret_cast<unsigned long>(buffer) == start) continue;
+        if (permissions[0] != 'r' || permissions[1] != 'w' || end - start > (128ul << 20))
+            continue;
+        if (reinterpret_cast<unsigned long>(buffer) == start)
+            continue;
         for (unsigned long at = start; !found && at < end; at += kChunk) {
             const size_t length = std::min<unsigned long>(kChunk + overlap, end - at);
             const ssize_t got = pread(mem, buffer, length, off_t(at));
-            if (got < ssize_t(overlap)) continue;
+            if (got < ssize_t(overlap))
+                continue;
             const int first = static_cast<unsigned char>(secret.scrambledBytes[0] ^ kScramble);
             const unsigned char* last = buffer + size_t(got) - overlap;
             for (const unsigned char* next = buffer; !found && next <= last; ++next) {
                 next = static_cast<const unsigned char*>(std::memchr(next, first, size_t(last - next) + 1));
-                if (!next) break;
+                if (!next)
+                    break;
                 found = matchesAt(next);
             }
         }

@@ -102,12 +102,27 @@ void checkNesting(const xmlNode* root)
     }
 }
 
+// Whether a failure to store something means the wallet has no room left: no block numbers left
+// in the file, or none in the section that would take it.
+bool isFull(uint32_t result)
+{
+    return result == DBWallet::DBA_NO_MORE_SPACE || result == DBWallet::DBA_INVALID_BLOCK;
+}
+
 // A failure to store a card: the wallet may simply be full.
 [[noreturn]] void cardFailed(uint32_t result, const std::wstring& name)
 {
-    if (result == DBWallet::DBA_INVALID_BLOCK)
+    if (isFull(result))
         throw WltXmlConverter::Exception(L"The wallet is full: card \"%ls\" does not fit in it.", name.c_str());
     throw WltXmlConverter::Exception(L"Wallet exception %d on card \"%ls\"", int(result), name.c_str());
+}
+
+// A failure to store an embedded file: the wallet may simply be full.
+[[noreturn]] void fileFailed(uint32_t result, const std::wstring& name)
+{
+    if (isFull(result))
+        throw WltXmlConverter::Exception(L"The wallet is full: the file %ls does not fit in it.", name.c_str());
+    throw WltXmlConverter::Exception(L"Unable to SetEmbeddedFileFromData");
 }
 
 // The id, or a new one when it is taken already.
@@ -167,7 +182,7 @@ void WltXmlImporter::fill(DBWallet::WalletDatabase& wallet, const wchar_t* walle
 void WltXmlImporter::commit()
 {
     if (const uint32_t result = m_wallet->commit()) {
-        if (result == DBWallet::DBA_INVALID_BLOCK)
+        if (isFull(result))
             throw WltXmlConverter::Exception(L"The wallet is full: %ls cannot hold what the document holds.", m_walletPath);
         throw WltXmlConverter::Exception(L"Unable to commit changes to %ls (error %d)", m_walletPath, int(result));
     }
@@ -327,9 +342,10 @@ void WltXmlImporter::importFileData(DDCardRec& card, int slot, const xmlNode* em
         storeEncryptedRecord(card, slot, bytes, name);
         return;
     }
-    if (bytes.size() > DDCardRec::MAX_EMBEDDED_FILE ||
-        card.EmbedFileData(*m_wallet, slot, bytes.data(), bytes.size(), name.c_str(), true))
+    if (bytes.size() > DDCardRec::MAX_EMBEDDED_FILE)
         throw WltXmlConverter::Exception(L"Unable to SetEmbeddedFileFromData");
+    if (const uint32_t result = card.EmbedFileData(*m_wallet, slot, bytes.data(), bytes.size(), name.c_str(), true))
+        fileFailed(result, name);
 }
 
 void WltXmlImporter::storeEncryptedRecord(DDCardRec& card, int slot, const ByteBuffer& record, const std::wstring& name)
@@ -343,7 +359,7 @@ void WltXmlImporter::storeEncryptedRecord(DDCardRec& card, int slot, const ByteB
     if (!result)
         result = card.AttachEmbeddedRecord(*m_wallet, slot, record.data(), name.c_str());
     if (result)
-        throw WltXmlConverter::Exception(L"Unable to SetEmbeddedFileFromData");
+        fileFailed(result, name);
 }
 
 void WltXmlImporter::importFileAtPath(DDCardRec& card, int slot, const std::string& path, const std::wstring& name)

@@ -2,8 +2,8 @@
 // a link another user plants under the temporary's name, before or after it is made, is neither
 // written through nor renamed over the wallet. The upgraded wallet keeps the old file's mode.
 #include "base/testing/ScratchFolder.h"
-#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 #include "walletdb/tests/WalletTestSupport.h"
+#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
@@ -66,9 +66,8 @@ class UpgradeFileSafety : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        writeOlderCopy(folder.file("scratch.wlt"), path, 11, kPassword, [](Wallet& wallet) {
-            wallettest::addCategory(wallet, L"Everything");
-        });
+        writeOlderCopy(folder.file("scratch.wlt"), path, 11, kPassword,
+                       [](Wallet& wallet) { wallettest::addCategory(wallet, L"Everything"); });
         std::filesystem::remove(folder.file("scratch.wlt"));
         std::ofstream(utf8(victim)) << "the victim's own file";
         original = bytesOf(path);
@@ -88,8 +87,8 @@ protected:
     {
         EXPECT_EQ(bytesOf(path), original);
         EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::path(path)));
-        EXPECT_EQ(bytesOf(victim), (std::vector<uint8_t>{'t', 'h', 'e', ' ', 'v', 'i', 'c', 't', 'i', 'm', '\'', 's', ' ',
-                                                         'o', 'w', 'n', ' ', 'f', 'i', 'l', 'e'}));
+        EXPECT_EQ(bytesOf(victim), (std::vector<uint8_t>{'t', 'h', 'e', ' ', 'v', 'i', 'c', 't', 'i', 'm', '\'',
+                                                         's', ' ', 'o', 'w', 'n', ' ', 'f', 'i', 'l', 'e'}));
     }
 
     ScratchFolder folder;

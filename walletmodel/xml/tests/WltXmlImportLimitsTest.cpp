@@ -26,7 +26,8 @@ std::string nestedCategories(int levels)
     std::string xml = "<?xml version='1.0' encoding='UTF-8'?><walletInfo dataEncryptedInXml='false'><categories>";
     for (int level = 1; level <= levels; ++level)
         xml += "<category name='L" + std::to_string(level) + "' id='0x" + std::to_string(level) + "'>";
-    for (int level = 1; level <= levels; ++level) xml += "</category>";
+    for (int level = 1; level <= levels; ++level)
+        xml += "</category>";
     return xml + "</categories></walletInfo>";
 }
 
@@ -83,7 +84,8 @@ TEST(WltXmlImportLimits, CategoriesNestedDeeperThanAWalletHoldsAreRefusedBeforeA
     // One level more: refused with a message, the wallet there byte for byte as it was.
     const std::vector<char> before = contentOf(target);
     const std::wstring message = importMessage(nestedCategories(deepest + 1), target);
-    EXPECT_NE(message.find(L"nested more than 128 levels deep"), std::wstring::npos) << std::string(message.begin(), message.end());
+    EXPECT_NE(message.find(L"nested more than 128 levels deep"), std::wstring::npos)
+        << std::string(message.begin(), message.end());
     EXPECT_EQ(contentOf(target), before);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"target.wlt"}) << "no temporary left";
 }
@@ -95,8 +97,10 @@ TEST(WltXmlImportLimits, AHundredThousandLevelsAreRefusedWithoutCrashing)
     EXPECT_NE(importMessage(nestedCategories(100000), target).find(L"nested more than"), std::wstring::npos);
 
     std::string elements = "<?xml version='1.0'?><walletInfo dataEncryptedInXml='false'><categories>";
-    for (int level = 0; level < 100000; ++level) elements += "<x>";
-    for (int level = 0; level < 100000; ++level) elements += "</x>";
+    for (int level = 0; level < 100000; ++level)
+        elements += "<x>";
+    for (int level = 0; level < 100000; ++level)
+        elements += "</x>";
     elements += "</categories></walletInfo>";
     EXPECT_NE(importMessage(elements, target).find(L"elements are nested more than"), std::wstring::npos);
     EXPECT_TRUE(folder.names().empty());
@@ -131,4 +135,32 @@ TEST(WltXmlImportLimits, ADocumentLargerThanAWalletCanHoldIsRefusedUnread)
     bytes.push_back(' ');
     message = importMessage(bytes, target);
     EXPECT_EQ(message.rfind(L"The wallet is full", 0), 0u);
+}
+
+TEST(WltXmlImportLimits, AWalletThatFillsUpStopsTheImportWithAMessageSayingSo)
+{
+    // Six attachments of nearly 3 MB each: together more than the 16 MB a wallet holds, the
+    // document well within the size accepted.
+    std::string xml = "<?xml version='1.0'?><walletInfo dataEncryptedInXml='false'><categories>"
+                      "<category name='Files' id='0x1'><cards>";
+    std::string files = "<embeddedFiles>";
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    uint32_t state = 12345;
+    for (int i = 1; i <= 6; ++i) {
+        xml += "<card type='0' name='F" + std::to_string(i) + "'><embeddedFile filename='f" + std::to_string(i) +
+               ".bin' isGraphics='false' embeddedFileID='" + std::to_string(i) + "'/></card>";
+        std::string data(4 * 1000000, 'A');
+        for (char& c : data) {
+            state = state * 1103515245u + 12345u;
+            c = alphabet[(state >> 16) & 63];
+        }
+        files += "<file id='" + std::to_string(i) + "' data='" + data + "'/>";
+    }
+    xml += "</cards></category></categories>" + files + "</embeddedFiles></walletInfo>";
+
+    ScratchFolder folder;
+    const std::wstring target = folder.path(L"full.wlt");
+    const std::wstring message = importMessage(xml, target);
+    EXPECT_EQ(message.rfind(L"The wallet is full", 0), 0u) << std::string(message.begin(), message.end());
+    EXPECT_TRUE(folder.names().empty());
 }
