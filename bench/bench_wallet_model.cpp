@@ -47,6 +47,10 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 void openUnlockAndLoadTree(benchmark::State& state)
 {
+    if (benchWallet().isEmpty()) { // built before the timing
+        state.SkipWithError("cannot build the wallet");
+        return;
+    }
     for (auto _ : state) {
         WalletDatabaseFile file;
         if (!openAndLoad(file) || file.cardCount() != kCategories * kCardsPerCategory) {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <ctime>
@@ -159,8 +160,11 @@ QVariantMap NJ_TalonSystemInfo::systemInfo()
     const qulonglong free = nj_runContext ? qulonglong(nj_runContext->hostMemoryFree) : 0;
     info.insert(QStringLiteral("memory"), QVariantMap{{QStringLiteral("free"), free}, {QStringLiteral("size"), size}});
 
+    // The volume that holds (or will hold) the caches folder, which need not exist yet.
+    QString folder = cachesFolder();
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder) folder = QFileInfo(folder).path();
     struct statvfs volume {};
-    if (statvfs(QFile::encodeName(cachesFolder()).constData(), &volume) == 0) {
+    if (statvfs(QFile::encodeName(folder).constData(), &volume) == 0) {
         info.insert(QStringLiteral("disk"),
                     QVariantMap{{QStringLiteral("free"), qulonglong(volume.f_bavail) * volume.f_frsize},
                                 {QStringLiteral("size"), qulonglong(volume.f_blocks) * volume.f_frsize}});

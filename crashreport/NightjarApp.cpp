@@ -1,6 +1,7 @@
 #include "crashreport/NightjarApp.h"
 
 #include "crashreport/NJRunContextRecord.h"
+#include "crashreport/NightjarConfiguration.h"
 
 #include <QVariantList>
 
@@ -138,4 +139,12 @@ QVariantMap NJAppMemoryMetadataFromRunContext(const NJRunContext& context)
     }
     if (context.memoryFootprint != 0) metadata.insert(QStringLiteral("memoryUsage"), qulonglong(context.memoryFootprint));
     return metadata;
+}
+
+void NightjarApp::setValuesFromConfiguration(const NightjarConfiguration& configuration)
+{
+    if (configuration.appType) type = configuration.appType;
+    if (configuration.appVersion) version = configuration.appVersion;
+    if (configuration.bundleVersion) bundleVersion = configuration.bundleVersion;
+    if (configuration.releaseStage) releaseStage = configuration.releaseStage;
 }

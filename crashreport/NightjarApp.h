@@ -6,6 +6,7 @@
 #include <optional>
 
 struct NJRunContext;
+class NightjarConfiguration;
 
 // Where an event happened: the application.
 class NightjarApp {
@@ -16,6 +17,9 @@ public:
     // "user.state.app.codeBundleId", else the given one.
     static void populateFields(NightjarApp& app, const QVariantMap& report, const std::optional<QString>& codeBundleId);
     QVariantMap toDict() const;
+    // The configuration's app type, app version, bundle version and release stage, each only
+    // when the configuration has one.
+    void setValuesFromConfiguration(const NightjarConfiguration& configuration);
 
     std::optional<QString> binaryArch, bundleVersion, codeBundleId, dsymUuid, id, releaseStage, type, version;
 

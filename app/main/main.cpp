@@ -1,6 +1,8 @@
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
 #include "cardui/CardUiRegistration.h"
+#include "passgen/window/GeneratePasswordController.h"
+#include "passgen/window/PasswordGeneratorRegistration.h"
 
 #include <QTimer>
 
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
     // Closing the last window does not quit: the launch window comes back instead.
     application.setQuitOnLastWindowClosed(false);
     registerCardUi();
+    const auto passwordGenerator = registerPasswordGeneratorWindow();
     AppController controller;
     QObject::connect(&controller, &AppController::terminated, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);

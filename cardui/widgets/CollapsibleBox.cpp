@@ -70,7 +70,7 @@ void CollapsibleBox::resizeWindowBy(int heightChange)
     top->resize(top->width(), top->height() + heightChange);
 }
 
-void CollapsibleBox::animateViewAndSiblings(QWidget& view, const QRect& targetFrame)
+QAbstractAnimation* CollapsibleBox::animateViewAndSiblings(QWidget& view, const QRect& targetFrame)
 {
     const int change = targetFrame.bottom() - view.geometry().bottom();
     auto* group = new QParallelAnimationGroup(&view);
@@ -84,4 +84,5 @@ void CollapsibleBox::animateViewAndSiblings(QWidget& view, const QRect& targetFr
         add(*sibling, sibling->geometry().translated(0, change));
     add(view, targetFrame);
     group->start(QAbstractAnimation::DeleteWhenStopped);
+    return group;
 }

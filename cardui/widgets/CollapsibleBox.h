@@ -3,6 +3,7 @@
 #include <QSize>
 
 class CollapsibleBox;
+class QAbstractAnimation;
 
 // Decides whether a collapsible box animates itself; one that answers false takes over moving it.
 class CollapsibleBoxDelegate {
@@ -32,8 +33,8 @@ public:
     void setFrameSizeWithPinningToTopLeft(const QSize& size);
 
     // Moves the view to the frame and shifts by the same height every sibling that lies below
-    // it, in one animation of 0.25 s that does not block.
-    static void animateViewAndSiblings(QWidget& view, const QRect& targetFrame);
+    // it, in one animation of 0.25 s that does not block; the running animation is handed out.
+    static QAbstractAnimation* animateViewAndSiblings(QWidget& view, const QRect& targetFrame);
 
 private:
     void resizeWindowBy(int heightChange);

@@ -2,6 +2,7 @@
 #include "crashreport/NightjarDevice.h"
 
 #include "crashreport/NJRunContextRecord.h"
+#include "crashreport/NightjarConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,20 @@ TEST(App, DurationsFromACrashReport)
     EXPECT_EQ(NightjarAppWithState::appFromJson(app.toDict()).toDict(), app.toDict());
     EXPECT_EQ(NightjarApp().toDict(), (QVariantMap{{"dsymUUIDs", QVariantList{}}}));
     EXPECT_EQ(NJAppMetadataFromSystemInfo({{"system", QVariantMap{{"CFBundleExecutable", "kestrin"}}}}), (QVariantMap{{"name", "kestrin"}}));
+}
+
+TEST(App, ValuesFromTheConfiguration)
+{
+    NightjarApp app;
+    app.releaseStage = "beta";
+    app.version = "1";
+    NightjarConfiguration config(QString("key"));
+    config.releaseStage.reset();
+    config.appVersion = "2";
+    app.setValuesFromConfiguration(config);
+    EXPECT_EQ(app.releaseStage, QString("beta"));
+    EXPECT_EQ(app.version, QString("2"));
+    EXPECT_EQ(app.type, QString("linux"));
 }
 
 TEST(Device, FromACrashReportAndJson)

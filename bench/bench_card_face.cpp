@@ -1,0 +1,83 @@
+// Selecting another card in the wallet window's card column until its face is laid out and
+// painted, on a wallet of 10,000 cards of every type (200 categories of 50) beside one of 100.
+// Goal: a median of at most 10 ms, within 20 % of the small wallet's (no growth with the size).
+#include "BenchWallet.h"
+
+#include "cardui/CardViewController.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/CategoryObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kCardsPerCategory = 50;
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_card_face";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+const QString& benchWallet(int cards)
+{
+    static std::map<int, std::unique_ptr<BenchWallet>> wallets;
+    auto& wallet = wallets[cards];
+    if (!wallet)
+        wallet = std::make_unique<BenchWallet>(QString("card-face-%1.wlt").arg(cards), cards / kCardsPerCategory,
+                                               kCardsPerCategory);
+    return wallet->path;
+}
+
+void selectCardUntilPainted(benchmark::State& state)
+{
+    application();
+    WalletDatabaseFile file;
+    if (!file.open(benchWallet(int(state.range(0))), QString()) ||
+        !file.providePassword(QString::fromWCharArray(kBenchPassword)) || !file.loadCategories()) {
+        state.SkipWithError("cannot load the wallet");
+        return;
+    }
+    std::vector<WalletObject*> cards;
+    for (const auto& category : file.categories())
+        for (const auto& card : *category->children())
+            cards.push_back(card.get());
+    {
+        CardViewController controller(file);
+        CardLayoutView& view = controller.layoutView();
+        view.resize(400, 300);
+        QImage canvas(view.size(), QImage::Format_ARGB32_Premultiplied);
+        size_t next = 0;
+        for (auto _ : state) {
+            controller.showWalletObject(cards[next]);
+            next = (next + 997) % cards.size();
+            QPainter painter(&canvas);
+            view.drawRect(painter, QRectF(canvas.rect()));
+        }
+    }
+    file.close();
+}
+
+BENCHMARK(selectCardUntilPainted)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

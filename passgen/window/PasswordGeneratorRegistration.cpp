@@ -1,0 +1,11 @@
+#include "passgen/window/PasswordGeneratorRegistration.h"
+
+#include "app/services/NeighbourServices.h"
+#include "passgen/window/GeneratePasswordController.h"
+
+std::unique_ptr<GeneratePasswordController> registerPasswordGeneratorWindow()
+{
+    auto controller = std::make_unique<GeneratePasswordController>();
+    NeighbourServices::registerPasswordGenerator(controller.get());
+    return controller;
+}
