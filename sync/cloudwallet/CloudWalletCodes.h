@@ -15,6 +15,7 @@ enum CloudWalletCode : int32_t {
     kInflateFailed = 8005,
     kDeflateFailed = 8006,
     kEncryptFailed = 8007,
+    kNoRandomBytes = 8008,
     kWrongPassword = 8009,
     kNoNewKey = 8010,
     // The sectioned format.

@@ -1,0 +1,46 @@
+// Loads a container from the fuzzer's bytes, unlocks it with fixed password bytes and extracts
+// it: every answer must be a code, never a crash or a read past the data.
+#include "base/PlatformFactory.h"
+#include "sync/cloudwallet/CloudWallet.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The password bytes the seeds were written with.
+constexpr uint8_t kPasswordBytes[16] = {'c', 'l', 'o', 'u', 'd', '-', 'w', 'a', 'l', 'l', 'e', 't', '-', 'f', 'u', 'z'};
+
+std::string scratchFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = "/tmp/cloudwallet-fuzz-XXXXXX";
+        if (const char* tmp = std::getenv("TMPDIR"))
+            pattern = std::string(tmp) + "/cloudwallet-fuzz-XXXXXX";
+        return std::string(mkdtemp(pattern.data()) ? pattern : "/tmp");
+    }();
+    return folder;
+}
+
+std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string container = scratchFolder() + "/input.cwlt";
+    const std::string target = scratchFolder() + "/output.wlt";
+    if (FILE* file = std::fopen(container.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    const cpplib::TCRefPtr<cpplib::FileSystem> fs = GetPlatform()->getFileSystem();
+    cpplib::TCRefPtr<Sync::CloudWallet> wallet = new Sync::CloudWallet(fs->makeFile(wide(container).c_str()), 1);
+    if (wallet->load() == 0 && wallet->unlock(kPasswordBytes, sizeof kPasswordBytes) == 0)
+        wallet->extractWallet(fs->makeFile(wide(target).c_str()));
+    std::remove(container.c_str());
+    std::remove(target.c_str());
+    return 0;
+}

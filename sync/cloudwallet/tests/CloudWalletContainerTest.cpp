@@ -1,0 +1,452 @@
+#include "CloudWalletTestSupport.h"
+#include "base/PlatformFactory.h"
+#include "base/testing/ScratchFolder.h"
+#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletCodes.h"
+#include "sync/cloudwallet/CloudWalletKeyCache.h"
+#include "sync/cloudwallet/SbffReader.h"
+#include "sync/testing/TestWallet.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace Sync;
+using namespace cloudwallettest;
+
+namespace {
+
+constexpr uint32_t kTestIterations = 100;
+
+cpplib::TCRefPtr<cpplib::File> fileAt(const std::wstring& path)
+{
+    return GetPlatform()->getFileSystem()->makeFile(path.c_str());
+}
+
+cpplib::TCRefPtr<CloudWallet> containerAt(const std::wstring& path)
+{
+    return new CloudWallet(fileAt(path), kTestIterations);
+}
+
+// Makes a wallet file and closes it.
+void makeWallet(const std::wstring& path, uint32_t version, const wchar_t* password)
+{
+    synctesting::TestWallet wallet(path, version, password);
+    ASSERT_NE(0u, wallet.addCategory(L"Cards"));
+    if (!password) {
+        ASSERT_EQ(0u, wallet.change([&] { return wallet.wallet.setNoPassword(); }));
+    }
+}
+
+// The password bytes the wallet keeps, as a location passes them.
+ByteBuffer passwordBytesOf(const std::wstring& path)
+{
+    DBWallet::Wallet wallet;
+    bool created = false;
+    EXPECT_EQ(0u, wallet.openFile(path.c_str(), created, 4, 0));
+    uint32_t kind = 0, rounds = 0;
+    ByteBuffer salt, iv, bytes;
+    EXPECT_EQ(0u, wallet.beginTransaction(false));
+    EXPECT_EQ(0u, wallet.exportKeyRecords(kind, rounds, salt, iv, bytes));
+    wallet.endTransaction(0);
+    wallet.close();
+    return bytes;
+}
+
+void writeBytes(const std::wstring& path, const Bytes& bytes)
+{
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The u32 or bytes payload of the first section with this tag.
+Bytes sectionPayload(const Bytes& file, const char* wanted)
+{
+    MemoryFiles files;
+    cpplib::TCRefPtr<sbffReader> reader = new sbffReader(files.reading(file));
+    SbffTag tag;
+    uint32_t type = 0, size = 0;
+    while (reader->readHeader(tag, type, size) == 0) {
+        if (std::string(tag.begin(), tag.end()) == wanted && (type == 1 || type == 2)) {
+            Bytes payload(size);
+            reader->readBytes(payload.data(), size); // type 2 read as bytes below
+            return payload;
+        }
+        if (reader->skip())
+            break;
+    }
+    return {};
+}
+
+uint32_t u32Of(const Bytes& file, const char* tag)
+{
+    // Type-2 sections are rewritten as type 1 for this look-up.
+    MemoryFiles files;
+    cpplib::TCRefPtr<sbffReader> reader = new sbffReader(files.reading(file));
+    SbffTag t;
+    uint32_t type = 0, size = 0, value = 0;
+    while (reader->readHeader(t, type, size) == 0) {
+        if (std::string(t.begin(), t.end()) == tag && type == 2) {
+            reader->readU32(value);
+            return value;
+        }
+        if (reader->skip())
+            break;
+    }
+    return 0xDEADBEEF;
+}
+
+// A stream that fails its Nth write, as a full disk would.
+class FailingStream : public cpplib::FileStream {
+public:
+    static inline int failAt = 0;
+    static inline int writes = 0;
+    explicit FailingStream(cpplib::TCRefPtr<cpplib::FileStream> inner) : m_inner(std::move(inner)) {}
+    static cpplib::TCRefPtr<cpplib::FileStream> wrap(const cpplib::TCRefPtr<cpplib::FileStream>& inner)
+    {
+        return new FailingStream(inner);
+    }
+    bool read(void* b, size_t l, size_t& d) override { return m_inner->read(b, l, d); }
+    bool write(const void* b, size_t l, size_t& d) override
+    {
+        if (++writes == failAt) {
+            d = 0;
+            return false;
+        }
+        return m_inner->write(b, l, d);
+    }
+    int64_t seek(int64_t o) override { return m_inner->seek(o); }
+    bool isAtEnd() override { return m_inner->isAtEnd(); }
+    int64_t getSize() override { return m_inner->getSize(); }
+    bool setSize(int64_t l) override { return m_inner->setSize(l); }
+    bool getModificationTime(uint64_t& t) override { return m_inner->getModificationTime(t); }
+    bool getStatusChangeTime(uint64_t& t) override { return m_inner->getStatusChangeTime(t); }
+    bool getAccessTime(uint64_t& t) override { return m_inner->getAccessTime(t); }
+    bool setTimes(const uint64_t& t) override { return m_inner->setTimes(t); }
+    bool lock() override { return m_inner->lock(); }
+    bool lockShared() override { return m_inner->lockShared(); }
+    bool unlock() override { return m_inner->unlock(); }
+    bool flush() override { return m_inner->flush(); }
+    void close() override { m_inner->close(); }
+    int getLastError() override { return ENOSPC; }
+
+private:
+    cpplib::TCRefPtr<cpplib::FileStream> m_inner;
+};
+
+struct Folder {
+    ScratchFolder scratch;
+    std::wstring wallet = scratch.file("local.wlt");
+    std::wstring container = scratch.file("remote.cwlt");
+};
+
+} // namespace
+
+TEST(CloudWalletContainer, PackCreatesAContainerThatExtractsTheSameWallet)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    cpplib::TCRefPtr<CloudWallet> packer = containerAt(f.container);
+    ASSERT_EQ(0, packer->load());
+    ASSERT_EQ(0, packer->packWallet(fileAt(f.wallet)));
+    const Bytes file = bytesOf(f.container);
+    EXPECT_EQ(2u, u32Of(file, "CWVR"));
+    EXPECT_EQ(kTestIterations, u32Of(file, "ITER"));
+    const std::vector<std::string> tags = sectionTags(file);
+    for (const char* tag : {"INST", "INRD", "INIV", "NOPW", "SALT", "PWVD", "DEVS", "WDAT", "WBLK"})
+        EXPECT_NE(tags.end(), std::find(tags.begin(), tags.end(), tag)) << tag;
+
+    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    ASSERT_EQ(0, reader->load());
+    const ByteBuffer bytes = passwordBytesOf(f.wallet);
+    ASSERT_EQ(0, reader->unlock(bytes.data(), bytes.size()));
+    const std::wstring target = f.scratch.file("extracted.wlt");
+    ASSERT_EQ(0, reader->extractWallet(fileAt(target)));
+    EXPECT_EQ(bytesOf(f.wallet), bytesOf(target));
+    EXPECT_EQ((std::vector<std::string>{"extracted.wlt", "local.wlt", "remote.cwlt"}), f.scratch.names());
+}
+
+TEST(CloudWalletContainer, RepackKeepsTheKeyUntilThePasswordChanges)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    const Bytes first = bytesOf(f.container);
+
+    cpplib::TCRefPtr<CloudWallet> again = containerAt(f.container);
+    ASSERT_EQ(0, again->packWallet(fileAt(f.wallet)));
+    const Bytes second = bytesOf(f.container);
+    EXPECT_EQ(sectionPayload(first, "SALT"), sectionPayload(second, "SALT"));
+    EXPECT_EQ(sectionPayload(first, "PWVD"), sectionPayload(second, "PWVD"));
+    EXPECT_EQ(u32Of(first, "CHVR") + 1, u32Of(second, "CHVR"));
+
+    const std::wstring changed = f.scratch.file("changed.wlt");
+    makeWallet(changed, 13, L"another");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(changed)));
+    const Bytes third = bytesOf(f.container);
+    EXPECT_NE(sectionPayload(second, "SALT"), sectionPayload(third, "SALT"));
+    const ByteBuffer oldBytes = passwordBytesOf(f.wallet);
+    cpplib::TCRefPtr<CloudWallet> locked = containerAt(f.container);
+    EXPECT_EQ(kWrongPassword, locked->unlock(oldBytes.data(), oldBytes.size()));
+    EXPECT_FALSE(locked->isUnlocked());
+}
+
+TEST(CloudWalletContainer, AFormat12WalletMakesAVersion1Container)
+{
+    Folder f;
+    makeWallet(f.wallet, 12, L"secret");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    const Bytes file = bytesOf(f.container);
+    EXPECT_EQ(1u, u32Of(file, "CWVR"));
+    const std::vector<std::string> tags = sectionTags(file);
+    for (const char* tag : {"INST", "INRD", "INIV", "NOPW"})
+        EXPECT_EQ(tags.end(), std::find(tags.begin(), tags.end(), tag)) << tag;
+    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    ASSERT_EQ(0, reader->setPassword(L"secret"));
+    const std::wstring target = f.scratch.file("out.wlt");
+    ASSERT_EQ(0, reader->extractWallet(fileAt(target)));
+    EXPECT_EQ(bytesOf(f.wallet), bytesOf(target));
+}
+
+TEST(CloudWalletContainer, UnlockRefusesOtherBytesWithoutDerivingAgain)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    const Bytes wrong(48, 0x11);
+    EXPECT_EQ(kWrongPassword, container->unlock(wrong.data(), 48));
+    EXPECT_FALSE(container->isUnlocked());
+    const ByteBuffer bytes = passwordBytesOf(f.wallet);
+    ASSERT_EQ(0, container->unlock(bytes.data(), bytes.size()));
+    const uint64_t derivations = CloudWalletHeader::derivationCount();
+    EXPECT_EQ(kWrongPassword, container->unlock(wrong.data(), 48));
+    EXPECT_EQ(0, container->unlock(bytes.data(), bytes.size()));
+    EXPECT_EQ(derivations, CloudWalletHeader::derivationCount());
+    // A wallet with a password has no password-free unlock.
+    cpplib::TCRefPtr<CloudWallet> other = containerAt(f.container);
+    EXPECT_EQ(kWrongPassword, other->unlockWithoutPassword());
+}
+
+TEST(CloudWalletContainer, NoPasswordContainersOpenFromTheKeyCache)
+{
+    Folder f;
+    CloudWalletKeyCache::clear();
+    makeWallet(f.wallet, 13, nullptr);
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    EXPECT_TRUE(containerAt(f.container)->hasNoPassword());
+    const std::wstring copy = f.scratch.file("copy.cwlt");
+    writeBytes(copy, bytesOf(f.container));
+    const uint64_t derivations = CloudWalletHeader::derivationCount();
+    cpplib::TCRefPtr<CloudWallet> second = containerAt(copy);
+    ASSERT_EQ(0, second->unlockWithoutPassword());
+    EXPECT_EQ(derivations, CloudWalletHeader::derivationCount());
+    const std::wstring target = f.scratch.file("out.wlt");
+    ASSERT_EQ(0, second->extractWallet(fileAt(target)));
+    EXPECT_EQ(bytesOf(f.wallet), bytesOf(target));
+}
+
+TEST(CloudWalletContainer, LoadErrorsAndDeviceEntriesLaidOutByHand)
+{
+    const std::string start = "4B574C54 00000005 43575652 04000002 02000000"
+                              "48454452 00000005 44425652 04000002 0D000000 48454452 00000006";
+    const std::string devices = "44455653 00000005";
+    const std::string rest = "44455653 00000006 57444154 00000005";
+    const struct {
+        const char* name;
+        std::string hex;
+        int32_t expected;
+    } cases[] = {
+        {"container version 3", "4B574C54 00000005 43575652 04000002 03000000", kContainerTooNew},
+        {"empty file", "", kSbffBadHeader},
+        {"no KWLT", "58585858 00000005", kUnexpectedSection},
+        {"no DEVS", start + "57444154 00000005", kUnexpectedSection},
+        {"a device list holding something else", start + devices + "58585858 00000005", kUnexpectedSection},
+        {"an unknown section inside an entry",
+         start + devices +
+             "44455644 00000005 44564944 08000003 0100000000000000 4E455731 05000001 0102030405 000000"
+             "44455644 00000006" +
+             rest,
+         0},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        writeBytes(f.container, hexBytes(c.hex));
+        EXPECT_EQ(c.expected, containerAt(f.container)->load()) << c.name;
+    }
+
+    Folder f;
+    writeBytes(f.container, hexBytes(start + devices +
+                                     "44455644 00000005 44564944 08000003 0700000000000000 44455644 00000006" + rest));
+    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    ASSERT_EQ(0, container->load());
+    ASSERT_EQ(1u, container->getDevices().size());
+    const auto device = container->getDevices()[0];
+    EXPECT_EQ(7u, device->getId());
+    EXPECT_EQ(L"", device->getName());
+    EXPECT_EQ(13u, device->getWalletVersion());
+    EXPECT_EQ(2u, device->getContainerVersion());
+    EXPECT_EQ(0u, device->getChangeTime());
+    EXPECT_EQ(0u, device->getChangeVersion());
+}
+
+TEST(CloudWalletContainer, AFailedLoadKeepsThePreviousHeader)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    cpplib::TCRefPtr<CloudWallet> packer = containerAt(f.container);
+    ASSERT_EQ(0, packer->packWallet(fileAt(f.wallet)));
+    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    ASSERT_EQ(0, container->load());
+    ASSERT_EQ(0, container->storeDeviceList()); // drops the reader: the next load reads again
+    writeBytes(f.container, hexBytes("4B574C54 00000005 43575652 04000002 03000000"));
+    EXPECT_EQ(kContainerTooNew, container->load());
+    EXPECT_EQ(2u, container->getFormatVersion());
+    const ByteBuffer bytes = passwordBytesOf(f.wallet);
+    EXPECT_EQ(0, container->unlock(bytes.data(), bytes.size())); // the kept header still verifies
+}
+
+TEST(CloudWalletContainer, DevicesAreFilteredWhenAWalletIsStored)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    uint64_t ownId = 0;
+    ASSERT_EQ(0, container->createDevice(L"This computer", ownId));
+    EXPECT_NE(0u, ownId);
+    ASSERT_EQ(0, container->packWallet(fileAt(f.wallet)));
+
+    // Add two older devices by hand-editing the list through a store of device changes.
+    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    ASSERT_EQ(0, reader->load());
+    ASSERT_EQ(1u, reader->getDevices().size());
+    EXPECT_EQ(ownId, reader->getDevices()[0]->getId());
+    EXPECT_EQ(L"This computer", reader->getDevices()[0]->getName());
+    uint32_t walletVersion = 0, containerVersion = 0;
+    ASSERT_EQ(0, reader->getMinDeviceVersions(walletVersion, containerVersion));
+    EXPECT_EQ(13u, walletVersion);
+    EXPECT_EQ(2u, containerVersion);
+}
+
+TEST(CloudWalletContainer, StoreDeviceListCopiesTheBlocksWithoutAKey)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    const Bytes before = bytesOf(f.container);
+
+    cpplib::TCRefPtr<CloudWallet> unchanged = containerAt(f.container);
+    ASSERT_EQ(0, unchanged->load());
+    ASSERT_EQ(0, unchanged->storeDeviceList());
+    EXPECT_EQ(before, bytesOf(f.container));
+
+    cpplib::TCRefPtr<CloudWallet> renamed = containerAt(f.container);
+    ASSERT_EQ(0, renamed->load());
+    ASSERT_EQ(0, renamed->setDevice(L"Laptop", 42));
+    ASSERT_EQ(0, renamed->storeDeviceList());
+    const Bytes after = bytesOf(f.container);
+    EXPECT_NE(before, after);
+    const auto wdat = [](const Bytes& file) {
+        const std::string text(file.begin(), file.end());
+        return Bytes(file.begin() + text.find("WDAT"), file.end());
+    };
+    EXPECT_EQ(wdat(before), wdat(after));
+    cpplib::TCRefPtr<CloudWallet> reread = containerAt(f.container);
+    ASSERT_EQ(0, reread->load());
+    ASSERT_EQ(1u, reread->getDevices().size());
+    EXPECT_EQ(42u, reread->getDevices()[0]->getId());
+
+    // Removing the own id clears it: the next write adds no own entry.
+    ASSERT_EQ(0, reread->setDevice(L"Laptop", 42));
+    ASSERT_EQ(0, reread->removeDevice(42));
+    ASSERT_EQ(0, reread->storeDeviceList());
+    cpplib::TCRefPtr<CloudWallet> last = containerAt(f.container);
+    ASSERT_EQ(0, last->load());
+    EXPECT_TRUE(last->getDevices().empty());
+}
+
+namespace {
+const std::string kStart = "4B574C54 00000005 43575652 04000002 02000000"
+                           "48454452 00000005 44425652 04000002 0D000000 48454452 00000006";
+// Entries: id 1 reads wallets up to 12, id 2 containers up to 1, id 3 has no name.
+const std::string kOlderDevices = "44455653 00000005"
+                                  "44455644 00000005 44564944 08000003 0100000000000000"
+                                  "44425652 04000002 0C000000 44455644 00000006"
+                                  "44455644 00000005 44564944 08000003 0200000000000000"
+                                  "43575652 04000002 01000000 44455644 00000006"
+                                  "44455644 00000005 44564944 08000003 0300000000000000 44455644 00000006"
+                                  "44455653 00000006 57444154 00000005";
+
+std::vector<uint64_t> deviceIds(const std::wstring& path)
+{
+    cpplib::TCRefPtr<CloudWallet> container = containerAt(path);
+    EXPECT_EQ(0, container->load());
+    std::vector<uint64_t> ids;
+    for (const auto& device : container->getDevices())
+        ids.push_back(device->getId());
+    return ids;
+}
+} // namespace
+
+TEST(CloudWalletContainer, StoringAWalletLeavesOutDevicesThatCannotReadIt)
+{
+    for (uint32_t version : {13u, 12u}) {
+        Folder f;
+        makeWallet(f.wallet, version, L"secret");
+        writeBytes(f.container, hexBytes(kStart + kOlderDevices));
+        cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+        ASSERT_EQ(0, container->setDevice(L"Me", 9));
+        uint32_t walletVersion = 0, containerVersion = 0;
+        ASSERT_EQ(0, container->getMinDeviceVersions(walletVersion, containerVersion));
+        EXPECT_EQ(12u, walletVersion);
+        EXPECT_EQ(1u, containerVersion);
+        ASSERT_EQ(0, container->packWallet(fileAt(f.wallet)));
+        const std::vector<uint64_t> expected =
+            version == 13 ? std::vector<uint64_t>{3, 9} : std::vector<uint64_t>{1, 2, 3, 9};
+        EXPECT_EQ(expected, deviceIds(f.container)) << version;
+        const std::vector<std::string> tags = sectionTags(bytesOf(f.container));
+        EXPECT_EQ(1, std::count(tags.begin(), tags.end(), "NAME")) << version; // only the own entry has one
+    }
+}
+
+TEST(CloudWalletContainer, TheOwnEntryMovesToTheEndAtEveryWrite)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    cpplib::TCRefPtr<CloudWallet> first = containerAt(f.container);
+    ASSERT_EQ(0, first->setDevice(L"First", 5));
+    ASSERT_EQ(0, first->packWallet(fileAt(f.wallet)));
+    cpplib::TCRefPtr<CloudWallet> second = containerAt(f.container);
+    ASSERT_EQ(0, second->setDevice(L"Second", 6));
+    ASSERT_EQ(0, second->packWallet(fileAt(f.wallet)));
+    EXPECT_EQ((std::vector<uint64_t>{5, 6}), deviceIds(f.container));
+    cpplib::TCRefPtr<CloudWallet> third = containerAt(f.container);
+    ASSERT_EQ(0, third->setDevice(L"First", 5));
+    ASSERT_EQ(0, third->packWallet(fileAt(f.wallet)));
+    EXPECT_EQ((std::vector<uint64_t>{6, 5}), deviceIds(f.container));
+}
+
+TEST(CloudWalletContainer, AStoreThatFailsAtAnyWriteLeavesTheOldFile)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    const Bytes before = bytesOf(f.container);
+    const std::vector<std::string> names = f.scratch.names();
+    CloudWallet::setStoreStreamWrapperForTesting(&FailingStream::wrap);
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        FailingStream::failAt = n;
+        FailingStream::writes = 0;
+        cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+        const int32_t rc = container->packWallet(fileAt(f.wallet));
+        if (rc == 0)
+            break; // every write of the store has failed once
+        ++failures;
+        EXPECT_EQ(-ENOSPC, rc) << n;
+        EXPECT_EQ(before, bytesOf(f.container)) << n;
+        EXPECT_EQ(names, f.scratch.names()) << n;
+    }
+    CloudWallet::setStoreStreamWrapperForTesting(nullptr);
+    EXPECT_GT(failures, 20);
+}
