@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -57,6 +58,7 @@ public:
         else
             dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!panel.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+        if (!panel.nameFieldLabel.isEmpty()) dialog.setLabelText(QFileDialog::FileName, panel.nameFieldLabel);
         QStringList patterns;
         for (const QString& type : panel.allowedFileTypes)
             patterns << QStringLiteral("*.") + type;
@@ -64,8 +66,12 @@ public:
         if (save && !panel.allowedFileTypes.isEmpty()) dialog.setDefaultSuffix(panel.allowedFileTypes.first());
         if (!panel.fileName.isEmpty()) dialog.selectFile(panel.fileName);
         if (panel.parentWindow) dialog.setWindowModality(Qt::WindowModal);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-        return dialog.selectedFiles().first();
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && panel.accessoryView)
+            grid->addWidget(panel.accessoryView, grid->rowCount(), 0, 1, grid->columnCount());
+        const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        // The accessory belongs to the caller, not to the dialog that ends here.
+        if (panel.accessoryView) panel.accessoryView->setParent(nullptr);
+        return accepted ? dialog.selectedFiles().first() : QString();
     }
 };
 

@@ -14,6 +14,7 @@ struct FilePanel {
     QString title;
     QString prompt;
     QString message;
+    QString nameFieldLabel; // the label of the name field of a save panel
     QString directory;
     QString fileName;
     QStringList allowedFileTypes; // extensions without the dot; empty: any file
@@ -21,6 +22,7 @@ struct FilePanel {
     bool canChooseDirectories = false;
     std::function<bool(const QString& path)> validate;
     QWidget* parentWindow = nullptr; // a sheet of that window when given
+    QWidget* accessoryView = nullptr; // shown below the file chooser; stays the caller's
 
     // The chosen path, or null when the user cancelled.
     QString run() const;

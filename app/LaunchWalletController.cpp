@@ -65,6 +65,7 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     QPushButton* syncManager = addButton(*footer, tr("Sync Manager\u2026"), "syncManagerButton");
     syncManager->setEnabled(NeighbourServices::syncWindows() != nullptr);
     footer->addStretch(1);
+    m_newWalletButton = addButton(*footer, tr("New Wallet…"), "newWalletButton");
     QPushButton* quit = addButton(*footer, tr("Quit"), "quitButton");
     QPushButton* browse = addButton(*footer, tr("Open Other\u2026"), "browseButton");
     QPushButton* open = addButton(*footer, tr("Open"), "openButton");
@@ -73,6 +74,7 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
 
     connect(open, &QPushButton::clicked, this, &LaunchWalletController::openSelectedWallet);
     connect(browse, &QPushButton::clicked, this, &LaunchWalletController::browseForWallet);
+    connect(m_newWalletButton, &QPushButton::clicked, this, &LaunchWalletController::createNewWallet);
     connect(quit, &QPushButton::clicked, this, [] {
         if (AppController* app = AppController::shared()) app->terminate();
     });
@@ -87,6 +89,7 @@ void LaunchWalletController::showLaunchWalletWindow()
 {
     reloadRecentWallets();
     if (m_table->count() > 0) m_table->setCurrentRow(0);
+    m_newWalletButton->setHidden(m_table->count() > 0);
     show();
     raise();
     activateWindow();
@@ -157,6 +160,12 @@ void LaunchWalletController::browseForWallet()
     if (path.isNull()) return;
     close();
     openURL(QUrl::fromLocalFile(path));
+}
+
+void LaunchWalletController::createNewWallet()
+{
+    close();
+    m_controller.newDocument(this);
 }
 
 void LaunchWalletController::openURL(const QUrl& url)

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QListWidget;
+class QPushButton;
 class WalletDocumentController;
 
 // The window shown while no wallet is open: the recent wallets, Open, Open Other…, Sync Manager
@@ -18,6 +19,8 @@ public:
     void openSelectedWallet();
     void openSelectedRecentWallet();
     void browseForWallet();
+    // Closes this window and asks for a new wallet; Cancel brings the window back.
+    void createNewWallet();
     QListWidget* recentWalletsTable() const { return m_table; }
 
 protected:
@@ -32,4 +35,5 @@ private:
     QList<QUrl> m_recentDocumentUrls;
     QListWidget* m_table;
     QLabel* m_cloudWalletLink;
+    QPushButton* m_newWalletButton;
 };

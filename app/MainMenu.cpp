@@ -26,6 +26,8 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
 {
     QMenuBar* bar = window.menuBar();
     QMenu* file = bar->addMenu(tr("&File"));
+    QAction* newWallet = add(*file, tr("New Wallet…"), "newWalletAction");
+    newWallet->setShortcut(QKeySequence::New);
     QAction* open = add(*file, tr("Open\u2026"), "openAction");
     open->setShortcut(QKeySequence::Open);
     m_recentMenu = file->addMenu(tr("Open Recent"));
@@ -33,6 +35,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     file->addSeparator();
     QAction* close = add(*file, tr("Close"), "closeAction");
     close->setShortcut(QKeySequence::Close);
+    QAction* saveAs = add(*file, tr("Save As\u2026"), "saveAsAction");
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
     file->addSeparator();
     QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
     quit->setShortcut(QKeySequence::Quit);
@@ -80,8 +85,17 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(open, &QAction::triggered, this, [app] {
         if (app()) app()->documentController().openDocument();
     });
+    connect(newWallet, &QAction::triggered, this, [app] {
+        if (app()) app()->documentController().newDocument(nullptr);
+    });
     connect(close, &QAction::triggered, this, [doc] {
         if (doc) doc->close();
+    });
+    connect(saveAs, &QAction::triggered, this, [doc] {
+        if (doc) doc->doSaveAsKestrinFile();
+    });
+    connect(backups, &QAction::triggered, this, [app] {
+        if (app()) app()->openBackupsFolder();
     });
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc) doc->lockWallet();
@@ -139,7 +153,7 @@ void MainMenu::validate()
             enabled = m_document && m_document->undoManager().canUndo();
         else if (name == "redoAction")
             enabled = m_document && m_document->undoManager().canRedo();
-        else if (name == "closeAction" || name == "lockAction")
+        else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

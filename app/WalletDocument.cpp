@@ -2,6 +2,7 @@
 
 #include "app/Alert.h"
 #include "app/AppSeams.h"
+#include "app/AutomaticBackup.h"
 #include "app/BlockRunning.h"
 #include "app/EnterPasswordController.h"
 #include "app/FirstCard.h"
@@ -35,6 +36,7 @@ ErrorObject unimplemented()
 WalletDocument::WalletDocument(QObject* parent) : QObject(parent)
 {
     m_walletFile.setModelHost(this);
+    startAutolockTimer();
 }
 
 WalletDocument::~WalletDocument()
@@ -233,6 +235,7 @@ void WalletDocument::close()
     if (!m_closeAlreadyCalled) {
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
+        stopAutolockTimer();
         if (m_window) m_window->saveFrame();
         if (UserPreferences::enableClearPasteboardOnClose()) QGuiApplication::clipboard()->clear();
         PassCache::appCache().removePasswordForUrl(url);
@@ -241,6 +244,8 @@ void WalletDocument::close()
             m_walletFile.compactForClose();
             m_walletFile.close();
         }
+        if (!UserPreferences::disableAutomaticBackup() && url.isLocalFile())
+            AutomaticBackup::doAutomaticBackup(url.toLocalFile());
     }
     if (m_window) {
         m_window->hide();

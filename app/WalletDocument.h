@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAction;
+class QTimer;
 
 // One open wallet: it owns the wallet file and its window, opens and unlocks the file, never
 // saves through the document machinery (every edit is committed by the wallet file at once) and
@@ -42,6 +43,9 @@ public:
     bool revertToContentsOfURL(const QUrl& url, ErrorObject* error);
     bool isDocumentEdited() const { return false; }
 
+    // File > Save As…: a copy of the wallet file under another name; the copy is not opened.
+    void doSaveAsKestrinFile();
+
     void setPassword(const QString& password) { m_walletFile.setPassword(password); }
     void setPasswordHint(const QString& hint) { m_walletFile.setPasswordHint(hint); }
     void setNoPassword() { m_walletFile.setNoPassword(); }
@@ -65,6 +69,13 @@ public:
     void close();
     bool isClosed() const { return m_closeAlreadyCalled; }
 
+    // The auto-lock: each tick of the 1-second timer posts the idle notification; on every one
+    // (from any document) the check closes the wallet, or quits, once its time-out has passed.
+    void postWalletIdleNotification();
+    void checkIdleTimeForAutolock();
+    void autolock();
+    const QTimer* walletAutolockTimer() const { return m_walletAutolockTimer; }
+
     // The model's host.
     UndoManager& undoManager() override { return m_undoManager; }
     // The document rebuilds no objects of its own yet, so the model's setters always register.
@@ -79,6 +90,9 @@ signals:
     void selectionChanged();
 
 private:
+    void startAutolockTimer();
+    void stopAutolockTimer();
+    bool isIdleTimeOver();
     void showLockedOutAlert(int64_t secondsLeft);
     bool convertIfNeeded(ErrorObject* error);
     void presentError(const ErrorObject& error);
@@ -88,4 +102,6 @@ private:
     QUrl m_fileURL;
     QPointer<WalletWindow> m_window;
     bool m_closeAlreadyCalled = false;
+    QTimer* m_walletAutolockTimer = nullptr;
+    bool m_autolockPending = false;
 };

@@ -6,11 +6,13 @@
 #include "app/FolderUtilities.h"
 #include "app/KestrinError.h"
 #include "app/LaunchWalletController.h"
+#include "app/NewWalletPasswordView.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
 #include "app/services/NeighbourServices.h"
 #include "app/services/SyncWindowsService.h"
+#include "walletmodel/WalletSecurity.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -79,6 +81,11 @@ WalletDocument* WalletDocumentController::documentForURL(const QUrl& url) const
 
 void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display, Completion completion)
 {
+    open(url, display, false, std::move(completion));
+}
+
+void WalletDocumentController::open(const QUrl& url, bool display, bool createMissing, Completion completion)
+{
     auto deliver = [this, completion](WalletDocument* document, bool alreadyOpen, std::optional<ErrorObject> error) {
         QPointer<WalletDocument> alive(document);
         QTimer::singleShot(0, this, [completion, alive, document, alreadyOpen, error] {
@@ -103,7 +110,7 @@ void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bo
     WalletDocument* document = nullptr;
     if (type.isEmpty())
         error = unknownType(url);
-    else if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile()))
+    else if (!url.isLocalFile() || (!createMissing && !QFileInfo::exists(url.toLocalFile())))
         error = noSuchFile(url);
     else
         document = openNewDocument(url, display, error);
@@ -159,6 +166,77 @@ void WalletDocumentController::openDocument()
                                       if (!document && error && !CocoaErrors::isUserCancelled(*error))
                                           presentError(*error);
                                   });
+}
+
+NewWalletPasswordView& WalletDocumentController::newWalletPasswordView()
+{
+    if (!m_newWalletPasswordView) m_newWalletPasswordView = std::make_unique<NewWalletPasswordView>();
+    return *m_newWalletPasswordView;
+}
+
+void WalletDocumentController::newDocument(QObject* sender)
+{
+    m_returnToLaunchWindowOnCancel = qobject_cast<LaunchWalletController*>(sender) != nullptr;
+    NewWalletPasswordView& passwordView = newWalletPasswordView();
+    passwordView.initialize();
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::Save;
+    panel.title = tr("New Wallet");
+    panel.prompt = tr("Create");
+    panel.nameFieldLabel = tr("Name as:");
+    panel.directory = FolderUtilities::DocumentsFolder();
+    panel.fileName = QStringLiteral("New Wallet.wlt");
+    panel.allowedFileTypes = {"wlt"};
+    panel.accessoryView = &passwordView;
+    panel.validate = [this](const QString& path) { return validateNewWalletURL(path); };
+    const QString path = panel.run();
+    if (path.isNull()) {
+        if (m_returnToLaunchWindowOnCancel) showLaunchWalletWindow();
+        return;
+    }
+    if (QFileInfo::exists(path)) {
+        passwordView.clearPasswordFields();
+        Alert::showAlertWithTitle(tr("Wallet Already Exists"),
+                                  tr("A wallet with this name already exists. Please choose a different name."),
+                                  tr("OK"), QString());
+        return;
+    }
+    const QString password = passwordView.password();
+    const QString hint = passwordView.hint();
+    const bool noPassword = passwordView.noPassword();
+    // The typed password lives on only in this request.
+    passwordView.clearPasswordFields();
+    open(QUrl::fromLocalFile(path), true, true,
+         [this, password, hint, noPassword](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
+             if (document)
+                 setUpNewWallet(*document, password, hint, noPassword);
+             else if (error && !CocoaErrors::isUserCancelled(*error))
+                 presentError(*error);
+         });
+}
+
+bool WalletDocumentController::validateNewWalletURL(const QString&)
+{
+    return newWalletPasswordView().validate();
+}
+
+void WalletDocumentController::setUpNewWallet(WalletDocument& document, const QString& password, const QString& hint,
+                                              bool noPassword)
+{
+    WalletDatabaseFile& wallet = document.walletFile();
+    if (WalletSecurity* security = wallet.security()) {
+        security->applySecurityDefaults();
+        security->updateSettings();
+    }
+    if (!noPassword) {
+        document.setPassword(password);
+        if (!hint.isEmpty()) document.setPasswordHint(hint);
+    } else {
+        document.setNoPassword();
+    }
+    WalletError error;
+    if (!wallet.addNewCategoryWithName(tr("My Cards"), ~uint64_t(0), nullptr, nullptr, &error))
+        presentError(error, document.window());
 }
 
 void WalletDocumentController::removeDocument(WalletDocument* document)

@@ -8,8 +8,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class NewWalletPasswordView;
 class QWidget;
 class WalletDocument;
 
@@ -34,6 +36,11 @@ public:
     void openDocumentWithContentsOfURL(const QUrl& url, bool display, Completion completion);
     // The Open… command: a panel, then the chosen wallet.
     void openDocument();
+    // The New Wallet… command: a save panel with the first password, then the new wallet with
+    // its first category. From the launch window, Cancel shows that window again.
+    void newDocument(QObject* sender);
+    bool returnToLaunchWindowOnCancel() const { return m_returnToLaunchWindowOnCancel; }
+    NewWalletPasswordView& newWalletPasswordView();
 
     const QList<WalletDocument*>& documents() const { return m_documents; }
     WalletDocument* documentForURL(const QUrl& url) const;
@@ -59,10 +66,15 @@ signals:
     void documentsChanged();
 
 private:
+    void open(const QUrl& url, bool display, bool createMissing, Completion completion);
+    bool validateNewWalletURL(const QString& path);
+    void setUpNewWallet(WalletDocument& document, const QString& password, const QString& hint, bool noPassword);
     // The document, or the error when opening failed.
     WalletDocument* openNewDocument(const QUrl& url, bool display, std::optional<ErrorObject>& error);
     void finishOpening(const QUrl& url, WalletDocument* document, std::optional<ErrorObject>& error);
 
     QList<WalletDocument*> m_documents;
     QPointer<LaunchWalletController> m_launchWalletController;
+    std::unique_ptr<NewWalletPasswordView> m_newWalletPasswordView;
+    bool m_returnToLaunchWindowOnCancel = false;
 };

@@ -78,7 +78,8 @@ public:
 
     bool commit(uint32_t number, uint32_t version)
     {
-        m_db.beginTransaction(true);
+        if (m_db.beginTransaction(true))
+            return false;
         DBWallet::BlockHolder block(m_db);
         uint32_t code = block.get(2, number / kRecordsPerBlock);
         if (!code)

@@ -34,8 +34,10 @@ QString ScriptedFilePanels::run(const FilePanel& panel)
 {
     m_shown << panel;
     while (!m_answers.empty()) {
-        const QString path = m_answers.front();
+        const Answer answer = m_answers.front();
         m_answers.pop_front();
+        if (answer.step) answer.step(panel);
+        const QString& path = answer.path;
         if (path.isNull() || !panel.validate || panel.validate(path)) return path;
     }
     ADD_FAILURE() << "unexpected file panel: " << panel.title.toStdString();

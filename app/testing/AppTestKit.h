@@ -41,16 +41,22 @@ private:
 };
 
 // Answers file panels in order with a path (null: Cancel); a validation the panel carries must
-// accept the path, else the next answer is tried, as a person would type another name.
+// accept the path, else the next answer is tried, as a person would type another name. The
+// step, when given, runs first with the panel up (to fill its accessory view).
 class ScriptedFilePanels : public FilePanelRunner {
 public:
-    void answer(const QString& path) { m_answers.push_back(path); }
+    using Step = std::function<void(const FilePanel&)>;
+    void answer(const QString& path, Step step = {}) { m_answers.push_back({path, std::move(step)}); }
     QString run(const FilePanel& panel) override;
     const QList<FilePanel>& shown() const { return m_shown; }
     bool allAnswered() const { return m_answers.empty(); }
 
 private:
-    std::deque<QString> m_answers;
+    struct Answer {
+        QString path;
+        Step step;
+    };
+    std::deque<Answer> m_answers;
     QList<FilePanel> m_shown;
 };
 

@@ -33,6 +33,8 @@ std::wstring ScratchFolder::file(const char* name) const
     return std::wstring(path.begin(), path.end());
 }
 
+std::wstring ScratchFolder::file(const wchar_t* name) const { return widePath() + L"/" + name; }
+
 std::vector<std::string> ScratchFolder::names() const
 {
     std::vector<std::string> found;

@@ -17,6 +17,7 @@ public:
     std::wstring widePath() const;
     // The wide path of a file in the folder.
     std::wstring file(const char* name) const;
+    std::wstring file(const wchar_t* name) const;
     // The names of the folder's entries, sorted.
     std::vector<std::string> names() const;
 

@@ -30,41 +30,41 @@ public:
 
     const Limits limits;
 
-    virtual uint32_t getRoot(const uint8_t* header) const = 0;
+    [[nodiscard]] virtual uint32_t getRoot(const uint8_t* header) const = 0;
     virtual void setRoot(uint8_t* header, uint32_t value) const = 0;
-    virtual uint32_t getBlockCount(const uint8_t* header) const = 0;
+    [[nodiscard]] virtual uint32_t getBlockCount(const uint8_t* header) const = 0;
     virtual void setBlockCount(uint8_t* header, uint32_t value) const = 0;
-    uint32_t getEntryBlockCount(const uint8_t* entry) const;
+    [[nodiscard]] uint32_t getEntryBlockCount(const uint8_t* entry) const;
     void setEntryBlockCount(uint8_t* entry, uint32_t value) const;
-    virtual uint32_t getSlot(const uint8_t* entry, uint32_t i) const = 0;
+    [[nodiscard]] virtual uint32_t getSlot(const uint8_t* entry, uint32_t i) const = 0;
     virtual void setSlot(uint8_t* entry, uint32_t i, uint32_t value) const = 0;
-    virtual uint32_t getIndexPointer(const uint8_t* block, uint32_t i) const = 0;
+    [[nodiscard]] virtual uint32_t getIndexPointer(const uint8_t* block, uint32_t i) const = 0;
     virtual void setIndexPointer(uint8_t* block, uint32_t i, uint32_t value) const = 0;
 };
 
 class DBAccess::BlockAccessor16 final : public DBAccess::BlockAccessor {
 public:
     BlockAccessor16();
-    uint32_t getRoot(const uint8_t* header) const override;
+    [[nodiscard]] uint32_t getRoot(const uint8_t* header) const override;
     void setRoot(uint8_t* header, uint32_t value) const override;
-    uint32_t getBlockCount(const uint8_t* header) const override;
+    [[nodiscard]] uint32_t getBlockCount(const uint8_t* header) const override;
     void setBlockCount(uint8_t* header, uint32_t value) const override;
-    uint32_t getSlot(const uint8_t* entry, uint32_t i) const override;
+    [[nodiscard]] uint32_t getSlot(const uint8_t* entry, uint32_t i) const override;
     void setSlot(uint8_t* entry, uint32_t i, uint32_t value) const override;
-    uint32_t getIndexPointer(const uint8_t* block, uint32_t i) const override;
+    [[nodiscard]] uint32_t getIndexPointer(const uint8_t* block, uint32_t i) const override;
     void setIndexPointer(uint8_t* block, uint32_t i, uint32_t value) const override;
 };
 
 class DBAccess::BlockAccessor32 final : public DBAccess::BlockAccessor {
 public:
     BlockAccessor32();
-    uint32_t getRoot(const uint8_t* header) const override;
+    [[nodiscard]] uint32_t getRoot(const uint8_t* header) const override;
     void setRoot(uint8_t* header, uint32_t value) const override;
-    uint32_t getBlockCount(const uint8_t* header) const override;
+    [[nodiscard]] uint32_t getBlockCount(const uint8_t* header) const override;
     void setBlockCount(uint8_t* header, uint32_t value) const override;
-    uint32_t getSlot(const uint8_t* entry, uint32_t i) const override;
+    [[nodiscard]] uint32_t getSlot(const uint8_t* entry, uint32_t i) const override;
     void setSlot(uint8_t* entry, uint32_t i, uint32_t value) const override;
-    uint32_t getIndexPointer(const uint8_t* block, uint32_t i) const override;
+    [[nodiscard]] uint32_t getIndexPointer(const uint8_t* block, uint32_t i) const override;
     void setIndexPointer(uint8_t* block, uint32_t i, uint32_t value) const override;
 };
 

@@ -23,22 +23,22 @@ public:
     static void initialize(uint8_t* header, const char* banner, uint32_t accessFormat);
     // Checks a header read from the file. The older layout (markers first) is turned into the
     // current one, with `banner`, and `moved` says so.
-    static uint32_t validate(uint8_t* header, const char* banner, bool& moved);
+    [[nodiscard]] static uint32_t validate(uint8_t* header, const char* banner, bool& moved);
 
     // The stream the header and the file lock belong to; null forgets it, unlocking first.
     void attach(const cpplib::TCRefPtr<cpplib::FileStream>& stream);
     // Block 0 as it is in the file, unchecked.
-    uint32_t read(uint8_t* header) const;
+    [[nodiscard]] uint32_t read(uint8_t* header) const;
     // Seals a copy of `header` and writes it as block 0; `sealed` receives the bytes written.
-    uint32_t write(const uint8_t* header, uint8_t* sealed);
+    [[nodiscard]] uint32_t write(const uint8_t* header, uint8_t* sealed);
 
     // The file lock, retried every 50 ms until `waitMilliseconds` have passed.
-    uint32_t lockFile(bool exclusive, uint32_t waitMilliseconds);
+    [[nodiscard]] uint32_t lockFile(bool exclusive, uint32_t waitMilliseconds);
     void unlockFile();
 
     // The named mutex of the file at `path` (its inter-process object name).
-    uint32_t createMutex(const std::wstring& path);
-    uint32_t lockMutex(uint32_t waitMilliseconds);
+    [[nodiscard]] uint32_t createMutex(const std::wstring& path);
+    [[nodiscard]] uint32_t lockMutex(uint32_t waitMilliseconds);
     void unlockMutex();
     void dropMutex() { m_mutex = nullptr; }
 

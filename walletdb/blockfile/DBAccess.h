@@ -72,25 +72,25 @@ public:
     // The text written into the header of a new file; not copied, it must outlive the object.
     void setBanner(const char* banner) { m_banner = banner; }
 
-    virtual uint32_t open(const wchar_t* path, bool& created, uint32_t modeFlags, int creationAttribute);
-    virtual uint32_t openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& created, uint32_t modeFlags,
+    [[nodiscard]] virtual uint32_t open(const wchar_t* path, bool& created, uint32_t modeFlags, int creationAttribute);
+    [[nodiscard]] virtual uint32_t openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& created, uint32_t modeFlags,
                               int creationAttribute);
     virtual uint32_t close();
-    virtual uint32_t getIdentifier(uint32_t identifier[8]) const;
-    virtual uint32_t setIdentifier(const uint32_t identifier[8]);
-    virtual uint32_t getAppData(void* buffer, uint32_t size) const;
-    virtual uint32_t setAppData(const void* data, uint32_t size);
+    [[nodiscard]] virtual uint32_t getIdentifier(uint32_t identifier[8]) const;
+    [[nodiscard]] virtual uint32_t setIdentifier(const uint32_t identifier[8]);
+    [[nodiscard]] virtual uint32_t getAppData(void* buffer, uint32_t size) const;
+    [[nodiscard]] virtual uint32_t setAppData(const void* data, uint32_t size);
     // Writes the changed blocks and bitmap pages, flushes, then writes the header and flushes.
-    virtual uint32_t commit();
+    [[nodiscard]] virtual uint32_t commit();
     // Forgets every change since the last commit.
     virtual void rollback();
     // Returns to the state before the last commit; a second undo returns to the later state.
-    virtual uint32_t undoLastCommit();
+    [[nodiscard]] virtual uint32_t undoLastCommit();
     // Transactions nest; only the outermost end commits (code 0) or rolls back (any other).
-    virtual uint32_t beginTransaction(bool write);
-    virtual uint32_t endTransaction(uint32_t code);
+    [[nodiscard]] virtual uint32_t beginTransaction(bool write);
+    [[nodiscard]] virtual uint32_t endTransaction(uint32_t code);
     // Undo from outside any transaction, refused (36) when another writer committed since.
-    virtual uint32_t undoIfUnchanged();
+    [[nodiscard]] virtual uint32_t undoIfUnchanged();
     // Forgets the cached blocks and the bitmap, so that the next reads come from the file.
     virtual void dropBlockCache();
     // Whether the header or any block changed since the last commit.
@@ -103,11 +103,11 @@ public:
     const cpplib::TCRefPtr<cpplib::File>& getFile() const { return m_file; }
     // The header's commit counter; setting it marks the header dirty, so the next commit writes
     // it (raised by one, as every commit does).
-    uint32_t getCommitCount() const;
+    [[nodiscard]] uint32_t getCommitCount() const;
     void setCommitCount(uint32_t count);
     bool isReadOnly() const { return m_readOnly; }
-    uint32_t getAccessFormat() const { return m_accessFormat; }
-    uint32_t getOpenMode() const { return m_mode; }
+    [[nodiscard]] uint32_t getAccessFormat() const { return m_accessFormat; }
+    [[nodiscard]] uint32_t getOpenMode() const { return m_mode; }
     const std::wstring& getPath() const { return m_path; }
     bool getFileSize(int64_t& size);
     uint64_t getDateModified();
@@ -116,108 +116,108 @@ public:
 
     // Free entries of the directory, from section 2 on, counting the directory blocks not yet
     // made as free.
-    uint32_t countAvailableSections(uint32_t& count);
+    [[nodiscard]] uint32_t countAvailableSections(uint32_t& count);
     // Bytes of the blocks the bitmap holds free.
-    uint32_t getFreeSpace(uint64_t& bytes);
+    [[nodiscard]] uint32_t getFreeSpace(uint64_t& bytes);
     // Sections the directory's blocks hold.
-    uint32_t getDirectoryCapacity(uint32_t& capacity);
+    [[nodiscard]] uint32_t getDirectoryCapacity(uint32_t& capacity);
     // Moves the blocks near the end of the file into free blocks before it and cuts the file:
     // 24 with changes not yet committed, 25 when it would gain nothing.
-    uint32_t compactFile();
+    [[nodiscard]] uint32_t compactFile();
     // Walks the committed state and compares it with the bitmap; the report says what it found.
-    uint32_t checkIntegrity(IntegrityReport& report);
+    [[nodiscard]] uint32_t checkIntegrity(IntegrityReport& report);
 
     // Sections. Number 0 asks createSection for the first free number from 2 on.
-    uint32_t createSection(uint32_t& number, uint8_t type, uint8_t flags);
-    uint32_t deleteSection(uint32_t number);
-    uint32_t truncateSection(uint32_t number, uint32_t blockCount);
-    uint32_t setSectionInfo(uint32_t number, uint16_t value);
-    uint32_t setSectionInfo2(uint32_t number, uint16_t value);
+    [[nodiscard]] uint32_t createSection(uint32_t& number, uint8_t type, uint8_t flags);
+    [[nodiscard]] uint32_t deleteSection(uint32_t number);
+    [[nodiscard]] uint32_t truncateSection(uint32_t number, uint32_t blockCount);
+    [[nodiscard]] uint32_t setSectionInfo(uint32_t number, uint16_t value);
+    [[nodiscard]] uint32_t setSectionInfo2(uint32_t number, uint16_t value);
     // A copy of the 64-byte directory entry.
-    uint32_t getSectionEntry(uint32_t number, uint8_t entry[BlockFileLayout::ENTRY_SIZE]);
+    [[nodiscard]] uint32_t getSectionEntry(uint32_t number, uint8_t entry[BlockFileLayout::ENTRY_SIZE]);
 
     // Data block `index` of a section, pinned; a block not yet present reads as zeros. Beyond
     // the most blocks a section holds, DBA_NO_MORE_SPACE.
-    uint32_t getBlock(uint32_t section, uint32_t index, BlockNode*& node);
+    [[nodiscard]] uint32_t getBlock(uint32_t section, uint32_t index, BlockNode*& node);
     // Makes the cached block writable (moving a committed block to a new one) and marks it
     // changed; call it before changing the buffer. With release the node is unpinned.
-    uint32_t writeBlock(BlockNode* node, bool release);
+    [[nodiscard]] uint32_t writeBlock(BlockNode* node, bool release);
     void releaseBlock(BlockNode* node);
     // Copies `count` data blocks of a section from `first` on into `out` (512 bytes each), as
     // getBlock would give them: cached blocks from the cache, the others from the file, each run
     // of adjacent blocks in one read. What it reads is not cached: the caller keeps the copy.
-    uint32_t readSectionBlocks(uint32_t section, uint32_t first, uint32_t count, uint8_t* out);
+    [[nodiscard]] uint32_t readSectionBlocks(uint32_t section, uint32_t first, uint32_t count, uint8_t* out);
 
 private:
     // How long the named mutex and, in the shared modes, the file lock are waited for.
     static constexpr uint32_t LOCK_WAIT_MILLISECONDS = 10000;
 
     // Opening and the header.
-    uint32_t openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool created, int creationAttribute);
-    uint32_t lockNamedMutex();
+    [[nodiscard]] uint32_t openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool created, int creationAttribute);
+    [[nodiscard]] uint32_t lockNamedMutex();
     void unlockNamedMutex();
-    uint32_t initNewFile();
-    uint32_t initBlockStructures();
+    [[nodiscard]] uint32_t initNewFile();
+    [[nodiscard]] uint32_t initBlockStructures();
     // Reads, checks and takes the header of an existing file, and caches the directory's root.
-    uint32_t readHeader();
+    [[nodiscard]] uint32_t readHeader();
     // Writes the header and takes it as the committed one.
-    uint32_t writeHeader(const uint8_t* header);
+    [[nodiscard]] uint32_t writeHeader(const uint8_t* header);
     // Writes a header back after a failed commit or undo, so the file keeps the state it had.
     void restoreHeader(const uint8_t* header);
-    uint32_t undoCommit();
-    uint32_t lockTransaction(bool write);
+    [[nodiscard]] uint32_t undoCommit();
+    [[nodiscard]] uint32_t lockTransaction(bool write);
     void unlockTransaction();
-    uint32_t refreshHeader(bool force);
+    [[nodiscard]] uint32_t refreshHeader(bool force);
     void chooseAccessor(uint32_t accessFormat);
     // The access format (and accessor) a header names.
     void takeAccessFormat(const uint8_t* header);
     void resetState();
 
     // Raw blocks of the file.
-    uint32_t readRaw(uint32_t number, uint8_t* buffer);
-    uint32_t writeRaw(uint32_t number, const uint8_t* buffer);
+    [[nodiscard]] uint32_t readRaw(uint32_t number, uint8_t* buffer);
+    [[nodiscard]] uint32_t writeRaw(uint32_t number, const uint8_t* buffer);
 
     // The cache and the index trees.
-    uint32_t getBlockAt(uint32_t section, uint32_t index, uint32_t level, BlockNode*& node);
-    uint32_t takeNode(BlockNode*& node);
+    [[nodiscard]] uint32_t getBlockAt(uint32_t section, uint32_t index, uint32_t level, BlockNode*& node);
+    [[nodiscard]] uint32_t takeNode(BlockNode*& node);
     void dropNode(BlockNode* node);
-    uint32_t findPointer(uint32_t section, uint32_t index, uint32_t level, uint32_t& value);
-    uint32_t setPointer(uint32_t section, uint32_t index, uint32_t level, uint32_t value, bool freeOld);
-    uint32_t growTree(uint32_t section, BlockNode* directory, uint8_t* entry);
+    [[nodiscard]] uint32_t findPointer(uint32_t section, uint32_t index, uint32_t level, uint32_t& value);
+    [[nodiscard]] uint32_t setPointer(uint32_t section, uint32_t index, uint32_t level, uint32_t value, bool freeOld);
+    [[nodiscard]] uint32_t growTree(uint32_t section, BlockNode* directory, uint8_t* entry);
     void prepareForChange(BlockNode* node) const;
-    uint32_t readEntry(uint32_t section, BlockNode*& directory, uint8_t*& entry);
+    [[nodiscard]] uint32_t readEntry(uint32_t section, BlockNode*& directory, uint8_t*& entry);
     // The number of blocks the section's directory entry records.
-    uint32_t readEntryBlockCount(uint32_t section, uint32_t& count);
-    uint32_t changeEntry(uint32_t section, BlockNode*& directory, uint8_t*& entry);
+    [[nodiscard]] uint32_t readEntryBlockCount(uint32_t section, uint32_t& count);
+    [[nodiscard]] uint32_t changeEntry(uint32_t section, BlockNode*& directory, uint8_t*& entry);
     static void markSectionChanged(uint8_t* entry);
-    uint32_t checkSection(uint32_t section) const;
-    uint32_t freeIndexTree(uint32_t section, uint32_t index, uint32_t level);
-    uint32_t setEntryWord(uint32_t section, uint32_t offset, uint16_t value);
+    [[nodiscard]] uint32_t checkSection(uint32_t section) const;
+    [[nodiscard]] uint32_t freeIndexTree(uint32_t section, uint32_t index, uint32_t level);
+    [[nodiscard]] uint32_t setEntryWord(uint32_t section, uint32_t offset, uint16_t value);
     // Calls `visit` with every section in use (its number and a copy of its entry); stops at the
     // first non-zero answer, which it returns.
-    uint32_t forEachSection(const std::function<uint32_t(uint32_t, const uint8_t*)>& visit);
+    [[nodiscard]] uint32_t forEachSection(const std::function<uint32_t(uint32_t, const uint8_t*)>& visit);
 
     // Compaction.
-    uint32_t estimateRewrittenIndexBlocks(uint32_t limit, uint32_t& count);
-    uint32_t subtreeReaches(uint32_t section, uint32_t index, uint32_t level, uint32_t limit, uint32_t& count,
+    [[nodiscard]] uint32_t estimateRewrittenIndexBlocks(uint32_t limit, uint32_t& count);
+    [[nodiscard]] uint32_t subtreeReaches(uint32_t section, uint32_t index, uint32_t level, uint32_t limit, uint32_t& count,
                             bool& reaches);
-    uint32_t relocateFrom(uint32_t& threshold);
-    uint32_t relocateTree(uint32_t section, uint32_t index, uint32_t level, uint32_t blocks, uint32_t& threshold);
-    uint32_t relocate(uint32_t section, uint32_t index, uint32_t level, uint32_t& threshold);
-    uint32_t writeNode(BlockNode* node);
-    uint32_t writeChangedBlocks();
+    [[nodiscard]] uint32_t relocateFrom(uint32_t& threshold);
+    [[nodiscard]] uint32_t relocateTree(uint32_t section, uint32_t index, uint32_t level, uint32_t blocks, uint32_t& threshold);
+    [[nodiscard]] uint32_t relocate(uint32_t section, uint32_t index, uint32_t level, uint32_t& threshold);
+    [[nodiscard]] uint32_t writeNode(BlockNode* node);
+    [[nodiscard]] uint32_t writeChangedBlocks();
     void releaseRoot();
     bool isNew(uint32_t pointer) const { return (pointer & flag()) != 0; }
-    uint32_t flag() const;
-    uint32_t mask() const;
+    [[nodiscard]] uint32_t flag() const;
+    [[nodiscard]] uint32_t mask() const;
 
     // Free space.
-    uint32_t loadBitmap();
-    uint32_t rebuildBitmap();
-    uint32_t highestBlockInUse() const;
-    uint32_t allocateBlock(uint32_t& number);
-    uint32_t freeBlock(uint32_t number);
-    uint32_t writeBitmapPages();
+    [[nodiscard]] uint32_t loadBitmap();
+    [[nodiscard]] uint32_t rebuildBitmap();
+    [[nodiscard]] uint32_t highestBlockInUse() const;
+    [[nodiscard]] uint32_t allocateBlock(uint32_t& number);
+    [[nodiscard]] uint32_t freeBlock(uint32_t number);
+    [[nodiscard]] uint32_t writeBitmapPages();
 
     cpplib::PlatformFactory* m_platform;
     BlockFileHeader m_header;
@@ -266,12 +266,12 @@ public:
     BlockHolder& operator=(const BlockHolder&) = delete;
     ~BlockHolder() { release(); }
 
-    uint32_t get(uint32_t section, uint32_t index)
+    [[nodiscard]] uint32_t get(uint32_t section, uint32_t index)
     {
         release();
         return m_access.getBlock(section, index, m_node);
     }
-    uint32_t write() { return m_access.writeBlock(m_node, false); }
+    [[nodiscard]] uint32_t write() { return m_access.writeBlock(m_node, false); }
     void release()
     {
         if (m_node)

@@ -16,7 +16,7 @@ public:
     void reset(uint32_t pages);
     void unload();
     bool loaded() const { return m_loaded; }
-    uint32_t pageCount() const { return uint32_t(m_pages.size()); }
+    [[nodiscard]] uint32_t pageCount() const { return uint32_t(m_pages.size()); }
 
     // Takes a page from its stored block (working and committed bits alike).
     void loadPage(uint32_t page, const uint8_t* block);
@@ -35,11 +35,11 @@ public:
     bool isChanged(uint32_t page) const { return m_pages[page].changed; }
     void clearChanged(uint32_t page) { m_pages[page].changed = false; }
     bool anyChanged() const;
-    uint32_t blocksInUse() const { return m_inUse; }
+    [[nodiscard]] uint32_t blocksInUse() const { return m_inUse; }
     // Clear bits of the working pages.
     uint64_t freeBlocks() const;
     // The highest block in use; 0 when none is.
-    uint32_t highestUsed() const;
+    [[nodiscard]] uint32_t highestUsed() const;
 
     // The working bits become the committed ones.
     void commit();

@@ -6,7 +6,7 @@ namespace DBWallet {
 
 inline uint16_t getLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
-inline uint32_t getLE32(const uint8_t* p)
+[[nodiscard]] inline uint32_t getLE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }

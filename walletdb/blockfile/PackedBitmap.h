@@ -14,6 +14,6 @@ bool isPackedBitmap(const ByteBuffer& picture);
 // The BMP file of a packed bitmap: the 14-byte file header ("BM", the file size, 0 and the
 // offset of the pixels) followed by the bitmap's bytes. Header fields that the data is too
 // short to hold count as 0. 12 when the buffer cannot be had.
-uint32_t bmpFromPackedBitmap(const ByteBuffer& bitmap, ByteBuffer& bmp);
+[[nodiscard]] uint32_t bmpFromPackedBitmap(const ByteBuffer& bitmap, ByteBuffer& bmp);
 
 } // namespace DBWallet

@@ -6,9 +6,9 @@
 namespace DBWallet {
 
 // Block `number` of the file, read or written whole at its offset; short transfers are retried.
-uint32_t readRawBlock(cpplib::FileStream& stream, uint32_t number, uint8_t* buffer);
+[[nodiscard]] uint32_t readRawBlock(cpplib::FileStream& stream, uint32_t number, uint8_t* buffer);
 // `count` adjacent blocks from `number` on, in one read.
-uint32_t readRawBlocks(cpplib::FileStream& stream, uint32_t number, uint32_t count, uint8_t* buffer);
-uint32_t writeRawBlock(cpplib::FileStream& stream, uint32_t number, const uint8_t* buffer);
+[[nodiscard]] uint32_t readRawBlocks(cpplib::FileStream& stream, uint32_t number, uint32_t count, uint8_t* buffer);
+[[nodiscard]] uint32_t writeRawBlock(cpplib::FileStream& stream, uint32_t number, const uint8_t* buffer);
 
 } // namespace DBWallet

@@ -12,10 +12,10 @@ class DBAccess;
 
 // Reads the section whole: 6003 when it does not exist, 12 when the buffer cannot be had. An
 // empty section gives an empty buffer.
-uint32_t readSectionContent(DBAccess& file, uint32_t section, ByteBuffer& content);
+[[nodiscard]] uint32_t readSectionContent(DBAccess& file, uint32_t section, ByteBuffer& content);
 
 // Makes the bytes the section's whole content: blocks whose bytes stay the same are not
 // rewritten, blocks past the new end are cut off. 6003 when the section does not exist.
-uint32_t replaceSectionContent(DBAccess& file, uint32_t section, const uint8_t* bytes, uint32_t length);
+[[nodiscard]] uint32_t replaceSectionContent(DBAccess& file, uint32_t section, const uint8_t* bytes, uint32_t length);
 
 } // namespace DBWallet

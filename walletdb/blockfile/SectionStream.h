@@ -16,19 +16,19 @@ public:
     explicit SectionStream(DBAccess& file) : m_file(file) {}
 
     // Binds the stream to an existing section; 6003 when its entry is free.
-    uint32_t open(uint32_t section);
+    [[nodiscard]] uint32_t open(uint32_t section);
     // Makes a new section (unit size 1 byte) and binds the stream to it.
-    uint32_t create(uint32_t& section);
+    [[nodiscard]] uint32_t create(uint32_t& section);
     // Reads at most count bytes from the position, stopping at the length.
-    uint32_t read(void* buffer, uint32_t count, uint32_t& done);
+    [[nodiscard]] uint32_t read(void* buffer, uint32_t count, uint32_t& done);
     // Writes count bytes from the position; the length grows when the end passes it.
-    uint32_t write(const void* data, uint32_t count);
+    [[nodiscard]] uint32_t write(const void* data, uint32_t count);
     void close();
 
     int64_t length() const { return m_length; }
     int64_t position() const { return m_position; }
     void setPosition(int64_t position) { m_position = position < 0 ? 0 : position; }
-    uint32_t section() const { return m_section; }
+    [[nodiscard]] uint32_t section() const { return m_section; }
     bool isBound() const { return m_bound; }
 
 private:

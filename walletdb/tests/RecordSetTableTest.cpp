@@ -31,8 +31,8 @@ std::vector<std::vector<uint16_t>> records(RecordSetTable& table)
 uint32_t newSection(DBAccess& file)
 {
     uint32_t section = 0;
-    file.createSection(section, RecordSetTable::SECTION_TYPE, 0);
-    file.setSectionInfo(section, 2);
+    EXPECT_EQ(file.createSection(section, RecordSetTable::SECTION_TYPE, 0), RESULT_OK);
+    EXPECT_EQ(file.setSectionInfo(section, 2), RESULT_OK);
     return section;
 }
 

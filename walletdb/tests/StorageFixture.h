@@ -2,6 +2,9 @@
 #include "base/testing/WalletImage.h"
 #include "walletdb/blockfile/BlockFileLayout.h"
 #include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
@@ -37,7 +40,7 @@ struct StorageFixture {
     std::vector<uint8_t> entry(uint32_t section)
     {
         std::vector<uint8_t> bytes(DBWallet::BlockFileLayout::ENTRY_SIZE);
-        file.getSectionEntry(section, bytes.data());
+        EXPECT_EQ(file.getSectionEntry(section, bytes.data()), DBWallet::RESULT_OK);
         return bytes;
     }
     // The raw stored bytes of a section's data block.

@@ -5,6 +5,7 @@
 #include "base/testing/WalletFileBuilder.h"
 #include "base/testing/WalletImage.h"
 #include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/RecordArrayReader.h"
 #include "walletdb/RecordSetTable.h"
 #include "walletdb/blockfile/SectionStream.h"
@@ -395,7 +396,7 @@ TEST(WalletFileBuilder, TheEngineReadersAgree)
     ASSERT_EQ(access.open(file4.widePath().c_str(), created, 0, 0), 0u);
     EXPECT_FALSE(created);
     uint32_t identifier[8] = {};
-    access.getIdentifier(identifier);
+    EXPECT_EQ(access.getIdentifier(identifier), DBWallet::RESULT_OK);
     EXPECT_EQ(identifier[0], uint32_t('K'));
     EXPECT_EQ(identifier[7], uint32_t(' '));
     DBWallet::SettingsRecord settings;

@@ -112,7 +112,8 @@ uint32_t patchSettings(const std::wstring& path, const std::function<void(uint8_
     if (uint32_t code = file.open(path.c_str(), created, 0, 0))
         return code;
     uint8_t settings[SettingsRecord::SIZE] = {};
-    file.getAppData(settings, sizeof settings);
+    if (uint32_t code = file.getAppData(settings, sizeof settings))
+        return code;
     patch(settings);
     if (uint32_t code = file.beginTransaction(true))
         return code;

@@ -65,8 +65,9 @@ uint32_t FileSxnData10::storeFile(const uint8_t* bytes, uint32_t length, uint32_
     if (uint32_t code = stream.create(created))
         return code;
     if (uint32_t code = stream.write(bytes, length)) {
-        // No half-written file stays behind to be found by its head.
-        m_file.deleteSection(created);
+        // No half-written file stays behind to be found by its head. Best effort: the write's
+        // failure is what is reported, and the transaction it ends rolls back anyway.
+        (void)m_file.deleteSection(created);
         return code;
     }
     section = created;

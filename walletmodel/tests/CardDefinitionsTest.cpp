@@ -1,10 +1,11 @@
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/KNFieldType.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/CardTypeDefinition.h"
 
-#include <QTemporaryDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,8 @@ TEST(CardDefinitionsTest, BundleListCarriesNamesDisplayAttributesAndTitles)
 
 TEST(CardDefinitionsTest, ReadsGivenFileAndFallsBackFromLabelToName)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("types.json");
+    ScratchFolder folder;
+    const QString path = QString::fromStdWString(folder.file("types.json"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"Card Types": [
@@ -86,7 +87,7 @@ TEST(CardDefinitionsTest, ReadsGivenFileAndFallsBackFromLabelToName)
     EXPECT_TRUE(definitions.isShowingForCardId(5, 3));
     EXPECT_FALSE(definitions.isShowingForCardId(5, 4));
 
-    const CardDefinitions missing(folder.filePath("none.json"));
+    const CardDefinitions missing(QString::fromStdWString(folder.file("none.json")));
     EXPECT_TRUE(missing.cardTypeList().isEmpty());
     EXPECT_TRUE(missing.nameForCardId(5).isNull());
 }

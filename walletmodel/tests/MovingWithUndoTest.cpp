@@ -1,5 +1,7 @@
 #include "ModelTestSupport.h"
 
+#include "base/testing/ImageReader.h"
+#include "base/testing/ScratchFolder.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/blockfile/ResultCodes.h"
@@ -18,11 +20,7 @@ constexpr uint64_t kNewId = ~uint64_t(0);
 
 uint32_t commitCounter(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray header = file.read(512);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(header.constData()) + 160;
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return blockfiletest::readImage(bytesOf(path.toStdWString())).commitCounter;
 }
 
 class MovingWithUndoTest : public ::testing::Test {

@@ -104,7 +104,7 @@ TEST_F(PrivateFilesTest, WalletsBackupsExportsImportsAndAttachmentsAreTheOwnersA
     WltXmlConverter::importFromFile(wide(folder.file("plain.xml")).c_str(), wide(folder.file("imported.wlt")).c_str(),
                                     nullptr);
     EXPECT_EQ(modeOf(folder.file("imported.wlt")), 0640u);
-    EXPECT_EQ(QDir(folder.dir.path()).entryList({"*.tmp"}, QDir::Files), QStringList()) << "no temporary left";
+    EXPECT_EQ(QDir(folder.path()).entryList({"*.tmp"}, QDir::Files), QStringList()) << "no temporary left";
 }
 
 TEST_F(PrivateFilesTest, ALinkPlantedUnderEveryTemporaryNameIsNeverWrittenThrough)

@@ -1,9 +1,10 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
+#include "base/testing/ScratchFolder.h"
 #include "walletmodel/WalletErrorDelegate.h"
 
+#include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <vector>
@@ -24,8 +25,9 @@ struct RecordingErrorDelegate : WalletErrorDelegate {
 
 // A private folder for the wallet files of one test.
 struct WalletFolder {
-    QTemporaryDir dir;
-    QString file(const QString& name) const { return dir.filePath(name); }
+    ScratchFolder scratch;
+    QString path() const { return QString::fromStdString(scratch.path().string()); }
+    QString file(const QString& name) const { return QDir(path()).filePath(name); }
 };
 
 // The settings record and commit count of a closed wallet file, read through the engine.

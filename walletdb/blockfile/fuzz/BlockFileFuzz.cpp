@@ -47,7 +47,8 @@ uint32_t readSections(DBAccess& db)
         const uint32_t blocks = std::min<uint32_t>(word(entry), 40);
         for (uint32_t i = 0; i < blocks; ++i) {
             BlockHolder block(db);
-            block.get(s, i);
+            // Only reaching the block matters: a damaged tree answers with an error.
+            (void)block.get(s, i);
         }
     }
     return first;
@@ -91,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t section = readSections(db);
     uint32_t count = 0;
     uint64_t free = 0;
-    db.countAvailableSections(count);
-    db.getDirectoryCapacity(count);
-    db.getFreeSpace(free);
+    // The counts of a damaged file may be refused; the fuzzer looks only for crashes.
+    (void)db.countAvailableSections(count);
+    (void)db.getDirectoryCapacity(count);
+    (void)db.getFreeSpace(free);
     db.rollback();
 
     // A header may count far more blocks than the file holds; a commit would fill them in.
@@ -102,10 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (report.NumDataBlks > uint64_t(fileSize) / 512 + 1024)
         return 0;
     const bool changed = change(db, section) == RESULT_OK;
-    db.checkIntegrity(report);
+    // After the change every step may be refused; the fuzzer looks only for crashes.
+    (void)db.checkIntegrity(report);
     readSections(db);
-    db.compactFile();
-    db.undoLastCommit();
+    (void)db.compactFile();
+    (void)db.undoLastCommit();
     db.close();
     if (changed) {
         DBAccess again(platform, 2);

@@ -94,7 +94,7 @@ protected:
         bool created = false;
         EXPECT_EQ(db.open(kReopenPath, created, DBAccess::MODE_READ_ONLY, 0), RESULT_OK);
         std::vector<uint8_t> digest(256);
-        db.getAppData(digest.data(), 256);
+        EXPECT_EQ(db.getAppData(digest.data(), 256), RESULT_OK);
         for (uint32_t s = 2; s < 64; ++s) {
             uint8_t entry[64];
             EXPECT_EQ(db.getSectionEntry(s, entry), RESULT_OK);

@@ -1,4 +1,5 @@
 #include "base/testing/ImageReader.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "base/PlatformFactory.h"
 #include "walletdb/blockfile/DBAccess.h"
@@ -26,18 +27,8 @@ class BlockFileProcesses : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/blockfileXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        path = folder + "/wallet.wlt";
-        widePath.assign(path.begin(), path.end());
-    }
-
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        rmdir(folder.c_str());
+        path = (folder.path() / "wallet.wlt").string();
+        widePath = folder.file("wallet.wlt");
     }
 
     uint32_t open(DBAccess& db, uint32_t mode)
@@ -52,7 +43,7 @@ protected:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string folder;
+    ScratchFolder folder;
     std::string path;
     std::wstring widePath;
 };
@@ -192,7 +183,7 @@ TEST_F(BlockFileProcesses, AWriterKilledAtRandomMomentsLeavesCommittedStates)
         DBAccess db;
         ASSERT_EQ(open(db, DBAccess::MODE_READ_ONLY), RESULT_OK) << "round " << round;
         uint32_t generation = 0;
-        db.getAppData(&generation, 4);
+        EXPECT_EQ(db.getAppData(&generation, 4), RESULT_OK);
         EXPECT_GE(generation, last) << "round " << round;
         advanced += generation > last;
         for (uint32_t i = 0; generation && i < Generation::SPREAD; ++i) {

@@ -48,7 +48,7 @@ struct OpenWallet {
     std::vector<uint8_t> appArea()
     {
         std::vector<uint8_t> area(256);
-        file.getAppData(area.data(), 256);
+        EXPECT_EQ(file.getAppData(area.data(), 256), RESULT_OK);
         return area;
     }
 

@@ -31,7 +31,7 @@ std::wstring exportMessage(const std::wstring& wallet, bool plainMode, const wch
 std::wstring walletWithCard(const ScratchFolder& folder, const wchar_t* categoryName, const wchar_t* cardName,
                             const wchar_t* customIcon)
 {
-    const std::wstring path = folder.path(L"odd.wlt");
+    const std::wstring path = folder.file(L"odd.wlt");
     auto wallet = openWallet(path);
     auto* category = new DBWallet::Category;
     category->setId(1);
@@ -52,16 +52,16 @@ std::wstring walletWithCard(const ScratchFolder& folder, const wchar_t* category
 TEST(WltXmlExportMessages, OpeningAndUnlocking)
 {
     ScratchFolder folder;
-    const std::wstring missing = folder.path(L"missing.wlt");
+    const std::wstring missing = folder.file(L"missing.wlt");
     EXPECT_EQ(exportMessage(missing, false, nullptr), L"Unable to open " + missing + L" (error 33)");
     EXPECT_TRUE(folder.names().empty()) << "the export makes no wallet";
 
-    const std::wstring old = folder.path(L"old.wlt");
+    const std::wstring old = folder.file(L"old.wlt");
     openWallet(old, 11);
     EXPECT_EQ(exportMessage(old, false, nullptr),
               L"Unable to open " + old + L".  It is from a previous version of Kestrin.");
 
-    const std::wstring wallet = folder.path(L"w.wlt");
+    const std::wstring wallet = folder.file(L"w.wlt");
     makeSampleWallet(wallet, L"Sesame");
     EXPECT_EQ(exportMessage(wallet, true, nullptr), L"Password is required");
     EXPECT_EQ(exportMessage(wallet, true, L"sesame"), L"Password is incorrect");
@@ -112,7 +112,7 @@ TEST(WltXmlExportMessages, LenientExportWritesAnUnusableIconNameEmpty)
 TEST(WltXmlExportMessages, Format13WalletsExportInPlainModeOnly)
 {
     ScratchFolder folder;
-    const std::wstring wallet = folder.path(L"thirteen.wlt");
+    const std::wstring wallet = folder.file(L"thirteen.wlt");
     makeSampleWallet(wallet, L"Sesame", 13);
 
     ErrorObject error;
@@ -123,11 +123,11 @@ TEST(WltXmlExportMessages, Format13WalletsExportInPlainModeOnly)
     EXPECT_EQ(error.localizedDescription(),
               "Encrypted export needs a wallet of format 12; export without encryption instead");
     EXPECT_FALSE(WltXmlWrapper::ConvertWalletFile(QString::fromStdWString(wallet),
-                                                  QString::fromStdWString(folder.path(L"out.xml")), &error));
+                                                  QString::fromStdWString(folder.file(L"out.xml")), &error));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"thirteen.wlt"});
 
-    const std::wstring plain = folder.path(L"plain.xml");
-    const std::wstring copy = folder.path(L"copy.wlt");
+    const std::wstring plain = folder.file(L"plain.xml");
+    const std::wstring copy = folder.file(L"copy.wlt");
     ASSERT_EQ(
         converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), plain.c_str(), true, L"Sesame", false); }),
         L"");
@@ -144,7 +144,7 @@ TEST(WltXmlExportMessages, Format13WalletsExportInPlainModeOnly)
 TEST(WltXmlExportMessages, EncryptedExportNeedsTheCipherOfNewWallets)
 {
     ScratchFolder folder;
-    const std::wstring wallet = folder.path(L"rc4.wlt");
+    const std::wstring wallet = folder.file(L"rc4.wlt");
     makeSampleWallet(wallet, L"Sesame");
     {
         auto open = openWallet(wallet);
@@ -160,12 +160,12 @@ TEST(WltXmlExportMessages, EncryptedExportNeedsTheCipherOfNewWallets)
 TEST(WltXmlExportMessages, ExportReplacesAnOlderDocumentOnlyWhenComplete)
 {
     ScratchFolder folder;
-    const std::wstring wallet = folder.path(L"w.wlt");
+    const std::wstring wallet = folder.file(L"w.wlt");
     makeSampleWallet(wallet, L"Sesame");
-    const std::wstring xml = folder.path(L"w.xml");
+    const std::wstring xml = folder.file(L"w.xml");
     std::ofstream(std::string(xml.begin(), xml.end())) << "older document";
 
-    const std::wstring missing = folder.path(L"missing.wlt");
+    const std::wstring missing = folder.file(L"missing.wlt");
     EXPECT_NE(
         converterMessage([&] { WltXmlConverter::exportToFile(missing.c_str(), xml.c_str(), false, nullptr, false); }),
         L"");
@@ -178,7 +178,7 @@ TEST(WltXmlExportMessages, ExportReplacesAnOlderDocumentOnlyWhenComplete)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"w.wlt", "w.xml"}));
 
     // A folder in the document's place cannot be replaced.
-    const std::wstring taken = folder.path(L"taken.xml");
+    const std::wstring taken = folder.file(L"taken.xml");
     std::filesystem::create_directory(std::string(taken.begin(), taken.end()));
     EXPECT_EQ(
         converterMessage([&] { WltXmlConverter::exportToFile(wallet.c_str(), taken.c_str(), false, nullptr, false); }),

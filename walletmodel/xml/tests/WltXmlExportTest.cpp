@@ -60,7 +60,7 @@ std::vector<std::string> names(xmlDoc* document, const char* expression)
 TEST(WltXmlExport, RootAttributesAndChildrenInTheirOrder)
 {
     ScratchFolder folder;
-    const std::wstring wallet = folder.path(L"w.wlt");
+    const std::wstring wallet = folder.file(L"w.wlt");
     makeSampleWallet(wallet, L"Sesame");
     const XmlDocPtr document = exported(wallet, false);
     ASSERT_TRUE(document);
@@ -100,7 +100,7 @@ TEST(WltXmlExport, RootAttributesAndChildrenInTheirOrder)
 TEST(WltXmlExport, CardAttributesInTheirOrder)
 {
     ScratchFolder folder;
-    const std::wstring wallet = folder.path(L"w.wlt");
+    const std::wstring wallet = folder.file(L"w.wlt");
     makeSampleWallet(wallet, L"Sesame");
     const XmlDocPtr document = exported(wallet, false);
     ASSERT_TRUE(document);
@@ -131,7 +131,7 @@ TEST(WltXmlExport, CardAttributesInTheirOrder)
 TEST(WltXmlExport, TwoCardsShareOneFileElement)
 {
     ScratchFolder folder;
-    const std::wstring wallet = folder.path(L"w.wlt");
+    const std::wstring wallet = folder.file(L"w.wlt");
     makeSampleWallet(wallet, L"Sesame");
     const XmlDocPtr document = exported(wallet, true, L"Sesame");
     ASSERT_TRUE(document);
@@ -159,7 +159,7 @@ TEST(WltXmlExport, TwoCardsShareOneFileElement)
 TEST(WltXmlExport, EncryptedDataIsTheCardsBlockWithoutTheDelimiter)
 {
     ScratchFolder folder;
-    const std::wstring path = folder.path(L"w.wlt");
+    const std::wstring path = folder.file(L"w.wlt");
     const SampleIds ids = makeSampleWallet(path, L"Sesame");
     const XmlDocPtr document = exported(path, false);
     ASSERT_TRUE(document);
@@ -185,7 +185,7 @@ TEST(WltXmlExport, EncryptedDataIsTheCardsBlockWithoutTheDelimiter)
 TEST(WltXmlExport, PlainModeKeepsTheFieldsOfEachCardApart)
 {
     ScratchFolder folder;
-    const std::wstring wallet = folder.path(L"w.wlt");
+    const std::wstring wallet = folder.file(L"w.wlt");
     makeSampleWallet(wallet, L"Sesame");
     const XmlDocPtr document = exported(wallet, true, L"Sesame");
     ASSERT_TRUE(document);

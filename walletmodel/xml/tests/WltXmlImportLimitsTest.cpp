@@ -69,7 +69,7 @@ long peakResidentKilobytes()
 TEST(WltXmlImportLimits, CategoriesNestedDeeperThanAWalletHoldsAreRefusedBeforeAnythingIsWritten)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"target.wlt");
+    const std::wstring target = folder.file(L"target.wlt");
     const int deepest = DBWallet::CategoryList::kMaxNesting;
     ASSERT_EQ(deepest, 128);
 
@@ -93,7 +93,7 @@ TEST(WltXmlImportLimits, CategoriesNestedDeeperThanAWalletHoldsAreRefusedBeforeA
 TEST(WltXmlImportLimits, AHundredThousandLevelsAreRefusedWithoutCrashing)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"deep.wlt");
+    const std::wstring target = folder.file(L"deep.wlt");
     EXPECT_NE(importMessage(nestedCategories(100000), target).find(L"nested more than"), std::wstring::npos);
 
     std::string elements = "<?xml version='1.0'?><walletInfo dataEncryptedInXml='false'><categories>";
@@ -109,8 +109,8 @@ TEST(WltXmlImportLimits, AHundredThousandLevelsAreRefusedWithoutCrashing)
 TEST(WltXmlImportLimits, ADocumentLargerThanAWalletCanHoldIsRefusedUnread)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"full.wlt");
-    const std::wstring xml = folder.path(L"huge.xml");
+    const std::wstring target = folder.file(L"full.wlt");
+    const std::wstring xml = folder.file(L"huge.xml");
     {
         // 200 MB that takes no room: the import must refuse it without reading it.
         const std::string path(xml.begin(), xml.end());
@@ -159,7 +159,7 @@ TEST(WltXmlImportLimits, AWalletThatFillsUpStopsTheImportWithAMessageSayingSo)
     xml += "</cards></category></categories>" + files + "</embeddedFiles></walletInfo>";
 
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"full.wlt");
+    const std::wstring target = folder.file(L"full.wlt");
     const std::wstring message = importMessage(xml, target);
     EXPECT_EQ(message.rfind(L"The wallet is full", 0), 0u) << std::string(message.begin(), message.end());
     EXPECT_TRUE(folder.names().empty());

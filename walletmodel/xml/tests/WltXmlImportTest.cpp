@@ -57,7 +57,7 @@ struct FirstCard : DBWallet::DDCardRecLister {
 TEST(WltXmlImport, MinimalPlainDocumentMakesAWalletWithoutPassword)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"new.wlt");
+    const std::wstring target = folder.file(L"new.wlt");
     const std::string xml =
         wallet("dataEncryptedInXml='false'", "<categories><category name='Personal' id='0x10'><cards>"
                                              "<card type='0' name='Visa'><fields>"
@@ -82,7 +82,7 @@ TEST(WltXmlImport, MinimalPlainDocumentMakesAWalletWithoutPassword)
 TEST(WltXmlImport, CommitCounterIsTheDocumentsAfterwards)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"new.wlt");
+    const std::wstring target = folder.file(L"new.wlt");
     ASSERT_EQ(importMessage(wallet("commitCount='7' isNoPassword='true'", "<categories/>"), target), QString());
     EXPECT_EQ(openWallet(target)->getCommitCount(), 7u);
 }
@@ -127,7 +127,7 @@ TEST(WltXmlImport, Messages)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         ScratchFolder folder;
-        EXPECT_EQ(importMessage(c.xml, folder.path(L"new.wlt")), QString::fromUtf8(c.message));
+        EXPECT_EQ(importMessage(c.xml, folder.file(L"new.wlt")), QString::fromUtf8(c.message));
         EXPECT_TRUE(folder.names().empty()) << "a failed import leaves nothing behind";
     }
 }
@@ -137,22 +137,22 @@ TEST(WltXmlImport, StringWithoutUtf8FormIsRefused)
     ScratchFolder folder;
     ErrorObject error;
     const QString lone = QString("<walletInfo a='") + QChar(0xD800) + "'/>";
-    EXPECT_FALSE(WltXmlWrapper::ConvertXmlString(lone, QString::fromStdWString(folder.path(L"n.wlt")), false, &error));
+    EXPECT_FALSE(WltXmlWrapper::ConvertXmlString(lone, QString::fromStdWString(folder.file(L"n.wlt")), false, &error));
     EXPECT_EQ(error.domain(), WltXmlWrapper::errorDomain);
     EXPECT_EQ(error.code(), 2);
     EXPECT_EQ(error.localizedDescription(), "Input document string could not be used");
     EXPECT_FALSE(
-        WltXmlWrapper::ConvertXmlString(QString(), QString::fromStdWString(folder.path(L"n.wlt")), false, &error));
+        WltXmlWrapper::ConvertXmlString(QString(), QString::fromStdWString(folder.file(L"n.wlt")), false, &error));
     EXPECT_EQ(error.code(), 2);
 }
 
 TEST(WltXmlImport, MissingInputFile)
 {
     ScratchFolder folder;
-    const std::wstring xml = folder.path(L"nowhere.xml");
+    const std::wstring xml = folder.file(L"nowhere.xml");
     ErrorObject error;
     EXPECT_FALSE(WltXmlWrapper::ConvertXmlFile(QString::fromStdWString(xml),
-                                               QString::fromStdWString(folder.path(L"n.wlt")), &error));
+                                               QString::fromStdWString(folder.file(L"n.wlt")), &error));
     EXPECT_EQ(error.localizedDescription(), QString::fromStdWString(L"Input filespec " + xml + L" not found"));
 }
 
@@ -160,7 +160,7 @@ TEST(WltXmlImport, MissingInputFile)
 TEST(WltXmlImport, FailedImportLeavesAnExistingWalletAsItWas)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"existing.wlt");
+    const std::wstring target = folder.file(L"existing.wlt");
     makeSampleWallet(target, L"Sesame");
     const std::vector<char> before = contentOf(target);
     ASSERT_FALSE(before.empty());
@@ -186,10 +186,10 @@ TEST(WltXmlImport, FailedImportLeavesAnExistingWalletAsItWas)
 TEST(WltXmlImport, EmbeddedFileBesideTheDocument)
 {
     ScratchFolder folder;
-    const std::wstring picturePath = folder.path(L"pic.png");
+    const std::wstring picturePath = folder.file(L"pic.png");
     std::ofstream(std::string(picturePath.begin(), picturePath.end()), std::ios::binary) << "PNG bytes";
     const auto importWith = [&](const char* path) {
-        const std::wstring xml = folder.path(L"doc.xml");
+        const std::wstring xml = folder.file(L"doc.xml");
         std::ofstream(std::string(xml.begin(), xml.end()))
             << wallet("dataEncryptedInXml='false'",
                       std::string("<categories><category name='C' id='0x1'><cards><card type='0' name='P'>"
@@ -197,7 +197,7 @@ TEST(WltXmlImport, EmbeddedFileBesideTheDocument)
                           path + "'/></card></cards></category></categories>");
         ErrorObject error;
         const bool done = WltXmlWrapper::ConvertXmlFile(QString::fromStdWString(xml),
-                                                        QString::fromStdWString(folder.path(L"new.wlt")), &error);
+                                                        QString::fromStdWString(folder.file(L"new.wlt")), &error);
         return done ? QString() : error.localizedDescription();
     };
 
@@ -207,7 +207,7 @@ TEST(WltXmlImport, EmbeddedFileBesideTheDocument)
         << "only a bare name, in the document's folder";
     ASSERT_EQ(importWith("pic.png"), QString());
 
-    auto imported = openWallet(folder.path(L"new.wlt"));
+    auto imported = openWallet(folder.file(L"new.wlt"));
     ASSERT_EQ(imported->providePassword(L"vaultKeeperSeal"), 0u);
     FirstCard first;
     imported->forEachCard(first, false);
@@ -221,7 +221,7 @@ TEST(WltXmlImport, EmbeddedFileBesideTheDocument)
 TEST(WltXmlImport, RepeatedIdsAreNotRepeatedInTheWallet)
 {
     ScratchFolder folder;
-    const std::wstring target = folder.path(L"new.wlt");
+    const std::wstring target = folder.file(L"new.wlt");
     ASSERT_EQ(importMessage(wallet("dataEncryptedInXml='false'",
                                    "<categories>"
                                    "<category name='A' id='0x1'><cards><card type='0' name='X' id='0x9'/></cards>"

@@ -27,7 +27,7 @@ std::string describe(const ErrorObject& error)
 TEST(WltXmlRoundTrip, EncryptedDocumentMakesAWalletThatOpensWithTheSamePassword)
 {
     ScratchFolder folder;
-    const std::wstring source = folder.path(L"source.wlt");
+    const std::wstring source = folder.file(L"source.wlt");
     makeSampleWallet(source, L"Sesame");
     const WalletSnapshot before = snapshotOfFile(source, L"Sesame", true);
     ASSERT_EQ(before.cards.size(), 4u);
@@ -36,7 +36,7 @@ TEST(WltXmlRoundTrip, EncryptedDocumentMakesAWalletThatOpensWithTheSamePassword)
     const std::pair<const char*, std::function<bool(const QString&, ErrorObject&)>> transports[] = {
         {"file",
          [&](const QString& target, ErrorObject& error) {
-             const QString xml = QString::fromStdWString(folder.path(L"wallet.xml"));
+             const QString xml = QString::fromStdWString(folder.file(L"wallet.xml"));
              return WltXmlWrapper::ConvertWalletFile(sourcePath, xml, &error) &&
                     WltXmlWrapper::ConvertXmlFile(xml, target, &error);
          }},
@@ -55,7 +55,7 @@ TEST(WltXmlRoundTrip, EncryptedDocumentMakesAWalletThatOpensWithTheSamePassword)
     };
     for (const auto& [name, transport] : transports) {
         SCOPED_TRACE(name);
-        const std::wstring copy = folder.path((L"copy " + QString(name).toStdWString() + L".wlt").c_str());
+        const std::wstring copy = folder.file((L"copy " + QString(name).toStdWString() + L".wlt").c_str());
         ErrorObject error;
         ASSERT_TRUE(transport(QString::fromStdWString(copy), error)) << describe(error);
 
@@ -70,9 +70,9 @@ TEST(WltXmlRoundTrip, EncryptedDocumentMakesAWalletThatOpensWithTheSamePassword)
 TEST(WltXmlRoundTrip, PlainDocumentIsEncryptedUnderTheNewPassword)
 {
     ScratchFolder folder;
-    const std::wstring source = folder.path(L"source.wlt");
-    const std::wstring xml = folder.path(L"plain.xml");
-    const std::wstring copy = folder.path(L"copy.wlt");
+    const std::wstring source = folder.file(L"source.wlt");
+    const std::wstring xml = folder.file(L"plain.xml");
+    const std::wstring copy = folder.file(L"copy.wlt");
     makeSampleWallet(source, L"Sesame");
 
     ASSERT_EQ(
@@ -91,8 +91,8 @@ TEST(WltXmlRoundTrip, PlainDocumentIsEncryptedUnderTheNewPassword)
 TEST(WltXmlRoundTrip, PlainDocumentWithoutAPasswordMakesAWalletWithoutOne)
 {
     ScratchFolder folder;
-    const std::wstring source = folder.path(L"source.wlt");
-    const std::wstring copy = folder.path(L"copy.wlt");
+    const std::wstring source = folder.file(L"source.wlt");
+    const std::wstring copy = folder.file(L"copy.wlt");
     makeSampleWallet(source, L"Sesame");
 
     int length = 0;

@@ -23,35 +23,6 @@ using DBWallet::Category;
 using DBWallet::DDCardRec;
 using DBWallet::SettingsRecord;
 
-ScratchFolder::ScratchFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/xml-test-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        m_path = pattern;
-    EXPECT_FALSE(m_path.empty());
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::wstring ScratchFolder::path(const wchar_t* name) const
-{
-    return std::wstring(m_path.begin(), m_path.end()) + L"/" + name;
-}
-
-std::vector<std::string> ScratchFolder::names() const
-{
-    std::vector<std::string> result;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path))
-        result.push_back(entry.path().filename().string());
-    std::sort(result.begin(), result.end());
-    return result;
-}
-
 std::unique_ptr<DBWallet::Wallet> openWallet(const std::wstring& path, uint32_t creationVersion, uint32_t modeFlags)
 {
     auto wallet = std::make_unique<DBWallet::Wallet>(creationVersion);

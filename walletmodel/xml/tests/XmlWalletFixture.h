@@ -1,4 +1,5 @@
 #pragma once
+#include "base/testing/ScratchFolder.h"
 #include "walletdb/Wallet.h"
 
 #include <cstdint>
@@ -6,19 +7,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A folder of its own under TMPDIR for one test, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    std::wstring path(const wchar_t* name) const;
-    // The names of the files in the folder, sorted.
-    std::vector<std::string> names() const;
-
-private:
-    std::string m_path;
-};
 
 // Opens (or creates) a wallet file; fails the test on a failure.
 std::unique_ptr<DBWallet::Wallet> openWallet(const std::wstring& path, uint32_t creationVersion = 12,
