@@ -338,16 +338,32 @@ void SLDATDBWallet::readCategoryMap(CategoryMap& map)
     }
 }
 
+uint32_t SLDATDBWallet::readStoredCard(int64_t id, DDCardRec& record)
+{
+    if (!m_recordsRead)
+        return m_wallet->getCard(static_cast<uint64_t>(id), record);
+    const auto stored = m_storedRecords.find(id);
+    if (stored == m_storedRecords.end())
+        return kNoSuchCard;
+    return record.DupRecord(stored->second->GetRecord());
+}
+
 void SLDATDBWallet::readCardIndex()
 {
     m_cardIndex.clear();
+    m_storedRecords.clear();
+    m_recordsRead = false;
     CardIndexLister lister([this](int64_t id, const DDCardRec& card) {
+        auto record = std::make_unique<DDCardRec>();
+        if (record->DupRecord(card.GetRecord()) == 0)
+            m_storedRecords[id] = std::move(record);
         const uint16_t* name = card.GetFieldPtr(DDCardRec::NAME);
         m_cardIndex[id] = CardInfo{static_cast<int64_t>(card.LongLongFieldValue(DDCardRec::PARENT_ID)),
                                    static_cast<int64_t>(card.GetShortcutSourceId()),
                                    name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : L""};
     });
     listCards(*m_wallet, lister, getDisplayName(), IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS);
+    m_recordsRead = m_storedRecords.size() == m_cardIndex.size();
 }
 
 void SLDATDBWallet::readSettings()
@@ -381,7 +397,7 @@ void SLDATDBWallet::getCard(int64_t id, BufferedCard& card)
     auto buffered = m_cardBuffer.find(id);
     if (buffered == m_cardBuffer.end()) {
         DDCardRec record;
-        const uint32_t code = m_wallet->getCard(static_cast<uint64_t>(id), record);
+        const uint32_t code = readStoredCard(id, record);
         if (code && (code != kNoSuchCard || cardsMustExist()))
             throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTGETCARDRECORD,
                                         unsigned(uint64_t(id) >> 32), unsigned(uint64_t(id) & 0xFFFFFFFFu));
@@ -484,6 +500,9 @@ void SLDATDBWallet::reencryptCards(const CardKey& key, uint64_t keyId)
 {
     if (!m_open || !m_wallet->isUnlocked())
         throw SyncException(IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+    // The stored records change.
+    m_storedRecords.clear();
+    m_recordsRead = false;
     if (const uint32_t code = m_wallet->reencrypt(keyId, key.key, nullptr))
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREENCRYPT);
     m_keyId = keyId;
@@ -501,6 +520,9 @@ void SLDATDBWallet::changePassword(const wchar_t* newPassword, const SettingsRec
     std::memcpy(updated.data() + kPasswordTime, otherSettings.data() + kPasswordTime, 4);
     std::memcpy(updated.data() + kPasswordData, otherSettings.data() + kPasswordData, kPasswordDataSize);
     writeSettings(updated);
+    // A new password may re-encrypt the stored records.
+    m_storedRecords.clear();
+    m_recordsRead = false;
     if (const uint32_t code = m_wallet->setPassword(newPassword ? newPassword : L""))
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREENCRYPT);
     m_password.assign(newPassword);
@@ -610,7 +632,7 @@ std::wstring SLDATDBWallet::getLocationPath() { return m_locationPath.empty() ? 
 bool SLDATDBWallet::cardExists(int64_t id)
 {
     DDCardRec record;
-    return m_wallet->getCard(static_cast<uint64_t>(id), record) == 0;
+    return readStoredCard(id, record) == 0;
 }
 
 std::wstring SLDATDBWallet::formatDisplayName(const std::wstring& fileName) const
@@ -679,6 +701,9 @@ bool SLDATDBWallet::close(bool commit)
             m_commitCount = m_wallet->getCommitCount();
         }
     }
+    // What was written makes the records read at open stale.
+    m_storedRecords.clear();
+    m_recordsRead = false;
     closeWallet();
     if (commit && m_replacement) {
         if (!m_replacement->replaceTarget())
@@ -699,7 +724,7 @@ void SLDATDBWallet::writeCards(bool& changed)
     const bool unlocked = m_wallet->isUnlocked();
     for (auto& [id, card] : m_cardBuffer) {
         DDCardRec storedRecord;
-        const uint32_t readCode = m_wallet->getCard(static_cast<uint64_t>(id), storedRecord);
+        const uint32_t readCode = readStoredCard(id, storedRecord);
         if (readCode == 0) {
             const BufferedCard stored(m_wallet.get(), storedRecord, keepsFileSections(), isLastSyncCopy());
             if (!m_forceRewrite && BufferedCard::cardsEqual(stored, *card))

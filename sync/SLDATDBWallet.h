@@ -1,6 +1,7 @@
 #pragma once
 #include "sync/SLDAT.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ protected:
     // default and the empty password, the candidates, then the user.
     bool unlockWallet(DBWallet::Wallet& wallet, PasswordList* candidates);
     DBWallet::Wallet& wallet() { return *m_wallet; }
+    // The stored record of a card (46 when there is none). The records read with the card index
+    // answer: the engine finds a card by id with a walk over all records, which a merge of
+    // thousands of cards cannot afford per card.
+    uint32_t readStoredCard(int64_t id, DBWallet::DDCardRec& record);
     bool m_forceRewrite = false;
 
 private:
@@ -123,6 +128,9 @@ private:
     uint64_t m_keyId = 0;
     uint64_t m_passwordKeyId = 0;
     bool m_recreated = false;
+    // The stored records as read with the card index, while they are known to be current.
+    std::map<int64_t, std::unique_ptr<DBWallet::DDCardRec>> m_storedRecords;
+    bool m_recordsRead = false;
     // A wallet being rebuilt beside the file it replaces; renamed over it only by close(true).
     std::unique_ptr<ReplacementFile> m_replacement;
 };

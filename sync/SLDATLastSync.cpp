@@ -104,7 +104,7 @@ bool SLDATLastSync::saveSyncState()
 void SLDATLastSync::getCardIfPresent(int64_t id, BufferedCard& card)
 {
     DBWallet::DDCardRec record;
-    const uint32_t code = wallet().getCard(static_cast<uint64_t>(id), record);
+    const uint32_t code = readStoredCard(id, record);
     if (code && code != kNoSuchCard)
         throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTGETCARDRECORD,
                                     unsigned(uint64_t(id) >> 32), unsigned(uint64_t(id) & 0xFFFFFFFFu));

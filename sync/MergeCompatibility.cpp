@@ -1,0 +1,120 @@
+#include "sync/MergeCompatibility.h"
+
+#include "sync/Log.h"
+#include "sync/PasswordList.h"
+#include "sync/SLDAT.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+
+#include <string>
+
+namespace Sync {
+
+namespace {
+
+constexpr uint32_t kPasswordKey = 1;
+constexpr uint32_t kKeyRing = 2;
+
+bool hasPassword(SLDAT& side) { return side.getPassword()[0] != 0; }
+
+} // namespace
+
+bool unlockWithRemotePassword(SLDAT& local, SLDAT& remote)
+{
+    PasswordList candidates;
+    candidates.addUniquePassword(std::wstring(remote.getPassword()));
+    return local.unlock(&candidates) && remote.unlock(&candidates);
+}
+
+bool reconcileCardKeys(SLDAT& local, SLDAT& remote, Log& log)
+{
+    if (!unlockWithRemotePassword(local, remote))
+        return false;
+    const int64_t localKey = static_cast<int64_t>(local.getKeyId());
+    const int64_t remoteKey = static_cast<int64_t>(remote.getKeyId());
+    bool localKeeps = false;
+    if (!hasPassword(local) && hasPassword(remote))
+        localKeeps = false;
+    else if (hasPassword(local) && !hasPassword(remote))
+        localKeeps = true;
+    else
+        localKeeps = localKey < remoteKey;
+    SLDAT& keeper = localKeeps ? local : remote;
+    SLDAT& other = localKeeps ? remote : local;
+    CardKey key;
+    keeper.getCardKey(key);
+    other.reencryptCards(key, keeper.getKeyId());
+    log.logWalletReencryptedBySync(other.getDisplayName().c_str());
+    local.lock();
+    remote.lock();
+    return true;
+}
+
+void checkMergeCompatibility(SLDAT& local, SLDAT& remote, Log& log)
+{
+    if (local.getEncryptionType() != remote.getEncryptionType())
+        throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);
+    const uint32_t localType = local.getKeyType();
+    const uint32_t remoteType = remote.getKeyType();
+    if (localType != remoteType) {
+        if (!unlockWithRemotePassword(local, remote))
+            throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYTYPES);
+        log.logDifferentVersions(local.getDisplayName().c_str(), static_cast<uint32_t>(local.getDatabaseVersion()),
+                                 remote.getDisplayName().c_str(), static_cast<uint32_t>(remote.getDatabaseVersion()));
+        return;
+    }
+    if (localType == kKeyRing) {
+        if (local.getKeyId() != remote.getKeyId() && !reconcileCardKeys(local, remote, log))
+            throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYS);
+        return;
+    }
+    if (localType == kPasswordKey) {
+        KeyInfo localInfo, remoteInfo;
+        local.getKeyInfo(localInfo);
+        remote.getKeyInfo(remoteInfo);
+        // A two-way merge never chooses one password over the other.
+        if (localInfo != remoteInfo)
+            throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTPASSWORDS);
+        return;
+    }
+    throw SyncException(IDS_SYNCEXCEPTION_UNRECOGNIZEDENCRYPTIONTYPE);
+}
+
+void copyKeyRing(SLDAT& source, SLDAT& destination, SLDAT& lastSync, Log& log)
+{
+    SettingsRecord settings{};
+    source.getSettings(settings);
+    const KeyRing ring = source.getKeyRing();
+    destination.mergeKeyRing(ring, settings);
+    log.logWalletPasswordUpdated(destination.getDisplayName().c_str());
+    lastSync.replaceKeyRing(ring);
+}
+
+void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log)
+{
+    if (local.getKeyType() != kKeyRing || remote.getKeyType() != kKeyRing)
+        return;
+    const int64_t localKey = static_cast<int64_t>(local.getPasswordKeyId());
+    const int64_t remoteKey = static_cast<int64_t>(remote.getPasswordKeyId());
+    const int64_t baseKey = static_cast<int64_t>(lastSync.getPasswordKeyId());
+    if (localKey == remoteKey) {
+        if (baseKey != localKey)
+            lastSync.replaceKeyRing(local.getKeyRing());
+        return;
+    }
+    bool localIsSource = false;
+    if (local.hasEmptyPassword() != remote.hasEmptyPassword())
+        localIsSource = !local.hasEmptyPassword();
+    else if (remoteKey == baseKey)
+        localIsSource = true;
+    else if (localKey == baseKey)
+        localIsSource = false;
+    else
+        localIsSource = localKey > remoteKey;
+    if (localIsSource)
+        copyKeyRing(local, remote, lastSync, log);
+    else
+        copyKeyRing(remote, local, lastSync, log);
+}
+
+} // namespace Sync

@@ -1,0 +1,204 @@
+#include "sync/SyncWallets.h"
+
+#include "sync/BaseQALog.h"
+#include "sync/CardMerge.h"
+#include "sync/CategoryMerge.h"
+#include "sync/Log.h"
+#include "sync/MergeCompatibility.h"
+#include "sync/PasswordList.h"
+#include "sync/SLDATLastSync.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+
+#include <algorithm>
+
+namespace Sync {
+
+namespace {
+
+struct MergeResult {
+    bool anyChanged = true;
+    bool localChanged = true;
+    bool remoteChanged = true;
+};
+
+bool cancelled(const std::atomic<bool>* flag) { return flag && flag->load(); }
+
+void copyWalletOneWay(SLDAT& source, SLDAT& destination, SLDATLastSync& lastSync, BaseQALog& qaLog,
+                      const std::atomic<bool>* cancelFlag, bool localIsSource)
+{
+    if (cancelled(cancelFlag))
+        return;
+    source.open(kOpenSource);
+    if (cancelled(cancelFlag))
+        return;
+    destination.setTargetVersion(source.getDatabaseVersion());
+    destination.open(kOpenDestination);
+    if (cancelled(cancelFlag))
+        return;
+    if (source.getKeyType() != destination.getKeyType()) {
+        SettingsRecord settings{};
+        source.getSettings(settings);
+        PasswordList candidates;
+        if (!source.unlock(&candidates) || !destination.unlock(&candidates))
+            throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYTYPES);
+        destination.changePassword(source.getPassword(), settings);
+    }
+    lastSync.setTargetVersion(std::min(source.getDatabaseVersion(), destination.getDatabaseVersion()));
+    lastSync.open(kOpenDestination);
+
+    CategoryMap categories;
+    source.getCategories(categories);
+    destination.setCategories(categories);
+    lastSync.setCategories(categories);
+
+    CardIndex index;
+    source.getCardIndex(index);
+    for (const auto& [id, info] : index) {
+        if (cancelled(cancelFlag))
+            return;
+        BufferedCard card;
+        source.getCard(id, card);
+        destination.addCard(card);
+        lastSync.addCard(card);
+    }
+    if (cancelled(cancelFlag))
+        return;
+    SettingsRecord settings{};
+    source.getSettings(settings);
+    destination.setSettings(settings);
+    lastSync.setSettings(settings);
+    if (source.usesKeyRing()) {
+        const KeyRing ring = source.getKeyRing();
+        if (destination.usesKeyRing())
+            destination.replaceKeyRing(ring);
+        if (lastSync.usesKeyRing())
+            lastSync.replaceKeyRing(ring);
+    }
+    if (cancelled(cancelFlag))
+        return;
+    source.close(false);
+    destination.close(true);
+
+    const uint32_t localCount = localIsSource ? source.getCommitCount() : destination.getCommitCount();
+    const uint32_t remoteCount = localIsSource ? destination.getCommitCount() : source.getCommitCount();
+    qaLog.logFinalCommitCounts(localCount, remoteCount);
+    lastSync.setCommitCounts(localCount, remoteCount);
+    lastSync.close(true);
+}
+
+void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log, BaseQALog& qaLog,
+                 const std::atomic<bool>* cancelFlag, MergeResult& result)
+{
+    if (cancelled(cancelFlag))
+        return;
+    local.open(kOpenReadWrite);
+    if (cancelled(cancelFlag))
+        return;
+    remote.setConversionVersion(local.getDatabaseVersion());
+    remote.open(kOpenReadWrite);
+    if (cancelled(cancelFlag))
+        return;
+    lastSync.setTargetVersion(std::min(local.getDatabaseVersion(), remote.getDatabaseVersion()));
+    checkMergeCompatibility(local, remote, log);
+
+    lastSync.open(kOpenOrCreate);
+    uint32_t storedLocal = 0, storedRemote = 0;
+    lastSync.getCommitCounts(storedLocal, storedRemote);
+    qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
+
+    // A side restored from an older file: without a base every record counts as new on both sides.
+    const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
+    const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
+    if (localOlder || remoteOlder) {
+        log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+        lastSync.close(false);
+        lastSync.open(kOpenDestination);
+    }
+
+    CategoryMap localBefore, remoteBefore;
+    local.getCategories(localBefore);
+    remote.getCategories(remoteBefore);
+    CategoryIdMap categoryIdMap;
+    if (cancelled(cancelFlag))
+        return;
+    mergeCategories(local, remote, lastSync, categoryIdMap);
+    if (cancelled(cancelFlag))
+        return;
+    mergeCards(local, remote, lastSync, log, categoryIdMap);
+    if (cancelled(cancelFlag))
+        return;
+    restoreShortcutSources(local, remote, lastSync);
+    restoreMissingCategories(local, remote, lastSync, localBefore, remoteBefore);
+    if (cancelled(cancelFlag))
+        return;
+    reconcileKeyRings(local, remote, lastSync, log);
+
+    result = MergeResult{false, false, false};
+    if (local.close(true)) {
+        log.logWalletChangedBySync(local.getDisplayName().c_str());
+        result.anyChanged = result.localChanged = true;
+    }
+    if (remote.close(true)) {
+        log.logWalletChangedBySync(remote.getDisplayName().c_str());
+        result.anyChanged = result.remoteChanged = true;
+    }
+    qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
+    lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
+    lastSync.close(true);
+}
+
+} // namespace
+
+bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log,
+                 BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag)
+{
+    local.setCancelFlag(cancelFlag);
+    remote.setCancelFlag(cancelFlag);
+    local.setLog(&log);
+    remote.setLog(&log);
+    lastSync.setLog(&log);
+    if (direction == kSyncNothing) {
+        anyChanged = false;
+        return true;
+    }
+    MergeResult result;
+    auto closeAll = [&] {
+        local.close(false);
+        remote.close(false);
+        lastSync.close(false);
+        result = MergeResult{false, false, false};
+        anyChanged = false;
+    };
+    try {
+        if (!remote.checkValuesAgree()) {
+            log.logFoundDifferentKestrinVersionOnDevice();
+            return false;
+        }
+        anyChanged = true;
+        if (direction == kSyncLocalOverwritesRemote) {
+            copyWalletOneWay(local, remote, lastSync, qaLog, cancelFlag, true);
+            return true;
+        }
+        if (direction == kSyncRemoteOverwritesLocal) {
+            copyWalletOneWay(remote, local, lastSync, qaLog, cancelFlag, false);
+            return true;
+        }
+        mergeTwoWay(local, remote, lastSync, log, qaLog, cancelFlag, result);
+        anyChanged = result.anyChanged;
+        if (!anyChanged)
+            log.logNeitherSideChangedBySync();
+        return true;
+    } catch (const CancelledSyncException&) {
+        closeAll();
+    } catch (const SyncException& exception) {
+        closeAll();
+        log.logException(exception);
+    } catch (...) {
+        closeAll();
+        log.logUnexpectedCppException();
+    }
+    return false;
+}
+
+} // namespace Sync

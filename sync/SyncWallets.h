@@ -1,0 +1,27 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace Sync {
+
+class BaseQALog;
+class Log;
+class SLDAT;
+class SLDATLastSync;
+
+// Directions of a link.
+enum SyncDirection : uint32_t {
+    kSyncTwoWay = 0,
+    kSyncLocalOverwritesRemote = 1,
+    kSyncRemoteOverwritesLocal = 2,
+    kSyncNothing = 3,
+};
+
+// Brings one local wallet and one wallet at a location into agreement against the last-sync copy,
+// one way or both ways. True when the pair was handled (synced, copied, cancelled part-way, or
+// direction 3); false when it was refused or an exception ended it (logged). anyChanged says
+// whether a side changed.
+bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log,
+                 BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag);
+
+} // namespace Sync

@@ -1,0 +1,197 @@
+#include "base/testing/ScratchFolder.h"
+#include "sync/MergeCompatibility.h"
+#include "sync/SLDATLastSync.h"
+#include "sync/SyncException.h"
+#include "sync/SyncQaLog.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
+#include "sync/SyncWallets.h"
+#include "sync/TandrelSyncContext.h"
+#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/RecordingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Sync;
+using synctesting::MemorySLDAT;
+using synctesting::RecordingLog;
+
+namespace {
+
+const wchar_t* keyOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const SyncException& exception) {
+        return exception.getKey();
+    }
+    return nullptr;
+}
+
+bool called(const MemorySLDAT& side, const char* call)
+{
+    return std::find(side.calls.begin(), side.calls.end(), call) != side.calls.end();
+}
+
+// Two sides of one key type, unlocked, with equal settings.
+struct Sides {
+    explicit Sides(uint32_t keyType)
+    {
+        for (MemorySLDAT* side : {&local, &remote}) {
+            side->keyType = keyType;
+            side->setPassword(L"pw");
+        }
+    }
+    MemorySLDAT local{L"/l/W.wlt"};
+    MemorySLDAT remote{L"/r/W.wlt"};
+    RecordingLog log;
+};
+
+// A remote that reports check values that do not agree.
+class DisagreeingSLDAT : public MemorySLDAT {
+public:
+    void getCheckValueA(uint64_t& value) override { value = 1; }
+};
+
+// A local side whose card reads are cut short by a cancellation.
+class CancellingSLDAT : public MemorySLDAT {
+public:
+    void getCard(int64_t id, BufferedCard& card) override
+    {
+        if (id == 2)
+            throw CancelledSyncException();
+        MemorySLDAT::getCard(id, card);
+    }
+};
+
+std::unique_ptr<BufferedCard> card(int64_t id)
+{
+    DBWallet::DDCardRec record;
+    EXPECT_EQ(record.CreateCard(L"Card", 1, 1, uint64_t(id)), 0u);
+    return std::make_unique<BufferedCard>(nullptr, record, false, false);
+}
+
+} // namespace
+
+TEST(MergeCompatibility, RefusesWhatCannotBeReconciled)
+{
+    {
+        Sides sides(2);
+        sides.remote.settings[82] = 1;
+        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+                     IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);
+    }
+    {
+        Sides sides(1);
+        EXPECT_EQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
+        // Different passwords are refused even when both sides unlock.
+        sides.remote.keyInfo[0] = 7;
+        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+                     IDS_SYNCEXCEPTION_DIFFERENTPASSWORDS);
+    }
+    {
+        Sides sides(1);
+        sides.remote.keyType = 2;
+        sides.remote.databaseVersion = 13;
+        sides.local.databaseVersion = 12;
+        EXPECT_EQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
+        ASSERT_EQ(sides.log.lines.size(), 1u);
+        EXPECT_EQ(sides.log.lines[0].text,
+                  formatText(resourceText(IDS_SYNCLOG_DIFFERENTVERSIONS).c_str(), L"/l/W.wlt", 12u, L"/r/W.wlt", 13u));
+        sides.remote.unlocked = false;
+        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+                     IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYTYPES);
+    }
+    {
+        Sides sides(5);
+        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+                     IDS_SYNCEXCEPTION_UNRECOGNIZEDENCRYPTIONTYPE);
+    }
+}
+
+TEST(MergeCompatibility, TheSmallerCardKeyOrThePasswordedSideKeepsItsKey)
+{
+    {
+        Sides sides(2);
+        sides.local.keyId = 5;
+        sides.remote.keyId = 9;
+        checkMergeCompatibility(sides.local, sides.remote, sides.log);
+        EXPECT_TRUE(called(sides.remote, "reencryptCards"));
+        EXPECT_FALSE(called(sides.local, "reencryptCards"));
+        EXPECT_EQ(sides.remote.keyId, 5u);
+        EXPECT_EQ(sides.log.count(L"/r/W.wlt"), 1u);
+    }
+    {
+        // A local side without a password takes the remote's key whatever the ids.
+        Sides sides(2);
+        sides.local.setPassword(nullptr);
+        sides.local.keyId = 5;
+        sides.remote.keyId = 9;
+        checkMergeCompatibility(sides.local, sides.remote, sides.log);
+        EXPECT_TRUE(called(sides.local, "reencryptCards"));
+        EXPECT_EQ(sides.local.keyId, 9u);
+    }
+}
+
+TEST(MergeCompatibility, KeyRingsFollowThePasswordChange)
+{
+    struct Case {
+        const char* what;
+        uint64_t local, remote, base;
+        const char* receiver; // "local", "remote", "base" or ""
+    };
+    for (const Case& c : {Case{"changed remotely", 1, 2, 1, "local"}, Case{"changed locally", 2, 1, 1, "remote"},
+                          Case{"changed on both sides: the larger wins", 3, 2, 1, "remote"},
+                          Case{"equal with a stale base", 4, 4, 1, "base"}, Case{"all equal", 4, 4, 4, ""}}) {
+        Sides sides(2);
+        MemorySLDAT base(L"/b/W.lastsync");
+        sides.local.passwordKeyId = c.local;
+        sides.remote.passwordKeyId = c.remote;
+        base.passwordKeyId = c.base;
+        sides.local.keyRing = {1};
+        sides.remote.keyRing = {2};
+        reconcileKeyRings(sides.local, sides.remote, base, sides.log);
+        EXPECT_EQ(called(sides.local, "mergeKeyRing"), std::string(c.receiver) == "local") << c.what;
+        EXPECT_EQ(called(sides.remote, "mergeKeyRing"), std::string(c.receiver) == "remote") << c.what;
+        EXPECT_EQ(called(base, "replaceKeyRing"), std::string(c.receiver) != "") << c.what;
+        EXPECT_EQ(sides.log.lines.size(), std::string(c.receiver) == "local" || std::string(c.receiver) == "remote" ? 1u : 0u)
+            << c.what;
+    }
+}
+
+TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
+{
+    ScratchFolder scratch;
+    RecordingLog log;
+    {
+        MemorySLDAT local;
+        DisagreeingSLDAT remote;
+        SLDATLastSync base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
+        bool changed = true;
+        EXPECT_FALSE(syncWallets(local, remote, base, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+        EXPECT_TRUE(changed);
+        EXPECT_FALSE(local.opened);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].text, resourceText(IDS_SYNCLOG_FOUNDDIFFERENTKESTRINVERSIONONDEVICE));
+    }
+    log.lines.clear();
+    {
+        CancellingSLDAT local;
+        MemorySLDAT remote;
+        for (int64_t id : {1, 2}) {
+            local.putCard(*card(id));
+            remote.putCard(*card(id));
+        }
+        SLDATLastSync base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
+        bool changed = true;
+        EXPECT_FALSE(syncWallets(local, remote, base, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+        EXPECT_FALSE(changed);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(local.calls.back(), "close");
+        EXPECT_EQ(remote.calls.back(), "close");
+        EXPECT_EQ(local.commitCount, 0u);
+    }
+}
