@@ -112,8 +112,10 @@ void WalletDocumentController::open(const QUrl& url, bool display, bool createMi
         error = unknownType(url);
     else if (!url.isLocalFile() || (!createMissing && !QFileInfo::exists(url.toLocalFile())))
         error = noSuchFile(url);
-    else
-        document = openNewDocument(url, display, error);
+    else if (QFileInfo::exists(url.toLocalFile()))
+        document = openNewDocument(accessibleURL(url), display, error);
+    else if ((document = openNewDocument(url, display, error)))
+        m_bookmarkController.getBookmarkForUrl(url, BookmarkController::WalletFile);
     finishOpening(url, document, error);
     deliver(document, false, error);
 }
@@ -166,6 +168,19 @@ void WalletDocumentController::openDocument()
                                       if (!document && error && !CocoaErrors::isUserCancelled(*error))
                                           presentError(*error);
                                   });
+}
+
+QUrl WalletDocumentController::accessibleURL(const QUrl& url)
+{
+    QByteArray data = m_bookmarkController.getBookmarkForUrl(url, BookmarkController::WalletFile);
+    if (data.isEmpty()) return url;
+    std::optional<QString> path = m_bookmarkController.resolveBookmark(data);
+    if (!path) {
+        m_bookmarkController.removeBookmarkForUrl(url);
+        data = m_bookmarkController.getBookmarkForUrl(url, BookmarkController::WalletFile);
+        if (!data.isEmpty()) path = m_bookmarkController.resolveBookmark(data);
+    }
+    return path ? QUrl::fromLocalFile(*path) : url;
 }
 
 NewWalletPasswordView& WalletDocumentController::newWalletPasswordView()

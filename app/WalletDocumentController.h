@@ -1,4 +1,5 @@
 #pragma once
+#include "app/BookmarkController.h"
 #include "app/LaunchWalletController.h"
 #include "base/qt/ErrorObject.h"
 
@@ -67,6 +68,8 @@ signals:
 
 private:
     void open(const QUrl& url, bool display, bool createMissing, Completion completion);
+    // The URL its bookmark resolves to (asked for, renewed once when it does not resolve), else the URL.
+    QUrl accessibleURL(const QUrl& url);
     bool validateNewWalletURL(const QString& path);
     void setUpNewWallet(WalletDocument& document, const QString& password, const QString& hint, bool noPassword);
     // The document, or the error when opening failed.
@@ -76,5 +79,6 @@ private:
     QList<WalletDocument*> m_documents;
     QPointer<LaunchWalletController> m_launchWalletController;
     std::unique_ptr<NewWalletPasswordView> m_newWalletPasswordView;
+    BookmarkController m_bookmarkController;
     bool m_returnToLaunchWindowOnCancel = false;
 };

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AppController.h"
+#include "app/BookmarkController.h"
 #include "app/FolderUtilities.h"
 #include "app/LaunchWalletController.h"
 #include "app/NewWalletPasswordView.h"
@@ -177,6 +178,7 @@ TEST_F(NewWalletTest, ANewWalletHasItsPasswordHintAndFirstCategory)
     ASSERT_TRUE(apptesting::waitUntil([&] { return document->walletFile().categories().size() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(view().password(), ""); // not kept in the panel
+    EXPECT_EQ(BookmarkController::getBookmarkDictionary().value(path), path.toUtf8());
     document->close();
 
     WalletDatabaseFile wallet;
@@ -224,6 +226,22 @@ TEST_F(NewWalletTest, AnExistingFileIsNotReplaced)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(NewWalletTest, OpeningRenewsABookmarkThatNoLongerResolves)
+{
+    ASSERT_TRUE(makeWallet(path, ""));
+    BookmarkController bookmarks;
+    bookmarks.saveBookmark(QDir(FolderUtilities::DocumentsFolder()).filePath("gone.wlt").toUtf8(),
+                           QUrl::fromLocalFile(path));
+    bool opened = false;
+    documents().openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
+                                              [&](WalletDocument* document, bool, const std::optional<ErrorObject>&) {
+                                                  opened = document != nullptr;
+                                              });
+    ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
+    EXPECT_EQ(documents().documents().first()->fileURL(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(BookmarkController::getBookmarkDictionary().value(path), path.toUtf8());
 }
 
 TEST_F(NewWalletTest, CancelReturnsToTheLaunchWindowOnlyWhenStartedThere)
