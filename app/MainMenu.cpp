@@ -37,6 +37,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     close->setShortcut(QKeySequence::Close);
     QAction* saveAs = add(*file, tr("Save As\u2026"), "saveAsAction");
     saveAs->setShortcut(QKeySequence::SaveAs);
+    QAction* exportText = add(*file, tr("Export as Text\u2026"), "exportAsTextAction");
     QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
     file->addSeparator();
     QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
@@ -93,6 +94,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     });
     connect(saveAs, &QAction::triggered, this, [doc] {
         if (doc) doc->doSaveAsKestrinFile();
+    });
+    connect(exportText, &QAction::triggered, this, [doc] {
+        if (doc) doc->doSaveAsTextFile();
     });
     connect(backups, &QAction::triggered, this, [app] {
         if (app()) app()->openBackupsFolder();
@@ -153,7 +157,7 @@ void MainMenu::validate()
             enabled = m_document && m_document->undoManager().canUndo();
         else if (name == "redoAction")
             enabled = m_document && m_document->undoManager().canRedo();
-        else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction")
+        else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" || name == "exportAsTextAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

@@ -45,6 +45,10 @@ public:
 
     // File > Save As…: a copy of the wallet file under another name; the copy is not opened.
     void doSaveAsKestrinFile();
+    // File > Export as Text…: every category, card, filled field and note as UTF-8 text.
+    void doSaveAsTextFile();
+    // Appends the category and everything below it (0: the whole wallet) in the export's format.
+    void writeCategory(uint64_t categoryId, QString& text);
 
     void setPassword(const QString& password) { m_walletFile.setPassword(password); }
     void setPasswordHint(const QString& hint) { m_walletFile.setPasswordHint(hint); }
