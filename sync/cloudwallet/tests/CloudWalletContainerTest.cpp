@@ -59,7 +59,7 @@ void writeBytes(const std::wstring& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The u32 or bytes payload of the first section with this tag.
+// The payload of the first bytes section with this tag.
 Bytes sectionPayload(const Bytes& file, const char* wanted)
 {
     MemoryFiles files;
@@ -67,9 +67,9 @@ Bytes sectionPayload(const Bytes& file, const char* wanted)
     SbffTag tag;
     uint32_t type = 0, size = 0;
     while (reader->readHeader(tag, type, size) == 0) {
-        if (std::string(tag.begin(), tag.end()) == wanted && (type == 1 || type == 2)) {
+        if (std::string(tag.begin(), tag.end()) == wanted && type == 1) {
             Bytes payload(size);
-            reader->readBytes(payload.data(), size); // type 2 read as bytes below
+            reader->readBytes(payload.data(), size);
             return payload;
         }
         if (reader->skip())
@@ -80,7 +80,6 @@ Bytes sectionPayload(const Bytes& file, const char* wanted)
 
 uint32_t u32Of(const Bytes& file, const char* tag)
 {
-    // Type-2 sections are rewritten as type 1 for this look-up.
     MemoryFiles files;
     cpplib::TCRefPtr<sbffReader> reader = new sbffReader(files.reading(file));
     SbffTag t;
@@ -306,7 +305,7 @@ TEST(CloudWalletContainer, AFailedLoadKeepsThePreviousHeader)
     EXPECT_EQ(0, container->unlock(bytes.data(), bytes.size())); // the kept header still verifies
 }
 
-TEST(CloudWalletContainer, DevicesAreFilteredWhenAWalletIsStored)
+TEST(CloudWalletContainer, ANewDeviceIsTheOnlyEntryAndSetsNoLowerVersions)
 {
     Folder f;
     makeWallet(f.wallet, 13, L"secret");
@@ -316,7 +315,6 @@ TEST(CloudWalletContainer, DevicesAreFilteredWhenAWalletIsStored)
     EXPECT_NE(0u, ownId);
     ASSERT_EQ(0, container->packWallet(fileAt(f.wallet)));
 
-    // Add two older devices by hand-editing the list through a store of device changes.
     cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
     ASSERT_EQ(0, reader->load());
     ASSERT_EQ(1u, reader->getDevices().size());
