@@ -50,6 +50,7 @@ public:
     {
         ValidatingFileDialog dialog(panel.parentWindow, panel.title, panel.directory);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !panel.confirmOverwrite);
         dialog.validate = panel.validate;
         const bool save = panel.kind == FilePanel::Kind::Save;
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -20,6 +20,7 @@ struct FilePanel {
     QStringList allowedFileTypes; // extensions without the dot; empty: any file
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
+    bool confirmOverwrite = true; // a save panel asks before an existing file is chosen
     std::function<bool(const QString& path)> validate;
     QWidget* parentWindow = nullptr; // a sheet of that window when given
     QWidget* accessoryView = nullptr; // shown below the file chooser; stays the caller's

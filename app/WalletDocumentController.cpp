@@ -203,6 +203,8 @@ void WalletDocumentController::newDocument(QObject* sender)
     panel.fileName = QStringLiteral("New Wallet.wlt");
     panel.allowedFileTypes = {"wlt"};
     panel.accessoryView = &passwordView;
+    // An existing name is answered by our own alert, not replaced.
+    panel.confirmOverwrite = false;
     panel.validate = [this](const QString& path) { return validateNewWalletURL(path); };
     const QString path = panel.run();
     if (path.isNull()) {

@@ -96,6 +96,7 @@ TEST_F(NewWalletTest, ThePanelProposesANewWalletInDocuments)
     EXPECT_EQ(panel.fileName, "New Wallet.wlt");
     EXPECT_EQ(panel.directory, FolderUtilities::DocumentsFolder());
     EXPECT_EQ(panel.allowedFileTypes, QStringList{"wlt"});
+    EXPECT_FALSE(panel.confirmOverwrite);
     EXPECT_TRUE(view().findChild<QCheckBox*>("touchIDButton")->isHidden());
 }
 
