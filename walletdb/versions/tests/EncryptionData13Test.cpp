@@ -207,8 +207,10 @@ TEST(EncryptionData13, ANewPasswordKeyTakesTheTimedCountAndAnyStoredCountStillOp
     PasswordKeyTime timed("100");
     ASSERT_EQ(wallet.db->setPassword(L"new"), 0u);
     const uint32_t count = storedIterations(*wallet.db);
-    EXPECT_GT(count, 20000u);
+    // A loaded machine may time 0.1 s below the minimum; any real cost still lands above it.
     EXPECT_EQ(count, timedPasswordKeyIterations(100));
+    EXPECT_GE(count, 20000u);
+    EXPECT_GT(timedPasswordKeyIterations(60000), 20000u);
     uint32_t keyType = 0, exported = 0;
     ByteBuffer salt, iv, verifier;
     ASSERT_EQ(wallet.db->exportKeyRecords(keyType, exported, salt, iv, verifier), 0u);
