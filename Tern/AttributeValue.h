@@ -31,8 +31,8 @@ public:
     {
         if (m_holder == other.m_holder)
             return true;
-        return m_holder && other.m_holder && m_holder->type() == other.m_holder->type()
-            && m_holder->equals(*other.m_holder);
+        return m_holder && other.m_holder && m_holder->type() == other.m_holder->type() &&
+               m_holder->equals(*other.m_holder);
     }
 
 private:
@@ -47,12 +47,18 @@ private:
     struct Typed final : Holder {
         explicit Typed(T v) : value(std::move(v)) {}
         const std::type_info& type() const override { return typeid(T); }
-        bool equals(const Holder& other) const override { return equalValues(value, static_cast<const Typed&>(other).value); }
+        bool equals(const Holder& other) const override
+        {
+            return equalValues(value, static_cast<const Typed&>(other).value);
+        }
         T value;
     };
 
     template <typename T>
-    static bool equalValues(const T& a, const T& b) { return a == b; }
+    static bool equalValues(const T& a, const T& b)
+    {
+        return a == b;
+    }
     template <typename T>
     static bool equalValues(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b)
     {

@@ -69,7 +69,7 @@ void Attributes::set(const QString& key, AttributeValue value)
 {
     std::vector<Entry>& entries = writableEntries();
     auto at = std::lower_bound(entries.begin(), entries.end(), key,
-        [](const Entry& entry, const QString& k) { return entry.first < k; });
+                               [](const Entry& entry, const QString& k) { return entry.first < k; });
     if (at != entries.end() && at->first == key)
         at->second = std::move(value);
     else
@@ -86,10 +86,7 @@ void Attributes::merge(const Attributes& other)
         set(key, value);
 }
 
-bool isParagraphSeparator(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029);
-}
+bool isParagraphSeparator(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029); }
 
 AttributedString::AttributedString(const QString& text, const Attributes& attributes) : m_text(text)
 {
@@ -211,7 +208,7 @@ const Attributes& AttributedString::attributesAt(qsizetype index, TextRange* eff
 }
 
 void AttributedString::enumerateAttribute(const QString& key, TextRange range,
-    const std::function<void(const AttributeValue*, TextRange)>& body) const
+                                          const std::function<void(const AttributeValue*, TextRange)>& body) const
 {
     std::vector<std::pair<const AttributeValue*, TextRange>> found;
     qsizetype start = 0;
@@ -220,8 +217,9 @@ void AttributedString::enumerateAttribute(const QString& key, TextRange range,
         const qsizetype to = std::min(start + run.length, range.end());
         if (from < to) {
             const AttributeValue* value = run.attributes.value(key);
-            const bool joins = !found.empty() && found.back().second.end() == from
-                && (found.back().first == value || (found.back().first && value && *found.back().first == *value));
+            const bool joins =
+                !found.empty() && found.back().second.end() == from &&
+                (found.back().first == value || (found.back().first && value && *found.back().first == *value));
             if (joins)
                 found.back().second.length += to - from;
             else

@@ -93,7 +93,7 @@ public:
     // Calls body with each run's value under the key (null when absent) and its range, clipped to
     // the given range and with equal neighbours joined. All pairs are collected before the first call.
     void enumerateAttribute(const QString& key, TextRange range,
-        const std::function<void(const AttributeValue*, TextRange)>& body) const;
+                            const std::function<void(const AttributeValue*, TextRange)>& body) const;
 
     // The paragraph around a range, its separator (LF, CR, CR LF or U+2029) included.
     TextRange paragraphRange(TextRange range) const;

@@ -18,7 +18,7 @@ std::vector<TextRange> nonEmptyParagraphRanges(const AttributedString& string)
 }
 
 std::vector<TextRange> attributeRanges(const AttributedString& string, const QString& key, TextRange range,
-    AttributePresence presence)
+                                       AttributePresence presence)
 {
     std::vector<TextRange> ranges;
     string.enumerateAttribute(key, range, [&](const AttributeValue* value, TextRange r) {
@@ -31,15 +31,15 @@ std::vector<TextRange> attributeRanges(const AttributedString& string, const QSt
 void replaceFontsKeepingTraits(AttributedString& string, const QFont& font)
 {
     enumerateTypedAttribute<QFont>(string, AttributeKey::font(), {0, string.length()},
-        [&](const QFont& runFont, TextRange range) {
-            const uint32_t had = fontTraits(runFont);
-            QFont candidate = font;
-            for (FontTrait trait : {monospaceTrait, italicTrait, boldTrait}) {
-                if ((had & trait) && !(fontTraits(candidate) & trait))
-                    candidate = fontWithTrait(candidate, trait);
-            }
-            string.addAttribute(AttributeKey::font(), AttributeValue::of(candidate), range);
-        });
+                                   [&](const QFont& runFont, TextRange range) {
+                                       const uint32_t had = fontTraits(runFont);
+                                       QFont candidate = font;
+                                       for (FontTrait trait : {monospaceTrait, italicTrait, boldTrait}) {
+                                           if ((had & trait) && !(fontTraits(candidate) & trait))
+                                               candidate = fontWithTrait(candidate, trait);
+                                       }
+                                       string.addAttribute(AttributeKey::font(), AttributeValue::of(candidate), range);
+                                   });
 }
 
 } // namespace tern

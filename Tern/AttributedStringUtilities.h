@@ -12,12 +12,12 @@ std::vector<TextRange> nonEmptyParagraphRanges(const AttributedString& string);
 enum class AttributePresence { present, absent };
 // Where within the range the attribute is present (or absent), in enumeration order.
 std::vector<TextRange> attributeRanges(const AttributedString& string, const QString& key, TextRange range,
-    AttributePresence presence);
+                                       AttributePresence presence);
 
 // Calls body for every run in the range whose value under the key is a T; others are skipped.
 template <typename T>
 void enumerateTypedAttribute(const AttributedString& string, const QString& key, TextRange range,
-    const std::function<void(const T&, TextRange)>& body)
+                             const std::function<void(const T&, TextRange)>& body)
 {
     std::vector<std::pair<T, TextRange>> found;
     string.enumerateAttribute(key, range, [&](const AttributeValue* value, TextRange r) {

@@ -31,8 +31,9 @@ QString normalizeBlockLines(const QString& literal)
 }
 
 AttributedStringVisitor::AttributedStringVisitor(std::shared_ptr<Styler> styler, TernOptions options,
-    PrefixGeneratorBuilder listPrefixGeneratorBuilder)
-    : m_styler(std::move(styler)), m_options(options), m_listPrefixGeneratorBuilder(std::move(listPrefixGeneratorBuilder))
+                                                 PrefixGeneratorBuilder listPrefixGeneratorBuilder)
+    : m_styler(std::move(styler)), m_options(options),
+      m_listPrefixGeneratorBuilder(std::move(listPrefixGeneratorBuilder))
 {
     if (!m_listPrefixGeneratorBuilder)
         m_listPrefixGeneratorBuilder = makePrefixGenerator<StaticListItemPrefixGenerator>;

@@ -20,7 +20,7 @@ public:
     using PrefixGeneratorBuilder = std::function<std::shared_ptr<ListItemPrefixGenerator>(const List&)>;
 
     AttributedStringVisitor(std::shared_ptr<Styler> styler, TernOptions options,
-        PrefixGeneratorBuilder listPrefixGeneratorBuilder = {});
+                            PrefixGeneratorBuilder listPrefixGeneratorBuilder = {});
 
     AttributedString visitDocument(Document& node) override;
     AttributedString visitBlockQuote(BlockQuote& node) override;

@@ -23,12 +23,8 @@ QFont fontWithTrait(const QFont& font, FontTrait trait)
 {
     QFont made = font;
     switch (trait) {
-    case italicTrait:
-        made.setItalic(true);
-        break;
-    case boldTrait:
-        made.setBold(true);
-        break;
+    case italicTrait: made.setItalic(true); break;
+    case boldTrait: made.setBold(true); break;
     case monospaceTrait: {
         made.setFamilies(QStringList{QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
         made.setFixedPitch(true);

@@ -41,7 +41,8 @@ ParagraphStyleRef ListItemParagraphStyler::firstParagraphStyle(double prefixWidt
     style.paragraphSpacingBefore = m_options.spacingAbove;
     style.paragraphSpacing = m_options.spacingBelow;
     style.firstLineHeadIndent = m_largestPrefixWidth - prefixWidth;
-    style.tabStops = {TextTab{TextAlignment::left, contentIndent() + std::max(0.0, prefixWidth - m_largestPrefixWidth), {}}};
+    style.tabStops = {
+        TextTab{TextAlignment::left, contentIndent() + std::max(0.0, prefixWidth - m_largestPrefixWidth), {}}};
     style.headIndent = contentIndent();
     return makeParagraphStyle(std::move(style));
 }

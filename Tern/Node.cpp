@@ -2,10 +2,7 @@
 
 namespace tern {
 
-ChildSequence Node::childSequence() const
-{
-    return ChildSequence(cmarkNode(), treeOwner());
-}
+ChildSequence Node::childSequence() const { return ChildSequence(cmarkNode(), treeOwner()); }
 
 const std::vector<NodePtr>& BaseNode::children() const
 {

@@ -6,10 +6,7 @@ namespace tern {
 
 namespace {
 
-QString orNil(const std::optional<QString>& text)
-{
-    return text ? *text : QStringLiteral("nil");
-}
+QString orNil(const std::optional<QString>& text) { return text ? *text : QStringLiteral("nil"); }
 
 // Keeps a block's description on one line.
 QString oneLine(const std::optional<QString>& text)
@@ -80,8 +77,8 @@ bool List::isTight() const
 
 QString List::debugDescription() const
 {
-    return QStringLiteral("List - type: ") + tern::debugDescription(listType()) + QStringLiteral(", isTight: ")
-        + (isTight() ? QStringLiteral("true") : QStringLiteral("false"));
+    return QStringLiteral("List - type: ") + tern::debugDescription(listType()) + QStringLiteral(", isTight: ") +
+           (isTight() ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 const std::optional<QString>& CodeBlock::fenceInfo() const
@@ -91,29 +88,20 @@ const std::optional<QString>& CodeBlock::fenceInfo() const
 
 QString CodeBlock::debugDescription() const
 {
-    return QStringLiteral("Code Block - fenceInfo: ") + orNil(fenceInfo()) + QStringLiteral(", content: ")
-        + oneLine(literal());
+    return QStringLiteral("Code Block - fenceInfo: ") + orNil(fenceInfo()) + QStringLiteral(", content: ") +
+           oneLine(literal());
 }
 
-QString HtmlBlock::debugDescription() const
-{
-    return QStringLiteral("Html Block - content: ") + oneLine(literal());
-}
+QString HtmlBlock::debugDescription() const { return QStringLiteral("Html Block - content: ") + oneLine(literal()); }
 
-QString CustomBlock::debugDescription() const
-{
-    return QStringLiteral("Custom Block - ") + orNil(literal());
-}
+QString CustomBlock::debugDescription() const { return QStringLiteral("Custom Block - ") + orNil(literal()); }
 
 int Heading::headingLevel() const
 {
     return readOnce(m_headingLevel, [this] { return tern::headingLevel(cmarkNode()); });
 }
 
-QString Heading::debugDescription() const
-{
-    return QStringLiteral("Heading - L%1").arg(headingLevel());
-}
+QString Heading::debugDescription() const { return QStringLiteral("Heading - L%1").arg(headingLevel()); }
 
 QString Text::debugDescription() const { return QStringLiteral("Text - ") + orNil(literal()); }
 QString Code::debugDescription() const { return QStringLiteral("Code - ") + orNil(literal()); }

@@ -49,7 +49,8 @@ struct BulletList {
 using ListType = std::variant<OrderedList, BulletList>;
 QString debugDescription(const ListType& type);
 
-template <typename Result> class Visitor;
+template <typename Result>
+class Visitor;
 
 class Document final : public NodeOfKind<CMARK_NODE_DOCUMENT> {
 public:
@@ -60,7 +61,10 @@ public:
 
     // Where every visit begins: always visitDocument.
     template <typename Result>
-    Result accept(Visitor<Result>& visitor) { return visitor.visitDocument(*this); }
+    Result accept(Visitor<Result>& visitor)
+    {
+        return visitor.visitDocument(*this);
+    }
 };
 
 class BlockQuote final : public NodeOfKind<CMARK_NODE_BLOCK_QUOTE> {

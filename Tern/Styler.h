@@ -33,9 +33,9 @@ public:
     virtual void styleEmphasis(AttributedString& string) = 0;
     virtual void styleStrong(AttributedString& string) = 0;
     virtual void styleLink(AttributedString& string, const std::optional<QString>& title,
-        const std::optional<QString>& url) = 0;
+                           const std::optional<QString>& url) = 0;
     virtual void styleImage(AttributedString& string, const std::optional<QString>& title,
-        const std::optional<QString>& url) = 0;
+                            const std::optional<QString>& url) = 0;
 };
 
 } // namespace tern

@@ -54,14 +54,13 @@ public:
 
 struct StaticColorCollection : ColorCollection {
     StaticColorCollection(QColor heading1, QColor heading2, QColor heading3, QColor heading4, QColor heading5,
-        QColor heading6, QColor body, QColor code, QColor link, QColor quote, QColor quoteStripe,
-        QColor thematicBreak, QColor listItemPrefix, QColor codeBlockBackground)
+                          QColor heading6, QColor body, QColor code, QColor link, QColor quote, QColor quoteStripe,
+                          QColor thematicBreak, QColor listItemPrefix, QColor codeBlockBackground)
         : h1(heading1), h2(heading2), h3(heading3), h4(heading4), h5(heading5), h6(heading6), bodyColor(body),
           codeColor(code), linkColor(link), quoteColor(quote), quoteStripeColor(quoteStripe),
           thematicBreakColor(thematicBreak), listItemPrefixColor(listItemPrefix),
           codeBlockBackgroundColor(codeBlockBackground)
-    {
-    }
+    {}
     QColor heading1() const override { return h1; }
     QColor heading2() const override { return h2; }
     QColor heading3() const override { return h3; }
@@ -77,17 +76,16 @@ struct StaticColorCollection : ColorCollection {
     QColor listItemPrefix() const override { return listItemPrefixColor; }
     QColor codeBlockBackground() const override { return codeBlockBackgroundColor; }
 
-    QColor h1, h2, h3, h4, h5, h6, bodyColor, codeColor, linkColor, quoteColor, quoteStripeColor,
-        thematicBreakColor, listItemPrefixColor, codeBlockBackgroundColor;
+    QColor h1, h2, h3, h4, h5, h6, bodyColor, codeColor, linkColor, quoteColor, quoteStripeColor, thematicBreakColor,
+        listItemPrefixColor, codeBlockBackgroundColor;
 };
 
 struct StaticFontCollection : FontCollection {
-    StaticFontCollection(QFont heading1, QFont heading2, QFont heading3, QFont heading4, QFont heading5,
-        QFont heading6, QFont body, QFont code, QFont listItemPrefix)
+    StaticFontCollection(QFont heading1, QFont heading2, QFont heading3, QFont heading4, QFont heading5, QFont heading6,
+                         QFont body, QFont code, QFont listItemPrefix)
         : h1(heading1), h2(heading2), h3(heading3), h4(heading4), h5(heading5), h6(heading6), bodyFont(body),
           codeFont(code), listItemPrefixFont(listItemPrefix)
-    {
-    }
+    {}
     QFont heading1() const override { return h1; }
     QFont heading2() const override { return h2; }
     QFont heading3() const override { return h3; }

@@ -18,8 +18,11 @@ class Styler;
 
 // Any type that holds Markdown text in a readable markdownString.
 template <typename T>
-concept TernRenderable = requires(const T& value) {
-    { value.markdownString } -> std::convertible_to<QString>;
+concept TernRenderable = requires(const T& value)
+{
+    {
+        value.markdownString
+        } -> std::convertible_to<QString>;
 };
 
 namespace detail {
@@ -57,35 +60,35 @@ template <TernRenderable T>
 QString renderHTML(const T& value, TernOptions options)
 {
     return detail::renderParsed(value.markdownString, options,
-        [&](cmark_node* tree) { return TernHTMLRenderer::render(tree, options); });
+                                [&](cmark_node* tree) { return TernHTMLRenderer::render(tree, options); });
 }
 
 template <TernRenderable T>
 QString renderXML(const T& value, TernOptions options)
 {
     return detail::renderParsed(value.markdownString, options,
-        [&](cmark_node* tree) { return TernXMLRenderer::render(tree, options); });
+                                [&](cmark_node* tree) { return TernXMLRenderer::render(tree, options); });
 }
 
 template <TernRenderable T>
 QString renderLaTeX(const T& value, TernOptions options, int32_t width)
 {
     return detail::renderParsed(value.markdownString, options,
-        [&](cmark_node* tree) { return TernLaTeXRenderer::render(tree, options, width); });
+                                [&](cmark_node* tree) { return TernLaTeXRenderer::render(tree, options, width); });
 }
 
 template <TernRenderable T>
 QString renderGroff(const T& value, TernOptions options, int32_t width)
 {
     return detail::renderParsed(value.markdownString, options,
-        [&](cmark_node* tree) { return TernGroffRenderer::render(tree, options, width); });
+                                [&](cmark_node* tree) { return TernGroffRenderer::render(tree, options, width); });
 }
 
 template <TernRenderable T>
 QString renderCommonMark(const T& value, TernOptions options, int32_t width)
 {
     return detail::renderParsed(value.markdownString, options,
-        [&](cmark_node* tree) { return TernCommonMarkRenderer::render(tree, options, width); });
+                                [&](cmark_node* tree) { return TernCommonMarkRenderer::render(tree, options, width); });
 }
 
 // Markdown text and the module's operations on it.

@@ -5,14 +5,10 @@ namespace tern {
 const char* describe(TernErrors error)
 {
     switch (error) {
-    case TernErrors::markdownToASTError:
-        return "markdownToASTError";
-    case TernErrors::astRenderingError:
-        return "astRenderingError";
-    case TernErrors::htmlDataConversionError:
-        return "htmlDataConversionError";
-    case TernErrors::nonStandardBundleFormatError:
-        return "nonStandardBundleFormatError";
+    case TernErrors::markdownToASTError: return "markdownToASTError";
+    case TernErrors::astRenderingError: return "astRenderingError";
+    case TernErrors::htmlDataConversionError: return "htmlDataConversionError";
+    case TernErrors::nonStandardBundleFormatError: return "nonStandardBundleFormatError";
     }
     return "TernError";
 }

@@ -30,7 +30,10 @@ struct TernOptions {
 
     constexpr TernOptions unionWith(TernOptions other) const { return TernOptions(rawValue | other.rawValue); }
     constexpr TernOptions intersection(TernOptions other) const { return TernOptions(rawValue & other.rawValue); }
-    constexpr TernOptions symmetricDifference(TernOptions other) const { return TernOptions(rawValue ^ other.rawValue); }
+    constexpr TernOptions symmetricDifference(TernOptions other) const
+    {
+        return TernOptions(rawValue ^ other.rawValue);
+    }
     constexpr TernOptions subtracting(TernOptions other) const { return TernOptions(rawValue & ~other.rawValue); }
     constexpr void insert(TernOptions other) { rawValue |= other.rawValue; }
     constexpr void remove(TernOptions other) { rawValue &= ~other.rawValue; }

@@ -8,18 +8,16 @@ namespace tern {
 
 namespace {
 
-TextRange whole(const AttributedString& string)
-{
-    return {0, string.length()};
-}
+TextRange whole(const AttributedString& string) { return {0, string.length()}; }
 
 // Every paragraph-style run of the range moved right by d.
 void shiftParagraphStyles(AttributedString& string, TextRange range, double d)
 {
-    enumerateTypedAttribute<ParagraphStyleRef>(string, AttributeKey::paragraphStyle(), range,
-        [&](const ParagraphStyleRef& style, TextRange r) {
+    enumerateTypedAttribute<ParagraphStyleRef>(
+        string, AttributeKey::paragraphStyle(), range, [&](const ParagraphStyleRef& style, TextRange r) {
             if (style)
-                string.addAttribute(AttributeKey::paragraphStyle(), AttributeValue::of(shiftedParagraphStyle(*style, d)), r);
+                string.addAttribute(AttributeKey::paragraphStyle(),
+                                    AttributeValue::of(shiftedParagraphStyle(*style, d)), r);
         });
 }
 
@@ -35,16 +33,15 @@ void addTraitToFonts(AttributedString& string, FontTrait trait)
 
 TernStyler::TernStyler(const TernStylerConfiguration& configuration)
     : m_fonts(configuration.fonts), m_colors(configuration.colors), m_paragraphStyles(configuration.paragraphStyles),
-      m_quoteStripeOptions(configuration.quoteStripeOptions), m_thematicBreakOptions(configuration.thematicBreakOptions),
-      m_codeBlockOptions(configuration.codeBlockOptions),
+      m_quoteStripeOptions(configuration.quoteStripeOptions),
+      m_thematicBreakOptions(configuration.thematicBreakOptions), m_codeBlockOptions(configuration.codeBlockOptions),
       m_itemParagraphStyler(configuration.listItemOptions, configuration.fonts->listItemPrefix())
-{
-}
+{}
 
 Attributes TernStyler::listItemPrefixAttributes() const
 {
     return {{AttributeKey::font(), AttributeValue::of(m_fonts->listItemPrefix())},
-        {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->listItemPrefix())}};
+            {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->listItemPrefix())}};
 }
 
 void TernStyler::styleBlockQuote(AttributedString& string, int nestDepth)
@@ -58,7 +55,8 @@ void TernStyler::styleBlockQuote(AttributedString& string, int nestDepth)
 
     shiftParagraphStyles(string, whole(string), t + s);
     const QuoteStripeAttribute stripes{m_colors->quoteStripe(), t, s, locations};
-    for (TextRange range : attributeRanges(string, QuoteStripeAttribute::key(), whole(string), AttributePresence::absent))
+    for (TextRange range :
+         attributeRanges(string, QuoteStripeAttribute::key(), whole(string), AttributePresence::absent))
         string.addAttribute(QuoteStripeAttribute::key(), AttributeValue::of(stripes), range);
     string.addAttribute(AttributeKey::foregroundColor(), AttributeValue::of(m_colors->quote()), whole(string));
 }
@@ -80,10 +78,10 @@ void TernStyler::styleItem(AttributedString& string, qsizetype prefixLength)
         shiftParagraphStyles(string, p, c);
         for (TextRange bare : attributeRanges(string, AttributeKey::paragraphStyle(), p, AttributePresence::absent)) {
             string.addAttribute(AttributeKey::paragraphStyle(),
-                AttributeValue::of(m_itemParagraphStyler.continuationParagraphStyle()), bare);
+                                AttributeValue::of(m_itemParagraphStyler.continuationParagraphStyle()), bare);
         }
-        enumerateTypedAttribute<QuoteStripeAttribute>(string, QuoteStripeAttribute::key(), p,
-            [&](const QuoteStripeAttribute& stripes, TextRange r) {
+        enumerateTypedAttribute<QuoteStripeAttribute>(
+            string, QuoteStripeAttribute::key(), p, [&](const QuoteStripeAttribute& stripes, TextRange r) {
                 QuoteStripeAttribute moved = stripes;
                 for (double& location : moved.locations)
                     location += c;
@@ -101,21 +99,16 @@ void TernStyler::styleFirstItemParagraph(AttributedString& string, qsizetype pre
     else if (prefixLength > 0)
         prefix = string.attributedSubstring({0, prefixLength});
     const double w = prefix.size().width();
-    for (TextRange bare : attributeRanges(string, AttributeKey::paragraphStyle(), paragraph, AttributePresence::absent)) {
+    for (TextRange bare :
+         attributeRanges(string, AttributeKey::paragraphStyle(), paragraph, AttributePresence::absent)) {
         string.addAttribute(AttributeKey::paragraphStyle(),
-            AttributeValue::of(m_itemParagraphStyler.firstParagraphStyle(w)), bare);
+                            AttributeValue::of(m_itemParagraphStyler.firstParagraphStyle(w)), bare);
     }
 }
 
-void TernStyler::styleCodeBlock(AttributedString& string, const std::optional<QString>&)
-{
-    styleBlockOfCode(string);
-}
+void TernStyler::styleCodeBlock(AttributedString& string, const std::optional<QString>&) { styleBlockOfCode(string); }
 
-void TernStyler::styleHtmlBlock(AttributedString& string)
-{
-    styleBlockOfCode(string);
-}
+void TernStyler::styleHtmlBlock(AttributedString& string) { styleBlockOfCode(string); }
 
 void TernStyler::styleBlockOfCode(AttributedString& string)
 {
@@ -126,13 +119,12 @@ void TernStyler::styleBlockOfCode(AttributedString& string)
     inset.firstLineHeadIndent += i;
     inset.headIndent += i;
     inset.tailIndent = -i;
-    string.setAttributes(
-        {{AttributeKey::font(), AttributeValue::of(m_fonts->code())},
-            {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->code())},
-            {AttributeKey::paragraphStyle(), AttributeValue::of(makeParagraphStyle(std::move(inset)))},
-            {BlockBackgroundColorAttribute::key(),
-                AttributeValue::of(BlockBackgroundColorAttribute{m_colors->codeBlockBackground(), i})}},
-        whole(string));
+    string.setAttributes({{AttributeKey::font(), AttributeValue::of(m_fonts->code())},
+                          {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->code())},
+                          {AttributeKey::paragraphStyle(), AttributeValue::of(makeParagraphStyle(std::move(inset)))},
+                          {BlockBackgroundColorAttribute::key(),
+                           AttributeValue::of(BlockBackgroundColorAttribute{m_colors->codeBlockBackground(), i})}},
+                         whole(string));
 }
 
 void TernStyler::styleParagraph(AttributedString& string)
@@ -157,54 +149,43 @@ void TernStyler::styleHeading(AttributedString& string, int level)
     const auto [font, color, style] = headingFontColorStyle(level);
     replaceFontsKeepingTraits(string, font);
     string.addAttributes({{AttributeKey::foregroundColor(), AttributeValue::of(color)},
-                             {AttributeKey::paragraphStyle(), AttributeValue::of(style)}},
-        whole(string));
+                          {AttributeKey::paragraphStyle(), AttributeValue::of(style)}},
+                         whole(string));
 }
 
 void TernStyler::styleThematicBreak(AttributedString& string)
 {
     ParagraphStyle style;
     style.firstLineHeadIndent = m_thematicBreakOptions.indentation;
-    string.addAttribute(ThematicBreakAttribute::key(),
+    string.addAttribute(
+        ThematicBreakAttribute::key(),
         AttributeValue::of(ThematicBreakAttribute{m_thematicBreakOptions.thickness, m_colors->thematicBreak()}),
         whole(string));
     string.addAttribute(AttributeKey::paragraphStyle(), AttributeValue::of(makeParagraphStyle(std::move(style))),
-        whole(string));
+                        whole(string));
 }
 
 void TernStyler::styleText(AttributedString& string)
 {
     string.setAttributes({{AttributeKey::font(), AttributeValue::of(m_fonts->body())},
-                             {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->body())}},
-        whole(string));
+                          {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->body())}},
+                         whole(string));
 }
 
-void TernStyler::styleCode(AttributedString& string)
-{
-    styleInlineCode(string);
-}
+void TernStyler::styleCode(AttributedString& string) { styleInlineCode(string); }
 
-void TernStyler::styleHtmlInline(AttributedString& string)
-{
-    styleInlineCode(string);
-}
+void TernStyler::styleHtmlInline(AttributedString& string) { styleInlineCode(string); }
 
 void TernStyler::styleInlineCode(AttributedString& string)
 {
     string.setAttributes({{AttributeKey::font(), AttributeValue::of(m_fonts->code())},
-                             {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->code())}},
-        whole(string));
+                          {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->code())}},
+                         whole(string));
 }
 
-void TernStyler::styleEmphasis(AttributedString& string)
-{
-    addTraitToFonts(string, italicTrait);
-}
+void TernStyler::styleEmphasis(AttributedString& string) { addTraitToFonts(string, italicTrait); }
 
-void TernStyler::styleStrong(AttributedString& string)
-{
-    addTraitToFonts(string, boldTrait);
-}
+void TernStyler::styleStrong(AttributedString& string) { addTraitToFonts(string, boldTrait); }
 
 void TernStyler::styleLink(AttributedString& string, const std::optional<QString>&, const std::optional<QString>& url)
 {
@@ -221,8 +202,8 @@ void TernStyler::styleLinkTarget(AttributedString& string, const std::optional<Q
     if (!url)
         return;
     string.addAttributes({{AttributeKey::link(), AttributeValue::of(*url)},
-                             {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->link())}},
-        whole(string));
+                          {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->link())}},
+                         whole(string));
 }
 
 } // namespace tern

@@ -36,9 +36,9 @@ public:
     void styleEmphasis(AttributedString& string) override;
     void styleStrong(AttributedString& string) override;
     void styleLink(AttributedString& string, const std::optional<QString>& title,
-        const std::optional<QString>& url) override;
+                   const std::optional<QString>& url) override;
     void styleImage(AttributedString& string, const std::optional<QString>& title,
-        const std::optional<QString>& url) override;
+                    const std::optional<QString>& url) override;
 
     const ListItemParagraphStyler& itemParagraphStyler() const { return m_itemParagraphStyler; }
 

@@ -20,9 +20,9 @@ QTextBlockFormat blockFormat(const ParagraphStyle& style)
         format.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
     QList<QTextOption::Tab> tabs;
     for (const TextTab& tab : style.tabStops) {
-        const QTextOption::TabType type = tab.alignment == TextAlignment::right ? QTextOption::RightTab
-            : tab.alignment == TextAlignment::center                            ? QTextOption::CenterTab
-                                                                                : QTextOption::LeftTab;
+        const QTextOption::TabType type = tab.alignment == TextAlignment::right    ? QTextOption::RightTab
+                                          : tab.alignment == TextAlignment::center ? QTextOption::CenterTab
+                                                                                   : QTextOption::LeftTab;
         tabs.append(QTextOption::Tab(tab.location, type));
     }
     format.setTabPositions(tabs);
@@ -40,9 +40,9 @@ ParagraphStyle paragraphStyle(const QTextBlockFormat& format)
     if (format.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
         style.lineSpacing = format.lineHeight();
     for (const QTextOption::Tab& tab : format.tabPositions()) {
-        const TextAlignment alignment = tab.type == QTextOption::RightTab ? TextAlignment::right
-            : tab.type == QTextOption::CenterTab                         ? TextAlignment::center
-                                                                         : TextAlignment::left;
+        const TextAlignment alignment = tab.type == QTextOption::RightTab    ? TextAlignment::right
+                                        : tab.type == QTextOption::CenterTab ? TextAlignment::center
+                                                                             : TextAlignment::left;
         style.tabStops.push_back({alignment, tab.position, {}});
     }
     return style;

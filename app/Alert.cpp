@@ -6,10 +6,7 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Alert", text);
-}
+QString tr(const char* text) { return QCoreApplication::translate("Alert", text); }
 
 } // namespace
 
@@ -17,22 +14,19 @@ Alert Alert::alertWithTitle(const QString& title, const QString& message, const 
                             const QString& secondButton)
 {
     Alert alert;
-    if (!title.isEmpty()) alert.messageText = title;
-    if (!message.isEmpty()) alert.informativeText = message;
+    if (!title.isEmpty())
+        alert.messageText = title;
+    if (!message.isEmpty())
+        alert.informativeText = message;
     alert.buttons << defaultButton;
-    if (!secondButton.isEmpty()) alert.buttons << secondButton;
+    if (!secondButton.isEmpty())
+        alert.buttons << secondButton;
     return alert;
 }
 
-int Alert::runModal() const
-{
-    return AppSeams::alerts().runModal(*this);
-}
+int Alert::runModal() const { return AppSeams::alerts().runModal(*this); }
 
-void Alert::showAlertWithTitle(const QString& title)
-{
-    showAlertWithTitle(title, QString());
-}
+void Alert::showAlertWithTitle(const QString& title) { showAlertWithTitle(title, QString()); }
 
 void Alert::showAlertWithTitle(const QString& title, const QString& message)
 {

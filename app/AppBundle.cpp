@@ -2,15 +2,9 @@
 
 #include <QFile>
 
-QString AppBundle::shortVersionString()
-{
-    return QStringLiteral(KESTRIN_SHORT_VERSION);
-}
+QString AppBundle::shortVersionString() { return QStringLiteral(KESTRIN_SHORT_VERSION); }
 
-int32_t AppBundle::buildVersion()
-{
-    return KESTRIN_BUILD_VERSION;
-}
+int32_t AppBundle::buildVersion() { return KESTRIN_BUILD_VERSION; }
 
 QString AppBundle::pathForResource(const QString& name, const QString& type)
 {

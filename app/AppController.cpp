@@ -44,8 +44,10 @@ QDateTime dateFromNow(int64_t seconds)
 // A copy that never replaces a file and that the user may change (resources are read-only).
 bool copyResource(const QString& resource, const QString& destination)
 {
-    if (resource.isNull() || QFileInfo::exists(destination)) return false;
-    if (!QFile::copy(resource, destination)) return false;
+    if (resource.isNull() || QFileInfo::exists(destination))
+        return false;
+    if (!QFile::copy(resource, destination))
+        return false;
     return QFile::setPermissions(destination, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
@@ -66,18 +68,13 @@ AppController::AppController() : AppController(AppBundle::buildVersion()) {}
 AppController::~AppController()
 {
     m_documentController.reset();
-    if (sharedController == this) sharedController = nullptr;
+    if (sharedController == this)
+        sharedController = nullptr;
 }
 
-AppController* AppController::shared()
-{
-    return sharedController;
-}
+AppController* AppController::shared() { return sharedController; }
 
-void AppController::initialize()
-{
-    UserPreferences::initialize();
-}
+void AppController::initialize() { UserPreferences::initialize(); }
 
 void AppController::applicationWillFinishLaunching()
 {
@@ -109,7 +106,8 @@ bool AppController::applicationOpenFile(const QString& path)
 
 void AppController::handleGetUrl(const QUrl& url)
 {
-    if (SyncLocationsService* locations = NeighbourServices::syncLocations()) locations->handleOpenUrl(url);
+    if (SyncLocationsService* locations = NeighbourServices::syncLocations())
+        locations->handleOpenUrl(url);
 }
 
 void AppController::applicationDidFinishLaunching()
@@ -123,17 +121,21 @@ void AppController::applicationDidFinishLaunching()
         }
     }
     SyncLocationsService* locations = NeighbourServices::syncLocations();
-    if (locations) locations->dropboxApplicationDidFinishLaunching();
+    if (locations)
+        locations->dropboxApplicationDidFinishLaunching();
     versionCheck();
-    if (locations) m_availableTargets = locations->createAvailableTargets();
-    if (UserPreferences::syncOnStart() || UserPreferences::cloudSyncOnStart()) startSync(0);
+    if (locations)
+        m_availableTargets = locations->createAvailableTargets();
+    if (UserPreferences::syncOnStart() || UserPreferences::cloudSyncOnStart())
+        startSync(0);
 
     chooseDocumentsToOpen();
     const QList<QUrl> files = m_filesToOpen;
     m_filesToOpen.clear();
     for (const QUrl& url : files)
         openDocumentFile(url);
-    if (files.isEmpty() && m_documentController->documents().isEmpty()) m_documentController->showLaunchWalletWindow();
+    if (files.isEmpty() && m_documentController->documents().isEmpty())
+        m_documentController->showLaunchWalletWindow();
 
     showRatingPrompt();
     m_didFinishLaunching = true;
@@ -142,11 +144,14 @@ void AppController::applicationDidFinishLaunching()
 
 void AppController::quitWhenNothingIsShown()
 {
-    if (!m_didFinishLaunching || !m_documentController->documents().isEmpty()) return;
+    if (!m_didFinishLaunching || !m_documentController->documents().isEmpty())
+        return;
     SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (sync && sync->isSyncing()) return;
+    if (sync && sync->isSyncing())
+        return;
     LaunchWalletController* launch = m_documentController->launchWalletController();
-    if (!launch || !launch->isVisible()) terminate();
+    if (!launch || !launch->isVisible())
+        terminate();
 }
 
 void AppController::versionCheck()
@@ -162,30 +167,35 @@ void AppController::versionCheck()
         UserPreferences::setUpdateIsInstalled(true);
         UserPreferences::setDontAskForRatingUntilUpdate(false);
         UserPreferences::setNextRatingDisplayDate(dateFromNow(kOneDay));
-        if (SyncEngineService* engine = NeighbourServices::syncEngine()) engine->onSoftwareUpdate();
+        if (SyncEngineService* engine = NeighbourServices::syncEngine())
+            engine->onSoftwareUpdate();
         if (latest < kFirstBuildWithCurrentPresentation) {
             UserPreferences::setUseSkypeForPhoneLinks(true);
             UserPreferences::setUseClassicIcons(true);
         }
     }
-    if (build > latest) UserPreferences::setValue("LatestBuild", build);
+    if (build > latest)
+        UserPreferences::setValue("LatestBuild", build);
 }
 
 void AppController::chooseDocumentsToOpen()
 {
-    if (!m_filesToOpen.isEmpty()) return;
+    if (!m_filesToOpen.isEmpty())
+        return;
     const QList<QUrl> recent = m_documentController->recentDocumentURLs();
     if (!recent.isEmpty()) {
         m_filesToOpen << recent.first();
         return;
     }
     const QString defaultWallet = UserPreferences::stringValue("DefaultWalletFile");
-    if (!defaultWallet.isEmpty() && QFileInfo::exists(defaultWallet)) m_filesToOpen << QUrl::fromLocalFile(defaultWallet);
+    if (!defaultWallet.isEmpty() && QFileInfo::exists(defaultWallet))
+        m_filesToOpen << QUrl::fromLocalFile(defaultWallet);
 }
 
 bool AppController::openDocumentFile(const QUrl& url)
 {
-    if (WalletDocumentController::typeForContentsOfURL(url).isEmpty()) return false;
+    if (WalletDocumentController::typeForContentsOfURL(url).isEmpty())
+        return false;
     QEventLoop loop;
     bool done = false;
     QPointer<WalletDocumentController> controller(m_documentController.get());
@@ -196,13 +206,15 @@ bool AppController::openDocumentFile(const QUrl& url)
             done = true;
             loop.quit();
         });
-    if (!done) loop.exec();
+    if (!done)
+        loop.exec();
     return true;
 }
 
 void AppController::terminate()
 {
-    if (UserPreferences::syncOnClose() || UserPreferences::cloudSyncOnClose()) startSync(1);
+    if (UserPreferences::syncOnClose() || UserPreferences::cloudSyncOnClose())
+        startSync(1);
     m_documentController->closeAllDocuments();
     m_documentController->closeLaunchWalletWindow();
     HelpBook::closeHelp();
@@ -213,17 +225,21 @@ void AppController::startSync(int32_t method)
 {
     m_isShowingSyncConfirm = true;
     initializeSyncController();
-    if (m_syncController) m_syncController->synchronizeUsingStartMethod(method);
+    if (m_syncController)
+        m_syncController->synchronizeUsingStartMethod(method);
     m_isShowingSyncConfirm = false;
 }
 
 void AppController::initializeSyncController()
 {
-    if (m_syncController) return;
+    if (m_syncController)
+        return;
     SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (!sync) return;
+    if (!sync)
+        return;
     m_syncController = sync->makeSyncController();
-    if (m_syncController) m_syncController->setAvailableTargets(m_availableTargets);
+    if (m_syncController)
+        m_syncController->setAvailableTargets(m_availableTargets);
 }
 
 void AppController::addToPasswordDictionary(const QUrl& url, const QString& password)
@@ -231,76 +247,63 @@ void AppController::addToPasswordDictionary(const QUrl& url, const QString& pass
     PassCache::appCache().addPassword(password, url);
 }
 
-void AppController::removeFromPasswordDictionary(const QUrl& url)
-{
-    PassCache::appCache().removePasswordForUrl(url);
-}
+void AppController::removeFromPasswordDictionary(const QUrl& url) { PassCache::appCache().removePasswordForUrl(url); }
 
-QString AppController::passwordForWallet(const QUrl& url) const
-{
-    return PassCache::appCache().passwordForWallet(url);
-}
+QString AppController::passwordForWallet(const QUrl& url) const { return PassCache::appCache().passwordForWallet(url); }
 
 QString AppController::passwordToReopenWallet(const QUrl& url)
 {
     return m_syncController ? m_syncController->passwordToReopenWallet(url) : QString();
 }
 
-void AppController::synchronizeNow()
-{
-    startSync(3);
-}
+void AppController::synchronizeNow() { startSync(3); }
 
 void AppController::showSyncManager(WalletDocument* sender)
 {
     SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (!sync || !isSyncManagerEnabled()) return;
+    if (!sync || !isSyncManagerEnabled())
+        return;
     const QString path = sender ? sender->fileURL().toLocalFile() : QString("");
     m_isShowingSyncManager = true;
     std::unique_ptr<SyncManagerController> manager = sync->makeSyncManagerController();
     manager->setAvailableTargets(m_availableTargets);
     manager->showSyncManagerWindow(path);
     m_isShowingSyncManager = false;
-    if (manager->startSyncAfterSyncSetup()) synchronizeNow();
+    if (manager->startSyncAfterSyncSetup())
+        synchronizeNow();
 }
 
-bool AppController::isSyncNowAvailable() const
-{
-    return NeighbourServices::syncWindows() != nullptr;
-}
+bool AppController::isSyncNowAvailable() const { return NeighbourServices::syncWindows() != nullptr; }
 
 bool AppController::isSyncManagerEnabled() const
 {
     return NeighbourServices::syncWindows() && !m_isShowingSyncManager && !m_isShowingSyncConfirm;
 }
 
-bool AppController::isWhatsNewAvailable() const
-{
-    return NeighbourServices::informationWindows() != nullptr;
-}
+bool AppController::isWhatsNewAvailable() const { return NeighbourServices::informationWindows() != nullptr; }
 
 void AppController::showWhatsNew()
 {
     InformationWindowsService* info = NeighbourServices::informationWindows();
-    if (!info) return;
+    if (!info)
+        return;
     info->showWhatsNewWindow();
     info->viewedWhatsNewFile();
 }
 
-void AppController::showHelp()
-{
-    HelpBook::showHelp();
-}
+void AppController::showHelp() { HelpBook::showHelp(); }
 
 void AppController::openBackupsFolder()
 {
     const QString path = FolderUtilities::AutomaticBackupFolder(true);
-    if (!path.isEmpty()) AppSeams::urlOpener().openUrl(QUrl::fromLocalFile(path));
+    if (!path.isEmpty())
+        AppSeams::urlOpener().openUrl(QUrl::fromLocalFile(path));
 }
 
 void AppController::showRatingPrompt()
 {
-    if (UserPreferences::dontAskForRatingAgain() || UserPreferences::dontAskForRatingUntilUpdate()) return;
+    if (UserPreferences::dontAskForRatingAgain() || UserPreferences::dontAskForRatingUntilUpdate())
+        return;
     const QDateTime next = UserPreferences::nextRatingDisplayDate();
     if (!next.isValid() || next.date().year() < 1901) {
         UserPreferences::setNextRatingDisplayDate(
@@ -322,9 +325,11 @@ void AppController::installSampleWallet()
     panel.fileName = QStringLiteral("Sample Wallet.wlt");
     panel.directory = FolderUtilities::DocumentsFolder();
     const QString path = panel.run();
-    if (path.isNull()) return;
+    if (path.isNull())
+        return;
     const QString sample = AppBundle::pathForResource("My Wallet", "wlt");
-    if (sample.isNull()) return;
+    if (sample.isNull())
+        return;
     copyResource(sample, path);
     UserPreferences::setValue("DefaultWalletFile", path);
 }
@@ -332,7 +337,8 @@ void AppController::installSampleWallet()
 void AppController::installSampleImages()
 {
     const QString folder = FolderUtilities::SampleImageFolder(true);
-    if (folder.isEmpty()) return;
+    if (folder.isEmpty())
+        return;
     for (const QString& name : {QStringLiteral("Space"), QStringLiteral("PurpleCircles")})
         copyResource(AppBundle::pathForResource(name, "jpg"), QDir(folder).filePath(name + ".jpg"));
 }
@@ -340,7 +346,8 @@ void AppController::installSampleImages()
 void AppController::renamePreferencesFiles()
 {
     const QString folder = FolderUtilities::PreferencesFolder();
-    if (folder.isEmpty()) return;
+    if (folder.isEmpty())
+        return;
     const QDir dir(folder);
     const QList<QStringList> moves = {
         {"com.zoverivir.Kestrin.mac.plist", "com.zoverivir.mac.Kestrin.plist", "com.zoverivir.Kestrin.plist"},
@@ -349,7 +356,8 @@ void AppController::renamePreferencesFiles()
     };
     for (const QStringList& names : moves) {
         const QString target = dir.filePath(names.first());
-        if (QFileInfo::exists(target)) continue;
+        if (QFileInfo::exists(target))
+            continue;
         for (qsizetype i = 1; i < names.size(); ++i) {
             const QString old = dir.filePath(names.at(i));
             if (QFileInfo::exists(old)) {

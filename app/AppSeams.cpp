@@ -17,13 +17,15 @@ public:
     int runModal(const Alert& alert) override
     {
         QMessageBox box(alert.parentWindow);
-        if (alert.parentWindow) box.setWindowModality(Qt::WindowModal);
+        if (alert.parentWindow)
+            box.setWindowModality(Qt::WindowModal);
         box.setText(alert.messageText);
         box.setInformativeText(alert.informativeText);
         QList<QAbstractButton*> buttons;
         for (const QString& title : alert.buttons)
             buttons << box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+        if (!buttons.isEmpty())
+            box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
         box.exec();
         const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
         return Alert::firstButtonReturn + (index < 0 ? static_cast<int>(buttons.size()) - 1 : index);
@@ -39,7 +41,8 @@ public:
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (validate && !files.isEmpty() && !validate(files.first())) return;
+        if (validate && !files.isEmpty() && !validate(files.first()))
+            return;
         QFileDialog::accept();
     }
 };
@@ -58,20 +61,27 @@ public:
             dialog.setFileMode(QFileDialog::Directory);
         else
             dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (!panel.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-        if (!panel.nameFieldLabel.isEmpty()) dialog.setLabelText(QFileDialog::FileName, panel.nameFieldLabel);
+        if (!panel.prompt.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+        if (!panel.nameFieldLabel.isEmpty())
+            dialog.setLabelText(QFileDialog::FileName, panel.nameFieldLabel);
         QStringList patterns;
         for (const QString& type : panel.allowedFileTypes)
             patterns << QStringLiteral("*.") + type;
-        if (!patterns.isEmpty()) dialog.setNameFilter(patterns.join(u' '));
-        if (save && !panel.allowedFileTypes.isEmpty()) dialog.setDefaultSuffix(panel.allowedFileTypes.first());
-        if (!panel.fileName.isEmpty()) dialog.selectFile(panel.fileName);
-        if (panel.parentWindow) dialog.setWindowModality(Qt::WindowModal);
+        if (!patterns.isEmpty())
+            dialog.setNameFilter(patterns.join(u' '));
+        if (save && !panel.allowedFileTypes.isEmpty())
+            dialog.setDefaultSuffix(panel.allowedFileTypes.first());
+        if (!panel.fileName.isEmpty())
+            dialog.selectFile(panel.fileName);
+        if (panel.parentWindow)
+            dialog.setWindowModality(Qt::WindowModal);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && panel.accessoryView)
             grid->addWidget(panel.accessoryView, grid->rowCount(), 0, 1, grid->columnCount());
         const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
         // The accessory belongs to the caller, not to the dialog that ends here.
-        if (panel.accessoryView) panel.accessoryView->setParent(nullptr);
+        if (panel.accessoryView)
+            panel.accessoryView->setParent(nullptr);
         return accepted ? dialog.selectedFiles().first() : QString();
     }
 };
@@ -91,7 +101,8 @@ public:
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-template <typename Seam, typename Default> struct Slot {
+template <typename Seam, typename Default>
+struct Slot {
     Seam* installed = nullptr;
     Seam& get()
     {
@@ -108,10 +119,7 @@ Slot<UrlOpener, DesktopUrlOpener> openerSlot;
 
 } // namespace
 
-QString FilePanel::run() const
-{
-    return AppSeams::filePanels().run(*this);
-}
+QString FilePanel::run() const { return AppSeams::filePanels().run(*this); }
 
 AlertRunner& AppSeams::alerts() { return alertSlot.get(); }
 FilePanelRunner& AppSeams::filePanels() { return panelSlot.get(); }

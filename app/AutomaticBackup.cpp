@@ -16,10 +16,7 @@ namespace {
 
 constexpr int kStampLength = 15; // "19991231T115959"
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("AutomaticBackup", text);
-}
+QString tr(const char* text) { return QCoreApplication::translate("AutomaticBackup", text); }
 
 void backupFailed(const QString& walletPath, const QString& why)
 {
@@ -49,22 +46,26 @@ QString autoBackupNameForWallet(const QString& walletFileName, const QDateTime& 
 std::optional<QStringList> autoBackupListFromFolder(const QString& folder, const QString& walletFileName)
 {
     const QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable()) return std::nullopt;
+    if (!dir.exists() || !dir.isReadable())
+        return std::nullopt;
     const QString base = baseName(walletFileName);
     const QString suffix = QFileInfo(walletFileName).suffix();
     const QString olderForm = base + " Backup.wlt";
     QStringList names;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-        if (entry.isDir()) continue;
+        if (entry.isDir())
+            continue;
         const QString name = entry.fileName();
         if (name == olderForm) {
             names << name;
             continue;
         }
         const QString entrySuffix = entry.suffix();
-        if (entrySuffix.isEmpty() || entrySuffix != suffix) continue;
+        if (entrySuffix.isEmpty() || entrySuffix != suffix)
+            continue;
         const QString entryBase = baseName(name);
-        if (entryBase.size() == base.size() + 1 + kStampLength && entryBase.startsWith(base + "-")) names << name;
+        if (entryBase.size() == base.size() + 1 + kStampLength && entryBase.startsWith(base + "-"))
+            names << name;
     }
     // Plain string order: the fixed-width stamp makes it the order of creation.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
@@ -76,7 +77,8 @@ std::optional<QStringList> autoBackupListFromFolder(const QString& folder, const
 
 void doAutomaticBackup(const QString& walletPath)
 {
-    if (walletPath.isEmpty()) return;
+    if (walletPath.isEmpty())
+        return;
     if (!QFileInfo::exists(walletPath)) {
         backupFailed(walletPath, tr("The automatic backup failed because the drive that contains the original is no "
                                     "longer available."));
@@ -84,13 +86,15 @@ void doAutomaticBackup(const QString& walletPath)
     }
     const QString folder = FolderUtilities::AutomaticBackupFolder(true);
     if (folder.isEmpty()) {
-        backupFailed(walletPath,
-                     tr("The automatic backup failed because the backup folder could not be created at %1.").arg(folder));
+        backupFailed(
+            walletPath,
+            tr("The automatic backup failed because the backup folder could not be created at %1.").arg(folder));
         return;
     }
     const QString walletFileName = QFileInfo(walletPath).fileName();
     const std::optional<QStringList> backups = autoBackupListFromFolder(folder, walletFileName);
-    if (backups && !backups->isEmpty() && contentsEqualAtPath(backups->last(), walletPath)) return;
+    if (backups && !backups->isEmpty() && contentsEqualAtPath(backups->last(), walletPath))
+        return;
 
     const QDateTime now = QDateTime::fromSecsSinceEpoch(AppSeams::clock().now());
     const QString destination = QDir(folder).filePath(autoBackupNameForWallet(walletFileName, now));
@@ -102,7 +106,8 @@ void doAutomaticBackup(const QString& walletPath)
                                      .arg(destination, error));
         return;
     }
-    if (!backups) return;
+    if (!backups)
+        return;
     QStringList older = *backups;
     older.removeAll(destination);
     const int kept = std::max(1, UserPreferences::maxAutomaticBackups()); // negative counts as 0

@@ -13,10 +13,7 @@ void appendBigEndian(QByteArray& out, uint64_t value, int size)
         out.append(char((value >> (8 * i)) & 0xff));
 }
 
-int bytesFor(uint64_t value)
-{
-    return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffu ? 4 : 8;
-}
+int bytesFor(uint64_t value) { return value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffu ? 4 : 8; }
 
 // A marker with its length: below 15 in the low nibble, else 0xF and an integer object.
 void appendMarker(QByteArray& out, uint8_t type, uint64_t length)
@@ -52,7 +49,8 @@ public:
 
     bool readUnsigned(qsizetype at, int size, uint64_t* value) const
     {
-        if (at < 0 || size <= 0 || size > 8 || at + size > m_bytes.size()) return false;
+        if (at < 0 || size <= 0 || size > 8 || at + size > m_bytes.size())
+            return false;
         uint64_t result = 0;
         for (int i = 0; i < size; ++i)
             result = (result << 8) | uint8_t(m_bytes.at(at + i));
@@ -62,7 +60,8 @@ public:
 
     bool parseTrailer()
     {
-        if (m_bytes.size() < kHeader.size() + kTrailerSize || !m_bytes.startsWith(kHeader)) return false;
+        if (m_bytes.size() < kHeader.size() + kTrailerSize || !m_bytes.startsWith(kHeader))
+            return false;
         const qsizetype trailer = m_bytes.size() - kTrailerSize;
         m_offsetSize = uint8_t(m_bytes.at(trailer + 6));
         m_refSize = uint8_t(m_bytes.at(trailer + 7));
@@ -70,8 +69,10 @@ public:
         if (!readUnsigned(trailer + 8, 8, &m_objectCount) || !readUnsigned(trailer + 16, 8, &m_topObject) ||
             !readUnsigned(trailer + 24, 8, &tableOffset))
             return false;
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8) return false;
-        if (m_objectCount == 0 || m_topObject >= m_objectCount) return false;
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
+            return false;
+        if (m_objectCount == 0 || m_topObject >= m_objectCount)
+            return false;
         if (tableOffset > uint64_t(trailer) || m_objectCount > (uint64_t(trailer) - tableOffset) / m_offsetSize)
             return false;
         m_tableOffset = qsizetype(tableOffset);
@@ -84,7 +85,8 @@ public:
         uint64_t offset = 0;
         if (ref >= m_objectCount || !readUnsigned(m_tableOffset + qsizetype(ref) * m_offsetSize, m_offsetSize, &offset))
             return false;
-        if (offset < uint64_t(kHeader.size()) || offset >= uint64_t(m_tableOffset)) return false;
+        if (offset < uint64_t(kHeader.size()) || offset >= uint64_t(m_tableOffset))
+            return false;
         *at = qsizetype(offset);
         return true;
     }
@@ -93,15 +95,19 @@ public:
     bool readMarker(qsizetype& at, uint8_t* type, uint64_t* length) const
     {
         uint64_t marker = 0;
-        if (!readUnsigned(at, 1, &marker)) return false;
+        if (!readUnsigned(at, 1, &marker))
+            return false;
         ++at;
         *type = uint8_t(marker & 0xf0);
         *length = marker & 0x0f;
-        if (*length != 0x0f) return true;
+        if (*length != 0x0f)
+            return true;
         uint64_t sizeMarker = 0;
-        if (!readUnsigned(at, 1, &sizeMarker) || (sizeMarker & 0xf0) != 0x10 || (sizeMarker & 0x0f) > 3) return false;
+        if (!readUnsigned(at, 1, &sizeMarker) || (sizeMarker & 0xf0) != 0x10 || (sizeMarker & 0x0f) > 3)
+            return false;
         const int size = 1 << (sizeMarker & 0x0f);
-        if (!readUnsigned(at + 1, size, length)) return false;
+        if (!readUnsigned(at + 1, size, length))
+            return false;
         at += 1 + size;
         return true;
     }
@@ -116,7 +122,8 @@ public:
         qsizetype at = 0;
         uint8_t type = 0;
         uint64_t length = 0;
-        if (!objectStart(ref, &at) || !readMarker(at, &type, &length)) return false;
+        if (!objectStart(ref, &at) || !readMarker(at, &type, &length))
+            return false;
         if (type == 0x50 && fits(at, length, 1)) {
             *text = QString::fromLatin1(m_bytes.constData() + at, qsizetype(length));
             return true;
@@ -150,8 +157,10 @@ public:
         qsizetype at = 0;
         uint8_t type = 0;
         uint64_t count = 0;
-        if (!objectStart(m_topObject, &at) || !readMarker(at, &type, &count) || type != 0xd0) return std::nullopt;
-        if (count > uint64_t(m_tableOffset - at) / (2 * uint64_t(m_refSize))) return std::nullopt;
+        if (!objectStart(m_topObject, &at) || !readMarker(at, &type, &count) || type != 0xd0)
+            return std::nullopt;
+        if (count > uint64_t(m_tableOffset - at) / (2 * uint64_t(m_refSize)))
+            return std::nullopt;
         QMap<QString, QByteArray> dictionary;
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t keyRef = 0;
@@ -217,7 +226,8 @@ QByteArray writeDictionary(const QMap<QString, QByteArray>& dictionary)
 std::optional<QMap<QString, QByteArray>> readDictionary(const QByteArray& bytes)
 {
     Reader reader(bytes);
-    if (!reader.parseTrailer()) return std::nullopt;
+    if (!reader.parseTrailer())
+        return std::nullopt;
     return reader.readRootDictionary();
 }
 

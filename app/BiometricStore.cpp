@@ -8,7 +8,8 @@ public:
     bool isCredentialsSavedWithWalletPath(const QString&) override { return false; }
     QString readCredentialsWithWalletPath(const QString&, ErrorObject* error) override
     {
-        if (error) *error = ErrorObject(QStringLiteral("com.apple.LocalAuthentication"), -6);
+        if (error)
+            *error = ErrorObject(QStringLiteral("com.apple.LocalAuthentication"), -6);
         return QString();
     }
     bool deleteCredentialsWithWalletPath(const QString&) override { return false; }
@@ -20,11 +21,9 @@ BiometricStore::Factory installedFactory = nullptr;
 
 std::unique_ptr<BiometricStore> BiometricStore::make()
 {
-    if (installedFactory) return installedFactory();
+    if (installedFactory)
+        return installedFactory();
     return std::make_unique<UnavailableBiometricStore>();
 }
 
-void BiometricStore::setFactory(Factory factory)
-{
-    installedFactory = factory;
-}
+void BiometricStore::setFactory(Factory factory) { installedFactory = factory; }

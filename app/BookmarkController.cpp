@@ -16,23 +16,22 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("BookmarkController", text);
-}
+QString tr(const char* text) { return QCoreApplication::translate("BookmarkController", text); }
 
 class PathBookmarks : public BookmarkAccess {
 public:
     std::optional<QByteArray> makeBookmarkData(const QString& path) override
     {
         const QFileInfo file(path);
-        if (!file.exists() || !file.isReadable()) return std::nullopt;
+        if (!file.exists() || !file.isReadable())
+            return std::nullopt;
         return path.toUtf8();
     }
     std::optional<QString> resolveBookmarkData(const QByteArray& data) override
     {
         const QString path = QString::fromUtf8(data);
-        if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return std::nullopt;
         return path;
     }
 };
@@ -47,25 +46,20 @@ BookmarkAccess& BookmarkAccess::shared()
     return installedAccess ? *installedAccess : fallback;
 }
 
-void BookmarkAccess::setShared(BookmarkAccess* access)
-{
-    installedAccess = access;
-}
+void BookmarkAccess::setShared(BookmarkAccess* access) { installedAccess = access; }
 
 QString BookmarkController::bookmarkFilePath()
 {
     return QDir(FolderUtilities::KestrinFolder(true)).filePath("Bookmarks.plist");
 }
 
-bool BookmarkController::doesBookmarkFileExist()
-{
-    return QFileInfo::exists(bookmarkFilePath());
-}
+bool BookmarkController::doesBookmarkFileExist() { return QFileInfo::exists(bookmarkFilePath()); }
 
 QMap<QString, QByteArray> BookmarkController::getBookmarkDictionary()
 {
     QFile file(bookmarkFilePath());
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return BinaryPropertyList::readDictionary(file.readAll()).value_or(QMap<QString, QByteArray>());
 }
 
@@ -80,10 +74,13 @@ QByteArray BookmarkController::getBookmarkForUrl(const QUrl& url, int type, bool
 {
     const QString path = url.toLocalFile();
     const QMap<QString, QByteArray> dictionary = getBookmarkDictionary();
-    if (dictionary.contains(path)) return dictionary.value(path);
+    if (dictionary.contains(path))
+        return dictionary.value(path);
     QByteArray data = BookmarkAccess::shared().makeBookmarkData(path).value_or(QByteArray());
-    if (data.isEmpty() && doPrompt) data = promptToApproveAccessToUrl(url, type);
-    if (!data.isEmpty()) saveBookmark(data, url);
+    if (data.isEmpty() && doPrompt)
+        data = promptToApproveAccessToUrl(url, type);
+    if (!data.isEmpty())
+        saveBookmark(data, url);
     return data;
 }
 
@@ -107,10 +104,7 @@ void BookmarkController::removeBookmarkForUrl(const QUrl& url)
     writeDictionary(dictionary);
 }
 
-void BookmarkController::removeAllBookmarks()
-{
-    writeDictionary({});
-}
+void BookmarkController::removeAllBookmarks() { writeDictionary({}); }
 
 std::optional<QString> BookmarkController::resolveBookmark(const QByteArray& data)
 {
@@ -121,7 +115,8 @@ bool BookmarkController::shouldEnablePath(const QString& path) const
 {
     const QFileInfo chosen(path);
     const QFileInfo asked(m_approvalPath);
-    if (m_approvalType == Folder) return QDir::cleanPath(chosen.absoluteFilePath()) == QDir::cleanPath(m_approvalPath);
+    if (m_approvalType == Folder)
+        return QDir::cleanPath(chosen.absoluteFilePath()) == QDir::cleanPath(m_approvalPath);
     if (m_approvalType == WalletFile)
         return QDir::cleanPath(chosen.absolutePath()) == QDir::cleanPath(asked.absolutePath()) &&
                chosen.fileName() == asked.fileName();
@@ -165,8 +160,10 @@ QByteArray BookmarkController::promptToApproveAccessToUrl(const QUrl& url, int t
     }
     panel.validate = [this](const QString& path) { return shouldEnablePath(path); };
     const QString chosen = panel.run();
-    if (chosen.isNull()) return QByteArray();
+    if (chosen.isNull())
+        return QByteArray();
     const std::optional<QByteArray> data = BookmarkAccess::shared().makeBookmarkData(chosen);
-    if (!data) std::fprintf(stderr, "Get bookmark: %s\n", qPrintable(tr("no bookmark could be made")));
+    if (!data)
+        std::fprintf(stderr, "Get bookmark: %s\n", qPrintable(tr("no bookmark could be made")));
     return data.value_or(QByteArray());
 }

@@ -16,10 +16,7 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("EnterPasswordController", text);
-}
+QString tr(const char* text) { return QCoreApplication::translate("EnterPasswordController", text); }
 
 constexpr int kWidth = 420;
 constexpr int kMargin = 20;
@@ -34,7 +31,8 @@ EnterPasswordDialog::EnterPasswordDialog(WalletDocument& document) : m_document(
     // Laid out by hand: the collapsible boxes move the views below them.
     const int contentWidth = kWidth - 2 * kMargin;
     int y = kMargin;
-    auto* prompt = new QLabel(tr("Enter the password for the wallet \u201c%1\u201d:").arg(document.documentName()), this);
+    auto* prompt =
+        new QLabel(tr("Enter the password for the wallet \u201c%1\u201d:").arg(document.documentName()), this);
     prompt->setObjectName("promptLabel");
     prompt->setGeometry(kMargin, y, contentWidth, kLineHeight);
     y += kLineHeight + 4;
@@ -85,7 +83,8 @@ EnterPasswordDialog::EnterPasswordDialog(WalletDocument& document) : m_document(
     connect(cancel, &QPushButton::clicked, this, &EnterPasswordDialog::pressedCancel);
     connect(m_toggleHintButton, &QPushButton::clicked, this, &EnterPasswordDialog::pressedToggleHintButton);
     connect(m_password, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!text.isEmpty()) showError(QString());
+        if (!text.isEmpty())
+            showError(QString());
     });
 
     // The hint toggle shows only when there is a hint; the hint itself starts collapsed.
@@ -166,7 +165,8 @@ bool EnterPasswordController::tryBiometricStore(WalletDocument& document)
 {
     const std::unique_ptr<BiometricStore> store = BiometricStore::make();
     const QString path = document.walletFile().filePath();
-    if (!store->isBioAuthAvailable() || !store->isCredentialsSavedWithWalletPath(path)) return false;
+    if (!store->isBioAuthAvailable() || !store->isCredentialsSavedWithWalletPath(path))
+        return false;
     ErrorObject error;
     QString password = store->readCredentialsWithWalletPath(path, &error);
     if (error.code() != 0) {
@@ -174,9 +174,11 @@ bool EnterPasswordController::tryBiometricStore(WalletDocument& document)
         return false;
     }
     const bool accepted = document.walletFile().providePassword(password);
-    if (accepted) PassCache::appCache().addPassword(password, document.fileURL());
+    if (accepted)
+        PassCache::appCache().addPassword(password, document.fileURL());
     password.fill(QChar(0));
-    if (accepted) return true;
+    if (accepted)
+        return true;
     store->deleteCredentialsWithWalletPath(path);
     Alert::showAlertWithTitle(tr("Invalid credentials saved in keychain."),
                               tr("Entry in keychain deleted. Please use your password, and re-enable Touch ID for "
@@ -187,7 +189,8 @@ bool EnterPasswordController::tryBiometricStore(WalletDocument& document)
 
 bool EnterPasswordController::promptForPassword(WalletDocument& document)
 {
-    if (tryBiometricStore(document)) return true;
+    if (tryBiometricStore(document))
+        return true;
     EnterPasswordDialog dialog(document);
     m_window = &dialog;
     const bool accepted = AppSeams::modalRunner().runModal(dialog);

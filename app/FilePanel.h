@@ -22,7 +22,7 @@ struct FilePanel {
     bool canChooseDirectories = false;
     bool confirmOverwrite = true; // a save panel asks before an existing file is chosen
     std::function<bool(const QString& path)> validate;
-    QWidget* parentWindow = nullptr; // a sheet of that window when given
+    QWidget* parentWindow = nullptr;  // a sheet of that window when given
     QWidget* accessoryView = nullptr; // shown below the file chooser; stays the caller's
 
     // The chosen path, or null when the user cancelled.

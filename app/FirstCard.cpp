@@ -8,22 +8,28 @@ namespace {
 uint64_t firstCardBelow(WalletObject& category)
 {
     WalletObjectList* children = category.children();
-    if (!children) return 0;
+    if (!children)
+        return 0;
     for (const auto& child : *children)
-        if (child->isCard()) return child->objectid();
+        if (child->isCard())
+            return child->objectid();
     for (const auto& child : *children) {
-        if (const uint64_t found = firstCardBelow(*child)) return found;
+        if (const uint64_t found = firstCardBelow(*child))
+            return found;
     }
     return 0;
 }
 
 WalletObject* findCategory(const WalletDatabaseFile& wallet, uint64_t categoryId)
 {
-    if (auto category = wallet.categoryWithID(categoryId)) return category.get();
+    if (auto category = wallet.categoryWithID(categoryId))
+        return category.get();
     WalletObject* parent = wallet.parentOfObjectWithID(categoryId);
-    if (!parent || !parent->children()) return nullptr;
+    if (!parent || !parent->children())
+        return nullptr;
     for (const auto& child : *parent->children())
-        if (child->objectid() == categoryId) return child.get();
+        if (child->objectid() == categoryId)
+            return child.get();
     return nullptr;
 }
 
@@ -33,7 +39,8 @@ uint64_t firstCardInCategory(const WalletDatabaseFile& wallet, uint64_t category
 {
     if (categoryId == 0) {
         for (const auto& category : wallet.categories())
-            if (const uint64_t found = firstCardBelow(*category)) return found;
+            if (const uint64_t found = firstCardBelow(*category))
+                return found;
         return 0;
     }
     WalletObject* category = findCategory(wallet, categoryId);

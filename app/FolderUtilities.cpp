@@ -10,9 +10,11 @@ namespace {
 QString productFolder(const QString& below, bool create)
 {
     QString path = QDir(FolderUtilities::ApplicationSupportFolder()).filePath(QStringLiteral("Velmo Software/Kestrin"));
-    if (!below.isEmpty()) path = QDir(path).filePath(below);
+    if (!below.isEmpty())
+        path = QDir(path).filePath(below);
     // Made through the file service: the program's data folders are its user's alone.
-    if (create && !GetPlatform()->getFileSystem()->createDirectoryPath(path.toStdWString().c_str())) return QString("");
+    if (create && !GetPlatform()->getFileSystem()->createDirectoryPath(path.toStdWString().c_str()))
+        return QString("");
     return path;
 }
 

@@ -22,20 +22,20 @@ void HelpBook::showHelp(const QString& anchor)
         helpWindow->resize(640, 560);
     }
     QUrl page(QStringLiteral("qrc:/help/index.html"));
-    if (!anchor.isEmpty()) page.setFragment(anchor);
+    if (!anchor.isEmpty())
+        page.setFragment(anchor);
     helpWindow->show();
     helpWindow->setSource(page);
-    if (!anchor.isEmpty()) helpWindow->scrollToAnchor(anchor);
+    if (!anchor.isEmpty())
+        helpWindow->scrollToAnchor(anchor);
     helpWindow->raise();
     helpWindow->activateWindow();
 }
 
-QTextBrowser* HelpBook::browser()
-{
-    return helpWindow;
-}
+QTextBrowser* HelpBook::browser() { return helpWindow; }
 
 void HelpBook::closeHelp()
 {
-    if (helpWindow) helpWindow->close();
+    if (helpWindow)
+        helpWindow->close();
 }

@@ -26,6 +26,7 @@ KestrinError::KestrinError(int32_t code) : ErrorObject(errorDomain, code, userin
 QVariantMap KestrinError::userinfoForCode(int32_t code)
 {
     const auto index = static_cast<uint32_t>(code);
-    const QString message = index < kMessages.size() ? QString::fromUtf8(kMessages[index]) : QStringLiteral("Unknown error");
+    const QString message =
+        index < kMessages.size() ? QString::fromUtf8(kMessages[index]) : QStringLiteral("Unknown error");
     return {{localizedDescriptionKey, message}};
 }

@@ -22,5 +22,8 @@ constexpr qint64 userCancelledError = 3072;
 constexpr qint64 unimplementedError = -4;
 constexpr qint64 fileNotFoundError = -43;
 inline ErrorObject userCancelled() { return ErrorObject(cocoaErrorDomain, userCancelledError); }
-inline bool isUserCancelled(const ErrorObject& e) { return e.domain() == cocoaErrorDomain && e.code() == userCancelledError; }
+inline bool isUserCancelled(const ErrorObject& e)
+{
+    return e.domain() == cocoaErrorDomain && e.code() == userCancelledError;
+}
 } // namespace CocoaErrors

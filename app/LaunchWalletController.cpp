@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,7 +57,8 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     m_cloudWalletLink->setOpenExternalLinks(false);
     m_cloudWalletLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(m_cloudWalletLink, &QLabel::linkActivated, this, [] {
-        if (SyncWindowsService* sync = NeighbourServices::syncWindows()) sync->showCloudWalletInfoWindow();
+        if (SyncWindowsService* sync = NeighbourServices::syncWindows())
+            sync->showCloudWalletInfoWindow();
     });
     layout->addWidget(m_cloudWalletLink);
 
@@ -76,10 +77,12 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     connect(browse, &QPushButton::clicked, this, &LaunchWalletController::browseForWallet);
     connect(m_newWalletButton, &QPushButton::clicked, this, &LaunchWalletController::createNewWallet);
     connect(quit, &QPushButton::clicked, this, [] {
-        if (AppController* app = AppController::shared()) app->terminate();
+        if (AppController* app = AppController::shared())
+            app->terminate();
     });
     connect(syncManager, &QPushButton::clicked, this, [] {
-        if (AppController* app = AppController::shared()) app->showSyncManager(nullptr);
+        if (AppController* app = AppController::shared())
+            app->showSyncManager(nullptr);
     });
     connect(m_table, &QListWidget::itemDoubleClicked, this, [this] { openSelectedRecentWallet(); });
     resize(480, 380);
@@ -88,7 +91,8 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
 void LaunchWalletController::showLaunchWalletWindow()
 {
     reloadRecentWallets();
-    if (m_table->count() > 0) m_table->setCurrentRow(0);
+    if (m_table->count() > 0)
+        m_table->setCurrentRow(0);
     m_newWalletButton->setHidden(m_table->count() > 0);
     show();
     raise();
@@ -100,13 +104,15 @@ void LaunchWalletController::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     // Closed by the user with no wallet open: nothing is left to show.
     if (event->spontaneous() && m_controller.documents().isEmpty()) {
-        if (AppController* app = AppController::shared()) QTimer::singleShot(0, app, &AppController::terminate);
+        if (AppController* app = AppController::shared())
+            QTimer::singleShot(0, app, &AppController::terminate);
     }
 }
 
 bool LaunchWalletController::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate) reloadRecentWallets();
+    if (event->type() == QEvent::WindowActivate)
+        reloadRecentWallets();
     return QWidget::event(event);
 }
 
@@ -122,12 +128,14 @@ void LaunchWalletController::reloadRecentWallets()
         item->setData(ImageAndSubtitleDelegate::subtitleRole, file.path());
         m_table->addItem(item);
     }
-    if (selected >= 0 && selected < m_table->count()) m_table->setCurrentRow(selected);
+    if (selected >= 0 && selected < m_table->count())
+        m_table->setCurrentRow(selected);
 }
 
 void LaunchWalletController::openSelectedWallet()
 {
-    if (m_table->currentRow() >= 0) openSelectedRecentWallet();
+    if (m_table->currentRow() >= 0)
+        openSelectedRecentWallet();
 }
 
 void LaunchWalletController::openSelectedRecentWallet()
@@ -157,7 +165,8 @@ void LaunchWalletController::browseForWallet()
     panel.directory = FolderUtilities::DocumentsFolder();
     panel.parentWindow = this;
     const QString path = panel.run();
-    if (path.isNull()) return;
+    if (path.isNull())
+        return;
     close();
     openURL(QUrl::fromLocalFile(path));
 }
@@ -173,6 +182,7 @@ void LaunchWalletController::openURL(const QUrl& url)
     m_controller.openDocumentWithContentsOfURL(
         url, true,
         [controller = &m_controller](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
-            if (!document && error && !CocoaErrors::isUserCancelled(*error)) controller->presentError(*error);
+            if (!document && error && !CocoaErrors::isUserCancelled(*error))
+                controller->presentError(*error);
         });
 }

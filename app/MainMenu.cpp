@@ -16,7 +16,8 @@ namespace {
 // The standard editing commands go to the widget that has the focus.
 void sendToFocus(const char* method)
 {
-    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, method);
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, method);
 }
 
 } // namespace
@@ -84,48 +85,63 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     auto app = [] { return AppController::shared(); };
     QPointer<WalletDocument> doc(document);
     connect(open, &QAction::triggered, this, [app] {
-        if (app()) app()->documentController().openDocument();
+        if (app())
+            app()->documentController().openDocument();
     });
     connect(newWallet, &QAction::triggered, this, [app] {
-        if (app()) app()->documentController().newDocument(nullptr);
+        if (app())
+            app()->documentController().newDocument(nullptr);
     });
     connect(close, &QAction::triggered, this, [doc] {
-        if (doc) doc->close();
+        if (doc)
+            doc->close();
     });
     connect(saveAs, &QAction::triggered, this, [doc] {
-        if (doc) doc->doSaveAsKestrinFile();
+        if (doc)
+            doc->doSaveAsKestrinFile();
     });
     connect(exportText, &QAction::triggered, this, [doc] {
-        if (doc) doc->doSaveAsTextFile();
+        if (doc)
+            doc->doSaveAsTextFile();
     });
     connect(backups, &QAction::triggered, this, [app] {
-        if (app()) app()->openBackupsFolder();
+        if (app())
+            app()->openBackupsFolder();
     });
     connect(lock, &QAction::triggered, this, [doc] {
-        if (doc) doc->lockWallet();
+        if (doc)
+            doc->lockWallet();
     });
     connect(quit, &QAction::triggered, this, [app] {
-        if (app()) app()->terminate();
+        if (app())
+            app()->terminate();
     });
     connect(undo, &QAction::triggered, this, [doc] {
-        if (doc) doc->undoManager().undo();
+        if (doc)
+            doc->undoManager().undo();
     });
     connect(redo, &QAction::triggered, this, [doc] {
-        if (doc) doc->undoManager().redo();
+        if (doc)
+            doc->undoManager().redo();
     });
     connect(syncNow, &QAction::triggered, this, [app] {
-        if (app()) app()->synchronizeNow();
+        if (app())
+            app()->synchronizeNow();
     });
     connect(syncManager, &QAction::triggered, this, [app, doc] {
-        if (app()) app()->showSyncManager(doc);
+        if (app())
+            app()->showSyncManager(doc);
     });
     connect(helpBook, &QAction::triggered, this, [app] {
-        if (app()) app()->showHelp();
+        if (app())
+            app()->showHelp();
     });
     connect(whatsNew, &QAction::triggered, this, [app] {
-        if (app()) app()->showWhatsNew();
+        if (app())
+            app()->showWhatsNew();
     });
-    if (document) connect(document, &WalletDocument::selectionChanged, this, &MainMenu::validate);
+    if (document)
+        connect(document, &WalletDocument::selectionChanged, this, &MainMenu::validate);
     validate();
 }
 
@@ -136,10 +152,7 @@ QAction* MainMenu::add(QMenu& menu, const QString& title, const char* objectName
     return action;
 }
 
-QAction* MainMenu::action(const QString& objectName) const
-{
-    return m_window.findChild<QAction*>(objectName);
-}
+QAction* MainMenu::action(const QString& objectName) const { return m_window.findChild<QAction*>(objectName); }
 
 void MainMenu::validate()
 {
@@ -157,7 +170,8 @@ void MainMenu::validate()
             enabled = m_document && m_document->undoManager().canUndo();
         else if (name == "redoAction")
             enabled = m_document && m_document->undoManager().canRedo();
-        else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" || name == "exportAsTextAction")
+        else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
+                 name == "exportAsTextAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);
@@ -169,17 +183,20 @@ void MainMenu::fillRecentMenu()
 {
     m_recentMenu->clear();
     AppController* app = AppController::shared();
-    if (!app) return;
+    if (!app)
+        return;
     for (const QUrl& url : app->documentController().recentDocumentURLs()) {
         QAction* item = m_recentMenu->addAction(QFileInfo(url.toLocalFile()).fileName());
         connect(item, &QAction::triggered, this, [url] {
-            if (AppController* app = AppController::shared()) app->openDocumentFile(url);
+            if (AppController* app = AppController::shared())
+                app->openDocumentFile(url);
         });
     }
     m_recentMenu->addSeparator();
     QAction* clear = m_recentMenu->addAction(tr("Clear Menu"));
     clear->setObjectName("clearRecentAction");
     connect(clear, &QAction::triggered, this, [] {
-        if (AppController* app = AppController::shared()) app->documentController().clearRecentDocuments();
+        if (AppController* app = AppController::shared())
+            app->documentController().clearRecentDocuments();
     });
 }

@@ -13,7 +13,8 @@ QLineEdit* makeField(const char* name, bool secret)
 {
     auto* field = new QLineEdit;
     field->setObjectName(name);
-    if (secret) field->setEchoMode(QLineEdit::Password);
+    if (secret)
+        field->setEchoMode(QLineEdit::Password);
     return field;
 }
 
@@ -68,7 +69,8 @@ bool NewWalletPasswordView::validate()
 {
     showPasswordError(false);
     showPasswordConfirmError(false);
-    if (noPassword()) return true;
+    if (noPassword())
+        return true;
     const QString password = m_newPasswordField->text();
     const QString confirmation = m_confirmPasswordField->text();
     if (password.isEmpty()) {
@@ -107,31 +109,20 @@ void NewWalletPasswordView::pressedNoPassword()
     clearPasswordFields();
 }
 
-bool NewWalletPasswordView::noPassword() const
-{
-    return m_noPasswordButton->isChecked();
-}
+bool NewWalletPasswordView::noPassword() const { return m_noPasswordButton->isChecked(); }
 
-QString NewWalletPasswordView::password() const
-{
-    return m_newPasswordField->text();
-}
+QString NewWalletPasswordView::password() const { return m_newPasswordField->text(); }
 
-QString NewWalletPasswordView::hint() const
-{
-    return m_passwordHintField->text();
-}
+QString NewWalletPasswordView::hint() const { return m_passwordHintField->text(); }
 
 void NewWalletPasswordView::showPasswordError(bool show, const QString& message)
 {
-    if (show && !message.isEmpty()) m_passwordErrorTextField->setText(message);
+    if (show && !message.isEmpty())
+        m_passwordErrorTextField->setText(message);
     m_passwordErrorTextField->setVisible(show);
 }
 
-void NewWalletPasswordView::showPasswordConfirmError(bool show)
-{
-    m_passwordConfirmErrorTextField->setVisible(show);
-}
+void NewWalletPasswordView::showPasswordConfirmError(bool show) { m_passwordConfirmErrorTextField->setVisible(show); }
 
 void NewWalletPasswordView::setEnabledForPasswordFields(bool enabled)
 {

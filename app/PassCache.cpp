@@ -25,10 +25,7 @@ PassCache& PassCache::syncCache()
     return cache;
 }
 
-PassCache::~PassCache()
-{
-    clear();
-}
+PassCache::~PassCache() { clear(); }
 
 void PassCache::addPassword(const QString& password, const QUrl& url)
 {
@@ -47,15 +44,13 @@ QString PassCache::passwordForWallet(const QUrl& url) const
 void PassCache::removePasswordForUrl(const QUrl& url)
 {
     auto it = m_passwords.find(url);
-    if (it == m_passwords.end()) return;
+    if (it == m_passwords.end())
+        return;
     wipe(*it);
     m_passwords.erase(it);
 }
 
-QList<QUrl> PassCache::walletUrls() const
-{
-    return m_passwords.keys();
-}
+QList<QUrl> PassCache::walletUrls() const { return m_passwords.keys(); }
 
 void PassCache::clear()
 {

@@ -11,7 +11,8 @@ const QString kKey = QStringLiteral("supportID");
 QString SupportID::createSupportID()
 {
     const QString stored = getSupportID();
-    if (!stored.isNull()) return stored;
+    if (!stored.isNull())
+        return stored;
     // The system's generator (getrandom), not the C library's predictable one.
     auto& random = *QRandomGenerator::system();
     const QString id = format(random.generate(), random.generate(), random.generate(), random.generate());
@@ -25,10 +26,7 @@ QString SupportID::getSupportID()
     return value.isValid() ? value.toString() : QString();
 }
 
-void SupportID::saveSupportID(const QString& id)
-{
-    cpplib::openUserDefaults()->setValue(kKey, id);
-}
+void SupportID::saveSupportID(const QString& id) { cpplib::openUserDefaults()->setValue(kKey, id); }
 
 QString SupportID::format(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {

@@ -12,8 +12,7 @@
 
 WalletApplication::WalletApplication(int& argc, char** argv)
     : QApplication(argc, argv), m_lastWalletEventTime(AppSeams::clock().now())
-{
-}
+{}
 
 WalletApplication* WalletApplication::instance()
 {
@@ -37,16 +36,15 @@ bool WalletApplication::isUserInputEvent(const QEvent& event)
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
-    case QEvent::ContextMenu:
-        return true;
-    default:
-        return false;
+    case QEvent::ContextMenu: return true;
+    default: return false;
     }
 }
 
 bool WalletApplication::notify(QObject* receiver, QEvent* event)
 {
-    if (event && isUserInputEvent(*event)) setLastWalletEventTime(AppSeams::clock().now());
+    if (event && isUserInputEvent(*event))
+        setLastWalletEventTime(AppSeams::clock().now());
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& exception) {
@@ -70,12 +68,15 @@ bool WalletApplication::event(QEvent* event)
 
 void WalletApplication::closeKestrin()
 {
-    if (AppController* controller = AppController::shared()) controller->terminate();
-    else quit();
+    if (AppController* controller = AppController::shared())
+        controller->terminate();
+    else
+        quit();
 }
 
 void WalletApplication::reportException(const std::exception& exception)
 {
-    if (CrashReporterService* reporter = NeighbourServices::crashReporter()) reporter->notify(exception);
+    if (CrashReporterService* reporter = NeighbourServices::crashReporter())
+        reporter->notify(exception);
     std::fprintf(stderr, "Kestrin: exception in an event handler: %s\n", exception.what());
 }

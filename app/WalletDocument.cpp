@@ -26,10 +26,7 @@
 
 namespace {
 
-ErrorObject unimplemented()
-{
-    return ErrorObject(CocoaErrors::osStatusErrorDomain, CocoaErrors::unimplementedError);
-}
+ErrorObject unimplemented() { return ErrorObject(CocoaErrors::osStatusErrorDomain, CocoaErrors::unimplementedError); }
 
 } // namespace
 
@@ -42,32 +39,34 @@ WalletDocument::WalletDocument(QObject* parent) : QObject(parent)
 WalletDocument::~WalletDocument()
 {
     // The window and its tree model go before the wallet file they show.
-    if (m_window) delete m_window;
-    if (m_walletFile.isOpen()) m_walletFile.close();
+    if (m_window)
+        delete m_window;
+    if (m_walletFile.isOpen())
+        m_walletFile.close();
     m_walletFile.setModelHost(nullptr);
 }
 
 void WalletDocument::setFileURL(const QUrl& url)
 {
     m_fileURL = url;
-    if (url.isLocalFile()) UserPreferences::setValue("DefaultWalletFile", url.toLocalFile());
+    if (url.isLocalFile())
+        UserPreferences::setValue("DefaultWalletFile", url.toLocalFile());
 }
 
-QString WalletDocument::documentName() const
-{
-    return QFileInfo(m_fileURL.toLocalFile()).fileName();
-}
+QString WalletDocument::documentName() const { return QFileInfo(m_fileURL.toLocalFile()).fileName(); }
 
 bool WalletDocument::readFromURL(const QUrl& url, ErrorObject* error)
 {
     if (!url.isLocalFile()) {
-        if (error) *error = ErrorObject(CocoaErrors::osStatusErrorDomain, CocoaErrors::fileNotFoundError);
+        if (error)
+            *error = ErrorObject(CocoaErrors::osStatusErrorDomain, CocoaErrors::fileNotFoundError);
         return false;
     }
     m_fileURL = url;
     WalletError walletError;
     if (!m_walletFile.open(url.toLocalFile(), FolderUtilities::UpgradeBackupFolder(true), &walletError)) {
-        if (error) *error = walletError;
+        if (error)
+            *error = walletError;
         return false;
     }
     WalletSecurity* security = m_walletFile.security();
@@ -75,21 +74,25 @@ bool WalletDocument::readFromURL(const QUrl& url, ErrorObject* error)
     if (security && security->isWalletLocked(now)) {
         showLockedOutAlert(security->lockTime() + 60 * int64_t(security->lockDuration()) - now);
         m_walletFile.close();
-        if (error) *error = CocoaErrors::userCancelled();
+        if (error)
+            *error = CocoaErrors::userCancelled();
         runBlockInForeground([] {
-            if (auto* controller = WalletDocumentController::shared()) controller->showLaunchWalletWindow();
+            if (auto* controller = WalletDocumentController::shared())
+                controller->showLaunchWalletWindow();
         });
         return false;
     }
     if (!promptForPassword()) {
         m_walletFile.close();
-        if (error) *error = CocoaErrors::userCancelled();
+        if (error)
+            *error = CocoaErrors::userCancelled();
         return false;
     }
     // From here the password is in the application cache; a failure must not leave it there.
     bool opened = convertIfNeeded(error);
     if (opened && !m_walletFile.loadCategories(&walletError)) {
-        if (error) *error = walletError;
+        if (error)
+            *error = walletError;
         opened = false;
     }
     if (!opened) {
@@ -113,16 +116,18 @@ void WalletDocument::showLockedOutAlert(int64_t secondsLeft)
 
 bool WalletDocument::convertIfNeeded(ErrorObject* error)
 {
-    if (!m_walletFile.doesRequireConversion()) return true;
+    if (!m_walletFile.doesRequireConversion())
+        return true;
     const QString question = tr("The file '%1' was created by a previous version of Kestrin.  To use it with this "
                                 "version of Kestrin, it must be converted to the current format.  Do you want to "
                                 "convert this file?")
                                  .arg(m_fileURL.toLocalFile());
     const int answer = Alert::showAlertWithTitle(
-        question, tr("If you choose Yes to convert this file, Kestrin will save a backup copy of the file."),
-        tr("Yes"), tr("No"));
+        question, tr("If you choose Yes to convert this file, Kestrin will save a backup copy of the file."), tr("Yes"),
+        tr("No"));
     if (answer != Alert::firstButtonReturn) {
-        if (error) *error = CocoaErrors::userCancelled();
+        if (error)
+            *error = CocoaErrors::userCancelled();
         return false;
     }
     bool converted = false;
@@ -132,16 +137,19 @@ bool WalletDocument::convertIfNeeded(ErrorObject* error)
         Alert::showAlertWithTitle(tr("The wallet could not be upgraded."),
                                   tr("Error:  %1.").arg(conversionError.localizedDescription()), tr("OK"), QString());
         std::fprintf(stderr, "conversion failed\n");
-        if (error) *error = conversionError;
+        if (error)
+            *error = conversionError;
         return false;
     }
-    if (!damagedCards.isEmpty()) UpgradeWarningsController::showUpgradeWarningPanelForDamagedCards(damagedCards);
+    if (!damagedCards.isEmpty())
+        UpgradeWarningsController::showUpgradeWarningPanelForDamagedCards(damagedCards);
     return true;
 }
 
 bool WalletDocument::promptForPassword()
 {
-    if (m_walletFile.isNoPasswordWallet()) return true;
+    if (m_walletFile.isNoPasswordWallet())
+        return true;
     const QString cached = PassCache::syncCache().passwordForWallet(m_fileURL);
     if (!cached.isEmpty() && m_walletFile.providePassword(cached)) {
         PassCache::appCache().addPassword(cached, m_fileURL);
@@ -150,25 +158,25 @@ bool WalletDocument::promptForPassword()
     return EnterPasswordController::shared().promptForPassword(*this);
 }
 
-bool WalletDocument::writeToURL(const QUrl&, ErrorObject*)
-{
-    return true;
-}
+bool WalletDocument::writeToURL(const QUrl&, ErrorObject*) { return true; }
 
 void WalletDocument::saveToURL(const QUrl&, const std::function<void(const std::optional<ErrorObject>&)>& completion)
 {
-    if (completion) completion(unimplemented());
+    if (completion)
+        completion(unimplemented());
 }
 
 bool WalletDocument::revertToContentsOfURL(const QUrl&, ErrorObject* error)
 {
-    if (error) *error = unimplemented();
+    if (error)
+        *error = unimplemented();
     return false;
 }
 
 void WalletDocument::makeWindowControllers()
 {
-    if (!m_window) m_window = new WalletWindow(*this);
+    if (!m_window)
+        m_window = new WalletWindow(*this);
 }
 
 void WalletDocument::showWindows()
@@ -186,13 +194,15 @@ WalletObject* WalletDocument::getSelectedWalletObject() const
 
 bool WalletDocument::selectWalletObject(const WalletObject* object)
 {
-    if (!m_window) return false;
+    if (!m_window)
+        return false;
     if (!object) {
         m_window->clearSelection();
         return false;
     }
     const IndexPath path = m_walletFile.indexPathOfObject(*object);
-    if (path.isEmpty()) return false;
+    if (path.isEmpty())
+        return false;
     return m_window->selectPath(path);
 }
 
@@ -209,9 +219,11 @@ bool WalletDocument::itemIsExpanded(const WalletObject& object) const
 void WalletDocument::selectInitialWalletItem()
 {
     const uint64_t cardId = firstCardInCategory(m_walletFile, 0);
-    if (cardId == 0) return;
+    if (cardId == 0)
+        return;
     WalletObject* parent = m_walletFile.parentOfObjectWithID(cardId);
-    if (!parent || !parent->children()) return;
+    if (!parent || !parent->children())
+        return;
     for (const auto& child : *parent->children()) {
         if (child->objectid() == cardId) {
             selectWalletObject(child.get());
@@ -224,7 +236,8 @@ bool WalletDocument::validateMenuItem(const QAction& item)
 {
     const QString name = item.objectName();
     WalletObject* selected = getSelectedWalletObject();
-    if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction") return selected != nullptr;
+    if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
+        return selected != nullptr;
     if (name == "createShortcutAction")
         return selected && selected->isCard() && !m_walletFile.isShortcut(selected->objectid());
     return true;
@@ -236,8 +249,10 @@ void WalletDocument::close()
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
         stopAutolockTimer();
-        if (m_window) m_window->saveFrame();
-        if (UserPreferences::enableClearPasteboardOnClose()) QGuiApplication::clipboard()->clear();
+        if (m_window)
+            m_window->saveFrame();
+        if (UserPreferences::enableClearPasteboardOnClose())
+            QGuiApplication::clipboard()->clear();
         PassCache::appCache().removePasswordForUrl(url);
         m_undoManager.removeAllActions();
         if (m_walletFile.isOpen()) {
@@ -251,7 +266,8 @@ void WalletDocument::close()
         m_window->hide();
         m_window->deleteLater();
     }
-    if (auto* controller = WalletDocumentController::shared()) controller->removeDocument(this);
+    if (auto* controller = WalletDocumentController::shared())
+        controller->removeDocument(this);
 }
 
 void WalletDocument::selectObject(uint64_t objectId)
@@ -262,17 +278,20 @@ void WalletDocument::selectObject(uint64_t objectId)
 
 void WalletDocument::objectAppearanceChanged(uint64_t objectId)
 {
-    if (m_window) m_window->objectAppearanceChanged(objectId);
+    if (m_window)
+        m_window->objectAppearanceChanged(objectId);
 }
 
 void WalletDocument::treeWillRebuild()
 {
-    if (m_window) m_window->keepTreeState();
+    if (m_window)
+        m_window->keepTreeState();
 }
 
 void WalletDocument::treeDidRebuild()
 {
-    if (m_window) m_window->restoreTreeState();
+    if (m_window)
+        m_window->restoreTreeState();
 }
 
 void WalletDocument::reportWalletError(const ErrorObject& error, const void*)

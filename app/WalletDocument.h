@@ -1,9 +1,9 @@
 #pragma once
+#include "app/WalletWindow.h"
 #include "base/qt/ErrorObject.h"
 #include "base/qt/UndoManager.h"
-#include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/ModelHost.h"
-#include "app/WalletWindow.h"
+#include "walletmodel/WalletDatabaseFile.h"
 
 #include <QObject>
 #include <QPointer>

@@ -28,31 +28,35 @@ void WalletDocument::stopAutolockTimer()
     disconnect(&WalletIdleNotifier::shared(), nullptr, this, nullptr);
 }
 
-void WalletDocument::postWalletIdleNotification()
-{
-    WalletIdleNotifier::shared().postWhenIdle(this);
-}
+void WalletDocument::postWalletIdleNotification() { WalletIdleNotifier::shared().postWhenIdle(this); }
 
 bool WalletDocument::isIdleTimeOver()
 {
-    if (m_closeAlreadyCalled || !m_walletFile.isOpen() || m_walletFile.isNoPasswordWallet()) return false;
+    if (m_closeAlreadyCalled || !m_walletFile.isOpen() || m_walletFile.isNoPasswordWallet())
+        return false;
     const WalletSecurity* security = m_walletFile.security();
-    if (!security || !security->timeoutEnabled()) return false;
+    if (!security || !security->timeoutEnabled())
+        return false;
     const auto* application = WalletApplication::instance();
-    if (!application) return false;
+    if (!application)
+        return false;
     const int64_t deadline = application->lastWalletEventTime() + 60 * int64_t(security->inactiveTimeOut());
     return deadline < AppSeams::clock().now();
 }
 
 void WalletDocument::checkIdleTimeForAutolock()
 {
-    if (m_autolockPending || !isIdleTimeOver()) return;
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (m_autolockPending || !isIdleTimeOver())
+        return;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
     if (m_window) {
         for (auto* dialog : m_window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
-            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) dialog->reject();
+            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+                dialog->reject();
     }
-    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        modal->reject();
     // The aborted dialogs' loops unwind first; only then does the document go.
     m_autolockPending = true;
     QTimer::singleShot(0, this, &WalletDocument::autolock);
@@ -61,7 +65,8 @@ void WalletDocument::checkIdleTimeForAutolock()
 void WalletDocument::autolock()
 {
     m_autolockPending = false;
-    if (m_closeAlreadyCalled) return;
+    if (m_closeAlreadyCalled)
+        return;
     WalletSecurity* security = m_walletFile.isOpen() ? m_walletFile.security() : nullptr;
     if (security && security->closeKestrinAfterTimeout()) {
         if (auto* application = WalletApplication::instance()) {

@@ -23,10 +23,7 @@ namespace {
 const QString kRecentDocumentsKey = QStringLiteral("RecentDocuments");
 WalletDocumentController* sharedController = nullptr;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("WalletDocumentController", text);
-}
+QString tr(const char* text) { return QCoreApplication::translate("WalletDocumentController", text); }
 
 ErrorObject noSuchFile(const QUrl& url)
 {
@@ -47,23 +44,18 @@ ErrorObject unknownType(const QUrl& url)
 
 } // namespace
 
-WalletDocumentController::WalletDocumentController(QObject* parent) : QObject(parent)
-{
-    sharedController = this;
-}
+WalletDocumentController::WalletDocumentController(QObject* parent) : QObject(parent) { sharedController = this; }
 
 WalletDocumentController::~WalletDocumentController()
 {
     for (WalletDocument* document : QList<WalletDocument*>(m_documents))
         delete document;
     delete m_launchWalletController;
-    if (sharedController == this) sharedController = nullptr;
+    if (sharedController == this)
+        sharedController = nullptr;
 }
 
-WalletDocumentController* WalletDocumentController::shared()
-{
-    return sharedController;
-}
+WalletDocumentController* WalletDocumentController::shared() { return sharedController; }
 
 QString WalletDocumentController::typeForContentsOfURL(const QUrl& url)
 {
@@ -75,7 +67,8 @@ WalletDocument* WalletDocumentController::documentForURL(const QUrl& url) const
 {
     const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
     for (WalletDocument* document : m_documents)
-        if (QFileInfo(document->fileURL().toLocalFile()).absoluteFilePath() == path) return document;
+        if (QFileInfo(document->fileURL().toLocalFile()).absoluteFilePath() == path)
+            return document;
     return nullptr;
 }
 
@@ -89,20 +82,23 @@ void WalletDocumentController::open(const QUrl& url, bool display, bool createMi
     auto deliver = [this, completion](WalletDocument* document, bool alreadyOpen, std::optional<ErrorObject> error) {
         QPointer<WalletDocument> alive(document);
         QTimer::singleShot(0, this, [completion, alive, document, alreadyOpen, error] {
-            if (completion) completion(alive ? document : nullptr, alreadyOpen, error);
+            if (completion)
+                completion(alive ? document : nullptr, alreadyOpen, error);
         });
     };
     const QString type = typeForContentsOfURL(url);
     if (type == "cwlt") {
         // A cloud wallet container is never opened here: the user learns what it is.
-        if (SyncWindowsService* sync = NeighbourServices::syncWindows()) sync->showCloudWalletInfoWindow();
+        if (SyncWindowsService* sync = NeighbourServices::syncWindows())
+            sync->showCloudWalletInfoWindow();
         showLaunchWalletWindow();
         deliver(nullptr, false, std::nullopt);
         return;
     }
     std::optional<ErrorObject> error;
     if (WalletDocument* open = documentForURL(url)) {
-        if (display) open->showWindows();
+        if (display)
+            open->showWindows();
         finishOpening(url, open, error);
         deliver(open, true, error);
         return;
@@ -133,7 +129,8 @@ WalletDocument* WalletDocumentController::openNewDocument(const QUrl& url, bool 
     document->setFileURL(url);
     m_documents << document;
     noteNewRecentDocumentURL(url);
-    if (display) document->showWindows();
+    if (display)
+        document->showWindows();
     emit documentsChanged();
     return document;
 }
@@ -143,12 +140,14 @@ void WalletDocumentController::finishOpening(const QUrl& url, WalletDocument* do
 {
     if (document || !error) {
         closeLaunchWalletWindow();
-        if (document) document->selectInitialWalletItem();
+        if (document)
+            document->selectInitialWalletItem();
         return;
     }
     if (CocoaErrors::isUserCancelled(*error)) {
         runBlockInForeground([controller = QPointer<WalletDocumentController>(this), url] {
-            if (controller) controller->handleUserCanceledOpening(url);
+            if (controller)
+                controller->handleUserCanceledOpening(url);
         });
     }
     showLaunchWalletWindow();
@@ -162,7 +161,8 @@ void WalletDocumentController::openDocument()
     panel.directory = FolderUtilities::DocumentsFolder();
     panel.allowedFileTypes = {"wlt"};
     const QString path = panel.run();
-    if (path.isNull()) return;
+    if (path.isNull())
+        return;
     openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
                                   [this](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
                                       if (!document && error && !CocoaErrors::isUserCancelled(*error))
@@ -173,19 +173,22 @@ void WalletDocumentController::openDocument()
 QUrl WalletDocumentController::accessibleURL(const QUrl& url)
 {
     QByteArray data = m_bookmarkController.getBookmarkForUrl(url, BookmarkController::WalletFile);
-    if (data.isEmpty()) return url;
+    if (data.isEmpty())
+        return url;
     std::optional<QString> path = m_bookmarkController.resolveBookmark(data);
     if (!path) {
         m_bookmarkController.removeBookmarkForUrl(url);
         data = m_bookmarkController.getBookmarkForUrl(url, BookmarkController::WalletFile);
-        if (!data.isEmpty()) path = m_bookmarkController.resolveBookmark(data);
+        if (!data.isEmpty())
+            path = m_bookmarkController.resolveBookmark(data);
     }
     return path ? QUrl::fromLocalFile(*path) : url;
 }
 
 NewWalletPasswordView& WalletDocumentController::newWalletPasswordView()
 {
-    if (!m_newWalletPasswordView) m_newWalletPasswordView = std::make_unique<NewWalletPasswordView>();
+    if (!m_newWalletPasswordView)
+        m_newWalletPasswordView = std::make_unique<NewWalletPasswordView>();
     return *m_newWalletPasswordView;
 }
 
@@ -208,7 +211,8 @@ void WalletDocumentController::newDocument(QObject* sender)
     panel.validate = [this](const QString& path) { return validateNewWalletURL(path); };
     const QString path = panel.run();
     if (path.isNull()) {
-        if (m_returnToLaunchWindowOnCancel) showLaunchWalletWindow();
+        if (m_returnToLaunchWindowOnCancel)
+            showLaunchWalletWindow();
         return;
     }
     if (QFileInfo::exists(path)) {
@@ -232,10 +236,7 @@ void WalletDocumentController::newDocument(QObject* sender)
          });
 }
 
-bool WalletDocumentController::validateNewWalletURL(const QString&)
-{
-    return newWalletPasswordView().validate();
-}
+bool WalletDocumentController::validateNewWalletURL(const QString&) { return newWalletPasswordView().validate(); }
 
 void WalletDocumentController::setUpNewWallet(WalletDocument& document, const QString& password, const QString& hint,
                                               bool noPassword)
@@ -247,7 +248,8 @@ void WalletDocumentController::setUpNewWallet(WalletDocument& document, const QS
     }
     if (!noPassword) {
         document.setPassword(password);
-        if (!hint.isEmpty()) document.setPasswordHint(hint);
+        if (!hint.isEmpty())
+            document.setPasswordHint(hint);
     } else {
         document.setNoPassword();
     }
@@ -258,11 +260,13 @@ void WalletDocumentController::setUpNewWallet(WalletDocument& document, const QS
 
 void WalletDocumentController::removeDocument(WalletDocument* document)
 {
-    if (!m_documents.removeOne(document)) return;
+    if (!m_documents.removeOne(document))
+        return;
     document->deleteLater();
     emit documentsChanged();
     SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (!(sync && sync->isSyncing())) showLaunchWalletWindow();
+    if (!(sync && sync->isSyncing()))
+        showLaunchWalletWindow();
 }
 
 void WalletDocumentController::closeAllDocuments()
@@ -281,7 +285,8 @@ QList<QUrl> WalletDocumentController::recentDocumentURLs() const
 
 void WalletDocumentController::noteNewRecentDocumentURL(const QUrl& url)
 {
-    if (!url.isLocalFile()) return;
+    if (!url.isLocalFile())
+        return;
     const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
     QStringList paths = UserPreferences::value(kRecentDocumentsKey).toStringList();
     paths.removeAll(path);
@@ -298,22 +303,23 @@ void WalletDocumentController::clearRecentDocuments()
     emit recentDocumentsChanged();
 }
 
-void WalletDocumentController::handleUserCanceledOpening(const QUrl& url)
-{
-    noteNewRecentDocumentURL(url);
-}
+void WalletDocumentController::handleUserCanceledOpening(const QUrl& url) { noteNewRecentDocumentURL(url); }
 
 void WalletDocumentController::showLaunchWalletWindow()
 {
-    if (!m_documents.isEmpty()) return;
-    if (!UserPreferences::enableLaunchWindow()) return;
-    if (!m_launchWalletController) m_launchWalletController = new LaunchWalletController(*this);
+    if (!m_documents.isEmpty())
+        return;
+    if (!UserPreferences::enableLaunchWindow())
+        return;
+    if (!m_launchWalletController)
+        m_launchWalletController = new LaunchWalletController(*this);
     m_launchWalletController->showLaunchWalletWindow();
 }
 
 void WalletDocumentController::closeLaunchWalletWindow()
 {
-    if (m_launchWalletController) m_launchWalletController->close();
+    if (m_launchWalletController)
+        m_launchWalletController->close();
 }
 
 void WalletDocumentController::presentError(const ErrorObject& error, QWidget* parent)

@@ -22,11 +22,13 @@ void writeCard(CardObject& card, QString& text)
     for (const CardFieldList& fields : {card.cardFaceFieldList(), card.detailFieldList()}) {
         for (const std::shared_ptr<CardField>& field : fields) {
             const QString value = field->stringValue();
-            if (!value.isEmpty()) text += field->label() + " " + value + "\n";
+            if (!value.isEmpty())
+                text += field->label() + " " + value + "\n";
         }
     }
     const QString notes = card.notes();
-    if (!notes.isEmpty()) text += QCoreApplication::translate("WalletDocument", "Card Notes") + "\n\n" + notes + "\n";
+    if (!notes.isEmpty())
+        text += QCoreApplication::translate("WalletDocument", "Card Notes") + "\n\n" + notes + "\n";
     text += "\n";
 }
 
@@ -44,15 +46,18 @@ void WalletDocument::writeCategory(uint64_t categoryId, QString& text)
         if (auto* parent = dynamic_cast<CategoryObject*>(m_walletFile.parentOfObjectWithID(categoryId)))
             category = std::dynamic_pointer_cast<CategoryObject>(parent->childWithID(categoryId));
     }
-    if (!category) return;
+    if (!category)
+        return;
     text += tr("Category") + ": " + category->name() + "\n\n";
     const WalletObjectList children = *category->children();
     for (const std::shared_ptr<WalletObject>& child : children) {
         auto* card = dynamic_cast<CardObject*>(child.get());
-        if (card && child->isCard() && !card->isShortcut()) writeCard(*card, text);
+        if (card && child->isCard() && !card->isShortcut())
+            writeCard(*card, text);
     }
     for (const std::shared_ptr<WalletObject>& child : children)
-        if (!child->isCard()) writeCategory(child->objectid(), text);
+        if (!child->isCard())
+            writeCategory(child->objectid(), text);
 }
 
 void WalletDocument::doSaveAsTextFile()
@@ -64,7 +69,8 @@ void WalletDocument::doSaveAsTextFile()
     panel.allowedFileTypes = {"txt"};
     panel.parentWindow = m_window;
     const QString path = panel.run();
-    if (path.isNull()) return;
+    if (path.isNull())
+        return;
     QString text;
     writeCategory(0, text);
     QByteArray bytes = text.toUtf8();

@@ -23,10 +23,12 @@ QString canonicalPath(const QString& path)
 bool isFileOfAnOpenDocument(const QString& path)
 {
     const WalletDocumentController* controller = WalletDocumentController::shared();
-    if (!controller) return false;
+    if (!controller)
+        return false;
     const QString target = canonicalPath(path);
     for (const WalletDocument* document : controller->documents())
-        if (canonicalPath(document->fileURL().toLocalFile()) == target) return true;
+        if (canonicalPath(document->fileURL().toLocalFile()) == target)
+            return true;
     return false;
 }
 
@@ -41,7 +43,8 @@ void WalletDocument::doSaveAsKestrinFile()
     panel.allowedFileTypes = {"wlt"};
     panel.parentWindow = m_window;
     const QString destination = panel.run();
-    if (destination.isNull()) return;
+    if (destination.isNull())
+        return;
     const QString source = m_fileURL.isLocalFile() ? m_fileURL.toLocalFile() : QString();
     const QString title = tr("Save As Failed");
     if (source.isEmpty() || !QFileInfo::exists(source)) {

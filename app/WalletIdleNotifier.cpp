@@ -29,6 +29,7 @@ void WalletIdleNotifier::postWhenIdle(WalletDocument* sender)
 
 void WalletIdleNotifier::customEvent(QEvent* event)
 {
-    if (event->type() != idleEventType) return;
+    if (event->type() != idleEventType)
+        return;
     emit walletIdle(static_cast<IdleEvent*>(event)->sender);
 }

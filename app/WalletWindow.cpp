@@ -19,10 +19,7 @@ namespace {
 const QString kFrameKey = QStringLiteral("WalletDocumentFrame");
 const QString kSplitterKey = QStringLiteral("MainSplitView");
 
-uint64_t objectIdOf(const QModelIndex& index)
-{
-    return index.data(WalletTreeModel::ObjectIdRole).toULongLong();
-}
+uint64_t objectIdOf(const QModelIndex& index) { return index.data(WalletTreeModel::ObjectIdRole).toULongLong(); }
 
 } // namespace
 
@@ -41,13 +38,15 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_tree->setModel(m_model);
     // An empty selection selects nothing in the document too.
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, &document, [this, &document] {
-        if (!m_tree->selectionModel()->hasSelection()) m_tree->selectionModel()->clearCurrentIndex();
+        if (!m_tree->selectionModel()->hasSelection())
+            m_tree->selectionModel()->clearCurrentIndex();
         emit document.selectionChanged();
     });
     m_splitter->addWidget(m_tree);
 
     CardUiService* cardUi = NeighbourServices::cardUi();
-    if (cardUi) m_cardPane = cardUi->makeCardPane(document);
+    if (cardUi)
+        m_cardPane = cardUi->makeCardPane(document);
     QWidget* column = m_cardPane ? m_cardPane->widget() : new QWidget;
     if (m_cardPane)
         connect(&document, &WalletDocument::selectionChanged, this,
@@ -60,7 +59,8 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_menu = new MainMenu(*this, &document);
 
     const QByteArray frame = UserPreferences::value(kFrameKey).toByteArray();
-    if (frame.isEmpty() || !restoreGeometry(frame)) resize(900, 620);
+    if (frame.isEmpty() || !restoreGeometry(frame))
+        resize(900, 620);
     m_splitter->restoreState(UserPreferences::value(kSplitterKey).toByteArray());
 }
 
@@ -69,15 +69,18 @@ WalletWindow::~WalletWindow() = default;
 WalletObject* WalletWindow::selectedObject() const
 {
     const QModelIndex current = m_tree->selectionModel()->currentIndex();
-    if (!current.isValid() || !m_tree->selectionModel()->isSelected(current)) return nullptr;
+    if (!current.isValid() || !m_tree->selectionModel()->isSelected(current))
+        return nullptr;
     return m_model->objectAt(current);
 }
 
 bool WalletWindow::selectPath(const IndexPath& path)
 {
     const QModelIndex index = TreeModelPaths::nodeAtIndexPath(*m_model, path);
-    if (!index.isValid()) return false;
-    if (m_tree->selectionModel()->currentIndex() == index && m_tree->selectionModel()->isSelected(index)) return true;
+    if (!index.isValid())
+        return false;
+    if (m_tree->selectionModel()->currentIndex() == index && m_tree->selectionModel()->isSelected(index))
+        return true;
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         m_tree->expand(parent);
     m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -87,13 +90,15 @@ bool WalletWindow::selectPath(const IndexPath& path)
 
 void WalletWindow::clearSelection()
 {
-    if (m_tree->selectionModel()) m_tree->selectionModel()->clearSelection();
+    if (m_tree->selectionModel())
+        m_tree->selectionModel()->clearSelection();
 }
 
 QModelIndex WalletWindow::nodeForItem(const WalletObject& object) const
 {
     for (QModelIndex row = m_model->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
-        if (objectIdOf(row) == object.objectid()) return row;
+        if (objectIdOf(row) == object.objectid())
+            return row;
     return QModelIndex();
 }
 
@@ -106,14 +111,16 @@ bool WalletWindow::itemIsExpanded(const WalletObject& object) const
 void WalletWindow::objectAppearanceChanged(uint64_t objectId)
 {
     m_model->objectAppearanceChanged(objectId);
-    if (m_cardPane) m_cardPane->objectAppearanceChanged(objectId);
+    if (m_cardPane)
+        m_cardPane->objectAppearanceChanged(objectId);
 }
 
 void WalletWindow::keepTreeState()
 {
     m_keptExpanded.clear();
     for (QModelIndex row = m_model->index(0, 0); row.isValid(); row = m_tree->indexBelow(row))
-        if (m_tree->isExpanded(row)) m_keptExpanded.insert(objectIdOf(row));
+        if (m_tree->isExpanded(row))
+            m_keptExpanded.insert(objectIdOf(row));
     WalletObject* selected = selectedObject();
     m_keptSelection = selected ? selected->objectid() : 0;
 }
@@ -122,9 +129,11 @@ void WalletWindow::restoreTreeState()
 {
     for (uint64_t id : std::as_const(m_keptExpanded)) {
         const QModelIndex index = m_model->indexOfObject(id);
-        if (index.isValid()) m_tree->expand(index);
+        if (index.isValid())
+            m_tree->expand(index);
     }
-    if (m_keptSelection) m_document.selectObject(m_keptSelection);
+    if (m_keptSelection)
+        m_document.selectObject(m_keptSelection);
     m_keptExpanded.clear();
     m_keptSelection = 0;
 }
@@ -138,5 +147,6 @@ void WalletWindow::saveFrame()
 void WalletWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (!m_document.isClosed()) m_document.close();
+    if (!m_document.isClosed())
+        m_document.close();
 }

@@ -8,26 +8,29 @@
 
 ByteBuffer::ByteBuffer(uint32_t size)
 {
-    if (size == 0) return;
+    if (size == 0)
+        return;
     m_bytes = new (std::nothrow) uint8_t[size]();
-    if (m_bytes) m_size = size;
+    if (m_bytes)
+        m_size = size;
 }
 
 ByteBuffer::ByteBuffer(const uint8_t* bytes, uint32_t size) : ByteBuffer(size)
 {
-    if (m_bytes && bytes) std::memcpy(m_bytes, bytes, m_size);
+    if (m_bytes && bytes)
+        std::memcpy(m_bytes, bytes, m_size);
 }
 
 ByteBuffer::ByteBuffer(const ByteBuffer& other) : ByteBuffer(other.m_bytes, other.m_size) {}
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : m_size(std::exchange(other.m_size, 0)), m_bytes(std::exchange(other.m_bytes, nullptr))
-{
-}
+{}
 
 ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other)
 {
-    if (this != &other) assign(*this, other);
+    if (this != &other)
+        assign(*this, other);
     return *this;
 }
 

@@ -9,16 +9,20 @@ bool needsReference(wchar_t c) { return c == L'&' || static_cast<uint32_t>(c) > 
 // The character of the reference starting at text[at] ("&#"), and the length of the reference.
 bool readReference(const std::wstring& text, size_t at, wchar_t& character, size_t& length)
 {
-    if (text.compare(at, 2, L"&#") != 0) return false;
+    if (text.compare(at, 2, L"&#") != 0)
+        return false;
     size_t i = at + 2;
     uint32_t value = 0;
     while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') {
         value = value * 10 + static_cast<uint32_t>(text[i] - L'0');
-        if (value > 0x10FFFF) return false;
+        if (value > 0x10FFFF)
+            return false;
         ++i;
     }
-    if (i == at + 2 || i >= text.size() || text[i] != L';') return false;
-    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    if (i == at + 2 || i >= text.size() || text[i] != L';')
+        return false;
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
     character = static_cast<wchar_t>(value);
     length = i + 1 - at;
     return true;
@@ -29,8 +33,10 @@ bool readReference(const std::wstring& text, size_t at, wchar_t& character, size
 std::wstring encodeCharacterReferences(const std::wstring& text)
 {
     bool any = false;
-    for (wchar_t c : text) any = any || needsReference(c);
-    if (!any) return text;
+    for (wchar_t c : text)
+        any = any || needsReference(c);
+    if (!any)
+        return text;
 
     std::wstring result;
     result.reserve(text.size() + 16);

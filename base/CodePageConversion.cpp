@@ -19,7 +19,8 @@ public:
     Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
     ~Iconv()
     {
-        if (ok()) iconv_close(m_cd);
+        if (ok())
+            iconv_close(m_cd);
     }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
@@ -33,11 +34,12 @@ public:
         for (;;) {
             char* output = buffer;
             size_t room = sizeof buffer;
-            const size_t done = inSize ? iconv(m_cd, &input, &inSize, &output, &room)
-                                       : iconv(m_cd, nullptr, nullptr, &output, &room);
+            const size_t done =
+                inSize ? iconv(m_cd, &input, &inSize, &output, &room) : iconv(m_cd, nullptr, nullptr, &output, &room);
             out.append(buffer, static_cast<size_t>(output - buffer));
             if (done != static_cast<size_t>(-1)) {
-                if (inSize == 0 && output == buffer) return true; // flushed
+                if (inSize == 0 && output == buffer)
+                    return true; // flushed
                 continue;
             }
             if (errno != E2BIG) {
@@ -62,10 +64,13 @@ template <class Unit>
 Source measure(const Unit* text, int length)
 {
     Source source{0, length < 0};
-    if (!text) return source;
+    if (!text)
+        return source;
     const size_t limit = length < 0 ? SIZE_MAX : static_cast<size_t>(length);
-    while (source.units < limit && text[source.units]) ++source.units;
-    if (source.units < limit) source.terminated = true;
+    while (source.units < limit && text[source.units])
+        ++source.units;
+    if (source.units < limit)
+        source.terminated = true;
     return source;
 }
 
@@ -75,7 +80,8 @@ int deliver(const std::basic_string<Unit>& units, const std::vector<size_t>& cha
             Unit* destination, int capacity)
 {
     const int needed = static_cast<int>(units.size()) + (terminated ? 1 : 0);
-    if (!destination || capacity <= 0) return needed;
+    if (!destination || capacity <= 0)
+        return needed;
     if (units.size() < static_cast<size_t>(capacity)) {
         units.copy(destination, units.size());
         destination[units.size()] = 0;
@@ -83,7 +89,8 @@ int deliver(const std::basic_string<Unit>& units, const std::vector<size_t>& cha
     }
     size_t fit = 0;
     for (size_t end : charEnds) {
-        if (end >= static_cast<size_t>(capacity)) break;
+        if (end >= static_cast<size_t>(capacity))
+            break;
         fit = end;
     }
     units.copy(destination, fit);
@@ -97,18 +104,22 @@ int wideToCodePage(const CodePage& codePage, const wchar_t* wide, int length, ch
 {
     const Source source = measure(wide, length);
     Iconv converter(codePage.encoding, kWideEncoding);
-    if (!converter.ok()) return 0;
+    if (!converter.ok())
+        return 0;
     std::string bytes;
     std::vector<size_t> charEnds;
     charEnds.reserve(source.units);
     // One character at a time, so that one the code page lacks becomes "?" and the rest goes on.
     for (size_t i = 0; i < source.units; ++i) {
         const uint32_t c = static_cast<uint32_t>(wide[i]);
-        if (!isCharacter(c)) return 0;
+        if (!isCharacter(c))
+            return 0;
         const char in[4] = {static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16), 0};
         std::string one;
-        if (converter.convert(in, sizeof in, one)) bytes += one;
-        else bytes += '?';
+        if (converter.convert(in, sizeof in, one))
+            bytes += one;
+        else
+            bytes += '?';
         charEnds.push_back(bytes.size());
     }
     return deliver(bytes, charEnds, source.terminated, destination, capacity);
@@ -118,9 +129,11 @@ int codePageToWide(const CodePage& codePage, const char* text, int length, wchar
 {
     const Source source = measure(text, length);
     Iconv converter(kWideEncoding, codePage.encoding);
-    if (!converter.ok()) return 0;
+    if (!converter.ok())
+        return 0;
     std::string utf32;
-    if (!converter.convert(text ? text : "", source.units, utf32)) return 0;
+    if (!converter.convert(text ? text : "", source.units, utf32))
+        return 0;
     std::wstring wide(utf32.size() / 4, L'\0');
     std::vector<size_t> charEnds(wide.size());
     for (size_t i = 0; i < wide.size(); ++i) {

@@ -9,8 +9,8 @@ struct EmojiEntry {
     const char* name;           // English short name, UTF-8
     uint32_t skinTones[2];      // 0 for none, else 1 (light) to 5 (dark)
     const char* subgroup;
-    int group;                  // the list's groups in order, 0-9 (2, the components, is empty)
-    uint32_t flags;             // 1 in every record
+    int group;      // the list's groups in order, 0-9 (2, the components, is empty)
+    uint32_t flags; // 1 in every record
     int ordinal;
 };
 

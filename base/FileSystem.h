@@ -87,8 +87,7 @@ public:
 class FileSystem : public CRefCount {
 public:
     virtual TCRefPtr<FileStream> openStream(const wchar_t* path, OpenAccess access, OpenShare share,
-                                            OpenDisposition disposition, OpenOptions option1,
-                                            OpenOptions option2) = 0;
+                                            OpenDisposition disposition, OpenOptions option1, OpenOptions option2) = 0;
     virtual TCRefPtr<FileStream> openStreamForFile(const TCRefPtr<File>& file, OpenAccess access, OpenShare share,
                                                    OpenDisposition disposition, OpenOptions option1,
                                                    OpenOptions option2) = 0;
@@ -114,8 +113,7 @@ public:
     virtual bool getStatusChangeTime(const wchar_t* path, uint64_t& time) = 0;
     virtual bool getAccessTime(const wchar_t* path, uint64_t& time) = 0;
     virtual bool getTempFolderPath(uint32_t size, wchar_t* buffer) = 0;
-    virtual bool makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter,
-                                  wchar_t* result) = 0;
+    virtual bool makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter, wchar_t* result) = 0;
     virtual bool getFullPath(const wchar_t* path, wchar_t* buffer, int size) = 0;
     virtual wchar_t* ensureTrailingSlash(wchar_t* path) = 0;
     virtual void ensureTrailingSlash(std::wstring& path) = 0;

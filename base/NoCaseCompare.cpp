@@ -20,7 +20,8 @@ public:
     uint32_t next()
     {
         const uint32_t unit = *m_text;
-        if (!unit) return 0;
+        if (!unit)
+            return 0;
         ++m_text;
         if (unit >= 0xD800 && unit <= 0xDBFF && *m_text >= 0xDC00 && *m_text <= 0xDFFF)
             return 0x10000 + ((unit - 0xD800) << 10) + (*m_text++ - 0xDC00);
@@ -34,19 +35,25 @@ private:
 template <class Left, class Right>
 int compare(const Left* a, const Right* b, unsigned long limit)
 {
-    if (limit == 0) return 0;
-    if (!a || !b) return !a && !b ? 0 : (a ? 1 : -1);
+    if (limit == 0)
+        return 0;
+    if (!a || !b)
+        return !a && !b ? 0 : (a ? 1 : -1);
     auto cursorOf = [](auto* text) {
-        if constexpr (sizeof(*text) == sizeof(char16_t)) return Utf16Cursor(text);
-        else return WideCursor(text);
+        if constexpr (sizeof(*text) == sizeof(char16_t))
+            return Utf16Cursor(text);
+        else
+            return WideCursor(text);
     };
     auto left = cursorOf(a);
     auto right = cursorOf(b);
     for (unsigned long i = 0; i < limit; ++i) {
         const unsigned long x = foldAsciiCase(left.next());
         const unsigned long y = foldAsciiCase(right.next());
-        if (x != y) return x < y ? -1 : 1;
-        if (x == 0) return 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
     }
     return 0;
 }

@@ -30,10 +30,12 @@ constexpr size_t kLargestItemBuffer = 64 * 1024;
 template <class Item>
 std::wstring wholeText(const cpplib::TCRefPtr<Item>& item, bool (Item::*get)(wchar_t*, int))
 {
-    if (!item) return {};
+    if (!item)
+        return {};
     std::vector<wchar_t> buffer(kItemBuffer);
     while (!((*item).*get)(buffer.data(), static_cast<int>(buffer.size()))) {
-        if (buffer.size() >= kLargestItemBuffer) return {};
+        if (buffer.size() >= kLargestItemBuffer)
+            return {};
         buffer.assign(buffer.size() * 4, 0);
     }
     return buffer.data();
@@ -65,7 +67,8 @@ wchar_t* ensureTrailingSlash(wchar_t* path)
 
 void ensureTrailingSlash(std::wstring& path)
 {
-    if (path.empty() || path.back() != L'/') path += L'/';
+    if (path.empty() || path.back() != L'/')
+        path += L'/';
 }
 
 void splitPath(const wchar_t* path, wchar_t** folder, wchar_t** name)
@@ -79,8 +82,10 @@ void splitPath(const wchar_t* path, wchar_t** folder, wchar_t** name)
         std::wmemcpy(array, part.c_str(), part.size() + 1);
         return array;
     };
-    if (folder) *folder = copy(folderPart);
-    if (name) *name = copy(namePart);
+    if (folder)
+        *folder = copy(folderPart);
+    if (name)
+        *name = copy(namePart);
 }
 
 const wchar_t* getFileNamePart(const wchar_t* path)
@@ -92,7 +97,8 @@ const wchar_t* getFileNamePart(const wchar_t* path)
 bool removeExtension(wchar_t* name)
 {
     wchar_t* dot = std::wcsrchr(name, L'.');
-    if (!dot || dot == name) return false;
+    if (!dot || dot == name)
+        return false;
     *dot = 0;
     return true;
 }
@@ -101,8 +107,10 @@ bool appendExtension(wchar_t* path, const wchar_t* extension)
 {
     const size_t length = std::wcslen(path);
     const bool dot = extension[0] != L'.' && length > 0 && path[length - 1] != L'.';
-    if (length + (dot ? 1 : 0) + std::wcslen(extension) > kMaxShortPath) return false;
-    if (dot) path[length] = L'.', path[length + 1] = 0;
+    if (length + (dot ? 1 : 0) + std::wcslen(extension) > kMaxShortPath)
+        return false;
+    if (dot)
+        path[length] = L'.', path[length + 1] = 0;
     std::wcscat(path, extension);
     return true;
 }
@@ -114,7 +122,8 @@ bool pathAppend(wchar_t* path, const wchar_t* name)
         path[length++] = L'/';
         path[length] = 0;
     }
-    if (length + std::wcslen(name) > kMaxShortPath) return false;
+    if (length + std::wcslen(name) > kMaxShortPath)
+        return false;
     std::wcscat(path, name);
     return true;
 }

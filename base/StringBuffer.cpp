@@ -12,9 +12,11 @@ namespace {
 template <class Unit>
 Unit* copyOf(const Unit* text)
 {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     size_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     Unit* copy = new Unit[n + 1];
     std::memcpy(copy, text, (n + 1) * sizeof(Unit));
     return copy;
@@ -24,7 +26,8 @@ Unit* copyOf(const Unit* text)
 wchar_t* widenUtf16(const char16_t* text)
 {
     size_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     wchar_t* wide = new wchar_t[n + 1];
     size_t out = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -78,13 +81,16 @@ void StringBuffer::setUtf16(const char16_t* text)
 
 const wchar_t* StringBuffer::getWide()
 {
-    if (m_wide) return m_wide;
+    if (m_wide)
+        return m_wide;
     if (m_narrow) {
         TCRefPtr<CharSystem> chars = GetPlatform()->getCharSystem();
         const int needed = chars->multiByteToWide(m_narrow, -1, nullptr, 0);
-        if (needed <= 0) return g_emptyWide;
+        if (needed <= 0)
+            return g_emptyWide;
         m_wide = new wchar_t[needed + 1];
-        if (chars->multiByteToWide(m_narrow, -1, m_wide, needed + 1) <= 0) m_wide[0] = 0;
+        if (chars->multiByteToWide(m_narrow, -1, m_wide, needed + 1) <= 0)
+            m_wide[0] = 0;
         return m_wide;
     }
     if (m_utf16) {
@@ -96,14 +102,18 @@ const wchar_t* StringBuffer::getWide()
 
 const char* StringBuffer::getNarrow()
 {
-    if (m_narrow) return m_narrow;
+    if (m_narrow)
+        return m_narrow;
     const wchar_t* wide = getWide();
-    if (!wide) return nullptr;
+    if (!wide)
+        return nullptr;
     TCRefPtr<CharSystem> chars = GetPlatform()->getCharSystem();
     const int needed = chars->wideToMultiByte(wide, -1, nullptr, 0);
-    if (needed <= 0) return g_emptyNarrow;
+    if (needed <= 0)
+        return g_emptyNarrow;
     m_narrow = new char[needed + 1];
-    if (chars->wideToMultiByte(wide, -1, m_narrow, needed + 1) <= 0) m_narrow[0] = 0;
+    if (chars->wideToMultiByte(wide, -1, m_narrow, needed + 1) <= 0)
+        m_narrow[0] = 0;
     return m_narrow;
 }
 

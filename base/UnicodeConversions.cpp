@@ -11,10 +11,13 @@ bool isCharacter(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF
 template <class Unit>
 size_t sourceLength(const Unit* text, int length)
 {
-    if (!text) return 0;
-    if (length >= 0) return static_cast<size_t>(length);
+    if (!text)
+        return 0;
+    if (length >= 0)
+        return static_cast<size_t>(length);
     size_t n = 0;
-    while (text[n]) ++n;
+    while (text[n])
+        ++n;
     return n;
 }
 
@@ -33,8 +36,10 @@ public:
     }
     bool finish(bool ok, int* count)
     {
-        if (m_destination && m_capacity > 0) m_destination[m_count] = 0;
-        if (count) *count = m_count;
+        if (m_destination && m_capacity > 0)
+            m_destination[m_count] = 0;
+        if (count)
+            *count = m_count;
         return ok;
     }
 
@@ -68,13 +73,16 @@ bool utf8ToWide(const char* bytes, int length, wchar_t* destination, int capacit
     int pending = 0;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b > 0xF4 || b == 0xC0 || b == 0xC1) return sink.finish(false, count);
+        if (b > 0xF4 || b == 0xC0 || b == 0xC1)
+            return sink.finish(false, count);
         if ((b & 0xC0) == 0x80) {
-            if (pending == 0) return sink.finish(false, count);
+            if (pending == 0)
+                return sink.finish(false, count);
             --pending;
             code |= static_cast<uint32_t>(b & 0x3F) << (6 * pending);
         } else {
-            if (pending != 0) return sink.finish(false, count);
+            if (pending != 0)
+                return sink.finish(false, count);
             if (b < 0x80) {
                 code = b;
                 minimum = 0;
@@ -93,7 +101,8 @@ bool utf8ToWide(const char* bytes, int length, wchar_t* destination, int capacit
             }
         }
         if (pending == 0) {
-            if (code < minimum || !isCharacter(code)) return sink.finish(false, count);
+            if (code < minimum || !isCharacter(code))
+                return sink.finish(false, count);
             sink.put(code);
         }
     }
@@ -103,7 +112,8 @@ bool utf8ToWide(const char* bytes, int length, wchar_t* destination, int capacit
 std::wstring utf8ToWString(const char* bytes, int length)
 {
     int needed = 0;
-    if (!utf8ToWide(bytes, length, nullptr, 0, &needed) || needed == 0) return {};
+    if (!utf8ToWide(bytes, length, nullptr, 0, &needed) || needed == 0)
+        return {};
     std::wstring text(static_cast<size_t>(needed), L'\0');
     utf8ToWide(bytes, length, text.data(), needed + 1, nullptr);
     return text;
@@ -112,7 +122,8 @@ std::wstring utf8ToWString(const char* bytes, int length)
 bool assignUtf8ToWString(const char* bytes, int length, std::wstring& text)
 {
     std::wstring converted = utf8ToWString(bytes, length);
-    if (converted.empty()) return false;
+    if (converted.empty())
+        return false;
     text = std::move(converted);
     return true;
 }
@@ -136,15 +147,18 @@ bool wideToUtf8(const wchar_t* wide, int length, char* destination, int capacity
         }
         needed += size;
     }
-    if (destination && capacity > 0) destination[written] = 0;
-    if (count) *count = needed;
+    if (destination && capacity > 0)
+        destination[written] = 0;
+    if (count)
+        *count = needed;
     return ok;
 }
 
 std::string wideToUtf8String(const wchar_t* wide, int length)
 {
     int needed = 0;
-    if (!wideToUtf8(wide, length, nullptr, 0, &needed)) return {};
+    if (!wideToUtf8(wide, length, nullptr, 0, &needed))
+        return {};
     std::string text(static_cast<size_t>(needed), '\0');
     wideToUtf8(wide, length, text.data(), needed + 1, nullptr);
     return text;
@@ -156,10 +170,12 @@ bool convertUtf16ToWide(const char16_t* utf16, int length, wchar_t* destination,
     const size_t n = sourceLength(utf16, length);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t unit = utf16[i];
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return sink.finish(false, count);
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return sink.finish(false, count);
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             const uint32_t low = i + 1 < n ? utf16[i + 1] : 0;
-            if (low < 0xDC00 || low > 0xDFFF) return sink.finish(false, count);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return sink.finish(false, count);
             sink.put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
             ++i;
         } else {
@@ -177,7 +193,8 @@ bool utf16ToWide(wchar_t* destination, int capacity, const char16_t* utf16)
 std::wstring utf16ToWString(const char16_t* utf16)
 {
     int needed = 0;
-    if (!convertUtf16ToWide(utf16, -1, nullptr, 0, &needed) || needed == 0) return {};
+    if (!convertUtf16ToWide(utf16, -1, nullptr, 0, &needed) || needed == 0)
+        return {};
     std::wstring text(static_cast<size_t>(needed), L'\0');
     convertUtf16ToWide(utf16, -1, text.data(), needed + 1, nullptr);
     return text;
@@ -190,7 +207,8 @@ bool convertWideToUtf16(const wchar_t* wide, int length, char16_t* destination, 
     bool full = false;
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = static_cast<uint32_t>(wide[i]);
-        if (c > 0x10FFFF) c = 0xFFFD;
+        if (c > 0x10FFFF)
+            c = 0xFFFD;
         const int size = c > 0xFFFF ? 2 : 1;
         if (destination) {
             if (full || written + size >= capacity) {
@@ -207,8 +225,10 @@ bool convertWideToUtf16(const wchar_t* wide, int length, char16_t* destination, 
             written += size;
         }
     }
-    if (destination && capacity > 0) destination[written] = 0;
-    if (count) *count = written;
+    if (destination && capacity > 0)
+        destination[written] = 0;
+    if (count)
+        *count = written;
     return true;
 }
 
@@ -234,7 +254,8 @@ bool wideToPath(const wchar_t* wide, std::string& path)
     const size_t n = sourceLength(wide, -1);
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = static_cast<uint32_t>(wide[i]);
-        if (!isCharacter(c)) c = '?';
+        if (!isCharacter(c))
+            c = '?';
         char bytes[4];
         putUtf8(c, bytes);
         path.append(bytes, static_cast<size_t>(utf8Size(c)));

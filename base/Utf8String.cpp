@@ -20,7 +20,8 @@ void Utf8String::clear()
 void Utf8String::setWide(const wchar_t* text)
 {
     clear();
-    if (!text) return;
+    if (!text)
+        return;
     const size_t n = std::wcslen(text) + 1;
     m_wide = new wchar_t[n];
     std::wmemcpy(m_wide, text, n);
@@ -29,7 +30,8 @@ void Utf8String::setWide(const wchar_t* text)
 void Utf8String::setUtf8(const char* text)
 {
     clear();
-    if (!text) return;
+    if (!text)
+        return;
     const size_t n = std::strlen(text) + 1;
     m_utf8 = new char[n];
     std::memcpy(m_utf8, text, n);
@@ -37,9 +39,11 @@ void Utf8String::setUtf8(const char* text)
 
 const wchar_t* Utf8String::getWide()
 {
-    if (m_wide || !m_utf8) return m_wide;
+    if (m_wide || !m_utf8)
+        return m_wide;
     const int needed = multiByteToWide(kUtf8CodePage, 0, m_utf8, -1, nullptr, 0);
-    if (needed <= 0) return nullptr;
+    if (needed <= 0)
+        return nullptr;
     m_wide = new wchar_t[needed];
     if (multiByteToWide(kUtf8CodePage, 0, m_utf8, -1, m_wide, needed) <= 0) {
         delete[] m_wide;
@@ -50,9 +54,11 @@ const wchar_t* Utf8String::getWide()
 
 const char* Utf8String::getUtf8()
 {
-    if (m_utf8 || !m_wide) return m_utf8;
+    if (m_utf8 || !m_wide)
+        return m_utf8;
     const int needed = wideToMultiByte(kUtf8CodePage, 0, m_wide, -1, nullptr, 0);
-    if (needed <= 0) return nullptr;
+    if (needed <= 0)
+        return nullptr;
     m_utf8 = new char[needed];
     if (wideToMultiByte(kUtf8CodePage, 0, m_wide, -1, m_utf8, needed) <= 0) {
         delete[] m_utf8;

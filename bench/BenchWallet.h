@@ -35,9 +35,12 @@ public:
         DBWallet::Wallet wallet;
         bool created = false;
         uint32_t code = wallet.openFile(wideCString(path).c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0);
-        if (!code) code = wallet.setPassword(kBenchPassword);
-        if (!code) code = wallet.commit();
-        if (!code) code = wallet.loadCategories();
+        if (!code)
+            code = wallet.setPassword(kBenchPassword);
+        if (!code)
+            code = wallet.commit();
+        if (!code)
+            code = wallet.loadCategories();
         for (int c = 0; !code && c < categories; ++c) {
             auto* category = new DBWallet::Category;
             category->setName(QString("Category %1").arg(c, 3, 10, QChar('0')).toStdWString().c_str());
@@ -48,16 +51,23 @@ public:
                 DBWallet::DDCardRec card;
                 const std::wstring name = QString("Card %1").arg(n, 2, 10, QChar('0')).toStdWString();
                 code = card.CreateCard(name.c_str(), categoryId, n % 32, ~uint64_t(0));
-                if (!code) code = card.SetCharField(0x8016, L"Some text of the first field");
-                if (!code) code = card.SetCharField(0x8017, L"user.name@example.com");
-                if (!code) code = card.SetCharField(0x8018, L"correct horse battery staple");
-                if (!code) code = card.SetCharField(0x8019, L"https://www.example.com/sign-in");
-                if (!code) code = wallet.addCard(card, true);
+                if (!code)
+                    code = card.SetCharField(0x8016, L"Some text of the first field");
+                if (!code)
+                    code = card.SetCharField(0x8017, L"user.name@example.com");
+                if (!code)
+                    code = card.SetCharField(0x8018, L"correct horse battery staple");
+                if (!code)
+                    code = card.SetCharField(0x8019, L"https://www.example.com/sign-in");
+                if (!code)
+                    code = wallet.addCard(card, true);
                 // Blocks a transaction replaced are free again only once it is committed.
-                if (!code && n == perCategory - 1 && c % 20 == 19) code = wallet.commit();
+                if (!code && n == perCategory - 1 && c % 20 == 19)
+                    code = wallet.commit();
             }
         }
-        if (!code) code = wallet.commit();
+        if (!code)
+            code = wallet.commit();
         wallet.close();
         if (code) {
             std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
@@ -66,7 +76,8 @@ public:
     }
     ~BenchWallet()
     {
-        if (!path.isEmpty()) QFile::remove(path);
+        if (!path.isEmpty())
+            QFile::remove(path);
     }
 
     QString path; // empty when the wallet could not be built

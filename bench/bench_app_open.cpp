@@ -61,9 +61,12 @@ public:
         DBWallet::Wallet wallet;
         bool created = false;
         uint32_t code = wallet.openFile(wideCString(path).c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0);
-        if (!code) code = wallet.setPassword(kPassword);
-        if (!code) code = wallet.commit();
-        if (!code) code = wallet.loadCategories();
+        if (!code)
+            code = wallet.setPassword(kPassword);
+        if (!code)
+            code = wallet.commit();
+        if (!code)
+            code = wallet.loadCategories();
         for (int c = 0; !code && c < kCategories; ++c) {
             auto* category = new DBWallet::Category;
             category->setName(QString("Category %1").arg(c, 3, 10, QChar('0')).toStdWString().c_str());
@@ -76,16 +79,21 @@ public:
                 // General purpose cards: fields 0x8016 onward are free text.
                 code = card.CreateCard(name.c_str(), categoryId, 17, ~uint64_t(0));
                 for (int f = 0; !code && f < kFilledFields; ++f) {
-                    const std::wstring value = QString("Value %1 of card %2 in category %3").arg(f).arg(n).arg(c).toStdWString();
+                    const std::wstring value =
+                        QString("Value %1 of card %2 in category %3").arg(f).arg(n).arg(c).toStdWString();
                     code = card.SetCharField(uint16_t(0x8016 + f), value.c_str());
                 }
-                if (!code) code = card.SetCharField(DBWallet::DDCardRec::NOTES, L"Notes of the card, a line or two.");
-                if (!code) code = wallet.addCard(card, true);
+                if (!code)
+                    code = card.SetCharField(DBWallet::DDCardRec::NOTES, L"Notes of the card, a line or two.");
+                if (!code)
+                    code = wallet.addCard(card, true);
             }
         }
-        if (!code) code = wallet.commit();
+        if (!code)
+            code = wallet.commit();
         wallet.close();
-        if (code) std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
+        if (code)
+            std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
     }
     ~BenchWallet() { QFile::remove(path); }
 
@@ -112,7 +120,8 @@ public:
     bool painted = false;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) painted = true;
+        if (event->type() == QEvent::Paint)
+            painted = true;
         return false;
     }
 };
@@ -142,8 +151,8 @@ void openToFirstPaint(benchmark::State& state)
         PaintWatch watch;
         bool done = false;
         // The window is shown inside the open call; it paints on a later turn of the loop.
-        const QMetaObject::Connection shown = QObject::connect(
-            &controller.documentController(), &WalletDocumentController::documentsChanged, [&] {
+        const QMetaObject::Connection shown =
+            QObject::connect(&controller.documentController(), &WalletDocumentController::documentsChanged, [&] {
                 const auto& documents = controller.documentController().documents();
                 if (!documents.isEmpty() && documents.first()->window())
                     documents.first()->window()->treeView()->viewport()->installEventFilter(&watch);
@@ -160,7 +169,8 @@ void openToFirstPaint(benchmark::State& state)
         }
         state.PauseTiming();
         WalletDocument* document = controller.documentController().documents().first();
-        if (!document->getSelectedWalletObject()) state.SkipWithError("nothing is selected");
+        if (!document->getSelectedWalletObject())
+            state.SkipWithError("nothing is selected");
         document->close();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -207,7 +217,8 @@ QString uuid(uint32_t n)
 QByteArray keepassXml()
 {
     QString xml = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<KeePassFile><Meta>"
-                  "<Generator>bench</Generator></Meta><Root><Group><UUID>" + uuid(1) + "</UUID><Name>Root</Name>";
+                  "<Generator>bench</Generator></Meta><Root><Group><UUID>" +
+                  uuid(1) + "</UUID><Name>Root</Name>";
     uint32_t next = 2;
     for (int c = 0; c < kCategories; ++c) {
         xml += "<Group><UUID>" + uuid(next++) + "</UUID><Name>" + QString("Category %1").arg(c, 3, 10, QChar('0')) +
@@ -217,7 +228,9 @@ QByteArray keepassXml()
                    QString("Card %1").arg(n, 2, 10, QChar('0')) + "</Value></String>";
             for (int f = 0; f < kFilledFields; ++f)
                 xml += QString("<String><Key>Field %1</Key><Value>Value %1 of card %2 in category %3</Value></String>")
-                           .arg(f).arg(n).arg(c);
+                           .arg(f)
+                           .arg(n)
+                           .arg(c);
             xml += "<String><Key>Notes</Key><Value>Notes of the card, a line or two.</Value></String></Entry>";
         }
         xml += "</Group>";
@@ -245,8 +258,8 @@ void keepassxcOpenAndList(benchmark::State& state)
     QFile::remove(database);
     const QByteArray password = QString::fromWCharArray(kPassword).toUtf8();
     QProcess import;
-    import.start(cli, {"import", "-q", "-p", "-t", QString::number(std::clamp(int(ourUnlockMilliseconds), 100, 5000)), xmlPath,
-                       database});
+    import.start(cli, {"import", "-q", "-p", "-t", QString::number(std::clamp(int(ourUnlockMilliseconds), 100, 5000)),
+                       xmlPath, database});
     import.write(password + "\n" + password + "\n");
     import.closeWriteChannel();
     if (!import.waitForFinished(300000) || import.exitCode() != 0) {

@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -97,7 +97,10 @@ private:
     bool m_ready = false;
 };
 
-bool sqliteRun(sqlite3* db, const char* statement) { return sqlite3_exec(db, statement, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool sqliteRun(sqlite3* db, const char* statement)
+{
+    return sqlite3_exec(db, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // The same 1,000 records in SQLite (synchronous=FULL), one row updated per call.
 class SqliteRecords {
@@ -117,9 +120,9 @@ public:
             ready = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
         }
         sqlite3_finalize(insert);
-        m_ready = ready && sqliteRun(m_db, "COMMIT") &&
-                  sqlite3_prepare_v2(m_db, "UPDATE records SET data = ? WHERE id = ?", -1, &m_update, nullptr) ==
-                      SQLITE_OK;
+        m_ready =
+            ready && sqliteRun(m_db, "COMMIT") &&
+            sqlite3_prepare_v2(m_db, "UPDATE records SET data = ? WHERE id = ?", -1, &m_update, nullptr) == SQLITE_OK;
     }
     ~SqliteRecords()
     {

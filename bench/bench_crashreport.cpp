@@ -34,7 +34,8 @@ __attribute__((noinline)) void park(int depth)
         return;
     }
     gParked.fetch_add(1);
-    while (!gRelease.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!gRelease.load(std::memory_order_relaxed))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void CaptureAllThreads(benchmark::State& state)
@@ -42,8 +43,10 @@ void CaptureAllThreads(benchmark::State& state)
     gParked = 0;
     gRelease = false;
     std::vector<std::thread> threads;
-    for (int i = 0; i < kParkedThreads; ++i) threads.emplace_back([i] { park(10 + i % 20); });
-    while (gParked.load() < kParkedThreads) std::this_thread::yield();
+    for (int i = 0; i < kParkedThreads; ++i)
+        threads.emplace_back([i] { park(10 + i % 20); });
+    while (gParked.load() < kParkedThreads)
+        std::this_thread::yield();
 
     talon::installThreadSuspension();
     std::vector<talon::ThreadId> ids(talon::kMaximumThreads);
@@ -62,12 +65,14 @@ void CaptureAllThreads(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     gRelease = true;
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
 }
 
 __attribute__((noinline)) void throwThrough(int depth)
 {
-    if (depth == 0) throw std::runtime_error("benchmark");
+    if (depth == 0)
+        throw std::runtime_error("benchmark");
     throwThrough(depth - 1);
     benchmark::ClobberMemory();
 }

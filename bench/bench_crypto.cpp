@@ -204,7 +204,8 @@ int main(int argc, char** argv)
     CryptoAcceleration::setEnabled(true);
 
     std::printf("\nOur time as a multiple of OpenSSL's (AES instructions: %s, SHA instructions: %s)\n",
-                CryptoAcceleration::processorHasAes() ? "yes" : "no", CryptoAcceleration::processorHasSha() ? "yes" : "no");
+                CryptoAcceleration::processorHasAes() ? "yes" : "no",
+                CryptoAcceleration::processorHasSha() ? "yes" : "no");
     std::printf("%-28s %12s %12s\n", "operation", "ours", "portable");
     for (const Operation& op : operations) {
         const std::string name = op.name;

@@ -37,7 +37,8 @@ bool fetchRecord(int port, const std::string& id)
         while (!complete && (n = ::recv(client, buffer, sizeof buffer, 0)) > 0) {
             answer.append(buffer, size_t(n));
             const size_t headerEnd = answer.find("\r\n\r\n");
-            if (headerEnd == std::string::npos) continue;
+            if (headerEnd == std::string::npos)
+                continue;
             const size_t length = std::stoul(answer.substr(answer.find("Content-Length: ") + 16));
             complete = answer.size() >= headerEnd + 4 + length;
         }

@@ -17,8 +17,9 @@ std::wstring makeDocument(size_t targetCharacters)
         if (i > 0)
             text += L',';
         text += L"{\"id\":\"0B" + n + L"xYzAbCdEfGh\",\"title\":\"Wallet \u00e9t\u00e9 " + n +
-                L".cwlt\",\"mimeType\":\"application/octet-stream\",\"fileSize\":" + std::to_wstring(i * 7919 % 1000003) +
-                L",\"version\":" + n + L",\"ratio\":" + std::to_wstring(i % 1000) + L".25e-1" +
+                L".cwlt\",\"mimeType\":\"application/octet-stream\",\"fileSize\":" +
+                std::to_wstring(i * 7919 % 1000003) + L",\"version\":" + n + L",\"ratio\":" +
+                std::to_wstring(i % 1000) + L".25e-1" +
                 L",\"labels\":{\"starred\":false,\"hidden\":false,\"trashed\":" + (i % 2 ? L"true" : L"false") +
                 L",\"restricted\":null},\"parents\":[{\"id\":\"root\",\"isRoot\":true},{\"id\":\"p" + n +
                 L"\",\"isRoot\":false}],\"description\":\"line one\\nline \\\"two\\\" \\/ \\u00e9\\uD83D\\uDE00\"" +

@@ -32,10 +32,11 @@ QString makeMarkdown(qsizetype targetBytes)
     for (int i = 0; text.size() < targetBytes; ++i) {
         const QString n = QString::number(i);
         text += QStringLiteral("## Section ") + n + QStringLiteral("\n\n");
-        text += QStringLiteral("A paragraph with *emphasis*, **strong words**, a [link](https://example.com/")
-            + n + QStringLiteral(" \"title\") and `inline code` that runs on\nover a soft break to a second line.\n\n");
-        text += QStringLiteral("- first item ") + n + QStringLiteral("\n- second item with *style*\n  1. nested one\n"
-                                                                        "  2. nested two\n- third item\n\n");
+        text += QStringLiteral("A paragraph with *emphasis*, **strong words**, a [link](https://example.com/") + n +
+                QStringLiteral(" \"title\") and `inline code` that runs on\nover a soft break to a second line.\n\n");
+        text += QStringLiteral("- first item ") + n +
+                QStringLiteral("\n- second item with *style*\n  1. nested one\n"
+                               "  2. nested two\n- third item\n\n");
         text += QStringLiteral("> A quote of section ") + n + QStringLiteral("\n> > and a quote inside it\n\n");
         text += QStringLiteral("```cpp\nint value") + n + QStringLiteral(" = 42;\nreturn value;\n```\n\n");
     }
@@ -81,14 +82,14 @@ std::shared_ptr<tern::TernStyler> makeStyler()
 {
     using namespace tern;
     TernStylerConfiguration configuration;
-    configuration.fonts = std::make_shared<StaticFontCollection>(pixelFont("DejaVu Sans", 28, true),
-        pixelFont("DejaVu Sans", 22, true), pixelFont("DejaVu Sans", 18, true), pixelFont("DejaVu Sans", 16, true),
-        pixelFont("DejaVu Sans", 14, true), pixelFont("DejaVu Sans", 13, true), pixelFont("DejaVu Sans", 13),
-        pixelFont("DejaVu Sans Mono", 12), pixelFont("DejaVu Sans", 13));
+    configuration.fonts = std::make_shared<StaticFontCollection>(
+        pixelFont("DejaVu Sans", 28, true), pixelFont("DejaVu Sans", 22, true), pixelFont("DejaVu Sans", 18, true),
+        pixelFont("DejaVu Sans", 16, true), pixelFont("DejaVu Sans", 14, true), pixelFont("DejaVu Sans", 13, true),
+        pixelFont("DejaVu Sans", 13), pixelFont("DejaVu Sans Mono", 12), pixelFont("DejaVu Sans", 13));
     const QColor text(0x202020);
-    configuration.colors = std::make_shared<StaticColorCollection>(text, text, text, text, text, text, text,
-        QColor(0x803030), QColor(0x2050c0), QColor(0x505050), QColor(0xc0c0c0), QColor(0xa0a0a0), text,
-        QColor(0xf4f4f4));
+    configuration.colors = std::make_shared<StaticColorCollection>(
+        text, text, text, text, text, text, text, QColor(0x803030), QColor(0x2050c0), QColor(0x505050),
+        QColor(0xc0c0c0), QColor(0xa0a0a0), text, QColor(0xf4f4f4));
     configuration.paragraphStyles = std::make_shared<StaticParagraphStyleCollection>();
     configuration.listItemOptions = {2, 6, 2, 2};
     configuration.quoteStripeOptions = {3, 8};
@@ -182,9 +183,9 @@ int main(int argc, char** argv)
     std::printf("\n");
     printRatio(reporter, "HTML of 1 MB, Tern against bare cmark", "Html1MB/tern", "Html1MB/bareCmark");
     printRatio(reporter, "Styled 1 MB in a QTextDocument, Tern against Qt's setMarkdown", "Styled1MB/tern",
-        "Styled1MB/qtSetMarkdown");
+               "Styled1MB/qtSetMarkdown");
     printRatio(reporter, "One 800 x 600 page painted, TernTextView against a plain QTextEdit", "PaintPage/ternTextView",
-        "PaintPage/plainTextEdit");
+               "PaintPage/plainTextEdit");
     benchmark::Shutdown();
     return 0;
 }

@@ -88,7 +88,8 @@ bool changeSide(const QString& path, const std::vector<uint64_t>& cards, const s
             if (uint32_t c = editCard(wallet, cards[size_t(first + i * 7)], tag))
                 return c;
         for (int i = 0; i < 30; ++i)
-            if (uint32_t c = addCard(wallet, categories[size_t(i)], std::wstring(tag) + L" added " + std::to_wstring(i)))
+            if (uint32_t c =
+                    addCard(wallet, categories[size_t(i)], std::wstring(tag) + L" added " + std::to_wstring(i)))
                 return c;
         for (int i = 0; i < 30; ++i)
             if (uint32_t c = wallet.deleteCard(cards[size_t(first + 3 + i * 7)], true, nullptr))
@@ -110,7 +111,8 @@ public:
         platformlibposix::initPosixPlatform();
         const char* chosen = std::getenv("KESTRIN_BENCH_DIR");
         folder = QDir(chosen && *chosen ? QString::fromLocal8Bit(chosen) : m_scratch.path());
-        for (const char* name : {"T-Local.wlt", "T-Remote.wlt", "T-Local.wlt.lastsync"}) QFile::remove(folder.filePath(name));
+        for (const char* name : {"T-Local.wlt", "T-Remote.wlt", "T-Local.wlt.lastsync"})
+            QFile::remove(folder.filePath(name));
         ok = build();
     }
 
@@ -153,14 +155,15 @@ public:
         }
         // The remote and the base come from a first sync.
         bool changed = false;
-        if (!sync(local, folder.filePath("T-Remote.wlt"), folder.filePath("T-Local.wlt.lastsync"), Sync::kSyncLocalOverwritesRemote,
-                  changed))
+        if (!sync(local, folder.filePath("T-Remote.wlt"), folder.filePath("T-Local.wlt.lastsync"),
+                  Sync::kSyncLocalOverwritesRemote, changed))
             return false;
         return changeSide(local, cards, categories, 0, L"local") &&
                changeSide(folder.filePath("T-Remote.wlt"), cards, categories, 4000, L"remote");
     }
 
-    static bool sync(const QString& local, const QString& remote, const QString& base, uint32_t direction, bool& changed)
+    static bool sync(const QString& local, const QString& remote, const QString& base, uint32_t direction,
+                     bool& changed)
     {
         Sync::AttachedFileManager::Scope files;
         synctesting::RecordingLog log;
@@ -169,8 +172,8 @@ public:
         Sync::SLDATLastSync baseSide(Sync::TandrelSyncContext::instance(), wide(base).c_str(), true);
         localSide.setPassword(kPassword);
         remoteSide.setPassword(kPassword);
-        const bool done = Sync::syncWallets(localSide, remoteSide, baseSide, direction, log, Sync::SyncQaLog::instance(),
-                                            changed, nullptr);
+        const bool done = Sync::syncWallets(localSide, remoteSide, baseSide, direction, log,
+                                            Sync::SyncQaLog::instance(), changed, nullptr);
         if (done)
             baseSide.finish();
         return done && !log.hasErrors();

@@ -13,8 +13,8 @@
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/versions/WalletDbCommon.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
+#include "walletdb/versions/WalletDbCommon.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

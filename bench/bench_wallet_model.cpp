@@ -135,7 +135,8 @@ void readEveryCard(benchmark::State& state)
     for (auto _ : state) {
         size_t fields = 0;
         for (uint64_t id : ids)
-            if (const auto list = file.getFieldListForCard(id)) fields += size_t(list->size());
+            if (const auto list = file.getFieldListForCard(id))
+                fields += size_t(list->size());
         if (fields != ids.size() * 4) {
             state.SkipWithError("a card did not read whole");
             return;

@@ -33,7 +33,8 @@ std::map<int, double> g_ourSeconds, g_keePassSeconds;
 const BenchWallet& walletOf(int cards)
 {
     auto& wallet = g_wallets[cards];
-    if (!wallet) wallet = std::make_unique<BenchWallet>(QString("open-%1.wlt").arg(cards), kCategories, cards / kCategories);
+    if (!wallet)
+        wallet = std::make_unique<BenchWallet>(QString("open-%1.wlt").arg(cards), kCategories, cards / kCategories);
     return *wallet;
 }
 
@@ -52,7 +53,8 @@ bool inChild(Work work, double& seconds, double& peakMiB)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
-    if (child == 0) _exit(work() ? 0 : 1);
+    if (child == 0)
+        _exit(work() ? 0 : 1);
     int status = 0;
     struct rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -85,15 +87,17 @@ void OpenUnlockTreeClose(benchmark::State& state)
 bool writeKeePassXml(const std::string& path, int cards)
 {
     FILE* out = std::fopen(path.c_str(), "w");
-    if (!out) return false;
+    if (!out)
+        return false;
     uint64_t uuid = 0;
     const auto nextUuid = [&uuid] {
         // Sixteen bytes in Base64: a running number, then a fixed tail.
         const QByteArray bytes = QByteArray::number(qulonglong(++uuid)).rightJustified(16, '0');
         return bytes.toBase64().toStdString();
     };
-    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeePassFile><Meta><Generator>bench</Generator>"
-                      "</Meta><Root><Group><UUID>%s</UUID><Name>Root</Name>\n",
+    std::fprintf(out,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeePassFile><Meta><Generator>bench</Generator>"
+                 "</Meta><Root><Group><UUID>%s</UUID><Name>Root</Name>\n",
                  nextUuid().c_str());
     for (int c = 0; c < kCategories; ++c) {
         std::fprintf(out, "<Group><UUID>%s</UUID><Name>Category %03d</Name>\n", nextUuid().c_str(), c);
@@ -119,7 +123,8 @@ bool runKeePass(const std::vector<std::string>& arguments, const char* input, do
     return inChild(
         [&] {
             int pipeEnds[2];
-            if (pipe(pipeEnds) != 0) return false;
+            if (pipe(pipeEnds) != 0)
+                return false;
             const pid_t cli = fork();
             if (cli == 0) {
                 dup2(pipeEnds[0], 0);
@@ -129,7 +134,8 @@ bool runKeePass(const std::vector<std::string>& arguments, const char* input, do
                     dup2(fileno(null), 2);
                 }
                 std::vector<char*> argv{const_cast<char*>("keepassxc-cli")};
-                for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+                for (const std::string& argument : arguments)
+                    argv.push_back(const_cast<char*>(argument.c_str()));
                 argv.push_back(nullptr);
                 execvp("keepassxc-cli", argv.data());
                 _exit(127);
@@ -178,7 +184,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
             const std::string& name = run.run_name.function_name;
             const int cards = std::stoi(run.run_name.args);
             const double seconds = run.GetAdjustedRealTime() / 1000.0;
@@ -190,15 +197,26 @@ public:
 
 } // namespace
 
-BENCHMARK(OpenUnlockTreeClose)->Arg(1000)->Arg(10000)->Arg(40000)->Iterations(3)->UseRealTime()
+BENCHMARK(OpenUnlockTreeClose)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Iterations(3)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(KeePassXcListing)->Arg(1000)->Arg(10000)->Arg(40000)->Iterations(3)->UseManualTime()
+BENCHMARK(KeePassXcListing)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Iterations(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [cards, ours] : g_ourSeconds)

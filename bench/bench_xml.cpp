@@ -36,15 +36,9 @@ const wchar_t* const kPassword = L"bench password";
 
 std::filesystem::path g_folder;
 
-std::wstring pathOf(const char* name)
-{
-    return (g_folder / name).wstring();
-}
+std::wstring pathOf(const char* name) { return (g_folder / name).wstring(); }
 
-const char* walletName(bool pictures)
-{
-    return pictures ? "pictures.wlt" : "cards.wlt";
-}
+const char* walletName(bool pictures) { return pictures ? "pictures.wlt" : "cards.wlt"; }
 
 bool makeWallet(bool pictures)
 {

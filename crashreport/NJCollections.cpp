@@ -7,7 +7,8 @@ QVariantList NJArrayWithObject(const QVariant& value) { return value.isValid() ?
 QVariantList NJArrayMap(const QVariantList& array, const std::function<QVariant(const QVariant&)>& block)
 {
     QVariantList mapped;
-    for (const QVariant& element : array) NJArrayAddObjectIfNonNil(mapped, block(element));
+    for (const QVariant& element : array)
+        NJArrayAddObjectIfNonNil(mapped, block(element));
     return mapped;
 }
 
@@ -18,13 +19,16 @@ QVariantList NJArraySubarrayFromIndex(const QVariantList& array, qsizetype count
 
 void NJArrayAddObjectIfNonNil(QVariantList& array, const QVariant& value)
 {
-    if (value.isValid()) array.append(value);
+    if (value.isValid())
+        array.append(value);
 }
 
 QVariantMap NJDictionaryMerge(const QVariantMap& source, const QVariantMap& destination)
 {
-    if (destination.isEmpty()) return source;
-    if (source.isEmpty()) return destination;
+    if (destination.isEmpty())
+        return source;
+    if (source.isEmpty())
+        return destination;
     QVariantMap merged = destination;
     for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
         const QVariant existing = merged.value(it.key());
@@ -39,19 +43,22 @@ QVariantMap NJDictionaryMerge(const QVariantMap& source, const QVariantMap& dest
 
 std::optional<QVariantMap> NJDeserializeDictionary(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QVariantMap) return std::nullopt;
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
     return value.toMap();
 }
 
 std::optional<QString> NJDeserializeString(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
 std::optional<QVariant> NJDeserializeNumber(const QVariant& value)
 {
-    if (!njIsJSONNumber(value)) return std::nullopt;
+    if (!njIsJSONNumber(value))
+        return std::nullopt;
     return value;
 }
 
@@ -61,8 +68,11 @@ QVariant NJDeserializeObject(const QVariant& value, const std::function<QVariant
     return dictionary ? block(*dictionary) : QVariant();
 }
 
-QVariantList NJDeserializeArrayOfObjects(const QVariant& value, const std::function<QVariant(const QVariantMap&)>& block)
+QVariantList NJDeserializeArrayOfObjects(const QVariant& value,
+                                         const std::function<QVariant(const QVariantMap&)>& block)
 {
-    if (value.typeId() != QMetaType::QVariantList) return {};
-    return NJArrayMap(value.toList(), [&block](const QVariant& element) { return NJDeserializeObject(element, block); });
+    if (value.typeId() != QMetaType::QVariantList)
+        return {};
+    return NJArrayMap(value.toList(),
+                      [&block](const QVariant& element) { return NJDeserializeObject(element, block); });
 }

@@ -22,4 +22,5 @@ std::optional<QVariantMap> NJDeserializeDictionary(const QVariant& value);
 std::optional<QString> NJDeserializeString(const QVariant& value);
 std::optional<QVariant> NJDeserializeNumber(const QVariant& value); // booleans count as numbers
 QVariant NJDeserializeObject(const QVariant& value, const std::function<QVariant(const QVariantMap&)>& block);
-QVariantList NJDeserializeArrayOfObjects(const QVariant& value, const std::function<QVariant(const QVariantMap&)>& block);
+QVariantList NJDeserializeArrayOfObjects(const QVariant& value,
+                                         const std::function<QVariant(const QVariantMap&)>& block);

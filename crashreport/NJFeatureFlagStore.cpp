@@ -29,13 +29,15 @@ void NJFeatureFlagStore::addFeatureFlag(const QString& name, const std::optional
 
 void NJFeatureFlagStore::addFeatureFlags(const QList<NightjarFeatureFlag>& flags)
 {
-    for (const NightjarFeatureFlag& flag : flags) addFeatureFlag(flag.name(), flag.variant());
+    for (const NightjarFeatureFlag& flag : flags)
+        addFeatureFlag(flag.name(), flag.variant());
 }
 
 void NJFeatureFlagStore::clearFeatureFlag(const QString& name)
 {
     const auto found = m_indices.find(name);
-    if (found == m_indices.end()) return;
+    if (found == m_indices.end())
+        return;
     m_flags[size_t(*found)].reset();
     m_indices.erase(found);
     compactIfNeeded();
@@ -49,11 +51,13 @@ void NJFeatureFlagStore::clearAll()
 
 void NJFeatureFlagStore::compactIfNeeded()
 {
-    if (emptySlotCount() < kCompactionThreshold) return;
+    if (emptySlotCount() < kCompactionThreshold)
+        return;
     std::vector<std::optional<NightjarFeatureFlag>> flags;
     m_indices.clear();
     for (auto& slot : m_flags) {
-        if (!slot) continue;
+        if (!slot)
+            continue;
         m_indices.insert(slot->name(), qsizetype(flags.size()));
         flags.push_back(std::move(slot));
     }
@@ -64,7 +68,8 @@ QList<NightjarFeatureFlag> NJFeatureFlagStore::allFlags() const
 {
     QList<NightjarFeatureFlag> flags;
     for (const auto& slot : m_flags) {
-        if (slot) flags.append(*slot);
+        if (slot)
+            flags.append(*slot);
     }
     return flags;
 }
@@ -73,10 +78,12 @@ cpplib::TCRefPtr<cpprestlib::Value> NJFeatureFlagStore::toJSON() const
 {
     auto list = cpprestlib::ArrayValue::create(nullptr, 0);
     for (const auto& slot : m_flags) {
-        if (!slot) continue;
+        if (!slot)
+            continue;
         auto entry = cpprestlib::RecordValue::create(nullptr, nullptr, 0);
         entry->setMemberText(L"featureFlag", wideCString(slot->name()));
-        if (slot->variant()) entry->setMemberText(L"variant", wideCString(*slot->variant()));
+        if (slot->variant())
+            entry->setMemberText(L"variant", wideCString(*slot->variant()));
         list->append(entry);
     }
     return list;
@@ -85,12 +92,15 @@ cpplib::TCRefPtr<cpprestlib::Value> NJFeatureFlagStore::toJSON() const
 NJFeatureFlagStore NJFeatureFlagStore::fromJSON(const cpplib::TCRefPtr<cpprestlib::Value>& json)
 {
     NJFeatureFlagStore store;
-    if (!json || json->getType() != cpprestlib::ValueType::Array) return store;
+    if (!json || json->getType() != cpprestlib::ValueType::Array)
+        return store;
     for (size_t i = 0; i < json->getCount(); ++i) {
         const auto entry = json->getAt(int(i));
-        if (!entry || entry->getType() != cpprestlib::ValueType::Record) continue;
+        if (!entry || entry->getType() != cpprestlib::ValueType::Record)
+            continue;
         const auto name = entry->getMember(L"featureFlag");
-        if (name->getType() != cpprestlib::ValueType::String) continue;
+        if (name->getType() != cpprestlib::ValueType::String)
+            continue;
         const auto variant = entry->getMember(L"variant");
         store.addFeatureFlag(wideToQString(name->getString().c_str()),
                              variant->getType() == cpprestlib::ValueType::String

@@ -30,12 +30,15 @@ int makeDirectories(const QString& path)
 {
     struct stat status;
     const QByteArray native = QFile::encodeName(path);
-    if (stat(native.constData(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (stat(native.constData(), &status) == 0)
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     const QString parent = QFileInfo(path).path();
     if (parent != path) {
-        if (const int error = makeDirectories(parent)) return error;
+        if (const int error = makeDirectories(parent))
+            return error;
     }
-    if (mkdir(native.constData(), 0700) == 0 || errno == EEXIST) return 0;
+    if (mkdir(native.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
     return errno;
 }
 
@@ -43,7 +46,8 @@ int makeDirectories(const QString& path)
 QString privateTemporaryFolder()
 {
     QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/com.nightjar.Nightjar-XXXXXX"));
-    if (!mkdtemp(pattern.data())) return {};
+    if (!mkdtemp(pattern.data()))
+        return {};
     return QFile::decodeName(pattern);
 }
 
@@ -52,7 +56,8 @@ QString privateTemporaryFolder()
 QString NJFileLocations::dataFolder()
 {
     const QString data = absoluteEnvironmentPath("XDG_DATA_HOME");
-    if (!data.isEmpty()) return data;
+    if (!data.isEmpty())
+        return data;
     const QString home = absoluteEnvironmentPath("HOME");
     return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
 }
@@ -64,10 +69,12 @@ QString NJFileLocations::rootDirectoryFor(const QString& data)
         njLog(NJLogLevel::Error, QStringLiteral("Could not locate directory for storage: %1")
                                      .arg(QStringLiteral("neither XDG_DATA_HOME nor HOME names a folder")));
         base = privateTemporaryFolder();
-        if (base.isEmpty()) base = QDir::tempPath();
+        if (base.isEmpty())
+            base = QDir::tempPath();
     }
     QString identifier = njBundleInfo().identifier;
-    if (identifier.isEmpty()) identifier = njProcessName();
+    if (identifier.isEmpty())
+        identifier = njProcessName();
     const QString root = QStringLiteral("%1/com.nightjar.Nightjar/%2/%3").arg(base, identifier, kStorageVersion);
     ensureDirectoryExists(root);
     return root;
@@ -83,9 +90,11 @@ bool NJFileLocations::ensureDirectoryExists(const QString& path)
 {
     static std::atomic<bool> reported{false};
     const int error = makeDirectories(path);
-    if (error == 0) return true;
+    if (error == 0)
+        return true;
     const ErrorObject failure = njPosixError(error);
-    njLog(NJLogLevel::Error, QStringLiteral("Could not create directory %1: %2").arg(path, failure.localizedDescription()));
+    njLog(NJLogLevel::Error,
+          QStringLiteral("Could not create directory %1: %2").arg(path, failure.localizedDescription()));
     if (!reported.exchange(true)) {
         const QString context = QFileInfo(path).fileName();
         njPerformWithInternalErrorReporter([context, failure](NJInternalErrorReporting& reporter) {

@@ -24,9 +24,11 @@ void njSetSharedInternalErrorReporter(std::shared_ptr<NJInternalErrorReporting> 
     {
         std::lock_guard lock(gMutex);
         gReporter = reporter;
-        if (reporter) pending = std::exchange(gPending, {});
+        if (reporter)
+            pending = std::exchange(gPending, {});
     }
-    if (pending) pending(*reporter);
+    if (pending)
+        pending(*reporter);
 }
 
 void njPerformWithInternalErrorReporter(std::function<void(NJInternalErrorReporting&)> block)
@@ -46,6 +48,7 @@ void njPerformWithInternalErrorReporter(std::function<void(NJInternalErrorReport
 QString njErrorDescription(const ErrorObject& error)
 {
     QString detail = error.userInfo().value(QStringLiteral("NSDebugDescription")).toString();
-    if (detail.isEmpty()) detail = error.localizedDescription();
+    if (detail.isEmpty())
+        detail = error.localizedDescription();
     return QStringLiteral("%1 %2: %3").arg(error.domain()).arg(error.code()).arg(detail);
 }

@@ -2,8 +2,8 @@
 
 #include "base/QtStrings.h"
 #include "base/ReplacementFile.h"
-#include "crashreport/NJPosixError.h"
 #include "crashreport/NJJSONValues.h"
+#include "crashreport/NJPosixError.h"
 #include "rest/CompactJSONWriter.h"
 #include "rest/JSONParser.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 void setError(NJError* error, ErrorObject value)
 {
-    if (error) *error = std::move(value);
+    if (error)
+        *error = std::move(value);
 }
 
 ErrorObject notAValidObject()
@@ -29,8 +30,10 @@ qsizetype byteOffsetOfCharacter(const QByteArray& utf8, uint32_t index)
 {
     uint32_t characters = 0;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if ((uchar(utf8[i]) & 0xC0) == 0x80) continue;
-        if (characters++ == index) return i;
+        if ((uchar(utf8[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters++ == index)
+            return i;
     }
     return utf8.size();
 }
@@ -39,7 +42,8 @@ qsizetype byteOffsetOfCharacter(const QByteArray& utf8, uint32_t index)
 
 bool NJJSONValidateObject(const QVariant& value, NJError* error)
 {
-    if (value.typeId() == QMetaType::QVariantMap && njIsJSONValue(value)) return true;
+    if (value.typeId() == QMetaType::QVariantMap && njIsJSONValue(value))
+        return true;
     setError(error, notAValidObject());
     return false;
 }
@@ -52,7 +56,8 @@ ErrorObject NJJSONErrorFromException(const QString& name, const QString& reason)
 
 std::optional<QByteArray> NJJSONDataFromObject(const QVariant& value, NJError* error)
 {
-    if (!NJJSONValidateObject(value, error)) return std::nullopt;
+    if (!NJJSONValidateObject(value, error))
+        return std::nullopt;
     return wideToQString(cpprestlib::writeCompactJSON(*njValueFromVariant(value)).c_str()).toUtf8();
 }
 
@@ -62,14 +67,17 @@ std::optional<QVariantMap> NJJSONDictionaryFromData(const QByteArray& data, NJEr
     cpplib::TCRefPtr<cpprestlib::JSONParser> parser(new cpprestlib::JSONParser);
     try {
         const cpplib::TCRefPtr<cpprestlib::Value> value = parser->parse(text.c_str());
-        if (value->getType() != cpprestlib::ValueType::Record) return std::nullopt;
+        if (value->getType() != cpprestlib::ValueType::Record)
+            return std::nullopt;
         return njVariantFromValue(*value).toMap();
     } catch (const cpprestlib::JSONParser::JSONParserException& fault) {
         const qsizetype offset = byteOffsetOfCharacter(data, fault.getIndex());
-        setError(error, ErrorObject(QStringLiteral("NSCocoaErrorDomain"), 3840,
-                                    {{ErrorObject::localizedDescriptionKey,
-                                      QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.")},
-                                     {NJJSONErrorIndexKey, qlonglong(offset)}}));
+        setError(error,
+                 ErrorObject(
+                     QStringLiteral("NSCocoaErrorDomain"), 3840,
+                     {{ErrorObject::localizedDescriptionKey,
+                       QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.")},
+                      {NJJSONErrorIndexKey, qlonglong(offset)}}));
         return std::nullopt;
     }
 }
@@ -88,7 +96,8 @@ std::optional<QVariantMap> NJJSONDictionaryFromFile(const QString& path, NJError
 bool NJJSONWriteToFileAtomically(const QVariantMap& dictionary, const QString& path, NJError* error)
 {
     const std::optional<QByteArray> data = NJJSONDataFromObject(dictionary, error);
-    if (!data) return false;
+    if (!data)
+        return false;
     ReplacementFile file(wideCString(path).c_str());
     if (!file.write(data->constData(), size_t(data->size())) || !file.replaceTarget()) {
         setError(error, njPosixError(file.lastError()));
@@ -105,7 +114,8 @@ QVariant NJSanitizeObject(const QVariant& value)
         QVariantList sanitized;
         for (const QVariant& element : value.toList()) {
             const QVariant kept = NJSanitizeObject(element);
-            if (kept.isValid()) sanitized.append(kept);
+            if (kept.isValid())
+                sanitized.append(kept);
         }
         return sanitized;
     }
@@ -121,14 +131,16 @@ QVariantMap NJSanitizeDictionary(const QVariantMap& dictionary)
     QVariantMap sanitized;
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
         const QVariant kept = NJSanitizeObject(it.value());
-        if (kept.isValid()) sanitized.insert(it.key(), kept);
+        if (kept.isValid())
+            sanitized.insert(it.key(), kept);
     }
     return sanitized;
 }
 
 std::optional<QVariantMap> NJJSONDictionaryWithDescriptions(const std::optional<QVariantMap>& dictionary)
 {
-    if (!dictionary || NJJSONValidateObject(*dictionary)) return dictionary;
+    if (!dictionary || NJJSONValidateObject(*dictionary))
+        return dictionary;
     QVariantMap described;
     for (auto it = dictionary->constBegin(); it != dictionary->constEnd(); ++it) {
         const QVariant& value = it.value();

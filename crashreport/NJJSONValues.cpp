@@ -17,9 +17,14 @@ namespace {
 bool isInteger(int type)
 {
     switch (type) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
-        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return true;
     default: return false;
     }
 }
@@ -51,17 +56,20 @@ bool njIsJSONNumber(const QVariant& value)
 bool njIsJSONValue(const QVariant& value)
 {
     const int type = value.typeId();
-    if (type == QMetaType::QString || njIsJSONNull(value) || njIsJSONNumber(value)) return true;
+    if (type == QMetaType::QString || njIsJSONNull(value) || njIsJSONNumber(value))
+        return true;
     if (isList(type)) {
         for (const QVariant& element : value.toList()) {
-            if (!njIsJSONValue(element)) return false;
+            if (!njIsJSONValue(element))
+                return false;
         }
         return true;
     }
     if (isDictionary(type)) {
         const QVariantMap map = value.toMap();
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            if (!njIsJSONValue(it.value())) return false;
+            if (!njIsJSONValue(it.value()))
+                return false;
         }
         return true;
     }
@@ -72,7 +80,8 @@ QString njDescription(const QVariant& value)
 {
     if (value.canConvert<QString>()) {
         const QString text = value.toString();
-        if (!text.isEmpty() || value.typeId() == QMetaType::QString) return text;
+        if (!text.isEmpty() || value.typeId() == QMetaType::QString)
+            return text;
     }
     return QStringLiteral("<%1>").arg(QString::fromLatin1(value.typeName() ? value.typeName() : "invalid"));
 }
@@ -80,8 +89,10 @@ QString njDescription(const QVariant& value)
 cpplib::TCRefPtr<cpprestlib::Value> njValueFromVariant(const QVariant& value)
 {
     const int type = value.typeId();
-    if (type == QMetaType::Bool) return cpprestlib::BooleanValue::create(value.toBool());
-    if (type == QMetaType::QString) return cpprestlib::StringValue::create(wideCString(value.toString()));
+    if (type == QMetaType::Bool)
+        return cpprestlib::BooleanValue::create(value.toBool());
+    if (type == QMetaType::QString)
+        return cpprestlib::StringValue::create(wideCString(value.toString()));
     if (isInteger(type)) {
         if (isUnsignedType(type)) {
             const qulonglong unsignedValue = value.toULongLong();
@@ -91,10 +102,12 @@ cpplib::TCRefPtr<cpprestlib::Value> njValueFromVariant(const QVariant& value)
         }
         return cpprestlib::NumberValue::create(value.toLongLong());
     }
-    if (isReal(type)) return cpprestlib::RealValue::create(value.toDouble());
+    if (isReal(type))
+        return cpprestlib::RealValue::create(value.toDouble());
     if (isList(type)) {
         auto list = cpprestlib::ArrayValue::create(nullptr, 0);
-        for (const QVariant& element : value.toList()) list->append(njValueFromVariant(element));
+        for (const QVariant& element : value.toList())
+            list->append(njValueFromVariant(element));
         return list;
     }
     if (isDictionary(type)) {
@@ -116,13 +129,15 @@ QVariant njVariantFromValue(const cpprestlib::Value& value)
     case cpprestlib::ValueType::String: return wideToQString(value.getString().c_str());
     case cpprestlib::ValueType::Number: {
         const auto& number = static_cast<const cpprestlib::NumberValue&>(value);
-        if (number.isUnsigned()) return qulonglong(number.getUnsigned());
+        if (number.isUnsigned())
+            return qulonglong(number.getUnsigned());
         return qlonglong(value.getNumber());
     }
     case cpprestlib::ValueType::Real: return value.getReal();
     case cpprestlib::ValueType::Array: {
         QVariantList list;
-        for (size_t i = 0; i < value.getCount(); ++i) list.append(njVariantFromValue(*value.getAt(int(i))));
+        for (size_t i = 0; i < value.getCount(); ++i)
+            list.append(njVariantFromValue(*value.getAt(int(i))));
         return list;
     }
     case cpprestlib::ValueType::Record: {

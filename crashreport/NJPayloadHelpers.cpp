@@ -18,9 +18,11 @@ std::optional<QString> NJThermalStateName(long long thermalState)
 
 char* NJCStringCopyFromData(const QByteArray& data)
 {
-    if (data.isEmpty()) return nullptr;
+    if (data.isEmpty())
+        return nullptr;
     auto* copy = static_cast<char*>(malloc(size_t(data.size()) + 1));
-    if (!copy) return nullptr;
+    if (!copy)
+        return nullptr;
     memcpy(copy, data.constData(), size_t(data.size()));
     copy[data.size()] = '\0';
     return copy;

@@ -1,8 +1,8 @@
 #include "crashreport/NJRunContext.h"
 
 #include "base/qt/NotificationCenter.h"
-#include "crashreport/NightjarLog.h"
 #include "crashreport/NJPayloadHelpers.h"
+#include "crashreport/NightjarLog.h"
 #include "crashreport/capture/Debugger.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/ProcFile.h"
@@ -36,7 +36,10 @@ NJRunContext gPrevious;
 NJRunContext gInMemory;
 std::vector<ObservationToken> gObservations;
 
-void store(uint64_t& field, uint64_t value) { std::atomic_ref<uint64_t>(field).store(value, std::memory_order_relaxed); }
+void store(uint64_t& field, uint64_t value)
+{
+    std::atomic_ref<uint64_t>(field).store(value, std::memory_order_relaxed);
+}
 void store(double& field, double value) { std::atomic_ref<double>(field).store(value, std::memory_order_relaxed); }
 
 double secondsSince2001()
@@ -50,10 +53,12 @@ double secondsSince2001()
 bool procField(const char* path, const char* key, uint64_t* value)
 {
     char text[8192];
-    if (talon::readSmallFile(path, text, sizeof text) <= 0) return false;
+    if (talon::readSmallFile(path, text, sizeof text) <= 0)
+        return false;
     const size_t keyLength = strlen(key);
     for (const char* line = text; line && *line; line = strchr(line, '\n') ? strchr(line, '\n') + 1 : nullptr) {
-        if (strncmp(line, key, keyLength) == 0) return talon::parseDecimal(line + keyLength, value);
+        if (strncmp(line, key, keyLength) == 0)
+            return talon::parseDecimal(line + keyLength, value);
     }
     return false;
 }
@@ -69,25 +74,32 @@ uint64_t bootTime()
 uint64_t cgroupRemaining()
 {
     char membership[4096];
-    if (talon::readSmallFile("/proc/self/cgroup", membership, sizeof membership) <= 0) return 0;
+    if (talon::readSmallFile("/proc/self/cgroup", membership, sizeof membership) <= 0)
+        return 0;
     const char* group = strstr(membership, "0::");
-    if (!group) return 0;
+    if (!group)
+        return 0;
     group += 3;
     char path[4096];
     char* const end = path + sizeof path - 32;
     char* out = talon::writeText(path, end, "/sys/fs/cgroup");
     for (const char* c = group; out && *c && *c != '\n'; ++c) {
-        if (out >= end) return 0;
+        if (out >= end)
+            return 0;
         *out++ = *c;
     }
-    if (!out) return 0;
-    if (out[-1] == '/') --out;
+    if (!out)
+        return 0;
+    if (out[-1] == '/')
+        --out;
     char text[64];
     uint64_t maximum = 0, current = 0;
     strcpy(out, "/memory.max");
-    if (talon::readSmallFile(path, text, sizeof text) <= 0 || !talon::parseDecimal(text, &maximum)) return 0; // "max"
+    if (talon::readSmallFile(path, text, sizeof text) <= 0 || !talon::parseDecimal(text, &maximum))
+        return 0; // "max"
     strcpy(out, "/memory.current");
-    if (talon::readSmallFile(path, text, sizeof text) <= 0 || !talon::parseDecimal(text, &current)) return 0;
+    if (talon::readSmallFile(path, text, sizeof text) <= 0 || !talon::parseDecimal(text, &current))
+        return 0;
     return maximum > current ? maximum - current : 0;
 }
 
@@ -112,13 +124,15 @@ void observeApplication()
             NJRunContextUpdateTimestamp();
         };
     };
-    gObservations.push_back(center.addObserver(QStringLiteral("NSApplicationDidBecomeActiveNotification"), nullptr, setActive(true)));
-    gObservations.push_back(center.addObserver(QStringLiteral("NSApplicationDidResignActiveNotification"), nullptr, setActive(false)));
-    gObservations.push_back(center.addObserver(QStringLiteral("NSApplicationWillTerminateNotification"), nullptr,
-                                               [](const Notification&) {
-                                                   nj_runContext->isTerminating = true;
-                                                   NJRunContextUpdateTimestamp();
-                                               }));
+    gObservations.push_back(
+        center.addObserver(QStringLiteral("NSApplicationDidBecomeActiveNotification"), nullptr, setActive(true)));
+    gObservations.push_back(
+        center.addObserver(QStringLiteral("NSApplicationDidResignActiveNotification"), nullptr, setActive(false)));
+    gObservations.push_back(
+        center.addObserver(QStringLiteral("NSApplicationWillTerminateNotification"), nullptr, [](const Notification&) {
+            nj_runContext->isTerminating = true;
+            NJRunContextUpdateTimestamp();
+        }));
 }
 
 // Opens the file, keeps the previous record when it is one, and maps the file; nullptr when any
@@ -128,7 +142,8 @@ NJRunContext* mapFile(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || !NJDisableFileProtection(path)) {
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
         njLog(NJLogLevel::Warn, QStringLiteral("Could not open %1").arg(path));
         return nullptr;
     }
@@ -189,12 +204,14 @@ void NJRunContextInit(const QString& path)
 
 void NJRunContextUpdateTimestamp()
 {
-    if (nj_runContext) store(nj_runContext->timestamp, secondsSince2001());
+    if (nj_runContext)
+        store(nj_runContext->timestamp, secondsSince2001());
 }
 
 void NJRunContextUpdateMemory()
 {
-    if (!nj_runContext) return;
+    if (!nj_runContext)
+        return;
     uint64_t residentKilobytes = 0;
     if (procField("/proc/self/status", "VmRSS:", &residentKilobytes)) {
         const uint64_t footprint = residentKilobytes * 1024;
@@ -205,26 +222,32 @@ void NJRunContextUpdateMemory()
         }
     }
     uint64_t freeKilobytes = 0;
-    if (procField("/proc/meminfo", "MemFree:", &freeKilobytes)) store(nj_runContext->hostMemoryFree, freeKilobytes * 1024);
+    if (procField("/proc/meminfo", "MemFree:", &freeKilobytes))
+        store(nj_runContext->hostMemoryFree, freeKilobytes * 1024);
 }
 
 bool NJRunContextWasKilled()
 {
     const NJRunContext* last = nj_lastRunContext;
-    if (!last || !nj_runContext || last->isTerminating || last->isDebuggerAttached) return false;
-    if (last->bootTime != nj_runContext->bootTime) return false; // the machine restarted
-    if (memcmp(last->machoUUID, nj_runContext->machoUUID, sizeof last->machoUUID) != 0) return false; // updated
+    if (!last || !nj_runContext || last->isTerminating || last->isDebuggerAttached)
+        return false;
+    if (last->bootTime != nj_runContext->bootTime)
+        return false; // the machine restarted
+    if (memcmp(last->machoUUID, nj_runContext->machoUUID, sizeof last->machoUUID) != 0)
+        return false; // updated
     return last->isForeground && last->isActive;
 }
 
 bool NJIsApplicationActive()
 {
     // A command-line process counts as in front.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return true;
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 void NJRunContextUpdateActive()
 {
-    if (nj_runContext) nj_runContext->isActive = NJIsApplicationActive();
+    if (nj_runContext)
+        nj_runContext->isActive = NJIsApplicationActive();
 }

@@ -14,19 +14,19 @@ struct NJRunContext {
     bool isActive;
     bool isTerminating;
     uint8_t padding1[3];
-    int64_t thermalState;      // always 0 on Linux, which reports none
-    uint64_t bootTime;         // microseconds since 1970, 0 when unknown
-    uint8_t machoUUID[16];     // the main executable's build-id
+    int64_t thermalState;  // always 0 on Linux, which reports none
+    uint64_t bootTime;     // microseconds since 1970, 0 when unknown
+    uint8_t machoUUID[16]; // the main executable's build-id
     char sessionId[37];
     uint8_t padding2[3];
-    double sessionStartTime;   // seconds since 2001-01-01 UTC, 0 without a session
+    double sessionStartTime; // seconds since 2001-01-01 UTC, 0 without a session
     uint64_t handledCount;
     uint64_t unhandledCount;
-    double timestamp;          // last update, seconds since 2001-01-01 UTC
+    double timestamp; // last update, seconds since 2001-01-01 UTC
     uint64_t hostMemoryFree;
     uint64_t memoryAvailable;
     uint64_t memoryFootprint;
-    uint64_t memoryLimit;      // footprint + available, 0 when there is no limit
+    uint64_t memoryLimit; // footprint + available, 0 when there is no limit
 };
 
 static_assert(sizeof(NJRunContext) == 152);

@@ -52,7 +52,8 @@ void NJSerialQueue::run()
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_stopping || !m_blocks.empty(); });
-            if (m_blocks.empty()) return; // stopping, with nothing left to run
+            if (m_blocks.empty())
+                return; // stopping, with nothing left to run
             block = std::move(m_blocks.front());
             m_blocks.pop_front();
         }

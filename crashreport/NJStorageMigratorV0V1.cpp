@@ -30,8 +30,10 @@ public:
 
     bool move(const QString& from, const QString& to, QString* errorText) override
     {
-        if (rename(native(from).constData(), native(to).constData()) == 0) return true;
-        if (errno != EXDEV) return fail(errno, errorText);
+        if (rename(native(from).constData(), native(to).constData()) == 0)
+            return true;
+        if (errno != EXDEV)
+            return fail(errno, errorText);
         // The cache and the data folder may lie on different file systems.
         std::error_code error;
         std::filesystem::copy(native(from).constData(), native(to).constData(),
@@ -63,7 +65,8 @@ private:
 void removeLogged(NJMigrationFileOperations& files, const QString& path, const QString& format)
 {
     QString error;
-    if (!files.remove(path, &error)) njLog(NJLogLevel::Error, format.arg(path, error));
+    if (!files.remove(path, &error))
+        njLog(NJLogLevel::Error, format.arg(path, error));
 }
 
 // Moves the old entry to the new location. What was there is moved aside first and put back
@@ -83,10 +86,12 @@ bool moveEntry(NJMigrationFileOperations& files, const QString& from, const QStr
     if (!files.move(from, to, &error)) {
         njLog(NJLogLevel::Error, QStringLiteral("Could not move %1 to %2: %3").arg(from, to, error));
         QString restoreError;
-        if (hadEntry && !files.move(aside, to, &restoreError)) njLog(NJLogLevel::Error, restoreError);
+        if (hadEntry && !files.move(aside, to, &restoreError))
+            njLog(NJLogLevel::Error, restoreError);
         return false;
     }
-    if (hadEntry) removeLogged(files, aside, QStringLiteral("%1: %2"));
+    if (hadEntry)
+        removeLogged(files, aside, QStringLiteral("%1: %2"));
     return true;
 }
 
@@ -109,7 +114,8 @@ bool NJStorageMigratorV0V1::migrate()
         return false;
     }
     QString bundleName = njBundleInfo().name;
-    if (bundleName.isEmpty()) bundleName = njProcessName();
+    if (bundleName.isEmpty())
+        bundleName = njProcessName();
     const auto files = systemFileOperations();
     return migrate(cache, bundleName, *NJFileLocations::locations(), *files);
 }
@@ -129,12 +135,15 @@ bool NJStorageMigratorV0V1::migrate(const QString& cache, const QString& bundleN
     };
     bool allMoved = true;
     for (const auto& [from, to] : moves) {
-        if (files.exists(from) && !moveEntry(files, from, to)) allMoved = false;
+        if (files.exists(from) && !moveEntry(files, from, to))
+            allMoved = false;
     }
     // After a failed move the old folders still hold data: they stay for the next start.
-    if (!allMoved) return false;
+    if (!allMoved)
+        return false;
     for (const char* leftOver : {"nj_kvstore", "nightjar", "TalonReports", "Sessions"}) {
-        removeLogged(files, cache + QLatin1Char('/') + QLatin1String(leftOver), QStringLiteral("Could not remove %1: %2"));
+        removeLogged(files, cache + QLatin1Char('/') + QLatin1String(leftOver),
+                     QStringLiteral("Could not remove %1: %2"));
     }
     removeLogged(files, QFileInfo(locations.events()).path() + QStringLiteral("/kvstore"), QStringLiteral("%1: %2"));
     return true;

@@ -4,7 +4,8 @@
 
 QString NJTruncateString(NJTruncateContext* context, const QString& string)
 {
-    if (uint64_t(string.size()) <= context->maxLength) return string;
+    if (uint64_t(string.size()) <= context->maxLength)
+        return string;
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, string);
     characters.setPosition(qsizetype(context->maxLength));
     const qsizetype cut = characters.isAtBoundary() ? characters.position() : characters.toPreviousBoundary();
@@ -21,12 +22,14 @@ QVariant NJTruncateStrings(NJTruncateContext* context, const QVariant& value)
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QVariantList list;
-        for (const QVariant& element : value.toList()) list.append(NJTruncateStrings(context, element));
+        for (const QVariant& element : value.toList())
+            list.append(NJTruncateStrings(context, element));
         return list;
     }
     case QMetaType::QVariantMap: {
         QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) it.value() = NJTruncateStrings(context, it.value());
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = NJTruncateStrings(context, it.value());
         return map;
     }
     default: return value;

@@ -11,8 +11,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool matchesPattern(const QByteArray& text, const char* pattern)
 {
     for (int i = 0; pattern[i]; ++i) {
-        if (i >= text.size()) return false;
-        if (pattern[i] == 'd' ? !isDigit(text[i]) : text[i] != pattern[i]) return false;
+        if (i >= text.size())
+            return false;
+        if (pattern[i] == 'd' ? !isDigit(text[i]) : text[i] != pattern[i])
+            return false;
     }
     return true;
 }
@@ -20,7 +22,8 @@ bool matchesPattern(const QByteArray& text, const char* pattern)
 int digitsValue(const QByteArray& text, int at, int count)
 {
     int value = 0;
-    for (int i = 0; i < count; ++i) value = value * 10 + (text[at + i] - '0');
+    for (int i = 0; i < count; ++i)
+        value = value * 10 + (text[at + i] - '0');
     return value;
 }
 
@@ -28,21 +31,26 @@ int digitsValue(const QByteArray& text, int at, int count)
 
 QString NJ_RFC3339DateTool::stringFromDate(const QDateTime& date)
 {
-    if (!date.isValid()) return {};
+    if (!date.isValid())
+        return {};
     return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
 
 QDateTime NJ_RFC3339DateTool::dateFromString(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    if (!matchesPattern(bytes, "dddd-dd-ddTdd:dd:dd")) return {};
+    if (!matchesPattern(bytes, "dddd-dd-ddTdd:dd:dd"))
+        return {};
     const QDate day(digitsValue(bytes, 0, 4), digitsValue(bytes, 5, 2), digitsValue(bytes, 8, 2));
     const QTime time(digitsValue(bytes, 11, 2), digitsValue(bytes, 14, 2), digitsValue(bytes, 17, 2));
-    if (!day.isValid() || !time.isValid()) return {};
+    if (!day.isValid() || !time.isValid())
+        return {};
     const QDateTime seconds(day, time, Qt::UTC);
     const QByteArray rest = bytes.mid(19);
-    if (rest.size() == 5 && matchesPattern(rest, ".dddZ")) return seconds.addMSecs(digitsValue(rest, 1, 3));
-    if (rest == "Z") return seconds;
+    if (rest.size() == 5 && matchesPattern(rest, ".dddZ"))
+        return seconds.addMSecs(digitsValue(rest, 1, 3));
+    if (rest == "Z")
+        return seconds;
     if (rest.size() == 5 && (rest[0] == '+' || rest[0] == '-') && matchesPattern(rest.mid(1), "dddd")) {
         const int offsetMinutes = digitsValue(rest, 1, 2) * 60 + digitsValue(rest, 3, 2);
         return seconds.addSecs((rest[0] == '+' ? -60 : 60) * offsetMinutes);

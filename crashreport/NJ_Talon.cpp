@@ -27,7 +27,8 @@ std::vector<ObservationToken> gObservations;
 QString crashStateFileName()
 {
     QString name = njBundleInfo().name;
-    if (name.isEmpty()) name = njProcessName();
+    if (name.isEmpty())
+        name = njProcessName();
     return name + QStringLiteral("-CrashState.json");
 }
 
@@ -40,9 +41,11 @@ void readCrashStateFile(const QString& path, talon::CrashState* state)
     NJError error;
     const std::optional<QVariantMap> file = NJJSONDictionaryFromFile(path, &error);
     if (!file) {
-        const bool missing = error && error->domain() == QStringLiteral("NSPOSIXErrorDomain") && error->code() == ENOENT;
+        const bool missing =
+            error && error->domain() == QStringLiteral("NSPOSIXErrorDomain") && error->code() == ENOENT;
         if (error && !missing) {
-            njLog(NJLogLevel::Error, QStringLiteral("%1: Could not load file: %2").arg(path, error->localizedDescription()));
+            njLog(NJLogLevel::Error,
+                  QStringLiteral("%1: Could not load file: %2").arg(path, error->localizedDescription()));
         }
         return;
     }
@@ -59,9 +62,11 @@ void writeCrashStateFile()
     const int error = talon::writeCrashStateFile();
     const QString path = QString::fromUtf8(talon::crashStatePath());
     if (error < 0) {
-        njLog(NJLogLevel::Error, QStringLiteral("Could not open file %1 for writing: %2").arg(path, QString::fromLocal8Bit(strerror(-error))));
+        njLog(NJLogLevel::Error, QStringLiteral("Could not open file %1 for writing: %2")
+                                     .arg(path, QString::fromLocal8Bit(strerror(-error))));
     } else if (error > 0) {
-        njLog(NJLogLevel::Error, QStringLiteral("%1: %2").arg(path, QString::fromUtf8(talon::jsonStringForError(error))));
+        njLog(NJLogLevel::Error,
+              QStringLiteral("%1: %2").arg(path, QString::fromUtf8(talon::jsonStringForError(error))));
     }
 }
 
@@ -99,7 +104,8 @@ NJ_Talon::NJ_Talon() { talon::talonInitDefaultTypes(); }
 uint32_t talonSetHandledTypes(uint32_t mask)
 {
     talon::talonGetContext()->handledCrashTypes = mask;
-    if (!gInstalled) return mask;
+    if (!gInstalled)
+        return mask;
     talon::uninstallGuards(~mask & talon::CrashTypeAll);
     return mask ? talon::installGuards(mask) : 0;
 }

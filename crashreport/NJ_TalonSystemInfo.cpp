@@ -33,26 +33,31 @@ void readOsRelease(QVariantMap& info)
     const QByteArray content = file.read(64 * 1024);
     for (const QByteArray& line : content.split('\n')) {
         const qsizetype equals = line.indexOf('=');
-        if (equals <= 0) continue;
+        if (equals <= 0)
+            continue;
         const QByteArray key = line.left(equals);
         QString value = QString::fromUtf8(line.mid(equals + 1)).trimmed();
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.mid(1, value.size() - 2);
         }
-        if (key == "NAME") info.insert(QStringLiteral("system_name"), value);
-        if (key == "VERSION_ID") info.insert(QStringLiteral("system_version"), value);
+        if (key == "NAME")
+            info.insert(QStringLiteral("system_name"), value);
+        if (key == "VERSION_ID")
+            info.insert(QStringLiteral("system_version"), value);
     }
 }
 
 QString uuidText(const uint8_t* uuid)
 {
     const QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(uuid), 16).toHex().toUpper());
-    return QStringLiteral("%1-%2-%3-%4-%5").arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20));
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20));
 }
 
 QString runningProcessorName()
 {
-    return NJ_TalonSystemInfo::processorName(talon::sysctlIntForName("hw.cputype"), talon::sysctlIntForName("hw.cpusubtype"));
+    return NJ_TalonSystemInfo::processorName(talon::sysctlIntForName("hw.cputype"),
+                                             talon::sysctlIntForName("hw.cpusubtype"));
 }
 
 QVariantMap buildCache()
@@ -68,14 +73,17 @@ QVariantMap buildCache()
     info.insert(QStringLiteral("CFBundleIdentifier"), bundle.identifier.isEmpty() ? process : bundle.identifier);
     info.insert(QStringLiteral("CFBundleName"), bundle.name.isEmpty() ? process : bundle.name);
     info.insert(QStringLiteral("CFBundleExecutable"), bundle.executable.isEmpty() ? process : bundle.executable);
-    if (!bundle.version.isEmpty()) info.insert(QStringLiteral("CFBundleVersion"), bundle.version);
-    if (!bundle.shortVersion.isEmpty()) info.insert(QStringLiteral("CFBundleShortVersionString"), bundle.shortVersion);
+    if (!bundle.version.isEmpty())
+        info.insert(QStringLiteral("CFBundleVersion"), bundle.version);
+    if (!bundle.shortVersion.isEmpty())
+        info.insert(QStringLiteral("CFBundleShortVersionString"), bundle.shortVersion);
     talon::imageCacheRefresh();
     if (const talon::LoadedImage* main = talon::imageCacheMainImage(); main && main->uuid) {
         info.insert(QStringLiteral("app_uuid"), uuidText(main->uuid));
     }
     const QString processor = runningProcessorName();
-    info.insert(QStringLiteral("cpu_arch"), processor.isEmpty() ? NJ_TalonSystemInfo::stringSysctl("hw.machine") : processor);
+    info.insert(QStringLiteral("cpu_arch"),
+                processor.isEmpty() ? NJ_TalonSystemInfo::stringSysctl("hw.machine") : processor);
     // The program is built for the processor it runs on.
     info.insert(QStringLiteral("binary_arch"), processor);
     info.insert(QStringLiteral("device_app_hash"), NJ_TalonSystemInfo::deviceAndAppHash());
@@ -91,7 +99,8 @@ bool isJailbroken()
 QString cachesFolder()
 {
     const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (QDir::isAbsolutePath(cache)) return cache;
+    if (QDir::isAbsolutePath(cache))
+        return cache;
     return qEnvironmentVariable("HOME") + QStringLiteral("/.cache");
 }
 
@@ -121,9 +130,11 @@ QString NJ_TalonSystemInfo::processorName(int cpuType, int cpuSubtype)
 QString NJ_TalonSystemInfo::stringSysctl(const char* name)
 {
     const size_t size = talon::sysctlBytesForName(name, nullptr, 0);
-    if (size == 0) return QString(QLatin1String(""));
+    if (size == 0)
+        return QString(QLatin1String(""));
     QByteArray value(qsizetype(size), '\0');
-    if (talon::sysctlBytesForName(name, value.data(), size) == 0) return {};
+    if (talon::sysctlBytesForName(name, value.data(), size) == 0)
+        return {};
     return QString::fromUtf8(value.constData());
 }
 
@@ -136,7 +147,8 @@ QString NJ_TalonSystemInfo::deviceAndAppHash()
     sha1Update(sha, address, sizeof address);
     const QByteArray parts[] = {stringSysctl("hw.machine").toUtf8(), stringSysctl("hw.model").toUtf8(),
                                 runningProcessorName().toUtf8(), njBundleInfo().identifier.toUtf8()};
-    for (const QByteArray& part : parts) sha1Update(sha, part.constData(), uint32_t(part.size()));
+    for (const QByteArray& part : parts)
+        sha1Update(sha, part.constData(), uint32_t(part.size()));
     uint8_t digest[kSha1DigestSize];
     sha1Final(sha, digest);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), kSha1DigestSize).toHex());
@@ -162,7 +174,8 @@ QVariantMap NJ_TalonSystemInfo::systemInfo()
 
     // The volume that holds (or will hold) the caches folder, which need not exist yet.
     QString folder = cachesFolder();
-    while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder) folder = QFileInfo(folder).path();
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder)
+        folder = QFileInfo(folder).path();
     struct statvfs volume {};
     if (statvfs(QFile::encodeName(folder).constData(), &volume) == 0) {
         info.insert(QStringLiteral("disk"),
@@ -183,7 +196,8 @@ char* NJ_TalonSystemInfo::systemInfoJSONForCrashContext()
 {
     const std::optional<QByteArray> json = NJJSONDataFromObject(systemInfo());
     if (!json) {
-        njLog(NJLogLevel::Error, QStringLiteral("Could not serialize system info. Crash reports will be missing vital data."));
+        njLog(NJLogLevel::Error,
+              QStringLiteral("Could not serialize system info. Crash reports will be missing vital data."));
         return nullptr;
     }
     return NJCStringCopyFromData(*json);

@@ -9,7 +9,8 @@ namespace {
 
 std::optional<QString> text(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
@@ -17,7 +18,8 @@ QVariant path(const QVariantMap& map, const QString& dotted)
 {
     QVariant value = map;
     for (const QString& part : dotted.split(QLatin1Char('.'))) {
-        if (value.typeId() != QMetaType::QVariantMap) return {};
+        if (value.typeId() != QMetaType::QVariantMap)
+            return {};
         value = value.toMap().value(part);
     }
     return value;
@@ -26,12 +28,14 @@ QVariant path(const QVariantMap& map, const QString& dotted)
 bool isNumber(const QVariant& value)
 {
     const int type = value.typeId();
-    return type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int || type == QMetaType::Double;
+    return type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int ||
+           type == QMetaType::Double;
 }
 
 void insertText(QVariantMap& json, const char* key, const std::optional<QString>& value)
 {
-    if (value) json.insert(QLatin1String(key), *value);
+    if (value)
+        json.insert(QLatin1String(key), *value);
 }
 
 } // namespace
@@ -46,17 +50,20 @@ void NightjarApp::readFields(const QVariantMap& json)
     type = text(json.value(QStringLiteral("type")));
     version = text(json.value(QStringLiteral("version")));
     const QVariantList uuids = json.value(QStringLiteral("dsymUUIDs")).toList();
-    if (!uuids.isEmpty()) dsymUuid = text(uuids.first());
+    if (!uuids.isEmpty())
+        dsymUuid = text(uuids.first());
 }
 
 NightjarApp NightjarApp::deserializeFromJson(const std::optional<QVariantMap>& json)
 {
     NightjarApp app;
-    if (json) app.readFields(*json);
+    if (json)
+        app.readFields(*json);
     return app;
 }
 
-void NightjarApp::populateFields(NightjarApp& app, const QVariantMap& report, const std::optional<QString>& codeBundleId)
+void NightjarApp::populateFields(NightjarApp& app, const QVariantMap& report,
+                                 const std::optional<QString>& codeBundleId)
 {
     const QVariantMap system = report.value(QStringLiteral("system")).toMap();
     app.id = text(system.value(QStringLiteral("CFBundleIdentifier")));
@@ -86,16 +93,19 @@ NightjarAppWithState NightjarAppWithState::appFromJson(const QVariantMap& json)
 {
     NightjarAppWithState app;
     app.readFields(json);
-    if (isNumber(json.value(QStringLiteral("duration")))) app.duration = json.value(QStringLiteral("duration")).toLongLong();
+    if (isNumber(json.value(QStringLiteral("duration"))))
+        app.duration = json.value(QStringLiteral("duration")).toLongLong();
     if (isNumber(json.value(QStringLiteral("durationInForeground")))) {
         app.durationInForeground = json.value(QStringLiteral("durationInForeground")).toLongLong();
     }
-    if (json.contains(QStringLiteral("inForeground"))) app.inForeground = json.value(QStringLiteral("inForeground")).toBool();
+    if (json.contains(QStringLiteral("inForeground")))
+        app.inForeground = json.value(QStringLiteral("inForeground")).toBool();
     app.isLaunching = json.value(QStringLiteral("isLaunching")).toBool();
     return app;
 }
 
-NightjarAppWithState NightjarAppWithState::appWithDictionary(const QVariantMap& report, const std::optional<QString>& codeBundleId)
+NightjarAppWithState NightjarAppWithState::appWithDictionary(const QVariantMap& report,
+                                                             const std::optional<QString>& codeBundleId)
 {
     NightjarAppWithState app;
     const QVariantMap stats = path(report, QStringLiteral("system.application_stats")).toMap();
@@ -113,10 +123,14 @@ NightjarAppWithState NightjarAppWithState::appWithDictionary(const QVariantMap& 
 QVariantMap NightjarAppWithState::toDict() const
 {
     QVariantMap json = NightjarApp::toDict();
-    if (duration) json.insert(QStringLiteral("duration"), *duration);
-    if (durationInForeground) json.insert(QStringLiteral("durationInForeground"), *durationInForeground);
-    if (inForeground) json.insert(QStringLiteral("inForeground"), *inForeground);
-    if (isLaunching) json.insert(QStringLiteral("isLaunching"), *isLaunching);
+    if (duration)
+        json.insert(QStringLiteral("duration"), *duration);
+    if (durationInForeground)
+        json.insert(QStringLiteral("durationInForeground"), *durationInForeground);
+    if (inForeground)
+        json.insert(QStringLiteral("inForeground"), *inForeground);
+    if (isLaunching)
+        json.insert(QStringLiteral("isLaunching"), *isLaunching);
     return json;
 }
 
@@ -124,9 +138,11 @@ QVariantMap NJAppMetadataFromSystemInfo(const QVariantMap& report)
 {
     QVariantMap metadata;
     const QVariant name = path(report, QStringLiteral("system.CFBundleExecutable"));
-    if (name.isValid()) metadata.insert(QStringLiteral("name"), name);
+    if (name.isValid())
+        metadata.insert(QStringLiteral("name"), name);
     const QVariant rosetta = path(report, QStringLiteral("system.proc_translated"));
-    if (rosetta.isValid()) metadata.insert(QStringLiteral("runningOnRosetta"), rosetta);
+    if (rosetta.isValid())
+        metadata.insert(QStringLiteral("runningOnRosetta"), rosetta);
     return metadata;
 }
 
@@ -137,14 +153,19 @@ QVariantMap NJAppMemoryMetadataFromRunContext(const NJRunContext& context)
         metadata.insert(QStringLiteral("freeMemory"), qulonglong(context.memoryAvailable));
         metadata.insert(QStringLiteral("memoryLimit"), qulonglong(context.memoryLimit));
     }
-    if (context.memoryFootprint != 0) metadata.insert(QStringLiteral("memoryUsage"), qulonglong(context.memoryFootprint));
+    if (context.memoryFootprint != 0)
+        metadata.insert(QStringLiteral("memoryUsage"), qulonglong(context.memoryFootprint));
     return metadata;
 }
 
 void NightjarApp::setValuesFromConfiguration(const NightjarConfiguration& configuration)
 {
-    if (configuration.appType) type = configuration.appType;
-    if (configuration.appVersion) version = configuration.appVersion;
-    if (configuration.bundleVersion) bundleVersion = configuration.bundleVersion;
-    if (configuration.releaseStage) releaseStage = configuration.releaseStage;
+    if (configuration.appType)
+        type = configuration.appType;
+    if (configuration.appVersion)
+        version = configuration.appVersion;
+    if (configuration.bundleVersion)
+        bundleVersion = configuration.bundleVersion;
+    if (configuration.releaseStage)
+        releaseStage = configuration.releaseStage;
 }

@@ -32,7 +32,8 @@ class NightjarAppWithState : public NightjarApp {
 public:
     static NightjarAppWithState appFromJson(const QVariantMap& json);
     // Durations from the report's "system"."application_stats", in 64-bit milliseconds.
-    static NightjarAppWithState appWithDictionary(const QVariantMap& report, const std::optional<QString>& codeBundleId);
+    static NightjarAppWithState appWithDictionary(const QVariantMap& report,
+                                                  const std::optional<QString>& codeBundleId);
     QVariantMap toDict() const;
 
     std::optional<qint64> duration;             // milliseconds

@@ -9,14 +9,16 @@ const char* const kTypeNames[] = {"manual", "error", "log", "navigation", "proce
 int typeFromName(const QString& name)
 {
     for (int type = BreadcrumbError; type <= BreadcrumbUser; ++type) {
-        if (name == QLatin1String(kTypeNames[type])) return type;
+        if (name == QLatin1String(kTypeNames[type]))
+            return type;
     }
     return BreadcrumbManual;
 }
 
 std::optional<QString> text(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
@@ -33,7 +35,8 @@ std::optional<QDateTime> NightjarBreadcrumb::timestamp()
 {
     if (!m_timestamp && m_timestampString) {
         const QDateTime parsed = NJ_RFC3339DateTool::dateFromString(*m_timestampString);
-        if (parsed.isValid()) m_timestamp = parsed;
+        if (parsed.isValid())
+            m_timestamp = parsed;
     }
     return m_timestamp;
 }
@@ -48,7 +51,8 @@ void NightjarBreadcrumb::setTimestampString(const QString& text)
 
 bool NightjarBreadcrumb::isValid()
 {
-    if (message.isEmpty()) return false;
+    if (message.isEmpty())
+        return false;
     return (m_timestampString && NJ_RFC3339DateTool::isLikelyRFC3339String(*m_timestampString)) || timestamp();
 }
 
@@ -60,7 +64,8 @@ std::optional<QVariantMap> NightjarBreadcrumb::objectValue()
     } else if (m_timestamp) {
         stamp = NJ_RFC3339DateTool::stringFromDate(*m_timestamp);
     }
-    if (stamp.isEmpty() || message.isEmpty()) return std::nullopt;
+    if (stamp.isEmpty() || message.isEmpty())
+        return std::nullopt;
     return QVariantMap{{QStringLiteral("name"), message},
                        {QStringLiteral("timestamp"), stamp},
                        {QStringLiteral("type"), typeName(type)},
@@ -71,16 +76,19 @@ std::optional<NightjarBreadcrumb> NightjarBreadcrumb::breadcrumbFromDict(const Q
 {
     QVariant metadata = json.contains(QStringLiteral("metaData")) ? json.value(QStringLiteral("metaData"))
                                                                   : json.value(QStringLiteral("metadata"));
-    const std::optional<QString> message = json.contains(QStringLiteral("message")) ? text(json.value(QStringLiteral("message")))
-                                                                                     : text(json.value(QStringLiteral("name")));
+    const std::optional<QString> message = json.contains(QStringLiteral("message"))
+                                               ? text(json.value(QStringLiteral("message")))
+                                               : text(json.value(QStringLiteral("name")));
     const std::optional<QString> stamp = text(json.value(QStringLiteral("timestamp")));
     const std::optional<QString> type = text(json.value(QStringLiteral("type")));
-    if (!stamp || !type || !message) return std::nullopt;
+    if (!stamp || !type || !message)
+        return std::nullopt;
     NightjarBreadcrumb breadcrumb;
     breadcrumb.message = *message;
     breadcrumb.metadata = metadata.typeId() == QMetaType::QVariantMap ? metadata.toMap() : QVariantMap();
     breadcrumb.setTimestampString(*stamp);
     breadcrumb.type = typeFromName(*type);
-    if (!breadcrumb.isValid()) return std::nullopt;
+    if (!breadcrumb.isValid())
+        return std::nullopt;
     return breadcrumb;
 }

@@ -6,8 +6,16 @@
 
 #include <optional>
 
-enum NightjarBreadcrumbType { BreadcrumbManual, BreadcrumbError, BreadcrumbLog, BreadcrumbNavigation,
-                              BreadcrumbProcess, BreadcrumbRequest, BreadcrumbState, BreadcrumbUser };
+enum NightjarBreadcrumbType {
+    BreadcrumbManual,
+    BreadcrumbError,
+    BreadcrumbLog,
+    BreadcrumbNavigation,
+    BreadcrumbProcess,
+    BreadcrumbRequest,
+    BreadcrumbState,
+    BreadcrumbUser
+};
 
 // One entry of the trail of recent happenings attached to events.
 class NightjarBreadcrumb {

@@ -24,9 +24,10 @@ constexpr uint64_t kMaximumBreadcrumbs = 500;
 
 void logInvalidValue(const QString& option, const QString& requirement, uint64_t value)
 {
-    njLog(NJLogLevel::Error, QStringLiteral("Invalid configuration value detected. Option %1 should be %2. Supplied value is %3")
-                                 .arg(option, requirement)
-                                 .arg(value));
+    njLog(NJLogLevel::Error,
+          QStringLiteral("Invalid configuration value detected. Option %1 should be %2. Supplied value is %3")
+              .arg(option, requirement)
+              .arg(value));
 }
 
 bool isValidURL(const QString& text)
@@ -41,16 +42,19 @@ QVariant take(QVariantMap& dictionary, const char* key) { return dictionary.take
 bool isNumber(const QVariant& value)
 {
     const int type = value.typeId();
-    return type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int || type == QMetaType::Double;
+    return type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int ||
+           type == QMetaType::Double;
 }
 
 // A list whose every element is a string; nothing otherwise.
 std::optional<QStringList> stringList(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
     QStringList strings;
     for (const QVariant& element : value.toList()) {
-        if (element.typeId() != QMetaType::QString) return std::nullopt;
+        if (element.typeId() != QMetaType::QString)
+            return std::nullopt;
         strings.append(element.toString());
     }
     return strings;
@@ -65,32 +69,34 @@ std::vector<NightjarClassMatcher> matchers(const QStringList& strings)
 
 NightjarEndpointConfiguration::NightjarEndpointConfiguration()
     : notify(QStringLiteral(KESTRIN_CRASH_NOTIFY_URL)), sessions(QStringLiteral(KESTRIN_CRASH_SESSIONS_URL))
-{
-}
+{}
 
-NightjarConfiguration::NightjarConfiguration(const std::optional<QString>& key) : apiKey(key), m_user(NJGetPersistedUser()) {}
+NightjarConfiguration::NightjarConfiguration(const std::optional<QString>& key)
+    : apiKey(key), m_user(NJGetPersistedUser())
+{}
 
 NightjarConfiguration::NightjarConfiguration(const NightjarConfiguration& other)
     : autoDetectErrors(other.autoDetectErrors), reportBackgroundAppHangs(other.reportBackgroundAppHangs),
       autoTrackSessions(other.autoTrackSessions), sendLaunchCrashesSynchronously(other.sendLaunchCrashesSynchronously),
       attemptDeliveryOnCrash(other.attemptDeliveryOnCrash), apiKey(other.apiKey), releaseStage(other.releaseStage),
-      enabledReleaseStages(other.enabledReleaseStages), redactedKeys(other.redactedKeys), discardClasses(other.discardClasses),
-      context(other.context), appVersion(other.appVersion), bundleVersion(other.bundleVersion), appType(other.appType),
-      sendThreads(other.sendThreads), onCrashHandler(other.onCrashHandler), launchDurationMillis(other.launchDurationMillis),
+      enabledReleaseStages(other.enabledReleaseStages), redactedKeys(other.redactedKeys),
+      discardClasses(other.discardClasses), context(other.context), appVersion(other.appVersion),
+      bundleVersion(other.bundleVersion), appType(other.appType), sendThreads(other.sendThreads),
+      onCrashHandler(other.onCrashHandler), launchDurationMillis(other.launchDurationMillis),
       enabledBreadcrumbTypes(other.enabledBreadcrumbTypes), maxStringValueLength(other.maxStringValueLength),
       telemetry(other.telemetry), enabledErrorTypes(other.enabledErrorTypes),
       m_appHangThresholdMillis(other.m_appHangThresholdMillis), m_maxPersistedEvents(other.m_maxPersistedEvents),
       m_maxPersistedSessions(other.m_maxPersistedSessions), m_maxBreadcrumbs(other.m_maxBreadcrumbs),
-      m_endpoints(other.m_endpoints), m_persistUser(other.m_persistUser), m_user(other.m_user), m_onSend(other.m_onSend),
-      m_onSession(other.m_onSession), m_onBreadcrumb(other.m_onBreadcrumb), m_featureFlags(other.m_featureFlags),
-      m_metadata(std::make_shared<NightjarMetadata>(*other.m_metadata))
-{
-}
+      m_endpoints(other.m_endpoints), m_persistUser(other.m_persistUser), m_user(other.m_user),
+      m_onSend(other.m_onSend), m_onSession(other.m_onSession), m_onBreadcrumb(other.m_onBreadcrumb),
+      m_featureFlags(other.m_featureFlags), m_metadata(std::make_shared<NightjarMetadata>(*other.m_metadata))
+{}
 
 void NightjarConfiguration::setAppHangThresholdMillis(uint64_t value)
 {
     if (value < kMinimumAppHangThreshold) {
-        logInvalidValue(QStringLiteral("appHangThresholdMillis"), QStringLiteral("greater than or equal to 250"), value);
+        logInvalidValue(QStringLiteral("appHangThresholdMillis"), QStringLiteral("greater than or equal to 250"),
+                        value);
         return;
     }
     m_appHangThresholdMillis = value;
@@ -117,7 +123,8 @@ void NightjarConfiguration::setMaxPersistedSessions(uint64_t value)
 void NightjarConfiguration::setMaxBreadcrumbs(uint64_t value)
 {
     if (value > kMaximumBreadcrumbs) {
-        logInvalidValue(QStringLiteral("maxBreadcrumbs"), QStringLiteral("an integer between 0-%1").arg(kMaximumBreadcrumbs), value);
+        logInvalidValue(QStringLiteral("maxBreadcrumbs"),
+                        QStringLiteral("an integer between 0-%1").arg(kMaximumBreadcrumbs), value);
         return;
     }
     m_maxBreadcrumbs = value;
@@ -149,7 +156,8 @@ void NightjarConfiguration::setUser(const std::optional<QString>& id, const std:
                                     const std::optional<QString>& name)
 {
     m_user = NightjarUser(id, name, email);
-    if (m_persistUser) NJSetPersistedUser(m_user);
+    if (m_persistUser)
+        NJSetPersistedUser(m_user);
 }
 
 template <typename Block>
@@ -187,9 +195,15 @@ NightjarConfiguration::CallbackHandle NightjarConfiguration::addOnBreadcrumbBloc
     return add(*m_onBreadcrumb, std::move(block));
 }
 
-void NightjarConfiguration::removeOnSendError(const CallbackHandle& handle) { remove(*m_onSend, handle, "removeOnSendError:"); }
+void NightjarConfiguration::removeOnSendError(const CallbackHandle& handle)
+{
+    remove(*m_onSend, handle, "removeOnSendError:");
+}
 
-void NightjarConfiguration::removeOnSession(const CallbackHandle& handle) { remove(*m_onSession, handle, "removeOnSession:"); }
+void NightjarConfiguration::removeOnSession(const CallbackHandle& handle)
+{
+    remove(*m_onSession, handle, "removeOnSession:");
+}
 
 void NightjarConfiguration::removeOnBreadcrumb(const CallbackHandle& handle)
 {
@@ -199,38 +213,45 @@ void NightjarConfiguration::removeOnBreadcrumb(const CallbackHandle& handle)
 std::vector<NightjarConfiguration::OnSendErrorBlock> NightjarConfiguration::onSendBlocks() const
 {
     std::vector<OnSendErrorBlock> blocks;
-    for (const auto& entry : m_onSend->entries) blocks.push_back(entry.second);
+    for (const auto& entry : m_onSend->entries)
+        blocks.push_back(entry.second);
     return blocks;
 }
 
 std::vector<NightjarConfiguration::OnSessionBlock> NightjarConfiguration::onSessionBlocks() const
 {
     std::vector<OnSessionBlock> blocks;
-    for (const auto& entry : m_onSession->entries) blocks.push_back(entry.second);
+    for (const auto& entry : m_onSession->entries)
+        blocks.push_back(entry.second);
     return blocks;
 }
 
 std::vector<NightjarConfiguration::OnBreadcrumbBlock> NightjarConfiguration::onBreadcrumbBlocks() const
 {
     std::vector<OnBreadcrumbBlock> blocks;
-    for (const auto& entry : m_onBreadcrumb->entries) blocks.push_back(entry.second);
+    for (const auto& entry : m_onBreadcrumb->entries)
+        blocks.push_back(entry.second);
     return blocks;
 }
 
 bool NightjarConfiguration::isValidApiKey(const std::optional<QString>& key)
 {
-    if (!key || key->size() != 32) return false;
+    if (!key || key->size() != 32)
+        return false;
     for (const QChar c : key->toUpper()) {
-        if (!QStringLiteral("0123456789ABCDEF").contains(c)) return false;
+        if (!QStringLiteral("0123456789ABCDEF").contains(c))
+            return false;
     }
     return true;
 }
 
 void NightjarConfiguration::validate() const
 {
-    if (!apiKey || apiKey->isEmpty()) throw std::invalid_argument("No Nightjar API key has been provided");
+    if (!apiKey || apiKey->isEmpty())
+        throw std::invalid_argument("No Nightjar API key has been provided");
     if (!isValidApiKey(apiKey)) {
-        njLog(NJLogLevel::Warn, QStringLiteral("Invalid apiKey: expected a 32-character hexademical string, got \"%1\"").arg(*apiKey));
+        njLog(NJLogLevel::Warn,
+              QStringLiteral("Invalid apiKey: expected a 32-character hexademical string, got \"%1\"").arg(*apiKey));
     }
 }
 
@@ -248,7 +269,8 @@ bool NightjarConfiguration::shouldDiscardErrorClass(const QString& errorClass) c
 {
     for (const NightjarClassMatcher& matcher : discardClasses) {
         if (const auto* text = std::get_if<QString>(&matcher)) {
-            if (*text == errorClass) return true;
+            if (*text == errorClass)
+                return true;
         } else if (std::get<QRegularExpression>(matcher).match(errorClass).hasMatch()) {
             return true;
         }
@@ -258,16 +280,25 @@ bool NightjarConfiguration::shouldDiscardErrorClass(const QString& errorClass) c
 
 bool NightjarConfiguration::shouldSendForReleaseStage() const
 {
-    return !enabledReleaseStages || enabledReleaseStages->isEmpty() || enabledReleaseStages->contains(releaseStage.value_or(QString()));
+    return !enabledReleaseStages || enabledReleaseStages->isEmpty() ||
+           enabledReleaseStages->contains(releaseStage.value_or(QString()));
 }
 
 bool NightjarConfiguration::shouldRecordBreadcrumbType(int type) const
 {
-    if (type == 0) return true;
-    if (type < 0 || type > 7 || enabledBreadcrumbTypes == 0) return false;
+    if (type == 0)
+        return true;
+    if (type < 0 || type > 7 || enabledBreadcrumbTypes == 0)
+        return false;
     // Type codes error 1, log 2, navigation 3, process 4, request 5, state 6, user 7.
-    const uint64_t bits[] = {0, EnabledBreadcrumbError, EnabledBreadcrumbLog, EnabledBreadcrumbNavigation, EnabledBreadcrumbProcess,
-                             EnabledBreadcrumbRequest, EnabledBreadcrumbState, EnabledBreadcrumbUser};
+    const uint64_t bits[] = {0,
+                             EnabledBreadcrumbError,
+                             EnabledBreadcrumbLog,
+                             EnabledBreadcrumbNavigation,
+                             EnabledBreadcrumbProcess,
+                             EnabledBreadcrumbRequest,
+                             EnabledBreadcrumbState,
+                             EnabledBreadcrumbUser};
     return (enabledBreadcrumbTypes & bits[type]) != 0;
 }
 
@@ -275,7 +306,8 @@ NightjarConfiguration NightjarConfiguration::loadConfig()
 {
     const QString path = qEnvironmentVariable("KESTRIN_CRASH_CONFIG");
     QFile file(path.isEmpty() ? QStringLiteral(":/bundle/nightjar.json") : path);
-    if (!file.open(QIODevice::ReadOnly)) return loadConfig(std::nullopt);
+    if (!file.open(QIODevice::ReadOnly))
+        return loadConfig(std::nullopt);
     return loadConfig(NJJSONDictionaryFromData(file.readAll()));
 }
 
@@ -283,25 +315,29 @@ NightjarConfiguration NightjarConfiguration::loadConfig(const std::optional<QVar
 {
     QVariantMap dictionary = source.value_or(QVariantMap());
     const QVariant key = take(dictionary, "apiKey");
-    if (key.isValid() && key.typeId() != QMetaType::QString) throw std::invalid_argument("Nightjar apiKey must be a string");
+    if (key.isValid() && key.typeId() != QMetaType::QString)
+        throw std::invalid_argument("Nightjar apiKey must be a string");
     NightjarConfiguration config(key.isValid() ? std::optional<QString>(key.toString()) : std::nullopt);
 
     auto boolean = [&dictionary](const char* name, bool& field) {
         const QVariant value = take(dictionary, name);
-        if (value.typeId() == QMetaType::Bool) field = value.toBool();
+        if (value.typeId() == QMetaType::Bool)
+            field = value.toBool();
     };
     boolean("attemptDeliveryOnCrash", config.attemptDeliveryOnCrash);
     boolean("autoDetectErrors", config.autoDetectErrors);
     boolean("autoTrackSessions", config.autoTrackSessions);
     const QVariant persist = take(dictionary, "persistUser");
-    if (persist.typeId() == QMetaType::Bool) config.setPersistUser(persist.toBool());
+    if (persist.typeId() == QMetaType::Bool)
+        config.setPersistUser(persist.toBool());
     boolean("sendLaunchCrashesSynchronously", config.sendLaunchCrashesSynchronously);
 
     const QVariant endpoints = take(dictionary, "endpoints");
     if (endpoints.typeId() == QMetaType::QVariantMap) {
         NightjarEndpointConfiguration stored = config.endpoints();
         const QVariantMap map = endpoints.toMap();
-        if (map.value(QStringLiteral("notify")).typeId() == QMetaType::QString) stored.notify = map.value(QStringLiteral("notify")).toString();
+        if (map.value(QStringLiteral("notify")).typeId() == QMetaType::QString)
+            stored.notify = map.value(QStringLiteral("notify")).toString();
         if (map.value(QStringLiteral("sessions")).typeId() == QMetaType::QString) {
             stored.sessions = map.value(QStringLiteral("sessions")).toString();
         }
@@ -310,7 +346,8 @@ NightjarConfiguration NightjarConfiguration::loadConfig(const std::optional<QVar
 
     auto number = [&dictionary](const char* name, const std::function<void(uint64_t)>& set) {
         const QVariant value = take(dictionary, name);
-        if (isNumber(value)) set(value.toULongLong());
+        if (isNumber(value))
+            set(value.toULongLong());
     };
     number("launchDurationMillis", [&config](uint64_t v) { config.launchDurationMillis = v; });
     number("maxBreadcrumbs", [&config](uint64_t v) { config.setMaxBreadcrumbs(v); });
@@ -321,32 +358,39 @@ NightjarConfiguration NightjarConfiguration::loadConfig(const std::optional<QVar
     const QVariant threads = take(dictionary, "sendThreads");
     if (threads.typeId() == QMetaType::QString) {
         const QString policy = threads.toString().toLower();
-        if (policy == QStringLiteral("unhandledonly")) config.sendThreads = 1;
-        if (policy == QStringLiteral("always")) config.sendThreads = 0;
-        if (policy == QStringLiteral("never")) config.sendThreads = 2;
+        if (policy == QStringLiteral("unhandledonly"))
+            config.sendThreads = 1;
+        if (policy == QStringLiteral("always"))
+            config.sendThreads = 0;
+        if (policy == QStringLiteral("never"))
+            config.sendThreads = 2;
     }
 
     auto text = [&dictionary](const char* name, std::optional<QString>& field) {
         const QVariant value = take(dictionary, name);
-        if (value.typeId() == QMetaType::QString) field = value.toString();
+        if (value.typeId() == QMetaType::QString)
+            field = value.toString();
     };
     text("appType", config.appType);
     text("appVersion", config.appVersion);
     text("bundleVersion", config.bundleVersion);
     text("releaseStage", config.releaseStage);
 
-    if (const auto list = stringList(take(dictionary, "discardClasses"))) config.discardClasses = matchers(*list);
+    if (const auto list = stringList(take(dictionary, "discardClasses")))
+        config.discardClasses = matchers(*list);
     if (const auto list = stringList(take(dictionary, "enabledReleaseStages"))) {
         config.enabledReleaseStages = QSet<QString>(list->begin(), list->end());
     }
-    if (const auto list = stringList(take(dictionary, "redactedKeys"))) config.redactedKeys = matchers(*list);
+    if (const auto list = stringList(take(dictionary, "redactedKeys")))
+        config.redactedKeys = matchers(*list);
 
     boolean("reportBackgroundAppHangs", config.reportBackgroundAppHangs);
     number("appHangThresholdMillis", [&config](uint64_t v) { config.setAppHangThresholdMillis(v); });
 
     if (!dictionary.isEmpty()) {
-        njLog(NJLogLevel::Warn, QStringLiteral("Ignoring unexpected Info.plist values: %1")
-                                    .arg(QString::fromUtf8(NJJSONDataFromObject(NJSanitizeDictionary(dictionary)).value_or("{}"))));
+        njLog(NJLogLevel::Warn,
+              QStringLiteral("Ignoring unexpected Info.plist values: %1")
+                  .arg(QString::fromUtf8(NJJSONDataFromObject(NJSanitizeDictionary(dictionary)).value_or("{}"))));
     }
     return config;
 }
@@ -354,18 +398,24 @@ NightjarConfiguration NightjarConfiguration::loadConfig(const std::optional<QVar
 QVariantMap NightjarConfiguration::dictionaryRepresentation() const
 {
     QVariantMap dictionary;
-    if (appType) dictionary.insert(QStringLiteral("appType"), *appType);
-    if (appVersion) dictionary.insert(QStringLiteral("appVersion"), *appVersion);
-    if (bundleVersion) dictionary.insert(QStringLiteral("bundleVersion"), *bundleVersion);
-    if (context) dictionary.insert(QStringLiteral("context"), *context);
+    if (appType)
+        dictionary.insert(QStringLiteral("appType"), *appType);
+    if (appVersion)
+        dictionary.insert(QStringLiteral("appVersion"), *appVersion);
+    if (bundleVersion)
+        dictionary.insert(QStringLiteral("bundleVersion"), *bundleVersion);
+    if (context)
+        dictionary.insert(QStringLiteral("context"), *context);
     if (enabledReleaseStages) {
         QStringList stages(enabledReleaseStages->begin(), enabledReleaseStages->end());
         stages.sort();
         QVariantList list;
-        for (const QString& stage : stages) list.append(stage);
+        for (const QString& stage : stages)
+            list.append(stage);
         dictionary.insert(QStringLiteral("enabledReleaseStages"), list);
     }
-    if (releaseStage) dictionary.insert(QStringLiteral("releaseStage"), *releaseStage);
+    if (releaseStage)
+        dictionary.insert(QStringLiteral("releaseStage"), *releaseStage);
     return dictionary;
 }
 
@@ -374,7 +424,8 @@ NightjarConfiguration NightjarConfiguration::fromDictionaryRepresentation(const 
     NightjarConfiguration config(std::nullopt);
     auto text = [&dictionary](const char* key) -> std::optional<QString> {
         const QVariant value = dictionary.value(QLatin1String(key));
-        if (value.typeId() != QMetaType::QString) return std::nullopt;
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
         return value.toString();
     };
     config.appType = text("appType");

@@ -24,7 +24,9 @@ class NightjarBreadcrumb;
 class NightjarEndpointConfiguration {
 public:
     NightjarEndpointConfiguration(); // the build's configured endpoints (empty in this repository)
-    NightjarEndpointConfiguration(QString notify, QString sessions) : notify(std::move(notify)), sessions(std::move(sessions)) {}
+    NightjarEndpointConfiguration(QString notify, QString sessions)
+        : notify(std::move(notify)), sessions(std::move(sessions))
+    {}
     QString notify;
     QString sessions;
 };
@@ -47,8 +49,14 @@ struct NightjarErrorTypes {
 
 // Breadcrumb type bits of enabledBreadcrumbTypes; manual breadcrumbs have none.
 enum NightjarEnabledBreadcrumbType : uint64_t {
-    EnabledBreadcrumbState = 2, EnabledBreadcrumbUser = 4, EnabledBreadcrumbLog = 8, EnabledBreadcrumbNavigation = 16,
-    EnabledBreadcrumbRequest = 32, EnabledBreadcrumbProcess = 64, EnabledBreadcrumbError = 128, EnabledBreadcrumbAll = 254,
+    EnabledBreadcrumbState = 2,
+    EnabledBreadcrumbUser = 4,
+    EnabledBreadcrumbLog = 8,
+    EnabledBreadcrumbNavigation = 16,
+    EnabledBreadcrumbRequest = 32,
+    EnabledBreadcrumbProcess = 64,
+    EnabledBreadcrumbError = 128,
+    EnabledBreadcrumbAll = 254,
 };
 
 // A discard rule: a class name, or a pattern matching anywhere in it.
@@ -112,7 +120,8 @@ public:
     bool persistUser() const { return m_persistUser; }
     void setPersistUser(bool persist);
     const NightjarUser& user() const { return m_user; }
-    void setUser(const std::optional<QString>& id, const std::optional<QString>& email, const std::optional<QString>& name);
+    void setUser(const std::optional<QString>& id, const std::optional<QString>& email,
+                 const std::optional<QString>& name);
 
     CallbackHandle addOnSendErrorBlock(OnSendErrorBlock block);
     CallbackHandle addOnSessionBlock(OnSessionBlock block);
@@ -163,7 +172,8 @@ private:
     // Shared by copies of the configuration.
     std::shared_ptr<CallbackList<OnSendErrorBlock>> m_onSend = std::make_shared<CallbackList<OnSendErrorBlock>>();
     std::shared_ptr<CallbackList<OnSessionBlock>> m_onSession = std::make_shared<CallbackList<OnSessionBlock>>();
-    std::shared_ptr<CallbackList<OnBreadcrumbBlock>> m_onBreadcrumb = std::make_shared<CallbackList<OnBreadcrumbBlock>>();
+    std::shared_ptr<CallbackList<OnBreadcrumbBlock>> m_onBreadcrumb =
+        std::make_shared<CallbackList<OnBreadcrumbBlock>>();
     std::shared_ptr<NJFeatureFlagStore> m_featureFlags = std::make_shared<NJFeatureFlagStore>();
     std::shared_ptr<NightjarMetadata> m_metadata = std::make_shared<NightjarMetadata>();
 };

@@ -11,14 +11,16 @@ namespace {
 
 std::optional<QString> text(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
 std::optional<qulonglong> number(const QVariant& value)
 {
     const int type = value.typeId();
-    if (type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int || type == QMetaType::Double) {
+    if (type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int ||
+        type == QMetaType::Double) {
         return value.toULongLong();
     }
     return std::nullopt;
@@ -28,7 +30,8 @@ QVariant path(const QVariantMap& map, const QString& dotted)
 {
     QVariant value = map;
     for (const QString& part : dotted.split(QLatin1Char('.'))) {
-        if (value.typeId() != QMetaType::QVariantMap) return {};
+        if (value.typeId() != QMetaType::QVariantMap)
+            return {};
         value = value.toMap().value(part);
     }
     return value;
@@ -36,7 +39,8 @@ QVariant path(const QVariantMap& map, const QString& dotted)
 
 void insertText(QVariantMap& json, const char* key, const std::optional<QString>& value)
 {
-    if (value) json.insert(QLatin1String(key), *value);
+    if (value)
+        json.insert(QLatin1String(key), *value);
 }
 
 } // namespace
@@ -44,14 +48,16 @@ void insertText(QVariantMap& json, const char* key, const std::optional<QString>
 std::optional<QString> NJDeviceManufacturer()
 {
     QFile vendor(QStringLiteral("/sys/devices/virtual/dmi/id/sys_vendor"));
-    if (!vendor.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!vendor.open(QIODevice::ReadOnly))
+        return std::nullopt;
     const QString name = QString::fromUtf8(vendor.readAll()).trimmed();
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
 void NightjarDevice::readFields(const QVariantMap& json)
 {
-    if (json.contains(QStringLiteral("jailbroken"))) jailbroken = json.value(QStringLiteral("jailbroken")).toBool();
+    if (json.contains(QStringLiteral("jailbroken")))
+        jailbroken = json.value(QStringLiteral("jailbroken")).toBool();
     id = text(json.value(QStringLiteral("id")));
     locale = text(json.value(QStringLiteral("locale")));
     manufacturer = text(json.value(QStringLiteral("manufacturer")));
@@ -68,14 +74,16 @@ void NightjarDevice::readFields(const QVariantMap& json)
 NightjarDevice NightjarDevice::deserializeFromJson(const std::optional<QVariantMap>& json)
 {
     NightjarDevice device;
-    if (json) device.readFields(*json);
+    if (json)
+        device.readFields(*json);
     return device;
 }
 
 void NightjarDevice::populateFields(NightjarDevice& device, const QVariantMap& report)
 {
     const QVariantMap system = report.value(QStringLiteral("system")).toMap();
-    if (system.contains(QStringLiteral("jailbroken"))) device.jailbroken = system.value(QStringLiteral("jailbroken")).toBool();
+    if (system.contains(QStringLiteral("jailbroken")))
+        device.jailbroken = system.value(QStringLiteral("jailbroken")).toBool();
     device.id = text(system.value(QStringLiteral("device_app_hash")));
     device.model = text(system.value(QStringLiteral("machine")));
     device.modelNumber = text(system.value(QStringLiteral("model")));
@@ -85,7 +93,8 @@ void NightjarDevice::populateFields(NightjarDevice& device, const QVariantMap& r
     device.locale = QLocale::system().name();
     device.manufacturer = NJDeviceManufacturer();
     QVariantMap runtime;
-    if (system.contains(QStringLiteral("os_version"))) runtime.insert(QStringLiteral("osBuild"), system.value(QStringLiteral("os_version")));
+    if (system.contains(QStringLiteral("os_version")))
+        runtime.insert(QStringLiteral("osBuild"), system.value(QStringLiteral("os_version")));
     if (system.contains(QStringLiteral("clang_version"))) {
         runtime.insert(QStringLiteral("clangVersion"), system.value(QStringLiteral("clang_version")));
     }
@@ -102,14 +111,16 @@ NightjarDevice NightjarDevice::deviceWithTalonReport(const QVariantMap& report)
 void NightjarDevice::appendRuntimeInfo(const QVariantMap& info)
 {
     QVariantMap merged = runtimeVersions.value_or(QVariantMap());
-    for (auto it = info.constBegin(); it != info.constEnd(); ++it) merged.insert(it.key(), it.value());
+    for (auto it = info.constBegin(); it != info.constEnd(); ++it)
+        merged.insert(it.key(), it.value());
     runtimeVersions = merged;
 }
 
 QVariantMap NightjarDevice::toDictionary() const
 {
     QVariantMap json;
-    if (jailbroken) json.insert(QStringLiteral("jailbroken"), *jailbroken);
+    if (jailbroken)
+        json.insert(QStringLiteral("jailbroken"), *jailbroken);
     insertText(json, "id", id);
     insertText(json, "locale", locale);
     insertText(json, "manufacturer", manufacturer);
@@ -117,8 +128,10 @@ QVariantMap NightjarDevice::toDictionary() const
     insertText(json, "modelNumber", modelNumber);
     insertText(json, "osName", osName);
     insertText(json, "osVersion", osVersion);
-    if (runtimeVersions) json.insert(QStringLiteral("runtimeVersions"), *runtimeVersions);
-    if (totalMemory) json.insert(QStringLiteral("totalMemory"), *totalMemory);
+    if (runtimeVersions)
+        json.insert(QStringLiteral("runtimeVersions"), *runtimeVersions);
+    if (totalMemory)
+        json.insert(QStringLiteral("totalMemory"), *totalMemory);
     return json;
 }
 
@@ -131,7 +144,8 @@ NightjarDeviceWithState NightjarDeviceWithState::deviceFromJson(const QVariantMa
     device.orientation = text(json.value(QStringLiteral("orientation")));
     if (const std::optional<QString> stamp = text(json.value(QStringLiteral("time")))) {
         const QDateTime parsed = NJ_RFC3339DateTool::dateFromString(*stamp);
-        if (parsed.isValid()) device.time = parsed;
+        if (parsed.isValid())
+            device.time = parsed;
     }
     return device;
 }
@@ -145,20 +159,26 @@ NightjarDeviceWithState NightjarDeviceWithState::deviceWithTalonReport(const QVa
     device.freeDisk = number(path(report, QStringLiteral("system.disk.free")));
     if (const std::optional<QString> stamp = text(path(report, QStringLiteral("report.timestamp")))) {
         const QDateTime parsed = NJ_RFC3339DateTool::dateFromString(*stamp);
-        if (parsed.isValid()) device.time = parsed;
+        if (parsed.isValid())
+            device.time = parsed;
     }
     const QVariant extra = path(report, QStringLiteral("user.state.device.extraRuntimeInfo"));
-    if (extra.typeId() == QMetaType::QVariantMap) device.appendRuntimeInfo(extra.toMap());
+    if (extra.typeId() == QMetaType::QVariantMap)
+        device.appendRuntimeInfo(extra.toMap());
     return device;
 }
 
 QVariantMap NightjarDeviceWithState::toDictionary() const
 {
     QVariantMap json = NightjarDevice::toDictionary();
-    if (freeDisk) json.insert(QStringLiteral("freeDisk"), *freeDisk);
-    if (freeMemory) json.insert(QStringLiteral("freeMemory"), *freeMemory);
-    if (orientation) json.insert(QStringLiteral("orientation"), *orientation);
-    if (time) json.insert(QStringLiteral("time"), NJ_RFC3339DateTool::stringFromDate(*time));
+    if (freeDisk)
+        json.insert(QStringLiteral("freeDisk"), *freeDisk);
+    if (freeMemory)
+        json.insert(QStringLiteral("freeMemory"), *freeMemory);
+    if (orientation)
+        json.insert(QStringLiteral("orientation"), *orientation);
+    if (time)
+        json.insert(QStringLiteral("time"), NJ_RFC3339DateTool::stringFromDate(*time));
     return json;
 }
 
@@ -166,9 +186,11 @@ QVariantMap NJDeviceMetadataFromSystemInfo(const QVariantMap& report)
 {
     QVariantMap metadata = path(report, QStringLiteral("user.state.deviceState")).toMap();
     const QVariant zone = path(report, QStringLiteral("system.time_zone"));
-    if (zone.isValid()) metadata.insert(QStringLiteral("timezone"), zone);
+    if (zone.isValid())
+        metadata.insert(QStringLiteral("timezone"), zone);
     const QVariant catalyst = path(report, QStringLiteral("system.iOSSupportVersion"));
-    if (catalyst.isValid()) metadata.insert(QStringLiteral("macCatalystiOSVersion"), catalyst);
+    if (catalyst.isValid())
+        metadata.insert(QStringLiteral("macCatalystiOSVersion"), catalyst);
     metadata.insert(QStringLiteral("simulator"), false);
     metadata.insert(QStringLiteral("wordSize"), 64);
     return metadata;
@@ -177,6 +199,7 @@ QVariantMap NJDeviceMetadataFromSystemInfo(const QVariantMap& report)
 QVariantMap NJDeviceMetadataFromRunContext(const NJRunContext& context)
 {
     QVariantMap metadata;
-    if (const std::optional<QString> name = NJThermalStateName(context.thermalState)) metadata.insert(QStringLiteral("thermalState"), *name);
+    if (const std::optional<QString> name = NJThermalStateName(context.thermalState))
+        metadata.insert(QStringLiteral("thermalState"), *name);
     return metadata;
 }

@@ -21,9 +21,11 @@ QVariantMap member(const QVariantMap& map, const char* key) { return map.value(Q
 const std::vector<QRegularExpression>& crashInfoPatterns()
 {
     static const std::vector<QRegularExpression> patterns = {
-        QRegularExpression(QStringLiteral("^(assertion failed|fatal error|precondition failed): ((.+): )?file .+, line \\d+\n$")),
+        QRegularExpression(
+            QStringLiteral("^(assertion failed|fatal error|precondition failed): ((.+): )?file .+, line \\d+\n$")),
         QRegularExpression(QStringLiteral("^(assertion failed|fatal error|precondition failed): ((.+))?\n$")),
-        QRegularExpression(QStringLiteral("^(Assertion failed|Fatal error|Precondition failed): ((.+): )?file .+, line \\d+\n$")),
+        QRegularExpression(
+            QStringLiteral("^(Assertion failed|Fatal error|Precondition failed): ((.+): )?file .+, line \\d+\n$")),
         QRegularExpression(QStringLiteral("^(Assertion failed|Fatal error|Precondition failed): ((.+))?\n$")),
         QRegularExpression(QStringLiteral("^.+:\\d+: (Assertion failed|Fatal error|Precondition failed)(: (.+))?\n$")),
     };
@@ -35,7 +37,8 @@ const std::vector<QRegularExpression>& crashInfoPatterns()
 QString NJParseErrorClass(const QVariantMap& error, const QString& type)
 {
     QString name;
-    if (type == QStringLiteral("cpp_exception") || type == QStringLiteral("signal") || type == QStringLiteral("nsexception")) {
+    if (type == QStringLiteral("cpp_exception") || type == QStringLiteral("signal") ||
+        type == QStringLiteral("nsexception")) {
         name = member(error, type.toUtf8().constData()).value(QStringLiteral("name")).toString();
     } else if (type == QStringLiteral("mach")) {
         name = member(error, "mach").value(QStringLiteral("exception_name")).toString();
@@ -45,29 +48,33 @@ QString NJParseErrorClass(const QVariantMap& error, const QString& type)
     return name.isEmpty() ? QStringLiteral("Exception") : name;
 }
 
-NightjarError::NightjarError(QString errorClassText, QString message, int errorType, std::vector<NightjarStackframe> frames)
+NightjarError::NightjarError(QString errorClassText, QString message, int errorType,
+                             std::vector<NightjarStackframe> frames)
     : errorClass(std::move(errorClassText)), errorMessage(std::move(message)), stacktrace(std::move(frames)),
       m_typeString(typeText(errorType))
-{
-}
+{}
 
 int NightjarError::type() const
 {
-    if (m_typeString == QStringLiteral("c")) return ErrorTypeC;
-    if (m_typeString == QStringLiteral("reactnativejs")) return ErrorTypeReactNativeJs;
+    if (m_typeString == QStringLiteral("c"))
+        return ErrorTypeC;
+    if (m_typeString == QStringLiteral("reactnativejs"))
+        return ErrorTypeReactNativeJs;
     return ErrorTypeCocoa;
 }
 
 void NightjarError::setType(int errorType) { m_typeString = typeText(errorType); }
 
-NightjarError NightjarError::initWithTalonReport(const QVariantMap& report, const std::vector<NightjarStackframe>& frames)
+NightjarError NightjarError::initWithTalonReport(const QVariantMap& report,
+                                                 const std::vector<NightjarStackframe>& frames)
 {
     const QVariantMap error = member(member(report, "crash"), "error");
     const QString type = error.value(QStringLiteral("type")).toString();
     const QVariant reason = error.value(QStringLiteral("reason"));
     QString message = reason.typeId() == QMetaType::QString ? reason.toString() : QString();
     if (type == QStringLiteral("mach") || reason.typeId() != QMetaType::QString) {
-        if (const std::optional<QString> diagnosis = NJ_TalonDoctor::diagnose(report)) message = *diagnosis;
+        if (const std::optional<QString> diagnosis = NJ_TalonDoctor::diagnose(report))
+            message = *diagnosis;
     }
     const bool outOfMemory = member(member(report, "user"), "state").value(QStringLiteral("didOOM")).toBool();
     return NightjarError(NJParseErrorClass(error, type), message, ErrorTypeCocoa,
@@ -80,7 +87,8 @@ NightjarError NightjarError::errorFromJson(const QVariantMap& json)
     const QVariant trace = json.value(QStringLiteral("stacktrace"));
     if (trace.typeId() == QMetaType::QVariantList) {
         for (const QVariant& frame : trace.toList()) {
-            if (frame.typeId() == QMetaType::QVariantMap) frames.push_back(NightjarStackframe::frameFromJson(frame.toMap()));
+            if (frame.typeId() == QMetaType::QVariantMap)
+                frames.push_back(NightjarStackframe::frameFromJson(frame.toMap()));
         }
     }
     auto text = [&json](const char* key) {
@@ -89,7 +97,8 @@ NightjarError NightjarError::errorFromJson(const QVariantMap& json)
     };
     NightjarError error(text("errorClass"), text("message"), ErrorTypeCocoa, std::move(frames));
     const QString type = text("type");
-    if (!type.isEmpty()) error.m_typeString = type;
+    if (!type.isEmpty())
+        error.m_typeString = type;
     return error;
 }
 
@@ -97,18 +106,23 @@ void NightjarError::updateWithCrashInfoMessage(const QString& crashInfoMessage)
 {
     for (const QRegularExpression& pattern : crashInfoPatterns()) {
         const QRegularExpressionMatch match = pattern.match(crashInfoMessage);
-        if (!match.hasMatch() || pattern.captureCount() != 3) continue;
-        if (match.hasCaptured(1)) errorClass = match.captured(1);
-        if (match.hasCaptured(3)) errorMessage = match.captured(3);
+        if (!match.hasMatch() || pattern.captureCount() != 3)
+            continue;
+        if (match.hasCaptured(1))
+            errorClass = match.captured(1);
+        if (match.hasCaptured(3))
+            errorMessage = match.captured(3);
         return;
     }
-    if (errorMessage.isEmpty()) errorMessage = crashInfoMessage;
+    if (errorMessage.isEmpty())
+        errorMessage = crashInfoMessage;
 }
 
 QVariantMap NightjarError::toDictionary() const
 {
     QVariantList frames;
-    for (const NightjarStackframe& frame : stacktrace) frames.append(frame.toDictionary());
+    for (const NightjarStackframe& frame : stacktrace)
+        frames.append(frame.toDictionary());
     return {{QStringLiteral("errorClass"), errorClass},
             {QStringLiteral("message"), errorMessage},
             {QStringLiteral("type"), m_typeString},

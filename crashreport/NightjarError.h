@@ -16,7 +16,8 @@ public:
 
     // From a crash report's "crash.error" with the crashed thread's frames (none when the report
     // says the process ran out of memory).
-    static NightjarError initWithTalonReport(const QVariantMap& report, const std::vector<NightjarStackframe>& stacktrace);
+    static NightjarError initWithTalonReport(const QVariantMap& report,
+                                             const std::vector<NightjarStackframe>& stacktrace);
     static NightjarError errorFromJson(const QVariantMap& json);
 
     // Class and message from an assertion's crash-information text; an otherwise empty message

@@ -10,8 +10,7 @@ class NightjarFeatureFlag {
 public:
     explicit NightjarFeatureFlag(QString name, std::optional<QString> variant = std::nullopt)
         : m_name(std::move(name)), m_variant(std::move(variant))
-    {
-    }
+    {}
 
     const QString& name() const { return m_name; }
     const std::optional<QString>& variant() const { return m_variant; }

@@ -2,13 +2,22 @@
 
 namespace {
 
-const char* const kReasonTexts[] = {"unhandledException",  "signal", "handledError", "handledException",
-                                    "userSpecifiedSeverity", "userCallbackSetSeverity", "unhandledPromiseRejection",
-                                    "log", "outOfMemory", "appHang", "thermalKill"};
+const char* const kReasonTexts[] = {"unhandledException",
+                                    "signal",
+                                    "handledError",
+                                    "handledException",
+                                    "userSpecifiedSeverity",
+                                    "userCallbackSetSeverity",
+                                    "unhandledPromiseRejection",
+                                    "log",
+                                    "outOfMemory",
+                                    "appHang",
+                                    "thermalKill"};
 
 std::optional<QString> text(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
@@ -25,8 +34,10 @@ QString NJFormatSeverity(unsigned severity)
 
 unsigned NJParseSeverity(const std::optional<QString>& value)
 {
-    if (value == QStringLiteral("info")) return SeverityInfo;
-    if (value == QStringLiteral("warning")) return SeverityWarning;
+    if (value == QStringLiteral("info"))
+        return SeverityInfo;
+    if (value == QStringLiteral("warning"))
+        return SeverityWarning;
     return SeverityError;
 }
 
@@ -35,9 +46,12 @@ NightjarHandledState::NightjarHandledState(unsigned reason, unsigned severity, b
     : unhandled(isUnhandled), unhandledOverridden(overridden), severityReasonType(reason), originalSeverity(severity),
       currentSeverity(severity)
 {
-    if (reason == Signal) attrKey = QStringLiteral("signalType");
-    if (reason == LogMessage) attrKey = QStringLiteral("level");
-    if (attrKey) attrValue = value;
+    if (reason == Signal)
+        attrKey = QStringLiteral("signalType");
+    if (reason == LogMessage)
+        attrKey = QStringLiteral("level");
+    if (attrKey)
+        attrValue = value;
 }
 
 NightjarHandledState NightjarHandledState::handledStateWithSeverityReason(unsigned reason, unsigned severity,
@@ -45,16 +59,17 @@ NightjarHandledState NightjarHandledState::handledStateWithSeverityReason(unsign
 {
     bool isUnhandled = false;
     switch (reason) {
-    case UnhandledException: case Signal: case UnhandledPromiseRejection: case OutOfMemory: case ThermalKill:
+    case UnhandledException:
+    case Signal:
+    case UnhandledPromiseRejection:
+    case OutOfMemory:
+    case ThermalKill:
         isUnhandled = true;
         severity = SeverityError;
         break;
-    case HandledError: case HandledException:
-        severity = SeverityWarning;
-        break;
-    case AppHang:
-        severity = SeverityError;
-        break;
+    case HandledError:
+    case HandledException: severity = SeverityWarning; break;
+    case AppHang: severity = SeverityError; break;
     default: // the caller's severity: 4, 5, 7 and anything above 10
         break;
     }
@@ -68,10 +83,13 @@ QString NightjarHandledState::stringFromSeverityReason(unsigned reason)
 
 unsigned NightjarHandledState::severityReasonFromString(const std::optional<QString>& value)
 {
-    if (!value) return UnhandledException;
-    for (unsigned reason : {UnhandledException, Signal, LogMessage, HandledError, HandledException, UserSpecifiedSeverity,
-                            UserCallbackSetSeverity, UnhandledPromiseRejection, OutOfMemory, ThermalKill, AppHang}) {
-        if (*value == QLatin1String(kReasonTexts[reason])) return reason;
+    if (!value)
+        return UnhandledException;
+    for (unsigned reason :
+         {UnhandledException, Signal, LogMessage, HandledError, HandledException, UserSpecifiedSeverity,
+          UserCallbackSetSeverity, UnhandledPromiseRejection, OutOfMemory, ThermalKill, AppHang}) {
+        if (*value == QLatin1String(kReasonTexts[reason]))
+            return reason;
     }
     return UnhandledException;
 }
@@ -84,8 +102,10 @@ unsigned NightjarHandledState::calculateSeverityReasonType() const
 QVariantMap NightjarHandledState::severityReasonJson() const
 {
     QVariantMap json{{QStringLiteral("type"), stringFromSeverityReason(calculateSeverityReasonType())}};
-    if (unhandledOverridden) json.insert(QStringLiteral("unhandledOverridden"), true);
-    if (attrKey && attrValue) json.insert(QStringLiteral("attributes"), QVariantMap{{*attrKey, *attrValue}});
+    if (unhandledOverridden)
+        json.insert(QStringLiteral("unhandledOverridden"), true);
+    if (attrKey && attrValue)
+        json.insert(QStringLiteral("attributes"), QVariantMap{{*attrKey, *attrValue}});
     return json;
 }
 
@@ -106,9 +126,12 @@ QVariantMap NightjarHandledState::toJson() const
                      {QStringLiteral("severityReasonType"), stringFromSeverityReason(severityReasonType)},
                      {QStringLiteral("originalSeverity"), NJFormatSeverity(originalSeverity)},
                      {QStringLiteral("currentSeverity"), NJFormatSeverity(currentSeverity)}};
-    if (unhandledOverridden) json.insert(QStringLiteral("unhandledOverridden"), true);
-    if (attrKey) json.insert(QStringLiteral("attrKey"), *attrKey);
-    if (attrValue) json.insert(QStringLiteral("attrValue"), *attrValue);
+    if (unhandledOverridden)
+        json.insert(QStringLiteral("unhandledOverridden"), true);
+    if (attrKey)
+        json.insert(QStringLiteral("attrKey"), *attrKey);
+    if (attrValue)
+        json.insert(QStringLiteral("attrValue"), *attrValue);
     return json;
 }
 

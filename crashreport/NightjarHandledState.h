@@ -22,7 +22,7 @@ enum NightjarSeverityReason : unsigned {
     ThermalKill = 10,
 };
 
-QString NJFormatSeverity(unsigned severity);           // "warning", "info", else "error"
+QString NJFormatSeverity(unsigned severity);                  // "warning", "info", else "error"
 unsigned NJParseSeverity(const std::optional<QString>& text); // 2 "info", 1 "warning", else 0
 
 // How grave an event is and why.

@@ -1,13 +1,13 @@
 #include "crashreport/NightjarMetadata.h"
 
+#include "base/QtStrings.h"
+#include "base/ReplacementFile.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJJSONValues.h"
 #include "crashreport/NJPayloadHelpers.h"
+#include "crashreport/NJPosixError.h"
 #include "crashreport/NJSerialQueue.h"
 #include "crashreport/NightjarLog.h"
-#include "base/QtStrings.h"
-#include "base/ReplacementFile.h"
-#include "crashreport/NJPosixError.h"
 
 #include <cstdlib>
 
@@ -39,7 +39,8 @@ QVariantMap NightjarMetadata::toDictionary() const
 
 void NightjarMetadata::addMetadata(const QVariant& value, const QString& key, const QString& section)
 {
-    if (key.isEmpty()) return;
+    if (key.isEmpty())
+        return;
     addMetadata(QVariantMap{{key, value.isValid() ? value : njJSONNull()}}, section);
 }
 
@@ -55,13 +56,15 @@ void NightjarMetadata::addMetadata(const QVariantMap& dictionary, const QString&
         }
         const QVariant safe = NJSanitizeObject(it.value());
         if (!safe.isValid()) {
-            njLog(NJLogLevel::Error, QStringLiteral("Failed to add metadata: %1 is not JSON serializable.")
-                                         .arg(QString::fromLatin1(it.value().typeName() ? it.value().typeName() : "nil")));
+            njLog(NJLogLevel::Error,
+                  QStringLiteral("Failed to add metadata: %1 is not JSON serializable.")
+                      .arg(QString::fromLatin1(it.value().typeName() ? it.value().typeName() : "nil")));
             continue;
         }
         updated.insert(it.key(), safe);
     }
-    if (updated == old) return;
+    if (updated == old)
+        return;
     if (updated.isEmpty()) {
         m_dictionary.remove(section);
     } else {
@@ -73,7 +76,8 @@ void NightjarMetadata::addMetadata(const QVariantMap& dictionary, const QString&
 std::optional<QVariantMap> NightjarMetadata::getMetadataFromSection(const QString& section) const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_dictionary.contains(section)) return std::nullopt;
+    if (!m_dictionary.contains(section))
+        return std::nullopt;
     return m_dictionary.value(section).toMap();
 }
 
@@ -82,7 +86,8 @@ QVariant NightjarMetadata::getMetadataFromSection(const QString& section, const 
     std::lock_guard lock(m_mutex);
     QVariant value = m_dictionary;
     for (const QString& part : (section + QLatin1Char('.') + key).split(QLatin1Char('.'))) {
-        if (value.typeId() != QMetaType::QVariantMap) return {};
+        if (value.typeId() != QMetaType::QVariantMap)
+            return {};
         value = value.toMap().value(part);
     }
     return value;
@@ -111,7 +116,8 @@ void NightjarMetadata::setStorageBuffer(char** buffer, const QString& file)
     std::lock_guard lock(m_mutex);
     m_buffer = buffer;
     m_file = file.isEmpty() ? nullptr : std::make_shared<FileMirror>();
-    if (m_file) m_file->path = file;
+    if (m_file)
+        m_file->path = file;
     serialize();
 }
 
@@ -125,10 +131,12 @@ void NightjarMetadata::setObserver(std::function<void(const NightjarMetadata&)> 
 // the observer runs after the lock is released.
 void NightjarMetadata::changed(std::unique_lock<std::recursive_mutex>& lock)
 {
-    if (m_buffer || m_file) serialize();
+    if (m_buffer || m_file)
+        serialize();
     const auto observer = m_observer;
     lock.unlock();
-    if (observer) observer(*this);
+    if (observer)
+        observer(*this);
 }
 
 void NightjarMetadata::serialize()
@@ -136,7 +144,9 @@ void NightjarMetadata::serialize()
     NJError error;
     const std::optional<QByteArray> data = NJJSONDataFromObject(m_dictionary, &error);
     if (!data) {
-        njLog(NJLogLevel::Error, QStringLiteral("-[NightjarMetadata serialize]: %1").arg(error ? error->localizedDescription() : QString()));
+        njLog(
+            NJLogLevel::Error,
+            QStringLiteral("-[NightjarMetadata serialize]: %1").arg(error ? error->localizedDescription() : QString()));
         return;
     }
     if (m_buffer) {
@@ -146,7 +156,8 @@ void NightjarMetadata::serialize()
             free(old);
         }
     }
-    if (m_file) writeToFile(*data);
+    if (m_file)
+        writeToFile(*data);
 }
 
 // Writes coalesce: the queue writes the latest pending data and skips what was replaced.
@@ -163,13 +174,15 @@ void NightjarMetadata::writeToFile(const QByteArray& data)
             std::lock_guard lock(mirror->mutex);
             toWrite = mirror->pending;
         }
-        if (!toWrite) return;
+        if (!toWrite)
+            return;
         ReplacementFile file(wideCString(mirror->path).c_str());
         if (!file.write(toWrite->constData(), size_t(toWrite->size())) || !file.replaceTarget()) {
             njLog(NJLogLevel::Error, QStringLiteral("-[NightjarMetadata writeData:toFile:]_block_invoke: %1")
                                          .arg(njPosixError(file.lastError()).localizedDescription()));
         }
         std::lock_guard lock(mirror->mutex);
-        if (mirror->pending == toWrite) mirror->pending.reset();
+        if (mirror->pending == toWrite)
+            mirror->pending.reset();
     });
 }

@@ -32,18 +32,16 @@ uint64_t count(const QVariant& value) { return value.isValid() ? value.toULongLo
 
 } // namespace
 
-NightjarSession::NightjarSession(QString sessionId, QDateTime start, NightjarUser sessionUser, NightjarAppWithState sessionApp,
-                                 NightjarDeviceWithState sessionDevice)
-    : id(std::move(sessionId)), startedAt(std::move(start)), app(std::move(sessionApp)), device(std::move(sessionDevice)),
-      user(std::move(sessionUser))
-{
-}
+NightjarSession::NightjarSession(QString sessionId, QDateTime start, NightjarUser sessionUser,
+                                 NightjarAppWithState sessionApp, NightjarDeviceWithState sessionDevice)
+    : id(std::move(sessionId)), startedAt(std::move(start)), app(std::move(sessionApp)),
+      device(std::move(sessionDevice)), user(std::move(sessionUser))
+{}
 
 NightjarSession::NightjarSession(const NightjarSession& other)
     : id(other.id), startedAt(other.startedAt), app(other.app), device(other.device), user(other.user),
       handledCount(other.handledCount), unhandledCount(other.unhandledCount)
-{
-}
+{}
 
 NightjarSession& NightjarSession::operator=(const NightjarSession& other)
 {
@@ -73,8 +71,10 @@ std::optional<NightjarSession> NightjarSession::fromJson(const QVariantMap& json
 {
     const QVariant id = json.value(QStringLiteral("id"));
     const QDateTime start = NJ_RFC3339DateTool::dateFromString(json.value(QStringLiteral("startedAt")).toString());
-    if (id.typeId() != QMetaType::QString || !start.isValid()) return std::nullopt;
-    NightjarSession session(id.toString(), start, NightjarUser::initWithDictionary(json.value(QStringLiteral("user")).toMap()),
+    if (id.typeId() != QMetaType::QString || !start.isValid())
+        return std::nullopt;
+    NightjarSession session(id.toString(), start,
+                            NightjarUser::initWithDictionary(json.value(QStringLiteral("user")).toMap()),
                             NightjarAppWithState::appFromJson(json.value(QStringLiteral("app")).toMap()),
                             NightjarDeviceWithState::deviceFromJson(json.value(QStringLiteral("device")).toMap()));
     session.handledCount = count(json.value(QStringLiteral("handledCount")));
@@ -99,11 +99,13 @@ QVariantMap NJSessionToEventJson(const NightjarSession& session)
 std::optional<NightjarSession> NJSessionFromEventJson(const QVariant& json, const NightjarAppWithState& app,
                                                       const NightjarDeviceWithState& device, const NightjarUser& user)
 {
-    if (json.typeId() != QMetaType::QVariantMap) return std::nullopt;
+    if (json.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
     const QVariantMap map = json.toMap();
     const QVariant id = map.value(QStringLiteral("id"));
     const QDateTime start = NJ_RFC3339DateTool::dateFromString(map.value(QStringLiteral("startedAt")).toString());
-    if (id.typeId() != QMetaType::QString || !start.isValid()) return std::nullopt;
+    if (id.typeId() != QMetaType::QString || !start.isValid())
+        return std::nullopt;
     NightjarSession session(id.toString(), start, user, app, device);
     const QVariantMap events = map.value(QStringLiteral("events")).toMap();
     session.handledCount = count(events.value(QStringLiteral("handled")));
@@ -114,7 +116,8 @@ std::optional<NightjarSession> NJSessionFromEventJson(const QVariant& json, cons
 void NJSessionUpdateRunContext(const std::optional<NightjarSession>& session)
 {
     NJRunContext* context = nj_runContext;
-    if (!context) return;
+    if (!context)
+        return;
     if (session) {
         // Ids are 36-character UUID texts; the field holds 36 bytes and the terminator.
         const QByteArray id = session->id.toUtf8().left(sizeof context->sessionId - 1);
@@ -130,11 +133,12 @@ void NJSessionUpdateRunContext(const std::optional<NightjarSession>& session)
     NJRunContextUpdateTimestamp();
 }
 
-std::optional<NightjarSession> NJSessionFromRunContext(const NightjarAppWithState& app, const NightjarDeviceWithState& device,
-                                                       const NightjarUser& user)
+std::optional<NightjarSession> NJSessionFromRunContext(const NightjarAppWithState& app,
+                                                       const NightjarDeviceWithState& device, const NightjarUser& user)
 {
     const NJRunContext* last = nj_lastRunContext;
-    if (!last || last->sessionId[0] == '\0' || !(last->sessionStartTime > 0)) return std::nullopt;
+    if (!last || last->sessionId[0] == '\0' || !(last->sessionStartTime > 0))
+        return std::nullopt;
     const QString id = QString::fromUtf8(last->sessionId, int(strnlen(last->sessionId, sizeof last->sessionId)));
     NightjarSession session(id, dateFromReference(last->sessionStartTime), user, app, device);
     session.handledCount = last->handledCount;
@@ -150,12 +154,14 @@ std::optional<NightjarSession> NJSessionFromCrashReport(const QVariantMap& repor
     const QVariant start = section.value(QStringLiteral("startedAt"));
     QDateTime startedAt;
     const int type = start.typeId();
-    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Int) {
+    if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::ULongLong ||
+        type == QMetaType::Int) {
         startedAt = dateFromReference(start.toDouble());
     } else if (type == QMetaType::QString) {
         startedAt = NJ_RFC3339DateTool::dateFromString(start.toString());
     }
-    if (id.typeId() != QMetaType::QString || !startedAt.isValid()) return std::nullopt;
+    if (id.typeId() != QMetaType::QString || !startedAt.isValid())
+        return std::nullopt;
     NightjarSession session(id.toString(), startedAt, user, app, device);
     session.handledCount = count(section.value(QStringLiteral("handledCount")));
     session.unhandledCount = count(section.value(QStringLiteral("unhandledCount")));

@@ -14,7 +14,8 @@
 // One period of use of the application with its counts of handled and unhandled events.
 class NightjarSession {
 public:
-    NightjarSession(QString id, QDateTime startedAt, NightjarUser user, NightjarAppWithState app, NightjarDeviceWithState device);
+    NightjarSession(QString id, QDateTime startedAt, NightjarUser user, NightjarAppWithState app,
+                    NightjarDeviceWithState device);
     // A copy is never stopped.
     NightjarSession(const NightjarSession& other);
     NightjarSession& operator=(const NightjarSession& other);
@@ -23,7 +24,8 @@ public:
     QVariantMap toJson() const;
     // Nothing without an id and a readable start.
     static std::optional<NightjarSession> fromJson(const QVariantMap& json);
-    void setUser(const std::optional<QString>& id, const std::optional<QString>& email, const std::optional<QString>& name);
+    void setUser(const std::optional<QString>& id, const std::optional<QString>& email,
+                 const std::optional<QString>& name);
 
     QString id;
     QDateTime startedAt;
@@ -42,8 +44,9 @@ std::optional<NightjarSession> NJSessionFromEventJson(const QVariant& json, cons
 // The session in the run-context record (none clears it), then the record's update time.
 void NJSessionUpdateRunContext(const std::optional<NightjarSession>& session);
 // The previous launch's session from its run-context record.
-std::optional<NightjarSession> NJSessionFromRunContext(const NightjarAppWithState& app, const NightjarDeviceWithState& device,
-                                                       const NightjarUser& user);
+std::optional<NightjarSession> NJSessionFromRunContext(const NightjarAppWithState& app,
+                                                       const NightjarDeviceWithState& device, const NightjarUser& user);
 // The session of a crash report's user section.
 std::optional<NightjarSession> NJSessionFromCrashReport(const QVariantMap& report, const NightjarAppWithState& app,
-                                                        const NightjarDeviceWithState& device, const NightjarUser& user);
+                                                        const NightjarDeviceWithState& device,
+                                                        const NightjarUser& user);

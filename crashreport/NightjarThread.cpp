@@ -15,7 +15,8 @@ std::mutex gSuspensionMutex;
 std::optional<QString> stringIn(const QVariantMap& json, const char* key)
 {
     const QVariant value = json.value(QLatin1String(key));
-    if (!value.isValid() || value.typeId() == QMetaType::Nullptr) return std::nullopt;
+    if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
+        return std::nullopt;
     return value.toString();
 }
 
@@ -27,12 +28,15 @@ struct WalkedStack {
 std::optional<QString> nameOf(talon::ThreadId thread)
 {
     char name[64];
-    if (talon::threadName(thread, name, sizeof name) && name[0]) return QString::fromUtf8(name);
-    if (talon::threadQueueName(thread, name, sizeof name) && name[0]) return QString::fromUtf8(name);
+    if (talon::threadName(thread, name, sizeof name) && name[0])
+        return QString::fromUtf8(name);
+    if (talon::threadQueueName(thread, name, sizeof name) && name[0])
+        return QString::fromUtf8(name);
     return std::nullopt;
 }
 
-NightjarThread liveThread(talon::ThreadId thread, int index, bool reporting, const uintptr_t* addresses, int count, int runState)
+NightjarThread liveThread(talon::ThreadId thread, int index, bool reporting, const uintptr_t* addresses, int count,
+                          int runState)
 {
     return NightjarThread(QString::number(index), nameOf(thread), reporting, 0, NightjarThread::runStateName(runState),
                           NightjarStackframe::stackframesWithAddresses(addresses, count));
@@ -42,7 +46,8 @@ std::vector<uintptr_t> callerAddresses(const QVariantList& addresses)
 {
     std::vector<uintptr_t> plain;
     for (const QVariant& address : addresses) {
-        if (plain.size() == size_t(NightjarThread::kMaximumLiveFrames)) break;
+        if (plain.size() == size_t(NightjarThread::kMaximumLiveFrames))
+            break;
         plain.push_back(uintptr_t(address.toULongLong()));
     }
     return plain;
@@ -50,7 +55,8 @@ std::vector<uintptr_t> callerAddresses(const QVariantList& addresses)
 
 QVariantMap withProgramCounterMarked(const QVariantMap& thread)
 {
-    if (!thread.value(QStringLiteral("crashed")).toBool()) return thread;
+    if (!thread.value(QStringLiteral("crashed")).toBool())
+        return thread;
     const QVariantMap basic = thread.value(QStringLiteral("registers")).toMap().value(QStringLiteral("basic")).toMap();
 #if defined(__aarch64__)
     const QVariant pc = basic.value(QStringLiteral("pc"));
@@ -64,8 +70,10 @@ QVariantMap withProgramCounterMarked(const QVariantMap& thread)
     for (QVariant& entry : contents) {
         QVariantMap frame = entry.toMap();
         const QVariant address = frame.value(QStringLiteral("instruction_addr"));
-        if (pc.isValid() && address.toULongLong() == pc.toULongLong()) frame.insert(QStringLiteral("isPC"), true);
-        if (lr.isValid() && address.toULongLong() == lr.toULongLong()) frame.insert(QStringLiteral("isLR"), true);
+        if (pc.isValid() && address.toULongLong() == pc.toULongLong())
+            frame.insert(QStringLiteral("isPC"), true);
+        if (lr.isValid() && address.toULongLong() == lr.toULongLong())
+            frame.insert(QStringLiteral("isLR"), true);
         entry = frame;
     }
     backtrace.insert(QStringLiteral("contents"), contents);
@@ -76,14 +84,19 @@ QVariantMap withProgramCounterMarked(const QVariantMap& thread)
 
 } // namespace
 
-QString NJSerializeThreadType(unsigned type) { return type == 0 ? QStringLiteral("cocoa") : QStringLiteral("reactnativejs"); }
+QString NJSerializeThreadType(unsigned type)
+{
+    return type == 0 ? QStringLiteral("cocoa") : QStringLiteral("reactnativejs");
+}
 
 NightjarStacktrace NightjarStacktrace::stacktraceFromJson(const std::optional<QVariantList>& json)
 {
     NightjarStacktrace stacktrace;
-    if (!json) return stacktrace;
+    if (!json)
+        return stacktrace;
     for (const QVariant& element : *json) {
-        if (element.typeId() == QMetaType::QVariantMap) stacktrace.trace.push_back(NightjarStackframe::frameFromJson(element.toMap()));
+        if (element.typeId() == QMetaType::QVariantMap)
+            stacktrace.trace.push_back(NightjarStackframe::frameFromJson(element.toMap()));
     }
     return stacktrace;
 }
@@ -92,18 +105,19 @@ NightjarStacktrace NightjarStacktrace::initWithTrace(const QVariantList& entries
 {
     NightjarStacktrace stacktrace;
     for (const QVariant& entry : entries) {
-        if (stacktrace.trace.size() >= kMaximumReportFrames) break;
-        if (auto frame = NightjarStackframe::frameFromTalonFrame(entry.toMap(), images)) stacktrace.trace.push_back(*frame);
+        if (stacktrace.trace.size() >= kMaximumReportFrames)
+            break;
+        if (auto frame = NightjarStackframe::frameFromTalonFrame(entry.toMap(), images))
+            stacktrace.trace.push_back(*frame);
     }
     return stacktrace;
 }
 
 NightjarThread::NightjarThread(QString threadId, std::optional<QString> threadName, bool reporting, unsigned threadType,
                                std::optional<QString> threadState, std::vector<NightjarStackframe> frames)
-    : id(std::move(threadId)), name(std::move(threadName)), state(std::move(threadState)), stacktrace(std::move(frames)),
-      type(threadType), m_errorReportingThread(reporting)
-{
-}
+    : id(std::move(threadId)), name(std::move(threadName)), state(std::move(threadState)),
+      stacktrace(std::move(frames)), type(threadType), m_errorReportingThread(reporting)
+{}
 
 std::optional<QString> NightjarThread::runStateName(int runState)
 {
@@ -121,19 +135,23 @@ QVariantMap NightjarThread::toJson() const
 {
     QVariantMap json;
     json.insert(QStringLiteral("id"), id);
-    if (name) json.insert(QStringLiteral("name"), *name);
+    if (name)
+        json.insert(QStringLiteral("name"), *name);
     json.insert(QStringLiteral("errorReportingThread"), m_errorReportingThread);
     json.insert(QStringLiteral("type"), NJSerializeThreadType(type));
-    if (state) json.insert(QStringLiteral("state"), *state);
+    if (state)
+        json.insert(QStringLiteral("state"), *state);
     QVariantList frames;
-    for (const NightjarStackframe& frame : stacktrace) frames.append(frame.toDictionary());
+    for (const NightjarStackframe& frame : stacktrace)
+        frames.append(frame.toDictionary());
     json.insert(QStringLiteral("stacktrace"), frames);
     return json;
 }
 
 std::optional<NightjarThread> NightjarThread::threadFromJson(const std::optional<QVariantMap>& json)
 {
-    if (!json) return std::nullopt;
+    if (!json)
+        return std::nullopt;
     const QVariant frames = json->value(QStringLiteral("stacktrace"));
     const std::optional<QVariantList> list =
         frames.typeId() == QMetaType::QVariantList ? std::optional<QVariantList>(frames.toList()) : std::nullopt;
@@ -146,7 +164,8 @@ std::optional<NightjarThread> NightjarThread::threadFromJson(const std::optional
 QVariantList NightjarThread::serializeThreads(const std::vector<NightjarThread>& threads)
 {
     QVariantList json;
-    for (const NightjarThread& thread : threads) json.append(thread.toJson());
+    for (const NightjarThread& thread : threads)
+        json.append(thread.toJson());
     return json;
 }
 
@@ -155,10 +174,11 @@ std::vector<NightjarThread> NightjarThread::threadsFromArray(const QVariantList&
     std::vector<NightjarThread> result;
     for (const QVariant& entry : threads) {
         const QVariantMap thread = withProgramCounterMarked(entry.toMap());
-        const QVariantList contents = thread.value(QStringLiteral("backtrace")).toMap().value(QStringLiteral("contents")).toList();
-        NightjarThread record(QString::number(thread.value(QStringLiteral("index")).toLongLong()), stringIn(thread, "name"),
-                              thread.value(QStringLiteral("crashed")).toBool(), 0, stringIn(thread, "state"),
-                              NightjarStacktrace::initWithTrace(contents, images).trace);
+        const QVariantList contents =
+            thread.value(QStringLiteral("backtrace")).toMap().value(QStringLiteral("contents")).toList();
+        NightjarThread record(QString::number(thread.value(QStringLiteral("index")).toLongLong()),
+                              stringIn(thread, "name"), thread.value(QStringLiteral("crashed")).toBool(), 0,
+                              stringIn(thread, "state"), NightjarStacktrace::initWithTrace(contents, images).trace);
         record.crashInfoMessage = stringIn(thread, "crash_info_message");
         result.push_back(std::move(record));
     }
@@ -174,15 +194,18 @@ std::vector<NightjarThread> NightjarThread::allThreads(bool all, const QVariantL
     if (!all) {
         int index = 0;
         for (int i = 0; i < listed; ++i) {
-            if (threads[size_t(i)] == self) index = i;
+            if (threads[size_t(i)] == self)
+                index = i;
         }
         return {liveThread(self, index, true, caller.data(), int(caller.size()), talon::threadRunState(self))};
     }
-    if (listed <= 0) return {};
+    if (listed <= 0)
+        return {};
     threads.resize(size_t(listed));
     std::vector<int> runStates(threads.size());
     std::vector<WalkedStack> stacks(threads.size());
-    for (size_t i = 0; i < threads.size(); ++i) runStates[i] = talon::threadRunState(threads[i]);
+    for (size_t i = 0; i < threads.size(); ++i)
+        runStates[i] = talon::threadRunState(threads[i]);
     {
         std::lock_guard lock(gSuspensionMutex);
         talon::suspendThreads(threads.data(), int(threads.size()));
@@ -197,8 +220,9 @@ std::vector<NightjarThread> NightjarThread::allThreads(bool all, const QVariantL
     std::vector<NightjarThread> result;
     for (size_t i = 0; i < threads.size(); ++i) {
         const bool reporting = threads[i] == self;
-        result.push_back(reporting ? liveThread(self, int(i), true, caller.data(), int(caller.size()), runStates[i])
-                                   : liveThread(threads[i], int(i), false, stacks[i].addresses, stacks[i].count, runStates[i]));
+        result.push_back(
+            reporting ? liveThread(self, int(i), true, caller.data(), int(caller.size()), runStates[i])
+                      : liveThread(threads[i], int(i), false, stacks[i].addresses, stacks[i].count, runStates[i]));
     }
     return result;
 }
@@ -209,7 +233,8 @@ std::optional<NightjarThread> NightjarThread::mainThread()
     const int listed = talon::listThreads(threads, talon::kMaximumThreads);
     // The process's own id is its main thread, first in its task folder.
     const talon::ThreadId main = getpid();
-    if (listed <= 0 || main == talon::currentThread()) return std::nullopt;
+    if (listed <= 0 || main == talon::currentThread())
+        return std::nullopt;
     const int runState = talon::threadRunState(main);
     WalkedStack stack;
     {

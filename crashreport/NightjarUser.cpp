@@ -11,7 +11,8 @@ const QString kEmailKey = QStringLiteral("NightjarUserEmailAddress");
 
 std::optional<QString> text(const QVariant& value)
 {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
@@ -34,23 +35,28 @@ NightjarUser NightjarUser::initWithDictionary(const QVariantMap& json)
 
 std::optional<NightjarUser> NightjarUser::withDefaultId(const std::optional<NightjarUser>& user)
 {
-    if (!user || user->id()) return user;
+    if (!user || user->id())
+        return user;
     return NightjarUser(NJ_TalonSystemInfo::deviceAndAppHash(), user->name(), user->email());
 }
 
 QVariantMap NightjarUser::toJson() const
 {
     QVariantMap json;
-    if (m_id) json.insert(QStringLiteral("id"), *m_id);
-    if (m_email) json.insert(QStringLiteral("email"), *m_email);
-    if (m_name) json.insert(QStringLiteral("name"), *m_name);
+    if (m_id)
+        json.insert(QStringLiteral("id"), *m_id);
+    if (m_email)
+        json.insert(QStringLiteral("email"), *m_email);
+    if (m_name)
+        json.insert(QStringLiteral("name"), *m_name);
     return json;
 }
 
 NightjarUser NJGetPersistedUser()
 {
     const auto settings = cpplib::openUserDefaults();
-    return NightjarUser(text(settings->value(kIdKey)), text(settings->value(kNameKey)), text(settings->value(kEmailKey)));
+    return NightjarUser(text(settings->value(kIdKey)), text(settings->value(kNameKey)),
+                        text(settings->value(kEmailKey)));
 }
 
 void NJSetPersistedUser(const NightjarUser& user)

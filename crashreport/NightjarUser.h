@@ -11,8 +11,7 @@ public:
     NightjarUser() = default;
     NightjarUser(std::optional<QString> id, std::optional<QString> name, std::optional<QString> email)
         : m_id(std::move(id)), m_name(std::move(name)), m_email(std::move(email))
-    {
-    }
+    {}
     // Reads "id", "email" and "name" when they are texts.
     static NightjarUser initWithDictionary(const QVariantMap& json);
     // The user itself when it has an id; otherwise the same user with the device-and-app

@@ -41,7 +41,8 @@ FillgateServer* startedServer(ProcessServer& state)
     if (!state.server) {
         auto server = std::make_unique<FillgateServer>(state.options);
         // A server that failed is dropped, so the next call tries again.
-        if (!server->start()) return nullptr;
+        if (!server->start())
+            return nullptr;
         state.server = std::move(server);
     }
     return state.server.get();

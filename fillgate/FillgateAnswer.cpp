@@ -4,24 +4,28 @@
 #include "fillgate/LoginInfo.h"
 
 FillgateAnswer::FillgateAnswer(FillgateAnswer&& other) noexcept
-    : contentType(std::move(other.contentType)), cacheControl(std::move(other.cacheControl)), body(std::move(other.body))
+    : contentType(std::move(other.contentType)), cacheControl(std::move(other.cacheControl)),
+      body(std::move(other.body))
 {
     // A short body is copied, not moved: its old bytes stay in the other's buffer.
     wipeString(other.body);
 }
 
-FillgateAnswer::~FillgateAnswer()
-{
-    wipeString(body);
-}
+FillgateAnswer::~FillgateAnswer() { wipeString(body); }
 
 std::string FillgateAnswer::header() const
 {
     return "HTTP/1.1 200 OK\r\n"
-           "Content-Length: " + std::to_string(body.size()) + "\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) +
+           "\r\n"
            "Connection: close\r\n"
-           "Content-Type: " + contentType + "; charset=UTF-8\r\n"
-           "Cache-Control: " + cacheControl + "\r\n"
+           "Content-Type: " +
+           contentType +
+           "; charset=UTF-8\r\n"
+           "Cache-Control: " +
+           cacheControl +
+           "\r\n"
            "\r\n";
 }
 
@@ -32,13 +36,17 @@ std::string escapeForHtml(std::string_view text)
     std::string escaped;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '&') escaped += "&amp;";
-        else if (c == '<') escaped += "&lt;";
-        else if (c == '>') escaped += "&gt;";
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
         else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             escaped += "<br>";
             ++i;
-        } else escaped += c;
+        } else
+            escaped += c;
     }
     return escaped;
 }
@@ -46,10 +54,14 @@ std::string escapeForHtml(std::string_view text)
 // Length of the sequence a lead byte announces; 0 for a byte that cannot lead one.
 size_t sequenceLength(unsigned char lead)
 {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
     return 0;
 }
 

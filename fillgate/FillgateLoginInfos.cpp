@@ -7,8 +7,7 @@
 FillgateLoginInfos::FillgateLoginInfos(Clock clock, IdSource ids)
     : m_clock(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now)),
       m_ids(ids ? std::move(ids) : IdSource(&DBWallet::newUniqueIdThunk))
-{
-}
+{}
 
 uint64_t FillgateLoginInfos::addUrl(std::string_view url, std::string_view userName, std::string_view password)
 {
@@ -26,7 +25,8 @@ std::unique_ptr<LoginInfo> FillgateLoginInfos::take(uint64_t id)
     std::lock_guard lock(m_mutex);
     dropExpired();
     const auto found = m_dictionary.find(id);
-    if (found == m_dictionary.end()) return nullptr;
+    if (found == m_dictionary.end())
+        return nullptr;
     std::unique_ptr<LoginInfo> record = std::move(found->second);
     m_dictionary.erase(found);
     return record;

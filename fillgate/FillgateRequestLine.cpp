@@ -11,8 +11,10 @@ bool waitReadable(int socket, std::chrono::milliseconds wait)
     for (;;) {
         pollfd descriptor{socket, POLLIN, 0};
         const int ready = ::poll(&descriptor, 1, static_cast<int>(wait.count()));
-        if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
     }
 }
 
@@ -24,17 +26,21 @@ long readRequestLine(int socket, char (&buffer)[kRequestLineBufferSize], std::ch
     size_t position = 0;
     long received = 0;
     for (;;) {
-        if (!waitReadable(socket, wait)) return -1;
+        if (!waitReadable(socket, wait))
+            return -1;
         char byte = 0;
         const ssize_t n = ::recv(socket, &byte, 1, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
         if (byte == '\n') {
             buffer[position] = '\0';
             return received;
         }
         buffer[position] = byte == '\r' ? '\0' : byte;
         ++received;
-        if (position < last) ++position;
+        if (position < last)
+            ++position;
     }
 }

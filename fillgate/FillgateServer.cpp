@@ -20,8 +20,10 @@ void sendAll(int socket, const std::string& bytes)
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
         sent += size_t(n);
     }
 }
@@ -29,25 +31,25 @@ void sendAll(int socket, const std::string& bytes)
 } // namespace
 
 FillgateServer::FillgateServer(Options options)
-    : m_options(std::move(options)),
-      m_loginInfos(m_options.clock, m_options.ids),
+    : m_options(std::move(options)), m_loginInfos(m_options.clock, m_options.ids),
       m_responder(m_loginInfos, m_options.resourceRoot)
-{
-}
+{}
 
 FillgateServer::~FillgateServer()
 {
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        for (int socket : m_connections) ::shutdown(socket, SHUT_RDWR);
+        for (int socket : m_connections)
+            ::shutdown(socket, SHUT_RDWR);
     }
     m_changed.notify_all();
     if (m_listenThread.joinable()) {
         {
             // Wakes the blocked accept; the listening thread then closes the socket.
             std::lock_guard lock(m_mutex);
-            if (m_listenSocket >= 0) ::shutdown(m_listenSocket, SHUT_RDWR);
+            if (m_listenSocket >= 0)
+                ::shutdown(m_listenSocket, SHUT_RDWR);
         }
         m_listenThread.join();
     }
@@ -57,9 +59,11 @@ FillgateServer::~FillgateServer()
 
 bool FillgateServer::start()
 {
-    if (!m_responder.isValid() || m_listenThread.joinable()) return false;
+    if (!m_responder.isValid() || m_listenThread.joinable())
+        return false;
     m_listenSocket = bindFirstFreePort();
-    if (m_listenSocket < 0) return false;
+    if (m_listenSocket < 0)
+        return false;
     try {
         m_listenThread = std::thread(&FillgateServer::listenThread, this);
     } catch (const std::system_error&) {
@@ -75,7 +79,8 @@ int FillgateServer::bindFirstFreePort()
 {
     for (uint16_t port : m_options.ports) {
         const int listenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listenSocket < 0) continue;
+        if (listenSocket < 0)
+            continue;
         const int on = 1;
         ::setsockopt(listenSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         // Loopback only: a record must never be reachable from another host.
@@ -104,7 +109,8 @@ void FillgateServer::listenThread()
             continue;
         }
         // A signal or a peer that gave up before the accept is no failure of the listener.
-        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
         break;
     }
     std::lock_guard lock(m_mutex);

@@ -31,21 +31,32 @@ constexpr const char* kWarpedPunctuation = "-_=.,>";
 // By code, 1 to 17; the English text is the key of its translations.
 const char* const kMessages[] = {
     nullptr,
-    QT_TRANSLATE_NOOP("GeneratePassword", "No characters are allowed. Please choose some of the \"Allowed Characters\" options."),
+    QT_TRANSLATE_NOOP("GeneratePassword",
+                      "No characters are allowed. Please choose some of the \"Allowed Characters\" options."),
     QT_TRANSLATE_NOOP("GeneratePassword", "The length is not valid."),
     QT_TRANSLATE_NOOP("GeneratePassword", "There was no punctuation provided."),
     QT_TRANSLATE_NOOP("GeneratePassword", "Unknown error"),
     QT_TRANSLATE_NOOP("GeneratePassword", "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\"."),
     QT_TRANSLATE_NOOP("GeneratePassword", "The dictionary was not found."),
-    QT_TRANSLATE_NOOP("GeneratePassword", "There were no exclusions provided. Please enter some exclusion alphanumeric characters in the exclusions box, or uncheck the \"Exclude\" option."),
+    QT_TRANSLATE_NOOP("GeneratePassword", "There were no exclusions provided. Please enter some exclusion alphanumeric "
+                                          "characters in the exclusions box, or uncheck the \"Exclude\" option."),
     QT_TRANSLATE_NOOP("GeneratePassword", "Exclusions can only be alphanumeric characters (a-z, A-Z, and 0-9)."),
     QT_TRANSLATE_NOOP("GeneratePassword", "There are more than 20 exclusion characters provided."),
     QT_TRANSLATE_NOOP("GeneratePassword", "There is a conflict: an entire Allowed Character set is being excluded."),
-    QT_TRANSLATE_NOOP("GeneratePassword", "Invalid punctuation: the valid characters are ! @ # $ ^ & * ( ) - = \" ' | : ; / ~ % + [ ] { } , . ? < > _"),
-    QT_TRANSLATE_NOOP("GeneratePassword", "No characters are allowed. Please choose some of the \"Allowed Characters\" options."),
-    QT_TRANSLATE_NOOP("GeneratePassword", "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\" to generate a dictionary password."),
-    QT_TRANSLATE_NOOP("GeneratePassword", "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\" to generate a mnemonic sentence password."),
-    QT_TRANSLATE_NOOP("GeneratePassword", "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\" to generate a pronounceable password."),
+    QT_TRANSLATE_NOOP(
+        "GeneratePassword",
+        "Invalid punctuation: the valid characters are ! @ # $ ^ & * ( ) - = \" ' | : ; / ~ % + [ ] { } , . ? < > _"),
+    QT_TRANSLATE_NOOP("GeneratePassword",
+                      "No characters are allowed. Please choose some of the \"Allowed Characters\" options."),
+    QT_TRANSLATE_NOOP(
+        "GeneratePassword",
+        "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\" to generate a dictionary password."),
+    QT_TRANSLATE_NOOP(
+        "GeneratePassword",
+        "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\" to generate a mnemonic sentence password."),
+    QT_TRANSLATE_NOOP(
+        "GeneratePassword",
+        "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\" to generate a pronounceable password."),
     QT_TRANSLATE_NOOP("GeneratePassword", "The length is too small for a dictionary password."),
     QT_TRANSLATE_NOOP("GeneratePassword", "The length is too large for a dictionary password."),
 };
@@ -61,15 +72,13 @@ int frontCode(int type, int coreCode, int length)
     case ResultExclusionNotAlphanumeric:
     case ResultTooManyExclusions:
     case ResultAllowedSetExcluded:
-    case ResultPunctuationNotAllowed:
-        return coreCode;
+    case ResultPunctuationNotAllowed: return coreCode;
     case ResultLengthNotValid:
         if (type == 3 || type == 4)
             return length > kLongestTooShortDictionaryLength ? CodeDictionaryLengthTooLarge
                                                              : CodeDictionaryLengthTooSmall;
         return coreCode;
-    default:
-        return CodeUnknown;
+    default: return CodeUnknown;
     }
 }
 
@@ -135,9 +144,7 @@ QString GeneratePassword::generatePasswordType(int type, unsigned options, const
     bool aidMade = false;
     int code = ResultInternalFailure;
     switch (type) {
-    case 0:
-        code = generateRandomPassword(source, options, chosenPunctuation, chosenExclusions, size, password);
-        break;
+    case 0: code = generateRandomPassword(source, options, chosenPunctuation, chosenExclusions, size, password); break;
     case 1:
         code = generateMnemonicPassword(source, options, chosenPunctuation, size, password, aid);
         aidMade = true;
@@ -150,12 +157,11 @@ QString GeneratePassword::generatePasswordType(int type, unsigned options, const
         aidMade = true;
         break;
     case 4:
-        code = generateWordPassword(source, options | OptionDigits | OptionPunctuation, true,
-                                    kWarpedPunctuation, size, password, aid);
+        code = generateWordPassword(source, options | OptionDigits | OptionPunctuation, true, kWarpedPunctuation, size,
+                                    password, aid);
         aidMade = true;
         break;
-    default:
-        break;
+    default: break;
     }
     if (code != ResultSuccess)
         return fail(frontCode(type, code, length));

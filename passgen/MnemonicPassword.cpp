@@ -13,8 +13,8 @@ namespace {
 constexpr int kMaxNonLetters = 3;
 }
 
-int generateMnemonicPassword(RandomSource& source, unsigned options, const char* punctuation,
-                             uint32_t size, SecretText& out, SecretText& memoryAid)
+int generateMnemonicPassword(RandomSource& source, unsigned options, const char* punctuation, uint32_t size,
+                             SecretText& out, SecretText& memoryAid)
 {
     RandomDraw random(source);
     try {

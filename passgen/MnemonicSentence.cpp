@@ -7,8 +7,8 @@
 
 namespace passgen {
 
-bool buildMnemonicSentence(RandomDraw& random, std::string_view base, bool bothCases,
-                           SecretText& sentence, SecretText& password)
+bool buildMnemonicSentence(RandomDraw& random, std::string_view base, bool bothCases, SecretText& sentence,
+                           SecretText& password)
 {
     if (base.empty() || base.size() > kMaxSentenceWords)
         return false;

@@ -19,7 +19,7 @@ constexpr size_t kMaxSentenceWords = 25;
 // gives the password its case.
 // Refuses (false, nothing written) a base password that is empty or longer than
 // kMaxSentenceWords characters.
-bool buildMnemonicSentence(RandomDraw& random, std::string_view base, bool bothCases,
-                           SecretText& sentence, SecretText& password);
+bool buildMnemonicSentence(RandomDraw& random, std::string_view base, bool bothCases, SecretText& sentence,
+                           SecretText& password);
 
 } // namespace passgen

@@ -17,18 +17,16 @@ cpplib::TCRefPtr<cpplib::CryptoSystem> platformCrypto()
 
 PlatformRandomSource::PlatformRandomSource() : m_crypto(platformCrypto()) {}
 
-PlatformRandomSource::PlatformRandomSource(cpplib::TCRefPtr<cpplib::CryptoSystem> crypto)
-    : m_crypto(std::move(crypto))
-{
-}
+PlatformRandomSource::PlatformRandomSource(cpplib::TCRefPtr<cpplib::CryptoSystem> crypto) : m_crypto(std::move(crypto))
+{}
 
 PlatformRandomSource::~PlatformRandomSource() { cpplib::secureWipe(m_block.data(), sizeof m_block); }
 
 bool PlatformRandomSource::nextWord(uint32_t& word)
 {
     if (m_next == m_block.size()) {
-        if (!m_crypto || !m_crypto->getRandomBytes(reinterpret_cast<uint8_t*>(m_block.data()),
-                                                   static_cast<int>(sizeof m_block)))
+        if (!m_crypto ||
+            !m_crypto->getRandomBytes(reinterpret_cast<uint8_t*>(m_block.data()), static_cast<int>(sizeof m_block)))
             return false;
         m_next = 0;
     }

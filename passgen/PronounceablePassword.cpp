@@ -47,8 +47,8 @@ SecretText joinMemoryAid(const std::vector<SecretText>& pieces)
     return joined;
 }
 
-int generatePronounceablePassword(RandomSource& source, unsigned options, const char* punctuation,
-                                  uint32_t size, SecretText& out, SecretText& memoryAid, bool& memoryAidMade)
+int generatePronounceablePassword(RandomSource& source, unsigned options, const char* punctuation, uint32_t size,
+                                  SecretText& out, SecretText& memoryAid, bool& memoryAidMade)
 {
     memoryAidMade = false;
     RandomDraw random(source);
@@ -81,8 +81,8 @@ int generatePronounceablePassword(RandomSource& source, unsigned options, const 
 
         if (extras > 0) {
             SecretText drawn;
-            const int code = generateRandomCharacters(random, options & kExtraOptions, punctuation,
-                                                      kNoNonLetterLimit, static_cast<uint32_t>(2 * extras + 1), drawn);
+            const int code = generateRandomCharacters(random, options & kExtraOptions, punctuation, kNoNonLetterLimit,
+                                                      static_cast<uint32_t>(2 * extras + 1), drawn);
             if (code != ResultSuccess)
                 return code;
             for (int i = 0; i < extras; ++i)

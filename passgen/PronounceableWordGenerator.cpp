@@ -32,12 +32,11 @@ int lettersIn(const std::vector<uint8_t>& units)
 
 uint8_t PronounceableWordGenerator::randomUnit(bool vowel)
 {
-    return vowel ? kVowelWeights[m_random.below(kVowelWeightCount)]
-                 : kUnitWeights[m_random.below(kUnitWeightCount)];
+    return vowel ? kVowelWeights[m_random.below(kVowelWeightCount)] : kUnitWeights[m_random.below(kUnitWeightCount)];
 }
 
-int PronounceableWordGenerator::getPronounceableWord(SecretText& word, SecretText& hyphenated,
-                                                     int minLength, int maxLength)
+int PronounceableWordGenerator::getPronounceableWord(SecretText& word, SecretText& hyphenated, int minLength,
+                                                     int maxLength)
 {
     if (minLength < 1 || minLength > maxLength)
         return -1;
@@ -61,8 +60,8 @@ void PronounceableWordGenerator::randomWord(SecretText& word, SecretText& hyphen
         extended.insert(extended.end(), syllable.begin(), syllable.end());
 
         // Checks that need the whole word; the others were made within the syllable.
-        const bool rejected = improperWord(extended) || (wordLength == 0 && haveInitialY(syllable))
-                              || (wordLength + syllableLength == length && haveFinalSplit(syllable));
+        const bool rejected = improperWord(extended) || (wordLength == 0 && haveInitialY(syllable)) ||
+                              (wordLength + syllableLength == length && haveFinalSplit(syllable));
         if (!rejected) {
             if (wordLength > 0)
                 broken.push_back('-');
@@ -143,8 +142,8 @@ PronounceableWordGenerator::Units PronounceableWordGenerator::getSyllable(int le
                 } else {
                     lastUnit = units[current - 1];
                     const uint8_t pair = kDigram[lastUnit][unit];
-                    if ((pair & IllegalPair) || ((pair & Break) && vowelCount == 0)
-                        || ((pair & End) && vowelCount == 0 && !isVowel(unit)))
+                    if ((pair & IllegalPair) || ((pair & Break) && vowelCount == 0) ||
+                        ((pair & End) && vowelCount == 0 && !isVowel(unit)))
                         ruleBroken = true;
 
                     if (current == 1) {
@@ -156,14 +155,12 @@ PronounceableWordGenerator::Units PronounceableWordGenerator::getSyllable(int le
                         // An initial y followed by a pair that may begin a syllable would be
                         // left alone; a word's last pair must be able to end it; a break must
                         // leave a pair that may end the syllable; a prefix needs a vowel before.
-                        if ((current == 2 && (pair & Begin) && hasRule(units[0], AlternateVowel))
-                            || ((pair & NotEnd) && lengthLeft == 0)
-                            || ((pair & Break) && (lastPair & NotEnd))
-                            || ((pair & Prefix) && !isVowel(beforeLast)))
+                        if ((current == 2 && (pair & Begin) && hasRule(units[0], AlternateVowel)) ||
+                            ((pair & NotEnd) && lengthLeft == 0) || ((pair & Break) && (lastPair & NotEnd)) ||
+                            ((pair & Prefix) && !isVowel(beforeLast)))
                             ruleBroken = true;
 
-                        if (!ruleBroken && isVowel(unit)
-                            && (lengthLeft > 0 || !hasRule(lastUnit, NoFinalSplit))) {
+                        if (!ruleBroken && isVowel(unit) && (lengthLeft > 0 || !hasRule(lastUnit, NoFinalSplit))) {
                             if (vowelCount > 1 && isVowel(lastUnit)) {
                                 ruleBroken = true; // three vowels in a row
                             } else if (vowelCount != 0 && !isVowel(lastUnit)) {
@@ -180,9 +177,8 @@ PronounceableWordGenerator::Units PronounceableWordGenerator::getSyllable(int le
                     }
 
                     if (!ruleBroken && wantAnotherUnit) {
-                        if ((vowelCount != 0 && hasRule(unit, NoFinalSplit) && lengthLeft == 0
-                             && !isVowel(lastUnit))
-                            || (pair & End) || lengthLeft == 0) {
+                        if ((vowelCount != 0 && hasRule(unit, NoFinalSplit) && lengthLeft == 0 && !isVowel(lastUnit)) ||
+                            (pair & End) || lengthLeft == 0) {
                             wantAnotherUnit = false;
                         } else if (vowelCount != 0 && lengthLeft > 0) {
                             if ((pair & Begin) && current > 1 && !(vowelCount == 1 && isVowel(lastUnit))) {
@@ -233,8 +229,8 @@ bool PronounceableWordGenerator::improperWord(const Units& units) const
         if (i < 2)
             continue;
         // Three vowels (an initial y counts as a consonant) or three consonants in a row.
-        const bool threeVowels = isVowel(units[i - 2]) && !hasRule(units[i - 2], AlternateVowel)
-                                 && isVowel(units[i - 1]) && isVowel(units[i]);
+        const bool threeVowels = isVowel(units[i - 2]) && !hasRule(units[i - 2], AlternateVowel) &&
+                                 isVowel(units[i - 1]) && isVowel(units[i]);
         const bool threeConsonants = !isVowel(units[i - 2]) && !isVowel(units[i - 1]) && !isVowel(units[i]);
         if (threeVowels || threeConsonants)
             return true;
@@ -271,13 +267,13 @@ bool PronounceableWordGenerator::illegalPlacement(const Units& syllable) const
     for (size_t i = 0; i < syllable.size(); ++i) {
         if (i >= 1) {
             // A vowel after consonants after a vowel, unless it is a final silent e.
-            const bool splitVowels = !isVowel(syllable[i - 1]) && isVowel(syllable[i])
-                                     && !(hasRule(syllable[i], NoFinalSplit) && i == last) && vowels != 0;
+            const bool splitVowels = !isVowel(syllable[i - 1]) && isVowel(syllable[i]) &&
+                                     !(hasRule(syllable[i], NoFinalSplit) && i == last) && vowels != 0;
             bool threeInARow = false;
             if (i >= 2) {
-                threeInARow = (!isVowel(syllable[i - 2]) && !isVowel(syllable[i - 1]) && !isVowel(syllable[i]))
-                              || (isVowel(syllable[i - 2]) && !(hasRule(syllable[0], AlternateVowel) && i == 2)
-                                  && isVowel(syllable[i - 1]) && isVowel(syllable[i]));
+                threeInARow = (!isVowel(syllable[i - 2]) && !isVowel(syllable[i - 1]) && !isVowel(syllable[i])) ||
+                              (isVowel(syllable[i - 2]) && !(hasRule(syllable[0], AlternateVowel) && i == 2) &&
+                               isVowel(syllable[i - 1]) && isVowel(syllable[i]));
             }
             if (splitVowels || threeInARow)
                 return true;

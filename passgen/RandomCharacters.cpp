@@ -41,8 +41,8 @@ char draw(RandomDraw& random, Generator generator, std::string_view punctuation)
 
 } // namespace
 
-int generateRandomCharacters(RandomDraw& random, unsigned options, const char* punctuation,
-                             int maxNonLetters, uint32_t size, SecretText& out)
+int generateRandomCharacters(RandomDraw& random, unsigned options, const char* punctuation, int maxNonLetters,
+                             uint32_t size, SecretText& out)
 {
     if (size < 2)
         return ResultLengthNotValid;

@@ -20,7 +20,7 @@ char randomPunctuation(RandomDraw& random, std::string_view punctuation);
 // options select (digits, punctuation, one letter generator). With letters selected, at most
 // maxNonLetters characters are not letters (kNoNonLetterLimit: no limit). Checks size, class
 // and punctuation (results 2, 1, 3); `out` is only written on success.
-int generateRandomCharacters(RandomDraw& random, unsigned options, const char* punctuation,
-                             int maxNonLetters, uint32_t size, SecretText& out);
+int generateRandomCharacters(RandomDraw& random, unsigned options, const char* punctuation, int maxNonLetters,
+                             uint32_t size, SecretText& out);
 
 } // namespace passgen

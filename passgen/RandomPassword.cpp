@@ -135,14 +135,13 @@ bool checkCharacterClasses(unsigned options, std::string_view punctuation, std::
         return false;
     if ((options & OptionDigits) && !holds(isDigit))
         return false;
-    if ((options & OptionPunctuation)
-        && !holds([&](char c) { return punctuation.find(c) != std::string_view::npos; }))
+    if ((options & OptionPunctuation) && !holds([&](char c) { return punctuation.find(c) != std::string_view::npos; }))
         return false;
     return true;
 }
 
-int generateRandomPassword(RandomSource& source, unsigned options, const char* punctuation,
-                           const char* exclusions, uint32_t size, SecretText& out)
+int generateRandomPassword(RandomSource& source, unsigned options, const char* punctuation, const char* exclusions,
+                           uint32_t size, SecretText& out)
 {
     if (size < 2)
         return ResultLengthNotValid;

@@ -14,7 +14,8 @@ struct WipingAllocator {
     using value_type = T;
     WipingAllocator() = default;
     template <class U>
-    WipingAllocator(const WipingAllocator<U>&) {}
+    WipingAllocator(const WipingAllocator<U>&)
+    {}
     T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
     void deallocate(T* p, size_t n)
     {
@@ -22,7 +23,10 @@ struct WipingAllocator {
         std::allocator<T>().deallocate(p, n);
     }
     template <class U>
-    bool operator==(const WipingAllocator<U>&) const { return true; }
+    bool operator==(const WipingAllocator<U>&) const
+    {
+        return true;
+    }
 };
 
 // ASCII text that is a password or reveals one (a memory aid); wiped when freed.

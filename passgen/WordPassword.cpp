@@ -16,8 +16,8 @@ constexpr int kPaddingCount = 3;
 
 // Substitutes of a to z; "|" stands for itself.
 constexpr std::string_view kLeetSubstitutes[26] = {
-    "4@", "3d", "([{", "b", "-", "[", "&6", "#", "1|:!", ";)]", "<k", "1|/!", "wn",
-    "~m", "*0", "qb", "p", "w", "z5", "+7^", "v", "u", "m", "%k", "v", "2s",
+    "4@", "3d", "([{", "b", "-", "[",  "&6",  "#", "1|:!", ";)]", "<k", "1|/!", "wn",
+    "~m", "*0", "qb",  "p", "w", "z5", "+7^", "v", "u",    "m",   "%k", "v",    "2s",
 };
 
 // Characters drawn for padding: digits and punctuation, or letters when neither is chosen.
@@ -60,8 +60,8 @@ void randomCapitalise(RandomDraw& random, SecretText& text)
     }
 }
 
-int generateWordPassword(RandomSource& source, unsigned options, bool warped, const char* punctuation,
-                         uint32_t size, SecretText& out, SecretText& memoryAid)
+int generateWordPassword(RandomSource& source, unsigned options, bool warped, const char* punctuation, uint32_t size,
+                         SecretText& out, SecretText& memoryAid)
 {
     if ((options & kCharacterClassOptions) == 0)
         return ResultNoCharacterClass;
@@ -82,8 +82,8 @@ int generateWordPassword(RandomSource& source, unsigned options, bool warped, co
         SecretText password;
         if (!warped) {
             SecretText padding;
-            if (int code = generateRandomCharacters(random, extraOptions(options), punctuation,
-                                                    kNoNonLetterLimit, kPaddingCount + 1, padding))
+            if (int code = generateRandomCharacters(random, extraOptions(options), punctuation, kNoNonLetterLimit,
+                                                    kPaddingCount + 1, padding))
                 return code;
             const uint32_t before = random.below(kPaddingCount + 1);
             password.append(padding.view().substr(0, before));
@@ -98,8 +98,8 @@ int generateWordPassword(RandomSource& source, unsigned options, bool warped, co
                 password[position] = leetCharacter(random, password[position]);
             }
             SecretText trailing;
-            if (int code = generateRandomCharacters(random, extraOptions(options), punctuation,
-                                                    kNoNonLetterLimit, 2, trailing))
+            if (int code = generateRandomCharacters(random, extraOptions(options), punctuation, kNoNonLetterLimit, 2,
+                                                    trailing))
                 return code;
             password.append(trailing.view());
         }

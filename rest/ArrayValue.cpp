@@ -21,20 +21,11 @@ std::wstring ArrayValue::getString() const
     return m_elements.empty() ? std::wstring() : m_elements.front()->getString();
 }
 
-int64_t ArrayValue::getNumber() const
-{
-    return m_elements.empty() ? 0 : m_elements.front()->getNumber();
-}
+int64_t ArrayValue::getNumber() const { return m_elements.empty() ? 0 : m_elements.front()->getNumber(); }
 
-ByteBuffer ArrayValue::getData() const
-{
-    return m_elements.empty() ? ByteBuffer() : m_elements.front()->getData();
-}
+ByteBuffer ArrayValue::getData() const { return m_elements.empty() ? ByteBuffer() : m_elements.front()->getData(); }
 
-bool ArrayValue::getBoolean() const
-{
-    return !m_elements.empty() && m_elements.front()->getBoolean();
-}
+bool ArrayValue::getBoolean() const { return !m_elements.empty() && m_elements.front()->getBoolean(); }
 
 cpplib::TCRefPtr<Value> ArrayValue::getAt(int index) const
 {
@@ -43,10 +34,7 @@ cpplib::TCRefPtr<Value> ArrayValue::getAt(int index) const
     return m_elements[size_t(index)];
 }
 
-void ArrayValue::append(const cpplib::TCRefPtr<Value>& value)
-{
-    m_elements.push_back(NullValue::orNull(value));
-}
+void ArrayValue::append(const cpplib::TCRefPtr<Value>& value) { m_elements.push_back(NullValue::orNull(value)); }
 
 void ArrayValue::removeAt(int index)
 {

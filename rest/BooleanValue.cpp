@@ -2,10 +2,7 @@
 
 namespace cpprestlib {
 
-cpplib::TCRefPtr<Value> BooleanValue::create(bool value)
-{
-    return cpplib::TCRefPtr<Value>(new BooleanValue(value));
-}
+cpplib::TCRefPtr<Value> BooleanValue::create(bool value) { return cpplib::TCRefPtr<Value>(new BooleanValue(value)); }
 
 std::wstring BooleanValue::getString() const { return m_value ? L"1" : L"0"; }
 

@@ -33,7 +33,8 @@ void write(const Value& value, std::wstring& out)
     case ValueType::Array:
         out += L'[';
         for (size_t i = 0; i < value.getCount(); ++i) {
-            if (i > 0) out += L',';
+            if (i > 0)
+                out += L',';
             write(*value.getAt(int(i)), out);
         }
         out += L']';
@@ -42,7 +43,8 @@ void write(const Value& value, std::wstring& out)
         const auto& record = static_cast<const RecordValue&>(value);
         out += L'{';
         for (size_t i = 0; i < record.memberCount(); ++i) {
-            if (i > 0) out += L',';
+            if (i > 0)
+                out += L',';
             out += StringValue::create(record.memberNameAt(i))->toJSON();
             out += L':';
             write(*record.memberValueAt(i), out);

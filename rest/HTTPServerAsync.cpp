@@ -23,10 +23,13 @@ std::vector<std::string> splitAtBlanks(const std::string& line)
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && isBlank(line[i])) ++i;
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
         size_t start = i;
-        while (i < line.size() && !isBlank(line[i])) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
     }
     return words;
 }
@@ -34,7 +37,8 @@ std::vector<std::string> splitAtBlanks(const std::string& line)
 uint32_t methodCode(const std::string& name)
 {
     for (uint32_t code = GET; code <= OPTIONS; ++code)
-        if (name == httpMethodName(code)) return code;
+        if (name == httpMethodName(code))
+            return code;
     return GET; // any other method is served as a GET
 }
 
@@ -60,7 +64,8 @@ struct HTTPServerAsync::Record {
 HTTPServerAsync::HTTPServerAsync(TCRefPtr<ConnectionServer> connectionServer)
     : m_connectionServer(std::move(connectionServer)), m_expiryTimer(std::make_unique<QTimer>())
 {
-    if (m_connectionServer) m_connectionServer->setAcceptHandler(onAccept, this);
+    if (m_connectionServer)
+        m_connectionServer->setAcceptHandler(onAccept, this);
     setRequestTimeout(defaultRequestTimeoutMilliseconds);
     QObject::connect(m_expiryTimer.get(), &QTimer::timeout, [this] {
         TCRefPtr<HTTPServerAsync> self(this);
@@ -71,7 +76,8 @@ HTTPServerAsync::HTTPServerAsync(TCRefPtr<ConnectionServer> connectionServer)
 HTTPServerAsync::~HTTPServerAsync()
 {
     stop();
-    if (m_connectionServer) m_connectionServer->setAcceptHandler(nullptr, nullptr);
+    if (m_connectionServer)
+        m_connectionServer->setAcceptHandler(nullptr, nullptr);
 }
 
 bool HTTPServerAsync::start() { return m_connectionServer && m_connectionServer->start(); }
@@ -101,8 +107,10 @@ void HTTPServerAsync::stop()
     m_expiryTimer->stop();
     std::list<std::unique_ptr<Record>> records = std::move(m_records);
     m_records.clear();
-    for (auto& record : records) record->connection->close();
-    if (m_connectionServer) m_connectionServer->stop();
+    for (auto& record : records)
+        record->connection->close();
+    if (m_connectionServer)
+        m_connectionServer->stop();
 }
 
 void HTTPServerAsync::onAccept(TCRefPtr<Connection> connection, void* context)
@@ -114,7 +122,8 @@ void HTTPServerAsync::accept(TCRefPtr<Connection> connection)
 {
     TCRefPtr<HTTPServerAsync> self(this);
     if (!connection) {
-        if (m_handler) m_handler(self, nullptr, nullptr, m_handlerContext);
+        if (m_handler)
+            m_handler(self, nullptr, nullptr, m_handlerContext);
         return;
     }
     if (m_records.size() >= maxConnections) {
@@ -126,13 +135,15 @@ void HTTPServerAsync::accept(TCRefPtr<Connection> connection)
     record->connection = connection;
     record->server = this;
     record->deadline = std::chrono::steady_clock::now() + m_requestTimeout;
-    if (!m_expiryTimer->isActive()) m_expiryTimer->start();
+    if (!m_expiryTimer->isActive())
+        m_expiryTimer->start();
     readNextLine(record);
 }
 
 void HTTPServerAsync::readNextLine(Record* record)
 {
-    if (!record->connection->readLineAsync(onLine, record)) dispatch(record);
+    if (!record->connection->readLineAsync(onLine, record))
+        dispatch(record);
 }
 
 void HTTPServerAsync::onLine(const uint8_t* bytes, size_t length, void* context)
@@ -155,22 +166,26 @@ void HTTPServerAsync::takeLine(Record* record, const uint8_t* bytes, size_t leng
         sendErrorResponse(record->connection, record->request, 400, L"Bad Request");
         return;
     }
-    if (!ended && !endOfInput) return readNextLine(record);
+    if (!ended && !endOfInput)
+        return readNextLine(record);
 
     std::string line = std::move(record->line);
     record->line.clear();
     if (!record->requestLineRead) {
-        if (line.empty()) return dispatch(record); // the request line cannot be read
+        if (line.empty())
+            return dispatch(record); // the request line cannot be read
         readRequestLine(record, line);
         return readNextLine(record);
     }
-    if (line.empty() || line[0] == '\r') return dispatch(record);
+    if (line.empty() || line[0] == '\r')
+        return dispatch(record);
     if (++record->headerLines > maxHeaderLines) {
         sendErrorResponse(record->connection, record->request, 400, L"Bad Request");
         return;
     }
     readHeaderLine(record, line);
-    if (endOfInput) return dispatch(record);
+    if (endOfInput)
+        return dispatch(record);
     readNextLine(record);
 }
 
@@ -193,19 +208,26 @@ void HTTPServerAsync::readRequestLine(Record* record, const std::string& line)
 // "Name: value"; a line that does not read so is skipped.
 void HTTPServerAsync::readHeaderLine(Record* record, const std::string& line)
 {
-    if (line.empty() || isBlank(line[0]) || line[0] == ':') return;
+    if (line.empty() || isBlank(line[0]) || line[0] == ':')
+        return;
     size_t nameEnd = 0;
-    while (nameEnd < line.size() && !isBlank(line[nameEnd]) && line[nameEnd] != ':') ++nameEnd;
+    while (nameEnd < line.size() && !isBlank(line[nameEnd]) && line[nameEnd] != ':')
+        ++nameEnd;
     size_t colon = nameEnd;
-    while (colon < line.size() && isBlank(line[colon])) ++colon;
-    if (colon >= line.size() || line[colon] != ':') return;
+    while (colon < line.size() && isBlank(line[colon]))
+        ++colon;
+    if (colon >= line.size() || line[colon] != ':')
+        return;
     size_t valueStart = colon + 1;
-    while (valueStart < line.size() && isBlank(line[valueStart])) ++valueStart;
+    while (valueStart < line.size() && isBlank(line[valueStart]))
+        ++valueStart;
     size_t valueEnd = line.size();
-    while (valueEnd > valueStart && isBlank(line[valueEnd - 1])) --valueEnd;
+    while (valueEnd > valueStart && isBlank(line[valueEnd - 1]))
+        --valueEnd;
     std::wstring name = utf8ToWString(line.data(), int(nameEnd));
     std::wstring value = utf8ToWString(line.data() + valueStart, int(valueEnd - valueStart));
-    if (name.empty()) return;
+    if (name.empty())
+        return;
     record->request->addHeader(name.c_str(), value.c_str());
 }
 
@@ -217,11 +239,12 @@ void HTTPServerAsync::dispatch(Record* record)
     record->dispatched = true;
     bool taken = m_handler && m_handler(self, request, connection, m_handlerContext);
     // The handler may have answered, stopped the server or freed the record.
-    if (!taken && owns(record) && !record->answering) sendErrorResponse(connection, request, 404, L"Not Found");
+    if (!taken && owns(record) && !record->answering)
+        sendErrorResponse(connection, request, 404, L"Not Found");
 }
 
-bool HTTPServerAsync::sendErrorResponse(TCRefPtr<Connection> connection, TCRefPtr<HTTPRequest> request,
-                                        uint32_t status, const wchar_t* reason)
+bool HTTPServerAsync::sendErrorResponse(TCRefPtr<Connection> connection, TCRefPtr<HTTPRequest> request, uint32_t status,
+                                        const wchar_t* reason)
 {
     TCRefPtr<HTTPResponse> response(new HTTPResponse(request ? request->getUrl() : getUrl(), status, reason));
     const uint32_t length = sizeof errorPage - 1;
@@ -235,10 +258,11 @@ bool HTTPServerAsync::sendResponse(TCRefPtr<Connection> connection, TCRefPtr<HTT
                                    const ByteBuffer& body, DoneFunction done, void* context)
 {
     Record* record = find(connection.get());
-    if (!record || !response || record->answering) return false;
+    if (!record || !response || record->answering)
+        return false;
 
-    std::wstring head = L"HTTP/1.0 " + std::to_wstring(response->getStatusCode()) + L" "
-        + response->getStatusText() + L"\r\n";
+    std::wstring head =
+        L"HTTP/1.0 " + std::to_wstring(response->getStatusCode()) + L" " + response->getStatusText() + L"\r\n";
     for (auto it = response->headersBegin(); it != response->headersEnd(); ++it)
         head += it->first + L": " + it->second + L"\r\n";
     head += L"\r\n";
@@ -249,7 +273,8 @@ bool HTTPServerAsync::sendResponse(TCRefPtr<Connection> connection, TCRefPtr<HTT
     record->body = body;
     record->done = done;
     record->doneContext = context;
-    if (record->connection->writeAsync(record->head.data(), record->head.size(), onHeadWritten, record)) return true;
+    if (record->connection->writeAsync(record->head.data(), record->head.size(), onHeadWritten, record))
+        return true;
     record->done = nullptr; // the caller hears of the failure from the result
     complete(record);
     return false;
@@ -259,8 +284,8 @@ void HTTPServerAsync::onHeadWritten(size_t sent, void* context)
 {
     auto* record = static_cast<Record*>(context);
     TCRefPtr<HTTPServerAsync> self(record->server);
-    if (sent == record->head.size() && !record->body.empty()
-        && record->connection->writeAsync(record->body.data(), record->body.size(), onBodyWritten, record))
+    if (sent == record->head.size() && !record->body.empty() &&
+        record->connection->writeAsync(record->body.data(), record->body.size(), onBodyWritten, record))
         return;
     self->complete(record);
 }
@@ -279,13 +304,15 @@ void HTTPServerAsync::complete(Record* record)
     DoneFunction done = record->done;
     void* doneContext = record->doneContext;
     m_records.remove_if([record](const std::unique_ptr<Record>& r) { return r.get() == record; });
-    if (done) done(doneContext);
+    if (done)
+        done(doneContext);
 }
 
 bool HTTPServerAsync::owns(const Record* record) const
 {
     for (const auto& r : m_records)
-        if (r.get() == record) return true;
+        if (r.get() == record)
+            return true;
     return false;
 }
 
@@ -296,21 +323,25 @@ void HTTPServerAsync::closeExpired()
     std::vector<Record*> expired;
     bool reading = false;
     for (const auto& record : m_records) {
-        if (record->dispatched || record->answering) continue;
+        if (record->dispatched || record->answering)
+            continue;
         if (record->deadline <= now)
             expired.push_back(record.get());
         else
             reading = true;
     }
     for (Record* record : expired)
-        if (owns(record)) complete(record);
-    if (!reading) m_expiryTimer->stop();
+        if (owns(record))
+            complete(record);
+    if (!reading)
+        m_expiryTimer->stop();
 }
 
 HTTPServerAsync::Record* HTTPServerAsync::find(const Connection* connection) const
 {
     for (const auto& r : m_records)
-        if (r->connection.get() == connection) return r.get();
+        if (r->connection.get() == connection)
+            return r.get();
     return nullptr;
 }
 

@@ -24,9 +24,12 @@ bool isLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <=
 
 int hexDigitValue(wchar_t c)
 {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
     return -1;
 }
 
@@ -70,10 +73,7 @@ public:
     }
 
     // Neither an escape nor a surrogate nor beyond U+10FFFF.
-    static bool isPlain(wchar_t c)
-    {
-        return (c >= 0 && c < 0xD800 && c != L'\\') || (c > 0xDFFF && c <= 0x10FFFF);
-    }
+    static bool isPlain(wchar_t c) { return (c >= 0 && c < 0xD800 && c != L'\\') || (c > 0xDFFF && c <= 0x10FFFF); }
 
 private:
     void dropPendingHigh()
@@ -231,27 +231,14 @@ cpplib::TCRefPtr<Value> JSONParser::readValue(int depth)
 {
     cpplib::TCRefPtr<Value> value;
     switch (m_tokenKind) {
-    case OpenBracket:
-        return readArray(depth + 1);
-    case OpenBrace:
-        return readRecord(depth + 1);
-    case String:
-        value = StringValue::create(decodeString());
-        break;
-    case Number:
-        value = convertNumber();
-        break;
-    case True:
-        value = BooleanValue::create(true);
-        break;
-    case False:
-        value = BooleanValue::create(false);
-        break;
-    case Null:
-        value = NullValue::create();
-        break;
-    default:
-        fail(m_position);
+    case OpenBracket: return readArray(depth + 1);
+    case OpenBrace: return readRecord(depth + 1);
+    case String: value = StringValue::create(decodeString()); break;
+    case Number: value = convertNumber(); break;
+    case True: value = BooleanValue::create(true); break;
+    case False: value = BooleanValue::create(false); break;
+    case Null: value = NullValue::create(); break;
+    default: fail(m_position);
     }
     nextToken();
     return value;
@@ -330,8 +317,7 @@ std::wstring JSONParser::decodeString() const
                 for (int k = 0; k < 4; ++k)
                     c = c * 16 + uint32_t(hexDigitValue(*p++));
                 break;
-            default:
-                fail(m_position);
+            default: fail(m_position);
             }
         }
         sink.add(c);

@@ -4,9 +4,6 @@ namespace cpprestlib {
 
 cpplib::TCRefPtr<Value> NullValue::create() { return cpplib::TCRefPtr<Value>(new NullValue); }
 
-cpplib::TCRefPtr<Value> NullValue::orNull(const cpplib::TCRefPtr<Value>& value)
-{
-    return value ? value : create();
-}
+cpplib::TCRefPtr<Value> NullValue::orNull(const cpplib::TCRefPtr<Value>& value) { return value ? value : create(); }
 
 } // namespace cpprestlib

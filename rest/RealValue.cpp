@@ -6,10 +6,7 @@
 
 namespace cpprestlib {
 
-cpplib::TCRefPtr<Value> RealValue::create(double value)
-{
-    return cpplib::TCRefPtr<Value>(new RealValue(value));
-}
+cpplib::TCRefPtr<Value> RealValue::create(double value) { return cpplib::TCRefPtr<Value>(new RealValue(value)); }
 
 std::wstring RealValue::getString() const
 {
@@ -39,10 +36,7 @@ int64_t RealValue::getNumber() const
     return static_cast<int64_t>(m_value);
 }
 
-ByteBuffer RealValue::getData() const
-{
-    return ByteBuffer(reinterpret_cast<const uint8_t*>(&m_value), sizeof m_value);
-}
+ByteBuffer RealValue::getData() const { return ByteBuffer(reinterpret_cast<const uint8_t*>(&m_value), sizeof m_value); }
 
 void RealValue::appendJSON(std::wstring& out) const
 {

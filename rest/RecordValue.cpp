@@ -21,8 +21,8 @@ cpplib::TCRefPtr<StringValue> asName(const cpplib::TCRefPtr<Value>& name)
 }
 } // namespace
 
-cpplib::TCRefPtr<Value> RecordValue::create(const cpplib::TCRefPtr<Value>* values,
-                                            const cpplib::TCRefPtr<Value>* names, int32_t count)
+cpplib::TCRefPtr<Value> RecordValue::create(const cpplib::TCRefPtr<Value>* values, const cpplib::TCRefPtr<Value>* names,
+                                            int32_t count)
 {
     auto* record = new RecordValue;
     cpplib::TCRefPtr<Value> held(record);
@@ -50,20 +50,14 @@ std::wstring RecordValue::getString() const
     return m_members.empty() ? std::wstring() : m_members.front().second->getString();
 }
 
-int64_t RecordValue::getNumber() const
-{
-    return m_members.empty() ? 0 : m_members.front().second->getNumber();
-}
+int64_t RecordValue::getNumber() const { return m_members.empty() ? 0 : m_members.front().second->getNumber(); }
 
 ByteBuffer RecordValue::getData() const
 {
     return m_members.empty() ? ByteBuffer() : m_members.front().second->getData();
 }
 
-bool RecordValue::getBoolean() const
-{
-    return !m_members.empty() && m_members.front().second->getBoolean();
-}
+bool RecordValue::getBoolean() const { return !m_members.empty() && m_members.front().second->getBoolean(); }
 
 cpplib::TCRefPtr<Value> RecordValue::getMember(const wchar_t* name) const
 {

@@ -12,8 +12,8 @@ class RecordValue : public Value {
 public:
     // Member i is (names[i], values[i]); each name is a value whose getString is the name.
     // Duplicate names are kept; lookups find the first.
-    static cpplib::TCRefPtr<Value> create(const cpplib::TCRefPtr<Value>* values,
-                                          const cpplib::TCRefPtr<Value>* names, int32_t count);
+    static cpplib::TCRefPtr<Value> create(const cpplib::TCRefPtr<Value>* values, const cpplib::TCRefPtr<Value>* names,
+                                          int32_t count);
 
     ValueType getType() const override { return ValueType::Record; }
     std::wstring getString() const override;

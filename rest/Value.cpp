@@ -19,10 +19,7 @@ void Value::append(const cpplib::TCRefPtr<Value>&) {}
 void Value::removeAt(int) {}
 void Value::setMember(const wchar_t*, const cpplib::TCRefPtr<Value>&) {}
 
-void Value::setMemberText(const wchar_t* name, const std::wstring& text)
-{
-    setMember(name, StringValue::create(text));
-}
+void Value::setMemberText(const wchar_t* name, const std::wstring& text) { setMember(name, StringValue::create(text)); }
 
 cpplib::TCRefPtr<Value> Value::equals(const cpplib::TCRefPtr<Value>& other) const
 {

@@ -23,7 +23,10 @@ std::wstring textField(const DBWallet::DDCardRec& card, uint16_t id)
     return card.GetCharField(id, buffer, 1024) ? buffer : L"";
 }
 
-int slotOf(bool isPicture) { return isPicture ? DBWallet::DDCardRec::SLOT_PICTURE : DBWallet::DDCardRec::SLOT_ATTACHMENT; }
+int slotOf(bool isPicture)
+{
+    return isPicture ? DBWallet::DDCardRec::SLOT_PICTURE : DBWallet::DDCardRec::SLOT_ATTACHMENT;
+}
 
 } // namespace
 

@@ -28,9 +28,9 @@ cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
 // The old log as text; empty when it cannot be read or is not UTF-8.
 std::wstring readOldLog(cpplib::FileSystem& files, const std::wstring& path)
 {
-    cpplib::TCRefPtr<cpplib::FileStream> stream = files.openStream(path.c_str(), cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
-                         cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
-                         cpplib::OpenOptions::None);
+    cpplib::TCRefPtr<cpplib::FileStream> stream =
+        files.openStream(path.c_str(), cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                         cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None, cpplib::OpenOptions::None);
     if (!stream)
         return {};
     std::string bytes;
@@ -179,11 +179,8 @@ void BaseLog::logV(int kind, int indent, const wchar_t* format, va_list argument
         if (m_qaLog)
             m_qaLog->logWarningWritten(text.c_str());
         break;
-    case kLogInformation:
-        line += L"<span>";
-        break;
-    default:
-        break;
+    case kLogInformation: line += L"<span>"; break;
+    default: break;
     }
     line += text;
     if (kind != kLogRaw)

@@ -7,7 +7,8 @@ namespace Sync {
 // errors and warnings.
 class BaseQALog {
 public:
-    virtual void logCommitCounts(uint32_t oldLocal, uint32_t oldRemote, uint32_t currentLocal, uint32_t currentRemote) = 0;
+    virtual void logCommitCounts(uint32_t oldLocal, uint32_t oldRemote, uint32_t currentLocal,
+                                 uint32_t currentRemote) = 0;
     virtual void logFinalCommitCounts(uint32_t local, uint32_t remote) = 0;
     virtual void logBackingUp(const wchar_t* path, const wchar_t* name, const wchar_t* backupPath, bool isRemote) = 0;
     virtual void logDeletingUnchangedBackup(const wchar_t* path) = 0;

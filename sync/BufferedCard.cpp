@@ -49,7 +49,8 @@ uint32_t payloadWords(uint16_t id, const uint16_t* payload)
     case DDRecord::TYPE_INT64: return 4;
     case DDRecord::TYPE_TEXT: {
         uint32_t n = 0;
-        while (payload[n]) ++n;
+        while (payload[n])
+            ++n;
         return n + 1;
     }
     case DDRecord::TYPE_BINARY: return payload[0];
@@ -272,8 +273,9 @@ void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, bool isPicture)
     const int slot = isPicture ? SLOT_PICTURE : SLOT_ATTACHMENT;
     const DBWallet::EmbeddedFileBuffer& file = entry.embeddedFile->file;
     const uint32_t code =
-        m_byReference ? AttachEmbeddedRecord(wallet, slot, entry.embeddedFile->identity, entry.name.c_str())
-                      : EmbedFileData(wallet, slot, file.payload(), file.length(), entry.name.c_str(), wallet.isUnlocked());
+        m_byReference
+            ? AttachEmbeddedRecord(wallet, slot, entry.embeddedFile->identity, entry.name.c_str())
+            : EmbedFileData(wallet, slot, file.payload(), file.length(), entry.name.c_str(), wallet.isUnlocked());
     if (code == kNoMoreRoom)
         throw SyncException(IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED_NOMORESPACE);
     if (code)

@@ -55,9 +55,9 @@ CategoryEntry mergeCategory(const CategoryEntry& local, const CategoryEntry& rem
     CategoryEntry merged;
     DBWallet::Category& m = merged.category;
     m.setId(l.getId());
-    m.setName(mergeText3(l.getName(), r.getName(), hasBase ? std::optional(base->category.getName()) : std::nullopt,
-                         hasBase)
-                  .c_str());
+    m.setName(
+        mergeText3(l.getName(), r.getName(), hasBase ? std::optional(base->category.getName()) : std::nullopt, hasBase)
+            .c_str());
     const std::wstring icon =
         mergeText3(customIcon(l), customIcon(r), hasBase ? customIcon(base->category) : std::nullopt, hasBase);
     m.setCustomIconName(icon.c_str());
@@ -65,10 +65,10 @@ CategoryEntry mergeCategory(const CategoryEntry& local, const CategoryEntry& rem
                                         hasBase ? std::optional(base->category.getDefaultTemplateName()) : std::nullopt,
                                         hasBase)
                                  .c_str());
-    m.setIconNumber(static_cast<int16_t>(mergeNumber3(l.getIconNumber(), r.getIconNumber(),
-                                                      hasBase ? base->category.getIconNumber() : 0, hasBase)));
-    m.setDefaultCardType(static_cast<int16_t>(mergeNumber3(l.getDefaultCardType(), r.getDefaultCardType(),
-                                                           hasBase ? base->category.getDefaultCardType() : 0, hasBase)));
+    m.setIconNumber(static_cast<int16_t>(
+        mergeNumber3(l.getIconNumber(), r.getIconNumber(), hasBase ? base->category.getIconNumber() : 0, hasBase)));
+    m.setDefaultCardType(static_cast<int16_t>(mergeNumber3(
+        l.getDefaultCardType(), r.getDefaultCardType(), hasBase ? base->category.getDefaultCardType() : 0, hasBase)));
     merged.parentId = mergeNumber3(local.parentId, remote.parentId, hasBase ? base->parentId : 0, hasBase);
     m.setFlag(true);
     return merged;
@@ -160,7 +160,8 @@ void mergeSameNameCategories(CategoryMap& result, CategoryIdMap& categoryIdMap)
         if (const auto mapped = categoryIdMap.find(entry.parentId); mapped != categoryIdMap.end())
             entry.parentId = mapped->second;
     }
-    for (const auto& [replaced, survivor] : categoryIdMap) result.erase(replaced);
+    for (const auto& [replaced, survivor] : categoryIdMap)
+        result.erase(replaced);
 }
 
 void mergeCategories(SLDAT& local, SLDAT& remote, SLDAT& lastSync, CategoryIdMap& categoryIdMap)

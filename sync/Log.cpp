@@ -25,18 +25,13 @@ void Log::beginRun()
 void Log::logSyncingPair(const wchar_t* localName, const wchar_t* remoteName, int direction)
 {
     switch (direction) {
-    case 0:
-        logMessage(kLogInformation, 0, 54, localName, remoteName);
-        break;
-    case 1:
-        logMessage(kLogInformation, 0, 102, localName, remoteName);
-        break;
+    case 0: logMessage(kLogInformation, 0, 54, localName, remoteName); break;
+    case 1: logMessage(kLogInformation, 0, 102, localName, remoteName); break;
     case 2:
         // The location overwrites the local wallet.
         logMessage(kLogInformation, 0, 102, remoteName, localName);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

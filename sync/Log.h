@@ -32,11 +32,7 @@ private:
     const wchar_t* escapedArgument(const wchar_t* text) { return escape(text); }
     const wchar_t* escapedArgument(const std::wstring& text) { return escape(text.c_str()); }
     template <class Number>
-        requires std::is_arithmetic_v<Number>
-    Number escapedArgument(Number value)
-    {
-        return value;
-    }
+    requires std::is_arithmetic_v<Number> Number escapedArgument(Number value) { return value; }
 };
 
 } // namespace Sync

@@ -28,15 +28,15 @@ private:
 
 DelegateMessageBoxes::DelegateMessageBoxes(SyncDelegate* delegate, SharedStepCounter steps)
     : m_delegate(delegate), m_steps(std::move(steps))
-{
-}
+{}
 
 int DelegateMessageBoxes::walletDoesntExistShouldWeCreateIt(const wchar_t* walletName, const wchar_t* locationName)
 {
     if (!m_delegate)
         return kAnswerNo;
     Pause pause(m_steps.get());
-    return m_delegate->walletDoesntExistShouldWeCreateIt(walletName ? walletName : L"", locationName ? locationName : L"")
+    return m_delegate->walletDoesntExistShouldWeCreateIt(walletName ? walletName : L"",
+                                                         locationName ? locationName : L"")
                ? kAnswerYes
                : kAnswerNo;
 }

@@ -42,7 +42,8 @@ DBWallet::KeptPassword PasswordPrompter::prompt(const wchar_t* displayName, bool
     DBWallet::KeptPassword password;
     if (!m_delegate)
         return password;
-    std::optional<std::wstring> answer = m_delegate->promptForPassword(displayName ? displayName : L"", lastPasswordWrong);
+    std::optional<std::wstring> answer =
+        m_delegate->promptForPassword(displayName ? displayName : L"", lastPasswordWrong);
     if (answer) {
         password.assign(answer->c_str());
         cpplib::secureWipe(answer->data(), answer->size() * sizeof(wchar_t));

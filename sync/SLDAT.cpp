@@ -178,7 +178,7 @@ std::wstring SLDAT::makeBackupCopy(const std::wstring& folder, const std::wstrin
     if (!copied && log)
         log->logUnableToBackupWallet(sourcePath.c_str(), candidate.c_str(), files->getLastError());
     TandrelSyncContext::instance().getQaLog()->logBackingUp(sourcePath.c_str(), fileName.c_str(), candidate.c_str(),
-                                                           markRemote);
+                                                            markRemote);
     // A name whose copy failed is not ours: it is never deleted later as "our" backup.
     return copied ? candidate : std::wstring();
 }

@@ -18,10 +18,10 @@ class TandrelSyncContext;
 
 // Open modes.
 enum OpenMode : uint32_t {
-    kOpenReadWrite = 0,     // two-way: both sides
-    kOpenSource = 1,        // one-way source, read only
-    kOpenDestination = 2,   // one-way destination, overwritten
-    kOpenOrCreate = 3,      // the last-sync copy
+    kOpenReadWrite = 0,   // two-way: both sides
+    kOpenSource = 1,      // one-way source, read only
+    kOpenDestination = 2, // one-way destination, overwritten
+    kOpenOrCreate = 3,    // the last-sync copy
 };
 
 // One wallet at one place, as the sync run, the merge and the locations see it: its card index,

@@ -51,8 +51,7 @@ bool readWholeFile(cpplib::FileSystem& files, const std::wstring& path, std::vec
 
 SLDATCopy::SLDATCopy(TandrelSyncContext& context, const wchar_t* locationPath)
     : SLDATDBWallet(context, nullptr, locationPath)
-{
-}
+{}
 
 SLDATCopy::~SLDATCopy()
 {
@@ -132,7 +131,8 @@ void SLDATCopy::finish()
     deleteTempCopy();
 }
 
-SLDATLocalCopy::SLDATLocalCopy(TandrelSyncContext& context, const wchar_t* path) : SLDATDBWallet(context, path, nullptr) {}
+SLDATLocalCopy::SLDATLocalCopy(TandrelSyncContext& context, const wchar_t* path) : SLDATDBWallet(context, path, nullptr)
+{}
 
 void SLDATLocalCopy::open(uint32_t mode)
 {

@@ -212,9 +212,9 @@ void SLDATDBWallet::openOrCreate(uint32_t mode)
     bool created = true;
     const int option = wantsOpenOption() ? static_cast<int>(files->getOpenOption(0)) : 0;
     const uint32_t code = m_wallet->openFile(m_path.c_str(), created, kOpenReadWriteFlags, option);
-    const bool otherVersion = code == kOlderFile || code == kNewerFile ||
-                              (code == 0 && m_targetVersion &&
-                               static_cast<int32_t>(m_wallet->getDatabaseVersion()) != m_targetVersion);
+    const bool otherVersion =
+        code == kOlderFile || code == kNewerFile ||
+        (code == 0 && m_targetVersion && static_cast<int32_t>(m_wallet->getDatabaseVersion()) != m_targetVersion);
     if (otherVersion) {
         if (mode == kOpenOrCreate) {
             if (code == 0)
@@ -233,8 +233,9 @@ void SLDATDBWallet::openOrCreate(uint32_t mode)
     } else if (code == kInUse) {
         throw SyncException(IDS_SYNCEXCEPTION_FILEINUSE, getDisplayName().c_str());
     } else if (code) {
-        throw DBWalletSyncException(signedCode(code), mode == kOpenDestination ? IDS_SYNCEXCEPTION_CANTINITNEWWALLET
-                                                                                : IDS_SYNCEXCEPTION_CANTOPENWALLET,
+        throw DBWalletSyncException(signedCode(code),
+                                    mode == kOpenDestination ? IDS_SYNCEXCEPTION_CANTINITNEWWALLET
+                                                             : IDS_SYNCEXCEPTION_CANTOPENWALLET,
                                     getDisplayName().c_str());
     } else {
         m_created = m_emptyPassword = created;
@@ -269,9 +270,9 @@ void SLDATDBWallet::replaceBeside(uint32_t mode, bool openedOld)
     if (!m_replacement->file()) {
         const int error = m_replacement->lastError();
         m_replacement.reset();
-        throw DBWalletSyncException(-error, mode == kOpenDestination ? IDS_SYNCEXCEPTION_CANTINITNEWWALLET
-                                                                      : IDS_SYNCEXCEPTION_CANTOPENWALLET,
-                                    getDisplayName().c_str());
+        throw DBWalletSyncException(
+            -error, mode == kOpenDestination ? IDS_SYNCEXCEPTION_CANTINITNEWWALLET : IDS_SYNCEXCEPTION_CANTOPENWALLET,
+            getDisplayName().c_str());
     }
     bool created = false;
     const int option = wantsOpenOption() ? static_cast<int>(files->getOpenOption(0)) : 0;
@@ -309,10 +310,7 @@ void SLDATDBWallet::throwVersionError(bool older)
                         version.minor, version.patch, getDisplayName().c_str());
 }
 
-void SLDATDBWallet::readCategories()
-{
-    readCategoryMap(m_categories);
-}
+void SLDATDBWallet::readCategories() { readCategoryMap(m_categories); }
 
 void SLDATDBWallet::readCategoryMap(CategoryMap& map)
 {
@@ -326,7 +324,8 @@ void SLDATDBWallet::readCategoryMap(CategoryMap& map)
     if (!tree)
         return;
     std::deque<std::pair<const DBWallet::Category*, int64_t>> work;
-    for (const DBWallet::Category* category : *tree) work.emplace_back(category, 0);
+    for (const DBWallet::Category* category : *tree)
+        work.emplace_back(category, 0);
     while (!work.empty()) {
         const auto [category, parentId] = work.front();
         work.pop_front();
@@ -334,7 +333,8 @@ void SLDATDBWallet::readCategoryMap(CategoryMap& map)
         CategoryEntry& entry = map[id];
         entry.category.assignValues(*category);
         entry.parentId = parentId;
-        for (const DBWallet::Category* child : category->getChildList()) work.emplace_back(child, id);
+        for (const DBWallet::Category* child : category->getChildList())
+            work.emplace_back(child, id);
     }
 }
 
@@ -401,8 +401,9 @@ void SLDATDBWallet::getCard(int64_t id, BufferedCard& card)
         if (code && (code != kNoSuchCard || cardsMustExist()))
             throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTGETCARDRECORD,
                                         unsigned(uint64_t(id) >> 32), unsigned(uint64_t(id) & 0xFFFFFFFFu));
-        auto made = code ? std::make_unique<BufferedCard>()
-                         : std::make_unique<BufferedCard>(m_wallet.get(), record, keepsFileSections(), isLastSyncCopy());
+        auto made = code
+                        ? std::make_unique<BufferedCard>()
+                        : std::make_unique<BufferedCard>(m_wallet.get(), record, keepsFileSections(), isLastSyncCopy());
         buffered = m_cardBuffer.emplace(id, std::move(made)).first;
     }
     card.assignFrom(*buffered->second);
@@ -484,7 +485,8 @@ void SLDATDBWallet::mergeKeyRing(const KeyRing& ring, const SettingsRecord& othe
     std::memcpy(updated.data() + kPasswordTime, otherSettings.data() + kPasswordTime, 4);
     std::memcpy(updated.data() + kPasswordData, otherSettings.data() + kPasswordData, kPasswordDataSize);
     set16(updated, kFlags,
-          static_cast<uint16_t>((get16(updated, kFlags) & ~kFlagNoPassword) | (get16(otherSettings, kFlags) & kFlagNoPassword)));
+          static_cast<uint16_t>((get16(updated, kFlags) & ~kFlagNoPassword) |
+                                (get16(otherSettings, kFlags) & kFlagNoPassword)));
     writeSettings(updated);
 }
 
@@ -659,7 +661,10 @@ std::wstring SLDATDBWallet::formatDisplayName(const std::wstring& fileName) cons
     return formatText(resourceText(IDS_DEVICEFILESPECFORUIFORMAT).c_str(), name.c_str(), m_locationPath.c_str());
 }
 
-void SLDATDBWallet::setRemovableMediaRoots(std::vector<std::wstring> roots) { removableMediaRoots() = std::move(roots); }
+void SLDATDBWallet::setRemovableMediaRoots(std::vector<std::wstring> roots)
+{
+    removableMediaRoots() = std::move(roots);
+}
 
 // A wallet on a removable volume that is not plugged in is retried next run rather than dropped.
 bool SLDATDBWallet::isOnMissingVolume()
@@ -674,8 +679,10 @@ bool SLDATDBWallet::isOnMissingVolume()
             return true;
         // Present but no mount point: the disk is not there, only its empty folder.
         std::string volumePath, parentPath;
-        struct stat volumeStatus{}, parentStatus{};
-        if (!wideToPath(volume.c_str(), volumePath) || !wideToPath(files->parentFolderPath(volume.c_str()).c_str(), parentPath))
+        struct stat volumeStatus {
+        }, parentStatus{};
+        if (!wideToPath(volume.c_str(), volumePath) ||
+            !wideToPath(files->parentFolderPath(volume.c_str()).c_str(), parentPath))
             return false;
         if (stat(volumePath.c_str(), &volumeStatus) != 0 || stat(parentPath.c_str(), &parentStatus) != 0)
             return true;
@@ -803,7 +810,8 @@ bool SLDATDBWallet::writeCategories()
     if (!tree)
         throw DBWalletSyncException(signedCode(m_wallet->loadCategories()), IDS_SYNCEXCEPTION_CANTWRITECATEGORYTABLE);
     std::vector<DBWallet::Category*> old;
-    for (DBWallet::Category* category : *tree) old.push_back(category);
+    for (DBWallet::Category* category : *tree)
+        old.push_back(category);
     for (DBWallet::Category* category : old) {
         tree->unlink(category);
         delete category;
@@ -910,7 +918,8 @@ void SLDATDBWallet::convertToCurrentVersion(const std::wstring& path)
         return;
     }
     m_log->logWalletUpgradedCardsSkipped(display.c_str(), skipped.count());
-    for (const std::wstring& card : skipped) m_log->logCardWasSkipped(card.c_str());
+    for (const std::wstring& card : skipped)
+        m_log->logCardWasSkipped(card.c_str());
 }
 
 } // namespace Sync

@@ -22,14 +22,16 @@ constexpr uint16_t kFirstUpgradableVersion = 7;
 void toBytes(const uint32_t counts[2], uint8_t bytes[SLDATLastSync::kCountsSize])
 {
     for (int i = 0; i < 2; ++i)
-        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(counts[i] >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + b] = static_cast<uint8_t>(counts[i] >> (8 * b));
 }
 
 void fromBytes(const uint8_t bytes[SLDATLastSync::kCountsSize], uint32_t counts[2])
 {
     for (int i = 0; i < 2; ++i) {
         counts[i] = 0;
-        for (int b = 0; b < 4; ++b) counts[i] |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
+        for (int b = 0; b < 4; ++b)
+            counts[i] |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
     }
 }
 
@@ -37,8 +39,7 @@ void fromBytes(const uint8_t bytes[SLDATLastSync::kCountsSize], uint32_t counts[
 
 SLDATLastSync::SLDATLastSync(TandrelSyncContext& context, const wchar_t* path, bool keepsSections)
     : SLDATLocalCopy(context, path), m_keepsSections(keepsSections)
-{
-}
+{}
 
 void SLDATLastSync::open(uint32_t mode)
 {
@@ -145,8 +146,7 @@ void SLDATLastSync::setCommitCounts(uint32_t local, uint32_t remote)
 
 LastSyncWalletUpgrader::LastSyncWalletUpgrader(cpplib::PlatformFactory* platform, uint32_t targetVersion)
     : WalletUpgrader(platform, targetVersion), m_targetVersion(targetVersion)
-{
-}
+{}
 
 // The counts section travels to the new file.
 uint32_t LastSyncWalletUpgrader::finishUpgrade()

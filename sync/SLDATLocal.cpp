@@ -6,13 +6,11 @@ namespace Sync {
 
 SLDATLocal::SLDATLocal(const wchar_t* path, const wchar_t* locationPath)
     : SLDATDBWallet(TandrelSyncContext::instance(), path, locationPath)
-{
-}
+{}
 
 SLDATFolder::SLDATFolder(const wchar_t* path, const wchar_t* locationPath)
     : SLDATDBWallet(TandrelSyncContext::instance(), path, locationPath)
-{
-}
+{}
 
 void SLDATFolder::open(uint32_t mode)
 {

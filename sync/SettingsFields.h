@@ -9,20 +9,20 @@ namespace Sync {
 // The fields of a wallet's settings record that sync reads or takes from the other wallet, by
 // byte offset (little-endian).
 namespace SettingsFields {
-constexpr size_t kVersion = 2;          // u16: the file-format version
-constexpr size_t kWord4 = 4;            // u16
-constexpr size_t kFlags = 12;           // 8 bytes, beginning with the u16 flag word
+constexpr size_t kVersion = 2; // u16: the file-format version
+constexpr size_t kWord4 = 4;   // u16
+constexpr size_t kFlags = 12;  // 8 bytes, beginning with the u16 flag word
 constexpr size_t kFlagsSize = 8;
 constexpr uint16_t kFlagKeptPerWallet = 0x80;
 constexpr uint16_t kFlagNoPassword = 0x40;
-constexpr size_t kKeyData = 36;         // 40 bytes, taken only between wallets of version 12 or older
+constexpr size_t kKeyData = 36; // 40 bytes, taken only between wallets of version 12 or older
 constexpr size_t kKeyDataSize = 40;
-constexpr size_t kWord76 = 76;          // u32
-constexpr size_t kEncryptionType = 82;  // signed 16-bit
-constexpr size_t kPasswordTime = 96;    // u32
-constexpr size_t kPasswordData = 100;   // 64 bytes
+constexpr size_t kWord76 = 76;         // u32
+constexpr size_t kEncryptionType = 82; // signed 16-bit
+constexpr size_t kPasswordTime = 96;   // u32
+constexpr size_t kPasswordData = 100;  // 64 bytes
 constexpr size_t kPasswordDataSize = 64;
-constexpr size_t kWord164 = 164;        // u16
+constexpr size_t kWord164 = 164; // u16
 
 inline uint16_t get16(const SettingsRecord& record, size_t offset)
 {

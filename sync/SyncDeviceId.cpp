@@ -10,9 +10,6 @@ const QLatin1String kDeviceIdKey("deviceId");
 
 int64_t getSyncDeviceId() { return cpplib::openUserDefaults()->value(kDeviceIdKey).toLongLong(); }
 
-void setSyncDeviceId(int64_t id)
-{
-    cpplib::openUserDefaults()->setValue(kDeviceIdKey, static_cast<qlonglong>(id));
-}
+void setSyncDeviceId(int64_t id) { cpplib::openUserDefaults()->setValue(kDeviceIdKey, static_cast<qlonglong>(id)); }
 
 } // namespace Sync

@@ -34,10 +34,7 @@ SyncException::SyncException(const wchar_t* key, ...) : m_key(key)
     va_end(arguments);
 }
 
-bool SyncException::isKey(const wchar_t* key) const
-{
-    return key && m_key && std::wcscmp(key, m_key) == 0;
-}
+bool SyncException::isKey(const wchar_t* key) const { return key && m_key && std::wcscmp(key, m_key) == 0; }
 
 SyncExceptionEx::SyncExceptionEx(uint32_t stringId, ...) : m_stringId(stringId)
 {

@@ -29,7 +29,8 @@ const NumberedText kNumberedTexts[] = {
     {25, "Can't close wallet"},
     {26, "Can't delete file %ls."},
     {27, "Unable to get the card %d%d."},
-    {29, "This wallet and the destination wallet are not using the same password. To resolve this problem, please set both wallets to use the same password."},
+    {29, "This wallet and the destination wallet are not using the same password. To resolve this problem, please set "
+         "both wallets to use the same password."},
     {30, "Unable to allocate buffer for log"},
     {31, "Unable to write full string to log file."},
     {32, "Unable to write to log file %ls"},
@@ -42,7 +43,8 @@ const NumberedText kNumberedTexts[] = {
     {39, "Unable to copy file %ls from device (%ls)"},
     {40, "Unable to copy file %ls to device as %ls (%ls)"},
     {42, "Kestrin can't sync with %ls. The file is corrupt or not a valid Kestrin file."},
-    {43, "Kestrin sync can only sync version %d.%d.%d wallets.  %ls is from a previous version of Kestrin.  Please upgrade the wallet by opening the wallet with the latest version of Kestrin."},
+    {43, "Kestrin sync can only sync version %d.%d.%d wallets.  %ls is from a previous version of Kestrin.  Please "
+         "upgrade the wallet by opening the wallet with the latest version of Kestrin."},
     {47, "Unable to open the file %ls because it is in use by another process."},
     {48, "Unable to set value %ls"},
     {49, "Unable to open or create tandrel key for device %d"},
@@ -58,9 +60,11 @@ const NumberedText kNumberedTexts[] = {
     {60, "Expecting Kestrin %d.%d on device, found a different version."},
     {61, "Unexpected C++ exception"},
     {66, "Unable to delete file %ls (%ls)"},
-    {68, "The card %ls changed on both sides so the card will be duplicated.  One of the cards will be renamed to %ls."},
+    {68,
+     "The card %ls changed on both sides so the card will be duplicated.  One of the cards will be renamed to %ls."},
     {69, "The wallet does not exist on either the local (%ls) or remote (%ls) side so it will no longer be synced."},
-    {70, "Unable to access the wallet at <span style=color:green>%ls</span>. Please make sure the path to the location is entered properly and that you have access to it."},
+    {70, "Unable to access the wallet at <span style=color:green>%ls</span>. Please make sure the path to the location "
+         "is entered properly and that you have access to it."},
     {71, "abc"},
     {72, "123"},
     {73, "Card was written to %ls."},
@@ -88,23 +92,30 @@ const NumberedText kNumberedTexts[] = {
     {97, "Unable to log into site %ls.  Did you forget to specify a username?"},
     {98, "Unable to log into site %ls.  Did you forget to specify a password?"},
     {99, "Unable to log into site %ls.  The username (%ls) or password is incorrect."},
-    {100, "Synchronization failed because Kestrin could not connect to %ls. Please make sure that you have a connection with the location and that you have typed the sync location information in properly."},
+    {100, "Synchronization failed because Kestrin could not connect to %ls. Please make sure that you have a "
+          "connection with the location and that you have typed the sync location information in properly."},
     {101, "%ls will be updated."},
     {102, "<span style=color:green>%ls</span> overwriting <span style=color:green>%ls</span>."},
     {103, "No differences were detected between the two wallets."},
     {104, "Unable to convert integer to a string."},
     {105, "Unable to backup %ls to %ls (%ls)."},
     {107, "Unable to write to the file '%ls' because it is read-only."},
-    {108, "Kestrin cannot locate a copy of the wallet %ls at <span style=color:green>%ls</span> so it will no longer be synchronized with <span style=color:green>%ls</span>."},
-    {110, "The wallet %ls doesn't exist on either <span style=color:green>%ls</span> or <span style=color:green>%ls</span> and will be removed from syncing."},
+    {108, "Kestrin cannot locate a copy of the wallet %ls at <span style=color:green>%ls</span> so it will no longer "
+          "be synchronized with <span style=color:green>%ls</span>."},
+    {110, "The wallet %ls doesn't exist on either <span style=color:green>%ls</span> or <span "
+          "style=color:green>%ls</span> and will be removed from syncing."},
     {111, "%ls on %ls"},
-    {112, "Unable to access the wallet at <span style=color:green>%ls</span>. Kestrin will no longer sync with this location."},
-    {113, "Unable to save the wallet back to %ls.  Please make sure you have write access to the server and the file is not read-only."},
+    {112, "Unable to access the wallet at <span style=color:green>%ls</span>. Kestrin will no longer sync with this "
+          "location."},
+    {113, "Unable to save the wallet back to %ls.  Please make sure you have write access to the server and the file "
+          "is not read-only."},
     {114, "Unable to access the wallet at <span style=color:green>%ls</span>. %ls"},
     {115, "Unable to log into site %ls.  The username (%ls) is incorrect or a password is required."},
     {116, "Please make sure the folder exists and that you have access to it."},
-    {117, "The wallet does not exist in the remote location.  The user has chosen to do a local overrides remote sync for this sync only."},
-    {118, "The wallet does not exist on the desktop.  The user has chosen to do a remote overrides local sync for this sync only."},
+    {117, "The wallet does not exist in the remote location.  The user has chosen to do a local overrides remote sync "
+          "for this sync only."},
+    {118, "The wallet does not exist on the desktop.  The user has chosen to do a remote overrides local sync for this "
+          "sync only."},
     {119, "Unable to retrieve the current directory of the FTP server %ls."},
     {120, "Synchronization could not be performed because the wallet on the device is read-only."},
     {121, "SYNC RESULT: INCOMPLETE - Kestrin was able to sync to some locations but not others."},
@@ -114,15 +125,20 @@ const NumberedText kNumberedTexts[] = {
     {125, "SYNC RESULT: CANCELLED - The sync operation was cancelled by the user."},
     {126, "The wallet %ls is an older version than the last time we synced.  The wallets will be merged."},
     {128, "The card %ls on the device will be ignored because it has the same card ID as another card %ls."},
-    {130, "Kestrin cannot synchronize a wallet with itself so the wallet <span style=color:green>%ls</span> will no longer be synchronized with <span style=color:green>%ls</span>."},
+    {130, "Kestrin cannot synchronize a wallet with itself so the wallet <span style=color:green>%ls</span> will no "
+          "longer be synchronized with <span style=color:green>%ls</span>."},
     {131, "Unable to get a data connection to FTP site %ls.  Tried both active and passive modes."},
-    {137, "The requested operation cannot be made on the FTP session handle because an operation is already in progress."},
+    {137,
+     "The requested operation cannot be made on the FTP session handle because an operation is already in progress."},
     {138, "The FTP operation was aborted."},
-    {139, "Unable to open the value for the SyncWalletDir on device and unable to recreate it. This is set by the Kestrin installation. Please reinstall Kestrin on your device."},
-    {140, "Unable to open the value for the TemplatesDir on device and unable to recreate it. This is set by the Kestrin installation. Please reinstall Kestrin on your device."},
+    {139, "Unable to open the value for the SyncWalletDir on device and unable to recreate it. This is set by the "
+          "Kestrin installation. Please reinstall Kestrin on your device."},
+    {140, "Unable to open the value for the TemplatesDir on device and unable to recreate it. This is set by the "
+          "Kestrin installation. Please reinstall Kestrin on your device."},
     {141, "No device connected."},
     {142, "Unable to convert the last sync info."},
-    {144, "Synchronization cannot be performed because this wallet and destination wallet are not using the same encryption type.  Make sure you are using the same version of Kestrin on all platforms."},
+    {144, "Synchronization cannot be performed because this wallet and destination wallet are not using the same "
+          "encryption type.  Make sure you are using the same version of Kestrin on all platforms."},
     {145, "Unable to get Tandrel data folder."},
     {150, "Username and password are required."},
     {151, "Expected that %u bytes would be written but %u were written."},
@@ -133,10 +149,13 @@ const NumberedText kNumberedTexts[] = {
     {156, "Invalid username or password."},
     {157, "The site is invalid or unavailable.  Please check the url."},
     {159, "Card %ls on wallet %ls has no card ID and cannot be synced.  Please delete this card and sync again."},
-    {160, "Sync has encountered a problem with card %ls on wallet %ls.  To resolve this problem, make a change to the contents of the card and sync again."},
-    {161, "Warning: The drive containing the local wallet <span style=color:green>%ls</span> does not exist. If this is a USB drive please reconnect it and synchronize again."},
+    {160, "Sync has encountered a problem with card %ls on wallet %ls.  To resolve this problem, make a change to the "
+          "contents of the card and sync again."},
+    {161, "Warning: The drive containing the local wallet <span style=color:green>%ls</span> does not exist. If this "
+          "is a USB drive please reconnect it and synchronize again."},
     {162, "Unable to create Tandrel data folder %ls."},
-    {163, "Kestrin sync can only sync version %d.%d.%d wallets.  %ls is from a newer version of Kestrin.  Please upgrade your version of Kestrin."},
+    {163, "Kestrin sync can only sync version %d.%d.%d wallets.  %ls is from a newer version of Kestrin.  Please "
+          "upgrade your version of Kestrin."},
     {164, "Can't merge card %ls and card %ls.  One is a shortcut and one is a card."},
     {165, "Bonjour error %d."},
     {166, "Timelimit expired attempting to resolve the service name %ls with Bonjour."},
@@ -151,19 +170,21 @@ const NumberedText kNumberedTexts[] = {
     {177, "Please remove this device from the list of synchronized devices and try again."},
     {179, "The Mobile Device is not ready.  Please make sure your Mobile Device is set to sync."},
     {180, "Kestrin cannot contact the Bonjour service. Please make sure that it is running (on Linux the "
-     "avahi-daemon service) and reinstall it if needed; it comes with your system's Avahi packages."},
+          "avahi-daemon service) and reinstall it if needed; it comes with your system's Avahi packages."},
     {181, "Timelimit expired attempting to resolve the host name %ls with Bonjour."},
     {184, "Error number %d in embedded file manager for card %ls on wallet %ls."},
     {185, "Error number %d in DDCardRec::SetEmbeddedFileFromData()."},
     {186, "Error number %d in %ls in BufferedCard."},
     {187, "Linked attachment found.  They are no longer supported."},
     {188, "Unable to get last FTP response."},
-    {189, "Not enough space available in these wallets to synchronize.  Please remove some inserted files or inserted images."},
+    {189, "Not enough space available in these wallets to synchronize.  Please remove some inserted files or inserted "
+          "images."},
     {190, "Nothing to sync."},
     {191, "This target does not support embedded files."},
     {192, "Cannot delete section."},
     {194, "Invalid ID %hu specified.  This corresponds to index %u.  Maximum index is %u."},
-    {197, "Invalid ID %hu specified.  The leftmost bit is not set, a valid ID should always start with 0x8.  Maximum index is %u."},
+    {197, "Invalid ID %hu specified.  The leftmost bit is not set, a valid ID should always start with 0x8.  Maximum "
+          "index is %u."},
     {198, "Unable to synchronize because the wallet is out of space for card data."},
     {199, "Unable to make the folder %ls (%ls)."},
     {200, "Permission denied reading source file."},
@@ -173,13 +194,19 @@ const NumberedText kNumberedTexts[] = {
     {204, "Unable to get file %ls via FTP from %ls.  The operation timed out."},
     {205, "Kestrin can't sync with %ls.  The cloud wallet cannot be updated with the wallet."},
     {206, "The wallet was not uploaded to Dropbox because Dropbox contained a newer version of the wallet."},
-    {207, "An error occurred uploading the wallet to Dropbox because Kestrin access to Dropbox was previously revoked."},
+    {207,
+     "An error occurred uploading the wallet to Dropbox because Kestrin access to Dropbox was previously revoked."},
     {208, "An error occurred uploading the wallet to Dropbox."},
-    {209, "An error occurred downloading the wallet from Dropbox because Kestrin access to Dropbox was previously revoked."},
+    {209,
+     "An error occurred downloading the wallet from Dropbox because Kestrin access to Dropbox was previously revoked."},
     {210, "An error occurred downloading the wallet from Dropbox.  Please be sure you have an internet connection."},
-    {211, "Kestrin can't sync with %ls. The wallet cannot be extracted from the cloud wallet.  This could be caused by the local and cloud wallet passwords not matching, or might require upgrading the wallet to the latest version."},
-    {212, "Kestrin is no longer authorized to access the Dropbox sync location <span style=color:green>%ls</span> so the wallet %ls will no longer be synchronized with it."},
-    {213, "The Dropbox sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not synchronized.  Make sure you have an internet connection and synchronize again."},
+    {211,
+     "Kestrin can't sync with %ls. The wallet cannot be extracted from the cloud wallet.  This could be caused by the "
+     "local and cloud wallet passwords not matching, or might require upgrading the wallet to the latest version."},
+    {212, "Kestrin is no longer authorized to access the Dropbox sync location <span style=color:green>%ls</span> so "
+          "the wallet %ls will no longer be synchronized with it."},
+    {213, "The Dropbox sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not "
+          "synchronized.  Make sure you have an internet connection and synchronize again."},
     {214, "Sync skipped because neither side had changed since last sync."},
     {215, "The cloud wallet has not been downloaded"},
     {216, "Unable to open the cloud wallet."},
@@ -190,7 +217,8 @@ const NumberedText kNumberedTexts[] = {
     {221, "An error occurred uploading the wallet to iCloud: %ls."},
     {222, "An error occurred downloading the wallet from iCloud: %ls."},
     {223, "An error occurred accessing the wallet on iCloud: %ls."},
-    {224, "The iCloud sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not synchronized.  Make sure you are logged into the proper iCloud account and synchronize again."},
+    {224, "The iCloud sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not "
+          "synchronized.  Make sure you are logged into the proper iCloud account and synchronize again."},
     {225, "An error occurred removing conflict versions."},
     {226, "A conflict could not be resolved, so a copy of the conflicting file was saved as %ls."},
     {227, "Merging a conflict version for %ls"},
@@ -198,11 +226,15 @@ const NumberedText kNumberedTexts[] = {
     {229, "The Kestrin application on %ls should be upgraded."},
     {231, "The wallet was not uploaded because cloud storage contained a newer version of the wallet."},
     {232, "An error occurred uploading the wallet."},
-    {233, "An error occurred uploading the wallet because Kestrin access to this cloud service was previously revoked."},
+    {233,
+     "An error occurred uploading the wallet because Kestrin access to this cloud service was previously revoked."},
     {234, "An error occurred downloading the wallet.  Please be sure you have an internet connection."},
-    {235, "An error occurred downloading the wallet because Kestrin access to this cloud service was previously revoked."},
-    {236, "Kestrin is no longer authorized to access the %ls sync location <span style=color:green>%ls</span> so the wallet %ls will no longer be synchronized with it."},
-    {237, "The %ls sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not synchronized.  Make sure you have an internet connection and synchronize again."},
+    {235,
+     "An error occurred downloading the wallet because Kestrin access to this cloud service was previously revoked."},
+    {236, "Kestrin is no longer authorized to access the %ls sync location <span style=color:green>%ls</span> so the "
+          "wallet %ls will no longer be synchronized with it."},
+    {237, "The %ls sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not "
+          "synchronized.  Make sure you have an internet connection and synchronize again."},
 };
 
 const size_t kNumberedTextCount = sizeof kNumberedTexts / sizeof kNumberedTexts[0];

@@ -113,17 +113,10 @@ void SyncQaLog::logSyncStart()
 void SyncQaLog::logSyncing(const wchar_t* localName, const wchar_t* remoteName, int direction)
 {
     switch (direction) {
-    case 0:
-        line(L"Wallet \"%ls\" syncing with \"%ls\".", localName, remoteName);
-        break;
-    case 1:
-        line(L"Wallet \"%ls\" overriding \"%ls\".", localName, remoteName);
-        break;
-    case 2:
-        line(L"Wallet \"%ls\" overriding \"%ls\".", remoteName, localName);
-        break;
-    default:
-        line(L"Do nothing sync.  This should never happen.");
+    case 0: line(L"Wallet \"%ls\" syncing with \"%ls\".", localName, remoteName); break;
+    case 1: line(L"Wallet \"%ls\" overriding \"%ls\".", localName, remoteName); break;
+    case 2: line(L"Wallet \"%ls\" overriding \"%ls\".", remoteName, localName); break;
+    default: line(L"Do nothing sync.  This should never happen.");
     }
 }
 
@@ -178,7 +171,10 @@ void SyncQaLog::logUploadError(int code) { line(L"Sync error %d uploading cloud 
 
 void SyncQaLog::logCurlDebug(int infoType, const wchar_t* text)
 {
-    const char* prefix = infoType == 0 ? "(text) " : infoType == 1 ? "(header in) " : infoType == 2 ? "(header out) " : "";
+    const char* prefix = infoType == 0   ? "(text) "
+                         : infoType == 1 ? "(header in) "
+                         : infoType == 2 ? "(header out) "
+                                         : "";
     line(L"CURLDEBUGCALLBACK: %s%ls", prefix, text);
 }
 

@@ -30,7 +30,7 @@ std::wstring getSyncTempFolder()
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         throw SyncException(IDS_SYNCEXCEPTION_CANTCREATETEMPDIR, folder.c_str());
-    struct stat status{};
+    struct stat status {};
     if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
         throw SyncException(IDS_SYNCEXCEPTION_CANTCREATETEMPDIR, folder.c_str());
     if ((status.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)

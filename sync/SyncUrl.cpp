@@ -159,7 +159,8 @@ SyncUrl::SyncUrl(const wchar_t* address, bool splitFileName)
     }
     if (rest.empty())
         throw SyncExceptionEx(kBadAddress, original.c_str());
-    while (rest.size() > 1 && (rest.back() == L' ' || rest.back() == L'\t')) rest.pop_back();
+    while (rest.size() > 1 && (rest.back() == L' ' || rest.back() == L'\t'))
+        rest.pop_back();
 
     const size_t slash = rest.find(L'/');
     host = rest.substr(0, slash);

@@ -150,8 +150,8 @@ void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
 
 } // namespace
 
-bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log,
-                 BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag)
+bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log, BaseQALog& qaLog,
+                 bool& anyChanged, const std::atomic<bool>* cancelFlag)
 {
     local.setCancelFlag(cancelFlag);
     remote.setCancelFlag(cancelFlag);

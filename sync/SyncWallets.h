@@ -21,7 +21,7 @@ enum SyncDirection : uint32_t {
 // one way or both ways. True when the pair was handled (synced, copied, cancelled part-way, or
 // direction 3); false when it was refused or an exception ended it (logged). anyChanged says
 // whether a side changed.
-bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log,
-                 BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag);
+bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log, BaseQALog& qaLog,
+                 bool& anyChanged, const std::atomic<bool>* cancelFlag);
 
 } // namespace Sync

@@ -16,8 +16,8 @@ const auto& kInverseSbox = kAesTables.inverseSbox;
 
 uint32_t subWord(uint32_t w)
 {
-    return uint32_t(kSbox[w & 0xff]) | uint32_t(kSbox[(w >> 8) & 0xff]) << 8 |
-           uint32_t(kSbox[(w >> 16) & 0xff]) << 16 | uint32_t(kSbox[w >> 24]) << 24;
+    return uint32_t(kSbox[w & 0xff]) | uint32_t(kSbox[(w >> 8) & 0xff]) << 8 | uint32_t(kSbox[(w >> 16) & 0xff]) << 16 |
+           uint32_t(kSbox[w >> 24]) << 24;
 }
 
 uint32_t inverseMixColumn(uint32_t w)

@@ -39,8 +39,9 @@ bool aesCbcEncryptPadded(const AesCbcContext& context, const uint8_t* input, uin
     std::memset(last + remaining, int(kAesBlockSize - remaining), size_t(kAesBlockSize - remaining));
 
     uint8_t chain[kAesBlockSize] = {};
-    bool encrypted = aesCbcEncryptBlocks(context.encryptSchedule(), chain, input, output, size_t(wholeBlocks)) &&
-                     aesCbcEncryptBlocks(context.encryptSchedule(), chain, last, output + wholeBlocks * kAesBlockSize, 1);
+    bool encrypted =
+        aesCbcEncryptBlocks(context.encryptSchedule(), chain, input, output, size_t(wholeBlocks)) &&
+        aesCbcEncryptBlocks(context.encryptSchedule(), chain, last, output + wholeBlocks * kAesBlockSize, 1);
     cpplib::secureWipe(last, sizeof last);
     if (!encrypted)
         return false;

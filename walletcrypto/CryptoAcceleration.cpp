@@ -42,14 +42,8 @@ std::atomic<bool> g_enabled{true};
 bool CryptoAcceleration::processorHasAes() { return features().aes; }
 bool CryptoAcceleration::processorHasSha() { return features().sha; }
 
-bool CryptoAcceleration::aesInstructions()
-{
-    return features().aes && g_enabled.load(std::memory_order_relaxed);
-}
+bool CryptoAcceleration::aesInstructions() { return features().aes && g_enabled.load(std::memory_order_relaxed); }
 
-bool CryptoAcceleration::shaInstructions()
-{
-    return features().sha && g_enabled.load(std::memory_order_relaxed);
-}
+bool CryptoAcceleration::shaInstructions() { return features().sha && g_enabled.load(std::memory_order_relaxed); }
 
 void CryptoAcceleration::setEnabled(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }

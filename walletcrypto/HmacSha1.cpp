@@ -86,8 +86,7 @@ void HmacSha1Key::macOfDigestBlock(uint8_t block[kSha1BlockSize]) const
     storeState(state, block);
 }
 
-void hmacSha1(const void* data, uint32_t dataLength, const void* key, uint32_t keyLength,
-              uint8_t mac[kHmacSha1Size])
+void hmacSha1(const void* data, uint32_t dataLength, const void* key, uint32_t keyLength, uint8_t mac[kHmacSha1Size])
 {
     HmacSha1Key(key, keyLength).mac(data, dataLength, mac);
 }

@@ -6,8 +6,7 @@
 constexpr int kHmacSha1Size = 20;
 
 // HMAC-SHA1 (RFC 2104). A key longer than 64 bytes is replaced by its SHA-1 first.
-void hmacSha1(const void* data, uint32_t dataLength, const void* key, uint32_t keyLength,
-              uint8_t mac[kHmacSha1Size]);
+void hmacSha1(const void* data, uint32_t dataLength, const void* key, uint32_t keyLength, uint8_t mac[kHmacSha1Size]);
 
 // One HMAC-SHA1 key with its inner and outer hash states computed once, for the many HMACs
 // that PBKDF2 runs under the same key. Wipes its states when destroyed.

@@ -34,8 +34,8 @@ bool unwrapDataKey(const uint8_t passwordKey[32], const uint8_t* wrapped, uint32
     AesCbcContext aes;
     aes.setKey(passwordKey);
     int64_t plainLength = 0;
-    const bool unwrapped = aesCbcDecrypt(aes, wrapped, buffer, kWrappedKeySize, &plainLength) &&
-                           plainLength == int64_t(kPlainSize);
+    const bool unwrapped =
+        aesCbcDecrypt(aes, wrapped, buffer, kWrappedKeySize, &plainLength) && plainLength == int64_t(kPlainSize);
     if (unwrapped)
         std::memcpy(dataKey, buffer + kWrapRandomSize, kDataKeySize);
     cpplib::secureWipe(buffer, sizeof buffer);

@@ -53,7 +53,8 @@ SHA_INLINE void sha256Group(__m128i& abef, __m128i& cdgh, __m128i (&msg)[4], con
     if constexpr (G < 4)
         msg[G] = loadBlockPart(block, G, byteSwap);
     const __m128i current = msg[G % 4];
-    __m128i words = _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * G)));
+    __m128i words =
+        _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256RoundConstants + 4 * G)));
     cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
     if constexpr (G >= 3 && G <= 14) {
         __m128i next = _mm_add_epi32(msg[(G + 1) % 4], _mm_alignr_epi8(current, msg[(G + 3) % 4], 4));

@@ -11,7 +11,8 @@ namespace DBWallet {
 const CardTypeDefinition& findCardTypeDefinition(uint32_t cardType)
 {
     for (uint32_t i = 0; i < kBuiltInCardTypeCount; ++i)
-        if (kBuiltInCardTypes[i].type == cardType) return kBuiltInCardTypes[i];
+        if (kBuiltInCardTypes[i].type == cardType)
+            return kBuiltInCardTypes[i];
     return kDefaultCardTypeDefinition;
 }
 
@@ -20,7 +21,8 @@ const FieldDefinition* findFieldDefinition(uint32_t cardType, uint32_t fieldId)
     const CardTypeDefinition& definition = findCardTypeDefinition(cardType);
     const uint32_t id = fieldId & 0xFFFF;
     for (uint32_t i = 0; i < definition.fieldCount; ++i)
-        if (definition.fields[i].fieldId == id) return &definition.fields[i];
+        if (definition.fields[i].fieldId == id)
+            return &definition.fields[i];
     return nullptr;
 }
 

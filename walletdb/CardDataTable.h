@@ -14,8 +14,8 @@ class Cryptor;
 // without walking the table.
 class CardDataTable : public RecordSetTable {
 public:
-    using RecordSetTable::RecordSetTable;
     using RecordSetTable::eraseAt;
+    using RecordSetTable::RecordSetTable;
 
     // The word index of the first record with the id (the table must be loaded): 46 when there is
     // none, 50 when the table is broken before such a record.

@@ -28,17 +28,21 @@ void CardDataTable::buildIndex()
 
 void CardDataTable::shiftIndex(int32_t index, int32_t delta)
 {
-    if (delta == 0) return;
+    if (delta == 0)
+        return;
     for (auto& [id, position] : m_index)
-        if (position > index) position += delta;
+        if (position > index)
+            position += delta;
 }
 
 uint32_t CardDataTable::findCard(uint64_t id, int32_t& index)
 {
     index = -1;
-    if (!m_indexed) buildIndex();
+    if (!m_indexed)
+        buildIndex();
     const auto found = m_index.find(id);
-    if (found == m_index.end()) return m_indexError ? m_indexError : DBW_RECORD_NOT_FOUND;
+    if (found == m_index.end())
+        return m_indexError ? m_indexError : DBW_RECORD_NOT_FOUND;
     index = found->second;
     return RESULT_OK;
 }
@@ -48,15 +52,17 @@ uint32_t CardDataTable::append(const uint16_t* record)
     // The record may lie in this very array, which the append may move.
     const uint64_t id = record && record[0] ? cardIdOf(record) : 0;
     const int32_t position = used();
-    if (uint32_t result = RecordSetTable::append(record)) return result;
-    if (m_indexed && !m_irregular && !m_index.emplace(id, position).second) dropIndex();
+    if (uint32_t result = RecordSetTable::append(record))
+        return result;
+    if (m_indexed && !m_irregular && !m_index.emplace(id, position).second)
+        dropIndex();
     return RESULT_OK;
 }
 
 uint32_t CardDataTable::eraseAt(const uint16_t* record)
 {
-    const bool inTable = record && words() && record >= words() && record < words() + used() &&
-                         record[0] != 0 && record[0] <= words() + used() - record;
+    const bool inTable = record && words() && record >= words() && record < words() + used() && record[0] != 0 &&
+                         record[0] <= words() + used() - record;
     if (!inTable || !m_indexed || m_irregular) {
         dropIndex();
         return RecordSetTable::eraseAt(record);
@@ -64,7 +70,8 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
     const auto index = int32_t(record - words());
     const uint64_t id = cardIdOf(record);
     const int32_t length = record[0];
-    if (uint32_t result = RecordSetTable::eraseAt(record)) return result;
+    if (uint32_t result = RecordSetTable::eraseAt(record))
+        return result;
     const auto found = m_index.find(id);
     if (found == m_index.end() || found->second != index) {
         dropIndex();
@@ -77,14 +84,15 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
 
 uint32_t CardDataTable::replaceAtIndex(int32_t index, const uint16_t* record)
 {
-    const bool valid = record && record[0] && index >= 0 && index < used() && words()[index] != 0 &&
-                       words()[index] <= used() - index;
+    const bool valid =
+        record && record[0] && index >= 0 && index < used() && words()[index] != 0 && words()[index] <= used() - index;
     if (!valid || !m_indexed || m_irregular || cardIdOf(record) != cardIdOf(words() + index)) {
         dropIndex();
         return RecordSetTable::replaceAtIndex(index, record);
     }
     const int32_t delta = int32_t(record[0]) - int32_t(words()[index]);
-    if (uint32_t result = RecordSetTable::replaceAtIndex(index, record)) return result;
+    if (uint32_t result = RecordSetTable::replaceAtIndex(index, record))
+        return result;
     shiftIndex(index, delta);
     return RESULT_OK;
 }

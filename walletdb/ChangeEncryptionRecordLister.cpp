@@ -2,9 +2,9 @@
 
 #include "walletdb/CardDataTable.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/versions/EncryptionData7.h"
 #include "walletdb/ProgressReporter.h"
 #include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/versions/EncryptionData7.h"
 
 namespace DBWallet {
 
@@ -12,8 +12,7 @@ ChangeEncryptionRecordLister::ChangeEncryptionRecordLister(WalletDatabase& walle
                                                            Cryptor& newCryptor, ProgressReporter* progress,
                                                            Options options)
     : m_wallet(wallet), m_old(oldCryptor), m_new(newCryptor), m_progress(progress), m_options(options)
-{
-}
+{}
 
 uint32_t ChangeEncryptionRecordLister::listRecord(const uint16_t* record, int32_t, const uint16_t*)
 {

@@ -3,12 +3,12 @@
 #include "base/PlatformFactory.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/Category.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/TemplateStaticList.h"
-#include "walletdb/upgrade/TemplateUpgrader.h"
 #include "walletdb/TemplatesCategory.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/upgrade/TemplateUpgrader.h"
 
 #include <ctime>
 #include <cwchar>
@@ -61,10 +61,8 @@ bool isTransient(uint32_t code)
     case DBA_ERR_FILE_DOES_NOT_EXIST:
     case DBA_ERR_NOT_WRITE_ENABLED:
     case DBW_NOT_ENOUGH_MEMORY:
-    case DBS_NOT_ENOUGH_MEMORY:
-        return true;
-    default:
-        return false;
+    case DBS_NOT_ENOUGH_MEMORY: return true;
+    default: return false;
     }
 }
 

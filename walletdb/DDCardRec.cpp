@@ -1,8 +1,8 @@
 #include "walletdb/DDCardRec.h"
 
 #include "walletdb/BuiltInCardTypes.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 

@@ -5,11 +5,11 @@
 #include "walletcrypto/Cryptor.h"
 #include "walletcrypto/Md5.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/RecordText.h"
+#include "walletdb/WalletDatabase.h"
+#include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/blockfile/SectionContent.h"
-#include "walletdb/WalletDatabase.h"
 
 #include <cstring>
 
@@ -68,7 +68,7 @@ Cryptor* keyedCryptor(WalletDatabase& wallet)
 int DDCardRec::GetFileState(int slot) const
 {
     if (const CardFileChange* change = GetFileChange(slot))
-        return change->kind == CardFileChange::EMBED ? FILE_EMBEDDED
+        return change->kind == CardFileChange::EMBED  ? FILE_EMBEDDED
                : change->kind == CardFileChange::LINK ? FILE_LINKED
                                                       : FILE_NONE;
     const bool hasSection = FindField(sectionFieldOf(slot)) != 0;
@@ -129,8 +129,7 @@ uint32_t DDCardRec::referSlotTo(WalletDatabase& wallet, int slot, uint16_t secti
     return SetCharField(pathFieldOf(slot), name ? getFileNamePart(name) : L"");
 }
 
-uint32_t DDCardRec::storeEmbeddedRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record,
-                                        const wchar_t* name)
+uint32_t DDCardRec::storeEmbeddedRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record, const wchar_t* name)
 {
     // Two files are the same when their length and digest are.
     const uint32_t length = getLE32(record.data());
@@ -188,8 +187,9 @@ uint32_t DDCardRec::SetFileFromPath(WalletDatabase& wallet, int slot, const wcha
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
     cpplib::TCRefPtr<cpplib::FileStream> stream =
         files ? files->openStream(path, cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
-                                   cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
-                                   cpplib::OpenOptions::None) : nullptr;
+                                  cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
+                                  cpplib::OpenOptions::None)
+              : nullptr;
     if (!stream)
         return DBA_FILE_OPEN;
     const int64_t size = stream->getSize();
@@ -231,8 +231,8 @@ uint32_t DDCardRec::ReadEmbeddedFile(WalletDatabase& wallet, int slot, EmbeddedF
     }
     Cryptor* cryptor = keyedCryptor(wallet);
     int64_t run = 0;
-    if (!cryptor || !cryptor->decrypt(record.data() + kDataOffset, record.data() + kDataOffset,
-                                      record.size() - kDataOffset, &run))
+    if (!cryptor ||
+        !cryptor->decrypt(record.data() + kDataOffset, record.data() + kDataOffset, record.size() - kDataOffset, &run))
         return DCR_CANT_DECRYPT;
     // The data must be what the head says it is.
     const uint32_t length = getLE32(record.data());

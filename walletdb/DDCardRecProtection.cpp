@@ -4,8 +4,8 @@
 #include "base/SecureWipe.h"
 #include "walletcrypto/Cryptor.h"
 #include "walletcrypto/Md5.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDatabase.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cstring>
 #include <vector>

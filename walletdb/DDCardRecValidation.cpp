@@ -1,7 +1,7 @@
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDatabase.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cwchar>
 #include <initializer_list>
@@ -67,10 +67,10 @@ class AnyFieldsInvalidForShortcutsFldLister : public DDRecFldLister {
 public:
     uint32_t ListField(uint16_t id, const uint16_t*) override
     {
-        for (uint16_t allowed : {DDCardRec::CARD_TYPE, DDCardRec::ICON, DDCardRec::DELIMITER, DDCardRec::NAME,
-                                 DDCardRec::CUSTOM_ICON_NAME, DDCardRec::FIRST_CARD_FIELD, DDCardRec::NOTES,
-                                 DDCardRec::PARENT_ID, DDCardRec::SHORTCUT_SOURCE_ID, DDCardRec::CARD_ID,
-                                 DDCardRec::PROTECTED_HASH, DDCardRec::RANDOM_BLOCK, DDRecord::END_MARKER})
+        for (uint16_t allowed :
+             {DDCardRec::CARD_TYPE, DDCardRec::ICON, DDCardRec::DELIMITER, DDCardRec::NAME, DDCardRec::CUSTOM_ICON_NAME,
+              DDCardRec::FIRST_CARD_FIELD, DDCardRec::NOTES, DDCardRec::PARENT_ID, DDCardRec::SHORTCUT_SOURCE_ID,
+              DDCardRec::CARD_ID, DDCardRec::PROTECTED_HASH, DDCardRec::RANDOM_BLOCK, DDRecord::END_MARKER})
             if (id == allowed)
                 return RESULT_OK;
         field = id;
@@ -103,9 +103,7 @@ private:
 // The first filled field of the protected part that the card type does not know.
 class AnyFieldsInvalidForCardKindFldLister : public DDRecFldLister {
 public:
-    AnyFieldsInvalidForCardKindFldLister(uint32_t cardType, uint16_t skipId) : m_cardType(cardType), m_skipId(skipId)
-    {
-    }
+    AnyFieldsInvalidForCardKindFldLister(uint32_t cardType, uint16_t skipId) : m_cardType(cardType), m_skipId(skipId) {}
     uint32_t ListField(uint16_t id, const uint16_t* payload) override
     {
         if (DDRecord::fieldNumber(id) <= 21 || id == DDCardRec::NOTES || id == DDRecord::END_MARKER ||

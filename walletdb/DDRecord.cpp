@@ -358,8 +358,8 @@ bool DDRecord::GetCharField(uint16_t id, wchar_t* buffer, size_t size) const
     if (position) {
         const int capacity = int(std::min<size_t>(size, INT_MAX));
         int count = 0;
-        convertUtf16ToWide(reinterpret_cast<const char16_t*>(m_words + position), int(textUnits(position)),
-                           buffer, capacity, &count);
+        convertUtf16ToWide(reinterpret_cast<const char16_t*>(m_words + position), int(textUnits(position)), buffer,
+                           capacity, &count);
     }
     buffer[size - 1] = 0;
     return position != 0;
@@ -458,13 +458,11 @@ uint32_t DDRecord::SetLongField(uint16_t id, uint32_t value)
 
 uint32_t DDRecord::SetLongLongField(uint16_t id, uint64_t value)
 {
-    const uint16_t payload[4] = {uint16_t(value), uint16_t(value >> 16), uint16_t(value >> 32),
-                                 uint16_t(value >> 48)};
+    const uint16_t payload[4] = {uint16_t(value), uint16_t(value >> 16), uint16_t(value >> 32), uint16_t(value >> 48)};
     return putFixedField(id, payload, 4);
 }
 
-uint32_t DDRecord::replacePayload(uint32_t position, uint32_t oldLength, const uint16_t* payload,
-                                  uint32_t newLength)
+uint32_t DDRecord::replacePayload(uint32_t position, uint32_t oldLength, const uint16_t* payload, uint32_t newLength)
 {
     if (!m_dynamic)
         return DDR_NON_DYNAMIC;
@@ -578,15 +576,9 @@ uint32_t DDRecord::GetFieldAsText(uint16_t id, wchar_t* buffer, size_t size) con
         return DDR_FIELD_NOT_FOUND;
     }
     switch (fieldType(id)) {
-    case TYPE_SHORT:
-        formatNumber(int16_t(m_words[position]), buffer, size);
-        return RESULT_OK;
-    case TYPE_LONG:
-        formatNumber(int32_t(LongFieldValue(id)), buffer, size);
-        return RESULT_OK;
-    case TYPE_TEXT:
-        GetCharField(id, buffer, size);
-        return RESULT_OK;
+    case TYPE_SHORT: formatNumber(int16_t(m_words[position]), buffer, size); return RESULT_OK;
+    case TYPE_LONG: formatNumber(int32_t(LongFieldValue(id)), buffer, size); return RESULT_OK;
+    case TYPE_TEXT: GetCharField(id, buffer, size); return RESULT_OK;
     case TYPE_INT64:
     case TYPE_BINARY: return DDR_INVALID_FIELD_TYPE;
     default: return RESULT_OK;
@@ -620,8 +612,7 @@ uint32_t DDRecord::SetFieldFromText(uint16_t id, const wchar_t* text)
     return RESULT_OK;
 }
 
-int DDRecord::compareBounded(uint16_t id, const uint16_t* a, uint32_t aWords, const uint16_t* b,
-                             uint32_t bWords)
+int DDRecord::compareBounded(uint16_t id, const uint16_t* a, uint32_t aWords, const uint16_t* b, uint32_t bWords)
 {
     if (!a || !b)
         return !a && !b ? 0 : (!a ? 1 : -1);

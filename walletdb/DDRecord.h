@@ -107,13 +107,11 @@ private:
     // Words of the payload at `position` that lie inside the record.
     uint32_t wordsAvailable(uint32_t position) const;
     uint32_t textUnits(uint32_t position) const;
-    uint32_t replacePayload(uint32_t position, uint32_t oldLength, const uint16_t* payload,
-                            uint32_t newLength);
+    uint32_t replacePayload(uint32_t position, uint32_t oldLength, const uint16_t* payload, uint32_t newLength);
     uint32_t putFixedField(uint16_t id, const uint16_t* payload, uint32_t n);
     uint32_t ensureCapacity(uint32_t words);
     void freeWords();
-    static int compareBounded(uint16_t id, const uint16_t* a, uint32_t aWords, const uint16_t* b,
-                              uint32_t bWords);
+    static int compareBounded(uint16_t id, const uint16_t* a, uint32_t aWords, const uint16_t* b, uint32_t bWords);
 
     uint16_t* m_words = nullptr;
     uint32_t m_capacity = 0; // words allocated, when owned

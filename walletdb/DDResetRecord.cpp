@@ -15,9 +15,12 @@ constexpr uint32_t kBytesPerKey = 8;
 
 int hexDigit(wchar_t c)
 {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
     return -1;
 }
 
@@ -27,7 +30,8 @@ void parseHex(const wchar_t* text, uint8_t* bytes, uint32_t size, uint32_t& fill
     int high = -1;
     for (const wchar_t* c = text; c && *c && filled < size; ++c) {
         const int digit = hexDigit(*c);
-        if (digit < 0) continue;
+        if (digit < 0)
+            continue;
         if (high < 0) {
             high = digit;
         } else {
@@ -54,20 +58,28 @@ std::wstring hexText(const uint8_t* bytes, uint32_t count)
 uint32_t DDResetRecord::create(uint64_t parentId, uint64_t cardId)
 {
     uint32_t result = CreateCard(L"Emergency Password Reset Key", parentId, int32_t(kCardType), cardId);
-    if (!result) result = PutShortField(FIELD_SPECIAL_KIND, kResetCardKind);
-    if (!result) result = makePad();
-    if (!result) result = PutShortField(FIELD_RESET_MARK, 1);
-    if (!result) result = SetIcon(kIcon);
+    if (!result)
+        result = PutShortField(FIELD_SPECIAL_KIND, kResetCardKind);
+    if (!result)
+        result = makePad();
+    if (!result)
+        result = PutShortField(FIELD_RESET_MARK, 1);
+    if (!result)
+        result = SetIcon(kIcon);
     return result;
 }
 
 uint32_t DDResetRecord::setLabelledText(uint16_t id, const wchar_t* text, const wchar_t* label)
 {
-    if (uint32_t result = SetCharField(id, text)) return result;
+    if (uint32_t result = SetCharField(id, text))
+        return result;
     return SetFieldLabel(id, label);
 }
 
-uint32_t DDResetRecord::setWalletName(const wchar_t* name) { return setLabelledText(FIELD_WALLET_NAME, name, L"Wallet Name"); }
+uint32_t DDResetRecord::setWalletName(const wchar_t* name)
+{
+    return setLabelledText(FIELD_WALLET_NAME, name, L"Wallet Name");
+}
 
 uint32_t DDResetRecord::setDate(const wchar_t* date) { return setLabelledText(FIELD_DATE, date, L"Date"); }
 
@@ -88,16 +100,19 @@ uint32_t DDResetRecord::makePad()
 void DDResetRecord::applyPad(uint8_t* bytes, uint32_t length) const
 {
     const uint16_t* pad = GetBinaryFieldPtr(FIELD_PAD);
-    if (!pad) return;
+    if (!pad)
+        return;
     const uint32_t padBytes = 2 * (uint32_t(pad[0]) - 1);
     const auto* padData = reinterpret_cast<const uint8_t*>(pad + 1);
-    for (uint32_t i = 0; i < padBytes && i < length; ++i) bytes[i] ^= padData[i];
+    for (uint32_t i = 0; i < padBytes && i < length; ++i)
+        bytes[i] ^= padData[i];
 }
 
 uint32_t DDResetRecord::setKeys(uint64_t keyId, const uint8_t* keyMaterial)
 {
     if (!GetBinaryFieldPtr(FIELD_PAD))
-        if (uint32_t result = makePad()) return result;
+        if (uint32_t result = makePad())
+            return result;
 
     uint8_t combined[kKeyMaterialSize];
     std::memcpy(combined, keyMaterial, sizeof combined);
@@ -106,12 +121,14 @@ uint32_t DDResetRecord::setKeys(uint64_t keyId, const uint8_t* keyMaterial)
     uint8_t idBytes[sizeof keyId];
     std::memcpy(idBytes, &keyId, sizeof idBytes);
     uint32_t result = setLabelledText(FIELD_KEY_ID, hexText(idBytes, sizeof idBytes).c_str(), L"Key ID");
-    if (!result) result = setLabelledText(FIELD_SEPARATOR, L"----", L"----");
+    if (!result)
+        result = setLabelledText(FIELD_SEPARATOR, L"----", L"----");
     static const wchar_t* const labels[4] = {L"Key1", L"Key2", L"Key3", L"Key4"};
     for (int k = 0; k < 4 && !result; ++k) {
         std::wstring key = hexText(combined + k * kBytesPerKey, kBytesPerKey);
         result = setLabelledText(kKeyFieldIds[k], key.c_str(), labels[k]);
-        if (!result) result = SetFieldType(kKeyFieldIds[k], kHiddenFieldType);
+        if (!result)
+            result = SetFieldType(kKeyFieldIds[k], kHiddenFieldType);
         cpplib::secureWipe(key.data(), key.size() * sizeof(wchar_t));
     }
     cpplib::secureWipe(combined, sizeof combined);
@@ -120,7 +137,8 @@ uint32_t DDResetRecord::setKeys(uint64_t keyId, const uint8_t* keyMaterial)
 
 uint64_t DDResetRecord::getKeyId() const
 {
-    if (!FindField(FIELD_KEY_ID)) return 0;
+    if (!FindField(FIELD_KEY_ID))
+        return 0;
     const std::wstring text = textField(FIELD_KEY_ID);
     uint8_t bytes[sizeof(uint64_t)] = {};
     uint32_t filled = 0;
@@ -134,7 +152,8 @@ void DDResetRecord::parseKeys(const wchar_t* const keys[4], uint8_t bytes[kKeyMa
 {
     std::memset(bytes, 0, kKeyMaterialSize);
     uint32_t filled = 0;
-    for (int k = 0; k < 4; ++k) parseHex(keys[k], bytes, kKeyMaterialSize, filled);
+    for (int k = 0; k < 4; ++k)
+        parseHex(keys[k], bytes, kKeyMaterialSize, filled);
 }
 
 void DDResetRecord::recoverKey(uint8_t keyMaterial[kKeyMaterialSize]) const
@@ -146,13 +165,15 @@ void DDResetRecord::recoverKey(uint8_t keyMaterial[kKeyMaterialSize]) const
         keys[k] = texts[k].c_str();
     }
     parseKeys(keys, keyMaterial);
-    for (std::wstring& text : texts) cpplib::secureWipe(text.data(), text.size() * sizeof(wchar_t));
+    for (std::wstring& text : texts)
+        cpplib::secureWipe(text.data(), text.size() * sizeof(wchar_t));
     applyPad(keyMaterial, kKeyMaterialSize);
 }
 
 bool DDResetRecord::checkKeys(const uint8_t* keyMaterial, uint32_t length) const
 {
-    if (!keyMaterial || length != kKeyMaterialSize) return false;
+    if (!keyMaterial || length != kKeyMaterialSize)
+        return false;
     uint8_t recovered[kKeyMaterialSize];
     recoverKey(recovered);
     const bool same = std::memcmp(recovered, keyMaterial, kKeyMaterialSize) == 0;
@@ -162,7 +183,10 @@ bool DDResetRecord::checkKeys(const uint8_t* keyMaterial, uint32_t length) const
 
 std::wstring DDResetRecord::getPaperLocation() const { return textField(FIELD_PAPER_LOCATION); }
 
-uint32_t DDResetRecord::setPaperLocation(const wchar_t* location) { return SetCharField(FIELD_PAPER_LOCATION, location); }
+uint32_t DDResetRecord::setPaperLocation(const wchar_t* location)
+{
+    return SetCharField(FIELD_PAPER_LOCATION, location);
+}
 
 bool DDResetRecord::isResetCard() const { return ShortFieldEquals(FIELD_SPECIAL_KIND, kResetCardKind); }
 
@@ -170,7 +194,8 @@ std::wstring DDResetRecord::textField(uint16_t id) const
 {
     // A text never has more characters than the record has words.
     std::wstring text(GetLength() + 1, L'\0');
-    if (!GetCharField(id, text.data(), text.size())) return {};
+    if (!GetCharField(id, text.data(), text.size()))
+        return {};
     text.resize(std::wcslen(text.c_str()));
     return text;
 }

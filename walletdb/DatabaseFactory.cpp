@@ -1,8 +1,8 @@
 #include "walletdb/DatabaseFactory.h"
 
+#include "walletdb/SettingsRecord.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/SettingsRecord.h"
 #include "walletdb/versions/WalletDbOldVersions.h"
 #include "walletdb/versions/WalletDbVersions.h"
 
@@ -88,8 +88,7 @@ std::unique_ptr<WalletDbCommon> openWalletDatabase(cpplib::PlatformFactory* plat
     if (version == 0)
         version = getCurrentDatabaseVersion();
 
-    auto blockFile =
-        std::make_unique<DBAccess>(platform, version < kFirstWideBlockVersion ? 2u : 3u);
+    auto blockFile = std::make_unique<DBAccess>(platform, version < kFirstWideBlockVersion ? 2u : 3u);
     blockFile->setBanner(kWalletBanner);
     code = blockFile->openFile(file, created, modeFlags, creationAttribute);
     if (code == RESULT_OK && !created) {

@@ -24,8 +24,7 @@ void setCurrentDatabaseVersion(uint32_t version);
 
 // The database object of a version (0: the current one) over the block file, which it takes
 // over; null and 41 for a version no class speaks.
-std::unique_ptr<WalletDbCommon> createDbForVersion(uint32_t version, std::unique_ptr<DBAccess>& file,
-                                                   uint32_t& code);
+std::unique_ptr<WalletDbCommon> createDbForVersion(uint32_t version, std::unique_ptr<DBAccess>& file, uint32_t& code);
 
 // Opens the block file of the file object (creating the file when it is missing, in the version
 // asked for, else the current one) and answers the database object of the file's version, not

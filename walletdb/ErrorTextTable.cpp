@@ -133,14 +133,16 @@ ErrorTextTable* g_chainHead = nullptr;
 bool isLinked(const ErrorTextTable* table)
 {
     for (const ErrorTextTable* t = g_chainHead; t; t = t->next)
-        if (t == table) return true;
+        if (t == table)
+            return true;
     return false;
 }
 
 ErrorTextTable* linkAtHead(ErrorTextTable& table)
 {
     std::lock_guard lock(g_chainMutex);
-    if (isLinked(&table)) return table.next;
+    if (isLinked(&table))
+        return table.next;
     ErrorTextTable* previous = g_chainHead;
     table.next = previous;
     g_chainHead = &table;
@@ -152,7 +154,8 @@ const wchar_t* findKey(uint32_t code)
     std::lock_guard lock(g_chainMutex);
     for (const ErrorTextTable* t = g_chainHead; t; t = t->next)
         for (int32_t i = 0; i < t->count; ++i)
-            if (t->rows[i].code == code && t->rows[i].key) return t->rows[i].key;
+            if (t->rows[i].code == code && t->rows[i].key)
+                return t->rows[i].key;
     return nullptr;
 }
 
@@ -164,7 +167,8 @@ void formatWithNumber(const wchar_t* format, uint32_t number, wchar_t* buffer, s
     size_t out = 0;
     bool numberWritten = false;
     auto put = [&](wchar_t c) {
-        if (out + 1 < size) buffer[out++] = c;
+        if (out + 1 < size)
+            buffer[out++] = c;
     };
     for (const wchar_t* p = format; *p; ++p) {
         if (p[0] == L'%' && p[1] == L'%') {
@@ -173,7 +177,8 @@ void formatWithNumber(const wchar_t* format, uint32_t number, wchar_t* buffer, s
         } else if (p[0] == L'%' && !numberWritten && (p[1] == L'd' || p[1] == L'i' || p[1] == L'u')) {
             wchar_t digits[24];
             std::swprintf(digits, 24, L"%u", number);
-            for (const wchar_t* d = digits; *d; ++d) put(*d);
+            for (const wchar_t* d = digits; *d; ++d)
+                put(*d);
             numberWritten = true;
             ++p;
         } else {
@@ -186,9 +191,11 @@ void formatWithNumber(const wchar_t* format, uint32_t number, wchar_t* buffer, s
 bool loadText(const wchar_t* key, wchar_t* buffer, int size)
 {
     cpplib::PlatformFactory* platform = GetPlatform();
-    if (!platform) return false;
+    if (!platform)
+        return false;
     cpplib::TCRefPtr<cpplib::ResourceSystem> resources = platform->getResourceSystem();
-    if (!resources) return false;
+    if (!resources)
+        return false;
     return resources->loadString(key, buffer, size);
 }
 
@@ -221,7 +228,8 @@ const wchar_t* getErrorText(uint32_t code)
 
 bool findErrorText(uint32_t code, wchar_t* buffer, int capacity)
 {
-    if (!buffer || capacity <= 0) return false;
+    if (!buffer || capacity <= 0)
+        return false;
     buffer[0] = 0;
     const wchar_t* key = findKey(code);
     if (!key || !loadText(key, buffer, capacity)) {

@@ -17,7 +17,8 @@ uint32_t SettingsRecord::read(const DBAccess& file, uint32_t length)
 {
     std::memset(bytes, 0, SIZE);
     const uint32_t result = file.getAppData(bytes, std::min(length, SIZE));
-    if (result != 0) std::memset(bytes, 0, SIZE);
+    if (result != 0)
+        std::memset(bytes, 0, SIZE);
     return result;
 }
 

@@ -75,9 +75,8 @@ uint32_t TemplateStaticList::loadList()
         m_entries.clear();
         return code;
     }
-    std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-        return std::wcscmp(a.name->text(), b.name->text()) < 0;
-    });
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry& a, const Entry& b) { return std::wcscmp(a.name->text(), b.name->text()) < 0; });
     return RESULT_OK;
 }
 
@@ -127,7 +126,8 @@ uint32_t TemplateStaticList::copyTemplateCard(uint32_t n, DDCardRec& card)
     wchar_t storedName[kNameCharacters + 1];
     stored.GetCharField(DDCardRec::NAME, storedName, kNameCharacters + 1);
     DDCardRec decrypted;
-    if (uint32_t code = m_wallet.getCardByName(stored.LongLongFieldValue(DDCardRec::PARENT_ID), storedName, decrypted, true))
+    if (uint32_t code =
+            m_wallet.getCardByName(stored.LongLongFieldValue(DDCardRec::PARENT_ID), storedName, decrypted, true))
         return code;
     card.ClearRecord();
     if (uint32_t code = card.DupRecord(decrypted.GetRecord()))

@@ -1,9 +1,9 @@
 #include "walletdb/TemplatesCategory.h"
 
 #include "walletdb/Category.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/WalletDatabase.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 

@@ -25,10 +25,12 @@ cpplib::TCRefPtr<cpplib::CharSystem> charSystem()
 // Invalid sequences become U+FFFD one byte at a time, so one bad byte never loses the rest.
 std::wstring decodeUtf8(const char* bytes, size_t length)
 {
-    if (length == 0) return {};
+    if (length == 0)
+        return {};
     if (length <= size_t(INT_MAX)) {
         std::wstring whole = utf8ToWString(bytes, int(length));
-        if (!whole.empty()) return whole;
+        if (!whole.empty())
+            return whole;
     }
     std::wstring text;
     for (size_t i = 0; i < length;) {
@@ -49,10 +51,12 @@ std::wstring decodeUtf8(const char* bytes, size_t length)
 
 std::string encodeUtf8(const wchar_t* wide, size_t length)
 {
-    if (length == 0) return {};
+    if (length == 0)
+        return {};
     if (length <= size_t(INT_MAX)) {
         std::string whole = wideToUtf8String(wide, int(length));
-        if (!whole.empty()) return whole;
+        if (!whole.empty())
+            return whole;
     }
     std::string text;
     for (size_t i = 0; i < length; ++i) {
@@ -65,9 +69,11 @@ std::string encodeUtf8(const wchar_t* wide, size_t length)
 std::wstring decodeCodePage(const char* bytes, size_t length)
 {
     cpplib::TCRefPtr<cpplib::CharSystem> chars = charSystem();
-    if (!chars || length > size_t(INT_MAX)) return decodeUtf8(bytes, length);
+    if (!chars || length > size_t(INT_MAX))
+        return decodeUtf8(bytes, length);
     const int needed = chars->multiByteToWide(bytes, int(length), nullptr, 0);
-    if (needed <= 0) return {};
+    if (needed <= 0)
+        return {};
     std::wstring text(size_t(needed) + 1, L'\0');
     const int written = chars->multiByteToWide(bytes, int(length), text.data(), needed + 1);
     text.resize(size_t(std::clamp(written, 0, needed)));
@@ -77,9 +83,11 @@ std::wstring decodeCodePage(const char* bytes, size_t length)
 std::string encodeCodePage(const wchar_t* wide, size_t length)
 {
     cpplib::TCRefPtr<cpplib::CharSystem> chars = charSystem();
-    if (!chars || length > size_t(INT_MAX)) return encodeUtf8(wide, length);
+    if (!chars || length > size_t(INT_MAX))
+        return encodeUtf8(wide, length);
     const int needed = chars->wideToMultiByte(wide, int(length), nullptr, 0);
-    if (needed <= 0) return {};
+    if (needed <= 0)
+        return {};
     std::string text(size_t(needed) + 1, '\0');
     const int written = chars->wideToMultiByte(wide, int(length), text.data(), needed + 1);
     text.resize(size_t(std::clamp(written, 0, needed)));
@@ -88,9 +96,12 @@ std::string encodeCodePage(const wchar_t* wide, size_t length)
 
 int hexDigit(long c)
 {
-    if (c >= '0' && c <= '9') return int(c - '0');
-    if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
     return -1;
 }
 
@@ -99,20 +110,23 @@ int hexDigit(long c)
 template <class Unit>
 void TextBuffer::reserveFor(std::vector<Unit>& units, size_t needed)
 {
-    if (needed <= units.capacity()) return;
+    if (needed <= units.capacity())
+        return;
     units.reserve(std::max({needed, size_t(80), units.capacity() * 2}));
 }
 
 void TextBuffer::switchToBytes()
 {
-    if (m_mode == Mode::Bytes) return;
+    if (m_mode == Mode::Bytes)
+        return;
     std::string converted;
     if (m_mode == Mode::Wide) {
         // CR LF becomes a single 0x0A.
         std::wstring text;
         text.reserve(m_length);
         for (size_t i = 0; i < m_length; ++i) {
-            if (m_wide[i] == L'\r' && i + 1 < m_length && m_wide[i + 1] == L'\n') continue;
+            if (m_wide[i] == L'\r' && i + 1 < m_length && m_wide[i + 1] == L'\n')
+                continue;
             text += m_wide[i];
         }
         converted = m_utf8 ? encodeUtf8(text.data(), text.size()) : encodeCodePage(text.data(), text.size());
@@ -128,7 +142,8 @@ void TextBuffer::switchToBytes()
 
 void TextBuffer::switchToWide()
 {
-    if (m_mode == Mode::Wide) return;
+    if (m_mode == Mode::Wide)
+        return;
     std::wstring text;
     if (m_mode == Mode::Bytes) {
         const std::wstring decoded =
@@ -136,7 +151,8 @@ void TextBuffer::switchToWide()
         // Every 0x0A becomes CR LF.
         text.reserve(decoded.size());
         for (wchar_t c : decoded) {
-            if (c == L'\n') text += L'\r';
+            if (c == L'\n')
+                text += L'\r';
             text += c;
         }
     }
@@ -185,7 +201,8 @@ void TextBuffer::appendHex32(uint32_t value)
         appendBytes(digits, size_t(count));
     } else {
         wchar_t wide[9];
-        for (int i = 0; i < count; ++i) wide[i] = wchar_t(digits[i]);
+        for (int i = 0; i < count; ++i)
+            wide[i] = wchar_t(digits[i]);
         appendWide(wide, size_t(count));
     }
 }
@@ -205,7 +222,8 @@ void TextBuffer::appendHex64(uint64_t value)
         appendBytes(digits, 8);
     } else {
         wchar_t wide[8];
-        for (int i = 0; i < 8; ++i) wide[i] = wchar_t(digits[i]);
+        for (int i = 0; i < 8; ++i)
+            wide[i] = wchar_t(digits[i]);
         appendWide(wide, 8);
     }
 }
@@ -226,8 +244,10 @@ size_t TextBuffer::byteLength() const { return m_mode == Mode::Wide ? m_length *
 
 long TextBuffer::charAt(size_t position) const
 {
-    if (position >= m_length) return -1;
-    if (m_mode == Mode::Bytes) return static_cast<unsigned char>(m_bytes[position]);
+    if (position >= m_length)
+        return -1;
+    if (m_mode == Mode::Bytes)
+        return static_cast<unsigned char>(m_bytes[position]);
     return long(m_wide[position]);
 }
 
@@ -236,7 +256,8 @@ void TextBuffer::readHex32(uint32_t& value)
     value = 0;
     while (m_readPosition < m_length) {
         const int digit = hexDigit(charAt(m_readPosition++));
-        if (digit < 0) break;
+        if (digit < 0)
+            break;
         value = (value << 4) | uint32_t(digit);
     }
 }
@@ -244,7 +265,8 @@ void TextBuffer::readHex32(uint32_t& value)
 void TextBuffer::readHex64(uint64_t& value)
 {
     size_t digits = 0;
-    while (digits < m_length && hexDigit(charAt(digits)) >= 0) ++digits;
+    while (digits < m_length && hexDigit(charAt(digits)) >= 0)
+        ++digits;
     const size_t highDigits = digits > 8 ? digits - 8 : 0;
     uint32_t high = 0;
     uint32_t low = 0;
@@ -257,7 +279,8 @@ void TextBuffer::readHex64(uint64_t& value)
 
 bool TextBuffer::readBytes(void* destination, size_t count)
 {
-    if (m_mode != Mode::Bytes || m_readPosition > m_length || count > m_length - m_readPosition) return false;
+    if (m_mode != Mode::Bytes || m_readPosition > m_length || count > m_length - m_readPosition)
+        return false;
     std::memcpy(destination, m_bytes.data() + m_readPosition, count);
     m_readPosition += count;
     return true;

@@ -55,8 +55,8 @@ private:
     // The character at the read position in either mode, or -1 past the end.
     long charAt(size_t position) const;
 
-    std::vector<char> m_bytes;    // holds length + 1 units in byte mode
-    std::vector<wchar_t> m_wide;  // holds length + 1 units in wide mode
+    std::vector<char> m_bytes;   // holds length + 1 units in byte mode
+    std::vector<wchar_t> m_wide; // holds length + 1 units in wide mode
     Mode m_mode = Mode::Empty;
     size_t m_length = 0;
     size_t m_readPosition = 0;

@@ -6,8 +6,7 @@ namespace DBWallet {
 
 UniqueIdGenerator::UniqueIdGenerator(Clock clock, Random random)
     : m_clock(std::move(clock)), m_random(std::move(random))
-{
-}
+{}
 
 uint64_t UniqueIdGenerator::next()
 {

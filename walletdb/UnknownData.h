@@ -24,8 +24,7 @@ public:
     public:
         Content(uint8_t tag, bool hasFields, bool hasChildren)
             : m_tag(tag), m_hasFields(hasFields), m_hasChildren(hasChildren)
-        {
-        }
+        {}
         uint8_t tag() const override { return m_tag; }
         bool hasChildElements() const override { return m_hasChildren; }
         bool hasTextFields() const override { return m_hasFields; }

@@ -59,8 +59,10 @@ public:
 private:
     void link(node* n)
     {
-        if (m_tail) m_tail->next = n;
-        else m_head = n;
+        if (m_tail)
+            m_tail->next = n;
+        else
+            m_head = n;
         m_tail = n;
         ++m_count;
     }

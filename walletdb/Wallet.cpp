@@ -1,22 +1,18 @@
 #include "walletdb/Wallet.h"
 
 #include "base/PlatformFactory.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DatabaseFactory.h"
-#include "walletdb/versions/WalletDbCommon.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/versions/WalletDbCommon.h"
 
 namespace DBWallet {
 
 Wallet::Wallet(uint32_t creationVersion, cpplib::PlatformFactory* platform)
     : m_creationVersion(creationVersion), m_platform(platform ? platform : GetPlatform())
-{
-}
+{}
 
-Wallet::~Wallet()
-{
-    Wallet::close();
-}
+Wallet::~Wallet() { Wallet::close(); }
 
 uint32_t Wallet::close()
 {
@@ -38,8 +34,8 @@ uint32_t Wallet::openFromFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& 
                               int creationAttribute)
 {
     uint32_t code = RESULT_OK;
-    std::unique_ptr<WalletDbCommon> database = createOrOpenWallet(m_platform, file, created, code, modeFlags,
-                                                                  m_minimumVersion, m_creationVersion, creationAttribute);
+    std::unique_ptr<WalletDbCommon> database = createOrOpenWallet(
+        m_platform, file, created, code, modeFlags, m_minimumVersion, m_creationVersion, creationAttribute);
     if (!database)
         return code != RESULT_OK ? code : DBA_FILE_OPEN;
     m_database = std::move(database);
@@ -52,9 +48,6 @@ bool Wallet::isDatabaseOpen()
     return blockFile && blockFile->isOpen();
 }
 
-uint32_t Wallet::flushCategories()
-{
-    return current().saveCategories();
-}
+uint32_t Wallet::flushCategories() { return current().saveCategories(); }
 
 } // namespace DBWallet

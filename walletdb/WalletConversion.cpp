@@ -1,9 +1,9 @@
 #include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/KeptPassword.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <string>
 
@@ -14,11 +14,7 @@ namespace {
 constexpr uint32_t kHighestVersion = 13;
 
 // A negated system error number, as the engine reports failed file steps.
-uint32_t negatedError(cpplib::FileSystem& files)
-{
-    return 0u - static_cast<uint32_t>(files.getLastError());
-}
-
+uint32_t negatedError(cpplib::FileSystem& files) { return 0u - static_cast<uint32_t>(files.getLastError()); }
 
 } // namespace
 

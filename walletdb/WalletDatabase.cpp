@@ -6,7 +6,6 @@ WalletDatabase::InvalidCardInfo::InvalidCardInfo(uint64_t cardId, uint64_t paren
                                                  const wchar_t* name, uint16_t fieldId, const wchar_t* categoryPath)
     : cardId(cardId), parentId(parentId), result(result), fieldId(fieldId), name(name ? name : L""),
       categoryPath(categoryPath ? categoryPath : L"")
-{
-}
+{}
 
 } // namespace DBWallet

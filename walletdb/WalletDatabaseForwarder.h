@@ -7,7 +7,7 @@ namespace DBWallet {
 // names. A holder of databases derives from it and overrides only what it adds.
 class WalletDatabaseForwarder : public WalletDatabase {
 public:
-#define WALLET_DATABASE_OPERATION(result, name, parameters, arguments, fallback)                                      \
+#define WALLET_DATABASE_OPERATION(result, name, parameters, arguments, fallback)                                       \
     result name parameters override { return current().name arguments; }
 #include "walletdb/WalletDatabaseOperations.h"
 #undef WALLET_DATABASE_OPERATION

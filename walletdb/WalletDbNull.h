@@ -17,7 +17,7 @@ public:
 #define WALLET_DATABASE_FALLBACK_NOTHING return;
 #define WALLET_DATABASE_FALLBACK_EMPTY return L"";
 #define WALLET_DATABASE_FALLBACK_NULLREF return nullptr;
-#define WALLET_DATABASE_OPERATION(result, name, parameters, arguments, fallback)                                      \
+#define WALLET_DATABASE_OPERATION(result, name, parameters, arguments, fallback)                                       \
     result name parameters override                                                                                    \
     {                                                                                                                  \
         ignoreArguments arguments;                                                                                     \
@@ -37,8 +37,7 @@ protected:
 private:
     template <class... Arguments>
     static void ignoreArguments(const Arguments&...)
-    {
-    }
+    {}
 };
 
 } // namespace DBWallet

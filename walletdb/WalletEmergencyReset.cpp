@@ -3,8 +3,8 @@
 #include "walletcrypto/CryptorEx.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/DDResetRecord.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cstring>
 
@@ -32,8 +32,7 @@ class ResetCardFinder : public DDCardRecLister {
 public:
     ResetCardFinder(DDResetRecord& record, Cryptor* cryptor, const uint8_t* key)
         : m_record(record), m_cryptor(cryptor), m_key(key)
-    {
-    }
+    {}
 
     uint32_t listCard(uint32_t, DDCardRec& card) override
     {

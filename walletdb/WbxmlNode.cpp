@@ -9,7 +9,8 @@ WbxmlNode::~WbxmlNode() = default;
 
 UnknownData& WbxmlNode::keepUnknown()
 {
-    if (!m_unknown) m_unknown = std::make_unique<UnknownData>();
+    if (!m_unknown)
+        m_unknown = std::make_unique<UnknownData>();
     return *m_unknown;
 }
 

@@ -22,7 +22,8 @@ bool WbxmlReader::fail()
 
 bool WbxmlReader::nextByte(uint8_t& byte)
 {
-    if (m_failed || m_position >= m_length) return fail();
+    if (m_failed || m_position >= m_length)
+        return fail();
     byte = m_bytes[m_position++];
     return true;
 }
@@ -30,17 +31,21 @@ bool WbxmlReader::nextByte(uint8_t& byte)
 bool WbxmlReader::readDocument(WbxmlNode& root)
 {
     const size_t headerLength = sizeof WbxmlWriter::kHeader;
-    if (m_length < headerLength || std::memcmp(m_bytes, WbxmlWriter::kHeader, headerLength) != 0) return fail();
+    if (m_length < headerLength || std::memcmp(m_bytes, WbxmlWriter::kHeader, headerLength) != 0)
+        return fail();
     m_position = headerLength;
     uint8_t start = 0;
-    if (!nextByte(start) || (start & 0x3F) != root.tag()) return fail();
+    if (!nextByte(start) || (start & 0x3F) != root.tag())
+        return fail();
     return readContent(root, start & WbxmlWriter::kHasFields, start & WbxmlWriter::kHasChildren);
 }
 
 bool WbxmlReader::readContent(WbxmlNode& node, bool hasFields, bool hasChildren)
 {
-    if (m_failed) return false;
-    if (++m_depth > kMaxDepth) return fail();
+    if (m_failed)
+        return false;
+    if (++m_depth > kMaxDepth)
+        return fail();
     const bool read = (!hasFields || readFields(node)) && (!hasChildren || readChildren(node));
     --m_depth;
     return read && !m_failed;
@@ -50,13 +55,17 @@ bool WbxmlReader::readFields(WbxmlNode& node)
 {
     for (;;) {
         uint8_t tag = 0;
-        if (!nextByte(tag)) return false;
-        if (isEnd(tag)) return true;
+        if (!nextByte(tag))
+            return false;
+        if (isEnd(tag))
+            return true;
         uint8_t marker = 0;
-        if (tag > 0x3F || !nextByte(marker) || marker != WbxmlWriter::kInlineString) return fail();
+        if (tag > 0x3F || !nextByte(marker) || marker != WbxmlWriter::kInlineString)
+            return fail();
         const auto* begin = m_bytes + m_position;
         const void* terminator = std::memchr(begin, 0, m_length - m_position);
-        if (!terminator) return fail();
+        if (!terminator)
+            return fail();
         const auto length = size_t(static_cast<const uint8_t*>(terminator) - begin);
         m_position += length + 1;
 
@@ -71,17 +80,21 @@ bool WbxmlReader::readChildren(WbxmlNode& node)
 {
     for (;;) {
         uint8_t start = 0;
-        if (!nextByte(start)) return false;
-        if (isEnd(start)) return true;
+        if (!nextByte(start))
+            return false;
+        if (isEnd(start))
+            return true;
         const uint8_t tag = start & 0x3F;
         const bool hasFields = start & WbxmlWriter::kHasFields;
         const bool hasChildren = start & WbxmlWriter::kHasChildren;
         if (!node.createChild(tag, hasFields, hasChildren, *this)) {
             auto content = std::make_unique<UnknownData::Content>(tag, hasFields, hasChildren);
-            if (!readContent(*content, hasFields, hasChildren)) return false;
+            if (!readContent(*content, hasFields, hasChildren))
+                return false;
             node.keepUnknown().elements.push_back(std::move(content));
         }
-        if (m_failed) return false;
+        if (m_failed)
+            return false;
     }
 }
 

@@ -14,10 +14,8 @@ public:
     static constexpr int kMaxDepth = 256;
 
     // utf8 false: field texts are converted with the platform character service.
-    WbxmlReader(const uint8_t* bytes, size_t length, bool utf8 = true)
-        : m_bytes(bytes), m_length(length), m_utf8(utf8)
-    {
-    }
+    WbxmlReader(const uint8_t* bytes, size_t length, bool utf8 = true) : m_bytes(bytes), m_length(length), m_utf8(utf8)
+    {}
 
     // The header and the root element; false when the header is not 03 00 6A 00 00, the root
     // element is missing or has another tag, or the document is damaged.

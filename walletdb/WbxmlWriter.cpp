@@ -34,14 +34,17 @@ void WbxmlWriter::writeElement(WbxmlNode& node)
 
     m_output.appendByte(uint8_t((node.tag() & 0x3F) | (hasFields ? kHasFields : 0) | (hasChildren ? kHasChildren : 0)));
     if (hasFields) {
-        if (node.hasTextFields()) node.writeFields(*this);
+        if (node.hasTextFields())
+            node.writeFields(*this);
         if (keptFields)
-            for (const UnknownData::Field& field : unknown->fields) writeRawField(field.tag, field.bytes.data(), field.bytes.size());
+            for (const UnknownData::Field& field : unknown->fields)
+                writeRawField(field.tag, field.bytes.data(), field.bytes.size());
         m_output.appendByte(kEnd);
     }
     if (hasChildren) {
         if (keptElements)
-            for (const auto& element : unknown->elements) writeNode(*element);
+            for (const auto& element : unknown->elements)
+                writeNode(*element);
         node.writeChildren(*this);
         m_output.appendByte(kEnd);
     }
@@ -64,7 +67,8 @@ void WbxmlWriter::writeRawField(uint8_t tag, const char* bytes, size_t length)
 {
     // A 0 byte ends the value in the document: the text stops there.
     const void* terminator = std::memchr(bytes, 0, length);
-    if (terminator) length = size_t(static_cast<const char*>(terminator) - bytes);
+    if (terminator)
+        length = size_t(static_cast<const char*>(terminator) - bytes);
     m_output.appendByte(tag);
     m_output.appendByte(kInlineString);
     m_output.appendBytes(bytes, length);

@@ -4,10 +4,7 @@
 
 #include <QFileInfo>
 
-QString CardAttachment::name() const
-{
-    return QFileInfo(m_filepath).fileName();
-}
+QString CardAttachment::name() const { return QFileInfo(m_filepath).fileName(); }
 
 bool CardAttachment::extractAttachmentToFile(const QString& path) const
 {

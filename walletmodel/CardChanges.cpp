@@ -3,7 +3,8 @@
 #include "base/qt/KeyValueObservable.h"
 #include "walletmodel/ModelKeys.h"
 
-template <typename Send> void CardChanges::forEachChangedKey(Send send) const
+template <typename Send>
+void CardChanges::forEachChangedKey(Send send) const
 {
     if (m_changeName)
         send(CardKeys::Name);

@@ -36,7 +36,8 @@ public:
     void sendDidChangeNotificationsForCard(KeyValueObservable& card) const;
 
 private:
-    template <typename Send> void forEachChangedKey(Send send) const;
+    template <typename Send>
+    void forEachChangedKey(Send send) const;
 
     bool m_changeName = false;
     bool m_changeField = false;

@@ -19,7 +19,8 @@ const CardDefinitions& CardDefinitions::sharedDefinitions()
 CardDefinitions::CardDefinitions(const QString& path)
 {
     QFile file(path.isEmpty() ? QString::fromLatin1(kBundleCardTypes) : path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly))
+        return;
     m_definitions = QJsonDocument::fromJson(file.readAll()).object();
 }
 
@@ -29,7 +30,8 @@ QJsonObject CardDefinitions::definitionForCardId(uint32_t cardId) const
 {
     for (const QJsonValue& value : m_definitions["Card Types"].toArray()) {
         const QJsonObject definition = value.toObject();
-        if (definition["CardID"].toInteger(-1) == cardId) return definition;
+        if (definition["CardID"].toInteger(-1) == cardId)
+            return definition;
     }
     return {};
 }
@@ -48,7 +50,8 @@ QJsonObject CardDefinitions::fieldDefinitionForCardId(uint32_t cardId, uint32_t 
 {
     for (const QJsonValue& value : fieldListForCardId(cardId)) {
         const QJsonObject field = value.toObject();
-        if (field["FieldId"].toInteger(-1) == fieldId) return field;
+        if (field["FieldId"].toInteger(-1) == fieldId)
+            return field;
     }
     return {};
 }
@@ -73,11 +76,21 @@ bool CardDefinitions::isShowingForCardId(uint32_t cardId, uint32_t fieldId) cons
 const QStringList& CardDefinitions::fieldTypeNameList()
 {
     static const QStringList names = [] {
-        const char* const keys[] = {"Text",      "Hidden", "Web Link",          "eMail",
-                                    "Phone Number", "Table", "Logo",           "Fillgate Web Link",
-                                    "Fillgate Username", "Fillgate Password", "Numeric", "Date"};
+        const char* const keys[] = {"Text",
+                                    "Hidden",
+                                    "Web Link",
+                                    "eMail",
+                                    "Phone Number",
+                                    "Table",
+                                    "Logo",
+                                    "Fillgate Web Link",
+                                    "Fillgate Username",
+                                    "Fillgate Password",
+                                    "Numeric",
+                                    "Date"};
         QStringList list;
-        for (const char* key : keys) list << QCoreApplication::translate("CardDefinitions", key);
+        for (const char* key : keys)
+            list << QCoreApplication::translate("CardDefinitions", key);
         return list;
     }();
     return names;

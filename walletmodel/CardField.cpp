@@ -20,37 +20,43 @@ namespace {
 constexpr uint64_t k1904To1970 = 20828448000000000ull;
 
 // Announces a change of the owner's field list (when there is an owner) around one of the field's own.
-template <typename Change> void announce(CardObject* owner, CardField& field, const char* fieldKey, Change change)
+template <typename Change>
+void announce(CardObject* owner, CardField& field, const char* fieldKey, Change change)
 {
-    if (owner) owner->willChangeValueForKey(CardKeys::FieldList);
+    if (owner)
+        owner->willChangeValueForKey(CardKeys::FieldList);
     field.willChangeValueForKey(fieldKey);
     change();
     field.didChangeValueForKey(fieldKey);
-    if (owner) owner->didChangeValueForKey(CardKeys::FieldList);
+    if (owner)
+        owner->didChangeValueForKey(CardKeys::FieldList);
 }
 
 } // namespace
 
 CardField::CardField(QString value, QString name, QString label, uint32_t fieldId, uint32_t type)
     : m_label(std::move(label)), m_name(std::move(name)), m_fieldId(fieldId), m_type(type), m_value(std::move(value))
-{
-}
+{}
 
 CardField::~CardField() { wipeString(m_value); }
 
 QVariant CardField::objectValue() const
 {
-    if (m_value.isNull()) return {};
-    if (m_type != kDateType) return m_value;
+    if (m_value.isNull())
+        return {};
+    if (m_type != kDateType)
+        return m_value;
     const std::optional<uint64_t> count = FieldDate::parse(m_value);
     return count ? QVariant(FieldDate::toDateTime(*count)) : QVariant();
 }
 
 QString CardField::stringValue() const
 {
-    if (m_type != kDateType) return m_value;
+    if (m_type != kDateType)
+        return m_value;
     const QVariant date = objectValue();
-    if (!date.isValid()) return {};
+    if (!date.isValid())
+        return {};
     return QLocale().toString(date.toDateTime().toUTC().date(), QLocale::ShortFormat);
 }
 
@@ -58,10 +64,12 @@ void CardField::setObjectValue(const QVariant& value)
 {
     QString stored;
     if (value.typeId() == QMetaType::QDateTime)
-        stored = value.toDateTime().isValid() ? FieldDate::format(FieldDate::fromDateTime(value.toDateTime())) : QString();
+        stored =
+            value.toDateTime().isValid() ? FieldDate::format(FieldDate::fromDateTime(value.toDateTime())) : QString();
     else if (value.isValid())
         stored = value.toString();
-    if (stored == m_value && stored.isNull() == m_value.isNull()) return;
+    if (stored == m_value && stored.isNull() == m_value.isNull())
+        return;
 
     const std::shared_ptr<CardObject> card = owner();
     announce(card.get(), *this, CardFieldKeys::ObjectValue, [&] {
@@ -70,15 +78,17 @@ void CardField::setObjectValue(const QVariant& value)
         m_changeMask |= kValueChanged;
         if (!updateValue()) {
             // What the wallet holds stays what the model shows.
-            if (card) m_value = old;
+            if (card)
+                m_value = old;
             return;
         }
         if (card && card->walletFile())
-            card->walletFile()->registerUndo(
-                card->objectid(), QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name),
-                [fieldId = m_fieldId, old](WalletObject& object) {
-                    if (object.isCard()) revertObjectValue(static_cast<CardObject&>(object), fieldId, old);
-                });
+            card->walletFile()->registerUndo(card->objectid(),
+                                             QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name),
+                                             [fieldId = m_fieldId, old](WalletObject& object) {
+                                                 if (object.isCard())
+                                                     revertObjectValue(static_cast<CardObject&>(object), fieldId, old);
+                                             });
     });
 }
 
@@ -106,16 +116,19 @@ void CardField::setType(uint32_t type)
     announce(card.get(), *this, CardFieldKeys::ObjectValue, [&] {
         const uint32_t oldType = std::exchange(m_type, type);
         m_changeMask |= kTypeChanged;
-        if (!updateType() && card) m_type = oldType;
+        if (!updateType() && card)
+            m_type = oldType;
     });
 }
 
 bool CardField::writeThroughOwner(bool (CardObject::*writer)(CardField&, WalletError*))
 {
     const std::shared_ptr<CardObject> card = owner();
-    if (!card) return false;
+    if (!card)
+        return false;
     WalletError error(0);
-    if ((card.get()->*writer)(*this, &error)) return true;
+    if ((card.get()->*writer)(*this, &error))
+        return true;
     card->reportErrorToDelegate(error, this);
     return false;
 }
@@ -128,9 +141,12 @@ bool CardField::updateType() { return writeThroughOwner(&CardObject::updateField
 
 bool CardField::saveChanges()
 {
-    if ((m_changeMask & kLabelChanged) && !updateLabel()) return false;
-    if ((m_changeMask & kTypeChanged) && !updateType()) return false;
-    if ((m_changeMask & kValueChanged) && !updateValue()) return false;
+    if ((m_changeMask & kLabelChanged) && !updateLabel())
+        return false;
+    if ((m_changeMask & kTypeChanged) && !updateType())
+        return false;
+    if ((m_changeMask & kValueChanged) && !updateValue())
+        return false;
     return true;
 }
 
@@ -139,9 +155,10 @@ QString CardField::typeLabel() const { return CardDefinitions::fieldTypeName(m_t
 QJsonObject CardField::fieldDefinition() const
 {
     const std::shared_ptr<CardObject> card = owner();
-    if (!card) return {};
+    if (!card)
+        return {};
     return CardDefinitions::sharedDefinitions().fieldDefinitionForCardId(card->cardType(),
-                                                                        m_fieldId - kCardFieldIdBaseOffset);
+                                                                         m_fieldId - kCardFieldIdBaseOffset);
 }
 
 bool CardField::isCreditCardNumber() const
@@ -152,20 +169,21 @@ bool CardField::isCreditCardNumber() const
 
 void CardField::revertObjectValue(CardObject& card, uint32_t fieldId, const QVariant& value)
 {
-    if (ModelHost* host = card.walletFile()->modelHost()) host->selectObject(card.objectid());
-    if (const std::shared_ptr<CardField> field = card.fieldById(fieldId)) field->setObjectValue(value);
+    if (ModelHost* host = card.walletFile()->modelHost())
+        host->selectObject(card.objectid());
+    if (const std::shared_ptr<CardField> field = card.fieldById(fieldId))
+        field->setObjectValue(value);
 }
 
-bool CardField::announcesKey(const std::string& key) const
-{
-    return keyIsIn(CardFieldKeys::All, key);
-}
+bool CardField::announcesKey(const std::string& key) const { return keyIsIn(CardFieldKeys::All, key); }
 
 void CardField::fixDateValue()
 {
-    if (m_type != kDateType || m_value.isNull()) return;
+    if (m_type != kDateType || m_value.isNull())
+        return;
     const std::optional<uint64_t> count = FieldDate::parse(m_value);
-    if (!count) return;
+    if (!count)
+        return;
     const int64_t offset = QDateTime::currentDateTime().offsetFromUtc();
     m_value = FieldDate::format(*count + uint64_t(offset) * FieldDate::kUnitsPerSecond + k1904To1970);
 }

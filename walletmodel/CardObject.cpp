@@ -9,8 +9,7 @@
 
 CardObject::CardObject(QString name, uint64_t objectid, WalletDatabaseFile* wallet)
     : CardObject(std::move(name), kDefaultCardType, objectid, wallet)
-{
-}
+{}
 
 CardObject::CardObject(QString name, uint32_t type, uint64_t objectid, WalletDatabaseFile* wallet)
     : WalletObject(std::move(name), objectid, wallet), m_type(type)
@@ -20,10 +19,7 @@ CardObject::CardObject(QString name, uint32_t type, uint64_t objectid, WalletDat
 
 CardObject::~CardObject() = default;
 
-QString CardObject::kind() const
-{
-    return isShortcut() ? QStringLiteral("shortcut") : QStringLiteral("card");
-}
+QString CardObject::kind() const { return isShortcut() ? QStringLiteral("shortcut") : QStringLiteral("card"); }
 
 QString CardObject::typeLabel() { return CardDefinitions::sharedDefinitions().nameForCardId(m_type); }
 
@@ -49,7 +45,8 @@ CardFieldList* CardObject::fieldList()
         std::optional<CardFieldList> fields = walletFile()->getCompleteFieldListForCard(objectid());
         if (fields) {
             const auto self = std::static_pointer_cast<CardObject>(weak_from_this().lock());
-            for (const auto& field : *fields) field->setOwner(self);
+            for (const auto& field : *fields)
+                field->setOwner(self);
             m_fieldList = std::move(fields);
         }
     }
@@ -60,20 +57,23 @@ QString CardObject::notes()
 {
     if (!m_notes && walletFile()) {
         const QString stored = walletFile()->getNotesForCard(objectid());
-        if (!stored.isNull()) m_notes = stored;
+        if (!stored.isNull())
+            m_notes = stored;
     }
     return m_notes.value_or(QString());
 }
 
 std::optional<WalletIcon> CardObject::icon()
 {
-    if (!m_icon && walletFile()) m_icon = walletFile()->getIconForCard(objectid());
+    if (!m_icon && walletFile())
+        m_icon = walletFile()->getIconForCard(objectid());
     return m_icon;
 }
 
 CardScalarProperties* CardObject::getScalarProperties()
 {
-    if (!m_properties && walletFile()) m_properties = walletFile()->getScalarPropertiesForCard(objectid());
+    if (!m_properties && walletFile())
+        m_properties = walletFile()->getScalarPropertiesForCard(objectid());
     return m_properties ? &*m_properties : nullptr;
 }
 
@@ -102,7 +102,8 @@ bool CardObject::isShortcut() const
 
 uint64_t CardObject::sourceCardId()
 {
-    if (m_sourceCardId == 0 && walletFile()) m_sourceCardId = walletFile()->getSourceCardIdForShortcut(objectid());
+    if (m_sourceCardId == 0 && walletFile())
+        m_sourceCardId = walletFile()->getSourceCardIdForShortcut(objectid());
     return m_sourceCardId;
 }
 
@@ -139,7 +140,8 @@ uint32_t CardObject::downScalingType() { return getScalarProperties() ? m_proper
 
 uint32_t CardObject::hiddenFieldState()
 {
-    if (doesRememberHiddenFieldState()) return 2;
+    if (doesRememberHiddenFieldState())
+        return 2;
     return hasHiddenFieldShowing() ? 1 : 0;
 }
 
@@ -149,7 +151,8 @@ std::shared_ptr<CardField> CardObject::fieldById(uint32_t fieldId)
 {
     if (CardFieldList* fields = fieldList())
         for (const auto& field : *fields)
-            if (field->fieldId() == fieldId) return field;
+            if (field->fieldId() == fieldId)
+                return field;
     return nullptr;
 }
 
@@ -158,7 +161,8 @@ CardFieldList CardObject::findFieldsWithType(uint32_t type)
     CardFieldList found;
     if (CardFieldList* fields = fieldList())
         for (const auto& field : *fields)
-            if (field->type() == type) found.append(field);
+            if (field->type() == type)
+                found.append(field);
     return found;
 }
 
@@ -166,7 +170,8 @@ std::shared_ptr<CardField> CardObject::findFirstFieldWithType(uint32_t type, boo
 {
     if (CardFieldList* fields = fieldList())
         for (const auto& field : *fields)
-            if (field->type() == type && (!onlySearchNonEmptyFields || !field->stringValue().isEmpty())) return field;
+            if (field->type() == type && (!onlySearchNonEmptyFields || !field->stringValue().isEmpty()))
+                return field;
     return nullptr;
 }
 
@@ -177,7 +182,8 @@ CardFieldList fieldsShown(CardFieldList* fields, bool onCard, bool includeEmpty)
     CardFieldList shown;
     if (fields)
         for (const auto& field : *fields)
-            if (field->showOnCard() == onCard && (includeEmpty || field->objectValue().isValid())) shown.append(field);
+            if (field->showOnCard() == onCard && (includeEmpty || field->objectValue().isValid()))
+                shown.append(field);
     return shown;
 }
 
@@ -197,19 +203,22 @@ QList<KNFieldType> CardObject::allowableFieldTypes()
 {
     // Table (5) and Logo (6) are not offered.
     QList<KNFieldType> types;
-    for (uint32_t type : {9u, 8u, 7u, 11u, 3u, 1u, 10u, 4u, 0u, 2u}) types.append(KNFieldType(type));
+    for (uint32_t type : {9u, 8u, 7u, 11u, 3u, 1u, 10u, 4u, 0u, 2u})
+        types.append(KNFieldType(type));
     return types;
 }
 
 void CardObject::setTitle(const QString& title, CardObject& card)
 {
     const QJsonObject definition = CardDefinitions::sharedDefinitions().definitionForCardId(card.cardType());
-    if (!definition.contains("TitleFieldId")) return;
-    const QJsonObject titleField =
-        definition["Field Types"].toArray()[definition["TitleFieldId"].toInt()].toObject();
-    if (!titleField.contains("FieldId")) return;
+    if (!definition.contains("TitleFieldId"))
+        return;
+    const QJsonObject titleField = definition["Field Types"].toArray()[definition["TitleFieldId"].toInt()].toObject();
+    if (!titleField.contains("FieldId"))
+        return;
     const auto field = card.fieldById(uint32_t(titleField["FieldId"].toInt() + kCardFieldIdBaseOffset) & 0xFFFF);
-    if (field) field->setObjectValue(title);
+    if (field)
+        field->setObjectValue(title);
 }
 
 void CardObject::unsetCurrentFillgateFieldType(uint32_t type, uint32_t fieldId)
@@ -222,13 +231,15 @@ void CardObject::unsetCurrentFillgateFieldType(uint32_t type, uint32_t fieldId)
     default: return;
     }
     for (const auto& field : findFieldsWithType(type))
-        if (field->fieldId() != fieldId) field->setType(plainType);
+        if (field->fieldId() != fieldId)
+            field->setType(plainType);
 }
 
 void CardObject::fixDateValues()
 {
     if (CardFieldList* fields = fieldList())
-        for (const auto& field : *fields) field->fixDateValue();
+        for (const auto& field : *fields)
+            field->fixDateValue();
 }
 
 // Writers.
@@ -240,9 +251,11 @@ bool CardObject::write(void (CardChanges::*flag)(bool), const std::function<bool
         (m_changes.get()->*flag)(true);
         return true;
     }
-    if (!walletFile()) return false;
+    if (!walletFile())
+        return false;
     WalletError error(DBWallet::RESULT_OK);
-    if (writeToFacade(&error)) return true;
+    if (writeToFacade(&error))
+        return true;
     reportErrorToDelegate(error, this);
     restore();
     return false;
@@ -261,9 +274,11 @@ void CardObject::restoreStoredName()
 
 void CardObject::restoreStored(const std::set<std::string>& keys, const std::function<void()>& purge)
 {
-    for (const auto& key : keys) willChangeValueForKey(key);
+    for (const auto& key : keys)
+        willChangeValueForKey(key);
     purge();
-    for (const auto& key : keys) didChangeValueForKey(key);
+    for (const auto& key : keys)
+        didChangeValueForKey(key);
 }
 
 void CardObject::restoreStoredProperties()
@@ -274,14 +289,22 @@ void CardObject::restoreStoredProperties()
 
 void CardObject::restoreFlagged(const CardChanges& changes)
 {
-    if (changes.changeName()) restoreStoredName();
-    if (changes.changeField()) restoreStored({CardKeys::FieldList}, [this] { purgeFieldList(); });
-    if (changes.changeNotes()) restoreStored({CardKeys::Notes}, [this] { purgeNotes(); });
-    if (changes.changeIcon()) restoreStored({CardKeys::Icon}, [this] { purgeIcon(); });
-    if (changes.changeScalarProperties()) restoreStoredProperties();
-    if (changes.changeCardColor()) restoreStored({CardKeys::CardColorScalar}, [this] { purgeCardColorScalar(); });
-    if (changes.changeTextColor()) restoreStored({CardKeys::TextColorScalar}, [this] { purgeTextColorScalar(); });
-    if (changes.changeAttachment()) restoreStored({CardKeys::Attachment}, [this] { purgeAttachment(); });
+    if (changes.changeName())
+        restoreStoredName();
+    if (changes.changeField())
+        restoreStored({CardKeys::FieldList}, [this] { purgeFieldList(); });
+    if (changes.changeNotes())
+        restoreStored({CardKeys::Notes}, [this] { purgeNotes(); });
+    if (changes.changeIcon())
+        restoreStored({CardKeys::Icon}, [this] { purgeIcon(); });
+    if (changes.changeScalarProperties())
+        restoreStoredProperties();
+    if (changes.changeCardColor())
+        restoreStored({CardKeys::CardColorScalar}, [this] { purgeCardColorScalar(); });
+    if (changes.changeTextColor())
+        restoreStored({CardKeys::TextColorScalar}, [this] { purgeTextColorScalar(); });
+    if (changes.changeAttachment())
+        restoreStored({CardKeys::Attachment}, [this] { purgeAttachment(); });
 }
 
 bool CardObject::updateName()
@@ -312,10 +335,13 @@ bool CardObject::updateIcon()
 
 bool CardObject::updateScalarProperties()
 {
-    if (!m_properties) return true;
+    if (!m_properties)
+        return true;
     return write(
         &CardChanges::setChangeScalarProperties,
-        [this](WalletError* error) { return walletFile()->updateCardScalarProperties(objectid(), *m_properties, error); },
+        [this](WalletError* error) {
+            return walletFile()->updateCardScalarProperties(objectid(), *m_properties, error);
+        },
         [this] { restoreStoredProperties(); });
 }
 
@@ -348,7 +374,8 @@ bool CardObject::writeField(CardField& field, uint64_t maskBit, WalletError* err
         return true;
     }
     field.changeWasSaved(maskBit);
-    if (!walletFile()) return false;
+    if (!walletFile())
+        return false;
     return writeToFacade(error);
 }
 
@@ -368,7 +395,8 @@ bool CardObject::updateFieldLabel(CardField& field, WalletError* error)
 
 bool CardObject::updateFieldType(CardField& field, WalletError* error)
 {
-    if (!m_changes) unsetCurrentFillgateFieldType(field.type(), field.fieldId());
+    if (!m_changes)
+        unsetCurrentFillgateFieldType(field.type(), field.fieldId());
     return writeField(field, CardField::kTypeChanged, error, [&](WalletError* e) {
         return walletFile()->updateCardFieldType(objectid(), uint16_t(field.fieldId()), field.type(), e);
     });
@@ -376,19 +404,25 @@ bool CardObject::updateFieldType(CardField& field, WalletError* error)
 
 bool CardObject::updatePaperCopyLocation(const QString& location)
 {
-    if (!walletFile()) return false;
+    if (!walletFile())
+        return false;
     WalletError error(DBWallet::RESULT_OK);
-    if (walletFile()->updateCardUserText(objectid(), location, &error)) return true;
+    if (walletFile()->updateCardUserText(objectid(), location, &error))
+        return true;
     reportErrorToDelegate(error, this);
     return false;
 }
 
 std::set<std::string> CardObject::keyPathsForValuesAffectingValueForKey(const std::string& key) const
 {
-    if (key == CardKeys::Corners) return {CardKeys::HasRoundCorners};
-    if (key == CardKeys::AppearanceStyle) return {CardKeys::HasStandardAppearance};
-    if (key == CardKeys::CardColor) return {CardKeys::CardColorScalar};
-    if (key == CardKeys::TextColor) return {CardKeys::TextColorScalar};
+    if (key == CardKeys::Corners)
+        return {CardKeys::HasRoundCorners};
+    if (key == CardKeys::AppearanceStyle)
+        return {CardKeys::HasStandardAppearance};
+    if (key == CardKeys::CardColor)
+        return {CardKeys::CardColorScalar};
+    if (key == CardKeys::TextColor)
+        return {CardKeys::TextColorScalar};
     if (key == CardKeys::AllProps)
         return {CardKeys::FieldList,
                 CardKeys::Icon,
@@ -406,7 +440,4 @@ std::set<std::string> CardObject::keyPathsForValuesAffectingValueForKey(const st
     return WalletObject::keyPathsForValuesAffectingValueForKey(key);
 }
 
-bool CardObject::announcesKey(const std::string& key) const
-{
-    return keyIsIn(CardKeys::All, key);
-}
+bool CardObject::announcesKey(const std::string& key) const { return keyIsIn(CardKeys::All, key); }

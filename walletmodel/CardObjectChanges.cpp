@@ -3,19 +3,22 @@
 
 void CardObject::suspendChanges()
 {
-    if (!m_changes) m_changes = std::make_unique<CardChanges>();
+    if (!m_changes)
+        m_changes = std::make_unique<CardChanges>();
 }
 
 bool CardObject::saveChanges()
 {
     // Detached first, so the writers below reach the facade.
     const std::unique_ptr<CardChanges> changes = std::move(m_changes);
-    if (!changes) return true;
+    if (!changes)
+        return true;
     changes->sendWillChangeNotificationsForCard(*this);
     const auto saveFields = [this] {
         if (CardFieldList* fields = m_fieldList ? &*m_fieldList : nullptr)
             for (const auto& field : *fields)
-                if (!field->saveChanges()) return false;
+                if (!field->saveChanges())
+                    return false;
         return true;
     };
     struct Item {
@@ -36,19 +39,23 @@ bool CardObject::saveChanges()
     };
     bool result = true;
     for (const Item& item : items) {
-        if (!(changes.get()->*item.flagged)()) continue;
+        if (!(changes.get()->*item.flagged)())
+            continue;
         result = item.save();
-        if (result) continue;
+        if (result)
+            continue;
         // A failed writer brings its own aspect back from the wallet (a field does not); the
         // aspects not reached were never written.
         CardChanges unwritten;
         unwritten.setChangeField(item.flag == &CardChanges::setChangeField);
         for (const Item* later = &item + 1; later != std::end(items); ++later)
-            if ((changes.get()->*later->flagged)()) (unwritten.*later->flag)(true);
+            if ((changes.get()->*later->flagged)())
+                (unwritten.*later->flag)(true);
         restoreFlagged(unwritten);
         break;
     }
-    if (result) result = updatePicture(*changes);
+    if (result)
+        result = updatePicture(*changes);
     changes->sendDidChangeNotificationsForCard(*this);
     return result;
 }
@@ -56,7 +63,8 @@ bool CardObject::saveChanges()
 void CardObject::cancelChanges()
 {
     const std::unique_ptr<CardChanges> changes = std::move(m_changes);
-    if (!changes) return;
+    if (!changes)
+        return;
     changes->sendWillChangeNotificationsForCard(*this);
     restoreFlagged(*changes);
     changes->sendDidChangeNotificationsForCard(*this);
@@ -73,6 +81,7 @@ void CardObject::purgeScalarProperties() { m_properties.reset(); }
 void CardObject::purgeFieldList()
 {
     if (m_fieldList)
-        for (const auto& field : *m_fieldList) field->setOwner(nullptr);
+        for (const auto& field : *m_fieldList)
+            field->setOwner(nullptr);
     m_fieldList.reset();
 }

@@ -9,7 +9,8 @@ CardAttachment* CardObject::attachment()
 {
     if (!m_attachment && walletFile()) {
         m_attachment = walletFile()->getAttachmentForCard(objectid());
-        if (m_attachment) m_attachment->setOwner(this);
+        if (m_attachment)
+            m_attachment->setOwner(this);
     }
     return m_attachment ? &*m_attachment : nullptr;
 }
@@ -25,7 +26,8 @@ void CardObject::setAttachment(const CardAttachment& newAttachment)
     m_attachment = newAttachment;
     m_attachment->setOwner(this);
     didChangeValueForKey(CardKeys::Attachment);
-    if (!updateAttachment() || !old) return;
+    if (!updateAttachment() || !old)
+        return;
     registerUndo(QCoreApplication::translate("CardObject", "Attachment"),
                  [old = *old](CardObject& card) { card.setAttachment(old); });
 }
@@ -42,15 +44,18 @@ bool CardObject::updateAttachment()
 
 void CardObject::purgeAttachment()
 {
-    if (m_attachment) m_attachment->setOwner(nullptr);
+    if (m_attachment)
+        m_attachment->setOwner(nullptr);
     m_attachment.reset();
 }
 
 bool CardObject::extractAttachmentToFile(const QString& path)
 {
-    if (!walletFile()) return false;
+    if (!walletFile())
+        return false;
     WalletError error;
-    if (walletFile()->extractAttachmentForCard(objectid(), path, &error)) return true;
+    if (walletFile()->extractAttachmentForCard(objectid(), path, &error))
+        return true;
     walletFile()->reportErrorToDelegate(error, this);
     return false;
 }
@@ -72,12 +77,14 @@ QString CardObject::embeddedPicturePath()
 
 bool CardObject::changePicture(const std::function<bool(WalletError*)>& change)
 {
-    if (!walletFile()) return false;
+    if (!walletFile())
+        return false;
     willChangeValueForKey(CardKeys::Picture);
     WalletError error;
     const bool changed = change(&error);
     didChangeValueForKey(CardKeys::Picture);
-    if (!changed) reportErrorToDelegate(error, this);
+    if (!changed)
+        reportErrorToDelegate(error, this);
     return changed;
 }
 
@@ -111,7 +118,9 @@ bool CardObject::removePicture()
 
 bool CardObject::updatePicture(const CardChanges& changes)
 {
-    if (!changes.changePicture()) return true;
-    if (changes.picturePath().isNull()) return removePicture();
+    if (!changes.changePicture())
+        return true;
+    if (changes.picturePath().isNull())
+        return removePicture();
     return changes.pictureIsLinked() ? linkToPicture(changes.picturePath()) : embedPicture(changes.picturePath());
 }

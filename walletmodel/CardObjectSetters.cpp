@@ -14,9 +14,11 @@ void CardObject::registerUndo(const QString& actionName, std::function<void(Card
 {
     // The step finds its card by identifier: the model objects may have been rebuilt, and the
     // selection moved, before it runs.
-    if (!walletFile()) return;
+    if (!walletFile())
+        return;
     walletFile()->registerUndo(objectid(), actionName, [twin = std::move(twin)](WalletObject& object) {
-        if (object.isCard()) twin(static_cast<CardObject&>(object));
+        if (object.isCard())
+            twin(static_cast<CardObject&>(object));
     });
 }
 
@@ -25,7 +27,8 @@ void CardObject::setName(const QString& newName)
     const QString old = name();
     m_nameLoaded = true;
     WalletObject::setName(newName);
-    if (updateName()) registerUndo(actionName("Rename Card"), [old](CardObject& card) { card.setName(old); });
+    if (updateName())
+        registerUndo(actionName("Rename Card"), [old](CardObject& card) { card.setName(old); });
     appearanceChanged();
     selectInDocument();
 }
@@ -36,7 +39,8 @@ void CardObject::setNotes(const QString& newNotes)
     willChangeValueForKey(CardKeys::Notes);
     m_notes = newNotes;
     didChangeValueForKey(CardKeys::Notes);
-    if (updateNotes()) registerUndo(actionName("Edit Notes"), [old](CardObject& card) { card.setNotes(old); });
+    if (updateNotes())
+        registerUndo(actionName("Edit Notes"), [old](CardObject& card) { card.setNotes(old); });
     selectInDocument();
 }
 
@@ -46,7 +50,8 @@ void CardObject::setIcon(const std::optional<WalletIcon>& newIcon)
     willChangeValueForKey(CardKeys::Icon);
     m_icon = newIcon;
     didChangeValueForKey(CardKeys::Icon);
-    if (updateIcon()) registerUndo(actionName("Change Icon"), [old](CardObject& card) { card.setIcon(old); });
+    if (updateIcon())
+        registerUndo(actionName("Change Icon"), [old](CardObject& card) { card.setIcon(old); });
     selectInDocument();
     appearanceChanged();
 }
@@ -56,22 +61,25 @@ void CardObject::changeProperties(const char* key, const QString& actionName, bo
                                   const std::function<void(CardObject&)> twin)
 {
     CardScalarProperties* properties = getScalarProperties();
-    if (!properties) return;
+    if (!properties)
+        return;
     willChangeValueForKey(key);
     change(*properties);
     didChangeValueForKey(key);
-    if (updateScalarProperties()) registerUndo(actionName, twin);
-    if (select) selectInDocument();
+    if (updateScalarProperties())
+        registerUndo(actionName, twin);
+    if (select)
+        selectInDocument();
 }
 
 // One display switch: its key, the undo action's name and whether the setter selects the card.
-#define CARD_SWITCH_SETTER(setter, getter, key, action, select)                                                      \
-    void CardObject::setter(bool on)                                                                                 \
-    {                                                                                                                \
-        const bool old = getter();                                                                                   \
-        changeProperties(key, actionName(action), select,                                                            \
-                         [on](CardScalarProperties& properties) { properties.setter(on); },                         \
-                         [old](CardObject& card) { card.setter(old); });                                             \
+#define CARD_SWITCH_SETTER(setter, getter, key, action, select)                                                        \
+    void CardObject::setter(bool on)                                                                                   \
+    {                                                                                                                  \
+        const bool old = getter();                                                                                     \
+        changeProperties(                                                                                              \
+            key, actionName(action), select, [on](CardScalarProperties& properties) { properties.setter(on); },        \
+            [old](CardObject& card) { card.setter(old); });                                                            \
     }
 
 CARD_SWITCH_SETTER(setHasBorder, hasBorder, CardKeys::HasBorder, "Set Border", true)
@@ -91,34 +99,37 @@ CARD_SWITCH_SETTER(setHasEffectShowing, hasEffectShowing, CardKeys::HasEffectSho
 void CardObject::setHasStandardAppearance(bool on)
 {
     const bool old = hasStandardAppearance();
-    changeProperties(CardKeys::HasStandardAppearance, actionName("Change Card Style"), false,
-                     [on](CardScalarProperties& properties) { properties.setHasStandardAppearance(on); },
-                     [old](CardObject& card) {
-                         card.setHasStandardAppearance(old);
-                         card.selectInDocument();
-                     });
+    changeProperties(
+        CardKeys::HasStandardAppearance, actionName("Change Card Style"), false,
+        [on](CardScalarProperties& properties) { properties.setHasStandardAppearance(on); },
+        [old](CardObject& card) {
+            card.setHasStandardAppearance(old);
+            card.selectInDocument();
+        });
 }
 
 void CardObject::setPicturePosition(uint32_t position)
 {
     const uint32_t old = picturePosition();
-    changeProperties(CardKeys::PicturePosition, actionName("Change Picture Position"), false,
-                     [position](CardScalarProperties& properties) { properties.setBitmapPosition(position); },
-                     [old](CardObject& card) {
-                         card.setPicturePosition(old);
-                         card.selectInDocument();
-                     });
+    changeProperties(
+        CardKeys::PicturePosition, actionName("Change Picture Position"), false,
+        [position](CardScalarProperties& properties) { properties.setBitmapPosition(position); },
+        [old](CardObject& card) {
+            card.setPicturePosition(old);
+            card.selectInDocument();
+        });
 }
 
 void CardObject::setDownScalingType(uint32_t type)
 {
     const uint32_t old = downScalingType();
-    changeProperties(CardKeys::DownScalingType, actionName("Change Scaling"), false,
-                     [type](CardScalarProperties& properties) { properties.setDownScalingType(type); },
-                     [old](CardObject& card) {
-                         card.setDownScalingType(old);
-                         card.selectInDocument();
-                     });
+    changeProperties(
+        CardKeys::DownScalingType, actionName("Change Scaling"), false,
+        [type](CardScalarProperties& properties) { properties.setDownScalingType(type); },
+        [old](CardObject& card) {
+            card.setDownScalingType(old);
+            card.selectInDocument();
+        });
 }
 
 void CardObject::setHiddenFieldState(uint32_t state)

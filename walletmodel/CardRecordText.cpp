@@ -16,7 +16,8 @@ constexpr size_t kNameSize = 256;
 
 QString read(const DBWallet::DDRecord& record, uint16_t id)
 {
-    if (!record.FindField(id)) return QString();
+    if (!record.FindField(id))
+        return QString();
     // Card fields hold secrets: the wide copy is wiped once converted.
     std::wstring text = DBWallet::recordText(record, id);
     const QString value = wideToQString(text.c_str());
@@ -27,7 +28,8 @@ QString read(const DBWallet::DDRecord& record, uint16_t id)
 QString readLines(const DBWallet::DDRecord& record, uint16_t id)
 {
     QString stored = read(record, id);
-    if (stored.isNull()) return stored;
+    if (stored.isNull())
+        return stored;
     const QString lines = RecordLineEnds::toModel(stored);
     wipeString(stored);
     return lines;
@@ -36,13 +38,15 @@ QString readLines(const DBWallet::DDRecord& record, uint16_t id)
 QString readName(const DBWallet::DDRecord& record, uint16_t id)
 {
     wchar_t name[kNameSize] = {};
-    if (!record.GetCharField(id, name, kNameSize)) return QString();
+    if (!record.GetCharField(id, name, kNameSize))
+        return QString();
     return QString::fromWCharArray(name);
 }
 
 uint32_t write(DBWallet::DDRecord& record, uint16_t id, const QString& text)
 {
-    if (text.isEmpty()) return record.DeleteField(id);
+    if (text.isEmpty())
+        return record.DeleteField(id);
     const QString stored = RecordLineEnds::toRecord(text);
     return record.SetChar16Field(id, reinterpret_cast<const char16_t*>(stored.utf16()));
 }

@@ -9,7 +9,9 @@ QString CardTemplate::cardTypeName() const
 
 bool CardTemplate::isEqual(const CardTemplate& other) const
 {
-    if (hasTemplateName()) return m_templateName == other.m_templateName;
-    if (other.hasTemplateName()) return false;
+    if (hasTemplateName())
+        return m_templateName == other.m_templateName;
+    if (other.hasTemplateName())
+        return false;
     return m_cardType == other.m_cardType;
 }

@@ -9,8 +9,7 @@
 
 CategoryObject::CategoryObject(QString name, uint64_t objectid, WalletDatabaseFile* wallet)
     : WalletObject(std::move(name), objectid, wallet)
-{
-}
+{}
 
 CategoryObject::~CategoryObject()
 {
@@ -40,7 +39,8 @@ void CategoryObject::registerUndo(const char* action, std::function<void(Categor
 {
     walletFile()->registerUndo(objectid(), QCoreApplication::translate("CategoryObject", action),
                                [step = std::move(step)](WalletObject& object) {
-                                   if (!object.isCard()) step(static_cast<CategoryObject&>(object));
+                                   if (!object.isCard())
+                                       step(static_cast<CategoryObject&>(object));
                                });
 }
 
@@ -48,7 +48,8 @@ void CategoryObject::setName(const QString& newName)
 {
     const QString old = name();
     WalletObject::setName(newName);
-    if (!walletFile()) return;
+    if (!walletFile())
+        return;
     WalletError error(DBWallet::RESULT_OK);
     if (!walletFile()->updateCategoryName(objectid(), newName, &error)) {
         reportErrorToDelegate(error, this);
@@ -60,14 +61,12 @@ void CategoryObject::setName(const QString& newName)
     appearanceChanged();
 }
 
-bool CategoryObject::announcesKey(const std::string& key) const
-{
-    return keyIsIn(CategoryKeys::All, key);
-}
+bool CategoryObject::announcesKey(const std::string& key) const { return keyIsIn(CategoryKeys::All, key); }
 
 std::optional<WalletIcon> CategoryObject::icon()
 {
-    if (!m_icon && walletFile()) m_icon = walletFile()->getIconForCategory(objectid());
+    if (!m_icon && walletFile())
+        m_icon = walletFile()->getIconForCategory(objectid());
     return m_icon;
 }
 
@@ -77,7 +76,8 @@ void CategoryObject::setIcon(const std::optional<WalletIcon>& newIcon)
     willChangeValueForKey(CategoryKeys::Icon);
     m_icon = newIcon;
     didChangeValueForKey(CategoryKeys::Icon);
-    if (!walletFile()) return;
+    if (!walletFile())
+        return;
     WalletError error(DBWallet::RESULT_OK);
     if (!walletFile()->updateCategoryIcon(objectid(), newIcon.value_or(WalletIcon()), &error)) {
         reportErrorToDelegate(error, this);
@@ -93,7 +93,8 @@ void CategoryObject::setIcon(const std::optional<WalletIcon>& newIcon)
 
 std::optional<CardTemplate> CategoryObject::defaultTemplate()
 {
-    if (!m_defaultTemplate && walletFile()) m_defaultTemplate = walletFile()->getDefaultTemplateForCategory(objectid());
+    if (!m_defaultTemplate && walletFile())
+        m_defaultTemplate = walletFile()->getDefaultTemplateForCategory(objectid());
     return m_defaultTemplate;
 }
 
@@ -103,9 +104,11 @@ void CategoryObject::setDefaultTemplate(const CardTemplate& cardTemplate)
     willChangeValueForKey(CategoryKeys::DefaultTemplate);
     m_defaultTemplate = cardTemplate;
     didChangeValueForKey(CategoryKeys::DefaultTemplate);
-    if (!walletFile()) return;
+    if (!walletFile())
+        return;
     WalletError error(DBWallet::RESULT_OK);
-    if (walletFile()->updateCategoryDefaultTemplate(objectid(), cardTemplate, &error)) return;
+    if (walletFile()->updateCategoryDefaultTemplate(objectid(), cardTemplate, &error))
+        return;
     reportErrorToDelegate(error, this);
     willChangeValueForKey(CategoryKeys::DefaultTemplate);
     m_defaultTemplate = old;
@@ -119,8 +122,10 @@ WalletObject* CategoryObject::parentOf(const WalletObject& object) { return pare
 WalletObject* CategoryObject::parentOfObjectWithID(uint64_t objectid)
 {
     for (const auto& child : m_children) {
-        if (child->objectid() == objectid) return this;
-        if (WalletObject* found = child->parentOfObjectWithID(objectid)) return found;
+        if (child->objectid() == objectid)
+            return this;
+        if (WalletObject* found = child->parentOfObjectWithID(objectid))
+            return found;
     }
     return nullptr;
 }
@@ -128,7 +133,8 @@ WalletObject* CategoryObject::parentOfObjectWithID(uint64_t objectid)
 std::shared_ptr<WalletObject> CategoryObject::childWithID(uint64_t objectid) const
 {
     for (const auto& child : m_children)
-        if (child->objectid() == objectid) return child;
+        if (child->objectid() == objectid)
+            return child;
     return nullptr;
 }
 
@@ -136,7 +142,8 @@ uint32_t CategoryObject::categoryCount() const
 {
     uint32_t count = 0;
     for (const auto& child : m_children)
-        if (!child->isCard()) count += 1 + static_cast<const CategoryObject&>(*child).categoryCount();
+        if (!child->isCard())
+            count += 1 + static_cast<const CategoryObject&>(*child).categoryCount();
     return count;
 }
 
@@ -155,7 +162,8 @@ QString CategoryObject::suggestedNameForNewCardWithRoot(const QString& root)
 
 KeyValueObservable* CategoryObject::childListOwner()
 {
-    if (objectid() == 0 && walletFile()) return walletFile();
+    if (objectid() == 0 && walletFile())
+        return walletFile();
     return this;
 }
 
@@ -186,7 +194,8 @@ bool CategoryObject::removeChildObject(const WalletObject& child)
 {
     const auto found = std::find_if(m_children.begin(), m_children.end(),
                                     [&child](const auto& candidate) { return candidate.get() == &child; });
-    if (found == m_children.end()) return false;
+    if (found == m_children.end())
+        return false;
     const std::vector<size_t> at{size_t(found - m_children.begin())};
     const std::shared_ptr<WalletObject> removed = *found; // kept alive until it is told
     childListOwner()->willChange(KeyValueChangeKind::Removal, at, childListKey());
@@ -200,7 +209,8 @@ bool CategoryObject::moveChildObject(const WalletObject& child, CategoryObject& 
 {
     const auto found = std::find_if(m_children.begin(), m_children.end(),
                                     [&child](const auto& candidate) { return candidate.get() == &child; });
-    if (found == m_children.end()) return false;
+    if (found == m_children.end())
+        return false;
     const std::shared_ptr<WalletObject> moved = *found;
     const qsizetype fromRow = found - m_children.begin();
     WalletObjectList source = m_children;
@@ -208,7 +218,8 @@ bool CategoryObject::moveChildObject(const WalletObject& child, CategoryObject& 
     WalletObjectList target = &newParent == this ? source : newParent.m_children;
     target.append(moved);
     const KeyValueMove move{objectid(), size_t(fromRow), newParent.objectid(), size_t(sortedRowOf(moved, target))};
-    if (&newParent == this && move.toRow == move.fromRow) return true;
+    if (&newParent == this && move.toRow == move.fromRow)
+        return true;
 
     KeyValueObservable* owner = childListOwner();
     owner->willMove(move, childListKey());
@@ -227,10 +238,12 @@ void CategoryObject::didRenameChild(WalletObject& child)
 {
     const auto found = std::find_if(m_children.begin(), m_children.end(),
                                     [&child](const auto& candidate) { return candidate->isEqual(child); });
-    if (found != m_children.end()) moveChildObject(**found, *this);
+    if (found != m_children.end())
+        moveChildObject(**found, *this);
 }
 
 void CategoryObject::fixDateValues()
 {
-    for (const auto& child : m_children) child->fixDateValues();
+    for (const auto& child : m_children)
+        child->fixDateValues();
 }

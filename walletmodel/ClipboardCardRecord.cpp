@@ -16,17 +16,20 @@ uint32_t fieldLength(const std::vector<uint16_t>& words, uint32_t position)
     switch (DDRecord::fieldType(id)) {
     case DDRecord::TYPE_SHORT: length = 2; break;
     case DDRecord::TYPE_DELIMITER:
-        if (position + 1 < size && (words[position + 1] & DDRecord::DELIMITER_OPAQUE)) return 0;
+        if (position + 1 < size && (words[position + 1] & DDRecord::DELIMITER_OPAQUE))
+            return 0;
         length = 2;
         break;
     case DDRecord::TYPE_LONG: length = 3; break;
     case DDRecord::TYPE_INT64: length = 5; break;
     case DDRecord::TYPE_TEXT:
         for (uint32_t unit = position + 1; unit < size; ++unit)
-            if (words[unit] == 0) return unit - position + 1;
+            if (words[unit] == 0)
+                return unit - position + 1;
         return 0;
     case DDRecord::TYPE_BINARY:
-        if (position + 1 >= size || words[position + 1] == 0) return 0;
+        if (position + 1 >= size || words[position + 1] == 0)
+            return 0;
         length = uint32_t(words[position + 1]) + 1;
         break;
     default: return 0;
@@ -36,11 +39,14 @@ uint32_t fieldLength(const std::vector<uint16_t>& words, uint32_t position)
 
 bool isSoundRecord(const std::vector<uint16_t>& words)
 {
-    if (words.empty() || words[0] != words.size() || words.size() > DDRecord::MAX_WORDS) return false;
+    if (words.empty() || words[0] != words.size() || words.size() > DDRecord::MAX_WORDS)
+        return false;
     for (uint32_t position = 1; position < words.size();) {
-        if (words[position] == 0) return false;
+        if (words[position] == 0)
+            return false;
         const uint32_t length = fieldLength(words, position);
-        if (length == 0) return false;
+        if (length == 0)
+            return false;
         position += length;
     }
     return true;
@@ -65,11 +71,14 @@ QByteArray toBytes(const DBWallet::DDRecord& record)
 bool fromBytes(const QByteArray& bytes, std::vector<uint16_t>& words)
 {
     words.clear();
-    if (bytes.size() % 2 != 0 || bytes.size() / 2 > qsizetype(DDRecord::MAX_WORDS)) return false;
+    if (bytes.size() % 2 != 0 || bytes.size() / 2 > qsizetype(DDRecord::MAX_WORDS))
+        return false;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     std::vector<uint16_t> read(size_t(bytes.size() / 2));
-    for (size_t i = 0; i < read.size(); ++i) read[i] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
-    if (!isSoundRecord(read)) return false;
+    for (size_t i = 0; i < read.size(); ++i)
+        read[i] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
+    if (!isSoundRecord(read))
+        return false;
     words = std::move(read);
     return true;
 }

@@ -3,10 +3,10 @@
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/MatchingCardLister.h"
 #include "walletmodel/OrphanedShortcutLister.h"
 
@@ -27,12 +27,14 @@ constexpr size_t kNameSize = 256;
 uint32_t setTopLevelIcons(DBWallet::Wallet& wallet)
 {
     DBWallet::CategoryList* topLevel = wallet.getCategoryTree();
-    if (!topLevel) return DBWallet::RESULT_OK;
+    if (!topLevel)
+        return DBWallet::RESULT_OK;
     for (DBWallet::Category* category : *topLevel) {
         DBWallet::Category changed;
         changed.assignValues(*category);
         changed.setIconNumber(1);
-        if (uint32_t result = wallet.updateCategory(category->getId(), changed)) return result;
+        if (uint32_t result = wallet.updateCategory(category->getId(), changed))
+            return result;
     }
     return DBWallet::RESULT_OK;
 }
@@ -54,15 +56,18 @@ public:
     void renameCards()
     {
         MatchingCardLister cards(nullptr, m_categoryId, 0, true);
-        if (m_wallet.forEachCard(cards, false) != DBWallet::RESULT_OK) return;
+        if (m_wallet.forEachCard(cards, false) != DBWallet::RESULT_OK)
+            return;
         for (const uint64_t cardId : cards.cardIds()) {
             DDCardRec card;
-            if (m_wallet.getCard(cardId, card) != DBWallet::RESULT_OK) continue;
+            if (m_wallet.getCard(cardId, card) != DBWallet::RESULT_OK)
+                continue;
             wchar_t stored[kNameSize] = {};
             card.GetCharField(DDCardRec::NAME, stored, kNameSize);
             std::wstring name = stored;
             const std::wstring unique = uniqueName(cardId, name);
-            if (unique != name && rename(m_wallet, cardId, unique)) name = unique;
+            if (unique != name && rename(m_wallet, cardId, unique))
+                name = unique;
             m_handled.push_back(cardId);
             nameShortcuts(cardId, name);
         }
@@ -74,7 +79,8 @@ private:
     bool isTaken(const std::wstring& name, uint64_t cardId, bool onlyHandled) const
     {
         MatchingCardLister same(name.c_str(), m_categoryId, cardId, true);
-        if (m_wallet.forEachCard(same, false) != DBWallet::RESULT_OK) return false;
+        if (m_wallet.forEachCard(same, false) != DBWallet::RESULT_OK)
+            return false;
         return std::any_of(same.cardIds().begin(), same.cardIds().end(), [&](uint64_t id) {
             return !onlyHandled || std::find(m_handled.begin(), m_handled.end(), id) != m_handled.end();
         });
@@ -84,19 +90,23 @@ private:
     // by " (2)", " (3)" ... that no other card has, shortened so that the number always fits.
     std::wstring uniqueName(uint64_t cardId, const std::wstring& name) const
     {
-        if (!isTaken(name, cardId, true)) return name;
+        if (!isTaken(name, cardId, true))
+            return name;
         for (unsigned n = 2;; ++n) {
             const std::wstring suffix = L" (" + std::to_wstring(n) + L")";
             const std::wstring candidate = name.substr(0, kNameSize - 1 - suffix.size()) + suffix;
-            if (!isTaken(candidate, cardId, false)) return candidate;
+            if (!isTaken(candidate, cardId, false))
+                return candidate;
         }
     }
 
     void nameShortcuts(uint64_t cardId, const std::wstring& name)
     {
         DBWallet::OrphanedShortcutLister shortcuts(cardId);
-        if (m_wallet.forEachCard(shortcuts, false) != DBWallet::RESULT_OK) return;
-        for (const uint64_t shortcutId : shortcuts.shortcutIds()) rename(m_wallet, shortcutId, name);
+        if (m_wallet.forEachCard(shortcuts, false) != DBWallet::RESULT_OK)
+            return;
+        for (const uint64_t shortcutId : shortcuts.shortcutIds())
+            rename(m_wallet, shortcutId, name);
     }
 
     DBWallet::Wallet& m_wallet;
@@ -109,22 +119,27 @@ private:
 uint32_t convertKpoWallet(const wchar_t* path)
 {
     // Opening would make a new wallet where there is none.
-    if (!path || !*path || !QFileInfo::exists(wideToQString(path))) return DBWallet::DBA_ERR_FILE_DOES_NOT_EXIST;
+    if (!path || !*path || !QFileInfo::exists(wideToQString(path)))
+        return DBWallet::DBA_ERR_FILE_DOES_NOT_EXIST;
     DBWallet::Wallet wallet;
     wallet.setMinimumVersion(kSiblingMinimumVersion);
     bool created = false;
-    if (uint32_t result = wallet.openFile(path, created, DBWallet::DBAccess::MODE_SHARE_READ, 0)) return result;
+    if (uint32_t result = wallet.openFile(path, created, DBWallet::DBAccess::MODE_SHARE_READ, 0))
+        return result;
 
     uint32_t result = setTopLevelIcons(wallet);
-    if (result == DBWallet::RESULT_OK) result = wallet.commit();
+    if (result == DBWallet::RESULT_OK)
+        result = wallet.commit();
     if (result != DBWallet::RESULT_OK) {
         wallet.rollback();
         return result;
     }
     DBWallet::Category* all = nullptr;
-    if (wallet.findCategory(L"All", all) == DBWallet::RESULT_OK && all) CardRenamer(wallet, all->getId()).renameCards();
+    if (wallet.findCategory(L"All", all) == DBWallet::RESULT_OK && all)
+        CardRenamer(wallet, all->getId()).renameCards();
     result = wallet.commit();
-    if (result != DBWallet::RESULT_OK) wallet.rollback();
+    if (result != DBWallet::RESULT_OK)
+        wallet.rollback();
     wallet.close();
     return result;
 }

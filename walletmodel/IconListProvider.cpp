@@ -4,12 +4,6 @@ namespace {
 IconListProvider* s_shared = nullptr;
 }
 
-IconListProvider* IconListProvider::sharedIconList()
-{
-    return s_shared;
-}
+IconListProvider* IconListProvider::sharedIconList() { return s_shared; }
 
-void IconListProvider::setSharedIconList(IconListProvider* provider)
-{
-    s_shared = provider;
-}
+void IconListProvider::setSharedIconList(IconListProvider* provider) { s_shared = provider; }

@@ -14,7 +14,8 @@ MatchingCardLister::MatchingCardLister(const wchar_t* name, uint64_t categoryId,
                                        bool skipShortcuts)
     : m_categoryId(categoryId), m_excludedCardId(excludedCardId), m_skipShortcuts(skipShortcuts)
 {
-    if (name) m_name = name;
+    if (name)
+        m_name = name;
 }
 
 uint32_t MatchingCardLister::listCard(uint32_t, DBWallet::DDCardRec& card)
@@ -27,7 +28,8 @@ uint32_t MatchingCardLister::listCard(uint32_t, DBWallet::DDCardRec& card)
     if (m_name) {
         wchar_t name[kNameSize] = {};
         card.GetCharField(DDCardRec::NAME, name, kNameSize);
-        if (wcsCompareNoCase(name, m_name->c_str()) != 0) return DBWallet::RESULT_OK;
+        if (wcsCompareNoCase(name, m_name->c_str()) != 0)
+            return DBWallet::RESULT_OK;
     }
     m_cardIds.push_back(cardId);
     m_found = true;

@@ -53,10 +53,10 @@ inline constexpr const char* CardColor = "cardColor";
 inline constexpr const char* TextColor = "textColor";
 inline constexpr const char* AllProps = "allprops";
 // The display switches, as the scalar properties hold them.
-inline constexpr std::array DisplaySwitches{HasBorder,          HasIconShowing,        HasScrollBars,
-                                            UsesFlexView,       HasRoundCorners,       HasFillgateEnabled,
-                                            HasHiddenFieldShowing, DoesRememberHiddenFieldState, HasEffectShowing,
-                                            HasStandardAppearance, PicturePosition,    DownScalingType};
+inline constexpr std::array DisplaySwitches{
+    HasBorder,        HasIconShowing,        HasScrollBars,         UsesFlexView,
+    HasRoundCorners,  HasFillgateEnabled,    HasHiddenFieldShowing, DoesRememberHiddenFieldState,
+    HasEffectShowing, HasStandardAppearance, PicturePosition,       DownScalingType};
 inline constexpr std::array All{Name,
                                 Parent,
                                 Icon,
@@ -102,9 +102,9 @@ inline constexpr const char* GlobalCardOptionGradientShow = "globalCardOptionGra
 inline constexpr const char* GlobalCardOptionCornerShape = "globalCardOptionCornerShape";
 inline constexpr const char* GlobalCardOptionHiddenFieldsShow = "globalCardOptionHiddenFieldsShow";
 // In the order of the settings record's packed card display options.
-inline constexpr std::array GlobalCardOptions{GlobalCardOptionViewType,     GlobalCardOptionBorderShow,
-                                              GlobalCardOptionIconShow,     GlobalCardOptionGradientShow,
-                                              GlobalCardOptionCornerShape,  GlobalCardOptionHiddenFieldsShow};
+inline constexpr std::array GlobalCardOptions{GlobalCardOptionViewType,    GlobalCardOptionBorderShow,
+                                              GlobalCardOptionIconShow,    GlobalCardOptionGradientShow,
+                                              GlobalCardOptionCornerShape, GlobalCardOptionHiddenFieldsShow};
 inline constexpr std::array All{Categories,
                                 IsEmergencyResetAvailable,
                                 GlobalCardOptionViewType,
@@ -115,7 +115,8 @@ inline constexpr std::array All{Categories,
                                 GlobalCardOptionHiddenFieldsShow};
 } // namespace WalletFileKeys
 
-template <std::size_t N> bool keyIsIn(const std::array<const char*, N>& table, std::string_view key)
+template <std::size_t N>
+bool keyIsIn(const std::array<const char*, N>& table, std::string_view key)
 {
     return std::any_of(table.begin(), table.end(), [key](const char* known) { return key == known; });
 }

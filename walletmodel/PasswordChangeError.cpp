@@ -3,8 +3,8 @@
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/ProgressReporter.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDatabase.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <QCoreApplication>
 #include <QStringList>

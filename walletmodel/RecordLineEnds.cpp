@@ -12,7 +12,8 @@ QString toModel(const QString& stored)
             continue;
         }
         text += u'\n';
-        if (i + 1 < stored.size() && stored[i + 1] == u'\n') ++i;
+        if (i + 1 < stored.size() && stored[i + 1] == u'\n')
+            ++i;
     }
     return text;
 }
@@ -22,8 +23,10 @@ QString toRecord(const QString& text)
     QString stored;
     stored.reserve(text.size() + text.count(u'\n'));
     for (const QChar c : text) {
-        if (c == u'\r') continue;
-        if (c == u'\n') stored += u'\r';
+        if (c == u'\r')
+            continue;
+        if (c == u'\n')
+            stored += u'\r';
         stored += c;
     }
     return stored;

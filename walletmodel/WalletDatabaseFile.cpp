@@ -4,10 +4,10 @@
 #include "base/QtStrings.h"
 #include "walletcrypto/PasswordHash.h"
 #include "walletdb/BuiltInCardTypes.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DatabaseFactory.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/FieldDate.h"
 #include "walletmodel/WalletErrorDelegate.h"
 #include "walletmodel/WalletFileUpgrader.h"
@@ -40,10 +40,7 @@ cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
 
 } // namespace
 
-WalletDatabaseFile::WalletDatabaseFile()
-{
-    WalletError::registerErrorTexts();
-}
+WalletDatabaseFile::WalletDatabaseFile() { WalletError::registerErrorTexts(); }
 
 WalletDatabaseFile::~WalletDatabaseFile()
 {
@@ -160,10 +157,7 @@ bool WalletDatabaseFile::prepareUpgrade(const QString& path, const QString& upgr
     return true;
 }
 
-bool WalletDatabaseFile::doesRequireConversion() const
-{
-    return m_conversionDatabase != nullptr;
-}
+bool WalletDatabaseFile::doesRequireConversion() const { return m_conversionDatabase != nullptr; }
 
 bool WalletDatabaseFile::convertDatabaseToCurrentVersion(bool* converted, bool deleteBackup,
                                                          QStringList* cardsUnableToUpgrade, WalletError* error)
@@ -206,8 +200,8 @@ bool WalletDatabaseFile::convertDatabaseToCurrentVersion(bool* converted, bool d
 
 bool WalletDatabaseFile::convertDatabaseToVersion(int32_t version, WalletError* error)
 {
-    const uint32_t result = m_database ? m_database->convertToVersion(static_cast<uint32_t>(version))
-                                       : DBWallet::DBA_DATABASE_NOT_OPEN;
+    const uint32_t result =
+        m_database ? m_database->convertToVersion(static_cast<uint32_t>(version)) : DBWallet::DBA_DATABASE_NOT_OPEN;
     if (result == DBWallet::RESULT_OK)
         return true;
     if (error)
@@ -240,10 +234,7 @@ void WalletDatabaseFile::close()
     m_conversionDatabase.reset();
 }
 
-bool WalletDatabaseFile::isOpen() const
-{
-    return m_database != nullptr;
-}
+bool WalletDatabaseFile::isOpen() const { return m_database != nullptr; }
 
 bool WalletDatabaseFile::createBackupFile(const QString& path, const QString& backupFolder)
 {

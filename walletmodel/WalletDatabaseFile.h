@@ -1,11 +1,11 @@
 #pragma once
 #include "base/qt/KeyValueObservable.h"
-#include "walletmodel/WalletError.h"
 #include "walletdb/WalletDatabase.h"
 #include "walletmodel/CardAttachment.h"
 #include "walletmodel/CardScalarProperties.h"
 #include "walletmodel/CardTemplate.h"
 #include "walletmodel/IndexPath.h"
+#include "walletmodel/WalletError.h"
 #include "walletmodel/WalletIcon.h"
 #include "walletmodel/WalletObject.h"
 
@@ -30,7 +30,7 @@ class Category;
 class DDCardRec;
 class SettingsRecord;
 class Wallet;
-}
+} // namespace DBWallet
 
 class WalletFileUpgrader; // namespace DBWallet
 
@@ -178,10 +178,10 @@ public:
 
     // Emergency reset.
     std::shared_ptr<CardObject> createEmergencyResetCardWithCategory(const std::shared_ptr<CategoryObject>& category,
-                                                                      const QString& date,
-                                                                      const QString& paperCopyLocation,
-                                                                      const QString& instructions,
-                                                                      WalletError* error = nullptr);
+                                                                     const QString& date,
+                                                                     const QString& paperCopyLocation,
+                                                                     const QString& instructions,
+                                                                     WalletError* error = nullptr);
     std::shared_ptr<CardObject> getEmergencyResetCard();
     bool isEmergencyResetAvailable();
     QString getEmergencyKeyPaperLocation();

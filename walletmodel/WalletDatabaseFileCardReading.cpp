@@ -1,8 +1,8 @@
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDRecFldLister.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardRecordText.h"
@@ -42,7 +42,8 @@ public:
     uint32_t ListField(uint16_t id, const uint16_t*) override
     {
         const int index = int(id & 0x0FFF) - int(kCardFieldIdBaseOffset & 0x0FFF);
-        if (DBWallet::DDRecord::fieldType(id) == DBWallet::DDRecord::TYPE_TEXT && index >= 0 && index <= kLastFieldIndex)
+        if (DBWallet::DDRecord::fieldType(id) == DBWallet::DDRecord::TYPE_TEXT && index >= 0 &&
+            index <= kLastFieldIndex)
             ids.push_back(id);
         return DBWallet::RESULT_OK;
     }
@@ -68,9 +69,11 @@ std::shared_ptr<CardField> makeField(const DDCardRec& card, uint32_t cardType, u
 
 uint32_t WalletDatabaseFile::readCard(uint64_t cardId, DDCardRec& card)
 {
-    if (!m_database) return DBWallet::DBA_DATABASE_NOT_OPEN;
+    if (!m_database)
+        return DBWallet::DBA_DATABASE_NOT_OPEN;
     uint32_t result = m_database->getCard(cardId, card);
-    if (result == DBWallet::RESULT_OK && card.IsEncrypted()) result = card.Decrypt(*m_database);
+    if (result == DBWallet::RESULT_OK && card.IsEncrypted())
+        result = card.Decrypt(*m_database);
     return result;
 }
 
@@ -155,14 +158,16 @@ std::optional<CardFieldList> WalletDatabaseFile::getFieldListForCard(uint64_t ca
     DDCardRec card;
     uint32_t result = readCard(cardId, card);
     UserFieldLister lister;
-    if (result == DBWallet::RESULT_OK) result = card.ListFields(lister);
+    if (result == DBWallet::RESULT_OK)
+        result = card.ListFields(lister);
     if (result != DBWallet::RESULT_OK) {
         reportCode(result);
         return std::nullopt;
     }
     const uint32_t type = cardTypeOf(card);
     CardFieldList fields;
-    for (uint16_t id : lister.ids) fields.append(makeField(card, type, id, CardRecordText::read(card, id)));
+    for (uint16_t id : lister.ids)
+        fields.append(makeField(card, type, id, CardRecordText::read(card, id)));
     return fields;
 }
 
@@ -175,7 +180,8 @@ std::shared_ptr<CardField> WalletDatabaseFile::getFieldObjectForCard(uint64_t ca
     }
     const uint32_t type = cardTypeOf(card);
     auto field = makeField(card, type, fieldId, CardRecordText::readLines(card, fieldId));
-    field->setShowOnCard(CardDefinitions::sharedDefinitions().isShowingForCardId(type, fieldId - kCardFieldIdBaseOffset));
+    field->setShowOnCard(
+        CardDefinitions::sharedDefinitions().isShowingForCardId(type, fieldId - kCardFieldIdBaseOffset));
     return field;
 }
 
@@ -193,7 +199,8 @@ std::optional<CardFieldList> WalletDatabaseFile::getCompleteFieldListForCard(uin
         const QJsonObject definition = entry.toObject();
         const uint16_t fieldId = uint16_t(definition["FieldId"].toInt() + kCardFieldIdBaseOffset);
         QString value = CardRecordText::readLines(card, fieldId);
-        if (value.isEmpty()) value = QString();
+        if (value.isEmpty())
+            value = QString();
         QString label = ownLabel(card, fieldId);
         QString name = label;
         if (label.isNull()) {
@@ -210,7 +217,8 @@ std::optional<CardFieldList> WalletDatabaseFile::getCompleteFieldListForCard(uin
 
 std::optional<WalletIcon> WalletDatabaseFile::getIconForCard(uint64_t cardId)
 {
-    if (!m_database) return std::nullopt;
+    if (!m_database)
+        return std::nullopt;
     DDCardRec card;
     const uint32_t result = readCard(cardId, card);
     if (result != DBWallet::RESULT_OK) {
@@ -225,7 +233,8 @@ std::optional<WalletIcon> WalletDatabaseFile::getIconForCard(uint64_t cardId)
 
 std::optional<CardScalarProperties> WalletDatabaseFile::getScalarPropertiesForCard(uint64_t cardId)
 {
-    if (!m_database) return std::nullopt;
+    if (!m_database)
+        return std::nullopt;
     DDCardRec card;
     const uint32_t result = readCard(cardId, card);
     if (result != DBWallet::RESULT_OK) {
@@ -235,8 +244,10 @@ std::optional<CardScalarProperties> WalletDatabaseFile::getScalarPropertiesForCa
     uint16_t flags = 0;
     if (!card.GetShortField(DDCardRec::DISPLAY_FLAGS, flags)) {
         const QJsonObject definition = CardDefinitions::sharedDefinitions().definitionForCardId(cardTypeOf(card));
-        if (definition["CardBorder"].toBool()) flags |= kBorderFlag;
-        if (definition["RoundCorners"].toBool()) flags |= kRoundCornersFlag;
+        if (definition["CardBorder"].toBool())
+            flags |= kBorderFlag;
+        if (definition["RoundCorners"].toBool())
+            flags |= kRoundCornersFlag;
     }
     CardScalarProperties properties(flags);
     properties.setHasFillgateEnabled(card.ShortFieldValue(DDCardRec::FILLGATE_OFF) == 0);
@@ -248,10 +259,13 @@ std::optional<CardScalarProperties> WalletDatabaseFile::getScalarPropertiesForCa
 
 std::optional<QStringList> WalletDatabaseFile::getUserNameList()
 {
-    if (!m_database) return std::nullopt;
+    if (!m_database)
+        return std::nullopt;
     DBWallet::Wallet::UsernameList names;
-    if (m_database->collectUserNames(names) != DBWallet::RESULT_OK) return std::nullopt;
+    if (m_database->collectUserNames(names) != DBWallet::RESULT_OK)
+        return std::nullopt;
     QStringList list;
-    for (const auto& entry : names) list.append(QString::fromStdWString(entry.name));
+    for (const auto& entry : names)
+        list.append(QString::fromStdWString(entry.name));
     return list;
 }

@@ -1,7 +1,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardRecordText.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
@@ -20,10 +20,14 @@ bool WalletDatabaseFile::changeCard(uint64_t cardId, const std::function<uint32_
 {
     DDCardRec card;
     uint32_t result = readCard(cardId, card);
-    if (result == DBWallet::RESULT_OK) result = change(card);
-    if (result == DBWallet::RESULT_OK) result = commitOrRollBack(m_database->updateCard(cardId, card, true));
-    if (result == DBWallet::RESULT_OK) return true;
-    if (error) *error = changeError(result);
+    if (result == DBWallet::RESULT_OK)
+        result = change(card);
+    if (result == DBWallet::RESULT_OK)
+        result = commitOrRollBack(m_database->updateCard(cardId, card, true));
+    if (result == DBWallet::RESULT_OK)
+        return true;
+    if (error)
+        *error = changeError(result);
     return false;
 }
 
@@ -40,7 +44,8 @@ WalletError WalletDatabaseFile::changeError(uint32_t code)
 bool WalletDatabaseFile::updateCardFieldValue(uint64_t cardId, uint16_t fieldId, const QString& value,
                                               WalletError* error)
 {
-    return changeCard(cardId, [&](DDCardRec& card) { return CardRecordText::write(card, fieldId, value); }, error);
+    return changeCard(
+        cardId, [&](DDCardRec& card) { return CardRecordText::write(card, fieldId, value); }, error);
 }
 
 bool WalletDatabaseFile::updateCardName(uint64_t cardId, const QString& name, WalletError* error)
@@ -71,13 +76,14 @@ bool WalletDatabaseFile::updateCardFieldLabel(uint64_t cardId, uint16_t fieldId,
 
 bool WalletDatabaseFile::updateCardFieldType(uint64_t cardId, uint16_t fieldId, uint32_t type, WalletError* error)
 {
-    return changeCard(cardId, [&](DDCardRec& card) { return card.SetFieldType(fieldId, uint16_t(type)); }, error);
+    return changeCard(
+        cardId, [&](DDCardRec& card) { return card.SetFieldType(fieldId, uint16_t(type)); }, error);
 }
 
-bool WalletDatabaseFile::updateCardFieldLongValue(uint64_t cardId, uint16_t fieldId, uint32_t value,
-                                                  WalletError* error)
+bool WalletDatabaseFile::updateCardFieldLongValue(uint64_t cardId, uint16_t fieldId, uint32_t value, WalletError* error)
 {
-    return changeCard(cardId, [&](DDCardRec& card) { return card.SetLongField(fieldId, value); }, error);
+    return changeCard(
+        cardId, [&](DDCardRec& card) { return card.SetLongField(fieldId, value); }, error);
 }
 
 bool WalletDatabaseFile::updateCardColorScalar(uint64_t cardId, uint32_t color, WalletError* error)
@@ -95,8 +101,10 @@ bool WalletDatabaseFile::updateCardIcon(uint64_t cardId, const WalletIcon& icon,
     return changeCard(
         cardId,
         [&](DDCardRec& card) {
-            if (icon.iconNumber() != -1) return card.SetIcon(uint16_t(icon.iconNumber()));
-            if (icon.iconName().isEmpty()) return card.DeleteField(DDCardRec::ICON);
+            if (icon.iconNumber() != -1)
+                return card.SetIcon(uint16_t(icon.iconNumber()));
+            if (icon.iconName().isEmpty())
+                return card.DeleteField(DDCardRec::ICON);
             const uint32_t result = CardRecordText::write(card, DDCardRec::CUSTOM_ICON_NAME, icon.iconName());
             return result != DBWallet::RESULT_OK ? result : card.PutShortField(DDCardRec::ICON, kIconFromName);
         },
@@ -117,7 +125,8 @@ bool WalletDatabaseFile::updateCardScalarProperties(uint64_t cardId, const CardS
                 card.PutShortField(DDCardRec::PICTURE_POSITION, uint16_t(properties.bitmapPosition())),
             };
             for (uint32_t result : results)
-                if (result != DBWallet::RESULT_OK) return result;
+                if (result != DBWallet::RESULT_OK)
+                    return result;
             return DBWallet::RESULT_OK;
         },
         error);

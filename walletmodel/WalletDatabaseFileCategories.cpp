@@ -1,7 +1,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletModelConstants.h"
 
@@ -15,7 +15,8 @@ constexpr int16_t kCategoryIconLimit = 64;
 uint32_t WalletDatabaseFile::readCategory(uint64_t categoryId, DBWallet::Category*& category)
 {
     uint32_t result = m_database ? m_database->loadCategories() : DBWallet::DBA_DATABASE_NOT_OPEN;
-    if (result == DBWallet::RESULT_OK) result = m_database->getCategory(categoryId, category);
+    if (result == DBWallet::RESULT_OK)
+        result = m_database->getCategory(categoryId, category);
     return result;
 }
 
@@ -32,8 +33,10 @@ bool WalletDatabaseFile::changeCategory(uint64_t categoryId, const std::function
     } else if (m_database) {
         m_database->rollback();
     }
-    if (result == DBWallet::RESULT_OK) return true;
-    if (error) *error = WalletError::errorWithCode(result);
+    if (result == DBWallet::RESULT_OK)
+        return true;
+    if (error)
+        *error = WalletError::errorWithCode(result);
     return false;
 }
 

@@ -1,8 +1,8 @@
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
+#include "walletdb/Wallet.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/Wallet.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 bool WalletDatabaseFile::checkIntegrity(IntegrityResults* results, WalletError* error)
@@ -11,7 +11,8 @@ bool WalletDatabaseFile::checkIntegrity(IntegrityResults* results, WalletError* 
     DBWallet::DBAccess::IntegrityReport report;
     const uint32_t result = blockFile ? blockFile->checkIntegrity(report) : DBWallet::DBA_DATABASE_NOT_OPEN;
     if (result != DBWallet::RESULT_OK) {
-        if (error) *error = WalletError::errorWithCode(result);
+        if (error)
+            *error = WalletError::errorWithCode(result);
         return false;
     }
     if (results)
@@ -39,7 +40,8 @@ std::optional<QList<QVariantMap>> WalletDatabaseFile::validateCards(WalletError*
     DBWallet::WalletDatabase::InvalidCardList invalid;
     const uint32_t result = m_database ? m_database->validateCards(invalid) : DBWallet::DBA_DATABASE_NOT_OPEN;
     if (result != DBWallet::RESULT_OK) {
-        if (error) *error = WalletError::errorWithCode(result);
+        if (error)
+            *error = WalletError::errorWithCode(result);
         return std::nullopt;
     }
     QList<QVariantMap> cards;
@@ -52,7 +54,8 @@ std::optional<QList<QVariantMap>> WalletDatabaseFile::validateCards(WalletError*
         if (info.parentId != 0 && m_database->getCategory(info.parentId, category) == DBWallet::RESULT_OK && category)
             card.insert(QStringLiteral("CategoryName"), wideToQString(category->getName().c_str()));
         card.insert(QStringLiteral("CardError"), WalletError::descriptionForCode(info.result));
-        if (info.fieldId != 0) card.insert(QStringLiteral("InvalidField"), QVariant::fromValue(quint16(info.fieldId)));
+        if (info.fieldId != 0)
+            card.insert(QStringLiteral("InvalidField"), QVariant::fromValue(quint16(info.fieldId)));
         cards.append(card);
     }
     return cards;

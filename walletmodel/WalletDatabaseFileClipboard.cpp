@@ -2,9 +2,9 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CardPasteboardTypes.h"
@@ -26,9 +26,11 @@ using DBWallet::DDCardRec;
 // The bytes of the slot's embedded file; empty when it has none or they cannot be read.
 QByteArray embeddedFileBytes(DBWallet::WalletDatabase& wallet, const DDCardRec& card, int slot)
 {
-    if (card.GetFileState(slot) != DDCardRec::FILE_EMBEDDED) return QByteArray();
+    if (card.GetFileState(slot) != DDCardRec::FILE_EMBEDDED)
+        return QByteArray();
     DBWallet::EmbeddedFileBuffer file;
-    if (card.ReadEmbeddedFile(wallet, slot, file, true) != DBWallet::RESULT_OK) return QByteArray();
+    if (card.ReadEmbeddedFile(wallet, slot, file, true) != DBWallet::RESULT_OK)
+        return QByteArray();
     return QByteArray(reinterpret_cast<const char*>(file.payload()), qsizetype(file.length()));
 }
 
@@ -42,10 +44,11 @@ bool pastedFile(const QMimeData& data, const QString& type, QByteArray& bytes)
 // Embeds the pasted bytes into the slot under the name the record keeps for it.
 uint32_t embedPastedFile(DBWallet::WalletDatabase& wallet, DDCardRec& card, int slot, const QByteArray& bytes)
 {
-    if (bytes.isEmpty()) return DBWallet::RESULT_OK;
+    if (bytes.isEmpty())
+        return DBWallet::RESULT_OK;
     const std::wstring name = card.GetLinkedFilePath(slot, nullptr);
-    return card.EmbedFileData(wallet, slot, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                              uint32_t(bytes.size()), name.c_str(), true);
+    return card.EmbedFileData(wallet, slot, reinterpret_cast<const uint8_t*>(bytes.constData()), uint32_t(bytes.size()),
+                              name.c_str(), true);
 }
 
 } // namespace
@@ -56,16 +59,19 @@ QString WalletDatabaseFile::getTextFromAllFields(uint64_t cardId)
     if (const std::optional<CardFieldList> fields = getFieldListForCard(cardId)) {
         for (const auto& field : *fields) {
             QString value = field->stringValue();
-            if (value.isEmpty()) continue;
+            if (value.isEmpty())
+                continue;
             QString label = field->label().isEmpty() ? field->name() : field->label();
-            if (!label.endsWith(':')) label += ':';
+            if (!label.endsWith(':'))
+                label += ':';
             lines.emplace_back(std::move(label), std::move(value));
         }
     }
     QString notes = getNotesForCard(cardId);
     const QString notesHeading = QStringLiteral("Notes:\r\n");
     qsizetype length = notes.isEmpty() ? 0 : notesHeading.size() + notes.size();
-    for (const auto& [label, value] : lines) length += label.size() + value.size() + 4;
+    for (const auto& [label, value] : lines)
+        length += label.size() + value.size() + 4;
     // Built in one buffer of its final size, so that no grown-out-of buffer keeps a value; every
     // copy made on the way is wiped.
     QString text;
@@ -88,21 +94,26 @@ QString WalletDatabaseFile::getTextFromAllFields(uint64_t cardId)
 std::unique_ptr<QMimeData> WalletDatabaseFile::cardMimeData(uint64_t cardId)
 {
     DDCardRec card;
-    if (readCard(cardId, card) != DBWallet::RESULT_OK) return nullptr;
+    if (readCard(cardId, card) != DBWallet::RESULT_OK)
+        return nullptr;
     DDCardRec copy;
     for (const uint32_t result :
          {copy.DupRecord(card.GetRecord()), copy.MakeDynamic(), copy.DeleteField(DDCardRec::PARENT_ID),
           copy.DeleteField(DDCardRec::PICTURE_SECTION), copy.DeleteField(DDCardRec::ATTACHMENT_SECTION)})
-        if (result != DBWallet::RESULT_OK) return nullptr;
+        if (result != DBWallet::RESULT_OK)
+            return nullptr;
 
     auto data = std::make_unique<QMimeData>();
     data->setData(kCardObjectPboardType, ClipboardCardRecord::toBytes(copy));
     const QString text = getTextFromAllFields(cardId);
-    if (!text.isEmpty()) data->setText(text);
+    if (!text.isEmpty())
+        data->setText(text);
     const QByteArray picture = embeddedFileBytes(*m_database, card, DDCardRec::SLOT_PICTURE);
-    if (!picture.isEmpty()) data->setData(kCardImagePboardType, picture);
+    if (!picture.isEmpty())
+        data->setData(kCardImagePboardType, picture);
     const QByteArray attachment = embeddedFileBytes(*m_database, card, DDCardRec::SLOT_ATTACHMENT);
-    if (!attachment.isEmpty()) data->setData(kCardAttachPboardType, attachment);
+    if (!attachment.isEmpty())
+        data->setData(kCardAttachPboardType, attachment);
     return data;
 }
 
@@ -124,15 +135,19 @@ bool WalletDatabaseFile::addCardFromMimeData(const QMimeData& data, uint64_t cat
     // The file sections a record names belong to the wallet it came from.
     uint32_t result = card.DupRecord(words.data());
     for (const uint16_t field : {DDCardRec::PICTURE_SECTION, DDCardRec::ATTACHMENT_SECTION})
-        if (result == DBWallet::RESULT_OK) result = card.DeleteField(field);
+        if (result == DBWallet::RESULT_OK)
+            result = card.DeleteField(field);
     const uint64_t pastedId = card.LongLongFieldValue(DDCardRec::CARD_ID);
     if (result == DBWallet::RESULT_OK && (pastedId == 0 || doesCardWithIdExist(pastedId)))
         result = card.SetLongLongField(DDCardRec::CARD_ID, DBWallet::newUniqueId());
-    if (result == DBWallet::RESULT_OK) result = card.SetLongLongField(DDCardRec::PARENT_ID, categoryId);
-    if (result != DBWallet::RESULT_OK) return false;
+    if (result == DBWallet::RESULT_OK)
+        result = card.SetLongLongField(DDCardRec::PARENT_ID, categoryId);
+    if (result != DBWallet::RESULT_OK)
+        return false;
 
     QString name = CardRecordText::readName(card, DDCardRec::NAME);
-    if (name.isEmpty()) name = QCoreApplication::translate("WalletDatabaseFile", "New Card");
+    if (name.isEmpty())
+        name = QCoreApplication::translate("WalletDatabaseFile", "New Card");
     name = suggestedNameForCardInCategory(categoryId, name);
     result = card.SetCharField(DDCardRec::NAME, wideCString(name).c_str());
     if (result == DBWallet::RESULT_OK)
@@ -150,6 +165,7 @@ bool WalletDatabaseFile::addCardFromMimeData(const QMimeData& data, uint64_t cat
         m_database->rollback();
         return false;
     }
-    if (category) return addCardRecord(card, QString(), *category, newObject, nullptr);
+    if (category)
+        return addCardRecord(card, QString(), *category, newObject, nullptr);
     return commitOrRollBack(m_database->addCard(card, true)) == DBWallet::RESULT_OK;
 }

@@ -1,7 +1,7 @@
 #include "base/QtStrings.h"
 #include "walletdb/DDResetRecord.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/ModelKeys.h"
@@ -22,17 +22,17 @@ std::shared_ptr<CardObject> cardObjectOf(const DBWallet::DDResetRecord& record, 
 
 } // namespace
 
-std::shared_ptr<CardObject> WalletDatabaseFile::createEmergencyResetCardWithCategory(
-    const std::shared_ptr<CategoryObject>& category, const QString& date, const QString& paperCopyLocation,
-    const QString& instructions, WalletError* error)
+std::shared_ptr<CardObject>
+WalletDatabaseFile::createEmergencyResetCardWithCategory(const std::shared_ptr<CategoryObject>& category,
+                                                         const QString& date, const QString& paperCopyLocation,
+                                                         const QString& instructions, WalletError* error)
 {
     if (!m_database || !m_database->isUnlocked())
         return nullptr;
     DBWallet::DDResetRecord record;
-    uint32_t result = m_database->createEmergencyResetCard(category ? category->objectid() : 0,
-                                                           wideCString(paperCopyLocation).c_str(),
-                                                           wideCString(date).c_str(),
-                                                           wideCString(instructions).c_str(), record);
+    uint32_t result = m_database->createEmergencyResetCard(
+        category ? category->objectid() : 0, wideCString(paperCopyLocation).c_str(), wideCString(date).c_str(),
+        wideCString(instructions).c_str(), record);
     std::shared_ptr<CardObject> card;
     if (result == DBWallet::RESULT_OK)
         card = cardObjectOf(record, this);
@@ -42,7 +42,8 @@ std::shared_ptr<CardObject> WalletDatabaseFile::createEmergencyResetCardWithCate
             *error = WalletError::errorWithCode(result);
         return nullptr;
     }
-    if (category) category->addExistingChild(card);
+    if (category)
+        category->addExistingChild(card);
     willChangeValueForKey(WalletFileKeys::IsEmergencyResetAvailable);
     didChangeValueForKey(WalletFileKeys::IsEmergencyResetAvailable);
     return card;

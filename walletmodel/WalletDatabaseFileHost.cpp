@@ -5,7 +5,8 @@
 
 void WalletDatabaseFile::setModelHost(ModelHost* host)
 {
-    if (host == m_host) return;
+    if (host == m_host)
+        return;
     removeUndoSteps();
     m_host = host;
     m_errorDelegate = host;
@@ -13,15 +14,18 @@ void WalletDatabaseFile::setModelHost(ModelHost* host)
 
 void WalletDatabaseFile::removeUndoSteps()
 {
-    if (m_host) m_host->undoManager().removeAllActionsWithTarget(this);
+    if (m_host)
+        m_host->undoManager().removeAllActionsWithTarget(this);
 }
 
 void WalletDatabaseFile::registerUndo(const QString& actionName, std::function<void(WalletDatabaseFile&)> step)
 {
-    if (!m_host || m_host->isUndoRedoInProgress()) return;
+    if (!m_host || m_host->isUndoRedoInProgress())
+        return;
     UndoManager& undo = m_host->undoManager();
     undo.registerUndo(this, [wallet = this, alive = std::weak_ptr<char>(m_lifetime), step = std::move(step)] {
-        if (!alive.expired() && wallet->isOpen()) step(*wallet);
+        if (!alive.expired() && wallet->isOpen())
+            step(*wallet);
     });
     undo.setActionName(actionName);
 }
@@ -30,11 +34,9 @@ void WalletDatabaseFile::registerUndo(uint64_t objectId, const QString& actionNa
                                       std::function<void(WalletObject&)> step)
 {
     registerUndo(actionName, [objectId, step = std::move(step)](WalletDatabaseFile& wallet) {
-        if (const std::shared_ptr<WalletObject> object = wallet.objectWithID(objectId)) step(*object);
+        if (const std::shared_ptr<WalletObject> object = wallet.objectWithID(objectId))
+            step(*object);
     });
 }
 
-bool WalletDatabaseFile::announcesKey(const std::string& key) const
-{
-    return keyIsIn(WalletFileKeys::All, key);
-}
+bool WalletDatabaseFile::announcesKey(const std::string& key) const { return keyIsIn(WalletFileKeys::All, key); }

@@ -1,6 +1,6 @@
 #include "base/QtStrings.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/PasswordChangeError.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletFileUpgrader.h"

@@ -3,8 +3,8 @@
 #include "base/ReplacementFile.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QDir>
@@ -16,7 +16,8 @@ using DBWallet::DDCardRec;
 // The slot's stored file name; null when the slot is not in the wanted state.
 QString storedFileName(const DDCardRec& card, int slot, int state)
 {
-    if (card.GetFileState(slot) != state) return QString();
+    if (card.GetFileState(slot) != state)
+        return QString();
     return wideToQString(card.GetLinkedFilePath(slot, nullptr).c_str());
 }
 
@@ -25,14 +26,16 @@ QString storedFileName(const DDCardRec& card, int slot, int state)
 QString WalletDatabaseFile::pictureFolder()
 {
     cpplib::TCRefPtr<cpplib::FolderSystem> folders = GetPlatform()->getFolderSystem();
-    if (!folders) return QString();
+    if (!folders)
+        return QString();
     const std::wstring folder = folders->folderPath(cpplib::FolderKind::Images, nullptr, true);
     return folder.empty() ? QString() : wideToQString(folder.c_str());
 }
 
 QString WalletDatabaseFile::linkedPicturePath(const QString& name)
 {
-    if (QDir::isAbsolutePath(name)) return name;
+    if (QDir::isAbsolutePath(name))
+        return name;
     const QString folder = pictureFolder();
     return folder.isNull() ? QString() : QDir(folder).filePath(name);
 }
@@ -83,7 +86,8 @@ QString WalletDatabaseFile::getEmbeddedPicturePathForCard(uint64_t cardId)
 bool WalletDatabaseFile::changePicture(uint64_t cardId, const std::function<uint32_t(DDCardRec&)>& change,
                                        WalletError* error)
 {
-    if (!changeCard(cardId, change, error)) return false;
+    if (!changeCard(cardId, change, error))
+        return false;
     ++m_pictureGeneration;
     return true;
 }
@@ -120,8 +124,10 @@ bool WalletDatabaseFile::updateCardEmbedPictureData(uint64_t cardId, const QByte
         cardId,
         [&](DDCardRec& card) {
             // The same limits as a picture embedded from a file.
-            if (data.isEmpty()) return DBWallet::DBA_ERR_SIZE_ZERO_FILE;
-            if (data.size() > qsizetype(DDCardRec::MAX_EMBEDDED_FILE)) return DBWallet::DCR_FILE_TOO_BIG_TO_EMBED;
+            if (data.isEmpty())
+                return DBWallet::DBA_ERR_SIZE_ZERO_FILE;
+            if (data.size() > qsizetype(DDCardRec::MAX_EMBEDDED_FILE))
+                return DBWallet::DCR_FILE_TOO_BIG_TO_EMBED;
             return card.EmbedFileData(*m_database, DDCardRec::SLOT_PICTURE,
                                       reinterpret_cast<const uint8_t*>(data.constData()), uint32_t(data.size()),
                                       filepath.isNull() ? nullptr : name.c_str(), true);
@@ -144,18 +150,19 @@ std::optional<CardAttachment> WalletDatabaseFile::getAttachmentForCard(uint64_t 
         return std::nullopt;
     }
     const int state = card.GetFileState(DDCardRec::SLOT_ATTACHMENT);
-    if (state == DDCardRec::FILE_NONE) return CardAttachment(QString(), false);
+    if (state == DDCardRec::FILE_NONE)
+        return CardAttachment(QString(), false);
     return CardAttachment(storedFileName(card, DDCardRec::SLOT_ATTACHMENT, state), state == DDCardRec::FILE_LINKED);
 }
 
-bool WalletDatabaseFile::updateCardWithAttachment(uint64_t cardId, const CardAttachment& attachment,
-                                                  WalletError* error)
+bool WalletDatabaseFile::updateCardWithAttachment(uint64_t cardId, const CardAttachment& attachment, WalletError* error)
 {
     const std::wstring path = wideCString(attachment.path());
     return changeCard(
         cardId,
         [&](DDCardRec& card) {
-            if (!attachment.isPresent()) return card.RemoveFile(*m_database, DDCardRec::SLOT_ATTACHMENT);
+            if (!attachment.isPresent())
+                return card.RemoveFile(*m_database, DDCardRec::SLOT_ATTACHMENT);
             const int mode = attachment.isLinked() ? DBWallet::CardFileChange::LINK : DBWallet::CardFileChange::EMBED;
             return card.SetFileFromPath(*m_database, DDCardRec::SLOT_ATTACHMENT, path.c_str(), mode, nullptr);
         },
@@ -177,7 +184,9 @@ bool WalletDatabaseFile::extractAttachmentForCard(uint64_t cardId, const QString
         else if (!out.write(file.payload(), file.length()) || !out.replaceTarget())
             result = DBWallet::DBA_FILE_WRITE;
     }
-    if (result == DBWallet::RESULT_OK) return true;
-    if (error) *error = WalletError::errorWithCode(result);
+    if (result == DBWallet::RESULT_OK)
+        return true;
+    if (error)
+        *error = WalletError::errorWithCode(result);
     return false;
 }

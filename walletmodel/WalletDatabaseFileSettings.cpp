@@ -1,6 +1,6 @@
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
@@ -128,7 +128,8 @@ bool WalletDatabaseFile::updateSecurity(WalletError* error)
 bool WalletDatabaseFile::warnOnNoPassword()
 {
     SettingsRecord settings;
-    return readSettings(settings) == DBWallet::RESULT_OK && settings.bytes[SettingsRecord::NO_PASSWORD_REMINDER_OFF] == 0;
+    return readSettings(settings) == DBWallet::RESULT_OK &&
+           settings.bytes[SettingsRecord::NO_PASSWORD_REMINDER_OFF] == 0;
 }
 
 void WalletDatabaseFile::setWarnOnNoPassword(bool warn)
@@ -169,20 +170,11 @@ void WalletDatabaseFile::setBackgroundColorScalar(uint32_t color)
 }
 
 // Set means the texture is shown, for reading and writing alike.
-bool WalletDatabaseFile::backgroundTexture()
-{
-    return settingsFlag(SettingsRecord::FLAG_BACKGROUND_TEXTURE);
-}
+bool WalletDatabaseFile::backgroundTexture() { return settingsFlag(SettingsRecord::FLAG_BACKGROUND_TEXTURE); }
 
-void WalletDatabaseFile::setBackgroundTexture(bool on)
-{
-    setSettingsFlag(SettingsRecord::FLAG_BACKGROUND_TEXTURE, on);
-}
+void WalletDatabaseFile::setBackgroundTexture(bool on) { setSettingsFlag(SettingsRecord::FLAG_BACKGROUND_TEXTURE, on); }
 
-bool WalletDatabaseFile::dontNotifyIfNoResetKey()
-{
-    return settingsFlag(SettingsRecord::FLAG_NO_RESET_REMINDER);
-}
+bool WalletDatabaseFile::dontNotifyIfNoResetKey() { return settingsFlag(SettingsRecord::FLAG_NO_RESET_REMINDER); }
 
 void WalletDatabaseFile::setDontNotifyIfNoResetKey(bool dontNotify)
 {

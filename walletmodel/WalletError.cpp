@@ -10,8 +10,7 @@ WalletError::WalletError(uint32_t code) : ErrorObject(errorDomain, static_cast<i
 
 WalletError::WalletError(uint32_t code, const QString& description)
     : ErrorObject(errorDomain, static_cast<int32_t>(code), {{localizedDescriptionKey, description}})
-{
-}
+{}
 
 void WalletError::registerErrorTexts()
 {

@@ -2,10 +2,7 @@
 
 #include "walletmodel/WalletModelConstants.h"
 
-WalletIcon WalletIcon::defaultCategoryIcon()
-{
-    return WalletIcon(kDefaultCategoryIconNumber);
-}
+WalletIcon WalletIcon::defaultCategoryIcon() { return WalletIcon(kDefaultCategoryIconNumber); }
 
 bool WalletIcon::isEqual(const WalletIcon& other) const
 {

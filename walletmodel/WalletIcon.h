@@ -11,9 +11,10 @@ public:
     explicit WalletIcon(int32_t iconNumber) : m_iconNumber(iconNumber) {}
     WalletIcon(int32_t iconNumber, QString iconName, int32_t defaultNumber)
         : m_iconNumber(iconNumber), m_defaultNumber(defaultNumber), m_iconName(std::move(iconName))
-    {
-    }
-    WalletIcon(QString iconName, int32_t defaultNumber) : m_defaultNumber(defaultNumber), m_iconName(std::move(iconName)) {}
+    {}
+    WalletIcon(QString iconName, int32_t defaultNumber)
+        : m_defaultNumber(defaultNumber), m_iconName(std::move(iconName))
+    {}
 
     // The icon of a category that has none of its own.
     static WalletIcon defaultCategoryIcon();

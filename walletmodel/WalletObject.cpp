@@ -10,13 +10,9 @@
 
 WalletObject::WalletObject(QString name, uint64_t objectid, WalletDatabaseFile* wallet)
     : m_name(std::move(name)), m_objectid(objectid), m_wallet(wallet)
-{
-}
+{}
 
-QString WalletObject::name()
-{
-    return m_name;
-}
+QString WalletObject::name() { return m_name; }
 
 void WalletObject::setName(const QString& name)
 {
@@ -80,15 +76,9 @@ std::set<std::string> WalletObject::keyPathsForValuesAffectingValueForKey(const 
     return {};
 }
 
-bool WalletObject::announcesKey(const std::string& key) const
-{
-    return keyIsIn(WalletObjectKeys::All, key);
-}
+bool WalletObject::announcesKey(const std::string& key) const { return keyIsIn(WalletObjectKeys::All, key); }
 
-ModelHost* WalletObject::modelHost() const
-{
-    return m_wallet ? m_wallet->modelHost() : nullptr;
-}
+ModelHost* WalletObject::modelHost() const { return m_wallet ? m_wallet->modelHost() : nullptr; }
 
 void WalletObject::selectInDocument() const
 {

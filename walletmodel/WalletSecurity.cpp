@@ -11,10 +11,7 @@ namespace {
 constexpr int32_t kSecondsPerMinute = 60;
 }
 
-WalletSecurity::WalletSecurity(WalletDatabaseFile* wallet) : m_wallet(wallet)
-{
-    applySecurityDefaults();
-}
+WalletSecurity::WalletSecurity(WalletDatabaseFile* wallet) : m_wallet(wallet) { applySecurityDefaults(); }
 
 void WalletSecurity::applySecurityDefaults()
 {
@@ -27,7 +24,8 @@ void WalletSecurity::applySecurityDefaults()
     m_updating = false;
 }
 
-template <typename Change> void WalletSecurity::updateOnce(Change change)
+template <typename Change>
+void WalletSecurity::updateOnce(Change change)
 {
     const bool wasUpdating = m_updating;
     m_updating = true;
@@ -93,10 +91,7 @@ void WalletSecurity::setCloseKestrinAfterTimeout(bool close)
     updateSettings();
 }
 
-bool WalletSecurity::isWalletLocked() const
-{
-    return isWalletLocked(QDateTime::currentSecsSinceEpoch());
-}
+bool WalletSecurity::isWalletLocked() const { return isWalletLocked(QDateTime::currentSecsSinceEpoch()); }
 
 bool WalletSecurity::isWalletLocked(int64_t now) const
 {

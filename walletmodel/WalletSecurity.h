@@ -25,7 +25,7 @@ public:
 
     bool lockWallet() const { return m_lockWallet; }
     int32_t retryCount() const { return m_retryCount; }
-    int32_t lockDuration() const { return m_lockDuration; } // minutes
+    int32_t lockDuration() const { return m_lockDuration; }       // minutes
     int32_t inactiveTimeOut() const { return m_inactiveTimeOut; } // minutes, 0 = off
     bool timeoutEnabled() const { return m_inactiveTimeOut > 0; }
     bool closeKestrinAfterTimeout() const { return m_closeKestrinAfterTimeout; }
@@ -55,7 +55,8 @@ public:
 
 private:
     // Runs the change with writing held back, then writes once.
-    template <typename Change> void updateOnce(Change change);
+    template <typename Change>
+    void updateOnce(Change change);
 
     bool m_lockWallet = false;
     int32_t m_retryCount = 0;

@@ -13,8 +13,8 @@ namespace {
 int rowIn(const WalletObject& parent, const WalletObject* object)
 {
     const WalletObjectList& children = *const_cast<WalletObject&>(parent).children();
-    const auto found = std::find_if(children.begin(), children.end(),
-                                    [object](const auto& child) { return child.get() == object; });
+    const auto found =
+        std::find_if(children.begin(), children.end(), [object](const auto& child) { return child.get() == object; });
     return found == children.end() ? -1 : int(found - children.begin());
 }
 
@@ -34,10 +34,7 @@ WalletTreeModel::WalletTreeModel(WalletDatabaseFile& wallet, QObject* parent)
 
 WalletTreeModel::~WalletTreeModel() = default;
 
-WalletObject* WalletTreeModel::root() const
-{
-    return m_wallet.rootCategory().get();
-}
+WalletObject* WalletTreeModel::root() const { return m_wallet.rootCategory().get(); }
 
 WalletObject* WalletTreeModel::objectWithId(uint64_t objectId) const
 {
@@ -49,7 +46,8 @@ void WalletTreeModel::followTree()
 {
     m_rows.clear();
     if (WalletObject* top = root())
-        for (const auto& child : *top->children()) follow(*child);
+        for (const auto& child : *top->children())
+            follow(*child);
 }
 
 void WalletTreeModel::follow(WalletObject& object)
@@ -61,35 +59,36 @@ void WalletTreeModel::follow(WalletObject& object)
                                        [this](KeyValueObservable& named, const std::string&, const KeyValueChange&) {
                                            nameChanged(static_cast<WalletObject&>(named));
                                        });
-    if (object.isCard()) return;
+    if (object.isCard())
+        return;
     row.childrenToken = object.addObserver(
         CategoryKeys::Children,
         [this](KeyValueObservable& owner, const std::string&, const KeyValueChange& change) {
             childListChanged(&static_cast<WalletObject&>(owner), change);
         },
         true);
-    for (const auto& child : *object.children()) follow(*child);
+    for (const auto& child : *object.children())
+        follow(*child);
 }
 
 void WalletTreeModel::forget(WalletObject& object)
 {
     if (WalletObjectList* children = object.children())
-        for (const auto& child : *children) forget(*child);
+        for (const auto& child : *children)
+            forget(*child);
     m_rows.erase(object.objectid());
 }
 
 QModelIndex WalletTreeModel::indexOf(const WalletObject* object) const
 {
-    if (!object || object == root()) return {};
+    if (!object || object == root())
+        return {};
     const WalletObject* parent = object->parent();
     const int row = parent ? rowIn(*parent, object) : -1;
     return row < 0 ? QModelIndex() : createIndex(row, 0, quintptr(object->objectid()));
 }
 
-QModelIndex WalletTreeModel::indexOfObject(uint64_t objectId) const
-{
-    return indexOf(objectWithId(objectId));
-}
+QModelIndex WalletTreeModel::indexOfObject(uint64_t objectId) const { return indexOf(objectWithId(objectId)); }
 
 WalletObject* WalletTreeModel::objectAt(const QModelIndex& index) const
 {
@@ -98,7 +97,8 @@ WalletObject* WalletTreeModel::objectAt(const QModelIndex& index) const
 
 QModelIndex WalletTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (!hasIndex(row, column, parent)) return {};
+    if (!hasIndex(row, column, parent))
+        return {};
     WalletObject* owner = parent.isValid() ? objectAt(parent) : root();
     return createIndex(row, column, quintptr(owner->children()->at(row)->objectid()));
 }
@@ -111,53 +111,52 @@ QModelIndex WalletTreeModel::parent(const QModelIndex& child) const
 
 int WalletTreeModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.column() > 0) return 0;
+    if (parent.column() > 0)
+        return 0;
     WalletObject* owner = parent.isValid() ? objectAt(parent) : root();
     const WalletObjectList* children = owner ? owner->children() : nullptr;
     return children ? int(children->size()) : 0;
 }
 
-int WalletTreeModel::columnCount(const QModelIndex&) const
-{
-    return 1;
-}
+int WalletTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 QVariant WalletTreeModel::data(const QModelIndex& index, int role) const
 {
     const auto found = index.isValid() ? m_rows.find(index.internalId()) : m_rows.end();
-    if (found == m_rows.end()) return {};
+    if (found == m_rows.end())
+        return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return found->second.name;
-    case ObjectIdRole:
-        return qulonglong(found->first);
-    case IsCardRole:
-        return found->second.object->isCard();
-    default:
-        return {};
+    case Qt::EditRole: return found->second.name;
+    case ObjectIdRole: return qulonglong(found->first);
+    case IsCardRole: return found->second.object->isCard();
+    default: return {};
     }
 }
 
 Qt::ItemFlags WalletTreeModel::flags(const QModelIndex& index) const
 {
     const WalletObject* object = objectAt(index);
-    if (!object) return Qt::NoItemFlags;
+    if (!object)
+        return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (object->isCard()) flags |= Qt::ItemNeverHasChildren;
+    if (object->isCard())
+        flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
 
 void WalletTreeModel::objectAppearanceChanged(uint64_t objectId)
 {
     const QModelIndex index = indexOfObject(objectId);
-    if (index.isValid()) emit dataChanged(index, index);
+    if (index.isValid())
+        emit dataChanged(index, index);
 }
 
 void WalletTreeModel::nameChanged(WalletObject& object)
 {
     const auto found = m_rows.find(object.objectid());
-    if (found == m_rows.end() || found->second.object != &object) return;
+    if (found == m_rows.end() || found->second.object != &object)
+        return;
     found->second.name = object.name();
     objectAppearanceChanged(object.objectid());
 }
@@ -172,7 +171,8 @@ void WalletTreeModel::childListChanged(WalletObject* owner, const KeyValueChange
         if (change.isPrior) {
             beginInsertRows(parent, first, last);
         } else {
-            for (int row = first; row <= last; ++row) follow(*owner->children()->at(row));
+            for (int row = first; row <= last; ++row)
+                follow(*owner->children()->at(row));
             endInsertRows();
         }
         return;
@@ -182,7 +182,8 @@ void WalletTreeModel::childListChanged(WalletObject* owner, const KeyValueChange
             beginRemoveRows(parent, first, last);
         } else {
             endRemoveRows();
-            if (m_leaving) forget(*m_leaving);
+            if (m_leaving)
+                forget(*m_leaving);
             m_leaving.reset();
         }
         return;

@@ -7,7 +7,9 @@
 bool kPoWalletWrapper::kPoWalletConvert(const QString& path, WalletError* error)
 {
     const uint32_t result = convertKpoWallet(wideCString(path).c_str());
-    if (result == DBWallet::RESULT_OK) return true;
-    if (error) *error = WalletError::errorWithCode(result);
+    if (result == DBWallet::RESULT_OK)
+        return true;
+    if (error)
+        *error = WalletError::errorWithCode(result);
     return false;
 }

@@ -7,10 +7,7 @@ using namespace tern;
 
 namespace {
 
-AttributeValue number(int n)
-{
-    return AttributeValue::of(n);
-}
+AttributeValue number(int n) { return AttributeValue::of(n); }
 
 } // namespace
 
@@ -37,7 +34,7 @@ TEST(AttributedString, ParagraphRanges)
     EXPECT_EQ(AttributedString(QStringLiteral("a\r\nb")).paragraphRange({2, 0}), (TextRange{0, 3}));
 
     EXPECT_EQ(nonEmptyParagraphRanges(AttributedString(QStringLiteral("a\u2029\u2029bc"))),
-        (std::vector<TextRange>{{0, 2}, {3, 2}}));
+              (std::vector<TextRange>{{0, 2}, {3, 2}}));
     EXPECT_TRUE(nonEmptyParagraphRanges(AttributedString()).empty());
 }
 
@@ -61,16 +58,18 @@ TEST(AttributedString, SetReplacesAndAddKeeps)
 TEST(AttributedString, EnumerationCollectsFirstAndSkipsOtherTypes)
 {
     AttributedString string(QStringLiteral("abc"));
-    string.addAttribute(QuoteStripeAttribute::key(), AttributeValue::of(QuoteStripeAttribute{Qt::red, 1, 2, {0}}), {0, 1});
+    string.addAttribute(QuoteStripeAttribute::key(), AttributeValue::of(QuoteStripeAttribute{Qt::red, 1, 2, {0}}),
+                        {0, 1});
     string.addAttribute(QuoteStripeAttribute::key(), AttributeValue::of(QStringLiteral("not stripes")), {1, 1});
     std::vector<TextRange> seen;
-    enumerateTypedAttribute<QuoteStripeAttribute>(string, QuoteStripeAttribute::key(), {0, 3},
-        [&](const QuoteStripeAttribute&, TextRange range) {
+    enumerateTypedAttribute<QuoteStripeAttribute>(
+        string, QuoteStripeAttribute::key(), {0, 3}, [&](const QuoteStripeAttribute&, TextRange range) {
             seen.push_back(range);
             // Changes while enumerating do not change what is enumerated.
             string.addAttribute(QuoteStripeAttribute::key(), AttributeValue::of(QuoteStripeAttribute{}), {0, 3});
         });
     EXPECT_EQ(seen, (std::vector<TextRange>{{0, 1}}));
-    EXPECT_EQ(attributeRanges(AttributedString(QStringLiteral("ab")), QStringLiteral("k"), {0, 2}, AttributePresence::absent),
+    EXPECT_EQ(
+        attributeRanges(AttributedString(QStringLiteral("ab")), QStringLiteral("k"), {0, 2}, AttributePresence::absent),
         (std::vector<TextRange>{{0, 2}}));
 }

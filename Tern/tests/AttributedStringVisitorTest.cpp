@@ -16,7 +16,7 @@ struct Visit {
 };
 
 Visit visit(const QString& markdown, TernOptions options = TernOptions::default_,
-    AttributedStringVisitor::PrefixGeneratorBuilder builder = {})
+            AttributedStringVisitor::PrefixGeneratorBuilder builder = {})
 {
     auto styler = std::make_shared<RecordingStyler>();
     const auto document = makeDocument(Tern{markdown}, options);
@@ -43,9 +43,9 @@ TEST(AttributedStringVisitor, TheLastBlockOfAQuoteAndOfAnItemHasNoSeparator)
 {
     const Visit v = visit(QStringLiteral("> q1\n>\n> q2\n\n- x\n\n  y\n- z\n"));
     EXPECT_EQ(v.calls, (QStringList{"text:q1", "paragraph:q1¶", "text:q2", "paragraph:q2", "blockQuote(0):q1¶q2¶",
-                           "text:x", "paragraph:x¶", "text:y", "paragraph:y", "listItemPrefix:•→",
-                           "item(1):•→x¶y¶", "text:z", "paragraph:z", "listItemPrefix:•→", "item(1):•→z",
-                           "list(0):•→x¶y¶•→z", "document:q1¶q2¶•→x¶y¶•→z"}));
+                                    "text:x", "paragraph:x¶", "text:y", "paragraph:y", "listItemPrefix:•→",
+                                    "item(1):•→x¶y¶", "text:z", "paragraph:z", "listItemPrefix:•→", "item(1):•→z",
+                                    "list(0):•→x¶y¶•→z", "document:q1¶q2¶•→x¶y¶•→z"}));
 }
 
 TEST(AttributedStringVisitor, OrderedPrefixesFollowTheStartAndNestedListsKeepTheirOwn)
@@ -53,11 +53,11 @@ TEST(AttributedStringVisitor, OrderedPrefixesFollowTheStartAndNestedListsKeepThe
     const Visit seven = visit(QStringLiteral("7. a\n8. b\n9. c\n"));
     EXPECT_EQ(seven.text, QStringLiteral("7.\ta") + P + QStringLiteral("8.\tb") + P + QStringLiteral("9.\tc"));
     EXPECT_EQ(seven.calls.filter(QStringLiteral("item(")),
-        (QStringList{"item(2):7.→a¶", "item(2):8.→b¶", "item(2):9.→c"}));
+              (QStringList{"item(2):7.→a¶", "item(2):8.→b¶", "item(2):9.→c"}));
 
     const Visit nested = visit(QStringLiteral("1. a\n2. b\n   - i\n   - j\n3. c\n"));
-    EXPECT_EQ(nested.text, QStringLiteral("1.\ta") + P + QStringLiteral("2.\tb") + P + QStringLiteral("•\ti") + P
-            + QStringLiteral("•\tj") + P + QStringLiteral("3.\tc"));
+    EXPECT_EQ(nested.text, QStringLiteral("1.\ta") + P + QStringLiteral("2.\tb") + P + QStringLiteral("•\ti") + P +
+                               QStringLiteral("•\tj") + P + QStringLiteral("3.\tc"));
 }
 
 TEST(AttributedStringVisitor, ItemsWithoutAGeneratorOrPastItsEndGetABullet)
@@ -74,7 +74,7 @@ TEST(AttributedStringVisitor, ItemsWithoutAGeneratorOrPastItsEndGetABullet)
         }
     };
     const Visit v = visit(QStringLiteral("- a\n- b\n"), TernOptions::default_,
-        [](const List&) { return std::make_shared<OnePrefix>(); });
+                          [](const List&) { return std::make_shared<OnePrefix>(); });
     EXPECT_EQ(v.calls.filter(QStringLiteral("item(")), (QStringList{"item(2):A)→a¶", "item(1):•→b"}));
 
     // An item visited on its own finds an empty stack.
@@ -100,7 +100,8 @@ TEST(AttributedStringVisitor, CodeBlocksAndBreaks)
     EXPECT_EQ(rule.calls.first(), QStringLiteral("thematicBreak:\u200B\n"));
 
     EXPECT_EQ(visit(QStringLiteral("a\nb")).text, QStringLiteral("a b"));
-    EXPECT_EQ(visit(QStringLiteral("a\nb"), TernOptions::hardBreaks).text, QStringLiteral("a") + L + QStringLiteral("b"));
+    EXPECT_EQ(visit(QStringLiteral("a\nb"), TernOptions::hardBreaks).text,
+              QStringLiteral("a") + L + QStringLiteral("b"));
     EXPECT_EQ(visit(QStringLiteral("a\\\nb")).text, QStringLiteral("a") + L + QStringLiteral("b"));
 }
 
@@ -134,6 +135,6 @@ TEST(AttributedStringVisitor, InlinesAreStyledBeforeTheirParents)
 {
     const Visit v = visit(QStringLiteral("*a **b*** [c](u) ![d](i) `e` <x>"), TernOptions::unsafe);
     EXPECT_EQ(v.calls, (QStringList{"text:a ", "text:b", "strong:b", "emphasis:a b", "text: ", "text:c", "link(u):c",
-                           "text: ", "text:d", "image(i):d", "text: ", "code:e", "text: ", "htmlInline:<x>",
-                           "paragraph:a b c d e <x>", "document:a b c d e <x>"}));
+                                    "text: ", "text:d", "image(i):d", "text: ", "code:e", "text: ", "htmlInline:<x>",
+                                    "paragraph:a b c d e <x>", "document:a b c d e <x>"}));
 }

@@ -30,7 +30,7 @@ TEST(DebugVisitor, GoldenListings)
     EXPECT_EQ(listing(QStringLiteral("hello")).toStdString(), readData(QStringLiteral("hello.txt")).toStdString());
     // A list in an item indents 4 to 20 spaces; an image lists its alternative text.
     EXPECT_EQ(listing(QString::fromUtf8(readData(QStringLiteral("nested.md")))).toStdString(),
-        readData(QStringLiteral("nested.txt")).toStdString());
+              readData(QStringLiteral("nested.txt")).toStdString());
 }
 
 TEST(DebugVisitor, OneVisitorPrintsTheSameTreeTwiceAndEndsAtDepthZero)

@@ -140,7 +140,4 @@ TEST(NodeTree, ChildrenAndChildSequences)
     EXPECT_TRUE(leaf->childSequence().empty());
 }
 
-TEST(NodeTree, NoHandleGivesNoNode)
-{
-    EXPECT_EQ(makeNode(nullptr), nullptr);
-}
+TEST(NodeTree, NoHandleGivesNoNode) { EXPECT_EQ(makeNode(nullptr), nullptr); }

@@ -14,23 +14,25 @@ using terntest::RecordingStyler;
 TEST(RenderAttributedString, WithAStylerIsTheVisitorsStringWithDocumentStylingLast)
 {
     auto styler = std::make_shared<RecordingStyler>();
-    const AttributedString string = Tern{QStringLiteral("# T\n\n- a")}.renderAttributedString(TernOptions::default_, styler);
+    const AttributedString string =
+        Tern{QStringLiteral("# T\n\n- a")}.renderAttributedString(TernOptions::default_, styler);
     EXPECT_EQ(string.string(), QStringLiteral("T\u2029\u2022\ta"));
     EXPECT_EQ(styler->calls.last(), QStringLiteral("document:T¶•→a"));
 
     const AttributedString styled = renderAttributedString(Tern{QStringLiteral("x `y`")}, TernOptions::default_,
-        std::static_pointer_cast<Styler>(terntest::testStyler()));
+                                                           std::static_pointer_cast<Styler>(terntest::testStyler()));
     EXPECT_EQ(styled.runs().size(), 2u);
 }
 
 TEST(RenderAttributedString, WithAStylesheetGoesThroughHtml)
 {
-    EXPECT_TRUE(stylesheetPage(QStringLiteral("<p>x</p>"), std::nullopt)
-                    .startsWith(QStringLiteral("<style>* {font-family: Helvetica } code, pre { font-family: Menlo }</style>")));
+    EXPECT_TRUE(
+        stylesheetPage(QStringLiteral("<p>x</p>"), std::nullopt)
+            .startsWith(QStringLiteral("<style>* {font-family: Helvetica } code, pre { font-family: Menlo }</style>")));
     EXPECT_EQ(stylesheetPage(QStringLiteral("<p>x</p>\n"), QString()), QStringLiteral("<style></style><p>x</p>\n"));
 
     EXPECT_EQ(Tern{QStringLiteral("# Hi")}.renderAttributedString(TernOptions::default_, std::nullopt).string(),
-        QStringLiteral("Hi"));
+              QStringLiteral("Hi"));
     const AttributedString linked =
         Tern{QStringLiteral("a [b](http://x/) *c*")}.renderAttributedString(TernOptions::default_, QString());
     EXPECT_EQ(linked.string(), QStringLiteral("a b c"));
@@ -51,8 +53,9 @@ TEST(RenderAttributedString, HtmlThatIsNotUtf8IsRefused)
 TEST(TextDocumentConversion, BlocksFormatsLinksAndCustomValues)
 {
     auto styler = terntest::testStyler();
-    const AttributedString string = Tern{QStringLiteral("[l](http://x)\n\n```\na\nb\n```\n\n> q\n\n---\n")}
-                                        .renderAttributedString(TernOptions::default_, styler);
+    const AttributedString string =
+        Tern{QStringLiteral("[l](http://x)\n\n```\na\nb\n```\n\n> q\n\n---\n")}.renderAttributedString(
+            TernOptions::default_, styler);
     QTextDocument document;
     writeToTextDocument(string, document);
 
@@ -75,11 +78,16 @@ TEST(TextDocumentConversion, BlocksFormatsLinksAndCustomValues)
     EXPECT_EQ(code.blockFormat().textIndent(), 0);
     EXPECT_EQ(code.blockFormat().rightMargin(), 6);
     EXPECT_EQ(code.blockFormat().topMargin(), 14);
-    EXPECT_EQ(code.begin().fragment().charFormat().property(blockBackgroundColorProperty).value<BlockBackgroundColorAttribute>(),
-        (BlockBackgroundColorAttribute{QColor(0xeeeecc), 6}));
+    EXPECT_EQ(code.begin()
+                  .fragment()
+                  .charFormat()
+                  .property(blockBackgroundColorProperty)
+                  .value<BlockBackgroundColorAttribute>(),
+              (BlockBackgroundColorAttribute{QColor(0xeeeecc), 6}));
 
     const QTextBlock quote = document.findBlockByNumber(2);
-    EXPECT_EQ(quote.begin().fragment().charFormat().property(quoteStripeProperty).value<QuoteStripeAttribute>().locations,
+    EXPECT_EQ(
+        quote.begin().fragment().charFormat().property(quoteStripeProperty).value<QuoteStripeAttribute>().locations,
         std::vector<double>{0});
     EXPECT_EQ(quote.blockFormat().leftMargin(), 12);
 
@@ -91,7 +99,8 @@ TEST(TextDocumentConversion, BlocksFormatsLinksAndCustomValues)
 TEST(TextDocumentConversion, ListItemsGetTheirTabStop)
 {
     auto styler = terntest::testStyler();
-    const AttributedString string = Tern{QStringLiteral("1. a\n2. b\n")}.renderAttributedString(TernOptions::default_, styler);
+    const AttributedString string =
+        Tern{QStringLiteral("1. a\n2. b\n")}.renderAttributedString(TernOptions::default_, styler);
     QTextDocument document;
     writeToTextDocument(string, document);
     ASSERT_EQ(document.blockCount(), 2);

@@ -41,11 +41,13 @@ std::vector<OracleCase> oracleCases()
         {"html hardbreaks", {"--hardbreaks"}, [](const Tern& t) { return t.renderHTML(TernOptions::hardBreaks); }},
         {"html sourcepos", {"--sourcepos"}, [](const Tern& t) { return t.renderHTML(TernOptions::sourcePos); }},
         {"xml", {"--to", "xml"}, [](const Tern& t) { return t.renderXML(TernOptions::default_); }},
-        {"latex 40", {"--to", "latex", "--width", "40"},
-            [](const Tern& t) { return t.renderLaTeX(TernOptions::default_, 40); }},
+        {"latex 40",
+         {"--to", "latex", "--width", "40"},
+         [](const Tern& t) { return t.renderLaTeX(TernOptions::default_, 40); }},
         {"man", {"--to", "man"}, [](const Tern& t) { return t.renderGroff(TernOptions::default_, 0); }},
-        {"commonmark 20", {"--to", "commonmark", "--width", "20"},
-            [](const Tern& t) { return t.renderCommonMark(TernOptions::default_, 20); }},
+        {"commonmark 20",
+         {"--to", "commonmark", "--width", "20"},
+         [](const Tern& t) { return t.renderCommonMark(TernOptions::default_, 20); }},
     };
 }
 

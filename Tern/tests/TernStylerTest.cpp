@@ -134,7 +134,8 @@ TEST(TernStyler, ACodeBlockHasFourAttributesAndAnInsetStyle)
     EXPECT_EQ(style->paragraphSpacing, 8 + 6);
     EXPECT_EQ(style->firstLineHeadIndent, 6);
     EXPECT_EQ(style->headIndent, 6);
-    const auto* background = code.attributesAt(0).as<BlockBackgroundColorAttribute>(BlockBackgroundColorAttribute::key());
+    const auto* background =
+        code.attributesAt(0).as<BlockBackgroundColorAttribute>(BlockBackgroundColorAttribute::key());
     ASSERT_TRUE(background);
     EXPECT_EQ(*background, (BlockBackgroundColorAttribute{QColor(0xeeeecc), 6}));
 }
@@ -145,7 +146,7 @@ TEST(TernStyler, ThematicBreak)
     AttributedString rule(QStringLiteral("\u200B\n"));
     styler->styleThematicBreak(rule);
     EXPECT_EQ(*rule.attributesAt(0).as<ThematicBreakAttribute>(ThematicBreakAttribute::key()),
-        (ThematicBreakAttribute{2, QColor(0xaa00aa)}));
+              (ThematicBreakAttribute{2, QColor(0xaa00aa)}));
     EXPECT_EQ(styleAt(rule, 1)->firstLineHeadIndent, 10);
 }
 
@@ -233,9 +234,10 @@ TEST(ListItemParagraphStyler, PrefixColumnAndTabStop)
     EXPECT_DOUBLE_EQ(none.contentIndent(), period.size().width() + 5);
 
     const ListItemParagraphStyler two({2, 5, 1, 2}, font);
-    const double one = AttributedString(QStringLiteral("1."), Attributes{{AttributeKey::font(), AttributeValue::of(font)}})
-                           .size()
-                           .width();
+    const double one =
+        AttributedString(QStringLiteral("1."), Attributes{{AttributeKey::font(), AttributeValue::of(font)}})
+            .size()
+            .width();
     const ParagraphStyleRef first = two.firstParagraphStyle(one);
     EXPECT_GT(first->firstLineHeadIndent, 0);
     EXPECT_EQ(first->tabStops, (std::vector<TextTab>{{TextAlignment::left, two.contentIndent(), {}}}));

@@ -39,7 +39,8 @@ public:
     {
         log(s, "link", -1, url);
     }
-    void styleImage(tern::AttributedString& s, const std::optional<QString>&, const std::optional<QString>& url) override
+    void styleImage(tern::AttributedString& s, const std::optional<QString>&,
+                    const std::optional<QString>& url) override
     {
         log(s, "image", -1, url);
     }
@@ -47,7 +48,7 @@ public:
 private:
     // "name(argument):characters", with U+2029 shown as "¶", U+2028 as "⏎" and a tab as "→".
     void log(const tern::AttributedString& s, const char* name, int number = -1,
-        const std::optional<QString>& text = std::nullopt)
+             const std::optional<QString>& text = std::nullopt)
     {
         QString entry = QLatin1String(name);
         if (number >= 0)

@@ -21,7 +21,7 @@ void pass(QPaintDevice* device, const std::function<void(QPainter&)>& draw)
 
 template <typename T>
 void forEachRun(const TextLayoutSource& source, int property, TextRange characters,
-    const std::function<void(const T&, TextRange)>& body)
+                const std::function<void(const T&, TextRange)>& body)
 {
     for (const auto& [value, range] : source.propertyRuns(property, characters)) {
         if (value.metaType() == QMetaType::fromType<T>())
@@ -32,24 +32,25 @@ void forEachRun(const TextLayoutSource& source, int property, TextRange characte
 } // namespace
 
 void TernLayoutManager::drawGlyphs(QPaintDevice* device, const TextLayoutSource& source, TextRange characters,
-    QPointF origin, const std::function<void()>& drawText)
+                                   QPointF origin, const std::function<void()>& drawText)
 {
     pass(device, [&](QPainter& painter) {
-        forEachRun<BlockBackgroundColorAttribute>(source, blockBackgroundColorProperty, characters,
+        forEachRun<BlockBackgroundColorAttribute>(
+            source, blockBackgroundColorProperty, characters,
             [&](const BlockBackgroundColorAttribute& background, TextRange run) {
                 std::vector<TextRange> present;
                 for (const auto& [value, range] : source.propertyRuns(blockBackgroundColorProperty, run))
                     present.push_back(range);
                 const auto rects = blockBackgroundRects(source.lineFragments(run), mergeAdjacentRanges(present),
-                    background.inset, origin);
+                                                        background.inset, origin);
                 for (const QRectF& rect : rects)
                     painter.fillRect(rect, background.color);
             });
     });
     drawText();
     pass(device, [&](QPainter& painter) {
-        forEachRun<ThematicBreakAttribute>(source, thematicBreakProperty, characters,
-            [&](const ThematicBreakAttribute& rule, TextRange run) {
+        forEachRun<ThematicBreakAttribute>(
+            source, thematicBreakProperty, characters, [&](const ThematicBreakAttribute& rule, TextRange run) {
                 const std::vector<LineFragment> lines = source.lineFragments({run.location, 1});
                 if (lines.empty())
                     return;
@@ -58,8 +59,8 @@ void TernLayoutManager::drawGlyphs(QPaintDevice* device, const TextLayoutSource&
             });
     });
     pass(device, [&](QPainter& painter) {
-        forEachRun<QuoteStripeAttribute>(source, quoteStripeProperty, characters,
-            [&](const QuoteStripeAttribute& stripes, TextRange run) {
+        forEachRun<QuoteStripeAttribute>(
+            source, quoteStripeProperty, characters, [&](const QuoteStripeAttribute& stripes, TextRange run) {
                 for (const QRectF& rect : quoteStripeRects(source.lineFragments(run), stripes, origin))
                     painter.fillRect(rect, stripes.color);
             });
@@ -67,14 +68,15 @@ void TernLayoutManager::drawGlyphs(QPaintDevice* device, const TextLayoutSource&
 }
 
 void TernDebugLayoutManager::drawGlyphs(QPaintDevice* device, const TextLayoutSource& source, TextRange characters,
-    QPointF origin, const std::function<void()>& drawText)
+                                        QPointF origin, const std::function<void()>& drawText)
 {
     drawText();
     if (!device)
         return;
     QPainter painter(device);
     for (const LineFragment& line : source.lineFragments(characters)) {
-        for (const auto& [rect, color] : {std::pair(line.usedRect, QColor(Qt::blue)), std::pair(line.rect, QColor(Qt::red))}) {
+        for (const auto& [rect, color] :
+             {std::pair(line.usedRect, QColor(Qt::blue)), std::pair(line.rect, QColor(Qt::red))}) {
             painter.save();
             painter.setPen(color);
             painter.drawRect(rect.translated(origin));

@@ -17,14 +17,14 @@ public:
     // Draws the text shown by the characters through drawText, with the passes around it; origin
     // moves the layout's coordinates onto the device.
     virtual void drawGlyphs(QPaintDevice* device, const TextLayoutSource& source, TextRange characters, QPointF origin,
-        const std::function<void()>& drawText);
+                            const std::function<void()>& drawText);
 };
 
 // Draws the text, then outlines every line fragment: the used rect in blue, the row in red.
 class TernDebugLayoutManager : public TernLayoutManager {
 public:
     void drawGlyphs(QPaintDevice* device, const TextLayoutSource& source, TextRange characters, QPointF origin,
-        const std::function<void()>& drawText) override;
+                    const std::function<void()>& drawText) override;
 };
 
 } // namespace tern

@@ -15,7 +15,7 @@
 namespace tern {
 
 TernTextView::TernTextView(const QRect& frame, std::shared_ptr<Styler> styler,
-    std::unique_ptr<TernLayoutManager> layoutManager, QWidget* parent)
+                           std::unique_ptr<TernLayoutManager> layoutManager, QWidget* parent)
     : QTextEdit(parent), m_styler(std::move(styler)), m_layoutManager(std::move(layoutManager))
 {
     setGeometry(frame);
@@ -31,13 +31,11 @@ TernTextView::TernTextView(const QRect& frame, std::shared_ptr<Styler> styler,
 
 TernTextView::TernTextView(const QRect& frame, std::shared_ptr<Styler> styler, QWidget* parent)
     : TernTextView(frame, std::move(styler), std::make_unique<TernLayoutManager>(), parent)
-{
-}
+{}
 
 TernDebugTextView::TernDebugTextView(const QRect& frame, std::shared_ptr<Styler> styler, QWidget* parent)
     : TernTextView(frame, std::move(styler), std::make_unique<TernDebugLayoutManager>(), parent)
-{
-}
+{}
 
 void TernTextView::setString(const QString& text)
 {
@@ -104,7 +102,8 @@ void TernTextView::paintEvent(QPaintEvent* event)
     const QTextBlock lastBlock = blockAtHeight(*document(), exposed.bottom());
     const int last = lastBlock.position() + lastBlock.length();
     const DocumentLayoutSource source(*document());
-    m_layoutManager->drawGlyphs(viewport(), source, {first, last - first}, origin, [&] { QTextEdit::paintEvent(event); });
+    m_layoutManager->drawGlyphs(viewport(), source, {first, last - first}, origin,
+                                [&] { QTextEdit::paintEvent(event); });
 }
 
 } // namespace tern

@@ -13,7 +13,7 @@ namespace tern {
 class TernTextView : public QTextEdit {
 public:
     TernTextView(const QRect& frame, std::shared_ptr<Styler> styler, std::unique_ptr<TernLayoutManager> layoutManager,
-        QWidget* parent = nullptr);
+                 QWidget* parent = nullptr);
     TernTextView(const QRect& frame, std::shared_ptr<Styler> styler, QWidget* parent = nullptr);
 
     const std::shared_ptr<Styler>& styler() const { return m_styler; }

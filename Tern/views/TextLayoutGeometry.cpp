@@ -18,16 +18,16 @@ std::vector<TextRange> mergeAdjacentRanges(std::vector<TextRange> ranges)
 }
 
 std::vector<QRectF> blockBackgroundRects(const std::vector<LineFragment>& lines, const std::vector<TextRange>& blocks,
-    double inset, QPointF origin)
+                                         double inset, QPointF origin)
 {
     std::vector<QRectF> rects;
     for (const LineFragment& line : lines) {
         const qsizetype s = line.characters.location;
         const qsizetype e = line.characters.end();
         const bool begins = std::any_of(blocks.begin(), blocks.end(),
-            [&](TextRange block) { return block.location >= s && block.location < e; });
+                                        [&](TextRange block) { return block.location >= s && block.location < e; });
         const bool ends = std::any_of(blocks.begin(), blocks.end(),
-            [&](TextRange block) { return block.end() > s && block.end() <= e; });
+                                      [&](TextRange block) { return block.end() > s && block.end() <= e; });
         const double left = line.usedRect.left() + line.padding - inset;
         const double right = line.rect.right();
         const double top = begins ? line.usedRect.top() - inset : line.rect.top();
@@ -45,13 +45,13 @@ QLineF thematicBreakLine(const LineFragment& line, QPointF origin)
 }
 
 std::vector<QRectF> quoteStripeRects(const std::vector<LineFragment>& lines, const QuoteStripeAttribute& stripes,
-    QPointF origin)
+                                     QPointF origin)
 {
     std::vector<QRectF> rects;
     for (const LineFragment& line : lines) {
         for (double location : stripes.locations) {
             rects.emplace_back(location + line.padding + line.rect.left() + origin.x(), line.rect.top() + origin.y(),
-                stripes.thickness, line.rect.height());
+                               stripes.thickness, line.rect.height());
         }
     }
     return rects;

@@ -12,10 +12,7 @@ namespace tern {
 
 namespace {
 
-bool intersects(TextRange a, TextRange b)
-{
-    return a.location < b.end() && b.location < a.end();
-}
+bool intersects(TextRange a, TextRange b) { return a.location < b.end() && b.location < a.end(); }
 
 } // namespace
 
@@ -26,8 +23,8 @@ std::vector<LineFragment> DocumentLayoutSource::lineFragments(TextRange characte
     const QTextFrameFormat frame = m_document.rootFrame()->frameFormat();
     const double inset = frame.leftMargin() + frame.border() + frame.padding();
     const double contentLeft = inset;
-    const double contentWidth =
-        layout->frameBoundingRect(m_document.rootFrame()).width() - inset - (frame.rightMargin() + frame.border() + frame.padding());
+    const double contentWidth = layout->frameBoundingRect(m_document.rootFrame()).width() - inset -
+                                (frame.rightMargin() + frame.border() + frame.padding());
     for (QTextBlock block = m_document.findBlock(int(characters.location)); block.isValid(); block = block.next()) {
         if (block.position() >= characters.end() && characters.length > 0)
             break;
@@ -44,8 +41,9 @@ std::vector<LineFragment> DocumentLayoutSource::lineFragments(TextRange characte
             // The block's spacing before and after belongs to its first and last rows, so that
             // stripes run on from paragraph to paragraph.
             const double top = i == 0 ? blockRect.top() - block.blockFormat().topMargin() : origin.y() + line.y();
-            const double bottom = i == blockLayout->lineCount() - 1 ? blockRect.bottom() + block.blockFormat().bottomMargin()
-                                                                    : origin.y() + line.y() + line.height();
+            const double bottom = i == blockLayout->lineCount() - 1
+                                      ? blockRect.bottom() + block.blockFormat().bottomMargin()
+                                      : origin.y() + line.y() + line.height();
             fragment.rect = QRectF(contentLeft, top, contentWidth, bottom - top);
             fragment.usedRect = line.naturalTextRect().translated(origin);
             fragment.characters = {block.position() + line.textStart(), line.textLength()};
@@ -71,8 +69,8 @@ std::vector<std::pair<QVariant, TextRange>> DocumentLayoutSource::propertyRuns(i
                 continue;
             const QVariant value = fragment.charFormat().property(property);
             // A block separator between two pieces of one run does not split it.
-            const bool joins = !runs.empty() && runs.back().first == value
-                && (runs.back().second.end() == from || runs.back().second.end() + 1 == from);
+            const bool joins = !runs.empty() && runs.back().first == value &&
+                               (runs.back().second.end() == from || runs.back().second.end() + 1 == from);
             if (joins)
                 runs.back().second.length = to - runs.back().second.location;
             else

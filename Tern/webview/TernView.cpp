@@ -32,8 +32,8 @@ private:
 };
 
 TernView::TernView(const QRect& frame, const QString& markdownString, bool openLinksInWorkspace,
-    const std::optional<QString>& templateBundle, bool writableBundle, QWebEngineProfile* configuration,
-    TernOptions options, std::function<void()> didLoadSuccessfully, QWidget* parent)
+                   const std::optional<QString>& templateBundle, bool writableBundle, QWebEngineProfile* configuration,
+                   TernOptions options, std::function<void()> didLoadSuccessfully, QWidget* parent)
     : QWebEngineView(parent), workspaceOpener([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       m_writableBundle(writableBundle), m_options(options), m_didLoadSuccessfully(std::move(didLoadSuccessfully)),
       m_page(templateBundle.value_or(defaultTemplateBundle()))
@@ -53,10 +53,7 @@ TernView::TernView(const QRect& frame, const QString& markdownString, bool openL
     loadMarkdown(markdownString);
 }
 
-TernView::~TernView()
-{
-    clearTemporaryDirectory();
-}
+TernView::~TernView() { clearTemporaryDirectory(); }
 
 void TernView::update(const QString& markdownString, std::optional<TernOptions> options, std::function<void()> callback)
 {
@@ -67,10 +64,7 @@ void TernView::update(const QString& markdownString, std::optional<TernOptions> 
     loadMarkdown(markdownString);
 }
 
-void TernView::clearTemporaryDirectory()
-{
-    m_page.clear();
-}
+void TernView::clearTemporaryDirectory() { m_page.clear(); }
 
 void TernView::loadMarkdown(const QString& markdownString)
 {

@@ -18,14 +18,14 @@ class TernView : public QWebEngineView {
 public:
     // Throws TernError or std::system_error when the first page cannot be made.
     TernView(const QRect& frame, const QString& markdownString, bool openLinksInWorkspace,
-        const std::optional<QString>& templateBundle, bool writableBundle, QWebEngineProfile* configuration,
-        TernOptions options, std::function<void()> didLoadSuccessfully, QWidget* parent = nullptr);
+             const std::optional<QString>& templateBundle, bool writableBundle, QWebEngineProfile* configuration,
+             TernOptions options, std::function<void()> didLoadSuccessfully, QWidget* parent = nullptr);
     ~TernView() override;
 
     using QWebEngineView::update;
     // Replaces the page; given options and callback replace the old ones, also when this fails.
     void update(const QString& markdownString, std::optional<TernOptions> options = std::nullopt,
-        std::function<void()> callback = {});
+                std::function<void()> callback = {});
     // Removes the folder of the page on disk.
     void clearTemporaryDirectory();
 

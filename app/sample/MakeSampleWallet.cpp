@@ -30,7 +30,8 @@ namespace {
 uint32_t packedColour(const QString& text)
 {
     const QColor colour(text);
-    if (!colour.isValid()) fail("bad colour " + text);
+    if (!colour.isValid())
+        fail("bad colour " + text);
     return uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
 }
 
@@ -56,11 +57,12 @@ public:
     {
         for (const auto& [description, category] : m_shortcuts) {
             const QString source = description["source"].toString();
-            if (!m_cardIds.contains(source)) fail("no card named " + source);
+            if (!m_cardIds.contains(source))
+                fail("no card named " + source);
             std::shared_ptr<CardObject> shortcut;
             WalletError error;
-            if (!m_wallet.addNewShortcutWithName(description["name"].toString(), m_cardIds.value(source), category.get(),
-                                                 &shortcut, &error))
+            if (!m_wallet.addNewShortcutWithName(description["name"].toString(), m_cardIds.value(source),
+                                                 category.get(), &shortcut, &error))
                 fail("shortcut", error);
         }
     }
@@ -152,15 +154,19 @@ QImage drawPurpleCircles()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc != 3) fail("usage: MakeSampleWallet description.json output-folder");
+    if (argc != 3)
+        fail("usage: MakeSampleWallet description.json output-folder");
     QFile descriptionFile(QString::fromLocal8Bit(argv[1]));
-    if (!descriptionFile.open(QIODevice::ReadOnly)) fail("cannot read the description");
+    if (!descriptionFile.open(QIODevice::ReadOnly))
+        fail("cannot read the description");
     QJsonParseError parseError;
     const QJsonObject description = QJsonDocument::fromJson(descriptionFile.readAll(), &parseError).object();
-    if (parseError.error != QJsonParseError::NoError) fail("bad description: " + parseError.errorString());
+    if (parseError.error != QJsonParseError::NoError)
+        fail("bad description: " + parseError.errorString());
 
     const QDir output(QString::fromLocal8Bit(argv[2]));
-    if (!QDir().mkpath(output.path())) fail("cannot make the output folder");
+    if (!QDir().mkpath(output.path()))
+        fail("cannot make the output folder");
     if (!drawSpace().save(output.filePath("Space.jpg"), "JPG", 90) ||
         !drawPurpleCircles().save(output.filePath("PurpleCircles.jpg"), "JPG", 90))
         fail("cannot write the sample pictures");
@@ -171,17 +177,20 @@ int main(int argc, char** argv)
     {
         WalletDatabaseFile wallet;
         WalletError error;
-        if (!wallet.open(building, output.path(), &error) || !wallet.loadCategories(&error)) fail("open", error);
+        if (!wallet.open(building, output.path(), &error) || !wallet.loadCategories(&error))
+            fail("open", error);
         SampleWriter writer(wallet);
         for (const QJsonValue category : description["categories"].toArray())
             writer.addCategory(category.toObject(), nullptr);
         writer.addShortcuts();
-        if (!wallet.setPassword(description["password"].toString(), &error)) fail("password", error);
+        if (!wallet.setPassword(description["password"].toString(), &error))
+            fail("password", error);
         wallet.setPasswordHint(description["hint"].toString());
         wallet.compactForClose();
         wallet.close();
     }
     QFile::remove(walletPath);
-    if (!QFile::rename(building, walletPath)) fail("cannot put the wallet in place");
+    if (!QFile::rename(building, walletPath))
+        fail("cannot put the wallet in place");
     return 0;
 }

@@ -36,9 +36,11 @@ QString ScriptedFilePanels::run(const FilePanel& panel)
     while (!m_answers.empty()) {
         const Answer answer = m_answers.front();
         m_answers.pop_front();
-        if (answer.step) answer.step(panel);
+        if (answer.step)
+            answer.step(panel);
         const QString& path = answer.path;
-        if (path.isNull() || !panel.validate || panel.validate(path)) return path;
+        if (path.isNull() || !panel.validate || panel.validate(path))
+            return path;
     }
     ADD_FAILURE() << "unexpected file panel: " << panel.title.toStdString();
     return QString();
@@ -105,8 +107,10 @@ bool grabToPng(QWidget& widget, const QString& name, QString* path)
     const QString folder = QDir::current().filePath("screenshots");
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(name + ".png");
-    if (path) *path = file;
-    if (image.isNull() || !image.save(file, "PNG")) return false;
+    if (path)
+        *path = file;
+    if (image.isNull() || !image.save(file, "PNG"))
+        return false;
     QSet<QRgb> colours;
     for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
         for (int x = 0; x < image.width() && colours.size() < 2; x += 3)

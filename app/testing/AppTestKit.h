@@ -12,10 +12,7 @@
 #include <ostream>
 
 // Test failures show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // The application's test kit: seams that answer from scripts and record what they were asked,
 // and helpers to find and drive widgets. An alert, panel or modal window that no script expects
@@ -107,7 +104,8 @@ public:
 };
 
 // The child of that type and object name; fails the test when there is none.
-template <typename T> T* child(const QObject& parent, const QString& name)
+template <typename T>
+T* child(const QObject& parent, const QString& name)
 {
     return parent.findChild<T*>(name);
 }

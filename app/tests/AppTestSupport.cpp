@@ -21,7 +21,8 @@ public:
     void synchronizeUsingStartMethod(int32_t method) override
     {
         m_services.calls << QString("synchronizeUsingStartMethod %1").arg(method);
-        if (m_services.duringSync) m_services.duringSync();
+        if (m_services.duringSync)
+            m_services.duringSync();
     }
     QString passwordToReopenWallet(const QUrl&) override { return QString(); }
 
@@ -36,7 +37,8 @@ public:
     void showSyncManagerWindow(const QString& path) override
     {
         m_services.calls << "showSyncManagerWindow " + path;
-        if (m_services.duringSyncManager) m_services.duringSyncManager();
+        if (m_services.duringSyncManager)
+            m_services.duringSyncManager();
     }
     bool startSyncAfterSyncSetup() override { return m_services.startSyncAfterSetup; }
 
@@ -70,15 +72,9 @@ void RecordingServices::start(const CrashReporterConfiguration& given)
     calls << "startCrashReporter";
 }
 
-void RecordingServices::notify(const std::exception& exception)
-{
-    calls << QString("notify ") + exception.what();
-}
+void RecordingServices::notify(const std::exception& exception) { calls << QString("notify ") + exception.what(); }
 
-void RecordingServices::notifyError(const ErrorObject&)
-{
-    calls << "notifyError";
-}
+void RecordingServices::notifyError(const ErrorObject&) { calls << "notifyError"; }
 
 std::shared_ptr<AvailableTargets> RecordingServices::createAvailableTargets()
 {
@@ -101,10 +97,14 @@ bool makeWallet(const QString& path, const QString& password, const QString& hin
 {
     QFile::remove(path);
     WalletDatabaseFile wallet;
-    if (!wallet.open(path, QString()) || !wallet.loadCategories()) return false;
-    if (fill) fill(wallet);
-    if (!password.isEmpty() && !wallet.setPassword(password, nullptr)) return false;
-    if (!hint.isEmpty()) wallet.setPasswordHint(hint);
+    if (!wallet.open(path, QString()) || !wallet.loadCategories())
+        return false;
+    if (fill)
+        fill(wallet);
+    if (!password.isEmpty() && !wallet.setPassword(password, nullptr))
+        return false;
+    if (!hint.isEmpty())
+        wallet.setPasswordHint(hint);
     wallet.close();
     return true;
 }
@@ -113,11 +113,14 @@ namespace {
 
 WalletObject* findObject(WalletDatabaseFile& wallet, uint64_t id)
 {
-    if (auto category = wallet.categoryWithID(id)) return category.get();
+    if (auto category = wallet.categoryWithID(id))
+        return category.get();
     WalletObject* holder = wallet.parentOfObjectWithID(id);
-    if (!holder) return nullptr;
+    if (!holder)
+        return nullptr;
     for (const auto& child : *holder->children())
-        if (child->objectid() == id) return child.get();
+        if (child->objectid() == id)
+            return child.get();
     return nullptr;
 }
 
@@ -127,7 +130,8 @@ uint64_t addCategory(WalletDatabaseFile& wallet, const QString& name, uint64_t p
 {
     auto* parent = parentId ? static_cast<CategoryObject*>(findObject(wallet, parentId)) : nullptr;
     std::shared_ptr<CategoryObject> category;
-    if (!wallet.addNewCategoryWithName(name, ~uint64_t(0), parent, &category)) return 0;
+    if (!wallet.addNewCategoryWithName(name, ~uint64_t(0), parent, &category))
+        return 0;
     return category->objectid();
 }
 
@@ -135,7 +139,8 @@ uint64_t addCard(WalletDatabaseFile& wallet, const QString& name, uint64_t categ
 {
     WalletObject* category = findObject(wallet, categoryId);
     std::shared_ptr<CardObject> card;
-    if (!category || !wallet.addNewCardWithName(name, ~uint64_t(0), CardTemplate(cardType), category, &card)) return 0;
+    if (!category || !wallet.addNewCardWithName(name, ~uint64_t(0), CardTemplate(cardType), category, &card))
+        return 0;
     return card->objectid();
 }
 

@@ -136,7 +136,8 @@ TEST_F(AutolockTest, WalletsWithoutAPasswordOrATimeOutNeverClose)
         idleFor(100000);
         tick(*document);
         EXPECT_TRUE(document && !document->isClosed()) << c.password << c.minutes;
-        if (document) document->close();
+        if (document)
+            document->close();
     }
 }
 

@@ -17,8 +17,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,10 +44,7 @@ QStringList names(const QStringList& paths)
 }
 
 // 2024-03-05 09:07:02, local time.
-int64_t stampTime(int second = 2)
-{
-    return QDateTime(QDate(2024, 3, 5), QTime(9, 7, second)).toSecsSinceEpoch();
-}
+int64_t stampTime(int second = 2) { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, second)).toSecsSinceEpoch(); }
 
 class BackupTest : public ::testing::Test {
 protected:
@@ -252,8 +249,8 @@ TEST_F(SaveAsTest, AnOpenWalletIsNeverReplaced)
     QDir().mkpath(dir.filePath("sub"));
     const QString inUse = "You cannot replace an Kestrin file that is currently in use. You must choose a name for "
                           "the file that is different from the Kestrin file that is currently open.";
-    for (const QString& target : {other, dir.filePath("link.wlt"), dir.filePath("sub/../Other.wlt"),
-                                  dir.path() + "//Other.wlt", home}) {
+    for (const QString& target :
+         {other, dir.filePath("link.wlt"), dir.filePath("sub/../Other.wlt"), dir.path() + "//Other.wlt", home}) {
         seams.panels.answer(target);
         seams.alerts.expect("Save As Failed");
         document->doSaveAsKestrinFile();

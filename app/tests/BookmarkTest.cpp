@@ -31,7 +31,8 @@ class RefusingAccess : public BookmarkAccess {
 public:
     std::optional<QByteArray> makeBookmarkData(const QString& path) override
     {
-        if (!allowed.contains(path)) return std::nullopt;
+        if (!allowed.contains(path))
+            return std::nullopt;
         return path.toUtf8();
     }
     std::optional<QString> resolveBookmarkData(const QByteArray& data) override { return QString::fromUtf8(data); }
@@ -74,12 +75,11 @@ TEST_F(BookmarkTest, PythonReadsOurFileAndWeReadPythons)
     QFile written(BookmarkController::bookmarkFilePath());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("bplist00"));
-    const QByteArray seen = runPython(
-        "import plistlib,sys\n"
-        "d=plistlib.load(open(sys.argv[1],'rb'),fmt=plistlib.FMT_BINARY)\n"
-        "assert isinstance(d,dict)\n"
-        "for k,v in d.items(): assert isinstance(v,bytes); print(k+'|'+v.decode())\n",
-        {BookmarkController::bookmarkFilePath()});
+    const QByteArray seen = runPython("import plistlib,sys\n"
+                                      "d=plistlib.load(open(sys.argv[1],'rb'),fmt=plistlib.FMT_BINARY)\n"
+                                      "assert isinstance(d,dict)\n"
+                                      "for k,v in d.items(): assert isinstance(v,bytes); print(k+'|'+v.decode())\n",
+                                      {BookmarkController::bookmarkFilePath()});
     EXPECT_EQ(QString::fromUtf8(seen).trimmed(), wallet + "|" + wallet);
 
     // Many entries, a long key and long data, written by Python.
@@ -166,8 +166,8 @@ TEST_F(BookmarkTest, AFolderPanelAcceptsOnlyThatFolder)
 TEST_F(BookmarkTest, UnreadableFilesCountAsEmptyAndRemovingAllLeavesAnEmptyDictionary)
 {
     QDir().mkpath(QFileInfo(BookmarkController::bookmarkFilePath()).path());
-    for (const QByteArray& bad : {QByteArray("not a plist"), QByteArray("bplist00"), QByteArray("bplist00") +
-                                  QByteArray(40, '\xff')}) {
+    for (const QByteArray& bad :
+         {QByteArray("not a plist"), QByteArray("bplist00"), QByteArray("bplist00") + QByteArray(40, '\xff')}) {
         QFile file(BookmarkController::bookmarkFilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bad);

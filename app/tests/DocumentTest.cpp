@@ -44,7 +44,8 @@ QByteArray contents(const QString& path)
 int64_t lockOut(const QString& path, const QString& password, int32_t minutes)
 {
     WalletDatabaseFile wallet;
-    if (!wallet.open(path, QString()) || !wallet.providePassword(password)) return 0;
+    if (!wallet.open(path, QString()) || !wallet.providePassword(password))
+        return 0;
     WalletSecurity* security = wallet.security();
     security->setLockWallet(true);
     security->setLockDuration(minutes);
@@ -79,7 +80,8 @@ protected:
         documents().openDocumentWithContentsOfURL(url, true,
                                                   [&](WalletDocument* d, bool, const std::optional<ErrorObject>& e) {
                                                       opened = d;
-                                                      if (error) *error = e;
+                                                      if (error)
+                                                          *error = e;
                                                       done = true;
                                                   });
         EXPECT_FALSE(done) << "the completion ran inside the call";
@@ -172,9 +174,8 @@ TEST_F(DocumentTest, ARejectedSyncCachePasswordFallsThroughToThePrompt)
 
 TEST_F(DocumentTest, DecliningTheConversionLeavesTheFileAndNoCachedPassword)
 {
-    ASSERT_TRUE(makeWallet(path, "pw", QString(), [](WalletDatabaseFile& wallet) {
-        addCard(wallet, "Card", addCategory(wallet, "Cat"));
-    }));
+    ASSERT_TRUE(makeWallet(path, "pw", QString(),
+                           [](WalletDatabaseFile& wallet) { addCard(wallet, "Card", addCategory(wallet, "Cat")); }));
     {
         WalletDatabaseFile wallet;
         ASSERT_TRUE(wallet.open(path, QString()));
@@ -189,7 +190,8 @@ TEST_F(DocumentTest, DecliningTheConversionLeavesTheFileAndNoCachedPassword)
     EXPECT_EQ(open(&error), nullptr);
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(CocoaErrors::isUserCancelled(*error));
-    EXPECT_TRUE(seams.alerts.shown().first().messageText.startsWith("The file '" + path + "' was created by a previous"));
+    EXPECT_TRUE(
+        seams.alerts.shown().first().messageText.startsWith("The file '" + path + "' was created by a previous"));
     EXPECT_EQ(seams.alerts.shown().first().informativeText,
               "If you choose Yes to convert this file, Kestrin will save a backup copy of the file.");
     EXPECT_EQ(contents(path), before);

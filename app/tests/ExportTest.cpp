@@ -18,9 +18,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 
 namespace {
 
@@ -38,7 +38,8 @@ void fillCard(WalletDatabaseFile& wallet, uint64_t cardId, const QStringList& va
     ASSERT_TRUE(fields);
     for (int i = 0; i < values.size() && i < fields->size(); ++i)
         fields->at(i)->setObjectValue(values.at(i));
-    if (!notes.isEmpty()) card->setNotes(notes);
+    if (!notes.isEmpty())
+        card->setNotes(notes);
 }
 
 // Two top-level categories; "Home" holds a filled card, an empty one, a shortcut and a
@@ -107,7 +108,7 @@ TEST_F(ExportTest, TheTextMatchesTheGoldenFile)
     EXPECT_EQ(panel.directory, FolderUtilities::DocumentsFolder());
     const QByteArray written = contents(target);
     EXPECT_EQ(written, contents(KESTRIN_TEST_DATA "/export-golden.txt"));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

@@ -46,7 +46,8 @@ protected:
     }
     void TearDown() override
     {
-        if (controller) controller->documentController().closeAllDocuments();
+        if (controller)
+            controller->documentController().closeAllDocuments();
         controller.reset();
         resetApplicationState();
     }
@@ -108,7 +109,8 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     EXPECT_EQ(contents(QDir(images).filePath("Space.jpg")), contents(":/bundle/Space.jpg"));
     EXPECT_EQ(contents(QDir(images).filePath("PurpleCircles.jpg")), "mine");
 
-    EXPECT_EQ(contents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.plist")), "com.zoverivir.mac.Kestrin.plist");
+    EXPECT_EQ(contents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.plist")),
+              "com.zoverivir.mac.Kestrin.plist");
     EXPECT_TRUE(QFile::exists(QDir(preferences).filePath("com.zoverivir.Kestrin.plist")));
     EXPECT_EQ(contents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.LSSharedFileList.plist")),
               "com.zoverivir.Kestrin.LSSharedFileList.plist");
@@ -118,9 +120,9 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     EXPECT_EQ(UserPreferences::nextRatingDisplayDate().toSecsSinceEpoch(), seams.clock.now() + 432000);
     EXPECT_FALSE(UserPreferences::updateIsInstalled());
 
-    EXPECT_EQ(services.calls, QStringList({"startCrashReporter", "dropboxApplicationDidFinishLaunching",
-                                           "createAvailableTargets", "setAvailableTargets",
-                                           "synchronizeUsingStartMethod 0"}));
+    EXPECT_EQ(services.calls,
+              QStringList({"startCrashReporter", "dropboxApplicationDidFinishLaunching", "createAvailableTargets",
+                           "setAvailableTargets", "synchronizeUsingStartMethod 0"}));
     EXPECT_EQ(services.configuration.apiKey, "7f3c9a01e5d24b8c6a0f1e9d3b72c485");
     EXPECT_EQ(services.configuration.userId.size(), 15);
 
@@ -168,7 +170,8 @@ TEST_P(UpdateTest, AnUpdateSetsItsFlagsAndReschedulesTheRating)
     EXPECT_FALSE(UserPreferences::dontAskForRatingUntilUpdate());
     EXPECT_EQ(UserPreferences::nextRatingDisplayDate().toSecsSinceEpoch(), seams.clock.now() + 86400);
     EXPECT_TRUE(services.calls.contains("onSoftwareUpdate"));
-    EXPECT_LT(services.calls.indexOf("dropboxApplicationDidFinishLaunching"), services.calls.indexOf("onSoftwareUpdate"));
+    EXPECT_LT(services.calls.indexOf("dropboxApplicationDidFinishLaunching"),
+              services.calls.indexOf("onSoftwareUpdate"));
     EXPECT_LT(services.calls.indexOf("onSoftwareUpdate"), services.calls.indexOf("createAvailableTargets"));
     EXPECT_EQ(UserPreferences::useSkypeForPhoneLinks(), c.presentationSwitchedOn);
     EXPECT_EQ(UserPreferences::useClassicIcons(), c.presentationSwitchedOn);
@@ -259,8 +262,9 @@ TEST_F(LaunchTest, TheSyncManagerItemIsDisabledWhileASyncStartsAndWhileTheManage
     EXPECT_TRUE(app.isSyncManagerEnabled());
     app.terminate();
     EXPECT_EQ(enabledDuringSync, QList<bool>({false, false, false, false}));
-    EXPECT_EQ(services.calls.mid(services.calls.indexOf("showSyncManagerWindow ")),
-              QStringList({"showSyncManagerWindow ", "synchronizeUsingStartMethod 3", "synchronizeUsingStartMethod 1"}));
+    EXPECT_EQ(
+        services.calls.mid(services.calls.indexOf("showSyncManagerWindow ")),
+        QStringList({"showSyncManagerWindow ", "synchronizeUsingStartMethod 3", "synchronizeUsingStartMethod 1"}));
 }
 
 TEST_F(LaunchTest, WithoutSyncServicesTheSyncCommandsAreOff)

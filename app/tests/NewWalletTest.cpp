@@ -38,7 +38,8 @@ void fillView(QWidget& view, const Entries& entries)
     apptesting::typeInto(view, "newPasswordField", entries.password);
     apptesting::typeInto(view, "confirmPasswordField", entries.confirmation);
     apptesting::typeInto(view, "passwordHintField", entries.hint);
-    if (entries.noPassword) view.findChild<QCheckBox*>("noPasswordButton")->click();
+    if (entries.noPassword)
+        view.findChild<QCheckBox*>("noPasswordButton")->click();
 }
 
 apptesting::ScriptedFilePanels::Step fill(const Entries& entries)
@@ -236,10 +237,9 @@ TEST_F(NewWalletTest, OpeningRenewsABookmarkThatNoLongerResolves)
     bookmarks.saveBookmark(QDir(FolderUtilities::DocumentsFolder()).filePath("gone.wlt").toUtf8(),
                            QUrl::fromLocalFile(path));
     bool opened = false;
-    documents().openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
-                                              [&](WalletDocument* document, bool, const std::optional<ErrorObject>&) {
-                                                  opened = document != nullptr;
-                                              });
+    documents().openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), true,
+        [&](WalletDocument* document, bool, const std::optional<ErrorObject>&) { opened = document != nullptr; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
     EXPECT_EQ(documents().documents().first()->fileURL(), QUrl::fromLocalFile(path));
     EXPECT_EQ(BookmarkController::getBookmarkDictionary().value(path), path.toUtf8());
@@ -290,7 +290,8 @@ TEST_F(NewWalletTest, ScreenshotOfTheNewWalletPanel)
     bool grabbed = false;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) return;
+        if (!dialog)
+            return;
         apptesting::typeInto(view(), "newPasswordField", "pw1");
         view().validate();
         grabbed = apptesting::grabToPng(*dialog, "new-wallet-panel", &png);

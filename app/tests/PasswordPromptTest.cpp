@@ -179,8 +179,9 @@ TEST_F(PasswordPromptTest, AWrongStoredPasswordIsDeletedAndThePromptFollows)
         apptesting::click(dialog, "okButton");
     });
     EXPECT_TRUE(EnterPasswordController::shared().promptForPassword(document));
-    EXPECT_EQ(seams.alerts.shown().first().informativeText,
-              "Entry in keychain deleted. Please use your password, and re-enable Touch ID for your wallet if desired.");
+    EXPECT_EQ(
+        seams.alerts.shown().first().informativeText,
+        "Entry in keychain deleted. Please use your password, and re-enable Touch ID for your wallet if desired.");
     EXPECT_TRUE(FakeBiometricStore::deleted);
 }
 
@@ -195,9 +196,6 @@ TEST_F(PasswordPromptTest, ARightStoredPasswordUnlocksWithoutTheWindow)
     EXPECT_EQ(PassCache::appCache().passwordForWallet(url), "right");
 }
 
-TEST(BiometricStoreTest, LinuxHasNoBiometricStore)
-{
-    EXPECT_FALSE(BiometricStore::make()->isBioAuthAvailable());
-}
+TEST(BiometricStoreTest, LinuxHasNoBiometricStore) { EXPECT_FALSE(BiometricStore::make()->isBioAuthAvailable()); }
 
 } // namespace

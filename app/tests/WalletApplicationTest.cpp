@@ -21,7 +21,8 @@ class Thrower : public QObject {
 public:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::User) throw std::runtime_error("handler failed");
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("handler failed");
         return QObject::event(event);
     }
 };
@@ -83,7 +84,8 @@ TEST(FolderUtilitiesTest, FoldersOfTheProduct)
     EXPECT_FALSE(QFileInfo::exists(backups)) << "without create the disk is not touched";
     EXPECT_EQ(FolderUtilities::AutomaticBackupFolder(true), backups);
     EXPECT_TRUE(QFileInfo(backups).isDir());
-    EXPECT_EQ(FolderUtilities::PreferencesFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    EXPECT_EQ(FolderUtilities::PreferencesFolder(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 } // namespace

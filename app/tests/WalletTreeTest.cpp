@@ -7,8 +7,8 @@
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
-#include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/CardObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletObject.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ protected:
     }
     WalletDocument* openWallet(const QString& path)
     {
-        if (!app->openDocumentFile(QUrl::fromLocalFile(path))) return nullptr;
+        if (!app->openDocumentFile(QUrl::fromLocalFile(path)))
+            return nullptr;
         const auto& documents = app->documentController().documents();
         return documents.isEmpty() ? nullptr : documents.first();
     }
@@ -161,7 +162,8 @@ TEST_F(WalletTreeTest, MenuItemsFollowTheSelection)
 
     WalletObject* parent = document->walletFile().parentOfObjectWithID(cardId);
     for (const auto& child : *parent->children())
-        if (child->name() == "Card - Shortcut") document->selectWalletObject(child.get());
+        if (child->name() == "Card - Shortcut")
+            document->selectWalletObject(child.get());
     ASSERT_EQ(selectedName(*document), "Card - Shortcut");
     EXPECT_FALSE(document->validateMenuItem(createShortcut));
 

@@ -9,6 +9,7 @@ bool openUrlInBrowser(const std::wstring& url)
 {
     const QUrl parsed(wideToQString(url.c_str()), QUrl::StrictMode);
     // A registered handler would be given even a malformed URL.
-    if (!parsed.isValid() || parsed.isEmpty()) return false;
+    if (!parsed.isValid() || parsed.isEmpty())
+        return false;
     return QDesktopServices::openUrl(parsed);
 }

@@ -21,7 +21,8 @@ public:
 
     void invoke(Args args) override
     {
-        if (m_f) m_f(args, m_context);
+        if (m_f)
+            m_f(args, m_context);
     }
 
 private:
@@ -38,7 +39,8 @@ public:
 
     void invoke(Args args) override
     {
-        if (m_object && m_method) (m_object->*m_method)(args);
+        if (m_object && m_method)
+            (m_object->*m_method)(args);
     }
 
 private:
@@ -55,7 +57,8 @@ public:
 
     void invoke(Args args) override
     {
-        if (m_object && m_method) (m_object.get()->*m_method)(args);
+        if (m_object && m_method)
+            (m_object.get()->*m_method)(args);
     }
 
 private:

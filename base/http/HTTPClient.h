@@ -30,8 +30,7 @@ public:
     public:
         RequestCompletionArgs(cpplib::TCRefPtr<HTTPResponse> response, ByteBuffer body)
             : CompletionArgs(std::move(response)), m_body(std::move(body))
-        {
-        }
+        {}
         const ByteBuffer& getBody() const { return m_body; }
 
     private:
@@ -43,8 +42,7 @@ public:
     public:
         DownloadCompletionArgs(cpplib::TCRefPtr<HTTPResponse> response, cpplib::TCRefPtr<cpplib::File> file)
             : CompletionArgs(std::move(response)), m_file(std::move(file))
-        {
-        }
+        {}
         cpplib::TCRefPtr<cpplib::File> getFile() const { return m_file; }
 
     private:
@@ -66,8 +64,7 @@ public:
     cpplib::TCRefPtr<HTTPTransaction> uploadRequest(cpplib::TCRefPtr<HTTPRequest> request,
                                                     cpplib::TCRefPtr<cpplib::File> source, RequestFunction f,
                                                     void* context);
-    cpplib::TCRefPtr<HTTPTransaction> sendRequest(cpplib::TCRefPtr<HTTPRequest> request, ArgsFunction f,
-                                                  void* context);
+    cpplib::TCRefPtr<HTTPTransaction> sendRequest(cpplib::TCRefPtr<HTTPRequest> request, ArgsFunction f, void* context);
     cpplib::TCRefPtr<HTTPTransaction> downloadRequest(cpplib::TCRefPtr<HTTPRequest> request,
                                                       cpplib::TCRefPtr<cpplib::File> destination, ArgsFunction f,
                                                       void* context);

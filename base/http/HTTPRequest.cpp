@@ -8,8 +8,7 @@ const char* httpMethodName(uint32_t method)
     return method < sizeof names / sizeof names[0] ? names[method] : nullptr;
 }
 
-HTTPRequest::HTTPRequest(uint32_t method, cpplib::TCRefPtr<HTTPUrl> url)
-    : HTTPMessage(std::move(url)), m_method(method)
+HTTPRequest::HTTPRequest(uint32_t method, cpplib::TCRefPtr<HTTPUrl> url) : HTTPMessage(std::move(url)), m_method(method)
 {
     std::wstring host = getUrl() ? getUrl()->getHost() : std::wstring();
     addHeader(L"Host", host.c_str());

@@ -12,8 +12,7 @@ public:
     // A null status text is stored as empty.
     HTTPResponse(cpplib::TCRefPtr<HTTPUrl> url, uint32_t statusCode, const wchar_t* statusText)
         : HTTPMessage(std::move(url)), m_statusCode(statusCode), m_statusText(statusText ? statusText : L"")
-    {
-    }
+    {}
 
     uint32_t getStatusCode() const { return m_statusCode; }
     std::wstring getStatusText() const { return m_statusText; }

@@ -23,7 +23,8 @@ void BlockRunner::runBlockInBackground(Block block)
 void BlockRunner::runBlockInForeground(Block block)
 {
     if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, [block = std::move(block)] { runBlock(block); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [block = std::move(block)] { runBlock(block); }, Qt::QueuedConnection);
 }
 
 void BlockRunner::runBlock(Block block, QThread* thread)

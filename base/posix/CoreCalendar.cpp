@@ -32,10 +32,7 @@ timeval time64ToTimeval(uint64_t time)
     return result;
 }
 
-uint64_t absoluteTimeToTime64(double absoluteTime)
-{
-    return unixSecondsToTime64(absoluteToUnixSeconds(absoluteTime));
-}
+uint64_t absoluteTimeToTime64(double absoluteTime) { return unixSecondsToTime64(absoluteToUnixSeconds(absoluteTime)); }
 
 double time64ToAbsoluteTime(uint64_t time)
 {

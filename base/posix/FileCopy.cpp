@@ -23,7 +23,8 @@ public:
     int get() const { return m_fd; }
     void reset(int fd = -1)
     {
-        if (m_fd >= 0) ::close(m_fd);
+        if (m_fd >= 0)
+            ::close(m_fd);
         m_fd = fd;
     }
     // Closes now and reports the result (close can report a failed write-back).
@@ -44,20 +45,28 @@ bool copyData(int from, int to)
     for (;;) {
         if (kernelCopy) {
             const ssize_t done = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-            if (done > 0) continue;
-            if (done == 0) return true;
-            if (errno == EINTR) continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+            if (done > 0)
+                continue;
+            if (done == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
             kernelCopy = false; // not offered between these files: copy through a buffer
         }
         char buffer[64 * 1024];
         const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return got == 0;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
         for (ssize_t put = 0; put < got;) {
             const ssize_t written = write(to, buffer + put, static_cast<size_t>(got - put));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return false;
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0)
+                return false;
             put += written;
         }
     }
@@ -68,17 +77,21 @@ bool copyData(int from, int to)
 bool copyExtendedAttributes(int from, int to)
 {
     const ssize_t listSize = flistxattr(from, nullptr, 0);
-    if (listSize < 0) return errno == ENOTSUP;
+    if (listSize < 0)
+        return errno == ENOTSUP;
     std::vector<char> names(static_cast<size_t>(listSize));
     const ssize_t got = flistxattr(from, names.data(), names.size());
-    if (got < 0) return false;
+    if (got < 0)
+        return false;
     for (size_t at = 0; at < static_cast<size_t>(got); at += std::char_traits<char>::length(&names[at]) + 1) {
         const char* name = &names[at];
         const ssize_t valueSize = fgetxattr(from, name, nullptr, 0);
-        if (valueSize < 0) return false;
+        if (valueSize < 0)
+            return false;
         std::vector<char> value(static_cast<size_t>(valueSize));
         const ssize_t read = fgetxattr(from, name, value.data(), value.size());
-        if (read < 0) return false;
+        if (read < 0)
+            return false;
         if (fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0) != 0 && errno != ENOTSUP && errno != EPERM)
             return false;
     }
@@ -98,9 +111,11 @@ std::string temporaryBeside(const std::string& target)
 bool copyFileWithMetadata(const char* from, const char* to, bool overwrite)
 {
     Descriptor source(open(from, O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0) return false;
+    if (source.get() < 0)
+        return false;
     struct stat status;
-    if (fstat(source.get(), &status) != 0) return false;
+    if (fstat(source.get(), &status) != 0)
+        return false;
     if (!S_ISREG(status.st_mode)) {
         errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return false;
@@ -114,14 +129,16 @@ bool copyFileWithMetadata(const char* from, const char* to, bool overwrite)
     } else {
         target.reset(open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     }
-    if (target.get() < 0) return false;
+    if (target.get() < 0)
+        return false;
 
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     bool ok = copyData(source.get(), target.get()) && copyExtendedAttributes(source.get(), target.get()) &&
               fchmod(target.get(), status.st_mode & 07777) == 0 && futimens(target.get(), times) == 0 &&
               fsync(target.get()) == 0;
     ok = target.close() && ok;
-    if (ok && overwrite) ok = rename(written.c_str(), to) == 0;
+    if (ok && overwrite)
+        ok = rename(written.c_str(), to) == 0;
     if (!ok) {
         const int error = errno;
         unlink(written.c_str());

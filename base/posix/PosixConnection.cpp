@@ -32,12 +32,14 @@ PosixConnection::PosixConnection(int descriptor) : m_descriptor(descriptor)
 {
     // Asynchronous steps never block; the plain read and write wait with poll instead.
     int flags = ::fcntl(m_descriptor, F_GETFL);
-    if (flags >= 0) ::fcntl(m_descriptor, F_SETFL, flags | O_NONBLOCK);
+    if (flags >= 0)
+        ::fcntl(m_descriptor, F_SETFL, flags | O_NONBLOCK);
 }
 
 PosixConnection::~PosixConnection()
 {
-    if (isValid()) close();
+    if (isValid())
+        close();
 }
 
 bool PosixConnection::isValid() { return m_descriptor >= 0; }
@@ -53,23 +55,28 @@ bool PosixConnection::waitFor(short events)
 
 bool PosixConnection::isReadable()
 {
-    if (!isValid()) return false;
+    if (!isValid())
+        return false;
     int ready = pollOnce(m_descriptor, POLLIN, 0);
-    if (ready < 0) m_lastError = errno;
+    if (ready < 0)
+        m_lastError = errno;
     return ready > 0;
 }
 
 bool PosixConnection::isWritable()
 {
-    if (!isValid()) return false;
+    if (!isValid())
+        return false;
     int ready = pollOnce(m_descriptor, POLLOUT, 0);
-    if (ready < 0) m_lastError = errno;
+    if (ready < 0)
+        m_lastError = errno;
     return ready > 0;
 }
 
 bool PosixConnection::close()
 {
-    if (!isValid()) return false;
+    if (!isValid())
+        return false;
     m_readNotifier.reset();
     m_writeNotifier.reset();
     m_read.reset();
@@ -86,7 +93,8 @@ bool PosixConnection::close()
 bool PosixConnection::read(void* buffer, size_t length, size_t& count)
 {
     count = 0;
-    if (!isValid() || !waitFor(POLLIN)) return false;
+    if (!isValid() || !waitFor(POLLIN))
+        return false;
     ssize_t received;
     do {
         received = ::recv(m_descriptor, buffer, length, 0);
@@ -102,7 +110,8 @@ bool PosixConnection::read(void* buffer, size_t length, size_t& count)
 bool PosixConnection::write(const void* buffer, size_t length, size_t& count)
 {
     count = 0;
-    if (!isValid() || !waitFor(POLLOUT)) return false;
+    if (!isValid() || !waitFor(POLLOUT))
+        return false;
     ssize_t sent;
     do {
         sent = ::send(m_descriptor, buffer, length, MSG_NOSIGNAL);
@@ -121,7 +130,8 @@ bool PosixConnection::readLineAsync(ReadFunction f, void* context) { return star
 
 bool PosixConnection::startRead(bool line, ReadFunction f, void* context)
 {
-    if (!isValid() || m_read) return false;
+    if (!isValid() || m_read)
+        return false;
     m_read = PendingRead{line, {}, f, context};
     updateNotifiers();
     return true;
@@ -129,7 +139,8 @@ bool PosixConnection::startRead(bool line, ReadFunction f, void* context)
 
 bool PosixConnection::writeAsync(const void* data, size_t size, WriteFunction f, void* context)
 {
-    if (!isValid() || m_write) return false;
+    if (!isValid() || m_write)
+        return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     m_write = PendingWrite{std::vector<uint8_t>(bytes, bytes + size), 0, f, context};
     // The first step waits for the event loop too, so the callback never runs inside this call.
@@ -139,7 +150,8 @@ bool PosixConnection::writeAsync(const void* data, size_t size, WriteFunction f,
 
 void PosixConnection::updateNotifiers()
 {
-    if (!isValid()) return;
+    if (!isValid())
+        return;
     if (m_read && !m_readNotifier) {
         m_readNotifier = std::make_unique<QSocketNotifier>(m_descriptor, QSocketNotifier::Read);
         QObject::connect(m_readNotifier.get(), &QSocketNotifier::activated, [this] { onReadable(); });
@@ -148,13 +160,16 @@ void PosixConnection::updateNotifiers()
         m_writeNotifier = std::make_unique<QSocketNotifier>(m_descriptor, QSocketNotifier::Write);
         QObject::connect(m_writeNotifier.get(), &QSocketNotifier::activated, [this] { onWritable(); });
     }
-    if (m_readNotifier) m_readNotifier->setEnabled(m_read.has_value());
-    if (m_writeNotifier) m_writeNotifier->setEnabled(m_write.has_value());
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(m_read.has_value());
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(m_write.has_value());
 }
 
 void PosixConnection::onReadable()
 {
-    if (!m_read) return updateNotifiers();
+    if (!m_read)
+        return updateNotifiers();
     cpplib::TCRefPtr<PosixConnection> self(this); // the callback may drop the last other reference
     if (m_read->line)
         readLinePart();
@@ -172,9 +187,11 @@ void PosixConnection::readSome()
         m_read = std::move(pending); // woken without data: keep waiting
         return;
     }
-    if (received < 0) m_lastError = errno;
+    if (received < 0)
+        m_lastError = errno;
     updateNotifiers();
-    if (pending.f) pending.f(pending.bytes.data(), received > 0 ? static_cast<size_t>(received) : 0, pending.context);
+    if (pending.f)
+        pending.f(pending.bytes.data(), received > 0 ? static_cast<size_t>(received) : 0, pending.context);
 }
 
 // Takes the waiting bytes up to and including the first CR LF, never more than fits the piece.
@@ -184,9 +201,11 @@ void PosixConnection::readLinePart()
     size_t room = pieceSize - line.size();
     uint8_t waiting[pieceSize];
     ssize_t peeked = ::recv(m_descriptor, waiting, room, MSG_PEEK);
-    if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
     if (peeked <= 0) {
-        if (peeked < 0) m_lastError = errno;
+        if (peeked < 0)
+            m_lastError = errno;
         return finishRead(); // peer closed or failed: hand out what arrived
     }
 
@@ -212,7 +231,8 @@ void PosixConnection::readLinePart()
         return finishRead();
     }
     line.resize(start + static_cast<size_t>(received));
-    if (complete || line.size() == pieceSize) finishRead();
+    if (complete || line.size() == pieceSize)
+        finishRead();
 }
 
 void PosixConnection::finishRead()
@@ -221,24 +241,31 @@ void PosixConnection::finishRead()
     m_read.reset();
     m_pieceEndedInCR = !pending.bytes.empty() && pending.bytes.back() == '\r';
     updateNotifiers();
-    if (pending.f) pending.f(pending.bytes.data(), pending.bytes.size(), pending.context);
+    if (pending.f)
+        pending.f(pending.bytes.data(), pending.bytes.size(), pending.context);
 }
 
 void PosixConnection::onWritable()
 {
-    if (!m_write) return updateNotifiers();
+    if (!m_write)
+        return updateNotifiers();
     cpplib::TCRefPtr<PosixConnection> self(this);
     PendingWrite& pending = *m_write;
-    ssize_t sent = ::send(m_descriptor, pending.bytes.data() + pending.sent, pending.bytes.size() - pending.sent,
-                          MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    if (sent > 0) pending.sent += static_cast<size_t>(sent);
-    if (sent > 0 && pending.sent < pending.bytes.size()) return; // the rest when writable again
-    if (sent < 0) m_lastError = errno;
+    ssize_t sent =
+        ::send(m_descriptor, pending.bytes.data() + pending.sent, pending.bytes.size() - pending.sent, MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (sent > 0)
+        pending.sent += static_cast<size_t>(sent);
+    if (sent > 0 && pending.sent < pending.bytes.size())
+        return; // the rest when writable again
+    if (sent < 0)
+        m_lastError = errno;
     PendingWrite done = std::move(pending);
     m_write.reset();
     updateNotifiers();
-    if (done.f) done.f(done.sent, done.context);
+    if (done.f)
+        done.f(done.sent, done.context);
 }
 
 } // namespace platformlibposix

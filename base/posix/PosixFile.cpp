@@ -6,10 +6,7 @@
 
 namespace platformlibposix {
 
-cpplib::TCRefPtr<cpplib::Folder> PosixFile::getParentFolder()
-{
-    return new PosixFolder(m_path.parentPath().c_str());
-}
+cpplib::TCRefPtr<cpplib::Folder> PosixFile::getParentFolder() { return new PosixFolder(m_path.parentPath().c_str()); }
 
 bool PosixFile::remove()
 {

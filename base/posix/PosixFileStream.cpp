@@ -23,7 +23,8 @@ PosixFileStream::~PosixFileStream() { close(); }
 bool PosixFileStream::read(void* buffer, size_t length, size_t& done)
 {
     const ssize_t got = call([&] { return ::read(m_fd, buffer, length); });
-    if (got < 0) return false;
+    if (got < 0)
+        return false;
     done = static_cast<size_t>(got);
     return true;
 }
@@ -31,7 +32,8 @@ bool PosixFileStream::read(void* buffer, size_t length, size_t& done)
 bool PosixFileStream::write(const void* buffer, size_t length, size_t& done)
 {
     const ssize_t put = call([&] { return ::write(m_fd, buffer, length); });
-    if (put < 0) return false;
+    if (put < 0)
+        return false;
     done = static_cast<size_t>(put);
     return true;
 }
@@ -43,9 +45,11 @@ int64_t PosixFileStream::seek(int64_t offset)
 
 bool PosixFileStream::isAtEnd()
 {
-    if (m_fd < 0) return true;
+    if (m_fd < 0)
+        return true;
     struct stat status;
-    if (call([&] { return fstat(m_fd, &status); }) != 0) return false;
+    if (call([&] { return fstat(m_fd, &status); }) != 0)
+        return false;
     const off_t position = call([&] { return lseek(m_fd, 0, SEEK_CUR); });
     return position >= status.st_size;
 }
@@ -53,7 +57,8 @@ bool PosixFileStream::isAtEnd()
 int64_t PosixFileStream::getSize()
 {
     struct stat status;
-    if (call([&] { return fstat(m_fd, &status); }) != 0) return -1;
+    if (call([&] { return fstat(m_fd, &status); }) != 0)
+        return -1;
     return status.st_size;
 }
 
@@ -65,7 +70,8 @@ bool PosixFileStream::setSize(int64_t length)
 bool PosixFileStream::statTime(uint64_t& time, int64_t (*seconds)(const struct stat&))
 {
     struct stat status;
-    if (call([&] { return fstat(m_fd, &status); }) != 0) return false;
+    if (call([&] { return fstat(m_fd, &status); }) != 0)
+        return false;
     time = cpplib::coreTimeFromUnixSeconds(seconds(status));
     return true;
 }
@@ -116,7 +122,8 @@ bool PosixFileStream::flush()
 
 void PosixFileStream::close()
 {
-    if (m_fd < 0) return;
+    if (m_fd < 0)
+        return;
     call([&] { return ::close(m_fd); });
     m_fd = -1;
 }

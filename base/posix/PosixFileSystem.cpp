@@ -66,10 +66,13 @@ int failAfter(int fd)
 // knows it made it and syncs its folder; a creation that cannot be made durable is undone.
 int openSynced(const char* path, int flags)
 {
-    if (!(flags & O_CREAT)) return open(path, flags);
+    if (!(flags & O_CREAT))
+        return open(path, flags);
     const int fd = open(path, flags | O_EXCL, kFileMode);
-    if (fd < 0) return errno == EEXIST && !(flags & O_EXCL) ? open(path, flags & ~O_CREAT) : -1;
-    if (syncParentFolder(path)) return fd;
+    if (fd < 0)
+        return errno == EEXIST && !(flags & O_EXCL) ? open(path, flags & ~O_CREAT) : -1;
+    if (syncParentFolder(path))
+        return fd;
     const int error = errno;
     unlink(path);
     close(fd);
@@ -84,10 +87,12 @@ std::string randomNamePart()
     unsigned char bytes[12];
     for (size_t got = 0; got < sizeof bytes;) {
         const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<size_t>(n);
+        if (n > 0)
+            got += static_cast<size_t>(n);
     }
     std::string part;
-    for (unsigned char byte : bytes) part += kCharacters[byte % (sizeof kCharacters - 1)];
+    for (unsigned char byte : bytes)
+        part += kCharacters[byte % (sizeof kCharacters - 1)];
     return part;
 }
 
@@ -96,7 +101,8 @@ std::string randomNamePart()
 bool takeReplacedMode(const char* from, const char* to)
 {
     struct stat replaced;
-    if (lstat(to, &replaced) != 0 || !S_ISREG(replaced.st_mode)) return true;
+    if (lstat(to, &replaced) != 0 || !S_ISREG(replaced.st_mode))
+        return true;
     return fchmodat(AT_FDCWD, from, replaced.st_mode & 0777, AT_SYMLINK_NOFOLLOW) == 0 || errno == EOPNOTSUPP;
 }
 
@@ -111,7 +117,8 @@ bool sameFolder(const char* a, const char* b)
 
 bool copyIntoBuffer(const std::wstring& text, wchar_t* buffer, int size)
 {
-    if (!buffer || size <= 0 || text.size() >= static_cast<size_t>(size)) return false;
+    if (!buffer || size <= 0 || text.size() >= static_cast<size_t>(size))
+        return false;
     std::wmemcpy(buffer, text.c_str(), text.size() + 1);
     return true;
 }
@@ -124,7 +131,8 @@ bool PosixFileSystem::onPath(const wchar_t* path, Call call)
     std::string utf8;
     errno = 0;
     const bool ok = path && wideToPath(path, utf8) && call(utf8.c_str()) == 0;
-    if (!path) errno = EINVAL;
+    if (!path)
+        errno = EINVAL;
     m_lastError = errno;
     return ok;
 }
@@ -143,7 +151,8 @@ cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStream(const wchar_t* 
         fd = openSynced(p, openFlags(access, disposition));
         return fd < 0 ? -1 : 0;
     });
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     return new PosixFileStream(fd);
 }
 
@@ -165,16 +174,15 @@ int PosixFileSystem::createTemporary(const wchar_t* folderPath, const wchar_t* p
                                  made);
         return fd < 0 ? -1 : 0;
     });
-    if (fd >= 0) path = utf8ToWString(made.c_str());
+    if (fd >= 0)
+        path = utf8ToWString(made.c_str());
     return fd;
 }
 
-cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
-                                                                        cpplib::OpenAccess access,
-                                                                        cpplib::OpenShare share,
-                                                                        cpplib::OpenDisposition disposition,
-                                                                        cpplib::OpenOptions option1,
-                                                                        cpplib::OpenOptions option2)
+cpplib::TCRefPtr<cpplib::FileStream>
+PosixFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, cpplib::OpenAccess access,
+                                   cpplib::OpenShare share, cpplib::OpenDisposition disposition,
+                                   cpplib::OpenOptions option1, cpplib::OpenOptions option2)
 {
     // A temporary is only ever reached through the descriptor that made it.
     if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(file.get())) {
@@ -182,9 +190,11 @@ cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStreamForFile(const cp
         int fd = temporary->duplicate();
         const bool truncates = disposition == cpplib::OpenDisposition::CreateAlways ||
                                disposition == cpplib::OpenDisposition::TruncateExisting;
-        if (fd >= 0 && truncates && ftruncate(fd, 0) != 0) fd = failAfter(fd);
+        if (fd >= 0 && truncates && ftruncate(fd, 0) != 0)
+            fd = failAfter(fd);
         m_lastError = errno;
-        if (fd < 0) return nullptr;
+        if (fd < 0)
+            return nullptr;
         return new PosixFileStream(fd);
     }
     return openStream(pathOf(file).c_str(), access, share, disposition, option1, option2);
@@ -226,14 +236,16 @@ cpplib::TCRefPtr<cpplib::Folder> PosixFileSystem::getTempFolder() { return makeF
 cpplib::TCRefPtr<cpplib::File> PosixFileSystem::makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder,
                                                              const wchar_t* prefix, int counter)
 {
-    if (!folder) return nullptr;
+    if (!folder)
+        return nullptr;
     if (counter > 0) {
         const std::wstring name = makeTempFileName(getItemPath(folder).c_str(), prefix, counter);
         return name.empty() ? nullptr : makeFile(name.c_str());
     }
     std::wstring path;
     const int fd = createTemporary(getItemPath(folder).c_str(), prefix, path);
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     return new PosixTemporaryFile(path.c_str(), fd);
 }
 
@@ -242,7 +254,8 @@ bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, b
     std::string to;
     return onPath(fromPath, [&](const char* from) {
         struct stat status;
-        if (stat(from, &status) != 0 || !wideToPath(toPath, to)) return -1;
+        if (stat(from, &status) != 0 || !wideToPath(toPath, to))
+            return -1;
         return copyFileWithMetadata(from, to.c_str(), overwrite) && syncParentFolder(to.c_str()) ? 0 : -1;
     });
 }
@@ -252,14 +265,18 @@ bool PosixFileSystem::moveFile(const wchar_t* fromPath, const wchar_t* toPath)
     std::string to;
     return onPath(fromPath, [&](const char* from) {
         struct stat status;
-        if (stat(from, &status) != 0 || !wideToPath(toPath, to)) return -1;
-        if (!takeReplacedMode(from, to.c_str())) return -1;
+        if (stat(from, &status) != 0 || !wideToPath(toPath, to))
+            return -1;
+        if (!takeReplacedMode(from, to.c_str()))
+            return -1;
         // Both folders are synced, or a power cut could bring back the old name, or none.
         if (rename(from, to.c_str()) == 0)
             return syncParentFolder(to.c_str()) && (sameFolder(from, to.c_str()) || syncParentFolder(from)) ? 0 : -1;
         // Another file system: copy, then remove the source once the copy is complete.
-        if (errno != EXDEV || !S_ISREG(status.st_mode)) return -1;
-        if (!copyFileWithMetadata(from, to.c_str(), true) || !syncParentFolder(to.c_str())) return -1;
+        if (errno != EXDEV || !S_ISREG(status.st_mode))
+            return -1;
+        if (!copyFileWithMetadata(from, to.c_str(), true) || !syncParentFolder(to.c_str()))
+            return -1;
         return unlink(from) == 0 && syncParentFolder(from) ? 0 : -1;
     });
 }
@@ -283,19 +300,24 @@ bool PosixFileSystem::createDirectory(const wchar_t* path)
 bool PosixFileSystem::createDirectoryPath(const wchar_t* path)
 {
     if (fileExists(path)) {
-        if (isDirectory(path)) return true;
+        if (isDirectory(path))
+            return true;
         m_lastError = ENOTDIR;
         return false;
     }
-    if (m_lastError == ENAMETOOLONG) return false;
+    if (m_lastError == ENAMETOOLONG)
+        return false;
     const std::wstring parent = parentFolderPath(path);
-    if (parent.empty()) return false;
+    if (parent.empty())
+        return false;
     if (parent == L"/Volumes") { // a volume is mounted, never made
         m_lastError = ENOENT;
         return false;
     }
-    if (!createDirectoryPath(parent.c_str())) return false;
-    if (createDirectory(path)) return true;
+    if (!createDirectoryPath(parent.c_str()))
+        return false;
+    if (createDirectory(path))
+        return true;
     // Someone else may have made it meanwhile; what counts is that the folder is there.
     return m_lastError == EEXIST && isDirectory(path);
 }
@@ -313,14 +335,16 @@ bool PosixFileSystem::isDirectory(const wchar_t* path)
 
 bool PosixFileSystem::isReadOnly(const wchar_t* path)
 {
-    if (onPath(path, [](const char* p) { return access(p, W_OK); })) return false;
+    if (onPath(path, [](const char* p) { return access(p, W_OK); }))
+        return false;
     return m_lastError != ENOENT;
 }
 
 bool PosixFileSystem::setReadOnly(const wchar_t* path, bool readOnly)
 {
     struct stat status;
-    if (!onPath(path, [&](const char* p) { return stat(p, &status); })) return m_lastError == ENOENT;
+    if (!onPath(path, [&](const char* p) { return stat(p, &status); }))
+        return m_lastError == ENOENT;
     // Making a file writable again gives write access to its owner only, never to everyone.
     const mode_t mode = (status.st_mode & 07777 & ~mode_t(0222)) | (readOnly ? 0 : S_IWUSR);
     return onPath(path, [&](const char* p) { return chmod(p, mode); });
@@ -329,7 +353,8 @@ bool PosixFileSystem::setReadOnly(const wchar_t* path, bool readOnly)
 bool PosixFileSystem::statTime(const wchar_t* path, uint64_t& time, int64_t (*seconds)(const struct stat&))
 {
     struct stat status;
-    if (!onPath(path, [&](const char* p) { return stat(p, &status); })) return false;
+    if (!onPath(path, [&](const char* p) { return stat(p, &status); }))
+        return false;
     time = cpplib::coreTimeFromUnixSeconds(seconds(status));
     return true;
 }
@@ -353,7 +378,8 @@ bool PosixFileSystem::getTempFolderPath(uint32_t size, wchar_t* buffer)
 {
     const char* tmpdir = std::getenv("TMPDIR");
     std::wstring path = tmpdir && *tmpdir ? utf8ToWString(tmpdir) : std::wstring();
-    if (path.empty()) path = L"/tmp";
+    if (path.empty())
+        path = L"/tmp";
     // A cut path would name another folder.
     if (!copyIntoBuffer(path, buffer, static_cast<int>(size))) {
         m_lastError = ENAMETOOLONG;
@@ -362,16 +388,15 @@ bool PosixFileSystem::getTempFolderPath(uint32_t size, wchar_t* buffer)
     return true;
 }
 
-bool PosixFileSystem::makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter,
-                                       wchar_t* result)
+bool PosixFileSystem::makeTempFileName(const wchar_t* folderPath, const wchar_t* prefix, int counter, wchar_t* result)
 {
     auto nameFor = [&](int number, std::wstring& path) {
         const time_t now = std::time(nullptr);
         struct tm utc;
         gmtime_r(&now, &utc);
         wchar_t name[kTempNameSize];
-        if (formatWide(name, kTempNameSize, L"%ls%02d%02d%02d%02d%02d%02d%04d.tmp", prefix ? prefix : L"",
-                       utc.tm_year, utc.tm_mon, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, number) < 0)
+        if (formatWide(name, kTempNameSize, L"%ls%02d%02d%02d%02d%02d%02d%04d.tmp", prefix ? prefix : L"", utc.tm_year,
+                       utc.tm_mon, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, number) < 0)
             return false;
         path = folderPath ? folderPath : L"";
         ensureTrailingSlash(path);
@@ -393,7 +418,8 @@ bool PosixFileSystem::makeTempFileName(const wchar_t* folderPath, const wchar_t*
         return false;
     }
     const int fd = createTemporary(folderPath, prefix, path);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     close(fd);
     return copyIntoBuffer(path, result, kTempNameSize);
 }
@@ -461,10 +487,11 @@ void PosixFileSystem::appendPath(std::wstring& path, const wchar_t* component)
 
 int64_t PosixFileSystem::getFileSize(cpplib::TCRefPtr<cpplib::File> file)
 {
-    cpplib::TCRefPtr<cpplib::FileStream> stream = openStreamForFile(file, cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
-                                                                 cpplib::OpenDisposition::OpenExisting,
-                                                                 cpplib::OpenOptions::None, cpplib::OpenOptions::None);
-    if (!stream) return -1;
+    cpplib::TCRefPtr<cpplib::FileStream> stream =
+        openStreamForFile(file, cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                          cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None, cpplib::OpenOptions::None);
+    if (!stream)
+        return -1;
     const int64_t size = stream->getSize();
     stream->close();
     return size;
@@ -477,11 +504,13 @@ std::wstring PosixFileSystem::readTextFile(const wchar_t* path)
         file = std::fopen(p, "re");
         return file ? 0 : -1;
     });
-    if (!file) return {};
+    if (!file)
+        return {};
     std::u16string units;
     char16_t chunk[511];
     size_t got = 0;
-    while ((got = std::fread(chunk, sizeof(char16_t), std::size(chunk), file)) > 0) units.append(chunk, got);
+    while ((got = std::fread(chunk, sizeof(char16_t), std::size(chunk), file)) > 0)
+        units.append(chunk, got);
     std::fclose(file);
 
     // A text that is not valid UTF-16 keeps what came before the fault.
@@ -499,13 +528,16 @@ size_t PosixFileSystem::writeTextFile(const wchar_t* path, const wchar_t* text, 
     onPath(path, [&](const char* p) {
         const int fd = openSynced(p, openFlags(cpplib::OpenAccess::Write, cpplib::OpenDisposition::CreateAlways));
         file = fd < 0 ? nullptr : fdopen(fd, "w");
-        if (fd >= 0 && !file) failAfter(fd);
+        if (fd >= 0 && !file)
+            failAfter(fd);
         return file ? 0 : -1;
     });
-    if (!file) return 0;
+    if (!file)
+        return 0;
     const std::u16string units = wideToU16String(text);
     const size_t written = std::fwrite(units.data(), sizeof(char16_t), std::min(length, units.size()), file);
-    if (std::fclose(file) != 0) return 0;
+    if (std::fclose(file) != 0)
+        return 0;
     return written;
 }
 

@@ -5,10 +5,7 @@
 
 namespace platformlibposix {
 
-cpplib::TCRefPtr<cpplib::Folder> PosixFolder::getParentFolder()
-{
-    return new PosixFolder(m_path.parentPath().c_str());
-}
+cpplib::TCRefPtr<cpplib::Folder> PosixFolder::getParentFolder() { return new PosixFolder(m_path.parentPath().c_str()); }
 
 bool PosixFolder::childExists(const wchar_t* name) { return fileExists(m_path.childPath(name).c_str()); }
 

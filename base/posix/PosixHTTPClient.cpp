@@ -27,8 +27,7 @@ TCRefPtr<cpprestlib::HTTPTransaction> PosixHTTPClient::download(TCRefPtr<cpprest
                                                                 TCRefPtr<Block> block)
 {
     return TCRefPtr<cpprestlib::HTTPTransaction>(new PosixHTTPTransaction(
-        PosixHTTPTransaction::Kind::download, std::move(request), std::move(destination), std::move(block),
-        m_running));
+        PosixHTTPTransaction::Kind::download, std::move(request), std::move(destination), std::move(block), m_running));
 }
 
 TCRefPtr<cpprestlib::HTTPTransaction> PosixHTTPClient::upload(TCRefPtr<cpprestlib::HTTPRequest> request,

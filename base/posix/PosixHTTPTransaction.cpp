@@ -44,7 +44,8 @@ QNetworkAccessManager* networkManagerOfThisThread()
 QString pathOf(const TCRefPtr<cpplib::File>& file)
 {
     wchar_t path[4096] = {};
-    if (!file || !file->getPath(path, sizeof path / sizeof path[0])) return {};
+    if (!file || !file->getPath(path, sizeof path / sizeof path[0]))
+        return {};
     return QString::fromWCharArray(path);
 }
 
@@ -55,21 +56,22 @@ std::wstring wide(const QByteArray& bytes) { return QString::fromUtf8(bytes).toS
 // Failures that leave no complete answer, as opposed to the errors Qt derives from a status.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
-    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError)
-        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError) ||
+           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 bool isLoopbackHost(const QString& host)
 {
-    return host == QLatin1String("localhost") || host == QLatin1String("::1")
-        || host.startsWith(QLatin1String("127."));
+    return host == QLatin1String("localhost") || host == QLatin1String("::1") || host.startsWith(QLatin1String("127."));
 }
 
 TCRefPtr<HTTPUrl> urlOf(const QUrl& url)
 {
     QString host = url.host();
-    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
-    if (url.port() != -1) host += QLatin1Char(':') + QString::number(url.port());
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    if (url.port() != -1)
+        host += QLatin1Char(':') + QString::number(url.port());
     return TCRefPtr<HTTPUrl>(new HTTPUrl(url.scheme() == QLatin1String("https"), host.toStdWString().c_str(),
                                          url.path(QUrl::FullyDecoded).toStdWString().c_str(),
                                          url.query(QUrl::FullyDecoded).toStdWString().c_str(), nullptr));
@@ -85,15 +87,9 @@ constexpr int idleTimeoutMilliseconds = 60 * 1000;
 PosixHTTPTransaction::PosixHTTPTransaction(Kind kind, TCRefPtr<cpprestlib::HTTPRequest> request,
                                            TCRefPtr<cpplib::File> file, TCRefPtr<HTTPClient::Block> block,
                                            std::shared_ptr<PosixTransferRegistry> registry)
-    : m_kind(kind),
-      m_request(std::move(request)),
-      m_file(std::move(file)),
-      m_block(std::move(block)),
-      m_registry(std::move(registry)),
-      m_manager(networkManagerOfThisThread()),
-      m_owner(QThread::currentThread())
-{
-}
+    : m_kind(kind), m_request(std::move(request)), m_file(std::move(file)), m_block(std::move(block)),
+      m_registry(std::move(registry)), m_manager(networkManagerOfThisThread()), m_owner(QThread::currentThread())
+{}
 
 PosixHTTPTransaction::~PosixHTTPTransaction() { discardDownload(); }
 
@@ -101,8 +97,10 @@ bool PosixHTTPTransaction::start()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_state == State::running) return true;
-        if (m_state != State::created) return false;
+        if (m_state == State::running)
+            return true;
+        if (m_state != State::created)
+            return false;
         m_state = State::running;
     }
     m_registry->add(this);
@@ -125,13 +123,13 @@ bool PosixHTTPTransaction::cancel()
         if (!m_cancelRequested) {
             m_cancelRequested = true;
             postToOwner([self] {
-                if (self->m_reply) self->m_reply->abort();
+                if (self->m_reply)
+                    self->m_reply->abort();
             });
         }
         return true;
     case State::finishing:
-    case State::completed:
-        return true;
+    case State::completed: return true;
     }
     return false;
 }
@@ -151,7 +149,8 @@ bool PosixHTTPTransaction::isCompleted()
 // Also on the owner thread itself: work is never done inside the caller's start or cancel.
 void PosixHTTPTransaction::postToOwner(std::function<void()> work)
 {
-    if (m_owner) BlockRunner::runBlock(std::move(work), m_owner.data());
+    if (m_owner)
+        BlockRunner::runBlock(std::move(work), m_owner.data());
 }
 
 void PosixHTTPTransaction::begin()
@@ -161,18 +160,20 @@ void PosixHTTPTransaction::begin()
         std::lock_guard lock(m_mutex);
         cancelled = m_cancelRequested;
     }
-    if (cancelled) return completeWithoutAnswer(canceledText);
+    if (cancelled)
+        return completeWithoutAnswer(canceledText);
     TCRefPtr<HTTPUrl> url = m_request->getUrl();
     QString urlText = url ? QString::fromStdWString(url->toString()) : QString();
     QUrl target(urlText, QUrl::StrictMode);
     if (!url || !target.isValid() || target.host().isEmpty())
         return completeWithoutAnswer(QStringLiteral("Invalid URL: ") + urlText);
     const char* method = cpprestlib::httpMethodName(m_request->getMethod());
-    if (!method) return completeWithoutAnswer(QStringLiteral("Unknown request method %1").arg(m_request->getMethod()));
+    if (!method)
+        return completeWithoutAnswer(QStringLiteral("Unknown request method %1").arg(m_request->getMethod()));
     // Tokens never travel in clear text off this machine, whatever URL a server handed out.
     if (!url->isHttps() && !m_request->getHeader(L"Authorization").empty() && !isLoopbackHost(target.host()))
-        return completeWithoutAnswer(QStringLiteral("Refused to send credentials without encryption to ")
-                                     + target.host());
+        return completeWithoutAnswer(QStringLiteral("Refused to send credentials without encryption to ") +
+                                     target.host());
 
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -183,11 +184,14 @@ void PosixHTTPTransaction::begin()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(idleTimeoutMilliseconds);
     std::wstring host = m_request->getHeader(L"Host");
-    if (!host.empty()) request.setRawHeader("Host", utf8(host));
+    if (!host.empty())
+        request.setRawHeader("Host", utf8(host));
     for (auto it = m_request->headersBegin(); it != m_request->headersEnd(); ++it)
-        if (it->first != L"Host") request.setRawHeader(utf8(it->first), utf8(it->second));
+        if (it->first != L"Host")
+            request.setRawHeader(utf8(it->first), utf8(it->second));
 
-    if (m_kind == Kind::download && !createDownloadFile()) return;
+    if (m_kind == Kind::download && !createDownloadFile())
+        return;
     QIODevice* body = nullptr;
     if (m_kind == Kind::upload) {
         auto* source = new QFile(pathOf(m_file));
@@ -200,32 +204,34 @@ void PosixHTTPTransaction::begin()
     } else if (!m_request->getBody().empty()) {
         const ByteBuffer& bytes = m_request->getBody();
         auto* buffer = new QBuffer;
-        buffer->setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<qsizetype>(bytes.size())));
+        buffer->setData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
         buffer->open(QIODevice::ReadOnly);
         body = buffer;
     }
     QNetworkReply* reply = m_manager->sendCustomRequest(request, method, body);
-    if (body) body->setParent(reply);
+    if (body)
+        body->setParent(reply);
     m_reply = reply;
 
     TCRefPtr<PosixHTTPTransaction> self(this);
     if (m_kind == Kind::download)
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [self] { self->storeDownloadedBytes(); });
     // Queued, so that even an abort's synchronous finish reaches the caller from the event loop.
-    QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->finishReply(); }, Qt::QueuedConnection);
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [self] { self->finishReply(); }, Qt::QueuedConnection);
 }
 
 // A download is written into a temporary file beside its destination.
 bool PosixHTTPTransaction::createDownloadFile()
 {
     QFileInfo destination(pathOf(m_file));
-    auto file = std::make_unique<QTemporaryFile>(destination.absolutePath() + QStringLiteral("/.")
-                                                 + destination.fileName() + QStringLiteral(".XXXXXX"));
+    auto file = std::make_unique<QTemporaryFile>(destination.absolutePath() + QStringLiteral("/.") +
+                                                 destination.fileName() + QStringLiteral(".XXXXXX"));
     file->setAutoRemove(false);
     if (destination.fileName().isEmpty() || !file->open()) {
-        completeWithoutAnswer(QStringLiteral("Cannot write beside %1: %2")
-                                  .arg(destination.filePath(), file->errorString()));
+        completeWithoutAnswer(
+            QStringLiteral("Cannot write beside %1: %2").arg(destination.filePath(), file->errorString()));
         return false;
     }
     m_download = std::move(file);
@@ -234,7 +240,8 @@ bool PosixHTTPTransaction::createDownloadFile()
 
 void PosixHTTPTransaction::storeDownloadedBytes()
 {
-    if (!m_reply || !m_download || !m_downloadError.isEmpty()) return;
+    if (!m_reply || !m_download || !m_downloadError.isEmpty())
+        return;
     QByteArray bytes = m_reply->readAll();
     if (m_download->write(bytes) != bytes.size()) {
         m_downloadError = QStringLiteral("Cannot write %1: %2").arg(m_download->fileName(), m_download->errorString());
@@ -244,8 +251,10 @@ void PosixHTTPTransaction::storeDownloadedBytes()
 
 void PosixHTTPTransaction::finishReply()
 {
-    if (!m_reply) return;
-    if (m_kind == Kind::download) storeDownloadedBytes();
+    if (!m_reply)
+        return;
+    if (m_kind == Kind::download)
+        storeDownloadedBytes();
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
@@ -273,9 +282,10 @@ void PosixHTTPTransaction::finishReply()
 
     if (m_kind != Kind::download) {
         QByteArray bytes = reply->readAll();
-        return deliver(response, ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                            static_cast<uint32_t>(bytes.size())),
-                       nullptr);
+        return deliver(
+            response,
+            ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<uint32_t>(bytes.size())),
+            nullptr);
     }
     // Only 200 carries the whole file: 204 has none and 206 only a part of it.
     if (code != 200) {
@@ -284,8 +294,8 @@ void PosixHTTPTransaction::finishReply()
     }
     bool written = m_download->flush() && ::fsync(m_download->handle()) == 0;
     if (!written) {
-        QString failure = QStringLiteral("Cannot write %1: %2").arg(m_download->fileName(),
-                                                                     QString::fromLocal8Bit(std::strerror(errno)));
+        QString failure = QStringLiteral("Cannot write %1: %2")
+                              .arg(m_download->fileName(), QString::fromLocal8Bit(std::strerror(errno)));
         discardDownload();
         return completeWithoutAnswer(failure);
     }
@@ -307,7 +317,8 @@ TCRefPtr<cpplib::File> PosixHTTPTransaction::moveDownloadIntoPlace()
 
 void PosixHTTPTransaction::discardDownload()
 {
-    if (!m_download) return;
+    if (!m_download)
+        return;
     m_download->close();
     QFile::remove(m_download->fileName());
     m_download.reset();
@@ -333,7 +344,8 @@ void PosixHTTPTransaction::deliver(TCRefPtr<HTTPResponse> response, ByteBuffer b
         args = new HTTPClient::DownloadCompletionArgs(std::move(response), std::move(file));
     else
         args = new HTTPClient::RequestCompletionArgs(std::move(response), std::move(body));
-    if (block) block->invoke(args);
+    if (block)
+        block->invoke(args);
 }
 
 } // namespace platformlibposix

@@ -13,7 +13,8 @@ namespace platformlibposix {
 namespace {
 bool copyBounded(const std::wstring& text, wchar_t* buffer, int size)
 {
-    if (!buffer || size <= 0) return false;
+    if (!buffer || size <= 0)
+        return false;
     boundedWcsCopy(buffer, static_cast<unsigned long>(size), text.c_str());
     return text.size() < static_cast<size_t>(size);
 }
@@ -21,15 +22,18 @@ bool copyBounded(const std::wstring& text, wchar_t* buffer, int size)
 
 PosixItemPath::PosixItemPath(const wchar_t* path)
 {
-    if (!realPath(path, m_path)) m_path = path ? path : L"";
+    if (!realPath(path, m_path))
+        m_path = path ? path : L"";
 }
 
 bool PosixItemPath::realPath(const wchar_t* path, std::wstring& resolved)
 {
     std::string utf8;
-    if (!path || !wideToPath(path, utf8)) return false;
+    if (!path || !wideToPath(path, utf8))
+        return false;
     char* real = realpath(utf8.c_str(), nullptr);
-    if (!real) return false;
+    if (!real)
+        return false;
     std::wstring wide = utf8ToWString(real);
     std::free(real);
     if (wide.empty()) {
@@ -50,7 +54,8 @@ bool PosixItemPath::copyPath(wchar_t* buffer, int size) const { return copyBound
 std::wstring PosixItemPath::parentPath() const
 {
     const size_t slash = m_path.rfind(L'/');
-    if (slash == std::wstring::npos || slash == 0) return L"/";
+    if (slash == std::wstring::npos || slash == 0)
+        return L"/";
     return m_path.substr(0, slash);
 }
 

@@ -4,7 +4,6 @@
 #include "base/WideText.h"
 #include "base/posix/StringTable.h"
 
-
 namespace platformlibposix {
 
 namespace {

@@ -63,8 +63,8 @@ void PosixTimeSystem::formatDate(const uint64_t& time, wchar_t* buffer, int size
     const qint64 unixSeconds = static_cast<qint64>(std::floor(absoluteTime)) + cpplib::kSecondsFrom1970To2001;
     const QDateTime moment = QDateTime::fromSecsSinceEpoch(unixSeconds, QTimeZone::utc());
     const QLocale locale;
-    const QString text = withTime ? locale.toString(moment, QLocale::ShortFormat)
-                                  : locale.toString(moment.date(), QLocale::ShortFormat);
+    const QString text =
+        withTime ? locale.toString(moment, QLocale::ShortFormat) : locale.toString(moment.date(), QLocale::ShortFormat);
     boundedWcsCopy(buffer, static_cast<unsigned long>(size), text.toStdWString().c_str());
 }
 

@@ -102,18 +102,16 @@ const wchar_t* const kSyncLevels[] = {kMakerFolder, kProductFolder, L"Tandrel", 
 bool getStandardFolderPath(FolderKind kind, wchar_t* buffer, const wchar_t* subPath, bool create)
 {
     static const wchar_t* const kTemplates[] = {kMakerFolder, kProductFolder, L"Templates", nullptr};
-    static const wchar_t* const kTemplateBackup[] = {kMakerFolder, kProductFolder, L"Templates", L"Backup",
-                                                     nullptr};
+    static const wchar_t* const kTemplateBackup[] = {kMakerFolder, kProductFolder, L"Templates", L"Backup", nullptr};
     static const wchar_t* const kProduct[] = {kMakerFolder, kProductFolder, nullptr};
-    static const wchar_t* const* const kKinds[] = {kImagesLevels, kTemplates, kTemplateBackup,
+    static const wchar_t* const* const kKinds[] = {kImagesLevels, kTemplates,  kTemplateBackup,
                                                    kSyncLevels,   kSyncLevels, kProduct};
     if (!buffer)
         return false;
     buffer[0] = 0;
     if (kind > cpplib::kLastFolderKind)
         return false;
-    return buildFolderPath(buffer, kKinds[static_cast<uint32_t>(kind)], subPath, create,
-                           ensureFolderThroughFileSystem);
+    return buildFolderPath(buffer, kKinds[static_cast<uint32_t>(kind)], subPath, create, ensureFolderThroughFileSystem);
 }
 
 bool getImagesFolderPath(wchar_t* buffer, bool create)
@@ -131,7 +129,10 @@ bool getUserApplicationSupportFolder(wchar_t* buffer, int size)
     return copyFolder(xdgFolder("XDG_DATA_HOME", ".local/share"), buffer, size);
 }
 
-bool getLocalApplicationSupportFolder(wchar_t* buffer, int size) { return getUserApplicationSupportFolder(buffer, size); }
+bool getLocalApplicationSupportFolder(wchar_t* buffer, int size)
+{
+    return getUserApplicationSupportFolder(buffer, size);
+}
 
 bool getDebugLogFolder(wchar_t* buffer, int size)
 {

@@ -7,8 +7,8 @@
 // (XDG_DATA_HOME, by default ~/.local/share); a desktop user has no writable machine-wide folder,
 // so the "local" folders live there too. Folder paths are wide texts in buffers of
 // kFolderPathSize characters.
-using cpplib::kFolderPathSize;
 using cpplib::FolderKind;
+using cpplib::kFolderPathSize;
 
 // The folder of the kind, with the sub-path (or null) appended. The Application Support folder is
 // made when missing; with `create`, every missing level is made too. False for an unknown kind,

@@ -2,8 +2,7 @@
 
 ErrorObject::ErrorObject(QString domain, qint64 code, QVariantMap userInfo)
     : m_domain(std::move(domain)), m_code(code), m_userInfo(std::move(userInfo))
-{
-}
+{}
 
 QString ErrorObject::localizedDescription() const
 {

@@ -26,10 +26,7 @@ KeyValueObservable::~KeyValueObservable()
         registration->active = false;
 }
 
-std::set<std::string> KeyValueObservable::keyPathsForValuesAffectingValueForKey(const std::string&) const
-{
-    return {};
-}
+std::set<std::string> KeyValueObservable::keyPathsForValuesAffectingValueForKey(const std::string&) const { return {}; }
 
 std::set<std::string> KeyValueObservable::keysAffecting(const std::string& key) const
 {
@@ -46,10 +43,7 @@ std::set<std::string> KeyValueObservable::keysAffecting(const std::string& key) 
     return found;
 }
 
-bool KeyValueObservable::announcesKey(const std::string&) const
-{
-    return true;
-}
+bool KeyValueObservable::announcesKey(const std::string&) const { return true; }
 
 ObservationToken KeyValueObservable::addObserver(const std::string& key, Observer observer, bool wantsPrior)
 {

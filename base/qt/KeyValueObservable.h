@@ -36,7 +36,8 @@ struct KeyValueChange {
 // they are being told.
 class KeyValueObservable {
 public:
-    using Observer = std::function<void(KeyValueObservable& object, const std::string& key, const KeyValueChange& change)>;
+    using Observer =
+        std::function<void(KeyValueObservable& object, const std::string& key, const KeyValueChange& change)>;
 
     KeyValueObservable();
     // Observers belong to an object, never to its copies.

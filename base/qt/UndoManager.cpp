@@ -6,14 +6,12 @@
 
 #include <algorithm>
 
-UndoManager::UndoManager(NotificationCenter* center) : m_center(center ? center : &NotificationCenter::defaultCenter()) {}
+UndoManager::UndoManager(NotificationCenter* center) : m_center(center ? center : &NotificationCenter::defaultCenter())
+{}
 
 UndoManager::~UndoManager() = default;
 
-std::vector<UndoManager::Group>& UndoManager::stackOfNewSteps()
-{
-    return m_undoing ? m_redoStack : m_undoStack;
-}
+std::vector<UndoManager::Group>& UndoManager::stackOfNewSteps() { return m_undoing ? m_redoStack : m_undoStack; }
 
 void UndoManager::registerUndo(const void* target, Action action)
 {
@@ -27,7 +25,8 @@ void UndoManager::registerUndo(const void* target, Action action)
         }
         beginUndoGrouping();
         m_eventGroupOpen = true;
-        QMetaObject::invokeMethod(&m_eventContext, [this] { closeEventGroup(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_eventContext, [this] { closeEventGroup(); }, Qt::QueuedConnection);
     }
     m_openGroups.back().entries.push_back(Entry{target, std::move(action)});
     checkpoint();
@@ -54,10 +53,7 @@ void UndoManager::setActionName(const QString& name)
     checkpoint();
 }
 
-void UndoManager::beginUndoGrouping()
-{
-    m_openGroups.push_back(Group{});
-}
+void UndoManager::beginUndoGrouping() { m_openGroups.push_back(Group{}); }
 
 void UndoManager::endUndoGrouping()
 {
@@ -83,10 +79,7 @@ bool UndoManager::canUndo() const
     return !m_undoing && !m_openGroups.empty() && !m_openGroups.front().entries.empty();
 }
 
-bool UndoManager::canRedo() const
-{
-    return !m_redoStack.empty();
-}
+bool UndoManager::canRedo() const { return !m_redoStack.empty(); }
 
 QString UndoManager::undoActionName() const
 {
@@ -95,10 +88,7 @@ QString UndoManager::undoActionName() const
     return m_undoStack.empty() ? QString() : m_undoStack.back().actionName;
 }
 
-QString UndoManager::redoActionName() const
-{
-    return m_redoStack.empty() ? QString() : m_redoStack.back().actionName;
-}
+QString UndoManager::redoActionName() const { return m_redoStack.empty() ? QString() : m_redoStack.back().actionName; }
 
 void UndoManager::undo()
 {
@@ -107,10 +97,7 @@ void UndoManager::undo()
     perform(m_undoStack, m_undoing, didUndoChangeNotification);
 }
 
-void UndoManager::redo()
-{
-    perform(m_redoStack, m_redoing, didRedoChangeNotification);
-}
+void UndoManager::redo() { perform(m_redoStack, m_redoing, didRedoChangeNotification); }
 
 void UndoManager::perform(std::vector<Group>& from, bool& flag, const QString& notification)
 {

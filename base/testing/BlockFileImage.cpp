@@ -5,7 +5,8 @@
 
 namespace blockfiletest {
 
-BlockFileImage::BlockFileImage(int accessFormat, uint32_t blocks) : format(accessFormat), bytes(size_t(blocks) * 512, 0) {}
+BlockFileImage::BlockFileImage(int accessFormat, uint32_t blocks) : format(accessFormat), bytes(size_t(blocks) * 512, 0)
+{}
 
 void BlockFileImage::put16(size_t offset, uint16_t value)
 {

@@ -9,7 +9,8 @@ namespace kestrintesting {
 
 void ensureQtApplication()
 {
-    if (QCoreApplication::instance()) return;
+    if (QCoreApplication::instance())
+        return;
     static int argc = 1;
     static char name[] = "kestrin_tests";
     static char* argv[] = {name, nullptr};
@@ -22,7 +23,8 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMilliseconds)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMilliseconds) return false;
+        if (clock.elapsed() > timeoutMilliseconds)
+            return false;
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();

@@ -12,7 +12,8 @@ namespace kestrintesting {
 std::string FakeHTTPServer::Request::header(const std::string& name) const
 {
     for (const auto& [key, value] : headers)
-        if (::strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+        if (::strcasecmp(key.c_str(), name.c_str()) == 0)
+            return value;
     return {};
 }
 
@@ -20,7 +21,8 @@ size_t FakeHTTPServer::Request::headerCount(const std::string& name) const
 {
     size_t count = 0;
     for (const auto& header : headers)
-        if (::strcasecmp(header.first.c_str(), name.c_str()) == 0) ++count;
+        if (::strcasecmp(header.first.c_str(), name.c_str()) == 0)
+            ++count;
     return count;
 }
 
@@ -32,7 +34,8 @@ public:
     int listen()
     {
         m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, 0)) return 0;
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            return 0;
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 auto incoming = std::make_shared<Incoming>();
@@ -63,14 +66,16 @@ private:
         if (!incoming.headRead) {
             incoming.head += socket->readAll();
             qsizetype headEnd = incoming.head.indexOf("\r\n\r\n");
-            if (headEnd < 0) return;
+            if (headEnd < 0)
+                return;
             readHead(incoming, incoming.head.left(headEnd));
             incoming.request.body = incoming.head.mid(headEnd + 4).toStdString();
             incoming.headRead = true;
         } else {
             incoming.request.body += socket->readAll().toStdString();
         }
-        if (incoming.request.body.size() < incoming.contentLength) return; // the body is still arriving
+        if (incoming.request.body.size() < incoming.contentLength)
+            return; // the body is still arriving
         Request request = std::move(incoming.request);
         request.body.resize(incoming.contentLength);
         incoming = Incoming();
@@ -80,7 +85,8 @@ private:
         }
         Reply reply = m_responder(request);
         socket->write(reply.bytes.data(), static_cast<qint64>(reply.bytes.size()));
-        if (!reply.holdOpen) socket->disconnectFromHost();
+        if (!reply.holdOpen)
+            socket->disconnectFromHost();
     }
 
     static void readHead(Incoming& incoming, const QByteArray& head)
@@ -92,10 +98,12 @@ private:
         for (qsizetype i = 1; i < lines.size(); ++i) {
             QByteArray line = lines[i].trimmed();
             qsizetype colon = line.indexOf(':');
-            if (colon < 0) continue;
+            if (colon < 0)
+                continue;
             std::string name = line.left(colon).trimmed().toStdString();
             std::string value = line.mid(colon + 1).trimmed().toStdString();
-            if (::strcasecmp(name.c_str(), "Content-Length") == 0) incoming.contentLength = std::stoull(value);
+            if (::strcasecmp(name.c_str(), "Content-Length") == 0)
+                incoming.contentLength = std::stoull(value);
             incoming.request.headers.emplace_back(name, value);
         }
     }
@@ -112,7 +120,8 @@ FakeHTTPServer::FakeHTTPServer(Responder responder) : m_thread(std::make_unique<
     m_worker->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
-    QMetaObject::invokeMethod(m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 FakeHTTPServer::~FakeHTTPServer()
@@ -132,7 +141,8 @@ FakeHTTPServer::Reply FakeHTTPServer::reply(int status, const std::string& reaso
                                             const std::vector<std::pair<std::string, std::string>>& headers)
 {
     std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
-    for (const auto& [name, value] : headers) bytes += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : headers)
+        bytes += name + ": " + value + "\r\n";
     bytes += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     return {bytes, false};
 }

@@ -273,12 +273,10 @@ cpplib::TCRefPtr<cpplib::FileStream> MemoryFileSystem::openStream(const wchar_t*
     return cpplib::TCRefPtr<cpplib::FileStream>(new MemoryFileStream(data, writable));
 }
 
-cpplib::TCRefPtr<cpplib::FileStream> MemoryFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file,
-                                                                         cpplib::OpenAccess access,
-                                                                         cpplib::OpenShare share,
-                                                                         cpplib::OpenDisposition disposition,
-                                                                         cpplib::OpenOptions option1,
-                                                                         cpplib::OpenOptions option2)
+cpplib::TCRefPtr<cpplib::FileStream>
+MemoryFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, cpplib::OpenAccess access,
+                                    cpplib::OpenShare share, cpplib::OpenDisposition disposition,
+                                    cpplib::OpenOptions option1, cpplib::OpenOptions option2)
 {
     wchar_t path[1024];
     file->getPath(path, 1024);

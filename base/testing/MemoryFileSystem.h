@@ -23,8 +23,8 @@ struct FaultPlan {
     };
     Write write = Write::None;
     int writeAt = 0;
-    int flushFailAt = 0;   // this flush fails once
-    int flushCrashAt = 0;  // the process dies at this flush: nothing more reaches the disk
+    int flushFailAt = 0;  // this flush fails once
+    int flushCrashAt = 0; // the process dies at this flush: nothing more reaches the disk
     int writes = 0;
     int flushes = 0;
     int reads = 0;
@@ -70,7 +70,9 @@ private:
 
 class MemoryFileStream : public cpplib::FileStream {
 public:
-    MemoryFileStream(std::shared_ptr<MemoryFileData> data, bool writable) : m_data(std::move(data)), m_writable(writable) {}
+    MemoryFileStream(std::shared_ptr<MemoryFileData> data, bool writable)
+        : m_data(std::move(data)), m_writable(writable)
+    {}
     ~MemoryFileStream() override { close(); }
     bool read(void* buffer, size_t length, size_t& done) override;
     bool write(const void* buffer, size_t length, size_t& done) override;

@@ -27,7 +27,8 @@ RecordWords& RecordWords::text(uint16_t id, std::u16string_view text)
 RecordWords& RecordWords::int64Field(uint16_t id, uint64_t value)
 {
     m_body.push_back(id);
-    for (int i = 0; i < 4; ++i) m_body.push_back(uint16_t(value >> (16 * i)));
+    for (int i = 0; i < 4; ++i)
+        m_body.push_back(uint16_t(value >> (16 * i)));
     return *this;
 }
 
@@ -42,7 +43,8 @@ RecordWords& RecordWords::binary(uint16_t id, const std::vector<uint16_t>& data)
 RecordWords& RecordWords::binaryBytes(uint16_t id, const std::vector<uint8_t>& bytes)
 {
     std::vector<uint16_t> data((bytes.size() + 1) / 2, 0);
-    for (size_t i = 0; i < bytes.size(); ++i) data[i / 2] = uint16_t(data[i / 2] | bytes[i] << (8 * (i % 2)));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        data[i / 2] = uint16_t(data[i / 2] | bytes[i] << (8 * (i % 2)));
     return binary(id, data);
 }
 

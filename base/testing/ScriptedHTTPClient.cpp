@@ -26,17 +26,18 @@ public:
                 TCRefPtr<cpplib::File> file, TCRefPtr<Block> block)
         : m_client(std::move(client)), m_kind(kind), m_request(std::move(request)), m_file(std::move(file)),
           m_block(std::move(block))
-    {
-    }
+    {}
 
     bool start() override
     {
-        if (m_started || m_completed) return m_started && !m_completed;
+        if (m_started || m_completed)
+            return m_started && !m_completed;
         m_started = true;
         Sent sent{m_request, {}};
         if (m_kind == Kind::upload) {
             QFile source(pathOf(m_file));
-            if (source.open(QIODevice::ReadOnly)) sent.uploaded = source.readAll().toStdString();
+            if (source.open(QIODevice::ReadOnly))
+                sent.uploaded = source.readAll().toStdString();
         }
         m_client->m_sent.push_back(std::move(sent));
         Answer answer{0, {}, {}, L"No scripted answer"};
@@ -68,25 +69,30 @@ public:
 private:
     void complete(Answer answer)
     {
-        if (m_completed) return;
+        if (m_completed)
+            return;
         m_completed = true;
-        if (m_cancelled) answer = Answer{0, {}, {}, L"Operation canceled"};
-        TCRefPtr<HTTPResponse> response(new HTTPResponse(m_request->getUrl(), answer.status, answer.statusText.c_str()));
-        for (const auto& [name, value] : answer.headers) response->setHeader(name.c_str(), value.c_str());
+        if (m_cancelled)
+            answer = Answer{0, {}, {}, L"Operation canceled"};
+        TCRefPtr<HTTPResponse> response(
+            new HTTPResponse(m_request->getUrl(), answer.status, answer.statusText.c_str()));
+        for (const auto& [name, value] : answer.headers)
+            response->setHeader(name.c_str(), value.c_str());
         Args args;
         if (m_kind == Kind::download) {
             TCRefPtr<cpplib::File> file;
             QFile destination(pathOf(m_file));
-            if (answer.status >= 200 && answer.status < 300 && destination.open(QIODevice::WriteOnly)
-                && destination.write(answer.body.data(), qint64(answer.body.size())) == qint64(answer.body.size()))
+            if (answer.status >= 200 && answer.status < 300 && destination.open(QIODevice::WriteOnly) &&
+                destination.write(answer.body.data(), qint64(answer.body.size())) == qint64(answer.body.size()))
                 file = m_file;
             args = new DownloadCompletionArgs(response, file);
         } else {
-            args = new RequestCompletionArgs(
-                response, ByteBuffer(reinterpret_cast<const uint8_t*>(answer.body.data()), uint32_t(answer.body.size())));
+            args = new RequestCompletionArgs(response, ByteBuffer(reinterpret_cast<const uint8_t*>(answer.body.data()),
+                                                                  uint32_t(answer.body.size())));
         }
         TCRefPtr<Block> block = std::move(m_block);
-        if (block) block->invoke(args);
+        if (block)
+            block->invoke(args);
     }
 
     TCRefPtr<ScriptedHTTPClient> m_client;

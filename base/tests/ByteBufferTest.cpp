@@ -6,7 +6,8 @@ TEST(ByteBuffer, SizedBufferIsZeroFilled)
 {
     ByteBuffer b(32);
     ASSERT_EQ(b.size(), 32u);
-    for (uint32_t i = 0; i < b.size(); ++i) EXPECT_EQ(b.data()[i], 0);
+    for (uint32_t i = 0; i < b.size(); ++i)
+        EXPECT_EQ(b.data()[i], 0);
     EXPECT_TRUE(ByteBuffer(0u).empty());
     EXPECT_EQ(ByteBuffer(0u).data(), nullptr);
 }

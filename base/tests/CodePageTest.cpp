@@ -26,7 +26,8 @@ TEST(CodePage, LanguageTagsFromLocaleValues)
         {"C.UTF-8", "en"},
         {"", ""},
     };
-    for (const auto& [value, tag] : cases) EXPECT_EQ(languageTagFromLocale(value), tag) << value;
+    for (const auto& [value, tag] : cases)
+        EXPECT_EQ(languageTagFromLocale(value), tag) << value;
     EXPECT_EQ(languageTagFromLocale(std::string(200, 'x').c_str()).size(), 79u);
 }
 
@@ -39,19 +40,12 @@ TEST(CodePage, RowsForLanguages)
         const char* encoding; // of the character-set service's choice
     };
     const Case cases[] = {
-        {"pt-BR", 1252, 1252, "CP1252"},    // the service matches the cut "pt"; C-style has no row
-        {"zh-Hans", 936, 936, "CP936"},
-        {"zh-TW", 950, 1252, "CP950"},       // the regional rows are the service's only
-        {"ja", 932, 932, "CP932"},
-        {"ja-JP", 932, 1252, "CP932"},
-        {"ko-KR", 949, 1252, "CP949"},
-        {"tr", 1254, 1254, "ISO-8859-3"},    // the platform encoding, not the code page, converts
-        {"ro", 1250, 1250, "ISO-8859-16"},
-        {"th", 874, 874, "ISO-8859-11"},
-        {"id", 1252, 1252, "UTF-8"},
-        {"ru-RU", 1251, 1252, "CP1251"},
-        {"en-GB", 1252, 1252, "CP1252"},
-        {"xx", 1252, 1252, "CP1252"},
+        {"pt-BR", 1252, 1252, "CP1252"}, // the service matches the cut "pt"; C-style has no row
+        {"zh-Hans", 936, 936, "CP936"},    {"zh-TW", 950, 1252, "CP950"}, // the regional rows are the service's only
+        {"ja", 932, 932, "CP932"},         {"ja-JP", 932, 1252, "CP932"},   {"ko-KR", 949, 1252, "CP949"},
+        {"tr", 1254, 1254, "ISO-8859-3"}, // the platform encoding, not the code page, converts
+        {"ro", 1250, 1250, "ISO-8859-16"}, {"th", 874, 874, "ISO-8859-11"}, {"id", 1252, 1252, "UTF-8"},
+        {"ru-RU", 1251, 1252, "CP1251"},   {"en-GB", 1252, 1252, "CP1252"}, {"xx", 1252, 1252, "CP1252"},
         {"", 1252, 1252, "CP1252"},
     };
     for (const Case& c : cases) {
@@ -70,7 +64,11 @@ TEST(CodePage, UnrepresentableCharactersBecomeQuestionMarks)
     EXPECT_STREQ(bytes, "\x93\xFA\x96\x7B??A");
 
     wchar_t wide[16];
-    EXPECT_EQ(codePageToWide(kShiftJis, "\x93\xFA\x96\x7B" "A", -1, wide, 16), 4);
+    EXPECT_EQ(codePageToWide(kShiftJis,
+                             "\x93\xFA\x96\x7B"
+                             "A",
+                             -1, wide, 16),
+              4);
     EXPECT_STREQ(wide, L"\u65E5\u672CA");
 
     EXPECT_EQ(wideToCodePage(kWindowsLatin1, L"\u00E9\u0416", -1, bytes, 16), 3);
@@ -84,7 +82,11 @@ TEST(CodePage, LengthsCapacitiesAndTerminators)
     EXPECT_EQ(wideToCodePage(kShiftJis, L"\u65E5x", -1, nullptr, 0), 4);
     EXPECT_EQ(wideToCodePage(kShiftJis, L"\u65E5x", 2, nullptr, 0), 3);
     EXPECT_EQ(wideToCodePage(kShiftJis, L"\u65E5x\0yz", 5, nullptr, 0), 4); // stops at the NUL
-    EXPECT_EQ(codePageToWide(kShiftJis, "\x93\xFA" "x", 3, nullptr, 0), 2);
+    EXPECT_EQ(codePageToWide(kShiftJis,
+                             "\x93\xFA"
+                             "x",
+                             3, nullptr, 0),
+              2);
 
     // Too small: what fits (never half a character) is written and terminated, and the result is 0.
     std::memset(bytes, '#', sizeof bytes);
@@ -99,9 +101,9 @@ TEST(CodePage, LengthsCapacitiesAndTerminators)
 TEST(CodePage, UnreadableSourcesGiveZero)
 {
     wchar_t wide[8];
-    EXPECT_EQ(codePageToWide(kShiftJis, "a\x93", -1, wide, 8), 0);                // cut double-byte character
-    EXPECT_EQ(codePageToWide({65001, "UTF-8"}, "\xC0\x80", -1, wide, 8), 0);     // overlong UTF-8
-    EXPECT_EQ(codePageToWide(kWindowsLatin1, "\x81", -1, wide, 8), 0);           // unassigned in 1252
+    EXPECT_EQ(codePageToWide(kShiftJis, "a\x93", -1, wide, 8), 0);           // cut double-byte character
+    EXPECT_EQ(codePageToWide({65001, "UTF-8"}, "\xC0\x80", -1, wide, 8), 0); // overlong UTF-8
+    EXPECT_EQ(codePageToWide(kWindowsLatin1, "\x81", -1, wide, 8), 0);       // unassigned in 1252
     const wchar_t notACharacter[] = {L'a', static_cast<wchar_t>(0xD800), 0};
     char bytes[8];
     EXPECT_EQ(wideToCodePage(kShiftJis, notACharacter, -1, bytes, 8), 0);
@@ -123,11 +125,13 @@ TEST(PosixCharSystem, SurvivesReleaseToZeroAndIsShared)
     ASSERT_NE(chars, nullptr);
     EXPECT_EQ(GetPlatform()->getCharSystem().get(), chars);
     const uint32_t before = chars->refCount();
-    for (uint32_t i = 0; i < before; ++i) chars->release();
+    for (uint32_t i = 0; i < before; ++i)
+        chars->release();
     EXPECT_EQ(chars->refCount(), 0u);
     wchar_t wide[4];
     EXPECT_EQ(chars->multiByteToWide("ok", -1, wide, 4), 3); // still alive
-    for (uint32_t i = 0; i < before; ++i) chars->addRef();
+    for (uint32_t i = 0; i < before; ++i)
+        chars->addRef();
 }
 
 namespace {
@@ -139,11 +143,13 @@ bool convertsAsUser(const char* language, const char* lang, const char* expected
     unsetenv("LANGUAGE");
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
-    if (language) setenv("LANGUAGE", language, 1);
+    if (language)
+        setenv("LANGUAGE", language, 1);
     setenv("LANG", lang, 1);
     bool ok = true;
     auto check = [&](bool condition, const char* what) {
-        if (!condition) std::cerr << "failed: " << what << "\n";
+        if (!condition)
+            std::cerr << "failed: " << what << "\n";
         ok = ok && condition;
     };
     check(userLanguage() == expectedTag, "language tag");
@@ -157,7 +163,8 @@ bool convertsAsUser(const char* language, const char* lang, const char* expected
     const std::wstring expectedBack = [&] {
         std::wstring w = text;
         for (wchar_t& c : w)
-            if (c == L'\U0001F600') c = L'?';
+            if (c == L'\U0001F600')
+                c = L'?';
         return w;
     }();
     check(expectedBack == back, "back to wide");
@@ -169,11 +176,11 @@ bool convertsAsUser(const char* language, const char* lang, const char* expected
 TEST(PosixCharSystemDeathTest, JapaneseUserConvertsThroughShiftJis)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(convertsAsUser(nullptr, "ja_JP.UTF-8", "ja-JP", 932, L"\u65E5\u672C\U0001F600",
-                                         "\x93\xFA\x96\x7B?")
-                              ? 0
-                              : 1),
-                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        std::exit(convertsAsUser(nullptr, "ja_JP.UTF-8", "ja-JP", 932, L"\u65E5\u672C\U0001F600", "\x93\xFA\x96\x7B?")
+                      ? 0
+                      : 1),
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PosixCharSystemDeathTest, LanguageListComesFirst)

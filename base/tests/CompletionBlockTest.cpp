@@ -112,7 +112,8 @@ void onArgs(Args& args, void* context)
 TEST(HTTPClient, WrappersHandTheirFunctionToTheTransferAsABlock)
 {
     TCRefPtr<RecordingClient> client(new RecordingClient);
-    TCRefPtr<HTTPRequest> request(new HTTPRequest(GET, TCRefPtr<HTTPUrl>(new HTTPUrl(true, L"h", L"/", nullptr, nullptr))));
+    TCRefPtr<HTTPRequest> request(
+        new HTTPRequest(GET, TCRefPtr<HTTPUrl>(new HTTPUrl(true, L"h", L"/", nullptr, nullptr))));
     Seen seen;
 
     client->sendRequest(request, onBody, &seen);
@@ -135,9 +136,10 @@ TEST(HTTPClient, WrappersHandTheirFunctionToTheTransferAsABlock)
     client->block->invoke(Args(new HTTPClient::DownloadCompletionArgs(response(500), nullptr)));
     EXPECT_EQ(seen.calls, 2);
 
-    for (auto wrap : {+[](RecordingClient& c, TCRefPtr<HTTPRequest> r, Seen* s) { c.sendRequest(r, onArgs, s); },
-                      +[](RecordingClient& c, TCRefPtr<HTTPRequest> r, Seen* s) { c.downloadRequest(r, nullptr, onArgs, s); },
-                      +[](RecordingClient& c, TCRefPtr<HTTPRequest> r, Seen* s) { c.uploadRequest(r, nullptr, onArgs, s); }}) {
+    for (auto wrap :
+         {+[](RecordingClient&c, TCRefPtr<HTTPRequest> r, Seen*s) { c.sendRequest(r, onArgs, s); },
+          +[](RecordingClient&c, TCRefPtr<HTTPRequest> r, Seen*s) { c.downloadRequest(r, nullptr, onArgs, s); },
+          +[](RecordingClient&c, TCRefPtr<HTTPRequest> r, Seen*s) { c.uploadRequest(r, nullptr, onArgs, s); }}) {
         seen = {};
         wrap(*client, request, &seen);
         client->block->invoke(Args(new HTTPClient::CompletionArgs(response(302))));

@@ -1,7 +1,7 @@
-#include "base/PlatformFactory.h"
 #include "base/posix/CoreCalendar.h"
-#include "base/posix/PosixTimeSystem.h"
 #include "ScopedEnvironment.h"
+#include "base/PlatformFactory.h"
+#include "base/posix/PosixTimeSystem.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -50,10 +50,10 @@ TEST(CoreCalendar, CalendarToUnixSeconds)
     };
     const Case cases[] = {
         {1970, 1, 1, 0, 0, 0, 0},
-        {1972, 3, 1, 0, 0, 0, 68256000},            // leap day of 1972 counted
-        {2000, 2, 29, 0, 0, 0, 951782400},          // no leap day before March
-        {2000, 3, 1, 0, 0, 0, 951868800},           // 2000 is a leap year (divisible by 400)
-        {2100, 3, 1, 0, 0, 0, 4107542400u},         // 2100 is not
+        {1972, 3, 1, 0, 0, 0, 68256000},    // leap day of 1972 counted
+        {2000, 2, 29, 0, 0, 0, 951782400},  // no leap day before March
+        {2000, 3, 1, 0, 0, 0, 951868800},   // 2000 is a leap year (divisible by 400)
+        {2100, 3, 1, 0, 0, 0, 4107542400u}, // 2100 is not
         {2024, 12, 31, 23, 59, 59, 1735689599},
     };
     for (const Case& c : cases) {

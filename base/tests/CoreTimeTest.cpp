@@ -7,12 +7,15 @@ using cpplib::unixTimeFromCoreTime;
 
 TEST(CoreTime, ConvertsBothWays)
 {
-    struct Case { int64_t seconds; uint64_t core; };
+    struct Case {
+        int64_t seconds;
+        uint64_t core;
+    };
     const Case cases[] = {
-        {0, 116444736000000000ull},           // 1970-01-01
+        {0, 116444736000000000ull}, // 1970-01-01
         {1, 116444736010000000ull},
-        {1700000000, 133444736000000000ull},  // 2023-11-14 22:13:20
-        {-11644473600, 0ull},                 // 1601-01-01, the core's epoch
+        {1700000000, 133444736000000000ull}, // 2023-11-14 22:13:20
+        {-11644473600, 0ull},                // 1601-01-01, the core's epoch
     };
     for (const Case& c : cases) {
         EXPECT_EQ(coreTimeFromUnixSeconds(c.seconds), c.core) << c.seconds;

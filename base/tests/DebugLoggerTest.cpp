@@ -1,5 +1,5 @@
-#include "base/PlatformFactory.h"
 #include "ScopedEnvironment.h"
+#include "base/PlatformFactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,8 @@ class DebugLoggerTest : public ::testing::Test {
 protected:
     cpplib::TCRefPtr<cpplib::DebugLoggerStream> open(const wchar_t* name, bool append)
     {
-        cpplib::TCRefPtr<cpplib::DebugLoggerStream> stream = GetPlatform()->getDebugLogger()->createStream(name, append);
+        cpplib::TCRefPtr<cpplib::DebugLoggerStream> stream =
+            GetPlatform()->getDebugLogger()->createStream(name, append);
         EXPECT_TRUE(stream);
         return stream;
     }
@@ -56,7 +57,8 @@ TEST_F(DebugLoggerTest, FormatsWideTextAsUtf8)
         auto stream = open(L"format.txt", false);
         stream->printf(L"%d %ls caf\u00e9 %s\n", 42, L"\u00fcber", "narrow");
     }
-    EXPECT_EQ(contentOf(QStringLiteral("format.txt")), QByteArray("42 \xc3\xbc" "ber caf\xc3\xa9 narrow\n"));
+    EXPECT_EQ(contentOf(QStringLiteral("format.txt")), QByteArray("42 \xc3\xbc"
+                                                                  "ber caf\xc3\xa9 narrow\n"));
 }
 
 TEST_F(DebugLoggerTest, AppendAddsAndOtherwiseEmpties)

@@ -27,7 +27,7 @@ TEST(Emoji, TableHoldsTheListInOrder)
 TEST(Emoji, GroupsStartWhereThePickerExpects)
 {
     // First record of each group after the first (the component group 2 is empty).
-    const std::pair<int, int> starts[] = {{151, 1}, {1988, 3}, {2128, 4}, {2257, 5},
+    const std::pair<int, int> starts[] = {{151, 1},  {1988, 3}, {2128, 4}, {2257, 5},
                                           {2472, 6}, {2556, 7}, {2806, 8}, {3026, 9}};
     for (const auto& [first, group] : starts) {
         EXPECT_EQ(getEmojiEntry(first)->group, group) << first;
@@ -52,11 +52,11 @@ TEST(Emoji, SequencesWithTonesAndJoiners)
     EXPECT_EQ(getEmojiEntry(holding)->skinTones[0], 4u);
     EXPECT_EQ(getEmojiEntry(holding)->skinTones[1], 1u);
 
-    EXPECT_EQ(findEmojiIndex(U"\U0001F468\u200D"), -1);            // a prefix of sequences only
+    EXPECT_EQ(findEmojiIndex(U"\U0001F468\u200D"), -1); // a prefix of sequences only
     EXPECT_EQ(findEmojiIndex(U"A"), -1);
-    EXPECT_EQ(findEmojiIndex(U"\U0001FAE8"), -1);                   // Emoji 15.0: not in the table
-    EXPECT_EQ(findEmojiIndex(U"\U0001F3FB"), -1);                   // a component alone
-    EXPECT_EQ(findEmojiIndex(U"\u263A"), -1);                       // unqualified form of U+263A U+FE0F
+    EXPECT_EQ(findEmojiIndex(U"\U0001FAE8"), -1); // Emoji 15.0: not in the table
+    EXPECT_EQ(findEmojiIndex(U"\U0001F3FB"), -1); // a component alone
+    EXPECT_EQ(findEmojiIndex(U"\u263A"), -1);     // unqualified form of U+263A U+FE0F
     EXPECT_GE(findEmojiIndex(U"\u263A\uFE0F"), 0);
 }
 

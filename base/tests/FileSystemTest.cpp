@@ -28,10 +28,7 @@ std::string readAll(const std::string& path)
     return content.str();
 }
 
-void writeAll(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
+void writeAll(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 mode_t modeOf(const std::string& path)
 {
@@ -65,7 +62,10 @@ protected:
         fs = GetPlatform()->getFileSystem();
         ASSERT_TRUE(fs);
     }
-    void TearDown() override { std::system(("chmod -R u+w '" + m_root + "' 2>/dev/null; rm -rf '" + m_root + "'").c_str()); }
+    void TearDown() override
+    {
+        std::system(("chmod -R u+w '" + m_root + "' 2>/dev/null; rm -rf '" + m_root + "'").c_str());
+    }
 
     std::string path(const std::string& name) const { return m_root + "/" + name; }
     std::wstring wpath(const std::string& name) const { return W(path(name)); }
@@ -91,7 +91,7 @@ TEST_F(FileSystemTest, OpenStreamDispositions)
         OpenDisposition disposition;
         bool opens;
         FileErrorKind errorKind; // when it fails
-        const char* afterOpen;  // content right after opening, null when the file is absent
+        const char* afterOpen;   // content right after opening, null when the file is absent
     };
     const Case cases[] = {
         {"existing", OpenAccess::ReadWrite, OpenDisposition::CreateAlways, true, FileErrorKind{}, ""},
@@ -365,7 +365,8 @@ TEST_F(FileSystemTest, LongPathsAreRefusedNotCut)
     mkdir(path("victim").c_str(), 0755);
     writeAll(path("victim/wallet.wlt"), "keep me");
     std::string longPath = path("victim");
-    while (longPath.size() <= static_cast<size_t>(kMaxPathBytes) + 8) longPath += "/.";
+    while (longPath.size() <= static_cast<size_t>(kMaxPathBytes) + 8)
+        longPath += "/.";
     longPath += "/x";
     const std::wstring wide = W(longPath);
 
@@ -495,7 +496,8 @@ TEST_F(FileSystemTest, TextFilesAreUtf16)
 
     // A long text crosses the reader's chunks; a pair split across them still decodes.
     std::wstring longText;
-    for (int i = 0; i < 600; ++i) longText += i % 3 ? L"x" : L"\U0001F600";
+    for (int i = 0; i < 600; ++i)
+        longText += i % 3 ? L"x" : L"\U0001F600";
     fs->writeTextFile(wpath("long").c_str(), longText.c_str(), 800);
     EXPECT_EQ(fs->readTextFile(wpath("long").c_str()), longText);
 
@@ -510,9 +512,11 @@ TEST_F(FileSystemTest, SizesErrorsAndKinds)
     EXPECT_EQ(fs->getFileSize(fs->makeFile(wpath("missing").c_str())), -1);
 
     const std::pair<int, FileErrorKind> matches[] = {
-        {EBUSY, FileErrorKind::Busy},         {ENOENT, FileErrorKind::NotFound},      {EACCES, FileErrorKind::AccessDenied},
-        {ENOMEM, FileErrorKind::OutOfMemory}, {EDQUOT, FileErrorKind::DiskFull},      {ENOSPC, FileErrorKind::DiskFull},
-        {EEXIST, FileErrorKind::Exists},      {ENAMETOOLONG, FileErrorKind::BadName}, {EISDIR, FileErrorKind::BadName}};
+        {EBUSY, FileErrorKind::Busy},          {ENOENT, FileErrorKind::NotFound},
+        {EACCES, FileErrorKind::AccessDenied}, {ENOMEM, FileErrorKind::OutOfMemory},
+        {EDQUOT, FileErrorKind::DiskFull},     {ENOSPC, FileErrorKind::DiskFull},
+        {EEXIST, FileErrorKind::Exists},       {ENAMETOOLONG, FileErrorKind::BadName},
+        {EISDIR, FileErrorKind::BadName}};
     for (const auto& [error, k] : matches) {
         for (int other = 0; other <= 9; ++other)
             EXPECT_EQ(kind(error, FileErrorKind(other)), FileErrorKind(other) == k) << error << " " << other;

@@ -8,7 +8,10 @@ using cpplib::TCRefPtr;
 
 namespace {
 
-TCRefPtr<HTTPUrl> url(const wchar_t* host) { return TCRefPtr<HTTPUrl>(new HTTPUrl(true, host, L"/", nullptr, nullptr)); }
+TCRefPtr<HTTPUrl> url(const wchar_t* host)
+{
+    return TCRefPtr<HTTPUrl>(new HTTPUrl(true, host, L"/", nullptr, nullptr));
+}
 
 TEST(HTTPMessage, HeadersAreMatchedExactlyAndJoinedWhenAdded)
 {
@@ -29,7 +32,8 @@ TEST(HTTPMessage, HeadersIterateInNameOrder)
     message.setHeader(L"Connection", L"close");
     message.setHeader(L"ETag", L"x");
     std::wstring names;
-    for (auto it = message.headersBegin(); it != message.headersEnd(); ++it) names += it->first + L";";
+    for (auto it = message.headersBegin(); it != message.headersEnd(); ++it)
+        names += it->first + L";";
     EXPECT_EQ(names, L"Connection;Content-Length;ETag;");
     EXPECT_EQ(message.getStatusCode(), 404u);
     EXPECT_EQ(message.getStatusText(), L"");
@@ -53,7 +57,8 @@ TEST(HTTPRequest, CarriesHostOfItsUrlAndCopiesItsBody)
 TEST(HTTPRequest, MethodNames)
 {
     const char* expected[] = {"GET", "PUT", "POST", "HEAD", "DELETE", "PATCH", "OPTIONS"};
-    for (uint32_t code = 0; code < 7; ++code) EXPECT_STREQ(httpMethodName(code), expected[code]);
+    for (uint32_t code = 0; code < 7; ++code)
+        EXPECT_STREQ(httpMethodName(code), expected[code]);
     EXPECT_EQ(httpMethodName(7), nullptr);
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using cpprestlib::HTTPUrl;
 using cpplib::TCRefPtr;
+using cpprestlib::HTTPUrl;
 
 namespace {
 
@@ -91,11 +91,11 @@ TEST(HTTPUrl, SchemeIsComparedWithoutRegardToCase)
 TEST(HTTPUrl, ParseRefusesWhatItCannotRead)
 {
     for (const wchar_t* text : {
-             L"https://h/p%zz",     // not an escape
-             L"https://h/p%4g",     // second digit bad
-             L"https://h/%FF",      // decodes to bytes that are not UTF-8
-             L"https://h/?x=%C3",   // truncated UTF-8 sequence
-             L"ftp://h/file",       // neither http nor https
+             L"https://h/p%zz",   // not an escape
+             L"https://h/p%4g",   // second digit bad
+             L"https://h/%FF",    // decodes to bytes that are not UTF-8
+             L"https://h/?x=%C3", // truncated UTF-8 sequence
+             L"ftp://h/file",     // neither http nor https
              L"javascript:alert(1)",
              L"file:///etc/passwd",
              L"httpx://h/",

@@ -20,8 +20,7 @@ class TimedJob : public Job {
 public:
     TimedJob(TCRefPtr<JobContext> context, int delayMilliseconds, uint32_t code)
         : Job(std::move(context)), m_delay(delayMilliseconds), m_code(code)
-    {
-    }
+    {}
     void run() override
     {
         ++runs;

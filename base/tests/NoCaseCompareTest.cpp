@@ -17,8 +17,8 @@ TEST(NoCaseCompare, FoldsAsciiLettersOnly)
         {L"Wallet", L"wALLET", 0},
         {L"", L"", 0},
         {L"[", L"a", -1},           // '[' (0x5B) is below 'a' once 'A'-'Z' fold, though above 'A'
-        {L"\u00C9", L"\u00E9", -1},  // no folding outside A-Z, whatever the locale says
-        {L"\u0130", L"i", 1},        // values above 255 are compared as they are
+        {L"\u00C9", L"\u00E9", -1}, // no folding outside A-Z, whatever the locale says
+        {L"\u0130", L"i", 1},       // values above 255 are compared as they are
         {L"\U0001F600", L"\U0001F601", -1},
         {nullptr, L"", -1},
         {L"", nullptr, 1},
@@ -29,7 +29,8 @@ TEST(NoCaseCompare, FoldsAsciiLettersOnly)
     for (const Case& c : cases) {
         EXPECT_EQ(wcsCompareNoCase(c.a, c.b), c.expected);
     }
-    if (before) std::setlocale(LC_CTYPE, "C");
+    if (before)
+        std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(NoCaseCompare, BoundedCompareStopsAfterN)

@@ -1,5 +1,5 @@
-#include "base/TCRefPtr.h"
 #include "base/posix/PosixConnectionServer.h"
+#include "base/TCRefPtr.h"
 #include "base/testing/EventLoopTesting.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +8,15 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <string>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 using cpplib::TCRefPtr;
 using cpprestlib::Connection;
-using platformlibposix::PosixConnectionServer;
 using kestrintesting::runEventsUntil;
+using platformlibposix::PosixConnectionServer;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "base/TCRefPtr.h"
 #include "base/posix/PosixConnection.h"
+#include "base/TCRefPtr.h"
 #include "base/testing/EventLoopTesting.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <vector>
 
 using cpplib::TCRefPtr;
-using platformlibposix::PosixConnection;
 using kestrintesting::runEventsFor;
 using kestrintesting::runEventsUntil;
+using platformlibposix::PosixConnection;
 
 namespace {
 
@@ -51,7 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        if (peer >= 0) ::close(peer);
+        if (peer >= 0)
+            ::close(peer);
     }
     ssize_t send(const std::string& text) { return ::send(peer, text.data(), text.size(), MSG_NOSIGNAL); }
     // Reads one line piece, starting the read and turning the loop until it arrives.
@@ -126,12 +127,14 @@ TEST_F(PosixConnectionTest, ReadAsyncHandsOutWhatIsWaiting)
 TEST_F(PosixConnectionTest, LargeWriteCompletesOnceWithEveryByte)
 {
     std::string data(8 * 1024 * 1024, 'x');
-    for (size_t i = 0; i < data.size(); i += 4096) data[i] = char('a' + (i / 4096) % 26);
+    for (size_t i = 0; i < data.size(); i += 4096)
+        data[i] = char('a' + (i / 4096) % 26);
     std::string received;
     std::thread reader([&] {
         char buffer[65536];
         ssize_t n;
-        while (received.size() < data.size() && (n = ::read(peer, buffer, sizeof buffer)) > 0) received.append(buffer, n);
+        while (received.size() < data.size() && (n = ::read(peer, buffer, sizeof buffer)) > 0)
+            received.append(buffer, n);
     });
     EXPECT_TRUE(connection->writeAsync(data.data(), data.size(), onWritten, &pieces));
     EXPECT_TRUE(runEventsUntil([&] { return pieces.writes > 0; }));

@@ -217,8 +217,8 @@ TEST_F(PosixHTTPClientTest, CancelDuringTransferCompletesOnce)
     FakeHTTPServer server(stallAfterHead);
     Outcome outcome;
     TCRefPtr<HTTPClient> client = createHTTPClient();
-    TCRefPtr<HTTPTransaction> transaction = client->sendRequest(makeRequest(GET, hostOf(server), L"/big"),
-                                                                onResponse, &outcome);
+    TCRefPtr<HTTPTransaction> transaction =
+        client->sendRequest(makeRequest(GET, hostOf(server), L"/big"), onResponse, &outcome);
     ASSERT_TRUE(transaction->start());
     EXPECT_TRUE(transaction->start()); // already running
     ASSERT_TRUE(runEventsUntil([&] { return !server.requests().empty(); }));
@@ -266,13 +266,13 @@ class StatusJob : public Job {
 public:
     StatusJob(TCRefPtr<JobContext> context, TCRefPtr<HTTPClient> client, TCRefPtr<HTTPRequest> request)
         : Job(std::move(context)), m_client(std::move(client)), m_request(std::move(request))
-    {
-    }
+    {}
     void run() override
     {
-        TCRefPtr<HTTPTransaction> transaction = m_client->send(
-            m_request, new MethodBlock<StatusJob, HTTPClient::Args>(this, &StatusJob::answered));
-        if (!transaction || !transaction->start()) fail(3);
+        TCRefPtr<HTTPTransaction> transaction =
+            m_client->send(m_request, new MethodBlock<StatusJob, HTTPClient::Args>(this, &StatusJob::answered));
+        if (!transaction || !transaction->start())
+            fail(3);
     }
     void answered(HTTPClient::Args args) { finish(args->getResponse()->getStatusCode()); }
 

@@ -101,7 +101,8 @@ protected:
 TEST_F(PosixHTTPFileTransferTest, DownloadWithSuccessReplacesTheDestination)
 {
     std::string content(3 * 1024 * 1024 + 17, '\0');
-    for (size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 1024);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 1024);
     FakeHTTPServer server([&](const FakeHTTPServer::Request&) { return FakeHTTPServer::reply(200, "OK", content); });
     TCRefPtr<cpplib::File> destination = file(destinationPath);
     Delivered delivered = download(server, destination);
@@ -163,7 +164,8 @@ TEST_F(PosixHTTPFileTransferTest, UploadStreamsTheWholeFile)
 {
     const size_t size = 20 * 1024 * 1024;
     std::string content(size, '\0');
-    for (size_t i = 0; i < size; ++i) content[i] = char((i >> 3) ^ (i >> 13));
+    for (size_t i = 0; i < size; ++i)
+        content[i] = char((i >> 3) ^ (i >> 13));
     QString sourcePath = folder.filePath(QStringLiteral("upload.cwlt"));
     writeAll(sourcePath, content);
     FakeHTTPServer server([](const FakeHTTPServer::Request& request) {
@@ -189,8 +191,10 @@ TEST_F(PosixHTTPFileTransferTest, UploadOfAMissingFileCompletesWithTheReason)
     FakeHTTPServer server([](const FakeHTTPServer::Request&) { return FakeHTTPServer::reply(201, "Created", ""); });
     Delivered delivered;
     TCRefPtr<HTTPClient> client = createHTTPClient();
-    client->uploadRequest(request(PUT, server, L"/upload"), file(folder.filePath(QStringLiteral("none"))), onUpload,
-                          &delivered)->start();
+    client
+        ->uploadRequest(request(PUT, server, L"/upload"), file(folder.filePath(QStringLiteral("none"))), onUpload,
+                        &delivered)
+        ->start();
     ASSERT_TRUE(runEventsUntil([&] { return delivered.calls > 0; }));
     EXPECT_EQ(delivered.status, 0u);
     EXPECT_NE(delivered.statusText.find(L"Cannot read"), std::wstring::npos);

@@ -1,6 +1,6 @@
+#include "base/testing/ScriptedHTTPClient.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
-#include "base/testing/ScriptedHTTPClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/PlatformFactory.h"
 #include "base/posix/StandardFolders.h"
 #include "ScopedEnvironment.h"
+#include "base/PlatformFactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,8 @@ TEST_F(StandardFolders, EachKindIsMadeBelowTheDataFolder)
     for (const Case& c : cases) {
         wchar_t buffer[kFolderPathSize];
         ASSERT_TRUE(folders->getFolderPath(c.kind, buffer, nullptr, true)) << static_cast<uint32_t>(c.kind);
-        EXPECT_EQ(std::wstring(buffer), underDataHome(QString::fromLatin1(c.relative))) << static_cast<uint32_t>(c.kind);
+        EXPECT_EQ(std::wstring(buffer), underDataHome(QString::fromLatin1(c.relative)))
+            << static_cast<uint32_t>(c.kind);
         EXPECT_TRUE(isFolder(buffer)) << static_cast<uint32_t>(c.kind);
     }
 }
@@ -118,7 +119,8 @@ TEST(StandardFolderLookup, FallsBackBelowHomeForUnsetOrRelativeVariables)
     ASSERT_TRUE(getLocalApplicationSupportFolder(buffer, kFolderPathSize));
     EXPECT_EQ(std::wstring(buffer), (home.path() + QStringLiteral("/.local/share")).toStdWString());
     ASSERT_TRUE(getDebugLogFolder(buffer, kFolderPathSize));
-    EXPECT_EQ(std::wstring(buffer), (home.path() + QStringLiteral("/.local/state/Velmo Software/Kestrin")).toStdWString());
+    EXPECT_EQ(std::wstring(buffer),
+              (home.path() + QStringLiteral("/.local/state/Velmo Software/Kestrin")).toStdWString());
     EXPECT_FALSE(getUserApplicationSupportFolder(buffer, 5)); // does not fit
     EXPECT_STREQ(buffer, L"");
 }

@@ -1,5 +1,5 @@
-#include "base/CodePageConversion.h"
 #include "base/StringBuffer.h"
+#include "base/CodePageConversion.h"
 #include "base/Utf8String.h"
 #include "base/posix/PosixCharSystem.h"
 
@@ -25,7 +25,8 @@ TEST(StringBuffer, Utf16BecomesWideWithPairsJoined)
     EXPECT_STREQ(buffer.getWide(), L"Card \U0001F600!");
 
     // A text that is not valid UTF-16 loses nothing: the unpaired unit is kept.
-    buffer.setUtf16(u"a\xDC00" u"b");
+    buffer.setUtf16(u"a\xDC00"
+                    u"b");
     const wchar_t expected[] = {L'a', static_cast<wchar_t>(0xDC00), L'b', 0};
     EXPECT_STREQ(buffer.getWide(), expected);
 }

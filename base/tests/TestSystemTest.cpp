@@ -1,5 +1,5 @@
-#include "base/PlatformFactory.h"
 #include "ScopedEnvironment.h"
+#include "base/PlatformFactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +57,9 @@ TEST_F(TestSystemTest, TestWalletPathsAreFreshGuids)
 {
     const QString first = QString::fromStdWString(m_tests->makeTestWalletPath());
     const QString second = QString::fromStdWString(m_tests->makeTestWalletPath());
-    const QRegularExpression shape(QRegularExpression::escape(folder()) +
-                                   QStringLiteral("/\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}\\.wlt"));
+    const QRegularExpression shape(
+        QRegularExpression::escape(folder()) +
+        QStringLiteral("/\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}\\.wlt"));
     EXPECT_TRUE(shape.match(first).hasMatch()) << first.toStdString();
     EXPECT_NE(first, second);
 }

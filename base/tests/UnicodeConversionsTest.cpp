@@ -14,7 +14,10 @@ struct RoundTrip {
 
 const RoundTrip kRoundTrips[] = {
     {"ascii", "Wallet 42", L"Wallet 42", u"Wallet 42"},
-    {"latin1", "Gr\xC3\xBC\xC3\x9F" "e \xC3\xA9t\xC3\xA9", L"Gr\u00FC\u00DFe \u00E9t\u00E9", u"Gr\u00FC\u00DFe \u00E9t\u00E9"},
+    {"latin1",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e \xC3\xA9t\xC3\xA9",
+     L"Gr\u00FC\u00DFe \u00E9t\u00E9", u"Gr\u00FC\u00DFe \u00E9t\u00E9"},
     {"cjk", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", L"\u65E5\u672C\u8A9E", u"\u65E5\u672C\u8A9E"},
     {"emoji", "\xF0\x9F\x98\x80", L"\U0001F600", u"\xD83D\xDE00"},
     // family: man, woman, girl joined by zero-width joiners
@@ -56,7 +59,10 @@ TEST(UnicodeConversions, Utf8DecoderStopsAtTheFirstInvalidByte)
         const wchar_t* convertedBefore;
     };
     const Case cases[] = {
-        {"lone continuation", "A\x80" "B", L"A"},
+        {"lone continuation",
+         "A\x80"
+         "B",
+         L"A"},
         {"cut at the end", "x\xE2\x82", L"x"},
         {"lead inside a sequence", "x\xE2\x41", L"x"},
         {"C0 lead", "x\xC0\x80", L"x"},
@@ -135,9 +141,10 @@ TEST(UnicodeConversions, Utf8EncoderRefusesValuesThatAreNoCharacter)
 TEST(UnicodeConversions, Utf16DecoderRejectsUnpairedSurrogates)
 {
     const std::u16string cases[] = {
-        u"a\xDC00",        // low without high
-        u"a\xD800" u"b",   // high followed by another unit
-        u"a\xD800",        // high at the end
+        u"a\xDC00", // low without high
+        u"a\xD800"
+        u"b",       // high followed by another unit
+        u"a\xD800", // high at the end
     };
     for (const std::u16string& text : cases) {
         wchar_t out[8];

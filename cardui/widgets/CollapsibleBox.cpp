@@ -11,10 +11,12 @@ constexpr int kCollapsedCodeHeight = 38;
 QList<QWidget*> siblingsBelow(const QWidget& view)
 {
     QList<QWidget*> below;
-    if (!view.parentWidget()) return below;
+    if (!view.parentWidget())
+        return below;
     for (QObject* child : view.parentWidget()->children()) {
         auto* sibling = qobject_cast<QWidget*>(child);
-        if (sibling && sibling != &view && !sibling->isWindow() && sibling->y() > view.y()) below << sibling;
+        if (sibling && sibling != &view && !sibling->isWindow() && sibling->y() > view.y())
+            below << sibling;
     }
     return below;
 }
@@ -28,9 +30,11 @@ CollapsibleBox::CollapsibleBox(QWidget* parent) : QFrame(parent)
 
 void CollapsibleBox::setExpanded(bool expanded, bool animate)
 {
-    if (expanded == m_expanded) return;
+    if (expanded == m_expanded)
+        return;
     const QSize newSize = expanded ? m_otherFrameSize : QSize(0, 0);
-    if (!expanded) m_otherFrameSize = size();
+    if (!expanded)
+        m_otherFrameSize = size();
     const int heightChange = newSize.height() - height();
     if (animate) {
         const QRect target = frameForNewSizePinnedToTopLeft(newSize);
@@ -66,7 +70,8 @@ void CollapsibleBox::setFrameSizeWithPinningToTopLeft(const QSize& size)
 void CollapsibleBox::resizeWindowBy(int heightChange)
 {
     QWidget* top = window();
-    if (top == this || heightChange == 0) return;
+    if (top == this || heightChange == 0)
+        return;
     top->resize(top->width(), top->height() + heightChange);
 }
 

@@ -8,7 +8,8 @@ QModelIndex nodeAtIndexPath(const QAbstractItemModel& model, const QList<int>& p
 {
     QModelIndex index;
     for (int row : path) {
-        if (row < 0 || row >= model.rowCount(index)) return QModelIndex();
+        if (row < 0 || row >= model.rowCount(index))
+            return QModelIndex();
         index = model.index(row, 0, index);
     }
     return index;

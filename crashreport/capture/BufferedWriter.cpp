@@ -14,8 +14,10 @@ bool writeAll(int fd, const char* data, int length)
 {
     while (length > 0) {
         const ssize_t written = write(fd, data, size_t(length));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
         data += written;
         length -= int(written);
     }
@@ -43,10 +45,12 @@ bool bufferedWriterWrite(BufferedWriter* writer, const char* data, int length)
     const int first = writer->capacity - writer->fill;
     memcpy(writer->buffer + writer->fill, data, size_t(first));
     writer->fill = writer->capacity;
-    if (!bufferedWriterFlush(writer)) return false;
+    if (!bufferedWriterFlush(writer))
+        return false;
     data += first;
     length -= first;
-    if (length >= writer->capacity) return writeAll(writer->fd, data, length);
+    if (length >= writer->capacity)
+        return writeAll(writer->fd, data, length);
     memcpy(writer->buffer, data, size_t(length));
     writer->fill = length;
     return true;
@@ -62,7 +66,7 @@ bool bufferedWriterFlush(BufferedWriter* writer)
 int bufferedWriterJsonCallback(const char* data, int length, void* userData)
 {
     return bufferedWriterWrite(static_cast<BufferedWriter*>(userData), data, length) ? JsonErrorNone
-                                                                                    : JsonErrorCannotAddData;
+                                                                                     : JsonErrorCannotAddData;
 }
 
 } // namespace talon

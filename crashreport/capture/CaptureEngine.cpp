@@ -61,7 +61,8 @@ bool beginHandlingCrash(ThreadId offendingThread)
         return true;
     }
     const timespec step{0, 100'000'000};
-    while (gHandled.load() == 0) nanosleep(&step, nullptr);
+    while (gHandled.load() == 0)
+        nanosleep(&step, nullptr);
     return false;
 }
 
@@ -69,7 +70,8 @@ void markCrashHandled() { gHandled.exchange(1); }
 
 void suspendThreadsForCrash(GuardContext* guard)
 {
-    if (gThreadsSuspended.exchange(true)) return;
+    if (gThreadsSuspended.exchange(true))
+        return;
     const int count = listThreads(guard->allThreads, kMaximumThreads);
     guard->allThreadsCount = count < 0 ? 0 : count;
     guard->threadsToResumeCount = 0;
@@ -85,7 +87,8 @@ void suspendThreadsForCrash(GuardContext* guard)
 
 void resumeThreadsForCrash(GuardContext* guard)
 {
-    if (!gThreadsSuspended.load()) return;
+    if (!gThreadsSuspended.load())
+        return;
     resumeThreads();
     guard->threadsToResumeCount = 0;
     gThreadsSuspended.store(false);
@@ -102,21 +105,27 @@ const char* crashStatePath() { return gCrashStatePath; }
 
 int writeCrashStateFile()
 {
-    if (!gCrashStatePath) return -ENOENT;
+    if (!gCrashStatePath)
+        return -ENOENT;
     unlink(gCrashStatePath);
     const int fd = open(gCrashStatePath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return -errno;
+    if (fd < 0)
+        return -errno;
     char buffer[kCrashStateBufferSize];
     BufferedWriter file;
     bufferedWriterOpen(&file, fd, buffer, sizeof buffer);
     JsonEncodeContext encoder;
     jsonBeginEncode(&encoder, false, bufferedWriterJsonCallback, &file);
     int error = jsonBeginObject(&encoder, nullptr);
-    if (!error) error = jsonAddIntegerElement(&encoder, "version", 1);
-    if (!error) error = jsonAddBooleanElement(&encoder, "crashedLastLaunch", talonGetAppState()->crashedThisLaunch);
+    if (!error)
+        error = jsonAddIntegerElement(&encoder, "version", 1);
+    if (!error)
+        error = jsonAddBooleanElement(&encoder, "crashedLastLaunch", talonGetAppState()->crashedThisLaunch);
     const int ended = jsonEndEncode(&encoder);
-    if (!error) error = ended;
-    if (!bufferedWriterFlush(&file) && !error) error = JsonErrorCannotAddData;
+    if (!error)
+        error = ended;
+    if (!bufferedWriterFlush(&file) && !error)
+        error = JsonErrorCannotAddData;
     close(fd);
     return error;
 }
@@ -138,10 +147,12 @@ uint32_t installGuards(uint32_t mask)
     GuardContext& guard = talonGetContext()->guard;
     talonClearGuardContext(&guard);
     guard.onCrash = onCrash;
-    if (isDebuggerAttached()) return 0;
+    if (isDebuggerAttached())
+        return 0;
     uint32_t installed = 0;
     for (const GuardEntry& entry : kGuards) {
-        if ((mask & entry.type) && entry.install(&guard)) installed |= entry.type;
+        if ((mask & entry.type) && entry.install(&guard))
+            installed |= entry.type;
     }
     return installed;
 }
@@ -149,7 +160,8 @@ uint32_t installGuards(uint32_t mask)
 void uninstallGuards(uint32_t mask)
 {
     for (const GuardEntry& entry : kGuards) {
-        if (mask & entry.type) entry.uninstall();
+        if (mask & entry.type)
+            entry.uninstall();
     }
 }
 

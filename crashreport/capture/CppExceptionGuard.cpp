@@ -87,7 +87,8 @@ __attribute__((noinline)) void recordThrowStack()
         const auto* record = reinterpret_cast<const uintptr_t*>(frame);
         const uintptr_t previous = record[0];
         const uintptr_t returnAddress = record[1];
-        if (returnAddress == 0 || previous <= frame || previous % sizeof(uintptr_t) != 0 || previous + 16 > bounds.high) break;
+        if (returnAddress == 0 || previous <= frame || previous % sizeof(uintptr_t) != 0 || previous + 16 > bounds.high)
+            break;
         gRecordedStack[count++] = returnAddress;
         frame = previous;
     }
@@ -100,7 +101,8 @@ void setDescription(const char* text)
     size_t length = strlen(text);
     if (length >= kDescriptionSize) {
         length = kDescriptionSize - 1;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
     }
     memcpy(gDescription, text, length);
     gDescription[length] = '\0';
@@ -130,19 +132,32 @@ bool describeCurrentException()
         setDescription(exception.what());
     } catch (const std::exception* exception) {
         setDescription(exception ? exception->what() : "");
-    } catch (char value) { describeSigned(value);
-    } catch (short value) { describeSigned(value);
-    } catch (int value) { describeSigned(value);
-    } catch (long value) { describeSigned(value);
-    } catch (long long value) { describeSigned(value);
-    } catch (unsigned char value) { describeUnsigned(value);
-    } catch (unsigned short value) { describeUnsigned(value);
-    } catch (unsigned int value) { describeUnsigned(value);
-    } catch (unsigned long value) { describeUnsigned(value);
-    } catch (unsigned long long value) { describeUnsigned(value);
-    } catch (float value) { describeReal(value);
-    } catch (double value) { describeReal(value);
-    } catch (long double value) { describeReal(double(value));
+    } catch (char value) {
+        describeSigned(value);
+    } catch (short value) {
+        describeSigned(value);
+    } catch (int value) {
+        describeSigned(value);
+    } catch (long value) {
+        describeSigned(value);
+    } catch (long long value) {
+        describeSigned(value);
+    } catch (unsigned char value) {
+        describeUnsigned(value);
+    } catch (unsigned short value) {
+        describeUnsigned(value);
+    } catch (unsigned int value) {
+        describeUnsigned(value);
+    } catch (unsigned long value) {
+        describeUnsigned(value);
+    } catch (unsigned long long value) {
+        describeUnsigned(value);
+    } catch (float value) {
+        describeReal(value);
+    } catch (double value) {
+        describeReal(value);
+    } catch (long double value) {
+        describeReal(double(value));
     } catch (const char* value) {
         setDescription(value ? value : "");
     } catch (...) {
@@ -159,11 +174,13 @@ void onTerminate()
         // Rethrowing must not replace the thrower's recorded stack.
         gCapture = false;
         name = type->name();
-        if (describeCurrentException()) description = gDescription;
+        if (describeCurrentException())
+            description = gDescription;
     } else {
         name = "std::terminate";
         description = "throw may have been called without an exception";
-        if (gRecordedCount == 0) recordStack();
+        if (gRecordedCount == 0)
+            recordStack();
     }
     gCapture = gInstalled.load();
 
@@ -177,12 +194,14 @@ void onTerminate()
         guard->stackTraceLength = gRecordedCount > 1 ? gRecordedCount - 1 : 0;
         guard->cppException.name = name;
         guard->crashReason = description;
-        if (guard->onCrash) guard->onCrash(talonGetContext());
+        if (guard->onCrash)
+            guard->onCrash(talonGetContext());
         uninstallGuards(CrashTypeAll);
         resumeThreadsForCrash(guard);
         markCrashHandled();
     }
-    if (gPreviousTerminate) gPreviousTerminate();
+    if (gPreviousTerminate)
+        gPreviousTerminate();
 }
 
 using CxaThrow = void (*)(void*, std::type_info*, void (*)(void*));
@@ -191,7 +210,8 @@ using CxaThrow = void (*)(void*, std::type_info*, void (*)(void*));
 
 bool installCppExceptionGuard(GuardContext* guard)
 {
-    if (gInstalled.exchange(true)) return true;
+    if (gInstalled.exchange(true))
+        return true;
     gGuard = guard;
     gPreviousTerminate = std::set_terminate(onTerminate);
     gCapture = true;
@@ -200,7 +220,8 @@ bool installCppExceptionGuard(GuardContext* guard)
 
 void uninstallCppExceptionGuard()
 {
-    if (!gInstalled.load()) return;
+    if (!gInstalled.load())
+        return;
     gCapture = false;
     std::set_terminate(gPreviousTerminate);
     gInstalled = false;
@@ -217,7 +238,8 @@ int recordedThrowStack(const uintptr_t** addresses)
 // Every C++ throw of the process comes here first.
 extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*destructor)(void*))
 {
-    if (talon::gCapture.load(std::memory_order_relaxed)) talon::recordThrowStack();
+    if (talon::gCapture.load(std::memory_order_relaxed))
+        talon::recordThrowStack();
     static const auto next = reinterpret_cast<talon::CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
     next(thrown, type, destructor);
     __builtin_unreachable();

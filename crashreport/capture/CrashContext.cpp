@@ -28,7 +28,8 @@ void talonSetThreadTracingEnabled(bool enabled) { gContext.guard.threadTracingEn
 
 void talonInitDefaultTypes()
 {
-    if (!gDefaultTypesSet.exchange(true)) gContext.handledCrashTypes = CrashTypeAll;
+    if (!gDefaultTypesSet.exchange(true))
+        gContext.handledCrashTypes = CrashTypeAll;
 }
 
 void talonSetContextText(char** field, const char* value)
@@ -55,7 +56,8 @@ void talonClearGuardContext(GuardContext* guard)
 void talonUpdateForegroundState(bool inForeground)
 {
     CrashState& state = gContext.state;
-    if (state.applicationIsInForeground == inForeground) return;
+    if (state.applicationIsInForeground == inForeground)
+        return;
     const uint64_t time = now();
     const double elapsed = secondsBetweenTicks(state.lastTransitionTime, time);
     if (inForeground) {

@@ -29,8 +29,8 @@ struct CrashState {
     double backgroundDurationSinceLaunch; // seconds in the background
     bool crashedLastLaunch;
     bool crashedThisLaunch;
-    uint64_t appLaunchTime;               // monotonic ticks at install
-    uint64_t lastTransitionTime;          // monotonic ticks of the last foreground change
+    uint64_t appLaunchTime;      // monotonic ticks at install
+    uint64_t lastTransitionTime; // monotonic ticks of the last foreground change
     bool applicationIsInForeground;
 };
 

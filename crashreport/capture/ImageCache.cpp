@@ -32,7 +32,8 @@ void append(LoadedImage* image)
     std::atomic<LoadedImage*>* link = &gHead;
     for (;;) {
         LoadedImage* expected = nullptr;
-        if (link->compare_exchange_strong(expected, image, std::memory_order_acq_rel)) return;
+        if (link->compare_exchange_strong(expected, image, std::memory_order_acq_rel))
+            return;
         link = &expected->next;
     }
 }
@@ -41,7 +42,8 @@ LoadedImage* listedImage(uintptr_t header)
 {
     for (LoadedImage* image = gHead.load(std::memory_order_acquire); image;
          image = image->next.load(std::memory_order_acquire)) {
-        if (image->header == header && !image->unloaded.load(std::memory_order_acquire)) return image;
+        if (image->header == header && !image->unloaded.load(std::memory_order_acquire))
+            return image;
     }
     return nullptr;
 }
@@ -50,7 +52,8 @@ const char* ownExecutablePath()
 {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return nullptr;
+    if (length <= 0)
+        return nullptr;
     path[length] = '\0';
     return strdup(path);
 }
@@ -81,7 +84,8 @@ int refreshObject(dl_phdr_info* info, size_t, void* data)
         return 0;
     }
     append(image);
-    if (isProgram) gMainImage.store(image, std::memory_order_release);
+    if (isProgram)
+        gMainImage.store(image, std::memory_order_release);
     pass->present.push_back(image);
     return 0;
 }
@@ -96,8 +100,10 @@ void imageCacheRefresh()
     for (LoadedImage* image = gHead.load(std::memory_order_acquire); image;
          image = image->next.load(std::memory_order_acquire)) {
         bool present = false;
-        for (const LoadedImage* seen : pass.present) present = present || seen == image;
-        if (!present) image->unloaded.store(true, std::memory_order_release);
+        for (const LoadedImage* seen : pass.present)
+            present = present || seen == image;
+        if (!present)
+            image->unloaded.store(true, std::memory_order_release);
     }
     if (!gSelfImage.load(std::memory_order_acquire)) {
         gSelfImage.store(imageContainingAddress(uintptr_t(&imageCacheRefresh)), std::memory_order_release);
@@ -107,20 +113,24 @@ void imageCacheRefresh()
 void imageCacheAddLoadedAtCrash()
 {
     link_map* entry = nullptr;
-    if (!safeRead(&_r_debug.r_map, &entry, sizeof entry)) return;
+    if (!safeRead(&_r_debug.r_map, &entry, sizeof entry))
+        return;
     for (int walked = 0; entry && walked < kMaximumLoaderEntries; ++walked) {
         link_map object;
-        if (!safeRead(entry, &object, sizeof object)) return;
+        if (!safeRead(entry, &object, sizeof object))
+            return;
         entry = object.l_next;
         // A library's first segment maps its ELF header at the bias; objects linked elsewhere are
         // left out (the program itself is listed at run time).
         ElfW(Ehdr) elf;
-        if (object.l_addr == 0 || !object.l_name || !safeRead(reinterpret_cast<const void*>(object.l_addr), &elf, sizeof elf) ||
+        if (object.l_addr == 0 || !object.l_name ||
+            !safeRead(reinterpret_cast<const void*>(object.l_addr), &elf, sizeof elf) ||
             memcmp(elf.e_ident, ELFMAG, SELFMAG) != 0 || listedImage(object.l_addr)) {
             continue;
         }
         const int slot = gCrashPoolUsed.fetch_add(1, std::memory_order_acq_rel);
-        if (slot >= kCrashPoolSize) return;
+        if (slot >= kCrashPoolSize)
+            return;
         LoadedImage* image = &gCrashPool[slot];
         // A slot that does not describe the object is never linked, so it stays unused.
         if (!describeImage(object.l_addr, object.l_addr + elf.e_phoff, elf.e_phnum, image) ||
@@ -141,7 +151,8 @@ const LoadedImage* imageCacheSelfImage() { return gSelfImage.load(std::memory_or
 const LoadedImage* imageContainingAddress(uintptr_t address)
 {
     for (const LoadedImage* image = imageCacheHead(); image; image = image->next.load(std::memory_order_acquire)) {
-        if (!image->unloaded.load(std::memory_order_acquire) && imageContains(*image, address)) return image;
+        if (!image->unloaded.load(std::memory_order_acquire) && imageContains(*image, address))
+            return image;
     }
     return nullptr;
 }
@@ -149,8 +160,10 @@ const LoadedImage* imageContainingAddress(uintptr_t address)
 const LoadedImage* imageNamed(const char* name, bool exact)
 {
     for (const LoadedImage* image = imageCacheHead(); image; image = image->next.load(std::memory_order_acquire)) {
-        if (image->unloaded.load(std::memory_order_acquire) || !image->path) continue;
-        if (exact ? strcmp(image->path, name) == 0 : strstr(image->path, name) != nullptr) return image;
+        if (image->unloaded.load(std::memory_order_acquire) || !image->path)
+            continue;
+        if (exact ? strcmp(image->path, name) == 0 : strstr(image->path, name) != nullptr)
+            return image;
     }
     return nullptr;
 }

@@ -11,7 +11,10 @@ constexpr int kStringChunk = 512;
 constexpr int kFlushThreshold = 507;
 const char kHexDigits[] = "0123456789ABCDEF";
 
-int addRaw(JsonEncodeContext* context, const char* data, int length) { return context->write(data, length, context->userData); }
+int addRaw(JsonEncodeContext* context, const char* data, int length)
+{
+    return context->write(data, length, context->userData);
+}
 
 int addText(JsonEncodeContext* context, const char* text) { return addRaw(context, text, int(strlen(text))); }
 
@@ -22,7 +25,8 @@ public:
     int put(const char* bytes, int length)
     {
         if (m_fill + length > int(sizeof m_buffer)) {
-            if (const int error = flush()) return error;
+            if (const int error = flush())
+                return error;
         }
         memcpy(m_buffer + m_fill, bytes, size_t(length));
         m_fill += length;
@@ -48,7 +52,8 @@ int validSequenceLength(const unsigned char* bytes, int available)
     int length;
     unsigned minimum;
     unsigned codePoint;
-    if (lead < 0x80) return 1;
+    if (lead < 0x80)
+        return 1;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         minimum = 0x80;
@@ -64,12 +69,15 @@ int validSequenceLength(const unsigned char* bytes, int available)
     } else {
         return 0;
     }
-    if (available < length) return 0;
+    if (available < length)
+        return 0;
     for (int i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80) return 0;
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
         codePoint = (codePoint << 6) | (bytes[i] & 0x3F);
     }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
     return length;
 }
 
@@ -104,7 +112,8 @@ int addEscapedChunk(JsonEncodeContext* context, const char* value, int length)
                 }
             }
         }
-        if (error) return error;
+        if (error)
+            return error;
         ++i;
     }
     return out.flush();
@@ -118,7 +127,8 @@ int addEscaped(JsonEncodeContext* context, const char* value, int length)
         for (int back = 0; back < 3 && done + piece < length && (uint8_t(value[done + piece]) & 0xC0) == 0x80; ++back) {
             --piece;
         }
-        if (const int error = addEscapedChunk(context, value + done, piece)) return error;
+        if (const int error = addEscapedChunk(context, value + done, piece))
+            return error;
         done += piece;
     }
     return 0;
@@ -126,8 +136,10 @@ int addEscaped(JsonEncodeContext* context, const char* value, int length)
 
 int addQuotedEscapedString(JsonEncodeContext* context, const char* value, int length)
 {
-    if (const int error = addRaw(context, "\"", 1)) return error;
-    if (const int error = addEscaped(context, value, length)) return error;
+    if (const int error = addRaw(context, "\"", 1))
+        return error;
+    if (const int error = addEscaped(context, value, length))
+        return error;
     return addRaw(context, "\"", 1);
 }
 
@@ -135,20 +147,24 @@ int addQuotedEscapedString(JsonEncodeContext* context, const char* value, int le
 int beginElement(JsonEncodeContext* context, const char* name)
 {
     const bool inObject = context->containerLevel > 0 && context->isObject[context->containerLevel];
-    if (inObject && !name) return JsonErrorInvalidData;
+    if (inObject && !name)
+        return JsonErrorInvalidData;
     if (context->containerFirstEntry) {
         context->containerFirstEntry = false;
     } else if (const int error = addRaw(context, ",", 1)) {
         return error;
     }
     if (context->prettyPrint && context->containerLevel > 0) {
-        if (const int error = addRaw(context, "\n", 1)) return error;
+        if (const int error = addRaw(context, "\n", 1))
+            return error;
         for (int i = 0; i < context->containerLevel; ++i) {
-            if (const int error = addRaw(context, "    ", 4)) return error;
+            if (const int error = addRaw(context, "    ", 4))
+                return error;
         }
     }
     if (inObject) {
-        if (const int error = addQuotedEscapedString(context, name, int(strlen(name)))) return error;
+        if (const int error = addQuotedEscapedString(context, name, int(strlen(name))))
+            return error;
         return context->prettyPrint ? addRaw(context, ": ", 2) : addRaw(context, ":", 1);
     }
     return 0;
@@ -156,8 +172,10 @@ int beginElement(JsonEncodeContext* context, const char* name)
 
 int beginContainer(JsonEncodeContext* context, const char* name, bool isObject)
 {
-    if (context->containerLevel >= kJsonMaximumDepth) return JsonErrorCannotAddData;
-    if (const int error = beginElement(context, name)) return error;
+    if (context->containerLevel >= kJsonMaximumDepth)
+        return JsonErrorCannotAddData;
+    if (const int error = beginElement(context, name))
+        return error;
     context->containerLevel++;
     context->isObject[context->containerLevel] = isObject;
     context->containerFirstEntry = true;
@@ -172,7 +190,8 @@ char* writeUnsigned(char* out, uint64_t value)
         digits[count++] = char('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (count > 0) *out++ = digits[--count];
+    while (count > 0)
+        *out++ = digits[--count];
     return out;
 }
 
@@ -204,7 +223,8 @@ int jsonEndEncode(JsonEncodeContext* context)
 {
     int result = 0;
     while (context->containerLevel > 0) {
-        if (const int error = jsonEndContainer(context)) result = error;
+        if (const int error = jsonEndContainer(context))
+            result = error;
     }
     return result;
 }
@@ -215,15 +235,18 @@ int jsonBeginArray(JsonEncodeContext* context, const char* name) { return beginC
 
 int jsonEndContainer(JsonEncodeContext* context)
 {
-    if (context->containerLevel <= 0) return 0;
+    if (context->containerLevel <= 0)
+        return 0;
     const bool isObject = context->isObject[context->containerLevel];
     const bool wasEmpty = context->containerFirstEntry;
     context->containerLevel--;
     context->containerFirstEntry = false;
     if (context->prettyPrint && !wasEmpty) {
-        if (const int error = addRaw(context, "\n", 1)) return error;
+        if (const int error = addRaw(context, "\n", 1))
+            return error;
         for (int i = 0; i < context->containerLevel; ++i) {
-            if (const int error = addRaw(context, "    ", 4)) return error;
+            if (const int error = addRaw(context, "    ", 4))
+                return error;
         }
     }
     return addRaw(context, isObject ? "}" : "]", 1);
@@ -231,64 +254,78 @@ int jsonEndContainer(JsonEncodeContext* context)
 
 int jsonAddBooleanElement(JsonEncodeContext* context, const char* name, bool value)
 {
-    if (const int error = beginElement(context, name)) return error;
+    if (const int error = beginElement(context, name))
+        return error;
     return addText(context, value ? "true" : "false");
 }
 
 int jsonAddFloatingPointElement(JsonEncodeContext* context, const char* name, double value)
 {
-    if (const int error = beginElement(context, name)) return error;
-    if (!std::isfinite(value)) return addText(context, "null");
+    if (const int error = beginElement(context, name))
+        return error;
+    if (!std::isfinite(value))
+        return addText(context, "null");
     char text[40];
     return addRaw(context, text, formatFloatingPoint(value, 7, text, sizeof text));
 }
 
 int jsonAddIntegerElement(JsonEncodeContext* context, const char* name, int64_t value)
 {
-    if (const int error = beginElement(context, name)) return error;
+    if (const int error = beginElement(context, name))
+        return error;
     char text[24];
     char* out = text;
-    if (value < 0) *out++ = '-';
+    if (value < 0)
+        *out++ = '-';
     out = writeUnsigned(out, value < 0 ? 0 - uint64_t(value) : uint64_t(value));
     return addRaw(context, text, int(out - text));
 }
 
 int jsonAddUIntegerElement(JsonEncodeContext* context, const char* name, uint64_t value)
 {
-    if (const int error = beginElement(context, name)) return error;
+    if (const int error = beginElement(context, name))
+        return error;
     char text[24];
     return addRaw(context, text, int(writeUnsigned(text, value) - text));
 }
 
 int jsonAddNullElement(JsonEncodeContext* context, const char* name)
 {
-    if (const int error = beginElement(context, name)) return error;
+    if (const int error = beginElement(context, name))
+        return error;
     return addText(context, "null");
 }
 
 int jsonAddStringElement(JsonEncodeContext* context, const char* name, const char* value, int length)
 {
-    if (!value) return jsonAddNullElement(context, name);
-    if (const int error = beginElement(context, name)) return error;
+    if (!value)
+        return jsonAddNullElement(context, name);
+    if (const int error = beginElement(context, name))
+        return error;
     return addQuotedEscapedString(context, value, length < 0 ? int(strlen(value)) : length);
 }
 
 int jsonAddDataElement(JsonEncodeContext* context, const char* name, const char* value, int length)
 {
-    if (const int error = jsonBeginDataElement(context, name)) return error;
-    if (const int error = jsonAppendDataElement(context, value, length)) return error;
+    if (const int error = jsonBeginDataElement(context, name))
+        return error;
+    if (const int error = jsonAppendDataElement(context, value, length))
+        return error;
     return jsonEndDataElement(context);
 }
 
 int jsonAddUUIDElement(JsonEncodeContext* context, const char* name, const unsigned char* uuid)
 {
-    if (!uuid) return jsonAddNullElement(context, name);
-    if (const int error = beginElement(context, name)) return error;
+    if (!uuid)
+        return jsonAddNullElement(context, name);
+    if (const int error = beginElement(context, name))
+        return error;
     char text[38];
     char* out = text;
     *out++ = '"';
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = '-';
         *out++ = kHexDigits[uuid[i] >> 4];
         *out++ = kHexDigits[uuid[i] & 0xF];
     }
@@ -298,24 +335,44 @@ int jsonAddUUIDElement(JsonEncodeContext* context, const char* name, const unsig
 
 int jsonAddJSONElement(JsonEncodeContext* context, const char* name, const char* json, int length)
 {
-    if (!json) return jsonAddNullElement(context, name);
-    if (length < 0) length = int(strlen(json));
+    if (!json)
+        return jsonAddNullElement(context, name);
+    if (length < 0)
+        length = int(strlen(json));
     int first = 0;
-    while (first < length && isBlank(json[first])) ++first;
-    if (first == length) return JsonErrorInvalidData;
+    while (first < length && isBlank(json[first]))
+        ++first;
+    if (first == length)
+        return JsonErrorInvalidData;
     switch (json[first]) {
-    case '"': case '-': case '[': case '{': case 'f': case 'n': case 't':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-        break;
+    case '"':
+    case '-':
+    case '[':
+    case '{':
+    case 'f':
+    case 'n':
+    case 't':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': break;
     default: return JsonErrorInvalidData;
     }
-    if (const int error = beginElement(context, name)) return error;
+    if (const int error = beginElement(context, name))
+        return error;
     return addRaw(context, json, length);
 }
 
 int jsonBeginStringElement(JsonEncodeContext* context, const char* name)
 {
-    if (const int error = beginElement(context, name)) return error;
+    if (const int error = beginElement(context, name))
+        return error;
     return addRaw(context, "\"", 1);
 }
 
@@ -334,7 +391,8 @@ int jsonAppendDataElement(JsonEncodeContext* context, const char* value, int len
     for (int i = 0; i < length; ++i) {
         const auto byte = uint8_t(value[i]);
         const char pair[2] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-        if (const int error = out.put(pair, 2)) return error;
+        if (const int error = out.put(pair, 2))
+            return error;
     }
     return out.flush();
 }
@@ -356,8 +414,10 @@ int formatFloatingPoint(double value, int significantDigits, char* buffer, int s
             *out++ = '-';
             value = -value;
         }
-        if (significantDigits < 1) significantDigits = 1;
-        if (significantDigits > 16) significantDigits = 16;
+        if (significantDigits < 1)
+            significantDigits = 1;
+        if (significantDigits > 16)
+            significantDigits = 16;
         int exponent = int(std::floor(std::log10(value)));
         double mantissa = value / std::pow(10.0, exponent);
         if (mantissa > 9.999999999999998) {
@@ -370,7 +430,8 @@ int formatFloatingPoint(double value, int significantDigits, char* buffer, int s
         // The digits, rounded half up; a carry into an extra digit moves the exponent.
         uint64_t digits = uint64_t(mantissa * std::pow(10.0, significantDigits - 1) + 0.5);
         uint64_t limit = 1;
-        for (int i = 0; i < significantDigits; ++i) limit *= 10;
+        for (int i = 0; i < significantDigits; ++i)
+            limit *= 10;
         if (digits >= limit) {
             digits /= 10;
             ++exponent;
@@ -384,9 +445,12 @@ int formatFloatingPoint(double value, int significantDigits, char* buffer, int s
         *out++ = reversed[--count];
         char* point = out;
         *out++ = '.';
-        while (count > 0) *out++ = reversed[--count];
-        while (out > point + 1 && out[-1] == '0') --out;
-        if (out == point + 1) out = point;
+        while (count > 0)
+            *out++ = reversed[--count];
+        while (out > point + 1 && out[-1] == '0')
+            --out;
+        if (out == point + 1)
+            out = point;
         if (exponent != 0) {
             *out++ = 'e';
             *out++ = exponent < 0 ? '-' : '+';
@@ -394,7 +458,8 @@ int formatFloatingPoint(double value, int significantDigits, char* buffer, int s
         }
     }
     const int length = int(out - text);
-    if (length >= size) return 0;
+    if (length >= size)
+        return 0;
     memcpy(buffer, text, size_t(length));
     buffer[length] = '\0';
     return length;

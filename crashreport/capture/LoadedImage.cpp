@@ -36,7 +36,8 @@ void readBuildId(uintptr_t notes, uint64_t size, uint64_t alignment, LoadedImage
     auto padded = [align](uint64_t n) { return (n + align - 1) & ~(align - 1); };
     for (uint64_t offset = 0; offset + sizeof(ElfW(Nhdr)) <= size;) {
         ElfW(Nhdr) note;
-        if (!readAt(notes + offset, &note)) return;
+        if (!readAt(notes + offset, &note))
+            return;
         const uint64_t nameAt = offset + sizeof note;
         const uint64_t descAt = nameAt + padded(note.n_namesz);
         char name[4] = {};
@@ -57,7 +58,8 @@ DynamicTables readDynamicTables(uintptr_t dynamic, uintptr_t bias)
     DynamicTables tables;
     for (int i = 0; i < kMaximumDynamicEntries; ++i) {
         ElfW(Dyn) entry;
-        if (!readAt(dynamic + i * sizeof entry, &entry) || entry.d_tag == DT_NULL) break;
+        if (!readAt(dynamic + i * sizeof entry, &entry) || entry.d_tag == DT_NULL)
+            break;
         switch (entry.d_tag) {
         case DT_SYMTAB: tables.symbols = dynamicAddress(entry.d_un.d_ptr, bias); break;
         case DT_STRTAB: tables.strings = dynamicAddress(entry.d_un.d_ptr, bias); break;
@@ -78,22 +80,29 @@ uint32_t symbolCount(const DynamicTables& tables)
         uint32_t header[2];
         return readAt(tables.hash, &header) ? header[1] : 0;
     }
-    if (!tables.gnuHash) return 0;
+    if (!tables.gnuHash)
+        return 0;
     uint32_t header[4]; // buckets, first hashed symbol, bloom words, bloom shift
-    if (!readAt(tables.gnuHash, &header)) return 0;
+    if (!readAt(tables.gnuHash, &header))
+        return 0;
     const uintptr_t buckets = tables.gnuHash + sizeof header + uintptr_t(header[2]) * sizeof(ElfW(Addr));
     uint32_t last = 0;
     for (uint32_t i = 0; i < header[0]; ++i) {
         uint32_t bucket;
-        if (!readAt(buckets + i * sizeof bucket, &bucket)) return 0;
-        if (bucket > last) last = bucket;
+        if (!readAt(buckets + i * sizeof bucket, &bucket))
+            return 0;
+        if (bucket > last)
+            last = bucket;
     }
-    if (last < header[1]) return header[1];
+    if (last < header[1])
+        return header[1];
     const uintptr_t chains = buckets + uintptr_t(header[0]) * sizeof(uint32_t);
     for (;; ++last) {
         uint32_t hash;
-        if (!readAt(chains + uintptr_t(last - header[1]) * sizeof hash, &hash)) return 0;
-        if (hash & 1) return last + 1;
+        if (!readAt(chains + uintptr_t(last - header[1]) * sizeof hash, &hash))
+            return 0;
+        if (hash & 1)
+            return last + 1;
     }
 }
 
@@ -105,10 +114,12 @@ bool describeImage(uintptr_t bias, uintptr_t programHeaders, int programHeaderCo
     uint64_t lowest = 0;
     for (int i = 0; i < programHeaderCount; ++i) {
         ElfW(Phdr) segment;
-        if (!readAt(programHeaders + i * sizeof segment, &segment)) return false;
+        if (!readAt(programHeaders + i * sizeof segment, &segment))
+            return false;
         switch (segment.p_type) {
         case PT_LOAD:
-            if (!loadable || segment.p_vaddr < lowest) lowest = segment.p_vaddr;
+            if (!loadable || segment.p_vaddr < lowest)
+                lowest = segment.p_vaddr;
             loadable = true;
             if ((segment.p_flags & PF_X) && image->textSize == 0) {
                 image->textAddress = segment.p_vaddr;
@@ -116,7 +127,8 @@ bool describeImage(uintptr_t bias, uintptr_t programHeaders, int programHeaderCo
             }
             break;
         case PT_NOTE:
-            if (!image->uuid) readBuildId(bias + segment.p_vaddr, segment.p_memsz, segment.p_align, image);
+            if (!image->uuid)
+                readBuildId(bias + segment.p_vaddr, segment.p_memsz, segment.p_align, image);
             break;
         case PT_DYNAMIC: {
             const DynamicTables tables = readDynamicTables(bias + segment.p_vaddr, bias);
@@ -131,7 +143,8 @@ bool describeImage(uintptr_t bias, uintptr_t programHeaders, int programHeaderCo
         default: break;
         }
     }
-    if (!loadable) return false;
+    if (!loadable)
+        return false;
     image->header = bias + lowest;
     image->slide = bias;
     return true;

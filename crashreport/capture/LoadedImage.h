@@ -11,9 +11,9 @@ struct LoadedImage {
     uintptr_t header;     // the ELF header in memory: the load bias plus the lowest PT_LOAD address
     uint64_t textAddress; // the executable PT_LOAD's link-time address and size
     uint64_t textSize;
-    const uint8_t* uuid;  // the first 16 bytes of the GNU build-id, or nullptr
+    const uint8_t* uuid; // the first 16 bytes of the GNU build-id, or nullptr
     const char* path;
-    uint64_t slide;       // the load bias
+    uint64_t slide; // the load bias
     std::atomic<bool> unloaded;
     std::atomic<bool> usedInBacktrace;
     std::atomic<LoadedImage*> next;

@@ -8,8 +8,8 @@ namespace {
 
 enum Register { Rax, Rbx, Rcx, Rdx, Rdi, Rsi, Rbp, Rsp, R8, R9, R10, R11, R12, R13, R14, R15, Rip, Rflags, Cs, Fs, Gs };
 
-const char* const kBasicNames[] = {"rax", "rbx", "rcx", "rdx", "rdi", "rsi", "rbp", "rsp", "r8", "r9", "r10",
-                                   "r11", "r12", "r13", "r14", "r15", "rip", "rflags", "cs", "fs", "gs"};
+const char* const kBasicNames[] = {"rax", "rbx", "rcx", "rdx", "rdi", "rsi", "rbp",    "rsp", "r8", "r9", "r10",
+                                   "r11", "r12", "r13", "r14", "r15", "rip", "rflags", "cs",  "fs", "gs"};
 const char* const kExceptionNames[] = {"trapno", "err", "faultvaddr"};
 enum ExceptionRegister { Trapno, Err, Faultvaddr };
 
@@ -20,10 +20,9 @@ int basicRegisterIndex(int nameIndex) { return nameIndex; }
 
 enum Register { X0, Fp = 29, Lr, Sp, Pc, Cpsr };
 
-const char* const kBasicNames[] = {"x0",  "x1",  "x2",  "x3",  "x4",  "x5",  "x6",  "x7",  "x8",
-                                   "x9",  "x10", "x11", "x12", "x13", "x14", "x15", "x16", "x17",
-                                   "x18", "x19", "x20", "x21", "x22", "x23", "x24", "x25", "x26",
-                                   "x27", "x28", "x29", "fp",  "lr",  "sp",  "pc",  "cpsr"};
+const char* const kBasicNames[] = {"x0",  "x1",  "x2",  "x3",  "x4",  "x5",  "x6",  "x7",  "x8",  "x9",  "x10", "x11",
+                                   "x12", "x13", "x14", "x15", "x16", "x17", "x18", "x19", "x20", "x21", "x22", "x23",
+                                   "x24", "x25", "x26", "x27", "x28", "x29", "fp",  "lr",  "sp",  "pc",  "cpsr"};
 const char* const kExceptionNames[] = {"exception", "esr", "far"};
 enum ExceptionRegister { Exception, Esr, Far };
 
@@ -40,12 +39,14 @@ constexpr int kExceptionNameCount = sizeof kExceptionNames / sizeof kExceptionNa
 bool machineContextFromUserContext(const ucontext_t* userContext, MachineContext* context)
 {
     *context = MachineContext{};
-    if (!userContext) return false;
+    if (!userContext)
+        return false;
 #if defined(__x86_64__)
     const greg_t* g = userContext->uc_mcontext.gregs;
     const int order[] = {REG_RAX, REG_RBX, REG_RCX, REG_RDX, REG_RDI, REG_RSI, REG_RBP, REG_RSP, REG_R8,
                          REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP, REG_EFL};
-    for (int i = 0; i < int(sizeof order / sizeof order[0]); ++i) context->registers[i] = uint64_t(g[order[i]]);
+    for (int i = 0; i < int(sizeof order / sizeof order[0]); ++i)
+        context->registers[i] = uint64_t(g[order[i]]);
     // cs, gs and fs share one word: bits 0-15, 16-31 and 32-47.
     const uint64_t segments = uint64_t(g[REG_CSGSFS]);
     context->registers[Cs] = segments & 0xffff;
@@ -56,7 +57,8 @@ bool machineContextFromUserContext(const ucontext_t* userContext, MachineContext
     context->exceptionRegisters[Faultvaddr] = uint64_t(g[REG_CR2]);
 #elif defined(__aarch64__)
     const mcontext_t& m = userContext->uc_mcontext;
-    for (int i = 0; i < 31; ++i) context->registers[i] = m.regs[i];
+    for (int i = 0; i < 31; ++i)
+        context->registers[i] = m.regs[i];
     context->registers[Sp] = m.sp;
     context->registers[Pc] = m.pc;
     context->registers[Cpsr] = m.pstate;
@@ -64,7 +66,8 @@ bool machineContextFromUserContext(const ucontext_t* userContext, MachineContext
     // The syndrome is one of the records that follow the general registers.
     for (size_t offset = 0; offset + sizeof(_aarch64_ctx) <= sizeof m.__reserved;) {
         const auto* record = reinterpret_cast<const _aarch64_ctx*>(m.__reserved + offset);
-        if (record->magic == 0 || record->size == 0) break;
+        if (record->magic == 0 || record->size == 0)
+            break;
         if (record->magic == ESR_MAGIC) {
             const uint64_t esr = reinterpret_cast<const esr_context*>(record)->esr;
             context->exceptionRegisters[Esr] = esr;
@@ -94,7 +97,10 @@ uintptr_t faultAddress(const MachineContext& context) { return context.exception
 
 int basicRegisterCount() { return kBasicNameCount; }
 
-const char* basicRegisterName(int index) { return index >= 0 && index < kBasicNameCount ? kBasicNames[index] : nullptr; }
+const char* basicRegisterName(int index)
+{
+    return index >= 0 && index < kBasicNameCount ? kBasicNames[index] : nullptr;
+}
 
 uint64_t basicRegisterValue(const MachineContext& context, int index)
 {

@@ -31,38 +31,96 @@ constexpr int kFilePiece = 512;
 const char* const kRunStateNames[] = {"TH_STATE_RUNNING", "TH_STATE_STOPPED", "TH_STATE_WAITING",
                                       "TH_STATE_UNINTERRUPTIBLE", "TH_STATE_HALTED"};
 
-const char* const kMachExceptionNames[] = {"EXC_BAD_ACCESS", "EXC_BAD_INSTRUCTION", "EXC_ARITHMETIC",
-                                           "EXC_EMULATION",  "EXC_SOFTWARE",        "EXC_BREAKPOINT",
-                                           "EXC_SYSCALL",    "EXC_MACH_SYSCALL",    "EXC_RPC_ALERT",
-                                           "EXC_CRASH"};
+const char* const kMachExceptionNames[] = {
+    "EXC_BAD_ACCESS", "EXC_BAD_INSTRUCTION", "EXC_ARITHMETIC",   "EXC_EMULATION", "EXC_SOFTWARE",
+    "EXC_BREAKPOINT", "EXC_SYSCALL",         "EXC_MACH_SYSCALL", "EXC_RPC_ALERT", "EXC_CRASH"};
 
-const char* const kKernelReturnNames[] = {
-    "KERN_SUCCESS", "KERN_INVALID_ADDRESS", "KERN_PROTECTION_FAILURE", "KERN_NO_SPACE", "KERN_INVALID_ARGUMENT",
-    "KERN_FAILURE", "KERN_RESOURCE_SHORTAGE", "KERN_NOT_RECEIVER", "KERN_NO_ACCESS", "KERN_MEMORY_FAILURE",
-    "KERN_MEMORY_ERROR", "KERN_ALREADY_IN_SET", "KERN_NOT_IN_SET", "KERN_NAME_EXISTS", "KERN_ABORTED",
-    "KERN_INVALID_NAME", "KERN_INVALID_TASK", "KERN_INVALID_RIGHT", "KERN_INVALID_VALUE", "KERN_UREFS_OVERFLOW",
-    "KERN_INVALID_CAPABILITY", "KERN_RIGHT_EXISTS", "KERN_INVALID_HOST", "KERN_MEMORY_PRESENT",
-    "KERN_MEMORY_DATA_MOVED", "KERN_MEMORY_RESTART_COPY", "KERN_INVALID_PROCESSOR_SET", "KERN_POLICY_LIMIT",
-    "KERN_INVALID_POLICY", "KERN_INVALID_OBJECT", "KERN_ALREADY_WAITING", "KERN_DEFAULT_SET",
-    "KERN_EXCEPTION_PROTECTED", "KERN_INVALID_LEDGER", "KERN_INVALID_MEMORY_CONTROL", "KERN_INVALID_SECURITY",
-    "KERN_NOT_DEPRESSED", "KERN_TERMINATED", "KERN_LOCK_SET_DESTROYED", "KERN_LOCK_UNSTABLE", "KERN_LOCK_OWNED",
-    "KERN_LOCK_OWNED_SELF", "KERN_SEMAPHORE_DESTROYED", "KERN_RPC_SERVER_TERMINATED", "KERN_RPC_TERMINATE_ORPHAN",
-    "KERN_RPC_CONTINUE_ORPHAN", "KERN_NOT_SUPPORTED", "KERN_NODE_DOWN", "KERN_NOT_WAITING",
-    "KERN_OPERATION_TIMED_OUT", "KERN_CODESIGN_ERROR"};
+const char* const kKernelReturnNames[] = {"KERN_SUCCESS",
+                                          "KERN_INVALID_ADDRESS",
+                                          "KERN_PROTECTION_FAILURE",
+                                          "KERN_NO_SPACE",
+                                          "KERN_INVALID_ARGUMENT",
+                                          "KERN_FAILURE",
+                                          "KERN_RESOURCE_SHORTAGE",
+                                          "KERN_NOT_RECEIVER",
+                                          "KERN_NO_ACCESS",
+                                          "KERN_MEMORY_FAILURE",
+                                          "KERN_MEMORY_ERROR",
+                                          "KERN_ALREADY_IN_SET",
+                                          "KERN_NOT_IN_SET",
+                                          "KERN_NAME_EXISTS",
+                                          "KERN_ABORTED",
+                                          "KERN_INVALID_NAME",
+                                          "KERN_INVALID_TASK",
+                                          "KERN_INVALID_RIGHT",
+                                          "KERN_INVALID_VALUE",
+                                          "KERN_UREFS_OVERFLOW",
+                                          "KERN_INVALID_CAPABILITY",
+                                          "KERN_RIGHT_EXISTS",
+                                          "KERN_INVALID_HOST",
+                                          "KERN_MEMORY_PRESENT",
+                                          "KERN_MEMORY_DATA_MOVED",
+                                          "KERN_MEMORY_RESTART_COPY",
+                                          "KERN_INVALID_PROCESSOR_SET",
+                                          "KERN_POLICY_LIMIT",
+                                          "KERN_INVALID_POLICY",
+                                          "KERN_INVALID_OBJECT",
+                                          "KERN_ALREADY_WAITING",
+                                          "KERN_DEFAULT_SET",
+                                          "KERN_EXCEPTION_PROTECTED",
+                                          "KERN_INVALID_LEDGER",
+                                          "KERN_INVALID_MEMORY_CONTROL",
+                                          "KERN_INVALID_SECURITY",
+                                          "KERN_NOT_DEPRESSED",
+                                          "KERN_TERMINATED",
+                                          "KERN_LOCK_SET_DESTROYED",
+                                          "KERN_LOCK_UNSTABLE",
+                                          "KERN_LOCK_OWNED",
+                                          "KERN_LOCK_OWNED_SELF",
+                                          "KERN_SEMAPHORE_DESTROYED",
+                                          "KERN_RPC_SERVER_TERMINATED",
+                                          "KERN_RPC_TERMINATE_ORPHAN",
+                                          "KERN_RPC_CONTINUE_ORPHAN",
+                                          "KERN_NOT_SUPPORTED",
+                                          "KERN_NODE_DOWN",
+                                          "KERN_NOT_WAITING",
+                                          "KERN_OPERATION_TIMED_OUT",
+                                          "KERN_CODESIGN_ERROR"};
 
 JsonEncodeContext* encoder(const ReportWriter* writer) { return static_cast<JsonEncodeContext*>(writer->context); }
 
 // The operations of the table.
 void addBoolean(const ReportWriter* w, const char* name, bool value) { jsonAddBooleanElement(encoder(w), name, value); }
-void addFloatingPoint(const ReportWriter* w, const char* name, double value) { jsonAddFloatingPointElement(encoder(w), name, value); }
-void addInteger(const ReportWriter* w, const char* name, int64_t value) { jsonAddIntegerElement(encoder(w), name, value); }
-void addUInteger(const ReportWriter* w, const char* name, uint64_t value) { jsonAddUIntegerElement(encoder(w), name, value); }
-void addString(const ReportWriter* w, const char* name, const char* value) { jsonAddStringElement(encoder(w), name, value, -1); }
-void addData(const ReportWriter* w, const char* name, const char* value, int length) { jsonAddDataElement(encoder(w), name, value, length); }
+void addFloatingPoint(const ReportWriter* w, const char* name, double value)
+{
+    jsonAddFloatingPointElement(encoder(w), name, value);
+}
+void addInteger(const ReportWriter* w, const char* name, int64_t value)
+{
+    jsonAddIntegerElement(encoder(w), name, value);
+}
+void addUInteger(const ReportWriter* w, const char* name, uint64_t value)
+{
+    jsonAddUIntegerElement(encoder(w), name, value);
+}
+void addString(const ReportWriter* w, const char* name, const char* value)
+{
+    jsonAddStringElement(encoder(w), name, value, -1);
+}
+void addData(const ReportWriter* w, const char* name, const char* value, int length)
+{
+    jsonAddDataElement(encoder(w), name, value, length);
+}
 void beginData(const ReportWriter* w, const char* name) { jsonBeginDataElement(encoder(w), name); }
-void appendData(const ReportWriter* w, const char* value, int length) { jsonAppendDataElement(encoder(w), value, length); }
+void appendData(const ReportWriter* w, const char* value, int length)
+{
+    jsonAppendDataElement(encoder(w), value, length);
+}
 void endData(const ReportWriter* w) { jsonEndDataElement(encoder(w)); }
-void addUUID(const ReportWriter* w, const char* name, const unsigned char* uuid) { jsonAddUUIDElement(encoder(w), name, uuid); }
+void addUUID(const ReportWriter* w, const char* name, const unsigned char* uuid)
+{
+    jsonAddUUIDElement(encoder(w), name, uuid);
+}
 void beginObject(const ReportWriter* w, const char* name) { jsonBeginObject(encoder(w), name); }
 void beginArray(const ReportWriter* w, const char* name) { jsonBeginArray(encoder(w), name); }
 void endContainer(const ReportWriter* w) { jsonEndContainer(encoder(w)); }
@@ -70,12 +128,14 @@ void endContainer(const ReportWriter* w) { jsonEndContainer(encoder(w)); }
 void addTextFile(const ReportWriter* w, const char* name, const char* filePath)
 {
     const int fd = open(filePath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     if (jsonBeginStringElement(encoder(w), name) == 0) {
         char piece[kFilePiece];
         ssize_t got;
         while ((got = read(fd, piece, sizeof piece)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0 && jsonAppendStringElement(encoder(w), piece, int(got)) != 0) break;
+            if (got > 0 && jsonAppendStringElement(encoder(w), piece, int(got)) != 0)
+                break;
         }
         jsonEndStringElement(encoder(w));
     }
@@ -85,14 +145,16 @@ void addTextFile(const ReportWriter* w, const char* name, const char* filePath)
 void addJSONFile(const ReportWriter* w, const char* name, const char* filePath)
 {
     const int fd = open(filePath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     JsonEncodeContext* context = encoder(w);
     char piece[kFilePiece];
     ssize_t got = read(fd, piece, sizeof piece);
     // The first piece goes through the raw-element test and writes the element's prefix.
     if (got > 0 && jsonAddJSONElement(context, name, piece, int(got)) == 0) {
         while ((got = read(fd, piece, sizeof piece)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0 && context->write(piece, int(got), context->userData) != 0) break;
+            if (got > 0 && context->write(piece, int(got), context->userData) != 0)
+                break;
         }
     }
     close(fd);
@@ -102,14 +164,16 @@ void addJSONFile(const ReportWriter* w, const char* name, const char* filePath)
 void addJSON(const ReportWriter* w, const char* name, const char* json)
 {
     const int error = jsonAddJSONElement(encoder(w), name, json, -1);
-    if (error == 0) return;
+    if (error == 0)
+        return;
     char message[100];
     const char* prefix = "Invalid JSON data: ";
     const size_t prefixLength = strlen(prefix);
     memcpy(message, prefix, prefixLength);
     const char* reason = jsonStringForError(error);
     size_t length = strlen(reason);
-    if (prefixLength + length > sizeof message - 1) length = sizeof message - 1 - prefixLength;
+    if (prefixLength + length > sizeof message - 1)
+        length = sizeof message - 1 - prefixLength;
     memcpy(message + prefixLength, reason, length);
     message[prefixLength + length] = '\0';
     jsonBeginObject(encoder(w), name);
@@ -154,7 +218,8 @@ void writeReportHeader(const ReportWriter* w, const CrashContext* context, const
     timespec now{};
     const bool haveTime = clock_gettime(CLOCK_REALTIME, &now) == 0;
     w->addIntegerElement(w, "timestamp", haveTime ? int64_t(now.tv_sec) : int64_t(time(nullptr)));
-    if (haveTime) w->addIntegerElement(w, "timestamp_millis", int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+    if (haveTime)
+        w->addIntegerElement(w, "timestamp_millis", int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
     w->addStringElement(w, "type", type);
     w->endContainer(w);
 }
@@ -166,7 +231,8 @@ bool threadMachineContext(const CrashContext* context, ThreadId thread, MachineC
     if (thread == guard.offendingThread && guard.crashType == CrashTypeSignal) {
         return machineContextFromUserContext(guard.signal.userContext, machine);
     }
-    if (thread == currentThread()) return false;
+    if (thread == currentThread())
+        return false;
     return suspendedThreadContext(thread, machine);
 }
 
@@ -193,7 +259,8 @@ void writeBacktrace(const ReportWriter* w, const uintptr_t* addresses, int count
 {
     w->beginObject(w, "backtrace");
     w->beginArray(w, "contents");
-    for (int i = 0; i < count; ++i) writeFrame(w, addresses[i], i == 0 && skipped == 0 && startsAtInstruction);
+    for (int i = 0; i < count; ++i)
+        writeFrame(w, addresses[i], i == 0 && skipped == 0 && startsAtInstruction);
     w->endContainer(w);
     w->addIntegerElement(w, "skipped", skipped);
     w->endContainer(w);
@@ -203,7 +270,8 @@ void writeRegisters(const ReportWriter* w, const MachineContext& machine)
 {
     w->beginObject(w, "registers");
     w->beginObject(w, "basic");
-    for (int i = 0; i < basicRegisterCount(); ++i) w->addUIntegerElement(w, basicRegisterName(i), basicRegisterValue(machine, i));
+    for (int i = 0; i < basicRegisterCount(); ++i)
+        w->addUIntegerElement(w, basicRegisterName(i), basicRegisterValue(machine, i));
     w->endContainer(w);
     w->beginObject(w, "exception");
     for (int i = 0; i < exceptionRegisterCount(); ++i) {
@@ -236,21 +304,26 @@ void writeThread(const ReportWriter* w, const char* name, const CrashContext* co
         recorded = true;
     } else if (hasMachine) {
         const int chain = frameChainCount(machine);
-        if (chain >= kOverflowFrames) skipped = chain - kMaximumBacktrace;
+        if (chain >= kOverflowFrames)
+            skipped = chain - kMaximumBacktrace;
         count = walkStack(machine, addresses, skipped, kMaximumBacktrace);
         hasBacktrace = true;
     }
 
     w->beginObject(w, name);
-    if (hasBacktrace) writeBacktrace(w, addresses, count, skipped, !recorded);
-    if (crashed && hasMachine) writeRegisters(w, machine);
-    if (runState >= 1 && runState <= 5) w->addStringElement(w, "state", kRunStateNames[runState - 1]);
+    if (hasBacktrace)
+        writeBacktrace(w, addresses, count, skipped, !recorded);
+    if (crashed && hasMachine)
+        writeRegisters(w, machine);
+    if (runState >= 1 && runState <= 5)
+        w->addStringElement(w, "state", kRunStateNames[runState - 1]);
     w->addIntegerElement(w, "index", index);
     w->addBooleanElement(w, "crashed", crashed);
     w->addBooleanElement(w, "current_thread", current);
     if (current) {
         char threadName[64] = {};
-        if (prctl(PR_GET_NAME, threadName) == 0 && threadName[0]) w->addStringElement(w, "name", threadName);
+        if (prctl(PR_GET_NAME, threadName) == 0 && threadName[0])
+            w->addStringElement(w, "name", threadName);
     }
     if (crashed && hasMachine && stackPointer(machine) != 0) {
         w->beginObject(w, "stack");
@@ -270,7 +343,8 @@ void writeHexCode(const ReportWriter* w, const char* name, uint64_t value)
         value >>= 4;
     } while (value != 0);
     char* out = text + 2;
-    while (count > 0) *out++ = digits[--count];
+    while (count > 0)
+        *out++ = digits[--count];
     *out = '\0';
     w->addStringElement(w, name, text);
 }
@@ -280,24 +354,29 @@ void writeError(const ReportWriter* w, const CrashContext* context)
     const GuardContext& guard = context->guard;
     w->beginObject(w, "error");
     w->addUIntegerElement(w, "address", guard.faultAddress);
-    if (guard.crashReason) w->addStringElement(w, "reason", guard.crashReason);
+    if (guard.crashReason)
+        w->addStringElement(w, "reason", guard.crashReason);
     switch (guard.crashType) {
     case CrashTypeMachException: {
         const uint32_t type = guard.machException.type;
         uint64_t code = guard.machException.code;
         // A protection failure on an overflowed stack is reported as the bad address it is.
-        if (type == 1 && code == 2 && guard.isStackOverflow) code = 1;
+        if (type == 1 && code == 2 && guard.isStackOverflow)
+            code = 1;
         w->beginObject(w, "mach");
         w->addUIntegerElement(w, "exception", type);
-        if (type >= 1 && type <= 10) w->addStringElement(w, "exception_name", kMachExceptionNames[type - 1]);
+        if (type >= 1 && type <= 10)
+            w->addStringElement(w, "exception_name", kMachExceptionNames[type - 1]);
         writeHexCode(w, "code", code);
         if (code != 0) {
             const char* codeName = code <= 50 ? kKernelReturnNames[code] : nullptr;
             if (code >= 257 && code <= 260) {
-                const char* const armNames[] = {"EXC_ARM_DA_ALIGN", "EXC_ARM_DA_DEBUG", "EXC_ARM_SP_ALIGN", "EXC_ARM_SWP"};
+                const char* const armNames[] = {"EXC_ARM_DA_ALIGN", "EXC_ARM_DA_DEBUG", "EXC_ARM_SP_ALIGN",
+                                                "EXC_ARM_SWP"};
                 codeName = armNames[code - 257];
             }
-            if (codeName) w->addStringElement(w, "code_name", codeName);
+            if (codeName)
+                w->addStringElement(w, "code_name", codeName);
         }
         writeHexCode(w, "subcode", guard.machException.subcode);
         w->endContainer(w);
@@ -310,9 +389,11 @@ void writeError(const ReportWriter* w, const CrashContext* context)
         const int code = info ? info->si_code : 0;
         w->beginObject(w, "signal");
         w->addUIntegerElement(w, "signal", uint64_t(number));
-        if (const char* name = signalName(number)) w->addStringElement(w, "name", name);
+        if (const char* name = signalName(number))
+            w->addStringElement(w, "name", name);
         w->addIntegerElement(w, "code", code);
-        if (const char* codeName = signalCodeName(number, code)) w->addStringElement(w, "code_name", codeName);
+        if (const char* codeName = signalCodeName(number, code))
+            w->addStringElement(w, "code_name", codeName);
         w->endContainer(w);
         w->addStringElement(w, "type", "signal");
         break;
@@ -327,7 +408,8 @@ void writeError(const ReportWriter* w, const CrashContext* context)
         w->addStringElement(w, "type", "nsexception");
         w->beginObject(w, "nsexception");
         w->addStringElement(w, "name", guard.nsException.name);
-        if (guard.nsException.userInfo) w->addJSONElement(w, "userInfo", guard.nsException.userInfo);
+        if (guard.nsException.userInfo)
+            w->addJSONElement(w, "userInfo", guard.nsException.userInfo);
         w->endContainer(w);
         break;
     default: break;
@@ -377,15 +459,13 @@ void writeSystemAtCrash(const ReportWriter* w, const CrashContext* context, int 
     w->endContainer(w);
 }
 
-int openReport(const char* path)
-{
-    return path ? open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
-}
+int openReport(const char* path) { return path ? open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1; }
 
 int positionOf(const GuardContext& guard, ThreadId thread)
 {
     for (int i = 0; i < guard.allThreadsCount; ++i) {
-        if (guard.allThreads[i] == thread) return i;
+        if (guard.allThreads[i] == thread)
+            return i;
     }
     return 0;
 }
@@ -395,7 +475,8 @@ int positionOf(const GuardContext& guard, ThreadId thread)
 void writeStandardReport(CrashContext* context, const char* path)
 {
     const int fd = openReport(path);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     GuardContext& guard = context->guard;
     MachineContext crashedMachine;
     if (threadMachineContext(context, guard.offendingThread, &crashedMachine)) {
@@ -417,22 +498,26 @@ void writeStandardReport(CrashContext* context, const char* path)
     writeReportHeader(w, context, "standard");
     w->beginObject(w, "process");
     w->endContainer(w);
-    if (context->systemInfo) jsonAddJSONElement(&encoderContext, "system", context->systemInfo, -1);
+    if (context->systemInfo)
+        jsonAddJSONElement(&encoderContext, "system", context->systemInfo, -1);
     writeSystemAtCrash(w, context, fd);
     w->beginObject(w, "crash");
     writeError(w, context);
     w->beginArray(w, "threads");
     if (guard.threadTracingEnabled) {
-        for (int i = 0; i < guard.allThreadsCount; ++i) writeThread(w, nullptr, context, guard.allThreads[i], i, guard.threadRunStates[i]);
+        for (int i = 0; i < guard.allThreadsCount; ++i)
+            writeThread(w, nullptr, context, guard.allThreads[i], i, guard.threadRunStates[i]);
     } else {
         const int index = positionOf(guard, guard.offendingThread);
-        writeThread(w, nullptr, context, guard.offendingThread, index, index < guard.allThreadsCount ? guard.threadRunStates[index] : 0);
+        writeThread(w, nullptr, context, guard.offendingThread, index,
+                    index < guard.allThreadsCount ? guard.threadRunStates[index] : 0);
     }
     w->endContainer(w);
     w->endContainer(w);
     w->beginArray(w, "binary_images");
     for (const LoadedImage* image = imageCacheHead(); image; image = image->next.load(std::memory_order_acquire)) {
-        if (image->usedInBacktrace.load(std::memory_order_relaxed)) writeImage(w, *image);
+        if (image->usedInBacktrace.load(std::memory_order_relaxed))
+            writeImage(w, *image);
     }
     w->endContainer(w);
     if (context->onCrashNotify) {
@@ -448,7 +533,8 @@ void writeStandardReport(CrashContext* context, const char* path)
 void writeMinimalReport(CrashContext* context, const char* path)
 {
     const int fd = openReport(path);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     char buffer[kMinimalBufferSize];
     BufferedWriter file;
     bufferedWriterOpen(&file, fd, buffer, sizeof buffer);
@@ -466,7 +552,8 @@ void writeMinimalReport(CrashContext* context, const char* path)
     writeError(w, context);
     w->endContainer(w);
     w->beginArray(w, "binary_images");
-    if (const LoadedImage* program = imageCacheMainImage()) writeImage(w, *program);
+    if (const LoadedImage* program = imageCacheMainImage())
+        writeImage(w, *program);
     w->endContainer(w);
     jsonEndEncode(&encoderContext);
     bufferedWriterFlush(&file);

@@ -30,7 +30,8 @@ bool readThroughKernel(const void* source, void* destination, size_t length, boo
 // calls, so that no sanitizer interceptor inspects the range first.
 bool safeReadThroughPipe(const void* source, void* destination, size_t length)
 {
-    if (length == 0) return true;
+    if (length == 0)
+        return true;
     const int savedErrno = errno;
     int fds[2];
     bool ok = syscall(SYS_pipe2, fds, O_CLOEXEC) == 0;
@@ -54,16 +55,20 @@ bool safeReadThroughPipe(const void* source, void* destination, size_t length)
 
 bool safeRead(const void* source, void* destination, size_t length)
 {
-    if (length == 0) return true;
-    if (!source || uintptr_t(source) + length < uintptr_t(source)) return false;
+    if (length == 0)
+        return true;
+    if (!source || uintptr_t(source) + length < uintptr_t(source))
+        return false;
     const int savedErrno = errno;
     bool ok = false;
     bool refused = gKernelReadRefused.load(std::memory_order_relaxed);
     if (!refused) {
         ok = readThroughKernel(source, destination, length, &refused);
-        if (refused) gKernelReadRefused.store(true, std::memory_order_relaxed);
+        if (refused)
+            gKernelReadRefused.store(true, std::memory_order_relaxed);
     }
-    if (refused) ok = safeReadThroughPipe(source, destination, length);
+    if (refused)
+        ok = safeReadThroughPipe(source, destination, length);
     errno = savedErrno;
     return ok;
 }

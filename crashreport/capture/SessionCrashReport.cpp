@@ -7,9 +7,11 @@
 void NJSessionWriteCrashReport(const talon::ReportWriter* writer)
 {
     const NJRunContext* context = nj_runContext;
-    if (!context || context->sessionId[0] == '\0' || !(context->sessionStartTime > 0)) return;
+    if (!context || context->sessionId[0] == '\0' || !(context->sessionStartTime > 0))
+        return;
     char id[sizeof context->sessionId];
-    for (size_t i = 0; i < sizeof id; ++i) id[i] = context->sessionId[i];
+    for (size_t i = 0; i < sizeof id; ++i)
+        id[i] = context->sessionId[i];
     id[sizeof id - 1] = '\0';
     writer->addStringElement(writer, "id", id);
     // Sixteen digits: the report's usual seven would move a start near 7.5e8 s by up to a minute.

@@ -22,7 +22,8 @@ struct sigaction* gPreviousActions = nullptr;
 int fatalSignalIndex(int signal)
 {
     for (int i = 0; i < kFatalSignalCount; ++i) {
-        if (kFatalSignals[i] == signal) return i;
+        if (kFatalSignals[i] == signal)
+            return i;
     }
     return -1;
 }
@@ -31,7 +32,8 @@ int fatalSignalIndex(int signal)
 void passOn(int signal, siginfo_t* info, void* userContext)
 {
     const int index = fatalSignalIndex(signal);
-    if (index < 0) return;
+    if (index < 0)
+        return;
     const struct sigaction& previous = gPreviousActions[index];
     if (previous.sa_flags & SA_SIGINFO) {
         previous.sa_sigaction(signal, info, userContext);
@@ -64,7 +66,8 @@ void handleSignal(int signal, siginfo_t* info, void* userContext)
         guard->faultAddress = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
         guard->signal.userContext = static_cast<const ucontext_t*>(userContext);
         guard->signal.signalInfo = info;
-        if (guard->onCrash) guard->onCrash(talonGetContext());
+        if (guard->onCrash)
+            guard->onCrash(talonGetContext());
         uninstallGuards(CrashTypeMachException | CrashTypeSignal);
         resumeThreadsForCrash(guard);
         markCrashHandled();
@@ -77,9 +80,11 @@ void handleSignal(int signal, siginfo_t* info, void* userContext)
 bool installSignalGuard(GuardContext* guard)
 {
     gEnabled = true;
-    if (gInstalled.exchange(true)) return true;
+    if (gInstalled.exchange(true))
+        return true;
     gGuard = guard;
-    if (!gAlternateStack) gAlternateStack = malloc(kAlternateStackSize);
+    if (!gAlternateStack)
+        gAlternateStack = malloc(kAlternateStackSize);
     stack_t stack{};
     stack.ss_sp = gAlternateStack;
     stack.ss_size = kAlternateStackSize;
@@ -104,13 +109,15 @@ bool installSignalGuard(GuardContext* guard)
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kFatalSignalCount; ++i) {
         if (sigaction(kFatalSignals[i], &action, &gPreviousActions[i]) != 0) {
-            for (int j = i - 1; j >= 0; --j) sigaction(kFatalSignals[j], &gPreviousActions[j], nullptr);
+            for (int j = i - 1; j >= 0; --j)
+                sigaction(kFatalSignals[j], &gPreviousActions[j], nullptr);
             gEnabled = false;
             gInstalled = false;
             return false;
         }
         // A program that ignores SIGPIPE keeps ignoring it.
-        if (kFatalSignals[i] == SIGPIPE && gPreviousActions[i].sa_handler == SIG_IGN && !(gPreviousActions[i].sa_flags & SA_SIGINFO)) {
+        if (kFatalSignals[i] == SIGPIPE && gPreviousActions[i].sa_handler == SIG_IGN &&
+            !(gPreviousActions[i].sa_flags & SA_SIGINFO)) {
             sigaction(SIGPIPE, &gPreviousActions[i], nullptr);
         }
     }

@@ -31,12 +31,15 @@ bool readPrevious(uintptr_t current, FrameRecord* record)
 
 int frameChainCount(const MachineContext& context)
 {
-    if (instructionAddress(context) == 0) return 0;
+    if (instructionAddress(context) == 0)
+        return 0;
     FrameRecord record;
     uintptr_t at = framePointer(context);
-    if (!readRecord(at, &record)) return 1;
+    if (!readRecord(at, &record))
+        return 1;
     int count = 1;
-    for (uintptr_t next = record.previous; count < kMaximumChainLength && readPrevious(at, &record); next = record.previous) {
+    for (uintptr_t next = record.previous; count < kMaximumChainLength && readPrevious(at, &record);
+         next = record.previous) {
         at = next;
         ++count;
     }
@@ -45,13 +48,16 @@ int frameChainCount(const MachineContext& context)
 
 bool frameChainHasAtLeast(const MachineContext& context, int minimum)
 {
-    if (instructionAddress(context) == 0) return false;
+    if (instructionAddress(context) == 0)
+        return false;
     FrameRecord record;
     uintptr_t at = framePointer(context);
-    if (!readRecord(at, &record) || minimum < 2) return true;
+    if (!readRecord(at, &record) || minimum < 2)
+        return true;
     for (int reached = 1; reached < minimum; ++reached) {
         const uintptr_t next = record.previous;
-        if (!readPrevious(at, &record)) return false;
+        if (!readPrevious(at, &record))
+            return false;
         at = next;
     }
     return true;
@@ -59,25 +65,32 @@ bool frameChainHasAtLeast(const MachineContext& context, int minimum)
 
 int walkStack(const MachineContext& context, uintptr_t* addresses, int skip, int maximum)
 {
-    if (maximum <= 0) return 0;
+    if (maximum <= 0)
+        return 0;
     int count = 0;
-    if (skip == 0) addresses[count++] = instructionAddress(context);
-    if (skip <= 1 && linkRegister(context) != 0 && count < maximum) addresses[count++] = linkRegister(context);
-    if (count >= maximum) return count;
+    if (skip == 0)
+        addresses[count++] = instructionAddress(context);
+    if (skip <= 1 && linkRegister(context) != 0 && count < maximum)
+        addresses[count++] = linkRegister(context);
+    if (count >= maximum)
+        return count;
 
     FrameRecord record;
     uintptr_t at = framePointer(context);
-    if (!readRecord(at, &record)) return count;
+    if (!readRecord(at, &record))
+        return count;
     for (int passed = 1; passed < skip; ++passed) {
         const uintptr_t next = record.previous;
-        if (!readPrevious(at, &record)) return count;
+        if (!readPrevious(at, &record))
+            return count;
         at = next;
     }
     // The outermost record's return address is left out, as the chain count leaves it out.
     while (count < maximum && record.returnAddress != 0) {
         const uintptr_t returnAddress = record.returnAddress;
         const uintptr_t next = record.previous;
-        if (!readPrevious(at, &record)) break;
+        if (!readPrevious(at, &record))
+            break;
         at = next;
         addresses[count++] = returnAddress;
     }

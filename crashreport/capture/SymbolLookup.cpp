@@ -12,29 +12,31 @@ namespace {
 
 constexpr uint32_t kSymbolsPerRead = 64;
 
-bool isFunction(const ElfW(Sym)& symbol)
+bool isFunction(const ElfW(Sym) & symbol)
 {
     const int type = ELF64_ST_TYPE(symbol.st_info);
     return (type == STT_FUNC || type == STT_GNU_IFUNC) && symbol.st_shndx != SHN_UNDEF && symbol.st_value != 0;
 }
 
-bool holds(const ElfW(Sym)& symbol, uint64_t offset)
+bool holds(const ElfW(Sym) & symbol, uint64_t offset)
 {
     return symbol.st_size == 0 ? offset == symbol.st_value
                                : offset >= symbol.st_value && offset - symbol.st_value < symbol.st_size;
 }
 
-bool isGlobal(const ElfW(Sym)& symbol)
+bool isGlobal(const ElfW(Sym) & symbol)
 {
     const int binding = ELF64_ST_BIND(symbol.st_info);
     return binding == STB_GLOBAL || binding == STB_WEAK;
 }
 
 // The nearest function at or below the offset; at one address a global or weak symbol wins.
-bool betterMatch(const ElfW(Sym)& candidate, const ElfW(Sym)* best)
+bool betterMatch(const ElfW(Sym) & candidate, const ElfW(Sym) * best)
 {
-    if (!best) return true;
-    if (candidate.st_value != best->st_value) return candidate.st_value > best->st_value;
+    if (!best)
+        return true;
+    if (candidate.st_value != best->st_value)
+        return candidate.st_value > best->st_value;
     return isGlobal(candidate) && !isGlobal(*best);
 }
 
@@ -44,16 +46,19 @@ bool lookupSymbol(uintptr_t address, SymbolInfo* info)
 {
     *info = SymbolInfo{};
     const LoadedImage* image = imageContainingAddress(address);
-    if (!image) return false;
+    if (!image)
+        return false;
     info->image = image;
-    if (!image->symbolTable || !image->stringTable) return true;
+    if (!image->symbolTable || !image->stringTable)
+        return true;
 
     const uint64_t offset = address - image->slide;
     ElfW(Sym) chunk[kSymbolsPerRead];
     ElfW(Sym) best{};
     bool found = false;
     for (uint32_t first = 0; first < image->symbolCount; first += kSymbolsPerRead) {
-        const uint32_t count = image->symbolCount - first < kSymbolsPerRead ? image->symbolCount - first : kSymbolsPerRead;
+        const uint32_t count =
+            image->symbolCount - first < kSymbolsPerRead ? image->symbolCount - first : kSymbolsPerRead;
         if (!safeRead(reinterpret_cast<const void*>(image->symbolTable + first * sizeof(ElfW(Sym))), chunk,
                       count * sizeof(ElfW(Sym)))) {
             break;
@@ -66,7 +71,8 @@ bool lookupSymbol(uintptr_t address, SymbolInfo* info)
             }
             char firstByte = 0;
             const auto* name = reinterpret_cast<const char*>(image->stringTable + symbol.st_name);
-            if (!safeRead(name, &firstByte, 1) || firstByte == '\0') continue;
+            if (!safeRead(name, &firstByte, 1) || firstByte == '\0')
+                continue;
             best = symbol;
             found = true;
         }

@@ -66,13 +66,16 @@ void onSuspendSignal(int, siginfo_t*, void* userContext)
     for (int i = 0; i < count; ++i) {
         Slot& slot = gSlots[i];
         uint64_t expected = slotWord(self, Requested);
-        if (slot.word.load(std::memory_order_acquire) != expected) continue;
+        if (slot.word.load(std::memory_order_acquire) != expected)
+            continue;
         machineContextFromUserContext(static_cast<const ucontext_t*>(userContext), &slot.context);
         // The suspender may have given up on this thread meanwhile.
-        if (!slot.word.compare_exchange_strong(expected, slotWord(self, Stopped), std::memory_order_acq_rel)) break;
+        if (!slot.word.compare_exchange_strong(expected, slotWord(self, Stopped), std::memory_order_acq_rel))
+            break;
         gAnswers.fetch_add(1, std::memory_order_release);
         futexWakeAll(gAnswers);
-        while (gGeneration.load(std::memory_order_acquire) == generation) futexWait(gGeneration, generation, 0);
+        while (gGeneration.load(std::memory_order_acquire) == generation)
+            futexWait(gGeneration, generation, 0);
         expected = slotWord(self, Stopped);
         slot.word.compare_exchange_strong(expected, slotWord(self, Left), std::memory_order_acq_rel);
         gLeft.fetch_add(1, std::memory_order_release);
@@ -86,7 +89,8 @@ int countInState(SlotState state)
 {
     int count = 0;
     const int slots = gSlotCount.load(std::memory_order_acquire);
-    for (int i = 0; i < slots; ++i) count += slotState(gSlots[i].word.load(std::memory_order_acquire)) == state;
+    for (int i = 0; i < slots; ++i)
+        count += slotState(gSlots[i].word.load(std::memory_order_acquire)) == state;
     return count;
 }
 
@@ -97,9 +101,11 @@ void waitUntil(std::atomic<uint32_t>& word, uint64_t budget, Done done)
     const uint64_t deadline = monotonicTicks() + budget;
     for (;;) {
         const uint32_t seen = word.load(std::memory_order_acquire);
-        if (done()) return;
+        if (done())
+            return;
         const uint64_t now = monotonicTicks();
-        if (now >= deadline) return;
+        if (now >= deadline)
+            return;
         futexWait(word, seen, deadline - now);
     }
 }
@@ -108,7 +114,8 @@ void waitUntil(std::atomic<uint32_t>& word, uint64_t budget, Done done)
 
 bool installThreadSuspension()
 {
-    if (gSignal.load(std::memory_order_acquire) != 0) return true;
+    if (gSignal.load(std::memory_order_acquire) != 0)
+        return true;
     for (int signal = SIGRTMIN; signal < SIGRTMAX; ++signal) {
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
@@ -119,7 +126,8 @@ bool installThreadSuspension()
         action.sa_sigaction = onSuspendSignal;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);
-        if (sigaction(signal, &action, nullptr) != 0) continue;
+        if (sigaction(signal, &action, nullptr) != 0)
+            continue;
         gSignal.store(signal, std::memory_order_release);
         return true;
     }
@@ -128,14 +136,16 @@ bool installThreadSuspension()
 
 int suspendThreads(const ThreadId* threads, int count)
 {
-    if (gSuspended.exchange(true, std::memory_order_acq_rel)) return 0;
+    if (gSuspended.exchange(true, std::memory_order_acq_rel))
+        return 0;
     const ThreadId self = currentThread();
     gSlotCount.store(0, std::memory_order_release);
     gAnswers.store(0, std::memory_order_release);
     gLeft.store(0, std::memory_order_release);
     int slots = 0;
     for (int i = 0; i < count && slots < kMaximumThreads; ++i) {
-        if (threads[i] == self) continue;
+        if (threads[i] == self)
+            continue;
         gSlots[slots].context = MachineContext{};
         gSlots[slots].word.store(slotWord(threads[i], Requested), std::memory_order_release);
         ++slots;
@@ -146,7 +156,8 @@ int suspendThreads(const ThreadId* threads, int count)
     const pid_t process = getpid();
     for (int i = 0; i < slots; ++i) {
         uint64_t word = gSlots[i].word.load(std::memory_order_acquire);
-        if (installed && syscall(SYS_tgkill, process, slotThread(word), gSignal.load()) == 0) continue;
+        if (installed && syscall(SYS_tgkill, process, slotThread(word), gSignal.load()) == 0)
+            continue;
         gSlots[i].word.compare_exchange_strong(word, slotWord(slotThread(word), Abandoned));
     }
     waitUntil(gAnswers, kAnswerBudgetNanoseconds, [] { return countInState(Requested) == 0; });
@@ -167,7 +178,8 @@ int suspendThreads(const ThreadId* threads, int count)
 
 void resumeThreads()
 {
-    if (!gSuspended.load(std::memory_order_acquire)) return;
+    if (!gSuspended.load(std::memory_order_acquire))
+        return;
     const uint32_t stopped = uint32_t(countInState(Stopped));
     gGeneration.fetch_add(1, std::memory_order_acq_rel);
     futexWakeAll(gGeneration);
@@ -179,7 +191,8 @@ bool suspendedThreadContext(ThreadId thread, MachineContext* context)
 {
     const int slots = gSlotCount.load(std::memory_order_acquire);
     for (int i = 0; i < slots; ++i) {
-        if (gSlots[i].word.load(std::memory_order_acquire) != slotWord(thread, Stopped)) continue;
+        if (gSlots[i].word.load(std::memory_order_acquire) != slotWord(thread, Stopped))
+            continue;
         *context = gSlots[i].context;
         return context->valid;
     }

@@ -11,8 +11,14 @@ using ThreadId = pid_t;
 constexpr int kMaximumThreads = 1000;
 
 // Run states as the reports number them.
-enum ThreadRunState { RunStateUnknown = -1, RunStateRunning = 1, RunStateStopped = 2, RunStateWaiting = 3,
-                      RunStateUninterruptible = 4, RunStateHalted = 5 };
+enum ThreadRunState {
+    RunStateUnknown = -1,
+    RunStateRunning = 1,
+    RunStateStopped = 2,
+    RunStateWaiting = 3,
+    RunStateUninterruptible = 4,
+    RunStateHalted = 5
+};
 
 // Everything here is safe in a signal handler: system calls and fixed buffers only.
 

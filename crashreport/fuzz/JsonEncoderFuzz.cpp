@@ -5,10 +5,10 @@
 #include "crashreport/capture/JsonEncoder.h"
 #include "rest/JSONParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 2: talon::jsonAddJSONElement(&context, name, "[1,\"x\",{\"a\":null}]", -1); break;
-        case 3: talon::jsonBeginArray(&context, name); talon::jsonAddDataElement(&context, nullptr, piece, int(length)); talon::jsonEndContainer(&context); break;
+        case 3:
+            talon::jsonBeginArray(&context, name);
+            talon::jsonAddDataElement(&context, nullptr, piece, int(length));
+            talon::jsonEndContainer(&context);
+            break;
         }
     }
     talon::jsonEndEncode(&context);

@@ -41,10 +41,12 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBu
 {
     char path[] = "/tmp/crash_probe_bus_XXXXXX";
     const int fd = mkstemp(path);
-    if (fd < 0 || ftruncate(fd, 4096) != 0) exit(3);
+    if (fd < 0 || ftruncate(fd, 4096) != 0)
+        exit(3);
     auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     unlink(path);
-    if (page == MAP_FAILED || ftruncate(fd, 0) != 0) exit(3);
+    if (page == MAP_FAILED || ftruncate(fd, 0) != 0)
+        exit(3);
     page[0] = 1;
 }
 
@@ -60,7 +62,8 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) int crashProbeOve
 {
     volatile char pad[64];
     pad[0] = char(depth);
-    if (gZero == 1) return pad[0]; // never: the recursion has no end
+    if (gZero == 1)
+        return pad[0]; // never: the recursion has no end
     return crashProbeOverflow(depth + 1) + pad[0];
 }
 
@@ -91,8 +94,16 @@ void crashInsideTheHandler(const talon::ReportWriter*) { crashProbeSegv(); }
 // Two threads fault together: one report, and the second crash goes on after the first.
 void twoThreads()
 {
-    std::thread first([] { while (!gGo) {} crashProbeSegv(); });
-    std::thread second([] { while (!gGo) {} crashProbeSegv(); });
+    std::thread first([] {
+        while (!gGo) {
+        }
+        crashProbeSegv();
+    });
+    std::thread second([] {
+        while (!gGo) {
+        }
+        crashProbeSegv();
+    });
     gGo = true;
     first.join();
     second.join();
@@ -116,26 +127,42 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "none";
     // A program that ignores SIGPIPE before the install keeps ignoring it.
-    if (mode == "sigpipe-ignored") signal(SIGPIPE, SIG_IGN);
+    if (mode == "sigpipe-ignored")
+        signal(SIGPIPE, SIG_IGN);
     const uint32_t installed = NJ_Talon::shared().install(15, NJFileLocations::current()->talonReports());
     printf("installed %u\n", installed);
     fflush(stdout);
-    if (mode == "recrash") talon::talonSetCrashNotifyCallback(crashInsideTheHandler);
+    if (mode == "recrash")
+        talon::talonSetCrashNotifyCallback(crashInsideTheHandler);
 
-    if (mode == "segv" || mode == "recrash") crashProbeSegv();
-    else if (mode == "bus") crashProbeBus();
-    else if (mode == "fpe") return crashProbeFpe();
-    else if (mode == "ill") crashProbeIll();
-    else if (mode == "abrt") crashProbeAbort();
-    else if (mode == "trap") crashProbeTrap();
-    else if (mode == "overflow") return crashProbeOverflow(0);
-    else if (mode == "cpp-exception") crashProbeThrowRuntimeError();
-    else if (mode == "cpp-int") crashProbeThrowInt();
-    else if (mode == "terminate") crashProbeTerminate();
-    else if (mode == "cpp-long-text") crashProbeThrowLongText();
-    else if (mode == "vector-at") return crashProbeVectorAt();
-    else if (mode == "two-threads") twoThreads();
-    else if (mode == "segv-while-allocating") segvWhileAllocating();
+    if (mode == "segv" || mode == "recrash")
+        crashProbeSegv();
+    else if (mode == "bus")
+        crashProbeBus();
+    else if (mode == "fpe")
+        return crashProbeFpe();
+    else if (mode == "ill")
+        crashProbeIll();
+    else if (mode == "abrt")
+        crashProbeAbort();
+    else if (mode == "trap")
+        crashProbeTrap();
+    else if (mode == "overflow")
+        return crashProbeOverflow(0);
+    else if (mode == "cpp-exception")
+        crashProbeThrowRuntimeError();
+    else if (mode == "cpp-int")
+        crashProbeThrowInt();
+    else if (mode == "terminate")
+        crashProbeTerminate();
+    else if (mode == "cpp-long-text")
+        crashProbeThrowLongText();
+    else if (mode == "vector-at")
+        return crashProbeVectorAt();
+    else if (mode == "two-threads")
+        twoThreads();
+    else if (mode == "segv-while-allocating")
+        segvWhileAllocating();
     else if (mode == "sigpipe-ignored") {
         raise(SIGPIPE);
         puts("survived SIGPIPE");

@@ -12,16 +12,27 @@ namespace {
 
 QVariantMap report(double active, double background)
 {
-    return {{"system", QVariantMap{{"CFBundleIdentifier", "com.velmo.Kestrin"}, {"binary_arch", "x86_64"}, {"CFBundleVersion", "12"},
-                                   {"app_uuid", "UUID"}, {"CFBundleShortVersionString", "1.2"}, {"jailbroken", false},
-                                   {"device_app_hash", "hash"}, {"machine", "x86_64"}, {"model", "Box"}, {"system_name", "Debian"},
-                                   {"system_version", "12"}, {"os_version", "6.1"}, {"clang_version", "12.2"},
-                                   {"memory", QVariantMap{{"size", 1000}, {"free", 10}}}, {"disk", QVariantMap{{"free", 20}}},
+    return {{"system", QVariantMap{{"CFBundleIdentifier", "com.velmo.Kestrin"},
+                                   {"binary_arch", "x86_64"},
+                                   {"CFBundleVersion", "12"},
+                                   {"app_uuid", "UUID"},
+                                   {"CFBundleShortVersionString", "1.2"},
+                                   {"jailbroken", false},
+                                   {"device_app_hash", "hash"},
+                                   {"machine", "x86_64"},
+                                   {"model", "Box"},
+                                   {"system_name", "Debian"},
+                                   {"system_version", "12"},
+                                   {"os_version", "6.1"},
+                                   {"clang_version", "12.2"},
+                                   {"memory", QVariantMap{{"size", 1000}, {"free", 10}}},
+                                   {"disk", QVariantMap{{"free", 20}}},
                                    {"time_zone", "UTC"},
                                    {"application_stats", QVariantMap{{"active_time_since_launch", active},
                                                                      {"background_time_since_launch", background},
                                                                      {"application_in_foreground", true}}}}},
-            {"user", QVariantMap{{"isLaunching", true}, {"state", QVariantMap{{"deviceState", QVariantMap{{"orientation", "up"}}}}}}},
+            {"user", QVariantMap{{"isLaunching", true},
+                                 {"state", QVariantMap{{"deviceState", QVariantMap{{"orientation", "up"}}}}}}},
             {"report", QVariantMap{{"timestamp", "2023-01-02T03:04:05.000Z"}}}};
 }
 
@@ -33,13 +44,16 @@ TEST(App, DurationsFromACrashReport)
     EXPECT_EQ(app.isLaunching, true);
     EXPECT_EQ(app.codeBundleId, QString("bundle"));
     // Thirty days of running: past what a 32-bit count of milliseconds holds.
-    EXPECT_EQ(NightjarAppWithState::appWithDictionary(report(2'592'000, 0), std::nullopt).durationInForeground, 2'592'000'000);
-    EXPECT_EQ(app.toDict().keys(), (QStringList{"binaryArch", "bundleVersion", "codeBundleId", "dsymUUIDs", "duration",
-                                                "durationInForeground", "id", "inForeground", "isLaunching", "version"}));
+    EXPECT_EQ(NightjarAppWithState::appWithDictionary(report(2'592'000, 0), std::nullopt).durationInForeground,
+              2'592'000'000);
+    EXPECT_EQ(app.toDict().keys(),
+              (QStringList{"binaryArch", "bundleVersion", "codeBundleId", "dsymUUIDs", "duration",
+                           "durationInForeground", "id", "inForeground", "isLaunching", "version"}));
     EXPECT_EQ(app.toDict().value("dsymUUIDs").toList(), QVariantList{"UUID"});
     EXPECT_EQ(NightjarAppWithState::appFromJson(app.toDict()).toDict(), app.toDict());
     EXPECT_EQ(NightjarApp().toDict(), (QVariantMap{{"dsymUUIDs", QVariantList{}}}));
-    EXPECT_EQ(NJAppMetadataFromSystemInfo({{"system", QVariantMap{{"CFBundleExecutable", "kestrin"}}}}), (QVariantMap{{"name", "kestrin"}}));
+    EXPECT_EQ(NJAppMetadataFromSystemInfo({{"system", QVariantMap{{"CFBundleExecutable", "kestrin"}}}}),
+              (QVariantMap{{"name", "kestrin"}}));
 }
 
 TEST(App, ValuesFromTheConfiguration)
@@ -59,12 +73,15 @@ TEST(App, ValuesFromTheConfiguration)
 TEST(Device, FromACrashReportAndJson)
 {
     const NightjarDeviceWithState device = NightjarDeviceWithState::deviceWithTalonReport(report(1, 1));
-    QStringList expected{"freeDisk", "freeMemory", "id", "jailbroken", "locale", "model", "modelNumber", "orientation",
-                         "osName", "osVersion", "runtimeVersions", "time", "totalMemory"};
-    if (NJDeviceManufacturer()) expected.append("manufacturer");
+    QStringList expected{"freeDisk",        "freeMemory",  "id",          "jailbroken", "locale",
+                         "model",           "modelNumber", "orientation", "osName",     "osVersion",
+                         "runtimeVersions", "time",        "totalMemory"};
+    if (NJDeviceManufacturer())
+        expected.append("manufacturer");
     expected.sort();
     EXPECT_EQ(device.toDictionary().keys(), expected);
-    EXPECT_EQ(device.toDictionary().value("runtimeVersions"), (QVariantMap{{"osBuild", "6.1"}, {"clangVersion", "12.2"}}));
+    EXPECT_EQ(device.toDictionary().value("runtimeVersions"),
+              (QVariantMap{{"osBuild", "6.1"}, {"clangVersion", "12.2"}}));
     EXPECT_EQ(device.toDictionary().value("time"), "2023-01-02T03:04:05.000Z");
     EXPECT_EQ(NightjarDeviceWithState::deviceFromJson(device.toDictionary()).toDictionary(), device.toDictionary());
 
@@ -75,7 +92,8 @@ TEST(Device, FromACrashReportAndJson)
     EXPECT_EQ(timeless.runtimeVersions, (QVariantMap{{"osBuild", "7"}, {"clangVersion", "12.2"}, {"extra", "x"}}));
 
     const QVariantMap metadata = NJDeviceMetadataFromSystemInfo(report(1, 1));
-    EXPECT_EQ(metadata, (QVariantMap{{"orientation", "up"}, {"timezone", "UTC"}, {"simulator", false}, {"wordSize", 64}}));
+    EXPECT_EQ(metadata,
+              (QVariantMap{{"orientation", "up"}, {"timezone", "UTC"}, {"simulator", false}, {"wordSize", 64}}));
     NJRunContext context;
     memset(&context, 0, sizeof context);
     EXPECT_EQ(NJDeviceMetadataFromRunContext(context), (QVariantMap{{"thermalState", "nominal"}}));
@@ -83,7 +101,8 @@ TEST(Device, FromACrashReportAndJson)
     EXPECT_EQ(NJAppMemoryMetadataFromRunContext(context), (QVariantMap{{"memoryUsage", 5}}));
     context.memoryLimit = 9;
     context.memoryAvailable = 4;
-    EXPECT_EQ(NJAppMemoryMetadataFromRunContext(context), (QVariantMap{{"memoryUsage", 5}, {"freeMemory", 4}, {"memoryLimit", 9}}));
+    EXPECT_EQ(NJAppMemoryMetadataFromRunContext(context),
+              (QVariantMap{{"memoryUsage", 5}, {"freeMemory", 4}, {"memoryLimit", 9}}));
 }
 
 } // namespace

@@ -7,15 +7,19 @@ namespace {
 
 TEST(Breadcrumb, FromJson)
 {
-    const auto named = NightjarBreadcrumb::breadcrumbFromDict(
-        {{"name", "opened"}, {"timestamp", "2023-01-02T03:04:05.678Z"}, {"type", "navigation"}, {"metadata", QVariantMap{{"a", 1}}}});
+    const auto named = NightjarBreadcrumb::breadcrumbFromDict({{"name", "opened"},
+                                                               {"timestamp", "2023-01-02T03:04:05.678Z"},
+                                                               {"type", "navigation"},
+                                                               {"metadata", QVariantMap{{"a", 1}}}});
     ASSERT_TRUE(named);
     EXPECT_EQ(named->message, "opened");
     EXPECT_EQ(named->type, BreadcrumbNavigation);
     EXPECT_EQ(named->metadata, (QVariantMap{{"a", 1}}));
     EXPECT_FALSE(NightjarBreadcrumb::breadcrumbFromDict({{"name", "x"}, {"type", "log"}}));
-    EXPECT_FALSE(NightjarBreadcrumb::breadcrumbFromDict({{"message", ""}, {"timestamp", "2023-01-02T03:04:05Z"}, {"type", "log"}}));
-    const auto unknown = NightjarBreadcrumb::breadcrumbFromDict({{"message", "m"}, {"timestamp", "2023-01-02T03:04:05Z"}, {"type", "odd"}});
+    EXPECT_FALSE(NightjarBreadcrumb::breadcrumbFromDict(
+        {{"message", ""}, {"timestamp", "2023-01-02T03:04:05Z"}, {"type", "log"}}));
+    const auto unknown = NightjarBreadcrumb::breadcrumbFromDict(
+        {{"message", "m"}, {"timestamp", "2023-01-02T03:04:05Z"}, {"type", "odd"}});
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->type, BreadcrumbManual);
 }
@@ -73,20 +77,25 @@ TEST(Error, FromCrashReportsAndJson)
 
     const QVariantMap segv{{"type", "signal"}, {"address", 0}, {"signal", QVariantMap{{"name", "SIGSEGV"}}}};
     std::vector<NightjarStackframe> frames(1);
-    const NightjarError nullPointer = NightjarError::initWithTalonReport({{"crash", QVariantMap{{"error", segv}}}}, frames);
+    const NightjarError nullPointer =
+        NightjarError::initWithTalonReport({{"crash", QVariantMap{{"error", segv}}}}, frames);
     EXPECT_EQ(nullPointer.errorMessage, "Attempted to dereference null pointer.");
     EXPECT_EQ(nullPointer.stacktrace.size(), 1u);
     const NightjarError outOfMemory = NightjarError::initWithTalonReport(
-        {{"crash", QVariantMap{{"error", segv}}}, {"user", QVariantMap{{"state", QVariantMap{{"didOOM", true}}}}}}, frames);
+        {{"crash", QVariantMap{{"error", segv}}}, {"user", QVariantMap{{"state", QVariantMap{{"didOOM", true}}}}}},
+        frames);
     EXPECT_TRUE(outOfMemory.stacktrace.empty());
 
-    EXPECT_EQ(NJParseErrorClass({{"cpp_exception", QVariantMap{{"name", "St13runtime_error"}}}}, "cpp_exception"), "St13runtime_error");
-    EXPECT_EQ(NJParseErrorClass({{"mach", QVariantMap{{"exception_name", "EXC_BAD_ACCESS"}}}}, "mach"), "EXC_BAD_ACCESS");
+    EXPECT_EQ(NJParseErrorClass({{"cpp_exception", QVariantMap{{"name", "St13runtime_error"}}}}, "cpp_exception"),
+              "St13runtime_error");
+    EXPECT_EQ(NJParseErrorClass({{"mach", QVariantMap{{"exception_name", "EXC_BAD_ACCESS"}}}}, "mach"),
+              "EXC_BAD_ACCESS");
     EXPECT_EQ(NJParseErrorClass({{"user_reported", QVariantMap{{"name", "Mine"}}}}, "user"), "Mine");
     EXPECT_EQ(NJParseErrorClass({}, "signal"), "Exception");
     EXPECT_EQ(NJParseErrorClass({}, "other"), "Exception");
 
-    const NightjarError json = NightjarError::errorFromJson({{"errorClass", "E"}, {"message", 3}, {"stacktrace", QVariantList{QVariantMap{{"frameAddress", "0x1"}}}}});
+    const NightjarError json = NightjarError::errorFromJson(
+        {{"errorClass", "E"}, {"message", 3}, {"stacktrace", QVariantList{QVariantMap{{"frameAddress", "0x1"}}}}});
     EXPECT_EQ(json.typeString(), "cocoa");
     EXPECT_EQ(json.errorMessage, "");
     EXPECT_EQ(json.stacktrace.size(), 1u);

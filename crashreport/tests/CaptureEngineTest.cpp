@@ -1,6 +1,6 @@
+#include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJ_Talon.h"
-#include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
@@ -33,7 +33,8 @@ struct ProbeRun {
 ProbeRun runProbe(const char* mode, const QString& dataHome)
 {
     int out[2];
-    if (pipe(out) != 0) return {};
+    if (pipe(out) != 0)
+        return {};
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -46,7 +47,8 @@ ProbeRun runProbe(const char* mode, const QString& dataHome)
     ProbeRun run;
     char buffer[256];
     ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output += QString::fromUtf8(buffer, int(got));
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        run.output += QString::fromUtf8(buffer, int(got));
     close(out[0]);
     waitpid(child, &run.status, 0);
     run.reports = dataHome + "/com.nightjar.Nightjar/crash_probe/v1/TalonReports";
@@ -60,15 +62,17 @@ QStringList reportsIn(const QString& folder, const char* prefix)
 
 bool pythonParses(const QString& path)
 {
-    const std::string command = "/usr/bin/python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' '" +
-                                path.toStdString() + "'";
+    const std::string command =
+        "/usr/bin/python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' '" +
+        path.toStdString() + "'";
     return system(command.c_str()) == 0;
 }
 
 QVariantMap crashedThread(const QVariantMap& report)
 {
     for (const QVariant& thread : report.value("crash").toMap().value("threads").toList()) {
-        if (thread.toMap().value("crashed").toBool()) return thread.toMap();
+        if (thread.toMap().value("crashed").toBool())
+            return thread.toMap();
     }
     return {};
 }
@@ -102,7 +106,9 @@ TEST_P(CrashProbe, LeavesOneReportAndTheCrashState)
 
     const QStringList reports = reportsIn(run.reports, "CrashReport");
     ASSERT_EQ(reports.size(), 1) << expected.mode;
-    EXPECT_TRUE(QRegularExpression("^CrashReport-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.json$").match(reports[0]).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^CrashReport-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.json$")
+                    .match(reports[0])
+                    .hasMatch());
     const QString path = run.reports + "/" + reports[0];
     EXPECT_TRUE(pythonParses(path)) << expected.mode;
     const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
@@ -126,7 +132,8 @@ TEST_P(CrashProbe, LeavesOneReportAndTheCrashState)
 QVariantMap signalError(int number, const char* name, int code, const char* codeName)
 {
     QVariantMap signal{{"signal", number}, {"name", name}, {"code", code}};
-    if (codeName) signal.insert("code_name", codeName);
+    if (codeName)
+        signal.insert("code_name", codeName);
     return {{"type", "signal"}, {"signal", signal}};
 }
 
@@ -136,24 +143,31 @@ QVariantMap cppError(const char* name, const char* reason)
 }
 
 const Expected kModes[] = {
-    {"segv", SIGSEGV, "crashProbeSegv", [] { auto e = signalError(11, "SIGSEGV", 1, "SEGV_MAPERR"); e.insert("address", 0); return e; }()},
+    {"segv", SIGSEGV, "crashProbeSegv",
+     [] {
+         auto e = signalError(11, "SIGSEGV", 1, "SEGV_MAPERR");
+         e.insert("address", 0);
+         return e;
+     }()},
     {"fpe", SIGFPE, "crashProbeFpe", signalError(SIGFPE, "SIGFPE", 1, "FPE_INTDIV")},
     {"bus", SIGBUS, "crashProbeBus", signalError(SIGBUS, "SIGBUS", 2, "BUS_ADRERR")},
     {"ill", SIGILL, "crashProbeIll", QVariantMap{{"type", "signal"}}},
     // abort() raises its signal inside glibc, which keeps no frame pointers: the walk from there
-// need not reach the probe.
+    // need not reach the probe.
     {"abrt", SIGABRT, nullptr, signalError(SIGABRT, "SIGABRT", -6, "SI_TKILL")},
     {"trap", SIGTRAP, "crashProbeTrap", QVariantMap{{"type", "signal"}}},
     {"cpp-exception", SIGABRT, "crashProbeThrowRuntimeError", cppError("St13runtime_error", "boom")},
     {"cpp-int", SIGABRT, "crashProbeThrowInt", cppError("i", "42")},
     {"terminate", SIGABRT, "main", cppError("std::terminate", "throw may have been called without an exception")},
-    {"vector-at", SIGABRT, "crashProbeVectorAt", QVariantMap{{"type", "cpp_exception"}, {"cpp_exception", QVariantMap{{"name", "St12out_of_range"}}}}},
+    {"vector-at", SIGABRT, "crashProbeVectorAt",
+     QVariantMap{{"type", "cpp_exception"}, {"cpp_exception", QVariantMap{{"name", "St12out_of_range"}}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, CrashProbe, ::testing::ValuesIn(kModes), [](const auto& info) {
     std::string name = info.param.mode;
     for (char& c : name) {
-        if (c == '-') c = '_';
+        if (c == '-')
+            c = '_';
     }
     return name;
 });
@@ -210,7 +224,8 @@ TEST(CrashProbeExtras, ALongDescriptionIsCutWhereACharacterBegins)
     ASSERT_EQ(reports.size(), 1);
     const QString path = run.reports + "/" + reports[0];
     EXPECT_TRUE(pythonParses(path));
-    const QString reason = NJJSONDictionaryFromFile(path)->value("crash").toMap().value("error").toMap().value("reason").toString();
+    const QString reason =
+        NJJSONDictionaryFromFile(path)->value("crash").toMap().value("error").toMap().value("reason").toString();
     EXPECT_EQ(reason, QString(998, 'a'));
 }
 
@@ -280,7 +295,8 @@ TEST(CaptureEngine, ACrashStateFileOfAnotherVersionIsRefused)
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         crashreporttest::LogCapture log;
         NJ_Talon::shared().install(15, folder.path());
-        return log.lines() == QStringList{"[Nightjar] [ERROR] Version mismatch"} && !talon::talonGetAppState()->crashedLastLaunch;
+        return log.lines() == QStringList{"[Nightjar] [ERROR] Version mismatch"} &&
+               !talon::talonGetAppState()->crashedLastLaunch;
     }));
 }
 

@@ -55,11 +55,15 @@ TEST(NightjarConfiguration, CheckedSetters)
     config.setAppHangThresholdMillis(250);
     EXPECT_EQ(config.appHangThresholdMillis(), 250u);
     EXPECT_EQ(log.lines(), (QStringList{
-        "[Nightjar] [ERROR] Invalid configuration value detected. Option appHangThresholdMillis should be greater than or equal to 250. Supplied value is 249",
-        "[Nightjar] [ERROR] Invalid configuration value detected. Option maxPersistedEvents should be a non-zero integer. Supplied value is 0",
-        "[Nightjar] [ERROR] Invalid configuration value detected. Option maxPersistedSessions should be a non-zero integer. Supplied value is 0",
-        "[Nightjar] [ERROR] Invalid configuration value detected. Option maxBreadcrumbs should be an integer between 0-500. Supplied value is 600",
-    }));
+                               "[Nightjar] [ERROR] Invalid configuration value detected. Option appHangThresholdMillis "
+                               "should be greater than or equal to 250. Supplied value is 249",
+                               "[Nightjar] [ERROR] Invalid configuration value detected. Option maxPersistedEvents "
+                               "should be a non-zero integer. Supplied value is 0",
+                               "[Nightjar] [ERROR] Invalid configuration value detected. Option maxPersistedSessions "
+                               "should be a non-zero integer. Supplied value is 0",
+                               "[Nightjar] [ERROR] Invalid configuration value detected. Option maxBreadcrumbs should "
+                               "be an integer between 0-500. Supplied value is 600",
+                           }));
     EXPECT_EQ(config.maxPersistedEvents(), 32u);
     EXPECT_EQ(config.maxPersistedSessions(), 128u);
 }
@@ -78,9 +82,11 @@ TEST(NightjarConfiguration, ValidationAndEndpoints)
     NightjarConfiguration(QString("0123456789ABCDEF0123456789ABCDE")).validate();
     NightjarConfiguration(QString("0123456789ABCDEF0123456789ABCDEG")).validate();
     EXPECT_EQ(log.lines(), (QStringList{
-        "[Nightjar] [WARN] Invalid apiKey: expected a 32-character hexademical string, got \"0123456789ABCDEF0123456789ABCDE\"",
-        "[Nightjar] [WARN] Invalid apiKey: expected a 32-character hexademical string, got \"0123456789ABCDEF0123456789ABCDEG\"",
-    }));
+                               "[Nightjar] [WARN] Invalid apiKey: expected a 32-character hexademical string, got "
+                               "\"0123456789ABCDEF0123456789ABCDE\"",
+                               "[Nightjar] [WARN] Invalid apiKey: expected a 32-character hexademical string, got "
+                               "\"0123456789ABCDEF0123456789ABCDEG\"",
+                           }));
     EXPECT_TRUE(NightjarConfiguration::isValidApiKey(QString("7f3c9a01e5d24b8c6a0f1e9d3b72c485")));
 
     NightjarConfiguration config(QString("key"));
@@ -150,10 +156,16 @@ TEST(NightjarConfiguration, LoadConfig)
     EXPECT_FALSE(NightjarConfiguration::loadConfig(std::nullopt).apiKey);
 
     crashreporttest::LogCapture log;
-    const NightjarConfiguration config = NightjarConfiguration::loadConfig(QVariantMap{
-        {"apiKey", "k"}, {"sendThreads", "UnhandledOnly"}, {"autoDetectErrors", 0}, {"autoTrackSessions", false},
-        {"enabledReleaseStages", QVariantList{"production", 3}}, {"maxBreadcrumbs", 600},
-        {"endpoints", QVariantMap{{"notify", "n"}, {"sessions", "s"}}}, {"releaseStage", "beta"}, {"unknown", 1}});
+    const NightjarConfiguration config =
+        NightjarConfiguration::loadConfig(QVariantMap{{"apiKey", "k"},
+                                                      {"sendThreads", "UnhandledOnly"},
+                                                      {"autoDetectErrors", 0},
+                                                      {"autoTrackSessions", false},
+                                                      {"enabledReleaseStages", QVariantList{"production", 3}},
+                                                      {"maxBreadcrumbs", 600},
+                                                      {"endpoints", QVariantMap{{"notify", "n"}, {"sessions", "s"}}},
+                                                      {"releaseStage", "beta"},
+                                                      {"unknown", 1}});
     EXPECT_EQ(config.apiKey, QString("k"));
     EXPECT_EQ(config.sendThreads, 1);
     EXPECT_TRUE(config.autoDetectErrors);
@@ -163,9 +175,9 @@ TEST(NightjarConfiguration, LoadConfig)
     EXPECT_EQ(config.endpoints().notify, "n");
     EXPECT_EQ(config.endpoints().sessions, "s");
     EXPECT_EQ(config.releaseStage, QString("beta"));
-    EXPECT_EQ(log.lines(), (QStringList{
-        "[Nightjar] [ERROR] Invalid configuration value detected. Option maxBreadcrumbs should be an integer between 0-500. Supplied value is 600",
-        "[Nightjar] [WARN] Ignoring unexpected Info.plist values: {\"unknown\":1}"}));
+    EXPECT_EQ(log.lines(), (QStringList{"[Nightjar] [ERROR] Invalid configuration value detected. Option "
+                                        "maxBreadcrumbs should be an integer between 0-500. Supplied value is 600",
+                                        "[Nightjar] [WARN] Ignoring unexpected Info.plist values: {\"unknown\":1}"}));
 }
 
 } // namespace
@@ -181,7 +193,8 @@ TEST(NightjarConfiguration, DictionaryForm)
     config.context = "main window";
     config.enabledReleaseStages = QSet<QString>{"production", "beta"};
     const QVariantMap dictionary = config.dictionaryRepresentation();
-    EXPECT_EQ(dictionary.keys(), (QStringList{"appType", "appVersion", "context", "enabledReleaseStages", "releaseStage"}));
+    EXPECT_EQ(dictionary.keys(),
+              (QStringList{"appType", "appVersion", "context", "enabledReleaseStages", "releaseStage"}));
     EXPECT_EQ(NightjarConfiguration::fromDictionaryRepresentation(dictionary).dictionaryRepresentation(), dictionary);
 }
 

@@ -25,7 +25,8 @@ TEST(CrashReportFixup, TimestampsAndMerges)
     EXPECT_EQ(seconds.value("report").toMap().value("timestamp"), "2023-01-02T03:04:05.000Z");
     EXPECT_TRUE(log.lines().isEmpty());
 
-    const QVariantMap broken = NJFixupCrashReport({{"report", QVariantMap{}}, {"system", "text"}, {"system_atcrash", QVariantMap{{"a", 1}}}});
+    const QVariantMap broken =
+        NJFixupCrashReport({{"report", QVariantMap{}}, {"system", "text"}, {"system_atcrash", QVariantMap{{"a", 1}}}});
     EXPECT_EQ(broken.value("system"), "text");
     EXPECT_TRUE(broken.contains("system_atcrash"));
     EXPECT_EQ(log.lines(), (QStringList{"[Nightjar] [ERROR] entry 'timestamp' not found",

@@ -21,7 +21,8 @@ TEST(Debugger, AChildTracedByItsParentSeesTheTracer)
     ASSERT_GE(child, 0);
     if (child == 0) {
         char byte;
-        if (read(go[0], &byte, 1) != 1) _exit(2);
+        if (read(go[0], &byte, 1) != 1)
+            _exit(2);
         const char result = talon::isDebuggerAttached() ? '1' : '0';
         _exit(write(answer[1], &result, 1) == 1 ? 0 : 3);
     }
@@ -42,7 +43,8 @@ TEST(Debugger, AChildTracedByItsParentSeesTheTracer)
     ASSERT_EQ(read(answer[0], &result, 1), 1);
     EXPECT_EQ(result, '1');
     // Let the traced child finish: every stop it reports is continued until it exits.
-    while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    while (waitpid(child, &status, 0) == child && WIFSTOPPED(status))
+        ptrace(PTRACE_CONT, child, nullptr, nullptr);
     close(go[1]);
     close(answer[0]);
 }

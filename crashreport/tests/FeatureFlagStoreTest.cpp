@@ -43,8 +43,10 @@ TEST(FeatureFlagStore, ClearingThenAddingAppendsAtTheEnd)
 TEST(FeatureFlagStore, EmptySlotsAreCompactedAtTheThousandth)
 {
     NJFeatureFlagStore store;
-    for (int i = 0; i < 1001; ++i) store.addFeatureFlag(QString::number(i));
-    for (int i = 0; i < 999; ++i) store.clearFeatureFlag(QString::number(i));
+    for (int i = 0; i < 1001; ++i)
+        store.addFeatureFlag(QString::number(i));
+    for (int i = 0; i < 999; ++i)
+        store.clearFeatureFlag(QString::number(i));
     EXPECT_EQ(store.emptySlotCount(), 999);
     store.clearFeatureFlag("999");
     EXPECT_EQ(store.emptySlotCount(), 0);

@@ -47,8 +47,8 @@ TEST_F(FileLocations, TreeUnderTheDataFolder)
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
     const NJFileLocations locations(root);
-    for (const QString& directory : {locations.events(), locations.sessions(), locations.breadcrumbs(),
-                                     locations.talonReports()}) {
+    for (const QString& directory :
+         {locations.events(), locations.sessions(), locations.breadcrumbs(), locations.talonReports()}) {
         EXPECT_TRUE(QFileInfo(directory).isDir()) << directory.toStdString();
     }
     EXPECT_EQ(locations.events(), root + "/events");
@@ -106,7 +106,8 @@ TEST_F(FileLocations, FailedCreationsAreLoggedAndTheFirstIsReportedOnce)
         // Later failures are logged only.
         NJFileLocations::ensureDirectoryExists(dataFolder + "/more");
         ok = ok && reporter->reports.size() == 1 && log.lines().size() == 6;
-        if (!ok) fprintf(stderr, "%s\n", qPrintable(log.lines().join('\n')));
+        if (!ok)
+            fprintf(stderr, "%s\n", qPrintable(log.lines().join('\n')));
         return ok;
     }));
 }

@@ -12,15 +12,22 @@ TEST(HandledState, ReasonDefaults)
         bool unhandled;
         unsigned severity; // with the caller asking for info
     } rows[] = {
-        {0, "unhandledException", true, SeverityError},      {1, "signal", true, SeverityError},
-        {2, "handledError", false, SeverityWarning},         {3, "handledException", false, SeverityWarning},
-        {4, "userSpecifiedSeverity", false, SeverityInfo},   {5, "userCallbackSetSeverity", false, SeverityInfo},
-        {6, "unhandledPromiseRejection", true, SeverityError}, {7, "log", false, SeverityInfo},
-        {8, "outOfMemory", true, SeverityError},             {9, "appHang", false, SeverityError},
-        {10, "thermalKill", true, SeverityError},            {11, "signal", false, SeverityInfo},
+        {0, "unhandledException", true, SeverityError},
+        {1, "signal", true, SeverityError},
+        {2, "handledError", false, SeverityWarning},
+        {3, "handledException", false, SeverityWarning},
+        {4, "userSpecifiedSeverity", false, SeverityInfo},
+        {5, "userCallbackSetSeverity", false, SeverityInfo},
+        {6, "unhandledPromiseRejection", true, SeverityError},
+        {7, "log", false, SeverityInfo},
+        {8, "outOfMemory", true, SeverityError},
+        {9, "appHang", false, SeverityError},
+        {10, "thermalKill", true, SeverityError},
+        {11, "signal", false, SeverityInfo},
     };
     for (const auto& row : rows) {
-        const NightjarHandledState state = NightjarHandledState::handledStateWithSeverityReason(row.reason, SeverityInfo);
+        const NightjarHandledState state =
+            NightjarHandledState::handledStateWithSeverityReason(row.reason, SeverityInfo);
         EXPECT_EQ(state.unhandled, row.unhandled) << row.reason;
         EXPECT_EQ(state.currentSeverity, row.severity) << row.reason;
         EXPECT_EQ(NightjarHandledState::stringFromSeverityReason(row.reason), row.text) << row.reason;
@@ -35,8 +42,10 @@ TEST(HandledState, ReasonDefaults)
 
 TEST(HandledState, JsonForms)
 {
-    NightjarHandledState signal = NightjarHandledState::handledStateWithSeverityReason(Signal, SeverityError, QString("SIGSEGV"));
-    EXPECT_EQ(signal.severityReasonJson(), (QVariantMap{{"type", "signal"}, {"attributes", QVariantMap{{"signalType", "SIGSEGV"}}}}));
+    NightjarHandledState signal =
+        NightjarHandledState::handledStateWithSeverityReason(Signal, SeverityError, QString("SIGSEGV"));
+    EXPECT_EQ(signal.severityReasonJson(),
+              (QVariantMap{{"type", "signal"}, {"attributes", QVariantMap{{"signalType", "SIGSEGV"}}}}));
     const NightjarHandledState exception =
         NightjarHandledState::handledStateWithSeverityReason(UnhandledException, SeverityError, QString("dropped"));
     EXPECT_EQ(exception.severityReasonJson(), (QVariantMap{{"type", "unhandledException"}}));
@@ -54,8 +63,11 @@ TEST(HandledState, JsonForms)
     EXPECT_EQ(stored.attrValue, QString("SIGSEGV"));
 
     const NightjarHandledState read = NightjarHandledState::handledStateFromJson(
-        {{"unhandled", true}, {"severity", "warning"},
-         {"severityReason", QVariantMap{{"type", "log"}, {"unhandledOverridden", true}, {"attributes", QVariantMap{{"level", "debug"}}}}}});
+        {{"unhandled", true},
+         {"severity", "warning"},
+         {"severityReason", QVariantMap{{"type", "log"},
+                                        {"unhandledOverridden", true},
+                                        {"attributes", QVariantMap{{"level", "debug"}}}}}});
     EXPECT_EQ(read.severityReasonType, unsigned(LogMessage));
     EXPECT_EQ(read.attrKey, QString("level"));
     EXPECT_EQ(read.attrValue, QString("debug"));

@@ -18,10 +18,12 @@ namespace {
 std::string commandOutput(const std::string& command)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return {};
+    if (!pipe)
+        return {};
     std::string output;
     char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, got);
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe.get()))
+        output.append(buffer, got);
     return output;
 }
 
@@ -32,7 +34,8 @@ std::string buildIdOf(const std::string& path)
 {
     const std::string notes = commandOutput("readelf -n " + quoted(path) + " 2>/dev/null");
     const auto at = notes.find("Build ID: ");
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     const auto start = at + 10;
     return notes.substr(start, notes.find_first_not_of("0123456789abcdef", start) - start);
 }
@@ -57,7 +60,8 @@ std::map<std::string, uint64_t> exportedFunctions(const std::string& path)
     size_t lineStart = 0;
     while (lineStart < listing.size()) {
         size_t lineEnd = listing.find('\n', lineStart);
-        if (lineEnd == std::string::npos) lineEnd = listing.size();
+        if (lineEnd == std::string::npos)
+            lineEnd = listing.size();
         char number[16], value[32], size[32], type[16], bind[16], visibility[16], section[16], name[512];
         const std::string line = listing.substr(lineStart, lineEnd - lineStart);
         if (sscanf(line.c_str(), "%15s %31s %31s %15s %15s %15s %15s %511s", number, value, size, type, bind,
@@ -92,7 +96,8 @@ TEST_F(ImageCache, BuildIdsMatchReadelf)
 {
     int compared = 0;
     for (const talon::LoadedImage* image = talon::imageCacheHead(); image; image = image->next.load()) {
-        if (image->unloaded || !std::filesystem::is_regular_file(image->path)) continue;
+        if (image->unloaded || !std::filesystem::is_regular_file(image->path))
+            continue;
         const std::string expected = buildIdOf(image->path);
         if (expected.empty()) {
             EXPECT_EQ(image->uuid, nullptr) << image->path;
@@ -125,13 +130,16 @@ TEST_F(ImageCache, LookupAgreesWithDladdr)
         const size_t step = functions.size() / 100;
         size_t index = 0;
         for (const auto& [name, value] : functions) {
-            if (index++ % step != 0) continue;
+            if (index++ % step != 0)
+                continue;
             const auto address = reinterpret_cast<uintptr_t>(dlsym(source.handle, name.c_str()));
             Dl_info expected{};
-            if (!address || !dladdr(reinterpret_cast<void*>(address), &expected) || !expected.dli_saddr) continue;
+            if (!address || !dladdr(reinterpret_cast<void*>(address), &expected) || !expected.dli_saddr)
+                continue;
             talon::SymbolInfo symbol;
             ASSERT_TRUE(talon::lookupSymbol(address, &symbol)) << name;
-            EXPECT_EQ(std::filesystem::canonical(symbol.image->path), std::filesystem::canonical(expected.dli_fname)) << name;
+            EXPECT_EQ(std::filesystem::canonical(symbol.image->path), std::filesystem::canonical(expected.dli_fname))
+                << name;
             EXPECT_EQ(symbol.symbolAddress, reinterpret_cast<uintptr_t>(expected.dli_saddr)) << name;
             ASSERT_NE(symbol.symbolName, nullptr) << name;
             if (std::string(symbol.symbolName) != expected.dli_sname) {
@@ -144,7 +152,8 @@ TEST_F(ImageCache, LookupAgreesWithDladdr)
         }
     }
     EXPECT_GE(checked, 180);
-    for (const Source& source : sources) dlclose(source.handle);
+    for (const Source& source : sources)
+        dlclose(source.handle);
 }
 
 TEST_F(ImageCache, AddressesOutsideFunctions)
@@ -169,7 +178,8 @@ TEST_F(ImageCache, AddressesOutsideFunctions)
 bool listedAsUnloaded(const talon::LoadedImage* record)
 {
     for (const talon::LoadedImage* image = talon::imageCacheHead(); image; image = image->next.load()) {
-        if (image == record) return image->unloaded;
+        if (image == record)
+            return image->unloaded;
     }
     return false;
 }

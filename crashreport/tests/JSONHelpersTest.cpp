@@ -97,9 +97,11 @@ TEST(JSONHelpers, SanitisingAndDescriptions)
     EXPECT_FALSE(NJJSONDictionaryWithDescriptions(std::nullopt));
     const QVariantMap valid{{"a", 1}};
     EXPECT_EQ(NJJSONDictionaryWithDescriptions(valid), valid);
-    const QVariantMap described = *NJJSONDictionaryWithDescriptions(
-        QVariantMap{{"date", QDate(2023, 1, 2)}, {"inner", QVariantMap{{"date", QDate(2023, 1, 3)}, {"n", 2}}}, {"n", 1}});
-    EXPECT_EQ(described, (QVariantMap{{"date", "2023-01-02"}, {"inner", QVariantMap{{"date", "2023-01-03"}, {"n", 2}}}, {"n", 1}}));
+    const QVariantMap described = *NJJSONDictionaryWithDescriptions(QVariantMap{
+        {"date", QDate(2023, 1, 2)}, {"inner", QVariantMap{{"date", QDate(2023, 1, 3)}, {"n", 2}}}, {"n", 1}});
+    EXPECT_EQ(
+        described,
+        (QVariantMap{{"date", "2023-01-02"}, {"inner", QVariantMap{{"date", "2023-01-03"}, {"n", 2}}}, {"n", 1}}));
 }
 
 TEST(Collections, MergeAndDecoding)
@@ -108,7 +110,8 @@ TEST(Collections, MergeAndDecoding)
                                                  QVariantMap{{"a", QVariantMap{{"y", 2}}}, {"b", 3}});
     EXPECT_EQ(merged, (QVariantMap{{"a", QVariantMap{{"x", 1}, {"y", 2}}}, {"b", 3}}));
     EXPECT_EQ(NJDictionaryMerge({}, QVariantMap{{"b", 3}}), (QVariantMap{{"b", 3}}));
-    EXPECT_EQ(NJDictionaryMerge(QVariantMap{{"b", 4}}, QVariantMap{{"b", QVariantMap{{"c", 1}}}}), (QVariantMap{{"b", 4}}));
+    EXPECT_EQ(NJDictionaryMerge(QVariantMap{{"b", 4}}, QVariantMap{{"b", QVariantMap{{"c", 1}}}}),
+              (QVariantMap{{"b", 4}}));
 
     EXPECT_EQ(NJArraySubarrayFromIndex({1, 2, 3}, 1), (QVariantList{2, 3}));
     EXPECT_EQ(NJArraySubarrayFromIndex({1, 2}, 2), QVariantList{});
@@ -117,9 +120,8 @@ TEST(Collections, MergeAndDecoding)
     EXPECT_EQ(NJDeserializeString("s"), QString("s"));
     EXPECT_FALSE(NJDeserializeNumber("3"));
     const QVariantList names = NJDeserializeArrayOfObjects(
-        QVariantList{QVariantMap{{"name", "a"}}, 5, QVariantMap{}}, [](const QVariantMap& object) {
-            return object.contains("name") ? object.value("name") : QVariant();
-        });
+        QVariantList{QVariantMap{{"name", "a"}}, 5, QVariantMap{}},
+        [](const QVariantMap& object) { return object.contains("name") ? object.value("name") : QVariant(); });
     EXPECT_EQ(names, QVariantList{"a"});
 }
 

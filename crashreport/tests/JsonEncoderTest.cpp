@@ -43,11 +43,21 @@ std::string floating(double value)
 TEST(JsonEncoder, FloatingPointForm)
 {
     const std::pair<double, const char*> cases[] = {
-        {1.5, "[1.5]"}, {1500, "[1.5e+3]"}, {0.25, "[2.5e-1]"}, {2, "[2]"}, {0, "[0]"}, {-3.75, "[-3.75]"},
-        {1.0 / 3.0, "[3.333333e-1]"}, {9.9999999, "[1e+1]"}, {123456789, "[1.234568e+8]"},
-        {std::nan(""), "[null]"}, {INFINITY, "[null]"}, {-INFINITY, "[null]"},
+        {1.5, "[1.5]"},
+        {1500, "[1.5e+3]"},
+        {0.25, "[2.5e-1]"},
+        {2, "[2]"},
+        {0, "[0]"},
+        {-3.75, "[-3.75]"},
+        {1.0 / 3.0, "[3.333333e-1]"},
+        {9.9999999, "[1e+1]"},
+        {123456789, "[1.234568e+8]"},
+        {std::nan(""), "[null]"},
+        {INFINITY, "[null]"},
+        {-INFINITY, "[null]"},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(floating(value), expected) << value;
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(floating(value), expected) << value;
     char text[40];
     formatFloatingPoint(1.0 / 3.0, 16, text, sizeof text);
     EXPECT_STREQ(text, "3.333333333333333e-1");
@@ -76,23 +86,24 @@ TEST(JsonEncoder, Strings)
               "[\"a\\tb\\u0001\\\"\\\\/\"]");
     EXPECT_EQ(encoder.inArray([](JsonEncodeContext* c) { jsonAddStringElement(c, nullptr, nullptr, 0); }), "[null]");
     // Valid UTF-8 is copied; each byte of an invalid sequence becomes U+FFFD.
-    EXPECT_EQ(encoder.inArray([](JsonEncodeContext* c) { jsonAddStringElement(c, nullptr, "caf\xC3\xA9 \xF0\x9F\x98\x80", -1); }),
+    EXPECT_EQ(encoder.inArray(
+                  [](JsonEncodeContext* c) { jsonAddStringElement(c, nullptr, "caf\xC3\xA9 \xF0\x9F\x98\x80", -1); }),
               "[\"caf\xC3\xA9 \xF0\x9F\x98\x80\"]");
     EXPECT_EQ(encoder.inArray([](JsonEncodeContext* c) { jsonAddStringElement(c, nullptr, "x\xFFy\xC3", -1); }),
               "[\"x\\ufffdy\\ufffd\"]");
     // A long string (several pieces, a character across a piece border) stays one string.
     std::string longText(1299, 'a');
     longText.insert(511, "\xC3\xA9");
-    const std::string written = encoder.inArray([&](JsonEncodeContext* c) {
-        jsonAddStringElement(c, nullptr, longText.data(), int(longText.size()));
-    });
+    const std::string written = encoder.inArray(
+        [&](JsonEncodeContext* c) { jsonAddStringElement(c, nullptr, longText.data(), int(longText.size())); });
     EXPECT_EQ(written, "[\"" + longText + "\"]");
 }
 
 TEST(JsonEncoder, DataUUIDAndRawJSON)
 {
     Encoder encoder;
-    const unsigned char uuid[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe};
+    const unsigned char uuid[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef,
+                                    0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe};
     EXPECT_EQ(encoder.inArray([&](JsonEncodeContext* c) {
         jsonAddDataElement(c, nullptr, "\x00\xff\x10", 3);
         jsonAddUUIDElement(c, nullptr, uuid);
@@ -102,8 +113,11 @@ TEST(JsonEncoder, DataUUIDAndRawJSON)
     }),
               "[\"00FF10\",\"01234567-89AB-CDEF-1032-547698BADCFE\",null,{\"a\":1},null]");
     for (const char* bad : {"", "   ", "abc", " \n x"}) {
-        EXPECT_EQ(encoder.inArray([bad](JsonEncodeContext* c) { EXPECT_EQ(jsonAddJSONElement(c, nullptr, bad, -1), JsonErrorInvalidData); }),
-                  "[]") << bad;
+        EXPECT_EQ(encoder.inArray([bad](JsonEncodeContext* c) {
+            EXPECT_EQ(jsonAddJSONElement(c, nullptr, bad, -1), JsonErrorInvalidData);
+        }),
+                  "[]")
+            << bad;
     }
 }
 
@@ -122,7 +136,8 @@ TEST(JsonEncoder, NamesAndNesting)
 
     out.clear();
     jsonBeginEncode(&context, false, appendTo, &out);
-    for (int i = 0; i < kJsonMaximumDepth; ++i) ASSERT_EQ(jsonBeginArray(&context, nullptr), 0);
+    for (int i = 0; i < kJsonMaximumDepth; ++i)
+        ASSERT_EQ(jsonBeginArray(&context, nullptr), 0);
     const std::string before = out;
     EXPECT_NE(jsonBeginArray(&context, nullptr), 0);
     EXPECT_EQ(out, before);

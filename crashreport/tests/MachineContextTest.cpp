@@ -11,7 +11,8 @@ namespace {
 std::vector<std::string> basicNames()
 {
     std::vector<std::string> names;
-    for (int i = 0; i < talon::basicRegisterCount(); ++i) names.push_back(talon::basicRegisterName(i));
+    for (int i = 0; i < talon::basicRegisterCount(); ++i)
+        names.push_back(talon::basicRegisterName(i));
     return names;
 }
 
@@ -34,13 +35,14 @@ TEST(MachineContext, RegistersOfAUserContext)
     talon::MachineContext context;
     ASSERT_TRUE(talon::machineContextFromUserContext(&user, &context));
 
-    const std::vector<std::string> expectedNames = {"rax", "rbx", "rcx", "rdx", "rdi", "rsi", "rbp",
-                                                    "rsp", "r8",  "r9",  "r10", "r11", "r12", "r13",
-                                                    "r14", "r15", "rip", "rflags", "cs", "fs", "gs"};
+    const std::vector<std::string> expectedNames = {"rax", "rbx", "rcx", "rdx",    "rdi", "rsi", "rbp",
+                                                    "rsp", "r8",  "r9",  "r10",    "r11", "r12", "r13",
+                                                    "r14", "r15", "rip", "rflags", "cs",  "fs",  "gs"};
     EXPECT_EQ(basicNames(), expectedNames);
     auto value = [&](const char* name) {
         for (int i = 0; i < talon::basicRegisterCount(); ++i) {
-            if (strcmp(talon::basicRegisterName(i), name) == 0) return talon::basicRegisterValue(context, i);
+            if (strcmp(talon::basicRegisterName(i), name) == 0)
+                return talon::basicRegisterValue(context, i);
         }
         return ~uint64_t(0);
     };
@@ -70,8 +72,10 @@ TEST(MachineContext, RegistersOfAUserContext)
 TEST(MachineContext, RegisterNames)
 {
     std::vector<std::string> expected;
-    for (int i = 0; i <= 29; ++i) expected.push_back("x" + std::to_string(i));
-    for (const char* name : {"fp", "lr", "sp", "pc", "cpsr"}) expected.push_back(name);
+    for (int i = 0; i <= 29; ++i)
+        expected.push_back("x" + std::to_string(i));
+    for (const char* name : {"fp", "lr", "sp", "pc", "cpsr"})
+        expected.push_back(name);
     EXPECT_EQ(basicNames(), expected);
 }
 

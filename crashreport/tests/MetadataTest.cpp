@@ -58,10 +58,12 @@ TEST(Metadata, BufferAndFileFollowEveryChange)
         std::vector<std::thread> writers;
         for (int t = 0; t < 8; ++t) {
             writers.emplace_back([&metadata, t] {
-                for (int i = 0; i < 50; ++i) metadata.addMetadata(i, QString("key%1").arg(i % 5), QString("thread%1").arg(t));
+                for (int i = 0; i < 50; ++i)
+                    metadata.addMetadata(i, QString("key%1").arg(i % 5), QString("thread%1").arg(t));
             });
         }
-        for (auto& writer : writers) writer.join();
+        for (auto& writer : writers)
+            writer.join();
         NJFileSystemQueue().sync([] {});
         const QVariantMap final = metadata.toDictionary();
         EXPECT_EQ(final.size(), 8);

@@ -57,7 +57,8 @@ namespace {
 cpplib::TCRefPtr<cpprestlib::Value> parseFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     cpplib::TCRefPtr<cpprestlib::JSONParser> parser(new cpprestlib::JSONParser);
     return parser->parse(QString::fromUtf8(file.readAll()).toStdWString().c_str());
 }
@@ -65,16 +66,19 @@ cpplib::TCRefPtr<cpprestlib::Value> parseFile(const QString& path)
 std::vector<std::wstring> memberNames(const cpplib::TCRefPtr<cpprestlib::Value>& value)
 {
     std::vector<std::wstring> names;
-    if (!value || value->getType() != cpprestlib::ValueType::Record) return names;
+    if (!value || value->getType() != cpprestlib::ValueType::Record)
+        return names;
     const auto& record = static_cast<const cpprestlib::RecordValue&>(*value);
-    for (size_t i = 0; i < record.memberCount(); ++i) names.push_back(record.memberNameAt(i));
+    for (size_t i = 0; i < record.memberCount(); ++i)
+        names.push_back(record.memberNameAt(i));
     return names;
 }
 
 bool pythonParses(const QString& path)
 {
-    const std::string command = "/usr/bin/python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' '" +
-                                path.toStdString() + "'";
+    const std::string command =
+        "/usr/bin/python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' '" +
+        path.toStdString() + "'";
     return system(command.c_str()) == 0;
 }
 
@@ -100,7 +104,8 @@ talon::CrashContext* prepareContext(talon::ThreadId offending, const ucontext_t*
     guard.signal.signalInfo = &gSignalInfo;
     guard.signal.userContext = userContext;
     guard.allThreadsCount = talon::listThreads(guard.allThreads, talon::kMaximumThreads);
-    for (int i = 0; i < guard.allThreadsCount; ++i) guard.threadRunStates[i] = talon::threadRunState(guard.allThreads[i]);
+    for (int i = 0; i < guard.allThreadsCount; ++i)
+        guard.threadRunStates[i] = talon::threadRunState(guard.allThreads[i]);
     return context;
 }
 
@@ -116,9 +121,16 @@ TEST_F(ReportWriter, StandardReportOfASignal)
     ASSERT_TRUE(crashreporttest::passesInChild([this] {
         gRelease = false;
         std::thread crashed([] { crashreportFaultingCaller(); });
-        std::thread parked1([] { while (!gRelease.load()) std::this_thread::yield(); });
-        std::thread parked2([] { while (!gRelease.load()) std::this_thread::yield(); });
-        while (gCaptured.load() == 0) std::this_thread::yield();
+        std::thread parked1([] {
+            while (!gRelease.load())
+                std::this_thread::yield();
+        });
+        std::thread parked2([] {
+            while (!gRelease.load())
+                std::this_thread::yield();
+        });
+        while (gCaptured.load() == 0)
+            std::this_thread::yield();
         talon::CrashContext* context = prepareContext(gCrashedThread, &gCrashedContext);
         talon::suspendThreads(context->guard.allThreads, context->guard.allThreadsCount);
         talon::writeStandardReport(context, path.toUtf8().constData());
@@ -132,9 +144,11 @@ TEST_F(ReportWriter, StandardReportOfASignal)
     EXPECT_TRUE(pythonParses(path));
     const auto report = parseFile(path);
     ASSERT_TRUE(report);
-    EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"process", L"system", L"system_atcrash", L"crash", L"binary_images"}));
+    EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"process", L"system", L"system_atcrash",
+                                                              L"crash", L"binary_images"}));
     const auto header = report->getMember(L"report");
-    EXPECT_EQ(memberNames(header), (std::vector<std::wstring>{L"version", L"id", L"process_name", L"timestamp", L"timestamp_millis", L"type"}));
+    EXPECT_EQ(memberNames(header), (std::vector<std::wstring>{L"version", L"id", L"process_name", L"timestamp",
+                                                              L"timestamp_millis", L"type"}));
     EXPECT_EQ(header->getMember(L"version")->getString(), L"3.1.0");
     EXPECT_EQ(header->getMember(L"type")->getString(), L"standard");
     EXPECT_EQ(header->getMember(L"id")->getString(), L"0A1B2C3D-0000-4000-8000-00000000ABCD");
@@ -172,13 +186,17 @@ TEST_F(ReportWriter, StandardReportOfASignal)
             }
         }
         if (crashed) {
-            EXPECT_EQ(memberNames(thread), (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index", L"crashed", L"current_thread", L"stack"}));
+            EXPECT_EQ(memberNames(thread), (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index",
+                                                                      L"crashed", L"current_thread", L"stack"}));
             std::vector<std::wstring> symbols;
-            for (size_t f = 0; f < frames->getCount(); ++f) symbols.push_back(frames->getAt(int(f))->getMember(L"symbol_name")->getString());
+            for (size_t f = 0; f < frames->getCount(); ++f)
+                symbols.push_back(frames->getAt(int(f))->getMember(L"symbol_name")->getString());
             ASSERT_GE(symbols.size(), 2u);
             EXPECT_EQ(symbols[0], L"crashreportFaultingFunction");
             EXPECT_EQ(symbols[1], L"crashreportFaultingCaller");
-            EXPECT_EQ(memberNames(frames->getAt(1)), (std::vector<std::wstring>{L"object_addr", L"object_name", L"symbol_addr", L"symbol_name", L"instruction_addr"}));
+            EXPECT_EQ(memberNames(frames->getAt(1)),
+                      (std::vector<std::wstring>{L"object_addr", L"object_name", L"symbol_addr", L"symbol_name",
+                                                 L"instruction_addr"}));
             EXPECT_EQ(frames->getAt(1)->getMember(L"object_name")->getString(), L"crashreport_tests");
             EXPECT_FALSE(thread->getMember(L"stack")->getMember(L"overflow")->getBoolean());
             EXPECT_FALSE(thread->getMember(L"registers")->getMember(L"basic")->getMember(L"rip")->isNull());
@@ -191,7 +209,8 @@ TEST_F(ReportWriter, StandardReportOfASignal)
     const auto images = report->getMember(L"binary_images");
     for (size_t i = 0; i < images->getCount(); ++i) {
         const auto image = images->getAt(int(i));
-        EXPECT_EQ(memberNames(image), (std::vector<std::wstring>{L"image_addr", L"image_vmaddr", L"image_size", L"name", L"uuid", L"cpu_type", L"cpu_subtype"}));
+        EXPECT_EQ(memberNames(image), (std::vector<std::wstring>{L"image_addr", L"image_vmaddr", L"image_size", L"name",
+                                                                 L"uuid", L"cpu_type", L"cpu_subtype"}));
         listedImages.insert(qulonglong(image->getMember(L"image_addr")->getNumber()));
     }
     EXPECT_EQ(listedImages, frameImages);
@@ -219,7 +238,9 @@ TEST_F(ReportWriter, AnOverflowedStackKeepsTheLast150Frames)
     const auto thread = threads->getAt(0);
     EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"contents")->getCount(), 150u);
     EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"skipped")->getNumber(), 100);
-    EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"contents")->getAt(0)->getMember(L"instruction_addr")->getNumber(), 0x1000 + 99);
+    EXPECT_EQ(
+        thread->getMember(L"backtrace")->getMember(L"contents")->getAt(0)->getMember(L"instruction_addr")->getNumber(),
+        0x1000 + 99);
     EXPECT_TRUE(thread->getMember(L"stack")->getMember(L"overflow")->getBoolean());
     EXPECT_TRUE(context->guard.isStackOverflow);
 }
@@ -259,7 +280,8 @@ TEST_F(ReportWriter, ClientSectionWithInvalidValues)
     const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
     ASSERT_TRUE(report);
     const QVariantMap user = report->value("user_atcrash").toMap();
-    EXPECT_EQ(user.value("bad").toMap(), (QVariantMap{{"error", "Invalid JSON data: Invalid data"}, {"json_data", "abc"}}));
+    EXPECT_EQ(user.value("bad").toMap(),
+              (QVariantMap{{"error", "Invalid JSON data: Invalid data"}, {"json_data", "abc"}}));
     EXPECT_TRUE(user.contains("nan"));
     EXPECT_EQ(user.value("text").toString(), QString::fromUtf8("x\xEF\xBF\xBDy"));
 }
@@ -277,7 +299,8 @@ TEST_F(ReportWriter, MinimalReport)
     EXPECT_TRUE(report->getMember(L"crash")->getMember(L"crashed_thread")->getMember(L"state")->isNull());
     const auto images = report->getMember(L"binary_images");
     ASSERT_EQ(images->getCount(), 1u);
-    EXPECT_EQ(images->getAt(0)->getMember(L"name")->getString(), QString(talon::imageCacheMainImage()->path).toStdWString());
+    EXPECT_EQ(images->getAt(0)->getMember(L"name")->getString(),
+              QString(talon::imageCacheMainImage()->path).toStdWString());
 }
 
 #if defined(KESTRIN_HAVE_ALLOCATOR_HOOKS)
@@ -285,7 +308,8 @@ std::atomic<bool> gCounting{false};
 std::atomic<int> gAllocations{0};
 void countMalloc(const volatile void*, size_t)
 {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1);
 }
 void ignoreFree(const volatile void*) {}
 #endif
@@ -294,7 +318,8 @@ TEST_F(ReportWriter, WritingAllocatesNothing)
 {
 #if defined(KESTRIN_HAVE_ALLOCATOR_HOOKS)
     talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
-    if (__sanitizer_install_malloc_and_free_hooks(countMalloc, ignoreFree) == 0) GTEST_SKIP() << "this build has no allocator hooks";
+    if (__sanitizer_install_malloc_and_free_hooks(countMalloc, ignoreFree) == 0)
+        GTEST_SKIP() << "this build has no allocator hooks";
     const QByteArray standard = path.toUtf8();
     const QByteArray minimal = (folder.path() + "/RecrashReport-test.json").toUtf8();
     gCounting = true;

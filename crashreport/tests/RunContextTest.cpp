@@ -85,7 +85,8 @@ TEST_F(RunContext, FieldsLieAtTheirOffsetsInTheFile)
                         !nj_lastRunContext;
         // The build-id of the program, as the image cache read it.
         bool uuidSet = false;
-        for (int i = 32; i < 48; ++i) uuidSet = uuidSet || bytes[i] != 0;
+        for (int i = 32; i < 48; ++i)
+            uuidSet = uuidSet || bytes[i] != 0;
         return ok && uuidSet && bytes[8] == 0;
     }));
 }
@@ -138,7 +139,8 @@ TEST_F(RunContext, NotKilledWhenTheMachineOrProgramChangedOrItWasTerminatingOrDe
 
 TEST_F(RunContext, WithoutAPreviousRecordNotKilled)
 {
-    EXPECT_TRUE(crashreporttest::passesInChild([this] { return !nj_lastRunContext && (NJRunContextInit(path), !NJRunContextWasKilled()); }));
+    EXPECT_TRUE(crashreporttest::passesInChild(
+        [this] { return !nj_lastRunContext && (NJRunContextInit(path), !NJRunContextWasKilled()); }));
 }
 
 TEST_F(RunContext, NoMemoryLimitWithoutACgroupLimit)

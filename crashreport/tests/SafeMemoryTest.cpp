@@ -14,13 +14,15 @@ using ReadFunction = bool (*)(const void*, void*, size_t);
 void checkReads(ReadFunction read)
 {
     std::vector<unsigned char> source(10000);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<unsigned char>(i * 7);
     std::vector<unsigned char> copy(source.size());
     ASSERT_TRUE(read(source.data(), copy.data(), copy.size()));
     EXPECT_EQ(copy, source);
 
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    auto* pages = static_cast<unsigned char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* pages = static_cast<unsigned char*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
     unsigned char byte = 0;

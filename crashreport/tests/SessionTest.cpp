@@ -72,8 +72,8 @@ TEST(Session, ThroughTheRunContextToTheNextLaunch)
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         NJRunContextInit(path);
         const auto session = NJSessionFromRunContext({}, {}, {});
-        return session && session->id == sampleSession().id && session->startedAt == kStart && session->handledCount == 2 &&
-               session->unhandledCount == 0;
+        return session && session->id == sampleSession().id && session->startedAt == kStart &&
+               session->handledCount == 2 && session->unhandledCount == 0;
     }));
 }
 

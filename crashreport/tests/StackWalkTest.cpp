@@ -66,7 +66,8 @@ TEST(StackWalk, FramePointerIntoAnUnmappedPage)
 {
     // A readable page and an unreadable one above it, where the callers' records would lie.
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    auto* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* pages =
+        static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
     const auto unreadable = reinterpret_cast<uintptr_t>(pages + page);

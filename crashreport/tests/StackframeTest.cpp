@@ -17,7 +17,10 @@ namespace {
 
 QVariantMap image(qulonglong address, const char* name)
 {
-    return {{"image_addr", address}, {"image_vmaddr", 0x1000}, {"name", name}, {"uuid", "00112233-4455-6677-8899-AABBCCDDEEFF"}};
+    return {{"image_addr", address},
+            {"image_vmaddr", 0x1000},
+            {"name", name},
+            {"uuid", "00112233-4455-6677-8899-AABBCCDDEEFF"}};
 }
 
 TEST(Stackframe, DictionaryKeysAndAddresses)
@@ -38,13 +41,15 @@ TEST(Stackframe, DictionaryKeysAndAddresses)
     frame.inProject = 1;
     frame.lineNumber = 12;
     const QVariantMap json = frame.toDictionary();
-    EXPECT_EQ(json.keys(), (QStringList{"codeIdentifier", "columnNumber", "file", "frameAddress", "inProject", "isPC", "lineNumber",
-                                        "machoFile", "machoLoadAddress", "machoUUID", "machoVMAddress", "method", "symbolAddress", "type"}));
+    EXPECT_EQ(json.keys(), (QStringList{"codeIdentifier", "columnNumber", "file", "frameAddress", "inProject", "isPC",
+                                        "lineNumber", "machoFile", "machoLoadAddress", "machoUUID", "machoVMAddress",
+                                        "method", "symbolAddress", "type"}));
     EXPECT_EQ(json.value("frameAddress"), "0x1a");
     EXPECT_EQ(json.value("machoLoadAddress"), "0x7f00");
     EXPECT_EQ(json.value("machoVMAddress"), "0x0");
 
-    const NightjarStackframe back = NightjarStackframe::frameFromJson({{"frameAddress", "0x1a"}, {"isLR", true}, {"lineNumber", "x"}});
+    const NightjarStackframe back =
+        NightjarStackframe::frameFromJson({{"frameAddress", "0x1a"}, {"isLR", true}, {"lineNumber", "x"}});
     EXPECT_EQ(back.frameAddress, 26u);
     EXPECT_TRUE(back.isLr);
     EXPECT_FALSE(back.lineNumber);
@@ -57,9 +62,12 @@ TEST(Stackframe, FromReportEntries)
 {
     const QVariantList images{image(0x5000, "/usr/lib/libfoo.so"), image(0x9000, "/usr/bin/kestrin")};
     EXPECT_FALSE(NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 1}}, images));
-    const auto found = NightjarStackframe::frameFromTalonFrame(
-        {{"instruction_addr", 0x5123}, {"object_addr", 0x5000}, {"object_name", "libfoo.so"}, {"symbol_name", "foo"}, {"symbol_addr", 0x5100}},
-        images);
+    const auto found = NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x5123},
+                                                                {"object_addr", 0x5000},
+                                                                {"object_name", "libfoo.so"},
+                                                                {"symbol_name", "foo"},
+                                                                {"symbol_addr", 0x5100}},
+                                                               images);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->machoFile, QString("/usr/lib/libfoo.so"));
     EXPECT_EQ(found->machoVmAddress, 0x1000u);
@@ -67,8 +75,10 @@ TEST(Stackframe, FromReportEntries)
     EXPECT_EQ(found->method, QString("foo"));
 
     crashreporttest::LogCapture log;
-    EXPECT_FALSE(NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}, {"isPC", true}}, images));
-    const auto kept = NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, images);
+    EXPECT_FALSE(NightjarStackframe::frameFromTalonFrame(
+        {{"instruction_addr", 0x7123}, {"object_addr", 0x7000}, {"isPC", true}}, images));
+    const auto kept =
+        NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, images);
     ASSERT_TRUE(kept);
     EXPECT_EQ(log.lines(), QStringList{"[Nightjar] [WARN] NightjarStackframe: no image found for address 0x7000"});
     NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, {images[0]});
@@ -78,7 +88,8 @@ TEST(Stackframe, FromReportEntries)
 TEST(Stackframe, ReportTracesKeep200Frames)
 {
     QVariantList entries;
-    for (int i = 0; i < 250; ++i) entries.append(QVariantMap{{"instruction_addr", 0x5000 + i}, {"object_addr", 0x5000}});
+    for (int i = 0; i < 250; ++i)
+        entries.append(QVariantMap{{"instruction_addr", 0x5000 + i}, {"object_addr", 0x5000}});
     EXPECT_EQ(NightjarStacktrace::initWithTrace(entries, {image(0x5000, "libfoo.so")}).trace.size(), 200u);
 }
 
@@ -127,19 +138,24 @@ TEST(Thread, FromTheProbesReport)
     EXPECT_TRUE(crashed.stacktrace[0].machoFile->endsWith("crash_probe"));
     EXPECT_TRUE(crashed.stacktrace[0].machoUuid);
     EXPECT_TRUE(crashed.stacktrace[0].machoVmAddress);
-    for (size_t i = 1; i < crashed.stacktrace.size(); ++i) EXPECT_FALSE(crashed.stacktrace[i].isPc);
+    for (size_t i = 1; i < crashed.stacktrace.size(); ++i)
+        EXPECT_FALSE(crashed.stacktrace[i].isPc);
 }
 
 TEST(Thread, JsonForms)
 {
     NightjarThread thread("3", std::nullopt, false, 0, std::nullopt, {});
-    EXPECT_EQ(thread.toJson(), (QVariantMap{{"id", "3"}, {"errorReportingThread", false}, {"type", "cocoa"}, {"stacktrace", QVariantList{}}}));
-    const auto other = NightjarThread::threadFromJson(QVariantMap{{"id", "1"}, {"type", "reactnativejs"}, {"stacktrace", QVariantList{QVariantMap{{"frameAddress", "0x1"}}}}});
+    EXPECT_EQ(
+        thread.toJson(),
+        (QVariantMap{{"id", "3"}, {"errorReportingThread", false}, {"type", "cocoa"}, {"stacktrace", QVariantList{}}}));
+    const auto other = NightjarThread::threadFromJson(QVariantMap{
+        {"id", "1"}, {"type", "reactnativejs"}, {"stacktrace", QVariantList{QVariantMap{{"frameAddress", "0x1"}}}}});
     ASSERT_TRUE(other);
     EXPECT_EQ(other->type, 2u);
     EXPECT_EQ(other->toJson().value("type"), "reactnativejs");
     EXPECT_EQ(other->stacktrace.size(), 1u);
-    EXPECT_EQ(NightjarThread::threadFromJson(QVariantMap{{"type", "anything"}})->toJson().value("type"), "reactnativejs");
+    EXPECT_EQ(NightjarThread::threadFromJson(QVariantMap{{"type", "anything"}})->toJson().value("type"),
+              "reactnativejs");
     EXPECT_FALSE(NightjarThread::threadFromJson(std::nullopt));
     EXPECT_EQ(NightjarThread::runStateName(3), QString("TH_STATE_WAITING"));
     EXPECT_FALSE(NightjarThread::runStateName(-1));
@@ -153,12 +169,15 @@ TEST(Thread, LiveCapture)
     for (int i = 0; i < 5; ++i) {
         parked.emplace_back([&] {
             started++;
-            while (!release.load()) std::this_thread::yield();
+            while (!release.load())
+                std::this_thread::yield();
         });
     }
-    while (started.load() < 5) std::this_thread::yield();
+    while (started.load() < 5)
+        std::this_thread::yield();
     QVariantList caller;
-    for (int i = 0; i < 400; ++i) caller.append(qulonglong(0x1000 + i));
+    for (int i = 0; i < 400; ++i)
+        caller.append(qulonglong(0x1000 + i));
 
     const std::vector<NightjarThread> all = NightjarThread::allThreads(true, caller);
     EXPECT_GE(all.size(), 6u);
@@ -185,7 +204,8 @@ TEST(Thread, LiveCapture)
     EXPECT_FALSE(main->stacktrace.empty());
 
     release = true;
-    for (auto& thread : parked) thread.join();
+    for (auto& thread : parked)
+        thread.join();
 }
 
 } // namespace

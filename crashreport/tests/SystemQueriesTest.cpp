@@ -12,7 +12,8 @@ namespace {
 std::string textQuery(const char* name)
 {
     const size_t size = talon::sysctlBytesForName(name, nullptr, 0);
-    if (size == 0) return "(failed)";
+    if (size == 0)
+        return "(failed)";
     std::string value(size, '\0');
     EXPECT_EQ(talon::sysctlBytesForName(name, value.data(), value.size()), size);
     EXPECT_EQ(value.back(), '\0');
@@ -66,7 +67,8 @@ std::string expectedPrimaryAddress()
         std::getline(std::ifstream(entry.path() / "address"), address);
         std::string type;
         std::getline(std::ifstream(entry.path() / "type"), type);
-        if (type == "772" || address.size() != 17 || address == "00:00:00:00:00:00") continue; // 772: loopback
+        if (type == "772" || address.size() != 17 || address == "00:00:00:00:00:00")
+            continue; // 772: loopback
         if (bestName.empty() || name < bestName) {
             bestName = name;
             best = address;

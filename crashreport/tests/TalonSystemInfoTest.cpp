@@ -13,10 +13,10 @@ namespace {
 TEST(TalonSystemInfo, EveryKeyWithItsLinuxValue)
 {
     const QVariantMap info = NJ_TalonSystemInfo::systemInfo();
-    for (const char* key : {"clang_version", "system_name", "system_version", "machine", "model", "os_version",
-                            "CFBundleIdentifier", "CFBundleName", "CFBundleExecutable", "app_uuid", "cpu_arch",
-                            "binary_arch", "device_app_hash", "jailbroken", "time_zone", "memory", "disk",
-                            "application_stats"}) {
+    for (const char* key :
+         {"clang_version", "system_name", "system_version", "machine", "model", "os_version", "CFBundleIdentifier",
+          "CFBundleName", "CFBundleExecutable", "app_uuid", "cpu_arch", "binary_arch", "device_app_hash", "jailbroken",
+          "time_zone", "memory", "disk", "application_stats"}) {
         EXPECT_TRUE(info.contains(key)) << key;
     }
     EXPECT_FALSE(info.contains("proc_translated"));
@@ -29,7 +29,9 @@ TEST(TalonSystemInfo, EveryKeyWithItsLinuxValue)
     EXPECT_EQ(info.value("cpu_arch").toString(), "x86_64");
 #endif
     EXPECT_EQ(info.value("CFBundleName").toString(), "crashreport_tests");
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$").match(info.value("app_uuid").toString()).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")
+                    .match(info.value("app_uuid").toString())
+                    .hasMatch());
     EXPECT_GT(info.value("memory").toMap().value("size").toULongLong(), 0u);
     EXPECT_TRUE(info.value("application_stats").toMap().contains("active_time_since_launch"));
 }

@@ -53,14 +53,17 @@ protected:
                 results[i] = crashreportParkedA(i);
             });
         }
-        while (gParked.load() < 4) std::this_thread::yield();
+        while (gParked.load() < 4)
+            std::this_thread::yield();
     }
 
     void TearDown() override
     {
         gRelease = true;
-        for (auto& worker : workers) worker.join();
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i + 1) * 30);
+        for (auto& worker : workers)
+            worker.join();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(results[i], (i + 1) * 30);
     }
 
     std::vector<talon::ThreadId> allThreads()
@@ -74,13 +77,15 @@ protected:
     std::vector<std::string> walkedFunctions(talon::ThreadId thread)
     {
         talon::MachineContext context;
-        if (!talon::suspendedThreadContext(thread, &context)) return {};
+        if (!talon::suspendedThreadContext(thread, &context))
+            return {};
         uintptr_t addresses[64];
         const int count = talon::walkStack(context, addresses, 0, 64);
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i) {
             talon::SymbolInfo symbol;
-            if (talon::lookupSymbol(addresses[i], &symbol) && symbol.symbolName) names.push_back(symbol.symbolName);
+            if (talon::lookupSymbol(addresses[i], &symbol) && symbol.symbolName)
+                names.push_back(symbol.symbolName);
         }
         return names;
     }
@@ -133,11 +138,13 @@ TEST(ThreadSuspension, AThreadThatBlocksEverySignalIsListedWithoutContext)
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         blockedId = talon::currentThread();
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The signal still pending arrives now and finds nothing to answer.
         pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
     });
-    while (blockedId.load() == 0) std::this_thread::yield();
+    while (blockedId.load() == 0)
+        std::this_thread::yield();
 
     const talon::ThreadId threads[] = {blockedId.load(), talon::currentThread()};
     const auto start = std::chrono::steady_clock::now();

@@ -97,7 +97,8 @@ TEST(Threads, RunStates)
     int state = talon::RunStateUnknown;
     for (int attempt = 0; attempt < 1000 && state != talon::RunStateWaiting; ++attempt) {
         state = talon::threadRunState(sleeper.id());
-        if (state != talon::RunStateWaiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (state != talon::RunStateWaiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(state, talon::RunStateWaiting);
     EXPECT_EQ(talon::threadRunState(talon::currentThread()), talon::RunStateRunning);

@@ -16,7 +16,8 @@ TEST(User, JsonAndDefaultId)
     const NightjarUser read = NightjarUser::initWithDictionary({{"id", "7"}, {"email", "a@b.c"}, {"name", 3}});
     EXPECT_EQ(read.toJson(), (QVariantMap{{"id", "7"}, {"email", "a@b.c"}}));
 
-    const auto withId = NightjarUser::withDefaultId(NightjarUser(std::nullopt, QString("Ann"), QString("ann@example.com")));
+    const auto withId =
+        NightjarUser::withDefaultId(NightjarUser(std::nullopt, QString("Ann"), QString("ann@example.com")));
     ASSERT_TRUE(withId);
     EXPECT_EQ(withId->id(), NJ_TalonSystemInfo::deviceAndAppHash());
     EXPECT_EQ(withId->name(), QString("Ann"));
@@ -31,7 +32,8 @@ TEST(User, PersistedInTheSettingsStore)
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         NJSetPersistedUser(NightjarUser(QString("1"), QString("Ann"), QString("ann@example.com")));
-        bool ok = NJGetPersistedUser().toJson() == QVariantMap{{"id", "1"}, {"name", "Ann"}, {"email", "ann@example.com"}};
+        bool ok =
+            NJGetPersistedUser().toJson() == QVariantMap{{"id", "1"}, {"name", "Ann"}, {"email", "ann@example.com"}};
         NJSetPersistedUser(NightjarUser(QString("2"), std::nullopt, std::nullopt));
         const auto settings = cpplib::openUserDefaults();
         ok = ok && settings->value("NightjarUserUserId") == "2" && !settings->contains("NightjarUserName") &&

@@ -26,8 +26,10 @@ std::vector<std::string> splitTabs(const std::string& line)
     std::vector<std::string> fields;
     std::stringstream stream(line);
     std::string field;
-    while (std::getline(stream, field, '\t')) fields.push_back(field);
-    if (!line.empty() && line.back() == '\t') fields.emplace_back();
+    while (std::getline(stream, field, '\t'))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == '\t')
+        fields.emplace_back();
     return fields;
 }
 
@@ -45,7 +47,8 @@ bool parsePorts(const std::string& list, std::vector<uint16_t>& ports)
     while (std::getline(stream, item, ',')) {
         char* end = nullptr;
         const unsigned long port = std::strtoul(item.c_str(), &end, 10);
-        if (item.empty() || *end || port > 65535) return false;
+        if (item.empty() || *end || port > 65535)
+            return false;
         ports.push_back(static_cast<uint16_t>(port));
     }
     return !ports.empty();
@@ -59,16 +62,19 @@ int main(int argc, char** argv)
 {
     FillgateServer::Options options;
     for (int i = 1; i < argc; ++i) {
-        if (i + 1 >= argc) return usage();
+        if (i + 1 >= argc)
+            return usage();
         const std::string value = argv[++i];
         if (!std::strcmp(argv[i - 1], "--ports")) {
-            if (!parsePorts(value, options.ports)) return usage();
+            if (!parsePorts(value, options.ports))
+                return usage();
         } else if (!std::strcmp(argv[i - 1], "--resources")) {
             options.resourceRoot = QString::fromLocal8Bit(value);
         } else if (!std::strcmp(argv[i - 1], "--read-timeout")) {
             char* end = nullptr;
             const long seconds = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || seconds <= 0) return usage();
+            if (value.empty() || *end || seconds <= 0)
+                return usage();
             options.readTimeout = std::chrono::seconds(seconds);
         } else {
             return usage();
@@ -92,7 +98,8 @@ int main(int argc, char** argv)
     while (std::getline(std::cin, line)) {
         const std::vector<std::string> fields = splitTabs(line);
         const std::string command = fields.empty() ? std::string() : fields[0];
-        if (command == "quit" && fields.size() == 1) return 0;
+        if (command == "quit" && fields.size() == 1)
+            return 0;
         if ((command == "add" || command == "open") && fields.size() == 4) {
             if (command == "add") {
                 const uint64_t id = server->fillgateLoginInfos().addUrl(fields[1], fields[2], fields[3]);

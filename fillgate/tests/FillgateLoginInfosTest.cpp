@@ -81,7 +81,8 @@ TEST(FillgateLoginInfos, IdentifiersComeFromTheWalletCore)
 {
     FillgateLoginInfos table;
     std::set<uint64_t> ids;
-    for (int i = 0; i < 100; ++i) ids.insert(table.addUrl("a", "b", "c"));
+    for (int i = 0; i < 100; ++i)
+        ids.insert(table.addUrl("a", "b", "c"));
     EXPECT_EQ(ids.size(), 100u);
     EXPECT_EQ(table.count(), 100u);
 }

@@ -49,8 +49,10 @@ TEST_F(FillgateOpenUrlTest, OpensTheFillgatePageOfTheBoundPort)
     ASSERT_TRUE(Fillgate::openUrl(QStringLiteral("https://bank.example/login"), QStringLiteral("ann"),
                                   QStringLiteral("s3cret€")));
     ASSERT_EQ(m_browser.opened.size(), 1);
-    const auto match = QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:(\\d+)/fillgate\\.html\\?a=(\\d+)&b=([1-9a-f][0-9a-f]*)$"))
-                           .match(m_browser.opened[0]);
+    const auto match =
+        QRegularExpression(
+            QStringLiteral("^http://127\\.0\\.0\\.1:(\\d+)/fillgate\\.html\\?a=(\\d+)&b=([1-9a-f][0-9a-f]*)$"))
+            .match(m_browser.opened[0]);
     ASSERT_TRUE(match.hasMatch()) << m_browser.opened[0].toStdString();
     const int port = match.captured(1).toInt();
     EXPECT_EQ(match.captured(2).toInt(), port);
@@ -113,7 +115,8 @@ TEST_F(FillgateOpenUrlTest, FailedStartOpensTheSiteAndTriesAgainNextTime)
     EXPECT_TRUE(Fillgate::openUrl(QStringLiteral("https://site.example/"), QStringLiteral("u"), QStringLiteral("p")));
     ASSERT_EQ(m_browser.opened.size(), 2);
     EXPECT_TRUE(m_browser.opened[1].startsWith(QStringLiteral("http://127.0.0.1:%1/fillgate.html?a=%1&b=").arg(port)));
-    for (const QString& address : m_browser.opened) EXPECT_FALSE(address.contains(QStringLiteral(":0/")));
+    for (const QString& address : m_browser.opened)
+        EXPECT_FALSE(address.contains(QStringLiteral(":0/")));
 }
 
 TEST_F(FillgateOpenUrlTest, PageThatCannotBeOpenedDropsTheRecord)

@@ -23,15 +23,16 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_socket, 1) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 1) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             ADD_FAILURE() << "cannot occupy a port";
         m_port = ntohs(address.sin_port);
     }
     ~OccupiedPort() { release(); }
     void release()
     {
-        if (m_socket >= 0) ::close(m_socket);
+        if (m_socket >= 0)
+            ::close(m_socket);
         m_socket = -1;
     }
     uint16_t port() const { return m_port; }
@@ -49,7 +50,8 @@ uint16_t freePort()
 
 size_t openDescriptors()
 {
-    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+    return size_t(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 bool answersOn(int port)

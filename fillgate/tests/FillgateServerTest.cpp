@@ -1,5 +1,5 @@
-#include "FillgateClient.h"
 #include "fillgate/FillgateServer.h"
+#include "FillgateClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,9 @@ protected:
     {
         FillgateServer::Options options;
         options.ports = {0};
-        options.clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::seconds(m_seconds.load())); };
+        options.clock = [this] {
+            return std::chrono::steady_clock::time_point(std::chrono::seconds(m_seconds.load()));
+        };
         return options;
     }
     void startServer(FillgateServer::Options options)
@@ -65,7 +67,8 @@ TEST_F(FillgateServerTest, RecordIsAnsweredOnceThenNotFound)
                   "a\0b\0c"s);
     EXPECT_EQ(get("/getFillgateInfo/" + hex(id)),
               "HTTP/1.1 200 OK\r\nContent-Length: 36\r\nConnection: close\r\n"
-              "Content-Type: text/html; charset=UTF-8\r\nCache-Control: no-store\r\n\r\n" + notFound);
+              "Content-Type: text/html; charset=UTF-8\r\nCache-Control: no-store\r\n\r\n" +
+                  notFound);
 }
 
 TEST_F(FillgateServerTest, IdentifierDigitsInEitherCaseAndCutAtTheFirstOtherLetter)
@@ -73,7 +76,8 @@ TEST_F(FillgateServerTest, IdentifierDigitsInEitherCaseAndCutAtTheFirstOtherLett
     FillgateLoginInfos& table = m_server->fillgateLoginInfos();
     const uint64_t id = table.addUrl("https://site.example/", "üser", "pw");
     std::string upper = hex(id);
-    for (char& c : upper) c = char(std::toupper(c));
+    for (char& c : upper)
+        c = char(std::toupper(c));
     const std::string body = "https://site.example/\0üser\0pw"s;
     EXPECT_EQ(get("/getFillgateInfo/" + upper), expectedAnswer("text/html", "no-store", body));
 
@@ -99,7 +103,8 @@ TEST_F(FillgateServerTest, IdentifierWithTheTopBitSet)
 
 TEST_F(FillgateServerTest, ServedFiles)
 {
-    EXPECT_EQ(get("/fillgate.html?a=8076&b=1f"), expectedAnswer("text/html", "max-age=3600", resource("fillgate.html")));
+    EXPECT_EQ(get("/fillgate.html?a=8076&b=1f"),
+              expectedAnswer("text/html", "max-age=3600", resource("fillgate.html")));
     EXPECT_EQ(get("/fillgate.css"), expectedAnswer("text/css", "max-age=3600", resource("fillgate.css")));
     EXPECT_EQ(get("/kestrin-logo.svg"), expectedAnswer("image/svg+xml", "max-age=3600", resource("kestrin-logo.svg")));
     const std::string png = resource("favicon.ico.png");
@@ -121,7 +126,8 @@ TEST_F(FillgateServerTest, NamesWithFolderPartsAreRefused)
     // A folder of files as the resource root, with a subfolder whose file must stay out of reach.
     const QString root = QString::fromUtf8(testing::TempDir().c_str()) + QStringLiteral("fillgate-root");
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/private")));
-    for (const auto& [name, text] : {std::pair{"/page.html", "<p>page</p>"}, std::pair{"/private/secret.html", "secret"}}) {
+    for (const auto& [name, text] :
+         {std::pair{"/page.html", "<p>page</p>"}, std::pair{"/private/secret.html", "secret"}}) {
         QFile file(root + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
@@ -194,17 +200,21 @@ TEST_F(FillgateServerTest, TwentyRequestsForOneRecordGetItOnce)
     const std::string record = expectedAnswer("text/html", "no-store", "a\0b\0c"s);
     const std::string none = expectedAnswer("text/html", "no-store", notFound);
     std::vector<std::unique_ptr<FillgateClient>> clients;
-    for (int i = 0; i < 20; ++i) clients.push_back(std::make_unique<FillgateClient>(m_server->port()));
+    for (int i = 0; i < 20; ++i)
+        clients.push_back(std::make_unique<FillgateClient>(m_server->port()));
     std::atomic<int> records{0}, notFounds{0};
     std::vector<std::thread> threads;
     for (auto& client : clients)
         threads.emplace_back([&, c = client.get()] {
             c->send("GET /getFillgateInfo/" + hex(id) + " HTTP/1.1\r\n");
             const std::string answer = c->readAnswer();
-            if (answer == record) ++records;
-            if (answer == none) ++notFounds;
+            if (answer == record)
+                ++records;
+            if (answer == none)
+                ++notFounds;
         });
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(records, 1);
     EXPECT_EQ(notFounds, 19);
 }

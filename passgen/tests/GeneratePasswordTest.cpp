@@ -116,8 +116,8 @@ TEST(GeneratePassword, EachTypeMakesAPasswordOfTheLength)
     for (const TypeCase& c : cases) {
         QString aid = "kept";
         PasswordGeneratorError error;
-        const QString password =
-            GeneratePassword::generatePasswordType(c.type, c.options, QString(), QString(), c.length, &aid, &error, source);
+        const QString password = GeneratePassword::generatePasswordType(c.type, c.options, QString(), QString(),
+                                                                        c.length, &aid, &error, source);
         EXPECT_EQ(password.size(), c.length) << c.type;
         EXPECT_EQ(error.code, 0) << c.type;
         if (c.memoryAid)
@@ -158,8 +158,8 @@ TEST(GeneratePassword, ThePlatformsRandomnessMakesPasswords)
     QString first;
     for (int i = 0; i < 2; ++i) {
         PasswordGeneratorError error;
-        const QString password =
-            GeneratePassword::generatePasswordType(0, kLower | kUpper | kDigits, QString(), QString(), 20, nullptr, &error);
+        const QString password = GeneratePassword::generatePasswordType(0, kLower | kUpper | kDigits, QString(),
+                                                                        QString(), 20, nullptr, &error);
         ASSERT_EQ(error.code, 0) << error.localizedDescription.toStdString();
         ASSERT_EQ(password.size(), 20);
         EXPECT_NE(password, first);

@@ -17,10 +17,7 @@ namespace {
 
 enum Kind { Adjective, PluralNoun, PastVerb, Adverb, IngWord };
 
-std::string firstWord(Kind kind, char letter)
-{
-    return kMnemonicWordTables[kind][letter - 'a'].words[0];
-}
+std::string firstWord(Kind kind, char letter) { return kMnemonicWordTables[kind][letter - 'a'].words[0]; }
 
 std::string capitalised(std::string word)
 {
@@ -67,8 +64,8 @@ TEST(MnemonicPassword, ScriptedSentence)
     const Mnemonic result = mnemonic(source, kLetterOptions | OptionDigits, nullptr, 6);
     ASSERT_EQ(result.code, ResultSuccess);
     EXPECT_EQ(result.password, "aB4cd");
-    EXPECT_EQ(result.memoryAid, firstWord(Adjective, 'a') + " " + capitalised(firstWord(PluralNoun, 'b')) + " 4 "
-                                    + firstWord(PastVerb, 'c') + " " + firstWord(Adverb, 'd'));
+    EXPECT_EQ(result.memoryAid, firstWord(Adjective, 'a') + " " + capitalised(firstWord(PluralNoun, 'b')) + " 4 " +
+                                    firstWord(PastVerb, 'c') + " " + firstWord(Adverb, 'd'));
 }
 
 TEST(MnemonicPassword, UpperCaseOnlyKeepsALowerCaseSentence)

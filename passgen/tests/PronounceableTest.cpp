@@ -14,8 +14,8 @@ using namespace passgen::fips181;
 
 TEST(PronounceableTables, ThirtyFourUnitsInTheStandardsOrder)
 {
-    const char* const expected[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
-                                    "m", "n", "o", "p", "r", "s", "t", "u", "v", "w", "x", "y",
+    const char* const expected[] = {"a", "b",  "c",  "d",  "e",  "f",  "g",  "h",  "i",  "j", "k", "l",
+                                    "m", "n",  "o",  "p",  "r",  "s",  "t",  "u",  "v",  "w", "x", "y",
                                     "z", "ch", "gh", "ph", "rh", "sh", "th", "wh", "qu", "ck"};
     ASSERT_EQ(std::size(expected), static_cast<size_t>(kUnitCount));
     for (int i = 0; i < kUnitCount; ++i)
@@ -148,10 +148,14 @@ TEST(PronounceablePassword, LettersThenExtrasByLength)
         size_t letters;
     };
     const LengthCase cases[] = {
-        {OptionLowercase | OptionDigits, 1, 1},   {OptionLowercase | OptionDigits, 2, 1},
-        {OptionLowercase | OptionDigits, 3, 2},   {OptionLowercase | OptionDigits, 7, 6},
-        {OptionLowercase | OptionDigits, 8, 6},   {OptionLowercase | OptionDigits, 12, 9},
-        {OptionLowercase | OptionDigits, 30, 27}, {OptionLowercase | OptionPunctuation, 12, 9},
+        {OptionLowercase | OptionDigits, 1, 1},
+        {OptionLowercase | OptionDigits, 2, 1},
+        {OptionLowercase | OptionDigits, 3, 2},
+        {OptionLowercase | OptionDigits, 7, 6},
+        {OptionLowercase | OptionDigits, 8, 6},
+        {OptionLowercase | OptionDigits, 12, 9},
+        {OptionLowercase | OptionDigits, 30, 27},
+        {OptionLowercase | OptionPunctuation, 12, 9},
         {OptionLowercase, 12, 12},
     };
     SeededRandomSource source(2);

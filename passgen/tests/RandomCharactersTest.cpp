@@ -74,7 +74,6 @@ TEST(RandomCharacters, Refusals)
               ResultNoCharacterClass);
     EXPECT_EQ(generateRandomCharacters(random, OptionPunctuation, nullptr, kNoNonLetterLimit, 5, out),
               ResultNoPunctuation);
-    EXPECT_EQ(generateRandomCharacters(random, OptionPunctuation, "", kNoNonLetterLimit, 5, out),
-              ResultNoPunctuation);
+    EXPECT_EQ(generateRandomCharacters(random, OptionPunctuation, "", kNoNonLetterLimit, 5, out), ResultNoPunctuation);
     EXPECT_EQ(out.view(), "untouched");
 }

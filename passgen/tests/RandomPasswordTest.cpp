@@ -122,7 +122,8 @@ TEST(RandomPassword, ShortPasswordsMayLackAClass)
 {
     ScriptedRandomSource zeros({0}, true);
     SecretText out;
-    ASSERT_EQ(generateRandomPassword(zeros, OptionLowercase | OptionUppercase, nullptr, nullptr, 8, out), ResultSuccess);
+    ASSERT_EQ(generateRandomPassword(zeros, OptionLowercase | OptionUppercase, nullptr, nullptr, 8, out),
+              ResultSuccess);
     EXPECT_EQ(out.view(), "aaaaaaa");
     EXPECT_EQ(zeros.used(), 7u);
 }
@@ -133,8 +134,8 @@ TEST(RandomPassword, AfterAHundredMissesTheMissingClassesAreSupplied)
     // distinct positions.
     ScriptedRandomSource zeros({0}, true);
     SecretText out;
-    ASSERT_EQ(generateRandomPassword(zeros, OptionLowercase | OptionUppercase | OptionDigits | OptionPunctuation,
-                                     "!", nullptr, 9, out),
+    ASSERT_EQ(generateRandomPassword(zeros, OptionLowercase | OptionUppercase | OptionDigits | OptionPunctuation, "!",
+                                     nullptr, 9, out),
               ResultSuccess);
     EXPECT_EQ(out.view(), "A0!aaaaa");
 }
@@ -149,8 +150,9 @@ TEST(RandomPassword, SupplyingAClassNeverRemovesTheOnlyCharacterOfAnother)
     words.insert(words.end(), {0, 25});
     ScriptedRandomSource source(words);
     SecretText out;
-    ASSERT_EQ(generateRandomPassword(source, OptionLowercase | OptionUppercase | OptionDigits, nullptr, nullptr, 9, out),
-              ResultSuccess);
+    ASSERT_EQ(
+        generateRandomPassword(source, OptionLowercase | OptionUppercase | OptionDigits, nullptr, nullptr, 9, out),
+        ResultSuccess);
     EXPECT_EQ(out.view(), "0Zaaaaaa");
 }
 

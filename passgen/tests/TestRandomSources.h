@@ -11,8 +11,7 @@ class ScriptedRandomSource : public passgen::RandomSource {
 public:
     ScriptedRandomSource(std::initializer_list<uint32_t> words, bool repeatLast = false)
         : m_words(words), m_repeatLast(repeatLast)
-    {
-    }
+    {}
     explicit ScriptedRandomSource(std::vector<uint32_t> words) : m_words(std::move(words)) {}
 
     bool nextWord(uint32_t& word) override

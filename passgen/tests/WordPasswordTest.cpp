@@ -16,10 +16,7 @@ namespace {
 constexpr const char* kWarpedPunctuation = "-_=.,>";
 constexpr unsigned kWarpedExtras = OptionDigits | OptionPunctuation;
 
-std::string firstWord(int length)
-{
-    return std::string(GeneratePasswordWordList[length].letters, length);
-}
+std::string firstWord(int length) { return std::string(GeneratePasswordWordList[length].letters, length); }
 
 struct Worded {
     int code;
@@ -39,8 +36,8 @@ Worded word(RandomSource& source, unsigned options, bool warped, const char* pun
 
 TEST(GeneratePasswordWordList, BucketsHoldDistinctWordsOfTheirLength)
 {
-    const uint32_t sizes[] = {0, 104, 766, 1650, 3692, 5678, 8136, 9572, 10149, 9701, 7938, 5821, 3935, 2628,
-                              1649, 1052, 641, 460, 304, 231, 116, 80, 60, 40, 31, 28};
+    const uint32_t sizes[] = {0,    104,  766,  1650, 3692, 5678, 8136, 9572, 10149, 9701, 7938, 5821, 3935,
+                              2628, 1649, 1052, 641,  460,  304,  231,  116,  80,    60,   40,   31,   28};
     EXPECT_EQ(GeneratePasswordWordList[0].count, 0u);
     for (int length = 1; length < kWordListLengths; ++length) {
         const WordBucket& bucket = GeneratePasswordWordList[length];
@@ -69,9 +66,15 @@ TEST(WordPassword, LengthRules)
         size_t wordLength;
     };
     const LengthCase cases[] = {
-        {false, 3, ResultLengthNotValid, 0}, {false, 4, ResultSuccess, 1},   {false, 28, ResultSuccess, 25},
-        {false, 29, ResultLengthNotValid, 0}, {true, 1, ResultLengthNotValid, 0}, {true, 2, ResultSuccess, 1},
-        {true, 26, ResultSuccess, 25},        {true, 27, ResultLengthNotValid, 0}, {false, 0xFFFFFFFF, ResultLengthNotValid, 0},
+        {false, 3, ResultLengthNotValid, 0},
+        {false, 4, ResultSuccess, 1},
+        {false, 28, ResultSuccess, 25},
+        {false, 29, ResultLengthNotValid, 0},
+        {true, 1, ResultLengthNotValid, 0},
+        {true, 2, ResultSuccess, 1},
+        {true, 26, ResultSuccess, 25},
+        {true, 27, ResultLengthNotValid, 0},
+        {false, 0xFFFFFFFF, ResultLengthNotValid, 0},
     };
     SeededRandomSource source(3);
     for (const LengthCase& c : cases) {

@@ -19,8 +19,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIntValidator>
-#include <QParallelAnimationGroup>
 #include <QPainter>
+#include <QParallelAnimationGroup>
 #include <QPixmap>
 #include <QTimer>
 
@@ -48,7 +48,8 @@ QFont passwordFont(int points)
 
 void showBox(CollapsibleBox& box, bool expand)
 {
-    if (box.isExpanded() == expand) return;
+    if (box.isExpanded() == expand)
+        return;
     box.setExpanded(expand);
 }
 
@@ -72,7 +73,8 @@ GeneratePasswordController::GeneratePasswordController(QWidget* parent)
     m_ui->generateButton->setDefault(true);
     m_ui->generateButton->setAutoDefault(true);
 
-    connect(m_ui->generateButton, &QPushButton::clicked, this, &GeneratePasswordController::pressGeneratePasswordButton);
+    connect(m_ui->generateButton, &QPushButton::clicked, this,
+            &GeneratePasswordController::pressGeneratePasswordButton);
     connect(m_ui->insertAndCloseButton, &QPushButton::clicked, this,
             &GeneratePasswordController::pressInsertAndCloseButton);
     connect(m_ui->discloseOptionsButton, &QToolButton::clicked, this,
@@ -81,12 +83,14 @@ GeneratePasswordController::GeneratePasswordController(QWidget* parent)
         UserPreferences::setDadiDazizuvMemoryAid(memoryAidType());
         selectedMemoryAidOption();
     });
-    connect(m_ui->passwordLengthStepper, &QSpinBox::valueChanged, this, &GeneratePasswordController::stepPasswordLength);
+    connect(m_ui->passwordLengthStepper, &QSpinBox::valueChanged, this,
+            &GeneratePasswordController::stepPasswordLength);
     connect(m_ui->passwordLengthTextField, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QSignalBlocker blocker(m_ui->passwordLengthStepper);
         m_ui->passwordLengthStepper->setValue(text.toInt());
     });
-    connect(m_ui->resetToDefaultsButton, &QPushButton::clicked, this, &GeneratePasswordController::resetOptionsToDefault);
+    connect(m_ui->resetToDefaultsButton, &QPushButton::clicked, this,
+            &GeneratePasswordController::resetOptionsToDefault);
     connect(m_ui->helpButton, &QPushButton::clicked, this, &GeneratePasswordController::getHelp);
 
     // The check boxes are bound to their preferences.
@@ -107,19 +111,21 @@ GeneratePasswordController::GeneratePasswordController(QWidget* parent)
     loadOptions();
 }
 
-GeneratePasswordController::~GeneratePasswordController()
-{
-    clearResults();
-}
+GeneratePasswordController::~GeneratePasswordController() { clearResults(); }
 
 uint32_t GeneratePasswordController::allowedCharactersFlags()
 {
     uint32_t flags = 0;
-    if (UserPreferences::dadiDazizuvAllowLowercase()) flags |= kLowercase;
-    if (UserPreferences::dadiDazizuvAllowUppercase()) flags |= kUppercase;
-    if (UserPreferences::dadiDazizuvAllowNumbers()) flags |= kNumbers;
-    if (UserPreferences::dadiDazizuvAllowPunctuation()) flags |= kPunctuation;
-    if (UserPreferences::dadiDazizuvAllowExclusions()) flags |= kExclusions;
+    if (UserPreferences::dadiDazizuvAllowLowercase())
+        flags |= kLowercase;
+    if (UserPreferences::dadiDazizuvAllowUppercase())
+        flags |= kUppercase;
+    if (UserPreferences::dadiDazizuvAllowNumbers())
+        flags |= kNumbers;
+    if (UserPreferences::dadiDazizuvAllowPunctuation())
+        flags |= kPunctuation;
+    if (UserPreferences::dadiDazizuvAllowExclusions())
+        flags |= kExclusions;
     return flags;
 }
 
@@ -159,15 +165,9 @@ void GeneratePasswordController::loadOptions()
     setExclusionsEnabledState();
 }
 
-int GeneratePasswordController::memoryAidType() const
-{
-    return m_ui->memoryAidTypePopUp->currentIndex();
-}
+int GeneratePasswordController::memoryAidType() const { return m_ui->memoryAidTypePopUp->currentIndex(); }
 
-bool GeneratePasswordController::appendMemoryAidToNote()
-{
-    return UserPreferences::dadiDazizuvCopyMemoryAid();
-}
+bool GeneratePasswordController::appendMemoryAidToNote() { return UserPreferences::dadiDazizuvCopyMemoryAid(); }
 
 QString GeneratePasswordController::generatePasswordFromPreferences(QString* memoryAid, ErrorObject* error)
 {
@@ -257,10 +257,7 @@ void GeneratePasswordController::resetOptionsToDefault()
     toggleMemoryAidExpandState(false);
 }
 
-void GeneratePasswordController::getHelp()
-{
-    HelpBook::showHelp("using-dadidazizuv");
-}
+void GeneratePasswordController::getHelp() { HelpBook::showHelp("using-dadidazizuv"); }
 
 void GeneratePasswordController::setExclusionsEnabledState()
 {
@@ -345,7 +342,8 @@ void GeneratePasswordController::generatePassword()
 void GeneratePasswordController::toggleMemoryAidExpandState(bool expand)
 {
     CollapsibleBox& box = *m_ui->memoryAidCollapsibleBox;
-    if (!expand) m_ui->memoryAidTextField->clear();
+    if (!expand)
+        m_ui->memoryAidTextField->clear();
     showBox(box, expand);
 }
 
@@ -357,23 +355,27 @@ void GeneratePasswordController::toggleOptionsExpandState(bool expand)
 }
 
 bool GeneratePasswordController::collapsibleBoxShouldAnimateToFrame(CollapsibleBox& box, const QRect& targetFrame,
-                                                                     bool expanding)
+                                                                    bool expanding)
 {
     // The move blocks until done, as the window's later steps expect the final layout.
     const int heightChange = targetFrame.height() - box.height();
-    if (expanding) box.show();
-    if (heightChange > 0) resize(width(), height() + heightChange);
+    if (expanding)
+        box.show();
+    if (heightChange > 0)
+        resize(width(), height() + heightChange);
     QEventLoop loop;
     QAbstractAnimation* animation = CollapsibleBox::animateViewAndSiblings(box, targetFrame);
     connect(animation, &QAbstractAnimation::finished, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (heightChange < 0) resize(width(), height() + heightChange);
+    if (heightChange < 0)
+        resize(width(), height() + heightChange);
     return false;
 }
 
 bool GeneratePasswordController::lengthFieldShouldEndEditing()
 {
-    if (!m_ui->passwordLengthTextField->text().isEmpty()) return true;
+    if (!m_ui->passwordLengthTextField->text().isEmpty())
+        return true;
     showAlert(tr("Invalid Password Length"), "The password length must be greater than zero.");
     return false;
 }
@@ -405,7 +407,8 @@ bool GeneratePasswordController::eventFilter(QObject* watched, QEvent* event)
 void GeneratePasswordController::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) update();
+    if (event->type() == QEvent::PaletteChange)
+        update();
 }
 
 bool GeneratePasswordController::usesDarkAppearance() const

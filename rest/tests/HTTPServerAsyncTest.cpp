@@ -45,7 +45,8 @@ public:
         m_reader = std::thread([this] {
             char buffer[4096];
             ssize_t n;
-            while ((n = ::recv(m_socket, buffer, sizeof buffer, 0)) > 0) m_received.append(buffer, n);
+            while ((n = ::recv(m_socket, buffer, sizeof buffer, 0)) > 0)
+                m_received.append(buffer, n);
             m_closed = true;
         });
     }
@@ -93,9 +94,8 @@ void answer200(HTTPServerAsync* server, TCRefPtr<Connection> connection, Seen* s
     response->setHeader(L"X-B", L"2");
     response->setHeader(L"Content-Type", L"text/html");
     const char body[] = "<p>signed in</p>";
-    EXPECT_TRUE(server->sendResponse(connection, response,
-                                     ByteBuffer(reinterpret_cast<const uint8_t*>(body), sizeof body - 1), onDone,
-                                     seen));
+    EXPECT_TRUE(server->sendResponse(
+        connection, response, ByteBuffer(reinterpret_cast<const uint8_t*>(body), sizeof body - 1), onDone, seen));
 }
 
 bool onRequest(TCRefPtr<HTTPServerAsync> server, TCRefPtr<HTTPRequest> request, TCRefPtr<Connection> connection,
@@ -104,7 +104,8 @@ bool onRequest(TCRefPtr<HTTPServerAsync> server, TCRefPtr<HTTPRequest> request, 
     auto* seen = static_cast<Seen*>(context);
     seen->requests.push_back(request);
     seen->connections.push_back(connection);
-    if (seen->take && seen->answerAtOnce) answer200(server.get(), connection, seen);
+    if (seen->take && seen->answerAtOnce)
+        answer200(server.get(), connection, seen);
     return seen->take;
 }
 
@@ -163,7 +164,8 @@ TEST_F(HTTPServerAsyncTest, HandledRequestIsAnsweredExactlyAndClosed)
     EXPECT_EQ(request->getHeader(L"Accept"), L"a, b");
     EXPECT_EQ(request->getHeader(L"Host"), L"127.0.0.1:" + std::to_wstring(port));
     size_t headers = 0;
-    for (auto it = request->headersBegin(); it != request->headersEnd(); ++it) ++headers;
+    for (auto it = request->headersBegin(); it != request->headersEnd(); ++it)
+        ++headers;
     EXPECT_EQ(headers, 3u); // Accept, Host, X-A: the malformed lines were skipped
 }
 
@@ -171,8 +173,8 @@ TEST_F(HTTPServerAsyncTest, MethodsAreReadFromTheRequestLine)
 {
     server->setRequestHandler(onRequest, &seen);
     const std::pair<const char*, uint32_t> methods[] = {
-        {"GET", 0}, {"PUT", 1}, {"POST", 2}, {"HEAD", 3}, {"DELETE", 4},
-        {"PATCH", 5}, {"OPTIONS", 6}, {"BREW", 0}, {"get", 0}, {"POSTX", 0},
+        {"GET", 0},   {"PUT", 1},     {"POST", 2}, {"HEAD", 3}, {"DELETE", 4},
+        {"PATCH", 5}, {"OPTIONS", 6}, {"BREW", 0}, {"get", 0},  {"POSTX", 0},
     };
     for (const auto& [name, code] : methods) {
         Client client(port);
@@ -208,7 +210,8 @@ TEST_F(HTTPServerAsyncTest, OversizedRequestsGetBadRequest)
         "GET / HTTP/1.0\r\nX: " + std::string(20 * HTTPServerAsync::maxLineLength, 'c'), // never ends
     };
     std::string manyHeaders = "GET / HTTP/1.0\r\n";
-    for (size_t i = 0; i <= HTTPServerAsync::maxHeaderLines; ++i) manyHeaders += "H" + std::to_string(i) + ": v\r\n";
+    for (size_t i = 0; i <= HTTPServerAsync::maxHeaderLines; ++i)
+        manyHeaders += "H" + std::to_string(i) + ": v\r\n";
     requests.push_back(manyHeaders + "\r\n");
     for (const std::string& request : requests) {
         Client client(port);
@@ -219,7 +222,8 @@ TEST_F(HTTPServerAsyncTest, OversizedRequestsGetBadRequest)
 
     // Exactly at the limits is still read.
     std::string atLimit = "GET / HTTP/1.0\r\nX: " + std::string(HTTPServerAsync::maxLineLength - 3, 'd') + "\r\n";
-    for (size_t i = 1; i < HTTPServerAsync::maxHeaderLines; ++i) atLimit += "H" + std::to_string(i) + ": v\r\n";
+    for (size_t i = 1; i < HTTPServerAsync::maxHeaderLines; ++i)
+        atLimit += "H" + std::to_string(i) + ": v\r\n";
     Client client(port);
     client.send(atLimit + "\r\n");
     EXPECT_EQ(client.answer(), notFoundPage);
@@ -273,8 +277,8 @@ TEST_F(HTTPServerAsyncTest, StopClosesOpenConnections)
     server->stop();
     EXPECT_EQ(waiting.answer(), "");
     EXPECT_EQ(reading.answer(), "");
-    EXPECT_FALSE(server->sendResponse(seen.connections[0], new HTTPResponse(nullptr, 200, L"OK"), ByteBuffer(),
-                                      nullptr, nullptr));
+    EXPECT_FALSE(server->sendResponse(seen.connections[0], new HTTPResponse(nullptr, 200, L"OK"), ByteBuffer(), nullptr,
+                                      nullptr));
     server = nullptr;
     EXPECT_FALSE(Client(port).connected());
 }

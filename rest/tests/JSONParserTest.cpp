@@ -51,7 +51,8 @@ bool useDecimalCommaLocale()
         std::filesystem::temp_directory_path() / ("kestrin-locale-" + std::to_string(getpid()));
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     [[maybe_unused]] const int status = std::system(command.c_str()); // warnings give a nonzero status
     setenv("LOCPATH", folder.c_str(), 1);
     const bool set = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
@@ -286,7 +287,8 @@ TEST(JSONParser, ParserCanBeReused)
 // What the writer produces the parser reads back, including the characters it escapes.
 TEST(JSONParser, ReadsWhatTheWriterWrites)
 {
-    const std::wstring text = L"{\"k\\\"\":[\"\\u0000\\u001f\\b\\f\\n\\r\\t\\\"\\\\\\/\u00e9\\uD83D\\uDE00\",-3,0.5,true,null,{}]}";
+    const std::wstring text =
+        L"{\"k\\\"\":[\"\\u0000\\u001f\\b\\f\\n\\r\\t\\\"\\\\\\/\u00e9\\uD83D\\uDE00\",-3,0.5,true,null,{}]}";
     const TCRefPtr<Value> value = parse(text);
     const std::wstring written = value->toJSON();
     EXPECT_EQ(parse(written)->toJSON(), written);

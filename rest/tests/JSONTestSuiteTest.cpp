@@ -53,10 +53,7 @@ const std::map<std::string, const char*> leniencies = {
     {"n_multidigit_number_then_00.json", "the parser reads NUL-terminated text, so a NUL ends the input"},
 };
 
-fs::path suiteFolder()
-{
-    return fs::path(KESTRIN_SHARED_TESTDATA) / "JSONTestSuite" / "test_parsing";
-}
+fs::path suiteFolder() { return fs::path(KESTRIN_SHARED_TESTDATA) / "JSONTestSuite" / "test_parsing"; }
 
 // As a reply body is read: UTF-8 to wide text, then the parser. Text that is not UTF-8 is
 // unreadable, the same as text the parser refuses.

@@ -10,8 +10,7 @@ namespace synctesting {
 FolderCopySLDAT::FolderCopySLDAT(const std::wstring& remoteFolder, const std::wstring& walletName)
     : SLDATCopy(Sync::TandrelSyncContext::instance(), remoteFolder.c_str()), m_remoteFolder(remoteFolder),
       m_walletName(walletName)
-{
-}
+{}
 
 void FolderCopySLDAT::prepare()
 {

@@ -31,7 +31,8 @@ void MemorySLDAT::open(uint32_t mode)
     SLDAT::open(mode);
     calls.push_back("open " + std::to_string(mode));
     m_cardIndex.clear();
-    for (const auto& [id, card] : m_stored) m_cardIndex[id] = card->makeCardInfo();
+    for (const auto& [id, card] : m_stored)
+        m_cardIndex[id] = card->makeCardInfo();
     opened = true;
     m_changed = false;
 }
@@ -87,7 +88,8 @@ void MemorySLDAT::getCard(int64_t id, Sync::BufferedCard& card)
         if (!stored)
             throw Sync::SyncException(Sync::IDS_SYNCEXCEPTION_CANTGETCARDRECORD, unsigned(uint64_t(id) >> 32),
                                       unsigned(uint64_t(id) & 0xFFFFFFFF));
-        buffered = m_cardBuffer.emplace(id, std::make_unique<Sync::BufferedCard>(*stored, keepsFiles, lastSyncCopy)).first;
+        buffered =
+            m_cardBuffer.emplace(id, std::make_unique<Sync::BufferedCard>(*stored, keepsFiles, lastSyncCopy)).first;
     }
     card.assignFrom(*buffered->second);
 }
@@ -129,7 +131,8 @@ void MemorySLDAT::replaceKeyRing(const Sync::KeyRing& ring)
 void MemorySLDAT::mergeKeyRing(const Sync::KeyRing& ring, const Sync::SettingsRecord&)
 {
     calls.push_back("mergeKeyRing");
-    for (uint16_t word : ring) keyRing.push_back(word);
+    for (uint16_t word : ring)
+        keyRing.push_back(word);
     m_changed = true;
 }
 

@@ -114,7 +114,8 @@ TEST(BufferedCard, SyncedFieldsLeaveOutTheMarkersAndStopAtTheProtectedPart)
         r.SetCharField(kFirstField, L"x");
     });
     const std::vector<uint16_t> header = card.listSyncedFields(false);
-    for (uint16_t id : header) EXPECT_LT(id & 0x0FFC, 0x14) << std::hex << id;
+    for (uint16_t id : header)
+        EXPECT_LT(id & 0x0FFC, 0x14) << std::hex << id;
     for (uint16_t never : {uint16_t(0x1014), uint16_t(0xC008), uint16_t(0xC015), uint16_t(0xCFFF)})
         EXPECT_EQ(std::count(header.begin(), header.end(), never), 0) << std::hex << never;
     EXPECT_NE(std::count(header.begin(), header.end(), DDCardRec::CARD_ID), 0);
@@ -140,7 +141,8 @@ TEST(BufferedCard, EditsCopyFieldsAndTheProtectedPart)
         r.SetLongLongField(0xA00B, 0x1122334455667788ull);
     });
     BufferedCard target = makeCard(2);
-    for (uint16_t id : {uint16_t(0x0008), kFirstField, uint16_t(0xA00B)}) target.setFieldFrom(source.findField(id));
+    for (uint16_t id : {uint16_t(0x0008), kFirstField, uint16_t(0xA00B)})
+        target.setFieldFrom(source.findField(id));
     for (uint16_t id : {uint16_t(0x0008), kFirstField, uint16_t(0xA00B)})
         EXPECT_TRUE(BufferedCard::fieldsEqual(source.findField(id), target.findField(id))) << std::hex << id;
 

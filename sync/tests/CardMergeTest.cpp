@@ -21,7 +21,8 @@ WalletSpec with(std::vector<CardSpec> cards) { return {{{1, L"Bank"}}, std::move
 std::map<std::wstring, CardView> byName(synctesting::MemorySLDAT& side)
 {
     std::map<std::wstring, CardView> cards;
-    for (auto& [id, card] : cardsOf(side)) cards[card.name] = card;
+    for (auto& [id, card] : cardsOf(side))
+        cards[card.name] = card;
     return cards;
 }
 
@@ -93,7 +94,8 @@ TEST(CardMerge, AFieldChangedDifferentlyOnBothSidesGivesTwoCards)
         std::vector<CardSpec> remoteCards{{10, 1, L"Visa", {{kNumber, L"3333"}}}};
         std::vector<CardSpec> baseCards{base};
         if (takenName) {
-            for (auto* cards : {&localCards, &remoteCards, &baseCards}) cards->push_back({20, 1, L"visa 2"});
+            for (auto* cards : {&localCards, &remoteCards, &baseCards})
+                cards->push_back({20, 1, L"visa 2"});
         }
         Trio trio(with(localCards), with(remoteCards), with(baseCards));
         trio.merge();
@@ -124,7 +126,8 @@ TEST(CardMerge, RemovedAndAddedFieldsCarryOver)
         Trio trio(with({local}), with({remote}), with({base}));
         trio.merge();
         const std::map<uint16_t, std::wstring> expected{{kNumber, L"1111"}, {kExpiry, L"02/27"}};
-        for (auto* side : {&trio.local, &trio.remote, &trio.base}) EXPECT_EQ(cardsOf(*side).at(10).fields, expected);
+        for (auto* side : {&trio.local, &trio.remote, &trio.base})
+            EXPECT_EQ(cardsOf(*side).at(10).fields, expected);
     }
     {
         // Removed locally but changed remotely: the change wins.
@@ -133,7 +136,8 @@ TEST(CardMerge, RemovedAndAddedFieldsCarryOver)
         Trio trio(with({local}), with({remote}), with({base}));
         trio.merge();
         const std::map<uint16_t, std::wstring> expected{{kUserText, L"changed note"}, {kNumber, L"1111"}};
-        for (auto* side : {&trio.local, &trio.remote, &trio.base}) EXPECT_EQ(cardsOf(*side).at(10).fields, expected);
+        for (auto* side : {&trio.local, &trio.remote, &trio.base})
+            EXPECT_EQ(cardsOf(*side).at(10).fields, expected);
     }
 }
 
@@ -204,7 +208,8 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
     {
         Trio trio(with({{10, 1, L"Visa", {{kNumber, L"2222"}, {kExpiry, L"01/25"}}}}),
                   with({{10, 1, L"Visa", {{kNumber, L"1111"}, {kExpiry, L"02/27"}}}}), with({base}));
-        for (auto* side : {&trio.local, &trio.remote, &trio.base}) side->calls.clear();
+        for (auto* side : {&trio.local, &trio.remote, &trio.base})
+            side->calls.clear();
         Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base);
         EXPECT_EQ(trio.base.calls, std::vector<std::string>{"addCard 10"});
         EXPECT_EQ(trio.local.calls, std::vector<std::string>{"addCard 10"});
@@ -215,7 +220,8 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
         // version under the old id on the remote side.
         Trio trio(with({{10, 1, L"Visa", {{kNumber, L"2222"}}}}), with({{10, 1, L"Visa", {{kNumber, L"3333"}}}}),
                   with({base}));
-        for (auto* side : {&trio.local, &trio.remote, &trio.base}) side->calls.clear();
+        for (auto* side : {&trio.local, &trio.remote, &trio.base})
+            side->calls.clear();
         Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base);
         ASSERT_EQ(trio.remote.calls.size(), 2u);
         ASSERT_EQ(trio.local.calls.size(), 1u);

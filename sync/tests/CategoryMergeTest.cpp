@@ -67,7 +67,8 @@ TEST(CategoryMerge, SameNamedCategoriesFoldIntoTheLargerIdWithTheirChildrenAndCa
               {{{20, L"Bank"}, {21, L"bank"}}, {{200, 20, L"Amex"}}}, {});
     trio.merge();
     const Categories expected{{11, {L"Sub", 20}}, {20, {L"Bank", 0}}, {21, {L"bank", 0}}};
-    for (auto* side : {&trio.local, &trio.remote, &trio.base}) EXPECT_EQ(categoriesOf(*side), expected);
+    for (auto* side : {&trio.local, &trio.remote, &trio.base})
+        EXPECT_EQ(categoriesOf(*side), expected);
     for (auto* side : {&trio.local, &trio.remote}) {
         const auto cards = cardsOf(*side);
         EXPECT_EQ(cards.at(100).category, 20);
@@ -86,8 +87,10 @@ TEST(CategoryMerge, ThreeSameNamedCategoriesLeaveNothingPointingAtAnErasedOne)
         EXPECT_TRUE(entry.second == 0 || categories.count(entry.second)) << id << " points at " << entry.second;
     EXPECT_EQ(categories.at(5).second, 3);
     EXPECT_EQ(categories.at(6).second, 3);
-    for (const auto& [id, card] : cardsOf(trio.local)) EXPECT_EQ(card.category, 3) << id;
-    for (const auto& [id, card] : cardsOf(trio.remote)) EXPECT_EQ(card.category, 3) << id;
+    for (const auto& [id, card] : cardsOf(trio.local))
+        EXPECT_EQ(card.category, 3) << id;
+    for (const auto& [id, card] : cardsOf(trio.remote))
+        EXPECT_EQ(card.category, 3) << id;
 }
 
 TEST(CategoryMerge, MissingParentsComeBackLocalFirstAndCyclesGoToTheTop)

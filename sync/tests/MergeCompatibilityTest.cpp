@@ -1,5 +1,5 @@
-#include "base/testing/ScratchFolder.h"
 #include "sync/MergeCompatibility.h"
+#include "base/testing/ScratchFolder.h"
 #include "sync/SLDATLastSync.h"
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
@@ -157,7 +157,8 @@ TEST(MergeCompatibility, KeyRingsFollowThePasswordChange)
         EXPECT_EQ(called(sides.local, "mergeKeyRing"), std::string(c.receiver) == "local") << c.what;
         EXPECT_EQ(called(sides.remote, "mergeKeyRing"), std::string(c.receiver) == "remote") << c.what;
         EXPECT_EQ(called(base, "replaceKeyRing"), std::string(c.receiver) != "") << c.what;
-        EXPECT_EQ(sides.log.lines.size(), std::string(c.receiver) == "local" || std::string(c.receiver) == "remote" ? 1u : 0u)
+        EXPECT_EQ(sides.log.lines.size(),
+                  std::string(c.receiver) == "local" || std::string(c.receiver) == "remote" ? 1u : 0u)
             << c.what;
     }
 }

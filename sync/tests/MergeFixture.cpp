@@ -16,9 +16,11 @@ std::unique_ptr<Sync::BufferedCard> makeCard(const CardSpec& spec)
         EXPECT_EQ(record.CreateCard(spec.name.c_str(), uint64_t(spec.category), 1, uint64_t(spec.id)), 0u);
     }
     record.setReadable(true);
-    for (const auto& [id, text] : spec.fields) EXPECT_EQ(record.SetCharField(id, text.c_str()), 0u);
+    for (const auto& [id, text] : spec.fields)
+        EXPECT_EQ(record.SetCharField(id, text.c_str()), 0u);
     auto card = std::make_unique<Sync::BufferedCard>(nullptr, record, false, false);
-    for (const auto& [id, value] : spec.shorts) EXPECT_EQ(card->PutShortField(id, value), 0u);
+    for (const auto& [id, value] : spec.shorts)
+        EXPECT_EQ(card->PutShortField(id, value), 0u);
     EXPECT_EQ(card->UpdateProtectedHash(), 0u);
     return card;
 }
@@ -32,7 +34,8 @@ void load(synctesting::MemorySLDAT& side, const WalletSpec& spec)
         entry.category.setIconNumber(category.icon);
         entry.parentId = category.parent;
     }
-    for (const CardSpec& card : spec.cards) side.putCard(*makeCard(card));
+    for (const CardSpec& card : spec.cards)
+        side.putCard(*makeCard(card));
     side.open(Sync::kOpenReadWrite);
 }
 
@@ -62,7 +65,8 @@ std::map<int64_t, CardView> cardsOf(synctesting::MemorySLDAT& side)
 std::map<int64_t, std::pair<std::wstring, int64_t>> categoriesOf(synctesting::MemorySLDAT& side)
 {
     std::map<int64_t, std::pair<std::wstring, int64_t>> categories;
-    for (const auto& [id, entry] : side.categories) categories[id] = {entry.category.getName(), entry.parentId};
+    for (const auto& [id, entry] : side.categories)
+        categories[id] = {entry.category.getName(), entry.parentId};
     return categories;
 }
 

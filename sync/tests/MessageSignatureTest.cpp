@@ -21,14 +21,16 @@ std::vector<std::string> formatArguments(const std::wstring& format)
         if (format[i] != L'%')
             continue;
         size_t j = i + 1;
-        while (j < format.size() && std::wstring(L"-+ #0").find(format[j]) != std::wstring::npos) ++j;
+        while (j < format.size() && std::wstring(L"-+ #0").find(format[j]) != std::wstring::npos)
+            ++j;
         while (j < format.size() && (iswdigit(format[j]) || format[j] == L'.' || format[j] == L'*')) {
             if (format[j] == L'*')
                 kinds.push_back("d");
             ++j;
         }
         std::string kind;
-        while (j < format.size() && (format[j] == L'h' || format[j] == L'l' || format[j] == L'q')) kind += char(format[j++]);
+        while (j < format.size() && (format[j] == L'h' || format[j] == L'l' || format[j] == L'q'))
+            kind += char(format[j++]);
         if (j < format.size())
             kind += char(format[j]);
         i = j;
@@ -73,8 +75,8 @@ void expectFits(const std::wstring& format, const std::string& passedList, const
     const std::vector<std::string> passed = split(passedList);
     ASSERT_LE(conversions.size(), passed.size()) << what;
     for (size_t i = 0; i < conversions.size(); ++i)
-        EXPECT_TRUE(reads(conversions[i], passed[i])) << what << " argument " << i + 1 << ": " << conversions[i]
-                                                      << " given " << passed[i];
+        EXPECT_TRUE(reads(conversions[i], passed[i]))
+            << what << " argument " << i + 1 << ": " << conversions[i] << " given " << passed[i];
 }
 
 // What the callers of each key pass.
@@ -163,27 +165,24 @@ const std::map<std::string, std::string> kKeyArguments = {
 
 // What the callers of each numbered message pass; messages not listed take no arguments.
 const std::map<uint32_t, std::string> kMessageArguments = {
-    {4, "ls,ls,ls"},   {5, "ls,ls"},       {7, "ls"},          {9, "ls"},          {10, "ls"},
-    {12, "ls"},        {13, "ls"},         {14, "ls"},         {26, "ls"},         {27, "u,u"},
-    {32, "ls"},        {33, "ls"},         {36, "ls"},         {38, "ls"},         {39, "ls,ls"},
-    {40, "ls,ls,ls"},  {42, "ls"},         {43, "u,u,u,ls"},   {47, "ls"},         {48, "ls"},
-    {49, "d"},         {50, "u"},          {53, "ls,u,u,u,u"}, {54, "ls,ls"},      {57, "ls"},
-    {58, "u,u,u,u"},   {59, "u,u,u,u"},    {60, "u,u"},        {66, "ls,ls"},      {68, "ls,ls"},
-    {69, "ls,ls"},     {70, "ls"},         {73, "ls"},         {76, "d"},          {77, "d"},
-    {79, "d"},         {80, "hd"},         {81, "d,hd,hd"},    {82, "d"},          {83, "d"},
-    {85, "ls,ls"},     {87, "ls,ls,d"},    {90, "ls"},         {92, "ld"},         {94, "ls"},
-    {97, "ls"},        {98, "ls"},         {99, "ls,ls"},      {100, "ls"},        {101, "ls"},
-    {102, "ls,ls"},    {105, "ls,ls,ls"},  {107, "ls"},        {108, "ls,ls,ls"},  {110, "ls,ls,ls"},
-    {111, "ls,ls"},    {112, "ls"},        {113, "ls"},        {114, "ls,ls"},     {115, "ls,ls"},
-    {119, "ls"},       {123, "ls"},        {126, "ls"},        {128, "ls,ls"},     {130, "ls,ls"},
-    {131, "ls"},       {151, "u,u"},       {152, "ls"},        {153, "ls"},        {155, "d"},
-    {159, "ls,ls"},    {160, "ls,ls"},     {161, "ls"},        {162, "ls"},        {163, "u,u,u,ls"},
-    {164, "ls,ls"},    {165, "d"},         {166, "ls"},        {168, "ls"},        {170, "ls"},
-    {171, "d"},        {181, "ls"},        {184, "d,ls,ls"},   {185, "d"},         {186, "d,ls"},
-    {194, "hu,u,u"},   {197, "hu,u"},      {199, "ls,ls"},     {202, "d"},         {203, "ls,ls"},
-    {204, "ls,ls"},    {205, "ls"},        {211, "ls"},        {212, "ls,ls"},     {213, "ls,ls"},
-    {221, "ls"},       {222, "ls"},        {223, "ls"},        {224, "ls,ls"},     {226, "ls"},
-    {227, "ls"},       {228, "ls,d"},      {229, "ls"},        {236, "ls,ls,ls"},  {237, "ls,ls,ls"},
+    {4, "ls,ls,ls"},   {5, "ls,ls"},      {7, "ls"},         {9, "ls"},         {10, "ls"},         {12, "ls"},
+    {13, "ls"},        {14, "ls"},        {26, "ls"},        {27, "u,u"},       {32, "ls"},         {33, "ls"},
+    {36, "ls"},        {38, "ls"},        {39, "ls,ls"},     {40, "ls,ls,ls"},  {42, "ls"},         {43, "u,u,u,ls"},
+    {47, "ls"},        {48, "ls"},        {49, "d"},         {50, "u"},         {53, "ls,u,u,u,u"}, {54, "ls,ls"},
+    {57, "ls"},        {58, "u,u,u,u"},   {59, "u,u,u,u"},   {60, "u,u"},       {66, "ls,ls"},      {68, "ls,ls"},
+    {69, "ls,ls"},     {70, "ls"},        {73, "ls"},        {76, "d"},         {77, "d"},          {79, "d"},
+    {80, "hd"},        {81, "d,hd,hd"},   {82, "d"},         {83, "d"},         {85, "ls,ls"},      {87, "ls,ls,d"},
+    {90, "ls"},        {92, "ld"},        {94, "ls"},        {97, "ls"},        {98, "ls"},         {99, "ls,ls"},
+    {100, "ls"},       {101, "ls"},       {102, "ls,ls"},    {105, "ls,ls,ls"}, {107, "ls"},        {108, "ls,ls,ls"},
+    {110, "ls,ls,ls"}, {111, "ls,ls"},    {112, "ls"},       {113, "ls"},       {114, "ls,ls"},     {115, "ls,ls"},
+    {119, "ls"},       {123, "ls"},       {126, "ls"},       {128, "ls,ls"},    {130, "ls,ls"},     {131, "ls"},
+    {151, "u,u"},      {152, "ls"},       {153, "ls"},       {155, "d"},        {159, "ls,ls"},     {160, "ls,ls"},
+    {161, "ls"},       {162, "ls"},       {163, "u,u,u,ls"}, {164, "ls,ls"},    {165, "d"},         {166, "ls"},
+    {168, "ls"},       {170, "ls"},       {171, "d"},        {181, "ls"},       {184, "d,ls,ls"},   {185, "d"},
+    {186, "d,ls"},     {194, "hu,u,u"},   {197, "hu,u"},     {199, "ls,ls"},    {202, "d"},         {203, "ls,ls"},
+    {204, "ls,ls"},    {205, "ls"},       {211, "ls"},       {212, "ls,ls"},    {213, "ls,ls"},     {221, "ls"},
+    {222, "ls"},       {223, "ls"},       {224, "ls,ls"},    {226, "ls"},       {227, "ls"},        {228, "ls,d"},
+    {229, "ls"},       {236, "ls,ls,ls"}, {237, "ls,ls,ls"},
 };
 
 } // namespace

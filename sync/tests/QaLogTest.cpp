@@ -13,8 +13,8 @@
 #include <QDateTime>
 
 #include <cstdlib>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <string>
 
 using namespace Sync;
@@ -25,7 +25,8 @@ namespace {
 
 std::string debugLogPath()
 {
-    const std::wstring folder = GetPlatform()->getFolderSystem()->folderPath(cpplib::FolderKind::SyncData, nullptr, true);
+    const std::wstring folder =
+        GetPlatform()->getFolderSystem()->folderPath(cpplib::FolderKind::SyncData, nullptr, true);
     EXPECT_FALSE(folder.empty());
     return QString::fromStdWString(folder + L"/kestrin_log.txt").toStdString();
 }
@@ -122,7 +123,8 @@ TEST_F(QaLog, LinesSayWhatTheyAreGiven)
         {[](SyncQaLog& l) { l.logExtractingWallet(L"C.cwlt", L"W.wlt"); },
          "Extracting wallet \"W.wlt\" from cloud wallet \"C.cwlt\"."},
         {[](SyncQaLog& l) { l.logSyncFinished(true, false, 2); },
-         "Sync finished at Thu Dec 12 13:45:01 2024.  Successful syncs: true, unsuccessful syncs: false, total syncs 2"},
+         "Sync finished at Thu Dec 12 13:45:01 2024.  Successful syncs: true, unsuccessful syncs: false, total syncs "
+         "2"},
         {[](SyncQaLog& l) { l.logSyncStart(); }, "Sync start at Thu Dec 12 13:45:01 2024."},
         {[](SyncQaLog& l) { l.logCurlDebug(0, L"hi"); }, "CURLDEBUGCALLBACK: (text) hi"},
         {[](SyncQaLog& l) { l.logCurlDebug(1, L"hi"); }, "CURLDEBUGCALLBACK: (header in) hi"},
@@ -130,7 +132,8 @@ TEST_F(QaLog, LinesSayWhatTheyAreGiven)
         {[](SyncQaLog& l) { l.logCurlDebug(3, L"hi"); }, "CURLDEBUGCALLBACK: hi"},
         {[](SyncQaLog& l) { l.logCopyingWalletFromRemote(L"Zoë"); }, "Copying wallet \"Zo\xc3\xab\" from remote."},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(c.call).first, "DEBUGLOG: SYNC: " + c.text + "\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.call).first, "DEBUGLOG: SYNC: " + c.text + "\n");
 }
 
 TEST_F(QaLog, ALongLineIsCutTo2047Bytes)

@@ -18,11 +18,11 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -213,7 +213,8 @@ TEST_F(WalletView, AnOverwrittenDestinationIsRebuiltBesideTheOldFile)
     EXPECT_EQ(commitCountOf(path("Dest.wlt")), counter + 1) << counter;
     // Nothing but the wallet is left in the folder.
     size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) entries += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+        entries += entry.is_regular_file();
     EXPECT_EQ(entries, 1u);
 
     // Without commit the old file stays and the rebuilt one goes.
@@ -225,7 +226,8 @@ TEST_F(WalletView, AnOverwrittenDestinationIsRebuiltBesideTheOldFile)
     dropped.reset();
     EXPECT_EQ(bytesOf(file("Kept.wlt")), kept);
     entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) entries += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+        entries += entry.is_regular_file();
     EXPECT_EQ(entries, 2u);
 }
 
@@ -507,13 +509,23 @@ TEST_F(WalletView, SettingsTakeExactlyTheSharedFields)
         bool taken;
     };
     const Case cases[] = {
-        {kWord4, 2, true},          {kFlags + 2, 6, true},       {kWord76, 4, true},     {kEncryptionType, 2, true},
-        {kPasswordTime, 4, true},   {kPasswordData, 64, true},   {kWord164, 2, true},    {kKeyData, 40, false},
-        {6, 6, false},              {20, 16, false},             {80, 2, false},         {84, 12, false},
+        {kWord4, 2, true},
+        {kFlags + 2, 6, true},
+        {kWord76, 4, true},
+        {kEncryptionType, 2, true},
+        {kPasswordTime, 4, true},
+        {kPasswordData, 64, true},
+        {kWord164, 2, true},
+        {kKeyData, 40, false},
+        {6, 6, false},
+        {20, 16, false},
+        {80, 2, false},
+        {84, 12, false},
         {166, 6, false},
     };
     SettingsRecord other = own;
-    for (uint8_t& byte : other) byte = static_cast<uint8_t>(~byte);
+    for (uint8_t& byte : other)
+        byte = static_cast<uint8_t>(~byte);
     set16(other, kVersion, get16(own, kVersion));
     set16(other, kFlags, static_cast<uint16_t>(get16(own, kFlags) ^ (kFlagKeptPerWallet | kFlagNoPassword)));
     side->setSettings(other);
@@ -521,8 +533,8 @@ TEST_F(WalletView, SettingsTakeExactlyTheSharedFields)
     side->getSettings(result);
     for (const Case& c : cases) {
         const SettingsRecord& expected = c.taken ? other : own;
-        EXPECT_TRUE(std::equal(result.begin() + c.offset, result.begin() + c.offset + c.length,
-                               expected.begin() + c.offset))
+        EXPECT_TRUE(
+            std::equal(result.begin() + c.offset, result.begin() + c.offset + c.length, expected.begin() + c.offset))
             << "offset " << c.offset;
     }
     // Of the flag word only 0x80 stays this wallet's.
@@ -540,11 +552,13 @@ TEST_F(WalletView, OldWalletsAlsoTakeTheKeyData)
     side->getSettings(own);
     ASSERT_EQ(get16(own, kVersion), 12);
     SettingsRecord other = own;
-    for (size_t i = 0; i < kKeyDataSize; ++i) other[kKeyData + i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < kKeyDataSize; ++i)
+        other[kKeyData + i] = static_cast<uint8_t>(i + 1);
     side->setSettings(other);
     SettingsRecord result;
     side->getSettings(result);
-    EXPECT_TRUE(std::equal(result.begin() + kKeyData, result.begin() + kKeyData + kKeyDataSize, other.begin() + kKeyData));
+    EXPECT_TRUE(
+        std::equal(result.begin() + kKeyData, result.begin() + kKeyData + kKeyDataSize, other.begin() + kKeyData));
 }
 
 TEST_F(WalletView, AnEqualKeyRingChangesNothing)
@@ -649,7 +663,8 @@ TEST_F(WalletView, MergingAKeyRingTakesThePasswordFieldsOfTheOtherSettings)
     SettingsRecord own;
     side->getSettings(own);
     SettingsRecord other = own;
-    for (size_t i = kPasswordTime; i < kPasswordData + kPasswordDataSize; ++i) other[i] = static_cast<uint8_t>(i);
+    for (size_t i = kPasswordTime; i < kPasswordData + kPasswordDataSize; ++i)
+        other[i] = static_cast<uint8_t>(i);
     other[kWord76] ^= 0xFF;
     set16(other, kFlags, static_cast<uint16_t>(get16(own, kFlags) ^ (kFlagNoPassword | 0x0001)));
     side->mergeKeyRing(side->getKeyRing(), other);
@@ -664,7 +679,9 @@ TEST_F(WalletView, MergingAKeyRingTakesThePasswordFieldsOfTheOtherSettings)
 
 TEST_F(WalletView, AWalletWithoutAnyPasswordOpensWithTheEmptyOne)
 {
-    { TestWallet wallet(path("Open.wlt"), 13, nullptr); }
+    {
+        TestWallet wallet(path("Open.wlt"), 13, nullptr);
+    }
     auto side = view(path("Open.wlt"));
     side->open(0);
     EXPECT_TRUE(side->unlock(nullptr));

@@ -36,7 +36,8 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
     if (std::filesystem::exists(folder))
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -200,7 +201,8 @@ TEST_F(Backups, AnUnchangedWalletLosesItsBackupAtClose)
 
 TEST_F(Backups, ManyBackupsInOneSecondAllStay)
 {
-    for (int i = 0; i < 40; ++i) side(false)->open(0);
+    for (int i = 0; i < 40; ++i)
+        side(false)->open(0);
     const std::vector<std::string> names = backups();
     ASSERT_EQ(names.size(), 40u);
     EXPECT_EQ(names.front(), "241212-134501-000-Home.wlt.backup");
@@ -262,7 +264,7 @@ TEST(SyncTempFolder, IsPrivateAndRefusesAPlantedLink)
     const std::wstring folder = getSyncTempFolder();
     EXPECT_EQ(folder, scratch.file("Velmo Software/Kestrin/Sync"));
     const std::filesystem::path path = scratch.path() / "Velmo Software/Kestrin/Sync";
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 

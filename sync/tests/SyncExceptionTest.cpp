@@ -1,5 +1,5 @@
-#include "base/WideText.h"
 #include "sync/SyncException.h"
+#include "base/WideText.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
@@ -109,7 +109,8 @@ TEST(SyncMessages, TextsAreTheBuiltInEnglishOnes)
         {237, L"The %ls sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was "
               L"not synchronized.  Make sure you have an internet connection and synchronize again."},
     };
-    for (const auto& [id, text] : cases) EXPECT_EQ(getSyncMessageText(id), text) << id;
+    for (const auto& [id, text] : cases)
+        EXPECT_EQ(getSyncMessageText(id), text) << id;
 }
 
 TEST(SyncMessages, UnlistedAndOutOfRangeIdsAreUnknown)

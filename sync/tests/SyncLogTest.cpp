@@ -69,16 +69,20 @@ TEST_F(SyncLogFile, AScriptedRunWritesItsFrameAtOnce)
     }
     const AppVersion version = getAppVersion();
     const std::wstring time = getRunDateTimeText();
-    const std::string header = utf8(formatText(getSyncMessageText(53), time.c_str(), version.major, version.minor,
-                                               version.patch, version.build));
-    EXPECT_EQ(readFile(logPath()),
-              "<hr>\n"
-              "<span>" + header + "</span><br/>\n"
-              "<span>Syncing <span style=color:green>Home.wlt</span> with <span style=color:green>/shared/folder</span></span><br/>\n"
-              "<span>SYNC RESULT: SUCCESS - Kestrin was able to sync the wallet.</span><br/>\n"
-              "<span>Sync Ended at " + utf8(time) + "</span><br/>\n"
-              "<hr>\n"
-              "<br/>\n");
+    const std::string header = utf8(
+        formatText(getSyncMessageText(53), time.c_str(), version.major, version.minor, version.patch, version.build));
+    EXPECT_EQ(readFile(logPath()), "<hr>\n"
+                                   "<span>" +
+                                       header +
+                                       "</span><br/>\n"
+                                       "<span>Syncing <span style=color:green>Home.wlt</span> with <span "
+                                       "style=color:green>/shared/folder</span></span><br/>\n"
+                                       "<span>SYNC RESULT: SUCCESS - Kestrin was able to sync the wallet.</span><br/>\n"
+                                       "<span>Sync Ended at " +
+                                       utf8(time) +
+                                       "</span><br/>\n"
+                                       "<hr>\n"
+                                       "<br/>\n");
     EXPECT_NE(header.find("Sync Starting at " + utf8(time) + " with Tandrel 1.0.0."), std::string::npos);
 }
 
@@ -107,7 +111,8 @@ TEST_F(SyncLogFile, LinesOutsideARunAreWrittenAtOnceEachWithABreak)
     Log log(logPathWide().c_str());
     log.logWalletChangedBySync(L"Home.wlt");
     const std::string first = readFile(logPath());
-    EXPECT_EQ(first, kIndent + "<span>" + utf8(formatText(resourceText(IDS_SYNCLOG_WALLETCHANGEDBYSYNC).c_str(), L"Home.wlt")) +
+    EXPECT_EQ(first, kIndent + "<span>" +
+                         utf8(formatText(resourceText(IDS_SYNCLOG_WALLETCHANGEDBYSYNC).c_str(), L"Home.wlt")) +
                          "</span><br/>\n<br/>\n");
     // The newest text stands at the top.
     log.logNeitherSideChangedBySync();
@@ -128,10 +133,13 @@ TEST_F(SyncLogFile, UserNamesAreEscapedEverywhereAndOnlyOnce)
     log.endRun();
 
     const std::string file = readFile(logPath());
-    EXPECT_NE(file.find("Syncing <span style=color:green>A&amp;B&lt;1&gt;</span> with <span style=color:green>loc&gt;</span>"),
-              std::string::npos);
+    EXPECT_NE(
+        file.find(
+            "Syncing <span style=color:green>A&amp;B&lt;1&gt;</span> with <span style=color:green>loc&gt;</span>"),
+        std::string::npos);
     EXPECT_NE(file.find("Can't open wallet A&amp;B&lt;1&gt;."), std::string::npos);
-    EXPECT_NE(file.find("copy of the wallet A&amp;B&lt;1&gt; at <span style=color:green>x&amp;y</span>"), std::string::npos);
+    EXPECT_NE(file.find("copy of the wallet A&amp;B&lt;1&gt; at <span style=color:green>x&amp;y</span>"),
+              std::string::npos);
     EXPECT_NE(file.find("wallet at <span style=color:green>A&amp;B&lt;1&gt;</span>."), std::string::npos);
     EXPECT_EQ(file.find("&amp;amp;"), std::string::npos);
     EXPECT_EQ(file.find("A&B"), std::string::npos);
@@ -148,13 +156,15 @@ TEST_F(SyncLogFile, ResultLinesFollowWhatSucceededAndFailed)
         uint32_t message;
         bool error;
     };
-    for (const Case& c : {Case{true, true, 3, 121, false}, Case{true, false, 1, 122, false}, Case{true, false, 2, 55, false},
-                          Case{false, true, 2, 56, false}, Case{false, false, 0, 190, true}}) {
+    for (const Case& c :
+         {Case{true, true, 3, 121, false}, Case{true, false, 1, 122, false}, Case{true, false, 2, 55, false},
+          Case{false, true, 2, 56, false}, Case{false, false, 0, 190, true}}) {
         ScratchFolder folder;
         Log log(folder.file("log.html").c_str());
         log.logSyncSuccessfulOrNot(c.succeeded, c.failed, c.count);
         const std::string span = c.error ? "<span style=\"color:red\">" : "<span>";
-        EXPECT_EQ(readFile((folder.path() / "log.html").string()), span + message(c.message) + "</span><br/>\n<br/>\n") << c.message;
+        EXPECT_EQ(readFile((folder.path() / "log.html").string()), span + message(c.message) + "</span><br/>\n<br/>\n")
+            << c.message;
         EXPECT_EQ(log.hasErrors(), c.error);
     }
     Log log(logPathWide().c_str());
@@ -170,10 +180,12 @@ TEST_F(SyncLogFile, PairLinesNameTheOverwritingSideFirst)
 {
     Log log(logPathWide().c_str());
     log.logSyncingPair(L"Local", L"Remote", 2);
-    EXPECT_NE(readFile(logPath()).find("<span style=color:green>Remote</span> overwriting <span style=color:green>Local</span>"),
+    EXPECT_NE(readFile(logPath()).find(
+                  "<span style=color:green>Remote</span> overwriting <span style=color:green>Local</span>"),
               std::string::npos);
     log.logSyncingPair(L"Local", L"Remote", 1);
-    EXPECT_NE(readFile(logPath()).find("<span style=color:green>Local</span> overwriting <span style=color:green>Remote</span>"),
+    EXPECT_NE(readFile(logPath()).find(
+                  "<span style=color:green>Local</span> overwriting <span style=color:green>Remote</span>"),
               std::string::npos);
     const std::string before = readFile(logPath());
     log.logSyncingPair(L"Local", L"Remote", 3);
@@ -183,7 +195,8 @@ TEST_F(SyncLogFile, PairLinesNameTheOverwritingSideFirst)
 TEST_F(SyncLogFile, TheFileKeepsTheNewestRunWithinItsBound)
 {
     std::string old;
-    while (old.size() < 30000) old += "old line of an earlier run\n";
+    while (old.size() < 30000)
+        old += "old line of an earlier run\n";
     mkdir((scratch.path() / "logs").string().c_str(), 0700);
     writeFile(logPath(), old);
 
@@ -269,8 +282,9 @@ TEST_F(SyncLogFile, OtherOperationsUseTheirKeysKindsAndIndents)
         {[](Log& log) { log.logCardChangedOnBothSides(L"Visa", L"Visa 2"); },
          kIndent + blue + utf8(formatText(keyText(IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES).c_str(), L"Visa", L"Visa 2"))},
         {[](Log& log) { log.logUnableToBackupWallet(L"/a", L"/b", 28); },
-         kIndent + red + utf8(formatText(keyText(IDS_SYNCLOG_UNABLETOBACKUPWALLET).c_str(), L"/a", L"/b",
-                                          platformErrorText(28).c_str()))},
+         kIndent + red +
+             utf8(formatText(keyText(IDS_SYNCLOG_UNABLETOBACKUPWALLET).c_str(), L"/a", L"/b",
+                             platformErrorText(28).c_str()))},
         {[](Log& log) { log.logDifferentVersions(L"L", 12, L"R", 13); },
          kIndent + plain + utf8(formatText(keyText(IDS_SYNCLOG_DIFFERENTVERSIONS).c_str(), L"L", 12u, L"R", 13u))},
         {[](Log& log) { log.logExceptionAsWarning(SyncExceptionEx(190)); }, kIndent + blue + "Nothing to sync."},

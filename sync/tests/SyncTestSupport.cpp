@@ -32,10 +32,7 @@ void writeFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-void setPreference(const char* key, bool value)
-{
-    cpplib::openUserDefaults()->setValue(QLatin1String(key), value);
-}
+void setPreference(const char* key, bool value) { cpplib::openUserDefaults()->setValue(QLatin1String(key), value); }
 
 } // namespace synctest
 

@@ -1,5 +1,5 @@
-#include "sync/SyncException.h"
 #include "sync/SyncUrl.h"
+#include "sync/SyncException.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -69,11 +69,12 @@ TEST(SyncUrl, BadAddressesAreRefused)
         bool split;
         uint32_t id;
     };
-    for (const Case& c : {Case{L"", false, 93}, Case{L"sftp:host", false, 93}, Case{L"http:x/y", false, 93},
-                          Case{L"ftp://user@", false, 94}, Case{L"ftp://host/folder/", true, 94},
-                          Case{L"ftp://host:0/f", false, 94}, Case{L"ftp://host:70000/f", false, 94},
-                          Case{L"ftp://host:99999999999999999999/f", false, 94}})
-        EXPECT_EQ(thrownId([&] { SyncUrl url(c.address, c.split); }), c.id) << QString::fromWCharArray(c.address).toStdString();
+    for (const Case& c :
+         {Case{L"", false, 93}, Case{L"sftp:host", false, 93}, Case{L"http:x/y", false, 93},
+          Case{L"ftp://user@", false, 94}, Case{L"ftp://host/folder/", true, 94}, Case{L"ftp://host:0/f", false, 94},
+          Case{L"ftp://host:70000/f", false, 94}, Case{L"ftp://host:99999999999999999999/f", false, 94}})
+        EXPECT_EQ(thrownId([&] { SyncUrl url(c.address, c.split); }), c.id)
+            << QString::fromWCharArray(c.address).toStdString();
     EXPECT_EQ(thrownId([] { SyncUrl url(nullptr, false); }), 93u);
     EXPECT_EQ(thrownId([] { SyncUrl url(L"ftp://host:65535/f", false); }), 0u);
 }

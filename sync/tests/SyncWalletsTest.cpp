@@ -44,7 +44,8 @@ uint32_t commitCountOf(const std::wstring& path)
 }
 
 // Name -> (category name, notes) of every card, read with the password.
-std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path, const wchar_t* password)
+std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path,
+                                                                        const wchar_t* password)
 {
     std::map<std::wstring, std::pair<std::wstring, std::wstring>> content;
     DBWallet::Wallet wallet(0);
@@ -98,8 +99,7 @@ protected:
         Pair(const std::wstring& localPath, const std::wstring& remotePath, const std::wstring& basePath)
             : local(localPath.c_str(), nullptr), remote(remotePath.c_str(), L"Folder"),
               base(TandrelSyncContext::instance(), basePath.c_str(), true)
-        {
-        }
+        {}
         SLDATLocal local;
         SLDATFolder remote;
         SLDATLastSync base;
@@ -162,8 +162,13 @@ uint32_t editNotes(TestWallet& wallet, uint64_t id, const wchar_t* notes)
 
 TEST_F(SyncWalletsTest, ALocalWalletOverwritesTheLocation)
 {
-    { Home home(path("Local.wlt")); }
-    { TestWallet other(path("Remote.wlt"), 13, L"other"); other.addCategory(L"Elsewhere"); }
+    {
+        Home home(path("Local.wlt"));
+    }
+    {
+        TestWallet other(path("Remote.wlt"), 13, L"other");
+        other.addCategory(L"Elsewhere");
+    }
     bool changed = false;
     ASSERT_TRUE(sync(kSyncLocalOverwritesRemote, changed, L"secret", L"other"));
     EXPECT_TRUE(changed);
@@ -192,8 +197,12 @@ TEST_F(SyncWalletsTest, ALocalWalletOverwritesTheLocation)
 
 TEST_F(SyncWalletsTest, TheLocationOverwritesTheLocalWallet)
 {
-    { Home home(path("Remote.wlt"), 13, L"remote password"); }
-    { TestWallet other(path("Local.wlt"), 13, L"secret"); }
+    {
+        Home home(path("Remote.wlt"), 13, L"remote password");
+    }
+    {
+        TestWallet other(path("Local.wlt"), 13, L"secret");
+    }
     bool changed = false;
     ASSERT_TRUE(sync(kSyncRemoteOverwritesLocal, changed, L"secret", L"remote password"));
     EXPECT_EQ(contentOf(path("Local.wlt"), L"remote password"), contentOf(path("Remote.wlt"), L"remote password"));
@@ -251,7 +260,9 @@ TEST_F(SyncWalletsTest, ATwoWayMergeBringsEditsMadeApartTogether)
 
 TEST_F(SyncWalletsTest, AnOlderLocalWalletDropsTheBaseAndDeletesNothing)
 {
-    { Home home(path("Local.wlt")); }
+    {
+        Home home(path("Local.wlt"));
+    }
     bool changed = false;
     ASSERT_TRUE(sync(kSyncLocalOverwritesRemote, changed));
     std::filesystem::copy_file(scratch.path() / "Local.wlt", scratch.path() / "Older.wlt");
@@ -274,15 +285,20 @@ TEST_F(SyncWalletsTest, AnOlderLocalWalletDropsTheBaseAndDeletesNothing)
     }
     log.lines.clear();
     ASSERT_TRUE(sync(kSyncTwoWay, changed));
-    EXPECT_EQ(log.count(formatText(resourceText(IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC).c_str(), path("Local.wlt").c_str())), 1u);
+    EXPECT_EQ(
+        log.count(formatText(resourceText(IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC).c_str(), path("Local.wlt").c_str())),
+        1u);
     const auto local = contentOf(path("Local.wlt"), L"secret");
-    for (const wchar_t* name : {L"Visa", L"Amex", L"Remote new", L"Lost"}) EXPECT_EQ(local.count(name), 1u) << name;
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Remote new", L"Lost"})
+        EXPECT_EQ(local.count(name), 1u) << name;
     EXPECT_EQ(local, contentOf(path("Remote.wlt"), L"secret"));
 }
 
 TEST_F(SyncWalletsTest, NothingAndCancelledRuns)
 {
-    { Home home(path("Local.wlt")); }
+    {
+        Home home(path("Local.wlt"));
+    }
     bool changed = true;
     ASSERT_TRUE(sync(kSyncNothing, changed));
     EXPECT_FALSE(changed);
@@ -300,7 +316,9 @@ TEST_F(SyncWalletsTest, NothingAndCancelledRuns)
 
 TEST_F(SyncWalletsTest, KeyRingWalletsWithDifferentCardKeysMeetOnOne)
 {
-    { Home home(path("Local.wlt")); }
+    {
+        Home home(path("Local.wlt"));
+    }
     {
         TestWallet remote(path("Remote.wlt"), 13, L"secret");
         remote.addCard(L"Remote card", remote.addCategory(L"Bank"), L"R");
@@ -315,7 +333,9 @@ TEST_F(SyncWalletsTest, KeyRingWalletsWithDifferentCardKeysMeetOnOne)
 
 TEST_F(SyncWalletsTest, APasswordChangedOnTheRemoteReachesTheLocalWallet)
 {
-    { Home home(path("Local.wlt")); }
+    {
+        Home home(path("Local.wlt"));
+    }
     bool changed = false;
     ASSERT_TRUE(sync(kSyncLocalOverwritesRemote, changed));
     {
@@ -325,15 +345,20 @@ TEST_F(SyncWalletsTest, APasswordChangedOnTheRemoteReachesTheLocalWallet)
     }
     log.lines.clear();
     ASSERT_TRUE(sync(kSyncTwoWay, changed, L"secret", L"new secret"));
-    EXPECT_EQ(log.count(formatText(resourceText(IDS_SYNCLOG_WALLETPASSWORDUPDATED).c_str(), path("Local.wlt").c_str())), 1u);
+    EXPECT_EQ(log.count(formatText(resourceText(IDS_SYNCLOG_WALLETPASSWORDUPDATED).c_str(), path("Local.wlt").c_str())),
+              1u);
     EXPECT_TRUE(opensWith(path("Local.wlt"), L"new secret"));
     EXPECT_FALSE(opensWith(path("Local.wlt"), L"secret"));
 }
 
 TEST_F(SyncWalletsTest, PasswordWalletsOfDifferentPasswordsAreRefused)
 {
-    { Home home(path("Local.wlt"), 12, L"one"); }
-    { Home home(path("Remote.wlt"), 12, L"two"); }
+    {
+        Home home(path("Local.wlt"), 12, L"one");
+    }
+    {
+        Home home(path("Remote.wlt"), 12, L"two");
+    }
     bool changed = true;
     EXPECT_FALSE(sync(kSyncTwoWay, changed, L"one", L"two"));
     EXPECT_FALSE(changed);

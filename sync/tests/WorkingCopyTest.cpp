@@ -368,7 +368,8 @@ TEST_F(WorkingCopies, ALastSyncCopyThatCanBeNeitherUpgradedNorDeletedStopsTheSyn
     std::filesystem::create_directories(file("locked"));
     walletfixture::WalletDescription old(6);
     walletfixture::writeWalletFile(old, file("locked/W.lastsync").string());
-    std::filesystem::permissions(file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(file("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     SLDATLastSync base(TandrelSyncContext::instance(), path("locked/W.lastsync").c_str(), true);
     base.setTargetVersion(13);
     try {

@@ -9,12 +9,10 @@ namespace {
 
 const Bytes kNistKey = fromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
 const Bytes kNistIv = fromHex("000102030405060708090a0b0c0d0e0f");
-const Bytes kNistPlain = fromHex(
-    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-const Bytes kNistCipher = fromHex(
-    "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-    "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+const Bytes kNistPlain = fromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                                 "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+const Bytes kNistCipher = fromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+                                  "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
 
 Bytes xorFirstBlock(Bytes data, const Bytes& iv)
 {
@@ -105,8 +103,8 @@ TEST_P(Aes, PaddingIsAlwaysAddedAndFillsTheLastBlock)
     for (const auto& c : cases) {
         Bytes input(size_t(c.length), 0xab), output(size_t(c.resultLength));
         const uint8_t empty = 0;
-        ASSERT_TRUE(aesCbcEncryptPadded(context, c.length ? input.data() : &empty, output.data(), c.length,
-                                        c.resultLength))
+        ASSERT_TRUE(
+            aesCbcEncryptPadded(context, c.length ? input.data() : &empty, output.data(), c.length, c.resultLength))
             << c.length;
         const Bytes plain = decryptRaw(context, output);
         EXPECT_EQ(Bytes(plain.begin(), plain.begin() + c.length), input) << c.length;

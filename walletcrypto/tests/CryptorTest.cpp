@@ -54,9 +54,10 @@ Bytes encrypted(CryptorEx& cryptor, const Bytes& plain, bool throughPlatform = f
     Bytes input(plain.size() + 1);
     std::copy(plain.begin(), plain.end(), input.begin());
     Bytes output(plain.size() + cryptor.blockOverhead());
-    const bool ok = throughPlatform
-                        ? cryptor.encryptPlatform(input.data(), output.data(), int64_t(plain.size()), int64_t(output.size()))
-                        : cryptor.encrypt(input.data(), output.data(), int64_t(plain.size()), int64_t(output.size()));
+    const bool ok =
+        throughPlatform
+            ? cryptor.encryptPlatform(input.data(), output.data(), int64_t(plain.size()), int64_t(output.size()))
+            : cryptor.encrypt(input.data(), output.data(), int64_t(plain.size()), int64_t(output.size()));
     EXPECT_TRUE(ok);
     if (cryptor.getEncryptionType() == DBWallet::kEncryptionTypeAes)
         output.resize(plain.size() / 16 * 16 + 16);

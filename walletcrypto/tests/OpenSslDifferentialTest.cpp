@@ -107,7 +107,8 @@ TEST_P(OpenSslDifferential, HmacSha1Matches)
         Bytes ours(kHmacSha1Size), theirs(EVP_MAX_MD_SIZE);
         hmacSha1(data.data(), uint32_t(data.size()), key.data(), uint32_t(key.size()), ours.data());
         unsigned int size = 0;
-        ASSERT_NE(HMAC(EVP_sha1(), key.data(), int(key.size()), data.data(), data.size(), theirs.data(), &size), nullptr);
+        ASSERT_NE(HMAC(EVP_sha1(), key.data(), int(key.size()), data.data(), data.size(), theirs.data(), &size),
+                  nullptr);
         theirs.resize(size);
         ASSERT_EQ(ours, theirs) << "data " << data.size() << ", key " << key.size();
     }

@@ -72,15 +72,15 @@ TEST(PasswordVerifier, KeyAndVerifierAreTheLayoutsComputedWithOpenSsl)
 
     uint8_t key[32] = {};
     uint8_t verifier[48] = {};
-    ASSERT_TRUE(computePasswordVerifier(L"pässwörd", kIterations, kSalt.data(), uint32_t(kSalt.size()),
-                                        kBlock.data(), key, verifier));
+    ASSERT_TRUE(computePasswordVerifier(L"pässwörd", kIterations, kSalt.data(), uint32_t(kSalt.size()), kBlock.data(),
+                                        key, verifier));
     EXPECT_EQ(toHex(key, 32), toHex(expectedKey));
     EXPECT_EQ(toHex(verifier, 48), toHex(expectedVerifier));
 
     // Without a verifier only the key is derived.
     uint8_t keyOnly[32] = {};
-    ASSERT_TRUE(computePasswordVerifier(L"pässwörd", kIterations, kSalt.data(), uint32_t(kSalt.size()),
-                                        kBlock.data(), keyOnly, nullptr));
+    ASSERT_TRUE(computePasswordVerifier(L"pässwörd", kIterations, kSalt.data(), uint32_t(kSalt.size()), kBlock.data(),
+                                        keyOnly, nullptr));
     EXPECT_EQ(toHex(keyOnly, 32), toHex(expectedKey));
 }
 

@@ -26,10 +26,8 @@ void DBAccess::BlockAccessor::setEntryBlockCount(uint8_t* entry, uint32_t value)
     putLE16(entry + ENTRY_BLOCK_COUNT, uint16_t(value));
 }
 
-DBAccess::BlockAccessor16::BlockAccessor16()
-    : BlockAccessor({192, 32768, 32768, 24, 8, 256, 6144, 1, 0x7FFF, 0x8000})
-{
-}
+DBAccess::BlockAccessor16::BlockAccessor16() : BlockAccessor({192, 32768, 32768, 24, 8, 256, 6144, 1, 0x7FFF, 0x8000})
+{}
 
 uint32_t DBAccess::BlockAccessor16::getRoot(const uint8_t* header) const { return getLE16(header + HEADER_ROOT16); }
 void DBAccess::BlockAccessor16::setRoot(uint8_t* header, uint32_t value) const
@@ -63,8 +61,7 @@ void DBAccess::BlockAccessor16::setIndexPointer(uint8_t* block, uint32_t i, uint
 
 DBAccess::BlockAccessor32::BlockAccessor32()
     : BlockAccessor({12288, 262144, 65536, 12, 64, 128, 32768, 2, 0x7FFFFFFF, 0x80000000})
-{
-}
+{}
 
 uint32_t DBAccess::BlockAccessor32::getRoot(const uint8_t* header) const { return getLE32(header + HEADER_ROOT32); }
 void DBAccess::BlockAccessor32::setRoot(uint8_t* header, uint32_t value) const

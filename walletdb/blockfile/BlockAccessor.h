@@ -10,14 +10,14 @@ namespace DBWallet {
 class DBAccess::BlockAccessor {
 public:
     struct Limits {
-        uint32_t sections;          // section numbers below this
-        uint32_t blocks;            // block numbers below this
-        uint32_t blocksInUse;       // blocks in use at commit below this
-        uint32_t entrySlots;        // pointer slots of a directory entry
-        uint32_t bitmapPages;       // free-space bitmap pages of 4096 blocks
-        uint32_t indexPointers;     // pointers in an index block
-        uint32_t sectionBlocks;     // data blocks of a section below this
-        uint32_t greatestDepth;     // of a section's index tree
+        uint32_t sections;      // section numbers below this
+        uint32_t blocks;        // block numbers below this
+        uint32_t blocksInUse;   // blocks in use at commit below this
+        uint32_t entrySlots;    // pointer slots of a directory entry
+        uint32_t bitmapPages;   // free-space bitmap pages of 4096 blocks
+        uint32_t indexPointers; // pointers in an index block
+        uint32_t sectionBlocks; // data blocks of a section below this
+        uint32_t greatestDepth; // of a section's index tree
         uint32_t numberMask;
         uint32_t newBlockFlag;
     };

@@ -16,11 +16,11 @@ namespace {
 
 constexpr int PATH_CAPACITY = 1024;
 
-
 } // namespace
 
 DBAccess::DBAccess(cpplib::PlatformFactory* platform, uint32_t accessFormat)
-    : m_platform(platform ? platform : GetPlatform()), m_header(m_platform), m_accessFormat(accessFormat), m_createFormat(accessFormat)
+    : m_platform(platform ? platform : GetPlatform()), m_header(m_platform), m_accessFormat(accessFormat),
+      m_createFormat(accessFormat)
 {
     chooseAccessor(accessFormat);
 }
@@ -113,16 +113,16 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
     using cpplib::OpenAccess;
     using cpplib::OpenDisposition;
     using cpplib::OpenOptions;
-    const cpplib::OpenShare share = shared                          ? cpplib::OpenShare::ReadWrite
+    const cpplib::OpenShare share = shared                       ? cpplib::OpenShare::ReadWrite
                                     : (m_mode & MODE_SHARE_READ) ? cpplib::OpenShare::Read
                                                                  : cpplib::OpenShare::None;
     // A read-only open never creates the file, even when it vanished since the test.
-    const OpenDisposition disposition = m_readOnly                  ? OpenDisposition::OpenExisting
+    const OpenDisposition disposition = m_readOnly                 ? OpenDisposition::OpenExisting
                                         : (m_mode & MODE_NEW_FILE) ? OpenDisposition::CreateNew
                                                                    : OpenDisposition::OpenAlways;
     cpplib::TCRefPtr<cpplib::FileStream> stream =
-        m_fileSystem->openStreamForFile(file, m_readOnly ? OpenAccess::Read : OpenAccess::ReadWrite, share,
-                                        disposition, OpenOptions(creationAttribute), OpenOptions::None);
+        m_fileSystem->openStreamForFile(file, m_readOnly ? OpenAccess::Read : OpenAccess::ReadWrite, share, disposition,
+                                        OpenOptions(creationAttribute), OpenOptions::None);
     if (!stream && (m_mode & MODE_FALLBACK_READ_ONLY) && !m_readOnly && !created) {
         // Reading only, it can let others write.
         stream = m_fileSystem->openStreamForFile(file, OpenAccess::Read, share | cpplib::OpenShare::Write,

@@ -45,19 +45,19 @@ public:
     // What checkIntegrity found in the committed state, in this order.
     struct IntegrityReport {
         bool Valid = false;
-        bool Truncated = false;     // the header counts more blocks than the file holds
+        bool Truncated = false; // the header counts more blocks than the file holds
         bool RootPresent = false;
-        bool Sxn0Present = false;   // every directory block lies inside the file
-        uint32_t NumDataBlks = 0;   // blocks the header counts
-        uint32_t NumFileBlks = 0;   // file size / 512
-        uint32_t NumTotalBlks = 0;  // references to blocks inside the file, the header included
-        uint32_t NumWasteBlks = 0;  // counted blocks no section uses, plus extra references
+        bool Sxn0Present = false;  // every directory block lies inside the file
+        uint32_t NumDataBlks = 0;  // blocks the header counts
+        uint32_t NumFileBlks = 0;  // file size / 512
+        uint32_t NumTotalBlks = 0; // references to blocks inside the file, the header included
+        uint32_t NumWasteBlks = 0; // counted blocks no section uses, plus extra references
         uint32_t NumSxn0InvalidBlks = 0;
-        uint32_t NumOverUsed = 0;   // references beyond the first to one block
-        uint32_t NumTruncated = 0;  // references to counted blocks beyond the end of the file
+        uint32_t NumOverUsed = 0;    // references beyond the first to one block
+        uint32_t NumTruncated = 0;   // references to counted blocks beyond the end of the file
         uint32_t NumInvalidBlks = 0; // references beyond the header's block count
-        uint32_t NumLostBlks = 0;   // marked in use in the bitmap but used by no section
-        uint32_t NumAtRiskBlks = 0; // used by a section but free in the bitmap
+        uint32_t NumLostBlks = 0;    // marked in use in the bitmap but used by no section
+        uint32_t NumAtRiskBlks = 0;  // used by a section but free in the bitmap
     };
 
     static constexpr const char* DEFAULT_BANNER = "\r\n\r\nThis is an Velmo Software data file.";
@@ -73,8 +73,8 @@ public:
     void setBanner(const char* banner) { m_banner = banner; }
 
     [[nodiscard]] virtual uint32_t open(const wchar_t* path, bool& created, uint32_t modeFlags, int creationAttribute);
-    [[nodiscard]] virtual uint32_t openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& created, uint32_t modeFlags,
-                              int creationAttribute);
+    [[nodiscard]] virtual uint32_t openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& created,
+                                            uint32_t modeFlags, int creationAttribute);
     virtual uint32_t close();
     [[nodiscard]] virtual uint32_t getIdentifier(uint32_t identifier[8]) const;
     [[nodiscard]] virtual uint32_t setIdentifier(const uint32_t identifier[8]);
@@ -199,10 +199,11 @@ private:
 
     // Compaction.
     [[nodiscard]] uint32_t estimateRewrittenIndexBlocks(uint32_t limit, uint32_t& count);
-    [[nodiscard]] uint32_t subtreeReaches(uint32_t section, uint32_t index, uint32_t level, uint32_t limit, uint32_t& count,
-                            bool& reaches);
+    [[nodiscard]] uint32_t subtreeReaches(uint32_t section, uint32_t index, uint32_t level, uint32_t limit,
+                                          uint32_t& count, bool& reaches);
     [[nodiscard]] uint32_t relocateFrom(uint32_t& threshold);
-    [[nodiscard]] uint32_t relocateTree(uint32_t section, uint32_t index, uint32_t level, uint32_t blocks, uint32_t& threshold);
+    [[nodiscard]] uint32_t relocateTree(uint32_t section, uint32_t index, uint32_t level, uint32_t blocks,
+                                        uint32_t& threshold);
     [[nodiscard]] uint32_t relocate(uint32_t section, uint32_t index, uint32_t level, uint32_t& threshold);
     [[nodiscard]] uint32_t writeNode(BlockNode* node);
     [[nodiscard]] uint32_t writeChangedBlocks();

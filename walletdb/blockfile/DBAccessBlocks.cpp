@@ -36,8 +36,8 @@ uint32_t DBAccess::readSectionBlocks(uint32_t section, uint32_t first, uint32_t 
     // The run of blocks still to read: its first block in `out` and in the file, and its length.
     uint32_t runStart = 0, runNumber = 0, runLength = 0;
     const auto readRun = [&] {
-        const uint32_t code = runLength ? readRawBlocks(*m_stream, runNumber, runLength, out + size_t(runStart) * BLOCK_SIZE)
-                                        : RESULT_OK;
+        const uint32_t code =
+            runLength ? readRawBlocks(*m_stream, runNumber, runLength, out + size_t(runStart) * BLOCK_SIZE) : RESULT_OK;
         runLength = 0;
         return code;
     };

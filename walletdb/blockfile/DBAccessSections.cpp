@@ -138,10 +138,7 @@ uint32_t DBAccess::truncateSection(uint32_t number, uint32_t blockCount)
 
 uint32_t DBAccess::setSectionInfo(uint32_t number, uint16_t value) { return setEntryWord(number, ENTRY_INFO, value); }
 
-uint32_t DBAccess::setSectionInfo2(uint32_t number, uint16_t value)
-{
-    return setEntryWord(number, ENTRY_INFO2, value);
-}
+uint32_t DBAccess::setSectionInfo2(uint32_t number, uint16_t value) { return setEntryWord(number, ENTRY_INFO2, value); }
 
 uint32_t DBAccess::setEntryWord(uint32_t number, uint32_t offset, uint16_t value)
 {

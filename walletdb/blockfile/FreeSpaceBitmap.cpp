@@ -115,10 +115,7 @@ bool FreeSpaceBitmap::anyChanged() const
     return false;
 }
 
-uint64_t FreeSpaceBitmap::freeBlocks() const
-{
-    return uint64_t(m_pages.size()) * BLOCKS_PER_BITMAP_PAGE - m_inUse;
-}
+uint64_t FreeSpaceBitmap::freeBlocks() const { return uint64_t(m_pages.size()) * BLOCKS_PER_BITMAP_PAGE - m_inUse; }
 
 uint32_t FreeSpaceBitmap::highestUsed() const
 {

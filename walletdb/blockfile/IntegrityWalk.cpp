@@ -11,8 +11,7 @@ using namespace BlockFileLayout;
 
 IntegrityWalk::IntegrityWalk(const DBAccess::BlockAccessor& accessor, ReadBlock read)
     : m_accessor(accessor), m_read(std::move(read))
-{
-}
+{}
 
 void IntegrityWalk::run(const uint8_t* header, uint64_t fileSize, bool hasBitmap, DBAccess::IntegrityReport& report)
 {

@@ -1,5 +1,5 @@
-#include "TestPlatform.h"
 #include "walletdb/BuiltInCardTypes.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,38 @@ TEST(BuiltInCardTypes, TheTableHoldsThe32TypesWithTheirIconsAndFieldCounts)
         uint32_t fields;
         const wchar_t* name;
     } expected[] = {
-        {0, 3, 22, L"IDS_CT_CREDITCARD"},          {1, 4, 23, L"IDS_CT_BANKACCOUNT"},
-        {2, 5, 1, L"IDS_CT_FREEFORM"},             {3, 6, 18, L"IDS_CT_CONTACT"},
-        {4, 7, 18, L"IDS_CT_PASSWORD"},            {5, 8, 23, L"IDS_CT_PASSPORTINFO"},
-        {6, 9, 26, L"IDS_CT_CARINFO"},             {7, 10, 20, L"IDS_CT_HEALTHNUMBERS"},
-        {8, 11, 17, L"IDS_CT_SOCIALSECURITYNUMBER"}, {9, 12, 19, L"IDS_CT_DRIVERSLICENSE"},
-        {10, 13, 18, L"IDS_CT_LIBRARYCARD"},       {11, 14, 20, L"IDS_CT_MEMBERSHIPINFO"},
-        {12, 15, 19, L"IDS_CT_CALLINGCARD"},       {13, 16, 21, L"IDS_CT_VOTERCARD"},
-        {14, 17, 20, L"IDS_CT_INSURANCEPOLICY"},   {15, 18, 22, L"IDS_CT_VOICEMAILINFO"},
-        {16, 19, 21, L"IDS_CT_CLOTHESSIZES"},      {17, 20, 32, L"IDS_CT_GENERALPURPOSE"},
-        {18, 21, 1, L"IDS_CT_NOTECARD"},           {19, 22, 21, L"IDS_CT_SERIALNUMBER"},
-        {20, 23, 1, L"IDS_CT_PICTURECARD"},        {21, 32, 14, L"IDS_CT_COMBINATIONLOCK"},
-        {22, 33, 26, L"IDS_CT_SOFTWARESERIALNUMBER"}, {23, 31, 16, L"IDS_CT_WEBSITE"},
-        {24, 38, 29, L"IDS_CT_PRESCRIPTION"},      {25, 39, 18, L"IDS_CT_IDCARD"},
-        {26, 29, 19, L"IDS_CT_EMERGENCYNUMBERS"},  {27, 36, 33, L"IDS_CT_LENSPRESCRIPTION"},
-        {28, 36, 31, L"IDS_CT_CONTACTLENS"},       {29, 41, 23, L"IDS_CT_CELLULAR"},
-        {30, 40, 18, L"IDS_CT_EMAIL"},             {31, 40, 23, L"IDS_CT_ISP"},
+        {0, 3, 22, L"IDS_CT_CREDITCARD"},
+        {1, 4, 23, L"IDS_CT_BANKACCOUNT"},
+        {2, 5, 1, L"IDS_CT_FREEFORM"},
+        {3, 6, 18, L"IDS_CT_CONTACT"},
+        {4, 7, 18, L"IDS_CT_PASSWORD"},
+        {5, 8, 23, L"IDS_CT_PASSPORTINFO"},
+        {6, 9, 26, L"IDS_CT_CARINFO"},
+        {7, 10, 20, L"IDS_CT_HEALTHNUMBERS"},
+        {8, 11, 17, L"IDS_CT_SOCIALSECURITYNUMBER"},
+        {9, 12, 19, L"IDS_CT_DRIVERSLICENSE"},
+        {10, 13, 18, L"IDS_CT_LIBRARYCARD"},
+        {11, 14, 20, L"IDS_CT_MEMBERSHIPINFO"},
+        {12, 15, 19, L"IDS_CT_CALLINGCARD"},
+        {13, 16, 21, L"IDS_CT_VOTERCARD"},
+        {14, 17, 20, L"IDS_CT_INSURANCEPOLICY"},
+        {15, 18, 22, L"IDS_CT_VOICEMAILINFO"},
+        {16, 19, 21, L"IDS_CT_CLOTHESSIZES"},
+        {17, 20, 32, L"IDS_CT_GENERALPURPOSE"},
+        {18, 21, 1, L"IDS_CT_NOTECARD"},
+        {19, 22, 21, L"IDS_CT_SERIALNUMBER"},
+        {20, 23, 1, L"IDS_CT_PICTURECARD"},
+        {21, 32, 14, L"IDS_CT_COMBINATIONLOCK"},
+        {22, 33, 26, L"IDS_CT_SOFTWARESERIALNUMBER"},
+        {23, 31, 16, L"IDS_CT_WEBSITE"},
+        {24, 38, 29, L"IDS_CT_PRESCRIPTION"},
+        {25, 39, 18, L"IDS_CT_IDCARD"},
+        {26, 29, 19, L"IDS_CT_EMERGENCYNUMBERS"},
+        {27, 36, 33, L"IDS_CT_LENSPRESCRIPTION"},
+        {28, 36, 31, L"IDS_CT_CONTACTLENS"},
+        {29, 41, 23, L"IDS_CT_CELLULAR"},
+        {30, 40, 18, L"IDS_CT_EMAIL"},
+        {31, 40, 23, L"IDS_CT_ISP"},
     };
     ASSERT_EQ(kBuiltInCardTypeCount, 32u);
     for (uint32_t i = 0; i < 32; ++i) {
@@ -91,16 +107,15 @@ TEST(BuiltInCardTypes, FieldTypesAreFoundByTheLow16BitsOfTheId)
     const struct {
         uint32_t type, fieldId, fieldType;
     } cases[] = {
-        {0, 0x8016, FieldTypeLogo},
-        {0, 0x8017, FieldTypeText},
-        {0, 0x18016, FieldTypeLogo},     // only the low 16 bits count
-        {0, 0x9016, FieldTypeText},      // no such definition
-        {0, 0x8019, FieldTypeDate},
-        {23, 0x8018, FieldTypeFillgatePassword},
-        {99, 0x8035, FieldTypeText},     // unknown type: General Purpose, DETAIL25
+        {0, 0x8016, FieldTypeLogo},  {0, 0x8017, FieldTypeText},
+        {0, 0x18016, FieldTypeLogo}, // only the low 16 bits count
+        {0, 0x9016, FieldTypeText},  // no such definition
+        {0, 0x8019, FieldTypeDate},  {23, 0x8018, FieldTypeFillgatePassword},
+        {99, 0x8035, FieldTypeText}, // unknown type: General Purpose, DETAIL25
         {99, 0x8036, FieldTypeText},
     };
-    for (const auto& c : cases) EXPECT_EQ(getFieldTypeForCardType(c.type, c.fieldId), c.fieldType) << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(getFieldTypeForCardType(c.type, c.fieldId), c.fieldType) << c.type;
     EXPECT_EQ(findFieldDefinition(0, 0x9016), nullptr);
     EXPECT_NE(findFieldDefinition(99, 0x8035), nullptr);
     EXPECT_EQ(findFieldDefinition(99, 0x8036), nullptr);

@@ -1,8 +1,8 @@
+#include "walletdb/CardDataTable.h"
 #include "StorageFixture.h"
 #include "walletcrypto/Cryptor.h"
-#include "walletdb/CardDataTable.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,12 @@ std::vector<uint8_t> rc4(const std::vector<uint8_t>& key, std::vector<uint8_t> d
 std::vector<WalletImage::Block> encryptedBlocks(const std::vector<uint8_t>& key, const std::vector<uint16_t>& words)
 {
     std::vector<uint8_t> bytes;
-    for (uint16_t w : words) bytes.push_back(uint8_t(w)), bytes.push_back(uint8_t(w >> 8));
+    for (uint16_t w : words)
+        bytes.push_back(uint8_t(w)), bytes.push_back(uint8_t(w >> 8));
     bytes = rc4(key, bytes);
     std::vector<uint16_t> stored;
-    for (size_t i = 0; i < bytes.size(); i += 2) stored.push_back(uint16_t(bytes[i] | bytes[i + 1] << 8));
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        stored.push_back(uint16_t(bytes[i] | bytes[i + 1] << 8));
     return WalletImage::plainBlocks(stored);
 }
 
@@ -112,9 +114,10 @@ TEST(CardDataTable, ASectionEncryptedAsAWholeNeedsTheUnlockedCryptor)
     std::vector<uint8_t> key(32);
     std::iota(key.begin(), key.end(), 0x40);
     StorageFixture storage("cards-encrypted");
-    ASSERT_EQ(storage.openImage(imageWith(SettingsRecord::FLAG_CARDS_ENCRYPTED | SettingsRecord::FLAG_CARDS_COMPLEMENTED,
-                                          encryptedBlocks(key, kCards), WalletImage::plainBlocks(kSecondCards))),
-              0u);
+    ASSERT_EQ(
+        storage.openImage(imageWith(SettingsRecord::FLAG_CARDS_ENCRYPTED | SettingsRecord::FLAG_CARDS_COMPLEMENTED,
+                                    encryptedBlocks(key, kCards), WalletImage::plainBlocks(kSecondCards))),
+        0u);
 
     CardDataTable cards(storage.file, kCardSection);
     EXPECT_EQ(cards.load(), DBW_ENCRYPTION_NOT_INITIALIZED);
@@ -139,7 +142,8 @@ TEST(CardDataTable, SavingStoresComplementedWordsAndSetsTheFlag)
     ASSERT_EQ(cards.load(), 0u);
     const std::vector<uint16_t> added{3, 0x0003, 0x0011};
     ASSERT_EQ(storage.commit([&] {
-        if (uint32_t r = cards.append(added.data())) return r;
+        if (uint32_t r = cards.append(added.data()))
+            return r;
         return cards.save();
     }),
               0u);
@@ -150,7 +154,8 @@ TEST(CardDataTable, SavingStoresComplementedWordsAndSetsTheFlag)
     std::vector<uint16_t> expected = kCards;
     expected.insert(expected.end(), added.begin(), added.end());
     const std::vector<uint8_t> stored = storage.block(kCardSection, 0);
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(le16(stored, 2 * i), uint16_t(~expected[i])) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(le16(stored, 2 * i), uint16_t(~expected[i])) << i;
 
     ASSERT_EQ(storage.reopen(), 0u);
     CardDataTable again(storage.file, kCardSection);
@@ -173,10 +178,14 @@ TEST(CardDataTable, SavingASectionThatWasEncryptedLeavesItReadable)
     cards.setCryptor(&cryptor);
     CardDataTable second(storage.file, kSecondSection);
     ASSERT_EQ(storage.commit([&] {
-        if (uint32_t r = cards.load()) return r;
-        if (uint32_t r = cards.eraseAtIndex(0)) return r;
-        if (uint32_t r = cards.save()) return r;
-        if (uint32_t r = second.append(kSecondCards.data())) return r;
+        if (uint32_t r = cards.load())
+            return r;
+        if (uint32_t r = cards.eraseAtIndex(0))
+            return r;
+        if (uint32_t r = cards.save())
+            return r;
+        if (uint32_t r = second.append(kSecondCards.data()))
+            return r;
         return second.save();
     }),
               0u);
@@ -213,7 +222,8 @@ TEST(CardDataTable, AFirstSaveRewritesEveryBlockOfASectionStoredTheOldWay)
 {
     // Records enough for two blocks, so the added card lands in the second block only.
     std::vector<uint16_t> many;
-    while (many.size() < 300) many.insert(many.end(), {3, 0x0003, uint16_t(many.size())});
+    while (many.size() < 300)
+        many.insert(many.end(), {3, 0x0003, uint16_t(many.size())});
     const std::vector<uint16_t> added{3, 0x0003, 0x0011};
     std::vector<uint16_t> expected = many;
     expected.insert(expected.end(), added.begin(), added.end());
@@ -240,8 +250,10 @@ TEST(CardDataTable, AFirstSaveRewritesEveryBlockOfASectionStoredTheOldWay)
         CardDataTable cards(storage.file, kCardSection);
         cards.setCryptor(&cryptor);
         ASSERT_EQ(storage.commit([&] {
-            if (uint32_t r = cards.load()) return r;
-            if (uint32_t r = cards.append(added.data())) return r;
+            if (uint32_t r = cards.load())
+                return r;
+            if (uint32_t r = cards.append(added.data()))
+                return r;
             return cards.save();
         }),
                   0u)

@@ -142,8 +142,7 @@ TEST_F(CardTableTest, RenamingKeepsNamesUniqueInACategory)
     EXPECT_EQ(wallet.change([&] { return wallet.cards.renameCard(a, L"A card 000", L""); }), DBW_NAME_IS_BLANK);
     EXPECT_EQ(wallet.change([&] { return wallet.cards.renameCard(a, L"A card 000", L"a card 001"); }),
               DBW_CARD_ALREADY_EXISTS);
-    EXPECT_EQ(wallet.change([&] { return wallet.cards.renameCard(a, L"No such card", L"New"); }),
-              DBW_RECORD_NOT_FOUND);
+    EXPECT_EQ(wallet.change([&] { return wallet.cards.renameCard(a, L"No such card", L"New"); }), DBW_RECORD_NOT_FOUND);
     ASSERT_EQ(wallet.change([&] { return wallet.cards.renameCard(a, L"A card 000", L"A CARD 000"); }), 0u)
         << "a change of letter case only";
     ASSERT_EQ(wallet.change([&] { return wallet.cards.renameCard(a, L"A card 001", L"B card 001"); }), 0u)
@@ -348,9 +347,9 @@ TEST_F(CardTableTest, ALoadReadsTheTableInRunsOfAdjacentBlocks)
     const int reads = platform.files().file(cardtest::kWalletPath)->faults.reads - readsBefore;
     // The table was written as it grew, so its blocks lie in a few runs between index blocks.
     EXPECT_LT(reads, int(blocks / 20)) << blocks << " blocks";
-    EXPECT_EQ(std::vector<uint16_t>(wallet.cards.table().words(),
-                                    wallet.cards.table().words() + wallet.cards.table().used()),
-              words);
+    EXPECT_EQ(
+        std::vector<uint16_t>(wallet.cards.table().words(), wallet.cards.table().words() + wallet.cards.table().used()),
+        words);
 }
 
 TEST_F(CardTableTest, EveryCardIsFoundByIdThroughInsertsDeletesAndMoves)
@@ -363,7 +362,9 @@ TEST_F(CardTableTest, EveryCardIsFoundByIdThroughInsertsDeletesAndMoves)
     };
     // Deleting, growing, shrinking and adding cards moves the records after them.
     ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 010"], true, nullptr); }), 0u);
-    ASSERT_EQ(wallet.change([&] { return wallet.cards.renameCard(categories[L'B'], L"B card 020", L"B card 020 now longer"); }), 0u);
+    ASSERT_EQ(wallet.change(
+                  [&] { return wallet.cards.renameCard(categories[L'B'], L"B card 020", L"B card 020 now longer"); }),
+              0u);
     ASSERT_EQ(wallet.change([&] { return wallet.cards.renameCard(categories[L'C'], L"C card 030", L"C"); }), 0u);
     ASSERT_EQ(wallet.change([&] { return wallet.cards.moveCard(categories[L'A'], L"A card 005", categories[L'C']); }),
               0u);
@@ -396,11 +397,12 @@ TEST_F(CardTableTest, ReplacingByNameAnswersTheFailingStep)
               DBW_RECORD_NOT_FOUND);
     EXPECT_EQ(count(), 6u);
     wallet.unlocked = false;
-    EXPECT_EQ(wallet.change([&] { return wallet.cards.replaceCardByName(categories[L'A'], L"A card 001", card, true); }),
-              DBW_PASSWORD_NOT_GIVEN);
+    EXPECT_EQ(
+        wallet.change([&] { return wallet.cards.replaceCardByName(categories[L'A'], L"A card 001", card, true); }),
+        DBW_PASSWORD_NOT_GIVEN);
     wallet.unlocked = true;
-    ASSERT_EQ(wallet.change([&] { return wallet.cards.replaceCardByName(categories[L'A'], L"A card 001", card, true); }),
-              0u);
+    ASSERT_EQ(
+        wallet.change([&] { return wallet.cards.replaceCardByName(categories[L'A'], L"A card 001", card, true); }), 0u);
     EXPECT_EQ(count(), 6u);
     EXPECT_FALSE(exists(ids[L"A card 001"]));
     DDCardRec stored;

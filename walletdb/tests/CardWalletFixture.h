@@ -1,20 +1,20 @@
 #pragma once
-#include "base/testing/MemoryPlatform.h"
 #include "base/testing/ImageReader.h"
+#include "base/testing/MemoryPlatform.h"
 
 #include "walletcrypto/CryptorEx.h"
-#include "walletdb/versions/CardData7.h"
 #include "walletdb/CardTypeDefinition.h"
 #include "walletdb/Category.h"
-#include "walletdb/versions/CategoryData7.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
-#include "walletdb/versions/FileSxnData10.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/WalletDbNull.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/versions/CardData7.h"
+#include "walletdb/versions/CategoryData7.h"
+#include "walletdb/versions/FileSxnData10.h"
 
 #include <gtest/gtest.h>
 

@@ -68,7 +68,8 @@ protected:
 
     uint32_t storeDocument(const Bytes& document)
     {
-        return wallet.change([&] { return replaceSectionContent(wallet.file, section(), document.data(), uint32_t(document.size())); });
+        return wallet.change(
+            [&] { return replaceSectionContent(wallet.file, section(), document.data(), uint32_t(document.size())); });
     }
 
     uint32_t appendAndSave(Category* category)
@@ -96,13 +97,13 @@ TEST_F(CategoryDocumentTest, OneCategoryIsWrittenByteForByte)
 
 TEST_F(CategoryDocumentTest, AHandWrittenDocumentReadsAndWritesBackUnchanged)
 {
-    const Bytes child = Bytes{0x87} + field(6, "5") + field(5, "Kid") + field(7, "2") + field(8, "1") + field(9, "0") +
-                        Bytes{0x01};
+    const Bytes child =
+        Bytes{0x87} + field(6, "5") + field(5, "Kid") + field(7, "2") + field(8, "1") + field(9, "0") + Bytes{0x01};
     const Bytes unknownElement = Bytes{0xA9} + field(5, "z") + Bytes{0x01};
-    const Bytes document = kHeader + Bytes{0x46, 0xC7} + field(6, "100000001") +
-                           field(10, "unicode:&#128512;&#38;x") + field(5, "Top") + field(7, "ffffffff") +
-                           field(8, "1") + field(9, "1b") + field(29, "Tmpl") + field(40, "future") + Bytes{0x01} +
-                           unknownElement + Bytes{0x46} + child + Bytes{0x01, 0x01, 0x01};
+    const Bytes document = kHeader + Bytes{0x46, 0xC7} + field(6, "100000001") + field(10, "unicode:&#128512;&#38;x") +
+                           field(5, "Top") + field(7, "ffffffff") + field(8, "1") + field(9, "1b") + field(29, "Tmpl") +
+                           field(40, "future") + Bytes{0x01} + unknownElement + Bytes{0x46} + child +
+                           Bytes{0x01, 0x01, 0x01};
     ASSERT_EQ(storeDocument(document), 0u);
     EXPECT_EQ(reloaded(), L"Top#4294967297(-1,27,Tmpl,unicode:\U0001F600&x)[Kid#5(2,0,,-);];");
     Category* kid = nullptr;
@@ -152,11 +153,11 @@ TEST_F(CategoryDocumentTest, ADocumentThatCannotBeReadGives44)
 {
     const Bytes sound = kHeader + Bytes{0x46, 0x87} + field(6, "5") + Bytes{0x01, 0x01};
     const std::vector<Bytes> damaged = {
-        Bytes{0x03, 0x00, 0x6A, 0x00, 0x01, 0x06},             // another header
-        kHeader,                                               // no root element
-        kHeader + Bytes{0x07},                                 // a root of another tag
-        Bytes(sound.begin(), sound.end() - 3),                 // cut short
-        kHeader + Bytes{0x46, 0x87} + Bytes{6, 0x03, '5'},     // a field without its end
+        Bytes{0x03, 0x00, 0x6A, 0x00, 0x01, 0x06},         // another header
+        kHeader,                                           // no root element
+        kHeader + Bytes{0x07},                             // a root of another tag
+        Bytes(sound.begin(), sound.end() - 3),             // cut short
+        kHeader + Bytes{0x46, 0x87} + Bytes{6, 0x03, '5'}, // a field without its end
     };
     for (const Bytes& document : damaged) {
         ASSERT_EQ(storeDocument(document), 0u);

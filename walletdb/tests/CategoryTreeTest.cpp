@@ -180,8 +180,7 @@ TEST_F(CategoryTreeTest, MovingNeverPutsACategoryUnderItself)
     ASSERT_EQ(wallet.change([&] { return wallet.categories.moveCategory(21, ~uint64_t(0)); }), 0u);
     ASSERT_EQ(wallet.reopen(), 0u);
     ASSERT_EQ(wallet.categories.load(), 0u);
-    EXPECT_EQ(namesOf(*wallet.categories.rootList()),
-              (std::vector<std::wstring>{L"Home", L"Work", L"Away", L"Keys"}));
+    EXPECT_EQ(namesOf(*wallet.categories.rootList()), (std::vector<std::wstring>{L"Home", L"Work", L"Away", L"Keys"}));
     EXPECT_EQ(byId(11)->getParent()->getId(), 2u);
     EXPECT_EQ(byId(21)->getParent(), nullptr);
 }

@@ -129,8 +129,8 @@ TEST_P(ChangePasswordFaults, AFailedWriteOrFlushKeepsTheOldPassword)
         plans.push_back(FaultPlan{.flushFailAt = n});
 
     for (const FaultPlan& plan : plans) {
-        const std::string where = "write " + std::to_string(plan.writeAt) + " kind " +
-                                  std::to_string(int(plan.write)) + " flush " + std::to_string(plan.flushFailAt);
+        const std::string where = "write " + std::to_string(plan.writeAt) + " kind " + std::to_string(int(plan.write)) +
+                                  " flush " + std::to_string(plan.flushFailAt);
         Database db;
         EXPECT_NE(changeWith(plan, db), 0u) << where;
         platform.files().file(kPath)->faults = FaultPlan{};

@@ -379,10 +379,14 @@ TEST(DDCardRec, NumericAndDateFieldsAreCheckedByTheirText)
         bool valid;
     };
     const std::vector<Case> cases = {
-        {FieldTypeNumeric, L"1,234.50 - 7", true}, {FieldTypeNumeric, L"12a", false},
-        {FieldTypeNumeric, L"", true},             {FieldTypeDate, L"3:2024", true},
-        {FieldTypeDate, L"03/2024", false},        {FieldTypeDate, L"3:", false},
-        {FieldTypeDate, L":2024", false},          {FieldTypeDate, L"3:2024:1", false},
+        {FieldTypeNumeric, L"1,234.50 - 7", true},
+        {FieldTypeNumeric, L"12a", false},
+        {FieldTypeNumeric, L"", true},
+        {FieldTypeDate, L"3:2024", true},
+        {FieldTypeDate, L"03/2024", false},
+        {FieldTypeDate, L"3:", false},
+        {FieldTypeDate, L":2024", false},
+        {FieldTypeDate, L"3:2024:1", false},
         {FieldTypeText, L"anything at all", true},
     };
     for (const Case& c : cases) {

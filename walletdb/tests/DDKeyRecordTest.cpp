@@ -29,15 +29,16 @@ TEST(DDKeyRecord, RecordsOfTheThreeKindsAreLaidOutFieldByField)
     DDKeyRecord wrapped;
     ASSERT_EQ(wrapped.InitWrappedKeyRecord(kIdValue, kLinkValue, key, &second), 0u);
     // Fields stand in the order of their numbers: the id (1) before the kind (2).
-    EXPECT_EQ(wordsOf(wrapped), (Words{20, 0xA001, kId[0], kId[1], kId[2], kId[3], 0x0002, 1, 0xA003, kLink[0], kLink[1],
-                                       kLink[2], kLink[3], 0xC006, 3, 0x0201, 0x0403, 0xC007, 2, 0xBBAA}));
+    EXPECT_EQ(wordsOf(wrapped),
+              (Words{20,       0xA001,   kId[0],   kId[1], kId[2], kId[3], 0x0002, 1,      0xA003, kLink[0],
+                     kLink[1], kLink[2], kLink[3], 0xC006, 3,      0x0201, 0x0403, 0xC007, 2,      0xBBAA}));
 
     const ByteBuffer salt = bytes({0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
     DDKeyRecord password;
     ASSERT_EQ(password.InitPasswordKeyRecord(kIdValue, kLinkValue, salt, 20000), 0u);
-    EXPECT_EQ(wordsOf(password), (Words{21, 0xA001, kId[0], kId[1], kId[2], kId[3], 0x0002, 2, 0xA003, kLink[0],
-                                        kLink[1], kLink[2], kLink[3], 0xC004, 4, 0x2010, 0x4030, 0x6050, 0x4005,
-                                        0x4E20, 0}));
+    EXPECT_EQ(wordsOf(password),
+              (Words{21,       0xA001,   kId[0], kId[1], kId[2], kId[3], 0x0002, 2,      0xA003, kLink[0], kLink[1],
+                     kLink[2], kLink[3], 0xC004, 4,      0x2010, 0x4030, 0x6050, 0x4005, 0x4E20, 0}));
 
     DDKeyRecord linked;
     ASSERT_EQ(linked.InitLinkedKeyRecord(kIdValue, kLinkValue, key), 0u);
@@ -47,8 +48,8 @@ TEST(DDKeyRecord, RecordsOfTheThreeKindsAreLaidOutFieldByField)
 
 TEST(DDKeyRecord, ReadsAHandBuiltRecordWithoutOwningIt)
 {
-    const Words stored{21, 0xA001, kId[0], kId[1], kId[2], kId[3], 0x0002, 2, 0xA003, kLink[0], kLink[1], kLink[2],
-                       kLink[3], 0xC004, 4, 0x2010, 0x4030, 0x6050, 0x4005, 0x4E20, 0x0001};
+    const Words stored{21,       0xA001,   kId[0], kId[1], kId[2], kId[3], 0x0002, 2,      0xA003, kLink[0], kLink[1],
+                       kLink[2], kLink[3], 0xC004, 4,      0x2010, 0x4030, 0x6050, 0x4005, 0x4E20, 0x0001};
     DDKeyRecord record(stored.data());
     EXPECT_EQ(record.GetKind(), DDKeyRecord::KIND_PASSWORD_KEY);
     EXPECT_EQ(record.GetKeyRecordId(), kIdValue);

@@ -46,14 +46,11 @@ std::wstring fieldText(const DDRecord& record, uint16_t id, size_t size = 64)
 TEST(DDRecord, FieldsInsertedInAnyOrderGiveTheSameWords)
 {
     const std::vector<uint16_t> expected = {
-        24,
-        0xA001, 0x7788, 0x5566, 0x3344, 0x1122,   // 64-bit, number 1
-        0x8002, u'H', u'i', 0,                    // text, number 2
-        0x0003, 7,                                // short, number 3
-        0x0005, 9,                                // number 5: short, long, text in type order
-        0x4005, 0xCDEF, 0x89AB,
-        0x8005, u'x', 0,
-        0xC006, 3, 0xAAAA, 0xBBBB,                // binary: length word counts itself
+        24,     0xA001, 0x7788, 0x5566, 0x3344, 0x1122, // 64-bit, number 1
+        0x8002, u'H',   u'i',   0,                      // text, number 2
+        0x0003, 7,                                      // short, number 3
+        0x0005, 9,                                      // number 5: short, long, text in type order
+        0x4005, 0xCDEF, 0x89AB, 0x8005, u'x',   0,      0xC006, 3, 0xAAAA, 0xBBBB, // binary: length word counts itself
     };
     const std::vector<std::function<uint32_t(DDRecord&)>> setters = {
         [](DDRecord& r) { return r.SetLongLongField(0xA001, 0x1122334455667788ull); },
@@ -315,11 +312,11 @@ TEST(DDRecord, CompareFieldValues)
         const char16_t* b;
         int result;
     };
-    for (const TextCase& c : {TextCase{u"ABC", u"abc", 0}, TextCase{u"ab", u"abc", 0}, TextCase{u"abc", u"ab", 0},
-                              TextCase{u"", u"a", 1}, TextCase{u"a", u"", -1}, TextCase{u"", u"", 0},
-                              TextCase{u"abd", u"ABC", 1}, TextCase{u"Zeta", u"alpha", 1},
-                              TextCase{nullptr, u"a", 1}, TextCase{u"a", nullptr, -1}, TextCase{nullptr, nullptr, 0},
-                              TextCase{u"\U0001F600", u"\uFFFF", 1}})
+    for (const TextCase& c :
+         {TextCase{u"ABC", u"abc", 0}, TextCase{u"ab", u"abc", 0}, TextCase{u"abc", u"ab", 0}, TextCase{u"", u"a", 1},
+          TextCase{u"a", u"", -1}, TextCase{u"", u"", 0}, TextCase{u"abd", u"ABC", 1}, TextCase{u"Zeta", u"alpha", 1},
+          TextCase{nullptr, u"a", 1}, TextCase{u"a", nullptr, -1}, TextCase{nullptr, nullptr, 0},
+          TextCase{u"\U0001F600", u"\uFFFF", 1}})
         EXPECT_EQ(compareTexts(c.a, c.b), c.result) << std::string(c.a ? "a" : "-") << " vs " << (c.b ? "b" : "-");
 
     const uint16_t minusOne = 0xFFFF, one = 1;

@@ -1,6 +1,6 @@
-#include "base/testing/RecordWords.h"
-#include "TestPlatform.h"
 #include "walletdb/DDResetRecord.h"
+#include "TestPlatform.h"
+#include "base/testing/RecordWords.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ using Key = std::array<uint8_t, 32>;
 namespace {
 
 // The printed keys of the hand-built card, and its pad: bytes 0, 1, ..., 31.
-const char16_t* const kPrintedKeys[4] = {u"0123456789abcdef", u"fedcba9876543210", u"00ff00ff00ff00ff", u"a5a5a5a5a5a5a5a5"};
+const char16_t* const kPrintedKeys[4] = {u"0123456789abcdef", u"fedcba9876543210", u"00ff00ff00ff00ff",
+                                         u"a5a5a5a5a5a5a5a5"};
 const uint8_t kPrintedBytes[32] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef, 0xfe, 0xdc, 0xba,
                                    0x98, 0x76, 0x54, 0x32, 0x10, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff,
                                    0x00, 0xff, 0xa5, 0xa5, 0xa5, 0xa5, 0xa5, 0xa5, 0xa5, 0xa5};
@@ -25,7 +26,8 @@ const uint8_t kPrintedBytes[32] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xe
 std::vector<uint8_t> padBytes()
 {
     std::vector<uint8_t> pad(32);
-    for (uint8_t i = 0; i < 32; ++i) pad[i] = i;
+    for (uint8_t i = 0; i < 32; ++i)
+        pad[i] = i;
     return pad;
 }
 
@@ -33,7 +35,8 @@ std::vector<uint8_t> padBytes()
 Key expectedKey()
 {
     Key key;
-    for (uint8_t i = 0; i < 32; ++i) key[i] = uint8_t(kPrintedBytes[i] ^ i);
+    for (uint8_t i = 0; i < 32; ++i)
+        key[i] = uint8_t(kPrintedBytes[i] ^ i);
     return key;
 }
 
@@ -41,8 +44,12 @@ Key expectedKey()
 std::vector<uint16_t> handBuiltCard(int keys = 4)
 {
     RecordWords card;
-    card.shortField(0x0003, 17).shortField(0x0007, 101).binaryBytes(0xC007, padBytes()).text(0x8019, u"0807060504030201");
-    for (int k = 0; k < keys; ++k) card.text(uint16_t(0x801D + k), kPrintedKeys[k]);
+    card.shortField(0x0003, 17)
+        .shortField(0x0007, 101)
+        .binaryBytes(0xC007, padBytes())
+        .text(0x8019, u"0807060504030201");
+    for (int k = 0; k < keys; ++k)
+        card.text(uint16_t(0x801D + k), kPrintedKeys[k]);
     return card.endMarker();
 }
 
@@ -96,9 +103,12 @@ TEST(DDResetRecord, TypedKeysInAnyFormRecoverTheSameKey)
     } cases[] = {
         {"as printed", {L"0123456789abcdef", L"fedcba9876543210", L"00ff00ff00ff00ff", L"a5a5a5a5a5a5a5a5"}},
         {"upper case", {L"0123456789ABCDEF", L"FEDCBA9876543210", L"00FF00FF00FF00FF", L"A5A5A5A5A5A5A5A5"}},
-        {"dashes and blanks", {L"01-23-45-67-89-AB-CD-EF", L" fe dc ba 98 76 54 32 10 ", L"00ff-00ff 00ff-00ff", L"a5a5a5a5\ta5a5a5a5"}},
-        {"digits past the key are dropped", {L"0123456789abcdef", L"fedcba9876543210", L"00ff00ff00ff00ff", L"a5a5a5a5a5a5a5a5ffff"}},
-        {"all in the first key", {L"0123456789abcdeffedcba987654321000ff00ff00ff00ffa5a5a5a5a5a5a5a5", L"", nullptr, L"--"}},
+        {"dashes and blanks",
+         {L"01-23-45-67-89-AB-CD-EF", L" fe dc ba 98 76 54 32 10 ", L"00ff-00ff 00ff-00ff", L"a5a5a5a5\ta5a5a5a5"}},
+        {"digits past the key are dropped",
+         {L"0123456789abcdef", L"fedcba9876543210", L"00ff00ff00ff00ff", L"a5a5a5a5a5a5a5a5ffff"}},
+        {"all in the first key",
+         {L"0123456789abcdeffedcba987654321000ff00ff00ff00ffa5a5a5a5a5a5a5a5", L"", nullptr, L"--"}},
     };
     DDResetRecord card;
     load(card, handBuiltCard());
@@ -125,7 +135,8 @@ TEST(DDResetRecord, AMissingKeyFieldLeavesThePadAndFailsTheCheck)
 TEST(DDResetRecord, WrittenKeysFollowTheCardLayoutAndReadBack)
 {
     Key material;
-    for (uint8_t i = 0; i < 32; ++i) material[i] = uint8_t(0xC0 ^ (i * 37));
+    for (uint8_t i = 0; i < 32; ++i)
+        material[i] = uint8_t(0xC0 ^ (i * 37));
     const uint64_t keyId = 0x1122334455667788ull;
 
     DDResetRecord card;

@@ -3,10 +3,10 @@
 #include "WalletTestSupport.h"
 
 #include "base/PlatformFactory.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DatabaseFactory.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/versions/WalletDbVersions.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,10 @@ using namespace wallettest;
 
 namespace {
 
-uint16_t headerWord(const std::vector<uint8_t>& bytes, size_t offset) { return uint16_t(bytes[offset] | bytes[offset + 1] << 8); }
+uint16_t headerWord(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return uint16_t(bytes[offset] | bytes[offset + 1] << 8);
+}
 
 // Restores the process default when a test changed it.
 struct CurrentVersionGuard {

@@ -1,10 +1,10 @@
 #include "CardWalletFixture.h"
 
-#include "walletcrypto/Md5.h"
 #include "walletcrypto/CryptorEx.h"
+#include "walletcrypto/Md5.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/RecordText.h"
+#include "walletdb/blockfile/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -308,8 +308,7 @@ TEST_F(EmbeddedFileTest, AFailingCardListingDeletesNothing)
         return wallet.cards.forEachCard(firstOnly, decrypt);
     };
     bool removed = true;
-    EXPECT_EQ(wallet.change([&] { return wallet.files.RemoveUnusedFileSections(removed); }),
-              DBW_INVALID_RECORD_LENGTH);
+    EXPECT_EQ(wallet.change([&] { return wallet.files.RemoveUnusedFileSections(removed); }), DBW_INVALID_RECORD_LENGTH);
     EXPECT_FALSE(removed);
     EXPECT_TRUE(sectionExists(orphan));
 }
@@ -326,8 +325,7 @@ TEST_F(EmbeddedFileTest, OnlyFileSectionsAreEmbeddedFiles)
                            uint32_t(settings.get16(SettingsRecord::CARD_SECTION)),
                            uint32_t(settings.get16(SettingsRecord::SECOND_CARD_SECTION))}) {
         EXPECT_FALSE(wallet.files.isEmbeddedFileSection(table)) << table;
-        EXPECT_EQ(wallet.change([&] { return wallet.files.deleteFileSection(table); }), DBA_SECTION_NUMBER)
-            << table;
+        EXPECT_EQ(wallet.change([&] { return wallet.files.deleteFileSection(table); }), DBA_SECTION_NUMBER) << table;
     }
     const size_t sections = image().sections.size();
     bool removed = true;
@@ -351,10 +349,11 @@ TEST_F(EmbeddedFileTest, ReencryptionRewritesASharedSectionInPlace)
     newKey.setPassword(L"a new password");
     DDCardRec card;
     ASSERT_EQ(wallet.cards.getCard(first, card), 0u);
-    ASSERT_EQ(wallet.change([&] { return card.ReencryptEmbeddedFile(wallet, oldKey, newKey, DDCardRec::SLOT_PICTURE); }),
-              0u);
-    EXPECT_EQ(wallet.change([&] { return card.ReencryptEmbeddedFile(wallet, oldKey, newKey, DDCardRec::SLOT_PICTURE); }),
-              DCR_CANT_DECRYPT)
+    ASSERT_EQ(
+        wallet.change([&] { return card.ReencryptEmbeddedFile(wallet, oldKey, newKey, DDCardRec::SLOT_PICTURE); }), 0u);
+    EXPECT_EQ(
+        wallet.change([&] { return card.ReencryptEmbeddedFile(wallet, oldKey, newKey, DDCardRec::SLOT_PICTURE); }),
+        DCR_CANT_DECRYPT)
         << "the old key no longer fits";
 
     wallet.cryptor.copyFrom(newKey);

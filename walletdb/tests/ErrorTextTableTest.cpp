@@ -1,5 +1,5 @@
-#include "TestPlatform.h"
 #include "walletdb/ErrorTextTable.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -65,21 +65,23 @@ TEST_F(ErrorTexts, CodesWithARowGiveTheTextOfTheirKeyFromEveryTable)
         {6003, L"The section does not exist."},
         {1005, L"The field was not found."},
     };
-    for (const auto& [code, text] : cases) EXPECT_EQ(getErrorText(code), text) << code;
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(getErrorText(code), text) << code;
 }
 
 TEST_F(ErrorTexts, CodesWithoutTextFallBackToTheFormattedGeneralTexts)
 {
     const std::pair<uint32_t, std::wstring> cases[] = {
-        {70, L"Error 70 occurred."},         // no row
-        {5003, L"Error 5003 occurred."},     // row-less reader code
-        {39, L"Error 39 occurred."},         // gap in the block-file table
-        {50, L"Error 50 occurred."},         // row, but its key has no text
+        {70, L"Error 70 occurred."},     // no row
+        {5003, L"Error 5003 occurred."}, // row-less reader code
+        {39, L"Error 39 occurred."},     // gap in the block-file table
+        {50, L"Error 50 occurred."},     // row, but its key has no text
         {uint32_t(-2), L"System error 2 occurred."},
         {uint32_t(-1), L"System error 1 occurred."},
         {0x80000000u, L"System error 2147483648 occurred."},
     };
-    for (const auto& [code, text] : cases) EXPECT_EQ(getErrorText(code), text) << code;
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(getErrorText(code), text) << code;
 }
 
 TEST_F(ErrorTexts, TheAnswerIsCutToTheBufferAndAForeignFormatIsNotInterpreted)

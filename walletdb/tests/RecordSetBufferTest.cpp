@@ -1,5 +1,5 @@
-#include "walletdb/DataRecordLister.h"
 #include "walletdb/RecordSetBuffer.h"
+#include "walletdb/DataRecordLister.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ TEST(RecordSetBuffer, GrowsInWholeBlocksAndKeepsEarlierWords)
     EXPECT_EQ(buffer.used(), 10);
     EXPECT_EQ(buffer.firstChanged(), 0);
 
-    for (uint16_t i = 2; buffer.used() <= 256; ++i) ASSERT_EQ(buffer.append(record(50, i).data()), 0u);
+    for (uint16_t i = 2; buffer.used() <= 256; ++i)
+        ASSERT_EQ(buffer.append(record(50, i).data()), 0u);
     EXPECT_EQ(buffer.capacity(), 512u);
     EXPECT_EQ(buffer.used(), 260);
     uint32_t records = 0;
@@ -84,7 +85,8 @@ TEST(RecordSetBuffer, RefusesRecordsThatWouldBreakIt)
 TEST(RecordSetBuffer, EraseMovesLaterRecordsDownAndMarksTheFirstChangedWord)
 {
     RecordSetBuffer buffer;
-    for (uint16_t i = 1; i <= 3; ++i) buffer.append(record(4, i).data());
+    for (uint16_t i = 1; i <= 3; ++i)
+        buffer.append(record(4, i).data());
     // A save would set the first changed word to the used count.
     RecordSetBuffer saved;
     saved.adopt(std::unique_ptr<uint16_t[]>(new uint16_t[256]()), 0, 256);
@@ -117,7 +119,8 @@ TEST(RecordSetBuffer, ErasePointersOutsideTheRecordsAreRefused)
 TEST(RecordSetBuffer, ErasingThroughAnIteratorLeavesItOnTheNextRecord)
 {
     RecordSetBuffer buffer;
-    for (uint16_t i = 1; i <= 3; ++i) buffer.append(record(uint16_t(2 + i), i).data());
+    for (uint16_t i = 1; i <= 3; ++i)
+        buffer.append(record(uint16_t(2 + i), i).data());
     Iterator it = Iterator::begin(buffer);
     ASSERT_EQ(buffer.eraseAt(it), 0u);
     it.next();

@@ -1,5 +1,5 @@
-#include "StorageFixture.h"
 #include "walletdb/RecordSetTable.h"
+#include "StorageFixture.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,8 @@ TEST(RecordSetTable, AThousandRecordsSurviveSaveAndReopenStoredComplemented)
         RecordSetTable table(storage.file, section);
         for (uint16_t k = 0; k < 1000; ++k) {
             written.push_back(record(k));
-            if (uint32_t r = table.append(written.back().data())) return r;
+            if (uint32_t r = table.append(written.back().data()))
+                return r;
         }
         return table.save();
     }),
@@ -150,7 +151,8 @@ TEST(RecordSetTable, SavingRewritesOnlyFromTheFirstChangedBlockAndCutsTheSection
         section = newSection(storage.file);
         RecordSetTable table(storage.file, section);
         for (uint16_t k = 0; k < 200; ++k)
-            if (uint32_t r = table.append(record(k).data())) return r;
+            if (uint32_t r = table.append(record(k).data()))
+                return r;
         return table.save();
     }),
               0u);
@@ -162,34 +164,40 @@ TEST(RecordSetTable, SavingRewritesOnlyFromTheFirstChangedBlockAndCutsTheSection
     ASSERT_EQ(table.load(), 0u);
     // Erase the last record: only the last block changes.
     Iterator last = Iterator::begin(table);
-    for (Iterator it = last; it.differs(Iterator::end(table)); it.next()) last = it;
+    for (Iterator it = last; it.differs(Iterator::end(table)); it.next())
+        last = it;
     const auto lastPosition = uint32_t(last.position());
     ASSERT_EQ(storage.commit([&] {
-        if (uint32_t r = table.eraseAt(last)) return r;
+        if (uint32_t r = table.eraseAt(last))
+            return r;
         return table.save();
     }),
               0u);
     // Block numbers of the slots, without the new-block flag that only describes a transaction.
     const std::vector<uint8_t> after = storage.entry(section);
     auto slot = [](const std::vector<uint8_t>& entry, uint32_t b) { return le16(entry, 16 + 2 * b) & 0x7FFF; };
-    for (uint32_t b = 0; b < lastPosition / 256; ++b) EXPECT_EQ(slot(after, b), slot(before, b)) << b;
+    for (uint32_t b = 0; b < lastPosition / 256; ++b)
+        EXPECT_EQ(slot(after, b), slot(before, b)) << b;
     EXPECT_NE(slot(after, lastPosition / 256), slot(before, lastPosition / 256));
 
     // Erasing down to one record cuts the section; the words behind it are stored as zeros.
     ASSERT_EQ(storage.commit([&] {
         while (table.used() > int32_t(table.words()[0]))
-            if (uint32_t r = table.eraseAtIndex(int32_t(table.words()[0]))) return r;
+            if (uint32_t r = table.eraseAtIndex(int32_t(table.words()[0])))
+                return r;
         return table.save();
     }),
               0u);
     EXPECT_EQ(le16(storage.entry(section), 0), 1);
     EXPECT_EQ(le16(storage.entry(section), 8), table.used());
     const std::vector<uint8_t> stored = storage.block(section, 0);
-    for (uint32_t i = uint32_t(table.used()); i < 256; ++i) ASSERT_EQ(le16(stored, 2 * i), 0xFFFF) << i;
+    for (uint32_t i = uint32_t(table.used()); i < 256; ++i)
+        ASSERT_EQ(le16(stored, 2 * i), 0xFFFF) << i;
 
     // Nothing left: no blocks, no words.
     ASSERT_EQ(storage.commit([&] {
-        if (uint32_t r = table.eraseAtIndex(0)) return r;
+        if (uint32_t r = table.eraseAtIndex(0))
+            return r;
         return table.save();
     }),
               0u);

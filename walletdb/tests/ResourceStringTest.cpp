@@ -1,5 +1,5 @@
-#include "TestPlatform.h"
 #include "walletdb/ResourceString.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "walletdb/blockfile/SectionStream.h"
 #include "StorageFixture.h"
 #include "walletdb/RecordArrayReader.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/blockfile/SectionStream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@ namespace {
 WalletImage::Block patternBlock(uint8_t seed)
 {
     WalletImage::Block block;
-    for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(seed + i);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(seed + i);
     return block;
 }
 
@@ -33,7 +34,8 @@ TEST(SectionStream, LengthComesFromTheUnitsOfTheLastBlock)
     uint32_t done = 0;
     ASSERT_EQ(stream.read(bytes.data(), 600, done), 0u);
     ASSERT_EQ(done, 532u);
-    for (uint32_t i = 0; i < 532; ++i) ASSERT_EQ(bytes[i], uint8_t(i < 512 ? i : 100 + i - 512)) << i;
+    for (uint32_t i = 0; i < 532; ++i)
+        ASSERT_EQ(bytes[i], uint8_t(i < 512 ? i : 100 + i - 512)) << i;
     EXPECT_EQ(bytes[532], 0xAA);
     ASSERT_EQ(stream.read(bytes.data(), 10, done), 0u);
     EXPECT_EQ(done, 0u);
@@ -50,14 +52,17 @@ TEST(SectionStream, WritesGrowTheLengthAndRecordTheLastBlockInTheEntry)
     ASSERT_EQ(storage.create(), 0u);
 
     std::vector<uint8_t> data(1300);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 13);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 13);
     uint32_t section = 0;
     ASSERT_EQ(storage.commit([&] {
         SectionStream stream(storage.file);
-        if (uint32_t r = stream.create(section)) return r;
+        if (uint32_t r = stream.create(section))
+            return r;
         // In uneven pieces across the block boundaries.
         for (uint32_t at = 0; at < 1300; at += 333)
-            if (uint32_t r = stream.write(data.data() + at, std::min<uint32_t>(333, 1300 - at))) return r;
+            if (uint32_t r = stream.write(data.data() + at, std::min<uint32_t>(333, 1300 - at)))
+                return r;
         return stream.length() == 1300 ? 0u : 1u;
     }),
               0u);
@@ -80,7 +85,8 @@ TEST(SectionStream, WritesGrowTheLengthAndRecordTheLastBlockInTheEntry)
     // Overwriting inside leaves the length; writing past the end grows it.
     ASSERT_EQ(storage.commit([&] {
         stream.setPosition(10);
-        if (uint32_t r = stream.write("xy", 2)) return r;
+        if (uint32_t r = stream.write("xy", 2))
+            return r;
         stream.setPosition(1536);
         return stream.write("end", 3);
     }),
@@ -98,8 +104,10 @@ TEST(RecordArrayReader, CountsAndReadsFixedRecordsAcrossBlocks)
 {
     // 24-byte records: 21 to a block, 5 used in the second block.
     WalletImage::Block first{}, second{};
-    for (uint32_t r = 0; r < 21; ++r) std::fill_n(first.begin() + r * 24, 24, uint8_t(r));
-    for (uint32_t r = 0; r < 5; ++r) std::fill_n(second.begin() + r * 24, 24, uint8_t(21 + r));
+    for (uint32_t r = 0; r < 21; ++r)
+        std::fill_n(first.begin() + r * 24, 24, uint8_t(r));
+    for (uint32_t r = 0; r < 5; ++r)
+        std::fill_n(second.begin() + r * 24, 24, uint8_t(21 + r));
     WalletImage image;
     image.addSection(2, 2, 24, 5, {first, second});
     image.addSection(3, 3, 24, 5, {first});
@@ -118,7 +126,8 @@ TEST(RecordArrayReader, CountsAndReadsFixedRecordsAcrossBlocks)
     EXPECT_EQ(records, 26u);
     ASSERT_EQ(reader.read(19, 4, out.data()), 0u);
     for (uint32_t r = 0; r < 4; ++r)
-        for (uint32_t b = 0; b < 24; ++b) ASSERT_EQ(out[r * 24 + b], uint8_t(19 + r)) << r;
+        for (uint32_t b = 0; b < 24; ++b)
+            ASSERT_EQ(out[r * 24 + b], uint8_t(19 + r)) << r;
     EXPECT_EQ(reader.read(24, 3, out.data()), RAR_RANGE);
     EXPECT_EQ(reader.read(uint32_t(-1), 2, out.data()), RAR_RANGE);
     EXPECT_EQ(reader.read(26, 0, out.data()), 0u);

@@ -34,7 +34,8 @@ struct StorageFixture {
     // One committed write transaction around the change.
     uint32_t commit(const std::function<uint32_t()>& change)
     {
-        if (uint32_t result = file.beginTransaction(true)) return result;
+        if (uint32_t result = file.beginTransaction(true))
+            return result;
         return file.endTransaction(change());
     }
     std::vector<uint8_t> entry(uint32_t section)
@@ -47,7 +48,8 @@ struct StorageFixture {
     std::vector<uint8_t> block(uint32_t section, uint32_t index)
     {
         DBWallet::BlockHolder holder(file);
-        if (holder.get(section, index) != 0) return {};
+        if (holder.get(section, index) != 0)
+            return {};
         return std::vector<uint8_t>(holder.data(), holder.data() + DBWallet::BlockFileLayout::BLOCK_SIZE);
     }
 

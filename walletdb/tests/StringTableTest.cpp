@@ -43,11 +43,15 @@ TEST_F(ShippedTexts, ErrorTextsAreTheEnglishTextsOfTheirKeys)
 
     // Every code with a row has a text of its own, never the bare key.
     std::vector<uint32_t> codes;
-    for (uint32_t c = 1; c <= 38; ++c) codes.push_back(c);
-    for (uint32_t c = 40; c <= 65; ++c) codes.push_back(c);
+    for (uint32_t c = 1; c <= 38; ++c)
+        codes.push_back(c);
+    for (uint32_t c = 40; c <= 65; ++c)
+        codes.push_back(c);
     for (uint32_t c = 1001; c <= 1026; ++c)
-        if (c != 1009) codes.push_back(c);
-    for (uint32_t c = 6001; c <= 6003; ++c) codes.push_back(c);
+        if (c != 1009)
+            codes.push_back(c);
+    for (uint32_t c = 6001; c <= 6003; ++c)
+        codes.push_back(c);
     for (uint32_t code : codes) {
         const std::wstring message = getErrorText(code);
         EXPECT_FALSE(message.empty()) << code;
@@ -72,7 +76,8 @@ TEST_F(ShippedTexts, EveryCardTypeNameLabelAndChoiceHasAText)
         keys.push_back(type.nameKey);
         for (uint32_t f = 0; f < type.fieldCount; ++f) {
             keys.push_back(type.fields[f].labelKey);
-            for (uint32_t c = 0; c < type.fields[f].choiceCount; ++c) keys.push_back(type.fields[f].choiceKeys[c]);
+            for (uint32_t c = 0; c < type.fields[f].choiceCount; ++c)
+                keys.push_back(type.fields[f].choiceKeys[c]);
         }
     }
     for (const wchar_t* key : keys) {

@@ -7,10 +7,10 @@
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/TemplateStaticList.h"
-#include "walletdb/upgrade/TemplateUpgrader.h"
 #include "walletdb/TemplatesCategory.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/upgrade/TemplateUpgrader.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +169,8 @@ TEST(TemplateStaticList, MyTemplatesIsMadeOnce)
 
 TEST(TemplateStaticList, AnOldTemplatesFileIsUpgradedWithEitherBuiltInPassword)
 {
-    for (const wchar_t* password : {TemplateUpgrader::kFirstTemplatePassword, TemplateUpgrader::kSecondTemplatePassword}) {
+    for (const wchar_t* password :
+         {TemplateUpgrader::kFirstTemplatePassword, TemplateUpgrader::kSecondTemplatePassword}) {
         ScratchFolder folder;
         const std::wstring path = folder.file("template.wlt");
         writeOlderCopy(folder.file("scratch.wlt"), path, 11, password, [](Wallet& wallet) {

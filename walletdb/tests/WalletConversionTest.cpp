@@ -2,14 +2,14 @@
 // properties, every card with every field (decrypted), and every embedded file.
 #include "WalletTestSupport.h"
 
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,8 @@ WalletContent contentOf(Wallet& wallet)
             for (uint32_t at = 1; at < card.GetLength() && words[at] != 0; at = card.nextRecordField(at)) {
                 if (isRewrittenField(words[at]))
                     continue;
-                out.fields.push_back({words[at], std::vector<uint16_t>(words + at + 1, words + card.nextRecordField(at))});
+                out.fields.push_back(
+                    {words[at], std::vector<uint16_t>(words + at + 1, words + card.nextRecordField(at))});
             }
             return RESULT_OK;
         }
@@ -181,11 +182,14 @@ TEST(WalletConversion, EveryCategoryCardFieldAndFileSurvivesTheWayTo12AndBack)
     ASSERT_EQ(before.categories.size(), 3u);
     // The protected fields are there, decrypted.
     const auto& loginFields = before.cards.at(login).fields;
-    const auto userName = std::find_if(loginFields.begin(), loginFields.end(), [](const auto& f) { return f.first == kUserName; });
+    const auto userName =
+        std::find_if(loginFields.begin(), loginFields.end(), [](const auto& f) { return f.first == kUserName; });
     ASSERT_NE(userName, loginFields.end());
     EXPECT_EQ(userName->second, (std::vector<uint16_t>{u'a', u'n', u'n', u'a', 0}));
     EXPECT_EQ(std::count_if(before.cards.begin(), before.cards.end(),
-                            [&](const auto& card) { return card.second.picture == picture && card.second.attachment == attachment; }),
+                            [&](const auto& card) {
+                                return card.second.picture == picture && card.second.attachment == attachment;
+                            }),
               1);
 
     ASSERT_EQ(wallet.convertToVersion(12), RESULT_OK);

@@ -1,5 +1,5 @@
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/WalletDbNull.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,10 @@ namespace {
 // A stand-in argument of any parameter type. Types the interface only names (records,
 // categories, cryptors) get untouched storage: a null database never looks at them.
 template <class T>
-concept Complete = requires { sizeof(T); };
+concept Complete = requires
+{
+    sizeof(T);
+};
 
 template <class Parameter>
 struct Argument {
@@ -46,7 +49,8 @@ struct Argument {
     ~Argument()
     {
         if constexpr (Complete<Value>)
-            if (constructed) value()->~Value();
+            if (constructed)
+                value()->~Value();
     }
 
     bool constructed = false;
@@ -66,21 +70,20 @@ void expectFallback(Result&& result, Fallback fallback, uint32_t code, const cha
 {
     switch (fallback) {
     case Fallback::CODE:
-        if constexpr (std::is_same_v<std::decay_t<Result>, uint32_t>) EXPECT_EQ(result, code) << name;
-        else ADD_FAILURE() << name << " answers a code but returns no code";
+        if constexpr (std::is_same_v<std::decay_t<Result>, uint32_t>)
+            EXPECT_EQ(result, code) << name;
+        else
+            ADD_FAILURE() << name << " answers a code but returns no code";
         break;
     case Fallback::ZERO:
-    case Fallback::NULLREF:
-        EXPECT_TRUE(!result) << name;
-        break;
+    case Fallback::NULLREF: EXPECT_TRUE(!result) << name; break;
     case Fallback::EMPTY:
         if constexpr (std::is_same_v<std::decay_t<Result>, const wchar_t*>)
             EXPECT_TRUE(result && *result == 0) << name;
-        else ADD_FAILURE() << name << " answers a text but returns none";
+        else
+            ADD_FAILURE() << name << " answers a text but returns none";
         break;
-    case Fallback::NOTHING:
-        ADD_FAILURE() << name << " returns a value but should return nothing";
-        break;
+    case Fallback::NOTHING: ADD_FAILURE() << name << " returns a value but should return nothing"; break;
     }
 }
 
@@ -100,7 +103,7 @@ void checkEveryOperation(uint32_t code)
 {
     WalletDbNull database(code);
     int operations = 0;
-#define WALLET_DATABASE_OPERATION(result, name, parameters, arguments, fallback)                                      \
+#define WALLET_DATABASE_OPERATION(result, name, parameters, arguments, fallback)                                       \
     ++operations;                                                                                                      \
     checkOperation(database, &WalletDatabase::name, Fallback::fallback, code, #name);
 #include "walletdb/WalletDatabaseOperations.h"

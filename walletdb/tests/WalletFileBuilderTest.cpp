@@ -1,18 +1,18 @@
 // The fixture builder checked against the file layout itself: every expectation here reads
 // bytes at the offsets the layout tables give, so a builder fault cannot hide behind a reader
 // fault of the same kind.
-#include "base/testing/RecordWords.h"
 #include "base/testing/WalletFileBuilder.h"
+#include "base/testing/RecordWords.h"
 #include "base/testing/WalletImage.h"
-#include "walletdb/blockfile/DBAccess.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/RecordArrayReader.h"
 #include "walletdb/RecordSetTable.h"
-#include "walletdb/blockfile/SectionStream.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/UnknownData.h"
 #include "walletdb/WbxmlNode.h"
 #include "walletdb/WbxmlReader.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/blockfile/SectionStream.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 uint16_t at16(const Bytes& bytes, size_t offset) { return uint16_t(bytes[offset] | bytes[offset + 1] << 8); }
-uint32_t at32(const Bytes& bytes, size_t offset) { return at16(bytes, offset) | uint32_t(at16(bytes, offset + 2)) << 16; }
+uint32_t at32(const Bytes& bytes, size_t offset)
+{
+    return at16(bytes, offset) | uint32_t(at16(bytes, offset + 2)) << 16;
+}
 
 // Directory entry fields of section s (the directory is block 1, 64-byte entries).
 size_t entry(uint32_t s) { return 512 + 64 * s; }
@@ -41,7 +44,8 @@ uint16_t info2Of(const Bytes& file, uint32_t s) { return at16(file, entry(s) + 8
 // of 256 16-bit pointers.
 size_t dataBlock(const Bytes& file, uint32_t s, uint32_t n)
 {
-    if (depthOf(file, s) == 0) return size_t(at16(file, entry(s) + 16 + 2 * n)) * 512;
+    if (depthOf(file, s) == 0)
+        return size_t(at16(file, entry(s) + 16 + 2 * n)) * 512;
     const size_t index = size_t(at16(file, entry(s) + 16 + 2 * (n / 256))) * 512;
     return size_t(at16(file, index + 2 * (n % 256))) * 512;
 }
@@ -60,7 +64,8 @@ Bytes sectionBytes(const Bytes& file, uint32_t s)
 std::u16string text16(const Bytes& bytes, size_t offset, size_t units)
 {
     std::u16string text;
-    for (size_t i = 0; i < units && at16(bytes, offset + 2 * i); ++i) text += char16_t(at16(bytes, offset + 2 * i));
+    for (size_t i = 0; i < units && at16(bytes, offset + 2 * i); ++i)
+        text += char16_t(at16(bytes, offset + 2 * i));
     return text;
 }
 
@@ -76,7 +81,7 @@ TEST(WalletFileBuilder, HeaderAndSettingsRecordOfEveryVersion)
     const struct {
         uint16_t version, length, marker, format;
     } versions[] = {
-        {1, 84, 80, 0}, {2, 84, 80, 0}, {3, 96, 80, 0}, {4, 96, 208, 0}, {5, 164, 144, 1},
+        {1, 84, 80, 0},   {2, 84, 80, 0},   {3, 96, 80, 0},   {4, 96, 208, 0},  {5, 164, 144, 1},
         {6, 164, 144, 1}, {7, 168, 144, 1}, {8, 168, 144, 1}, {9, 168, 144, 1}, {12, 168, 144, 1},
     };
     for (const auto& v : versions) {
@@ -91,7 +96,8 @@ TEST(WalletFileBuilder, HeaderAndSettingsRecordOfEveryVersion)
         EXPECT_EQ(at16(file, 128), 0xFFFF);
         EXPECT_EQ(at16(file, 130), 0xDAEC);
         uint16_t sum = 0;
-        for (size_t i = 0; i < 512; i += 2) sum = uint16_t(sum + at16(file, i));
+        for (size_t i = 0; i < 512; i += 2)
+            sum = uint16_t(sum + at16(file, i));
         EXPECT_EQ(sum, 0);
         EXPECT_EQ(at16(file, 134), 512);
         EXPECT_EQ(at16(file, 136), 2);
@@ -110,7 +116,8 @@ TEST(WalletFileBuilder, HeaderAndSettingsRecordOfEveryVersion)
         EXPECT_EQ(at16(file, 256 + 26), v.format);
         EXPECT_EQ(at16(file, 256 + 80), 5);
         EXPECT_EQ(at16(file, 256 + 82), 5);
-        for (size_t i = 256 + v.length; i < 512; ++i) ASSERT_EQ(file[i], 0) << "offset " << i;
+        for (size_t i = 256 + v.length; i < 512; ++i)
+            ASSERT_EQ(file[i], 0) << "offset " << i;
 
         // Directory and bitmap as a created file has them.
         EXPECT_EQ(blocksOf(file, 0), 1);
@@ -151,8 +158,15 @@ TEST(WalletFileBuilder, CategoryRecordsOfVersions1To4)
     // Version 2: 80-byte records, six to a block; the seventh starts the second block.
     WalletDescription v2(2);
     for (uint16_t i = 0; i < 7; ++i)
-        v2.categories.push_back({u"Cat" + std::u16string(1, char16_t(u'A' + i)), uint16_t(10 + i), 0, int16_t(i), int16_t(-2),
-                                 i == 3, u"", u"", {}});
+        v2.categories.push_back({u"Cat" + std::u16string(1, char16_t(u'A' + i)),
+                                 uint16_t(10 + i),
+                                 0,
+                                 int16_t(i),
+                                 int16_t(-2),
+                                 i == 3,
+                                 u"",
+                                 u"",
+                                 {}});
     const Bytes file2 = walletFileBytes(v2);
     EXPECT_EQ(kindOf(file2, kCategorySection), 2);
     EXPECT_EQ(infoOf(file2, kCategorySection), 80);
@@ -168,13 +182,15 @@ TEST(WalletFileBuilder, CategoryRecordsOfVersions1To4)
         EXPECT_EQ(text16(records2, r + 16, 32), u"Cat" + std::u16string(1, char16_t(u'A' + i)));
         EXPECT_EQ(at16(records2, r + 16 + 2 * 4), 0); // terminated inside the field
     }
-    for (size_t b = 480; b < 512; ++b) EXPECT_EQ(records2[b], 0); // the rest of a block is unused
+    for (size_t b = 480; b < 512; ++b)
+        EXPECT_EQ(records2[b], 0); // the rest of a block is unused
 
     // Version 4: 208-byte records with the template name at 80, two to a block.
     WalletDescription v4(4);
-    v4.categories = {{.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"},
-                     {.name = u"Web", .oldIndex = 2, .defaultCardType = 9, .icon = 4},
-                     {.name = u"Misc", .oldIndex = 3, .templateName = std::u16string(63, u'x')}};
+    v4.categories = {
+        {.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"},
+        {.name = u"Web", .oldIndex = 2, .defaultCardType = 9, .icon = 4},
+        {.name = u"Misc", .oldIndex = 3, .templateName = std::u16string(63, u'x')}};
     const Bytes file4 = walletFileBytes(v4);
     EXPECT_EQ(infoOf(file4, kCategorySection), 208);
     EXPECT_EQ(blocksOf(file4, kCategorySection), 2);
@@ -213,8 +229,10 @@ TEST(WalletFileBuilder, CardSectionsAreStoredAsTheirFlagsSay)
     EXPECT_EQ(info2Of(file, kSecondCardSection), second.size());
     const Bytes stored1 = sectionBytes(file, kCardSection);
     const Bytes stored2 = sectionBytes(file, kSecondCardSection);
-    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(at16(stored1, 2 * i), uint16_t(~first[i])) << i;
-    for (size_t i = 0; i < second.size(); ++i) ASSERT_EQ(at16(stored2, 2 * i), second[i]) << i;
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(at16(stored1, 2 * i), uint16_t(~first[i])) << i;
+    for (size_t i = 0; i < second.size(); ++i)
+        ASSERT_EQ(at16(stored2, 2 * i), second[i]) << i;
     // Record words as the record layout has them: length, then id and payload.
     EXPECT_EQ(second[0], second.size());
     EXPECT_EQ(second[1], 0x0001);
@@ -231,13 +249,15 @@ TEST(WalletFileBuilder, AWholeEncryptedSectionHoldsTheCiphersWords)
     wallet.cardEncoding = SectionEncoding::EncryptedWhole;
     wallet.wholeSectionCipher = [](const std::vector<uint16_t>& words) {
         std::vector<uint16_t> out;
-        for (uint16_t w : words) out.push_back(uint16_t(w ^ 0x5A5A));
+        for (uint16_t w : words)
+            out.push_back(uint16_t(w ^ 0x5A5A));
         return out;
     };
     const Bytes file = walletFileBytes(wallet);
     const std::vector<uint16_t> plain = card(1, u"Visa");
     const Bytes stored = sectionBytes(file, kCardSection);
-    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(at16(stored, 2 * i), uint16_t(plain[i] ^ 0x5A5A));
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(at16(stored, 2 * i), uint16_t(plain[i] ^ 0x5A5A));
     EXPECT_EQ(at16(file, 256 + 12) & 0x0082, 0x0002);
 }
 
@@ -255,7 +275,8 @@ TEST(WalletFileBuilder, ALargeCardSectionGetsAnIndexLevel)
     EXPECT_EQ(depthOf(file, kCardSection), 1);
     EXPECT_EQ(blocksOf(file, kCardSection), 31);
     EXPECT_EQ(info2Of(file, kCardSection), 3);
-    for (uint32_t n = 0; n < 30; ++n) EXPECT_EQ(uint16_t(~at16(file, dataBlock(file, kCardSection, n) + 2)), 0x1000 + n);
+    for (uint32_t n = 0; n < 30; ++n)
+        EXPECT_EQ(uint16_t(~at16(file, dataBlock(file, kCardSection, n) + 2)), 0x1000 + n);
     EXPECT_EQ(uint16_t(~at16(file, dataBlock(file, kCardSection, 30) + 2)), 0xAAAA);
 
     // Every block of the file is marked in the bitmap page (block 2), none beyond.
@@ -271,26 +292,31 @@ TEST(WalletFileBuilder, CategoryDocumentBytes)
     const Bytes expected{0x03, 0x00, 0x6A, 0x00, 0x00, // header
                          0x46,                         // root list: nested elements
                          0x87,                         // category: fields
-                         6, 3, '5', 0,                 // id
-                         5, 3, 'A', 0,                 // name
-                         7, 3, '1', 0,                 // icon
-                         8, 3, '1', 0,                 // constant
-                         9, 3, '1', '1', 0,            // card type, hexadecimal
+                         6,    3,    '5',  0,          // id
+                         5,    3,    'A',  0,          // name
+                         7,    3,    '1',  0,          // icon
+                         8,    3,    '1',  0,          // constant
+                         9,    3,    '1',  '1',  0,    // card type, hexadecimal
                          0x01,                         // end of fields
                          0x01};                        // end of the root list
     EXPECT_EQ(one, expected);
 
     // A parent with a child: a 64-bit id, icon -1, a template and custom icon name.
-    const FixtureCategory child{
-        .name = u"\u00e9t\u00e9", .id = 0x100000001ull, .icon = -1, .templateName = u"T", .customIconName = u"unicode:x"};
+    const FixtureCategory child{.name = u"\u00e9t\u00e9",
+                                .id = 0x100000001ull,
+                                .icon = -1,
+                                .templateName = u"T",
+                                .customIconName = u"unicode:x"};
     const Bytes nested = categoryDocument({{.name = u"P", .id = 0xA, .defaultCardType = 2, .children = {child}}});
     const Bytes expectedNested{0x03, 0x00, 0x6A, 0x00, 0x00, 0x46,
                                0xC7, // parent: fields and nested elements
-                               6, 3, 'a', 0, 5, 3, 'P', 0, 7, 3, '1', 0, 8, 3, '1', 0, 9, 3, '2', 0, 0x01,
+                               6,    3,    'a',  0,    5,    3,    'P', 0,   7,   3,   '1', 0,    8,    3,    '1',
+                               0,    9,    3,    '2',  0,    0x01,
                                0x46, // the child list
-                               0x87, 6, 3, '1', '0', '0', '0', '0', '0', '0', '0', '1', 0, 10, 3, 'u', 'n', 'i', 'c', 'o',
-                               'd', 'e', ':', 'x', 0, 5, 3, 0xC3, 0xA9, 't', 0xC3, 0xA9, 0, 7, 3, 'f', 'f', 'f', 'f',
-                               'f', 'f', 'f', 'f', 0, 8, 3, '1', 0, 9, 3, '0', 0, 29, 3, 'T', 0, 0x01,
+                               0x87, 6,    3,    '1',  '0',  '0',  '0', '0', '0', '0', '0', '1',  0,    10,   3,
+                               'u',  'n',  'i',  'c',  'o',  'd',  'e', ':', 'x', 0,   5,   3,    0xC3, 0xA9, 't',
+                               0xC3, 0xA9, 0,    7,    3,    'f',  'f', 'f', 'f', 'f', 'f', 'f',  'f',  0,    8,
+                               3,    '1',  0,    9,    3,    '0',  0,   29,  3,   'T', 0,   0x01,
                                0x01,  // end of the child list
                                0x01,  // end of the parent
                                0x01}; // end of the root list
@@ -312,8 +338,8 @@ TEST(WalletFileBuilder, CategoryDocumentTextsAreStoredAsTheLayoutSays)
     // A custom icon name beginning with "unicode:" holds its "&" and characters beyond the
     // basic plane as decimal references; other texts keep "&" as it is; a line break is one
     // 0x0A.
-    const Bytes document = categoryDocument(
-        {{.name = u"a&b\r\nc", .id = 1, .customIconName = u"unicode:\U0001F600&\u00e9"}});
+    const Bytes document =
+        categoryDocument({{.name = u"a&b\r\nc", .id = 1, .customIconName = u"unicode:\U0001F600&\u00e9"}});
     const std::string icon = "unicode:&#128512;&#38;\xC3\xA9";
     const std::string name = "a&b\nc";
     Bytes expected{0x03, 0x00, 0x6A, 0x00, 0x00, 0x46, 0x87, 6, 3, '1', 0, 10, 3};
@@ -386,7 +412,9 @@ struct AnyRoot : DBWallet::WbxmlNode {
 TEST(WalletFileBuilder, TheEngineReadersAgree)
 {
     WalletDescription v4(4);
-    v4.categories = {{.name = u"Bank", .oldIndex = 7, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"}, {.name = u"Web", .oldIndex = 9}};
+    v4.categories = {
+        {.name = u"Bank", .oldIndex = 7, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"},
+        {.name = u"Web", .oldIndex = 9}};
     v4.cards = {card(7, u"Visa"), card(9, u"Amex")};
     ScratchFile file4("fixture-v4");
     writeWalletFile(v4, file4.path());

@@ -1,13 +1,13 @@
-#include "base/testing/ScratchFolder.h"
 #include "WalletTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDResetRecord.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +59,7 @@ uint32_t addUserNameCard(Wallet& wallet, uint64_t category, const wchar_t* name,
     });
 }
 
-std::wstring textOf(const DDRecord& record, uint16_t id)
-{
-    return recordText(record, id);
-}
+std::wstring textOf(const DDRecord& record, uint16_t id) { return recordText(record, id); }
 
 } // namespace
 
@@ -102,7 +99,8 @@ TEST(Wallet, UserNamesAreCountedAndSortedMostUsedFirst)
     const struct {
         const wchar_t* card;
         const wchar_t* userName;
-    } cards[] = {{L"a", L"anna"}, {L"b", L"bob"}, {L"c", L"anna"}, {L"d", L"ab"}, {L"e", L"abc"}, {L"f", L""}, {L"g", nullptr}};
+    } cards[] = {{L"a", L"anna"}, {L"b", L"bob"}, {L"c", L"anna"}, {L"d", L"ab"},
+                 {L"e", L"abc"},  {L"f", L""},    {L"g", nullptr}};
     for (const auto& c : cards)
         ASSERT_EQ(addUserNameCard(sample.wallet, sample.category, c.card, c.userName), RESULT_OK);
 
@@ -112,7 +110,8 @@ TEST(Wallet, UserNamesAreCountedAndSortedMostUsedFirst)
     std::vector<std::pair<uint32_t, std::wstring>> listed;
     for (const auto& entry : names)
         listed.emplace_back(entry.weight, entry.name);
-    EXPECT_EQ(listed, (std::vector<std::pair<uint32_t, std::wstring>>{{2, L"anna"}, {1, L"bob"}, {1, L"abc"}, {1, L"ab"}}));
+    EXPECT_EQ(listed,
+              (std::vector<std::pair<uint32_t, std::wstring>>{{2, L"anna"}, {1, L"bob"}, {1, L"abc"}, {1, L"ab"}}));
 }
 
 TEST(Wallet, EmergencyResetCardUnlocksWithItsKeysTypedLoosely)
@@ -128,8 +127,8 @@ TEST(Wallet, EmergencyResetCardUnlocksWithItsKeysTypedLoosely)
         DDResetRecord record;
         ASSERT_EQ(change(sample.wallet,
                          [&] {
-                             return sample.wallet.createEmergencyResetCard(sample.category, L"Desk drawer", L"2026-12-12",
-                                                                           L"Keep it safe", record);
+                             return sample.wallet.createEmergencyResetCard(sample.category, L"Desk drawer",
+                                                                           L"2026-12-12", L"Keep it safe", record);
                          }),
                   RESULT_OK);
         for (int i = 0; i < 4; ++i)
@@ -146,7 +145,8 @@ TEST(Wallet, EmergencyResetCardUnlocksWithItsKeysTypedLoosely)
 
     std::wstring wrong = keys[3];
     wrong[0] = wrong[0] == L'0' ? L'1' : L'0';
-    EXPECT_EQ(wallet.emergencyUnlock(keys[0].c_str(), keys[1].c_str(), keys[2].c_str(), wrong.c_str()), DBW_INCORRECT_PASSWORD);
+    EXPECT_EQ(wallet.emergencyUnlock(keys[0].c_str(), keys[1].c_str(), keys[2].c_str(), wrong.c_str()),
+              DBW_INCORRECT_PASSWORD);
     EXPECT_FALSE(wallet.isUnlocked());
 
     // Upper case, with dashes between the pairs of digits.
@@ -157,7 +157,8 @@ TEST(Wallet, EmergencyResetCardUnlocksWithItsKeysTypedLoosely)
                 typed[i] += L'-';
             typed[i] += static_cast<wchar_t>(std::towupper(keys[i][j]));
         }
-    ASSERT_EQ(wallet.emergencyUnlock(typed[0].c_str(), typed[1].c_str(), typed[2].c_str(), typed[3].c_str()), RESULT_OK);
+    ASSERT_EQ(wallet.emergencyUnlock(typed[0].c_str(), typed[1].c_str(), typed[2].c_str(), typed[3].c_str()),
+              RESULT_OK);
     EXPECT_TRUE(wallet.isUnlocked());
     uint32_t code = 0;
     DDCardRec card;
@@ -278,9 +279,11 @@ private:
     bool failsTempName()
     {
         ++m_tempNames;
-        return (fault == Fault::FirstTempName && m_tempNames == 1) || (fault == Fault::SecondTempName && m_tempNames == 2);
+        return (fault == Fault::FirstTempName && m_tempNames == 1) ||
+               (fault == Fault::SecondTempName && m_tempNames == 2);
     }
-    template <typename T> T injected(T value)
+    template <typename T>
+    T injected(T value)
     {
         m_injected = true;
         return value;
@@ -332,6 +335,5 @@ TEST_P(ConversionFault, LeavesTheWalletReadableUnderItsPath)
 
 INSTANTIATE_TEST_SUITE_P(EachStep, ConversionFault,
                          ::testing::Values(FaultyFileSystem::Fault::FirstTempName, FaultyFileSystem::Fault::WriteCopy,
-                                           FaultyFileSystem::Fault::SecondTempName,
-                                           FaultyFileSystem::Fault::Copy, FaultyFileSystem::Fault::Move,
-                                           FaultyFileSystem::Fault::ReopenOnce));
+                                           FaultyFileSystem::Fault::SecondTempName, FaultyFileSystem::Fault::Copy,
+                                           FaultyFileSystem::Fault::Move, FaultyFileSystem::Fault::ReopenOnce));

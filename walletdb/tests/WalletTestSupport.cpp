@@ -2,15 +2,15 @@
 
 #include "base/PlatformFactory.h"
 #include "walletdb/Category.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DataRecordLister.h"
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <fstream>
 #include <iterator>

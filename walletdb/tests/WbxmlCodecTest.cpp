@@ -39,7 +39,8 @@ struct Category : WbxmlNode {
         TextBuffer text;
         text.appendHex64(id);
         writer.writeField(6, text);
-        if (!name.empty()) writer.writeField(5, name.c_str());
+        if (!name.empty())
+            writer.writeField(5, name.c_str());
         TextBuffer iconText;
         iconText.appendHex32(uint32_t(int32_t(icon)));
         writer.writeField(7, iconText);
@@ -47,7 +48,8 @@ struct Category : WbxmlNode {
     }
     void writeChildren(WbxmlWriter& writer) override
     {
-        if (!children.items.empty()) writer.writeNode(children);
+        if (!children.items.empty())
+            writer.writeNode(children);
     }
 
     bool setField(uint8_t tag, TextBuffer& value) override
@@ -56,14 +58,18 @@ struct Category : WbxmlNode {
         switch (tag) {
         case 5: name = value.wideText(); return true;
         case 6: value.readHex64(id); return true;
-        case 7: value.readHex32(number); icon = int16_t(number); return true;
+        case 7:
+            value.readHex32(number);
+            icon = int16_t(number);
+            return true;
         case 8: return true;
         default: return false;
         }
     }
     bool createChild(uint8_t tag, bool hasFields, bool hasChildren, WbxmlReader& reader) override
     {
-        if (tag != 6) return false;
+        if (tag != 6)
+            return false;
         return reader.readContent(children, hasFields, hasChildren);
     }
 
@@ -75,12 +81,14 @@ struct Category : WbxmlNode {
 
 void CategoryList::writeChildren(WbxmlWriter& writer)
 {
-    for (auto& item : items) writer.writeNode(*item);
+    for (auto& item : items)
+        writer.writeNode(*item);
 }
 
 bool CategoryList::createChild(uint8_t tag, bool hasFields, bool hasChildren, WbxmlReader& reader)
 {
-    if (tag != 7) return false;
+    if (tag != 7)
+        return false;
     items.push_back(std::make_unique<Category>());
     return reader.readContent(*items.back(), hasFields, hasChildren);
 }
@@ -110,7 +118,8 @@ Bytes field(uint8_t tag, const std::string& text)
 Bytes join(std::initializer_list<Bytes> parts)
 {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -118,12 +127,27 @@ Bytes join(std::initializer_list<Bytes> parts)
 // (id 0x1_00000001, icon -1), then "Notes" (id 0x2a, icon 0x10) without children.
 const Bytes kSmallDocument = join({
     {0x03, 0x00, 0x6A, 0x00, 0x00, 0x46},
-    {0xC7}, field(6, "5"), field(5, "Bank"), field(7, "3"), field(8, "1"), {0x01},
+    {0xC7},
+    field(6, "5"),
+    field(5, "Bank"),
+    field(7, "3"),
+    field(8, "1"),
+    {0x01},
     {0x46},
-    {0x87}, field(6, "100000001"), field(5, "Cards\nOld"), field(7, "ffffffff"), field(8, "1"), {0x01},
+    {0x87},
+    field(6, "100000001"),
+    field(5, "Cards\nOld"),
+    field(7, "ffffffff"),
+    field(8, "1"),
     {0x01},
     {0x01},
-    {0x87}, field(6, "2a"), field(5, "Notes"), field(7, "10"), field(8, "1"), {0x01},
+    {0x01},
+    {0x87},
+    field(6, "2a"),
+    field(5, "Notes"),
+    field(7, "10"),
+    field(8, "1"),
+    {0x01},
     {0x01},
 });
 
@@ -159,9 +183,21 @@ TEST(WbxmlCodec, UnknownFieldsAndElementsSurviveARoundTripInTheirPlaces)
     const Bytes unknownElement = join({{0xE9}, field(2, "opaque"), {0x01}, {0x0C}, {0x01}});
     const Bytes document = join({
         {0x03, 0x00, 0x6A, 0x00, 0x00, 0x46},
-        {0xC7}, field(6, "5"), field(5, "Bank"), field(7, "3"), field(8, "1"), field(40, "future \xe2\x82\xac"), {0x01},
+        {0xC7},
+        field(6, "5"),
+        field(5, "Bank"),
+        field(7, "3"),
+        field(8, "1"),
+        field(40, "future \xe2\x82\xac"),
+        {0x01},
         unknownElement,
-        {0x46}, {0x87}, field(6, "6"), field(7, "1"), field(8, "1"), {0x01}, {0x01},
+        {0x46},
+        {0x87},
+        field(6, "6"),
+        field(7, "1"),
+        field(8, "1"),
+        {0x01},
+        {0x01},
         {0x01},
         {0x01},
     });
@@ -193,7 +229,13 @@ TEST(WbxmlCodec, KeptContentAloneMakesANodeWriteItsFlagsAndEnds)
     // the (absent) child list, with the nested-elements flag set.
     const Bytes document = join({
         {0x03, 0x00, 0x6A, 0x00, 0x00, 0x46},
-        {0xC7}, field(6, "9"), field(7, "1"), field(8, "1"), {0x01}, {0x29}, {0x01},
+        {0xC7},
+        field(6, "9"),
+        field(7, "1"),
+        field(8, "1"),
+        {0x01},
+        {0x29},
+        {0x01},
         {0x01},
     });
     CategoryList root;
@@ -231,7 +273,8 @@ TEST(WbxmlCodec, DamagedDocumentsAreRefused)
 TEST(WbxmlCodec, NestingBeyondTheLimitIsRefusedWithoutExhaustingTheStack)
 {
     Bytes document{0x03, 0x00, 0x6A, 0x00, 0x00, 0x46};
-    for (int i = 0; i < 100000; ++i) document.push_back(0x49); // unknown elements, each nesting the next
+    for (int i = 0; i < 100000; ++i)
+        document.push_back(0x49); // unknown elements, each nesting the next
     CategoryList root;
     EXPECT_FALSE(read(document, root));
 }

@@ -117,8 +117,8 @@ TEST(WriteCopy, AnExistingTargetIsLeftAloneAndAFailedCopyLeavesNoFile)
         std::ofstream(existing.path()) << "someone's file";
     }
     EXPECT_EQ(source.db->writeCopy(fileAt(existing.widePath()), L"pw", 12), DBW_FILE_EXISTS);
-    EXPECT_EQ(fileBytes(existing), std::vector<uint8_t>({'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', ' ', 'f', 'i',
-                                                      'l', 'e'}));
+    EXPECT_EQ(fileBytes(existing),
+              std::vector<uint8_t>({'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', ' ', 'f', 'i', 'l', 'e'}));
 
     // A locked wallet cannot give its cards: the copy fails after its file was made.
     source.db->lock();

@@ -3,8 +3,8 @@
 #include "base/SecureWipe.h"
 #include "walletdb/CardTypeDefinition.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <bitset>
 #include <cstdlib>
@@ -97,8 +97,7 @@ public:
                 return DDR_INVALID_FIELD_LENGTH;
             m_words.insert(m_words.end(), words + position, words + end);
             break;
-        default:
-            return RESULT_OK;
+        default: return RESULT_OK;
         }
         m_copied.set(id);
         return RESULT_OK;
@@ -115,8 +114,7 @@ class ShiftFieldsFldLister : public DDRecFldLister {
 public:
     ShiftFieldsFldLister(const DDRecord& record, WipedWords& words, uint16_t first, uint16_t last, int32_t shift)
         : m_record(record), m_words(words), m_first(first & 0x0FFF), m_last(last), m_shift(shift)
-    {
-    }
+    {}
 
     uint32_t ListField(uint16_t id, const uint16_t* payload) override
     {
@@ -343,8 +341,10 @@ uint32_t stepTo9(DDCardRec& card)
         return code;
     const struct {
         uint16_t from, to;
-    } numbers[] = {{0x4067, DDCardRec::BACKGROUND_COLOUR}, {0x4068, DDCardRec::TEXT_COLOUR},
-                   {0x0069, DDCardRec::DISPLAY_FLAGS}, {0x006A, DDCardRec::PICTURE_POSITION},
+    } numbers[] = {{0x4067, DDCardRec::BACKGROUND_COLOUR},
+                   {0x4068, DDCardRec::TEXT_COLOUR},
+                   {0x0069, DDCardRec::DISPLAY_FLAGS},
+                   {0x006A, DDCardRec::PICTURE_POSITION},
                    {0x006D, DDCardRec::FILLGATE_OFF}};
     for (const auto& move : numbers)
         if (uint32_t code = moveNumber(card, move.from, move.to))
@@ -374,8 +374,7 @@ uint32_t stepTo9(DDCardRec& card)
             if (uint32_t code = card.DeleteField(label))
                 return code;
         return RESULT_OK;
-    default:
-        return RESULT_OK;
+    default: return RESULT_OK;
     }
 }
 
@@ -385,9 +384,15 @@ uint32_t stepTo10(DDCardRec& card)
         uint32_t cardType;
         uint16_t fields[4];
     } kTypedFields[] = {
-        {0, {0x8019, 0x8021}},         {5, {0x801C, 0x801F, 0x8020}}, {6, {0x801B, 0x8020, 0x8024}},
-        {9, {0x8018, 0x8019}},         {11, {0x801A}},                {13, {0x801B}},
-        {14, {0x801A}},                {19, {0x801A}},                {22, {0x801C}},
+        {0, {0x8019, 0x8021}},
+        {5, {0x801C, 0x801F, 0x8020}},
+        {6, {0x801B, 0x8020, 0x8024}},
+        {9, {0x8018, 0x8019}},
+        {11, {0x801A}},
+        {13, {0x801B}},
+        {14, {0x801A}},
+        {19, {0x801A}},
+        {22, {0x801C}},
         {24, {0x801A, 0x8021, 0x8027, 0x8028}},
     };
     const uint32_t type = cardTypeOf(card);

@@ -4,11 +4,11 @@
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DatabaseFactory.h"
+#include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/SettingsRecord.h"
 #include "walletdb/versions/WalletDbCommon.h"
 
 #include <deque>
@@ -59,13 +59,10 @@ WalletUpgrader::UpgradeSource::UpgradeSource(uint32_t targetVersion, cpplib::Pla
 WalletDbCommon* WalletUpgrader::UpgradeSource::database() { return dynamic_cast<WalletDbCommon*>(&current()); }
 
 WalletUpgrader::WalletUpgrader(cpplib::PlatformFactory* platform, uint32_t targetVersion)
-    : m_source(resolvedVersion(targetVersion), platform),
-      m_target(resolvedVersion(targetVersion), platform),
-      m_targetVersion(resolvedVersion(targetVersion)),
-      m_platform(platform ? platform : GetPlatform()),
+    : m_source(resolvedVersion(targetVersion), platform), m_target(resolvedVersion(targetVersion), platform),
+      m_targetVersion(resolvedVersion(targetVersion)), m_platform(platform ? platform : GetPlatform()),
       m_files(m_platform ? m_platform->getFileSystem() : nullptr)
-{
-}
+{}
 
 WalletUpgrader::~WalletUpgrader() { discard(); }
 

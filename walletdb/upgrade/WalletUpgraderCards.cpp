@@ -1,17 +1,17 @@
 // The cards of an upgrade: each stored record of the old file is decrypted, converted step by
 // step to today's layout, given its embedded files in the new file and added there.
 #include "walletcrypto/Cryptor.h"
-#include "walletdb/upgrade/CardUpgradeSteps.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DataRecordLister.h"
 #include "walletdb/EmbeddedFileBuffer.h"
-#include "walletdb/blockfile/PackedBitmap.h"
 #include "walletdb/RecordText.h"
+#include "walletdb/blockfile/PackedBitmap.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/versions/WalletDbCommon.h"
+#include "walletdb/upgrade/CardUpgradeSteps.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
+#include "walletdb/versions/WalletDbCommon.h"
 
 #include <string>
 
@@ -40,10 +40,8 @@ bool isCardFailure(uint32_t code)
     case DDR_CAN_NOT_ALLOCATE_MEMORY:
     case DCR_CANT_ENCRYPT:
     case DBS_NOT_ENOUGH_MEMORY:
-    case DBS_TABLE_NOT_OPEN:
-        return false;
-    default:
-        return true;
+    case DBS_TABLE_NOT_OPEN: return false;
+    default: return true;
     }
 }
 
@@ -65,8 +63,7 @@ class WalletUpgrader::UpgradeRecordLister : public DataRecordLister {
 public:
     UpgradeRecordLister(WalletUpgrader& upgrader, uint32_t version, bool unlocked)
         : m_upgrader(upgrader), m_version(version), m_unlocked(unlocked)
-    {
-    }
+    {}
 
     uint32_t listRecord(const uint16_t* record, int32_t, const uint16_t*) override
     {

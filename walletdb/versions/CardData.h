@@ -50,8 +50,8 @@ public:
     virtual uint32_t deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed) = 0;
     // The stored words, not decrypted.
     virtual uint32_t getCard(uint64_t id, DDCardRec& card) = 0;
-    virtual uint32_t suggestCardName(uint64_t categoryId, const wchar_t* baseName, uint64_t ownCardId,
-                                     wchar_t* name, uint32_t size) = 0;
+    virtual uint32_t suggestCardName(uint64_t categoryId, const wchar_t* baseName, uint64_t ownCardId, wchar_t* name,
+                                     uint32_t size) = 0;
     virtual uint32_t nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card,
                                     int direction) = 0;
     virtual uint32_t nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card,

@@ -2,8 +2,8 @@
 
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRecLister.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 
@@ -34,7 +34,8 @@ uint32_t CardData3::create(SettingsRecord&) { return DBW_FUNCTION_NOT_SUPPORTED;
 
 uint32_t CardData3::attach(const SettingsRecord& settings)
 {
-    if (uint32_t code = CardData7::attach(settings)) return code;
+    if (uint32_t code = CardData7::attach(settings))
+        return code;
     // The second table reads its section as a card table reads the card section.
     SettingsRecord second = settings;
     second.set16(SettingsRecord::CARD_SECTION, settings.get16(SettingsRecord::SECOND_CARD_SECTION));
@@ -46,8 +47,10 @@ uint32_t CardData3::isFirstSectionOf(uint64_t categoryId, bool& first)
 {
     first = false;
     Category* category = nullptr;
-    if (uint32_t code = m_database.getCategory(categoryId, category)) return code;
-    for (const Category* c = category; c && !first; c = c->getParent()) first = c->getFlag();
+    if (uint32_t code = m_database.getCategory(categoryId, category))
+        return code;
+    for (const Category* c = category; c && !first; c = c->getParent())
+        first = c->getFlag();
     return RESULT_OK;
 }
 
@@ -55,10 +58,13 @@ bool CardData3::hasCards() { return CardData7::hasCards() || (m_hasSecond && m_s
 
 uint32_t CardData3::forEachCard(DDCardRecLister& lister, bool decrypt)
 {
-    if (uint32_t code = CardData7::forEachCard(lister, decrypt)) return code;
-    if (!m_hasSecond) return RESULT_OK;
+    if (uint32_t code = CardData7::forEachCard(lister, decrypt))
+        return code;
+    if (!m_hasSecond)
+        return RESULT_OK;
     uint64_t firstCount = 0;
-    if (uint32_t code = CardData7::countCards(firstCount)) return code;
+    if (uint32_t code = CardData7::countCards(firstCount))
+        return code;
     ContinuedLister continued(lister, uint32_t(firstCount));
     return m_second.forEachCard(continued, decrypt);
 }
@@ -66,10 +72,12 @@ uint32_t CardData3::forEachCard(DDCardRecLister& lister, bool decrypt)
 uint32_t CardData3::countCards(uint64_t& count)
 {
     count = 0;
-    if (uint32_t code = CardData7::countCards(count)) return code;
+    if (uint32_t code = CardData7::countCards(count))
+        return code;
     uint64_t second = 0;
     if (m_hasSecond)
-        if (uint32_t code = m_second.countCards(second)) return code;
+        if (uint32_t code = m_second.countCards(second))
+            return code;
     count += second;
     return RESULT_OK;
 }
@@ -82,22 +90,26 @@ void CardData3::unload()
 
 uint32_t CardData3::cardExists(uint64_t id, bool& exists)
 {
-    if (uint32_t code = CardData7::cardExists(id, exists)) return code;
-    if (exists || !m_hasSecond) return RESULT_OK;
+    if (uint32_t code = CardData7::cardExists(id, exists))
+        return code;
+    if (exists || !m_hasSecond)
+        return RESULT_OK;
     return m_second.cardExists(id, exists);
 }
 
 uint32_t CardData3::getCard(uint64_t id, DDCardRec& card)
 {
     const uint32_t code = CardData7::getCard(id, card);
-    if (code != DBW_RECORD_NOT_FOUND || !m_hasSecond) return code;
+    if (code != DBW_RECORD_NOT_FOUND || !m_hasSecond)
+        return code;
     return m_second.getCard(id, card);
 }
 
 uint32_t CardData3::getCardByName(uint64_t categoryId, const wchar_t* name, DDCardRec& card, bool decrypt)
 {
     bool first = false;
-    if (uint32_t code = isFirstSectionOf(categoryId, first)) return code;
+    if (uint32_t code = isFirstSectionOf(categoryId, first))
+        return code;
     return first ? CardData7::getCardByName(categoryId, name, card, decrypt)
                  : m_second.getCardByName(categoryId, name, card, decrypt);
 }
@@ -106,7 +118,8 @@ uint32_t CardData3::findCardByName(const wchar_t* name, uint64_t categoryId, uin
 {
     position = 0;
     bool first = false;
-    if (uint32_t code = isFirstSectionOf(categoryId, first)) return code;
+    if (uint32_t code = isFirstSectionOf(categoryId, first))
+        return code;
     return first ? CardData7::findCardByName(name, categoryId, position)
                  : m_second.findCardByName(name, categoryId, position);
 }
@@ -114,30 +127,34 @@ uint32_t CardData3::findCardByName(const wchar_t* name, uint64_t categoryId, uin
 uint32_t CardData3::getCardViewByName(const wchar_t* name, uint64_t categoryId, DDCardRec& card)
 {
     bool first = false;
-    if (uint32_t code = isFirstSectionOf(categoryId, first)) return code;
-    return first ? CardData7::getCardViewByName(name, categoryId, card) : m_second.getCardViewByName(name, categoryId, card);
+    if (uint32_t code = isFirstSectionOf(categoryId, first))
+        return code;
+    return first ? CardData7::getCardViewByName(name, categoryId, card)
+                 : m_second.getCardViewByName(name, categoryId, card);
 }
 
 uint32_t CardData3::nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card, int direction)
 {
     bool first = false;
-    if (uint32_t code = isFirstSectionOf(categoryId, first)) return code;
+    if (uint32_t code = isFirstSectionOf(categoryId, first))
+        return code;
     return first ? CardData7::nextCardByName(categoryId, referenceName, card, direction)
                  : m_second.nextCardByName(categoryId, referenceName, card, direction);
 }
 
-uint32_t CardData3::nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card,
-                                     int direction)
+uint32_t CardData3::nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card, int direction)
 {
     bool first = false;
-    if (uint32_t code = isFirstSectionOf(categoryId, first)) return code;
+    if (uint32_t code = isFirstSectionOf(categoryId, first))
+        return code;
     return first ? CardData7::nextCardByName16(categoryId, referenceName, card, direction)
                  : m_second.nextCardByName16(categoryId, referenceName, card, direction);
 }
 
 uint32_t CardData3::getCardIndex(const uint16_t* record)
 {
-    if (uint32_t index = CardData7::getCardIndex(record)) return index;
+    if (uint32_t index = CardData7::getCardIndex(record))
+        return index;
     return m_second.getCardIndex(record);
 }
 
@@ -149,7 +166,8 @@ bool CardData3::isEmbeddedFileShared(uint32_t section, uint64_t ownCardId)
 
 uint32_t CardData3::forEachLoadedCard(DataRecordLister& lister)
 {
-    if (uint32_t code = CardData7::forEachLoadedCard(lister)) return code;
+    if (uint32_t code = CardData7::forEachLoadedCard(lister))
+        return code;
     return m_hasSecond ? m_second.forEachLoadedCard(lister) : RESULT_OK;
 }
 

@@ -34,8 +34,7 @@ public:
     uint32_t clearCategory(uint64_t categoryId, RemovedShortcutList* removed) override;
     uint32_t deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed) override;
     uint32_t getCard(uint64_t id, DDCardRec& card) override;
-    uint32_t nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card,
-                            int direction) override;
+    uint32_t nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card, int direction) override;
     uint32_t nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card,
                               int direction) override;
     uint32_t getCardIndex(const uint16_t* record) override;

@@ -3,12 +3,12 @@
 #include "base/NoCaseCompare.h"
 #include "base/UnicodeConversions.h"
 #include "walletcrypto/Cryptor.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -41,8 +41,7 @@ bool nameMatches(const DDCardRec& card, const wchar_t* name)
 
 CardData7::CardData7(WalletDatabase& database, DBAccess& file)
     : m_database(database), m_file(file), m_table(file, 0xFFFF)
-{
-}
+{}
 
 uint32_t CardData7::create(SettingsRecord& settings)
 {
@@ -426,8 +425,8 @@ uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* remo
             continue;
         }
         if (removed)
-            removed->append({view.LongLongFieldValue(DDCardRec::CARD_ID),
-                             view.LongLongFieldValue(DDCardRec::PARENT_ID)});
+            removed->append(
+                {view.LongLongFieldValue(DDCardRec::CARD_ID), view.LongLongFieldValue(DDCardRec::PARENT_ID)});
         if (uint32_t code = m_table.eraseAt(it))
             return code;
         it.next();
@@ -511,8 +510,7 @@ uint32_t CardData7::nextCardByName(uint64_t categoryId, const wchar_t* reference
     return copyOutDecrypted(bestIndex, card);
 }
 
-uint32_t CardData7::nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card,
-                                     int direction)
+uint32_t CardData7::nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card, int direction)
 {
     const std::wstring reference = referenceName ? utf16ToWString(referenceName) : std::wstring();
     return nextCardByName(categoryId, reference.c_str(), card, direction);

@@ -1,6 +1,6 @@
 #pragma once
-#include "walletdb/versions/CardData.h"
 #include "walletdb/CardDataTable.h"
+#include "walletdb/versions/CardData.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,8 +50,7 @@ public:
     // to fit 255 characters.
     uint32_t suggestCardName(uint64_t categoryId, const wchar_t* baseName, uint64_t ownCardId, wchar_t* name,
                              uint32_t size) override;
-    uint32_t nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card,
-                            int direction) override;
+    uint32_t nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card, int direction) override;
     uint32_t nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card,
                               int direction) override;
     // Goes on in the neighbouring categories in name order, wrapping around; 46 when the search

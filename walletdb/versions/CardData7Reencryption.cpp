@@ -1,5 +1,5 @@
-#include "walletdb/versions/CardData7.h"
 #include "walletdb/ChangeEncryptionRecordLister.h"
+#include "walletdb/versions/CardData7.h"
 
 namespace DBWallet {
 

@@ -1,11 +1,11 @@
 #include "walletdb/versions/CategoryData1.h"
 
 #include "walletdb/Category.h"
-#include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/LittleEndian.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cstring>
 #include <vector>
@@ -29,7 +29,8 @@ constexpr uint32_t WIDEST_RECORD = 208;
 std::wstring fieldText(const uint8_t* record, uint32_t offset, uint32_t units)
 {
     uint16_t text[TEMPLATE_UNITS];
-    for (uint32_t i = 0; i < units; ++i) text[i] = getLE16(record + offset + 2 * i);
+    for (uint32_t i = 0; i < units; ++i)
+        text[i] = getLE16(record + offset + 2 * i);
     return textOfUnits(text, units);
 }
 
@@ -50,8 +51,7 @@ Category* categoryOf(const uint8_t* record)
 
 CategoryData1::CategoryData1(WalletDatabase& database, DBAccess& file, uint32_t recordSize)
     : CategoryData7(database, file), m_reader(file), m_recordSize(recordSize)
-{
-}
+{}
 
 uint32_t CategoryData1::create(SettingsRecord&) { return DBW_FUNCTION_NOT_SUPPORTED; }
 
@@ -59,30 +59,37 @@ uint32_t CategoryData1::save() { return DBW_FUNCTION_NOT_SUPPORTED; }
 
 uint32_t CategoryData1::attach(const SettingsRecord& settings)
 {
-    if (settings.get16(SettingsRecord::CATEGORY_MARKER) != m_recordSize) return DBW_DATABASE_FORMAT;
+    if (settings.get16(SettingsRecord::CATEGORY_MARKER) != m_recordSize)
+        return DBW_DATABASE_FORMAT;
     return CategoryData7::attach(settings);
 }
 
 uint32_t CategoryData1::load()
 {
-    if (isLoaded()) return RESULT_OK;
+    if (isLoaded())
+        return RESULT_OK;
     clear();
     std::unique_ptr<CategoryList> root;
-    if (uint32_t code = readRecords(root)) return code;
+    if (uint32_t code = readRecords(root))
+        return code;
     adoptTree(std::move(root));
     return RESULT_OK;
 }
 
 uint32_t CategoryData1::readRecords(std::unique_ptr<CategoryList>& root)
 {
-    if (uint32_t code = m_reader.bind(section())) return code;
+    if (uint32_t code = m_reader.bind(section()))
+        return code;
     // Records of another size would be read as garbage.
-    if (m_reader.recordSize() != m_recordSize) return DBW_DATABASE_FORMAT;
+    if (m_reader.recordSize() != m_recordSize)
+        return DBW_DATABASE_FORMAT;
     uint32_t count = 0;
-    if (uint32_t code = m_reader.count(count)) return code;
+    if (uint32_t code = m_reader.count(count))
+        return code;
     std::vector<uint8_t> records(size_t(count) * m_recordSize);
     if (count > 0)
-        if (uint32_t code = m_reader.read(0, count, records.data())) return code;
+        if (uint32_t code = m_reader.read(0, count, records.data()))
+            return code;
 
     root = std::make_unique<CategoryList>();
     for (uint32_t i = 0; i < count; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
-#include "walletdb/versions/CategoryData7.h"
 #include "walletdb/RecordArrayReader.h"
+#include "walletdb/versions/CategoryData7.h"
 
 namespace DBWallet {
 

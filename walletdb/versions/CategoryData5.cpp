@@ -1,8 +1,8 @@
 #include "walletdb/versions/CategoryData5.h"
 
 #include "walletdb/Category.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 
@@ -26,8 +26,10 @@ uint32_t CategoryData5::save() { return DBW_FUNCTION_NOT_SUPPORTED; }
 
 uint32_t CategoryData5::load()
 {
-    if (isLoaded()) return RESULT_OK;
-    if (uint32_t code = CategoryData7::load()) return code;
+    if (isLoaded())
+        return RESULT_OK;
+    if (uint32_t code = CategoryData7::load())
+        return code;
     renumber(*rootList());
     return RESULT_OK;
 }

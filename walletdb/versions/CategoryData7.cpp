@@ -2,13 +2,13 @@
 
 #include "walletdb/CatChildChecker.h"
 #include "walletdb/Category.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/RecordSetTable.h"
-#include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/blockfile/SectionContent.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/WbxmlReader.h"
 #include "walletdb/WbxmlWriter.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/blockfile/SectionContent.h"
 
 #include <cwchar>
 #include <deque>
@@ -287,8 +287,8 @@ uint32_t CategoryData7::neighbourByName(uint64_t referenceId, uint64_t& id, int 
             if (forward ? order <= 0 : order >= 0)
                 return false;
         }
-        if (!best || (forward ? std::wcscmp(name, best->getName().c_str()) < 0
-                              : std::wcscmp(name, best->getName().c_str()) > 0))
+        if (!best ||
+            (forward ? std::wcscmp(name, best->getName().c_str()) < 0 : std::wcscmp(name, best->getName().c_str()) > 0))
             best = &node;
         return false;
     });

@@ -1,7 +1,7 @@
 #include "walletdb/versions/EncryptionData1.h"
 
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 

@@ -5,12 +5,12 @@
 #include "walletcrypto/KeyWrapping.h"
 #include "walletcrypto/PasswordKeyCost.h"
 #include "walletcrypto/PasswordVerifier.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDKeyRecord.h"
 #include "walletdb/DefaultWalletPassword.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cstring>
 #include <cwchar>
@@ -118,8 +118,7 @@ struct EncryptionData13::UnwrappedKeys {
 
 EncryptionData13::EncryptionData13(WalletDatabase& database, DBAccess& file)
     : EncryptionData7(database, file), m_crypto(file.platform()->getCryptoSystem()), m_keyRecords(file, 0)
-{
-}
+{}
 
 uint32_t EncryptionData13::computePasswordVerifier(const wchar_t* password, uint32_t iterations, const uint8_t* salt,
                                                    uint32_t saltLength, const uint8_t iv[16], uint8_t key[32],
@@ -356,12 +355,9 @@ uint32_t EncryptionData13::unwrapKeys(const wchar_t* password, UnwrappedKeys& ke
 
     switch (checkPasswordVerifier(password, passwordKeyRecord.GetIterations(), salt.data(), salt.size(), block.data(),
                                   block.size(), verifier.data(), verifier.size(), keys.passwordKey)) {
-    case VerifierCheck::Match:
-        break;
-    case VerifierCheck::Mismatch:
-        return DBW_INCORRECT_PASSWORD;
-    case VerifierCheck::CannotDerive:
-        return DBW_ENCRYPTION_NOT_INITIALIZED;
+    case VerifierCheck::Match: break;
+    case VerifierCheck::Mismatch: return DBW_INCORRECT_PASSWORD;
+    case VerifierCheck::CannotDerive: return DBW_ENCRYPTION_NOT_INITIALIZED;
     }
     if (!unwrapDataKey(keys.passwordKey, wrapped.data(), wrapped.size(), keys.dataKey))
         return DBW_INCORRECT_PASSWORD;

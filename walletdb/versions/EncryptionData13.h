@@ -1,8 +1,8 @@
 #pragma once
 #include "base/CryptoSystem.h"
 #include "base/TCRefPtr.h"
-#include "walletdb/versions/EncryptionData7.h"
 #include "walletdb/RecordSetTable.h"
+#include "walletdb/versions/EncryptionData7.h"
 
 #include <memory>
 

@@ -4,10 +4,10 @@
 #include "base/SecureWipe.h"
 #include "base/UnicodeConversions.h"
 #include "walletcrypto/PasswordHash.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DefaultWalletPassword.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <cstring>
 
@@ -290,8 +290,8 @@ uint32_t EncryptionData7::getDataKeyRecordId(uint64_t&) { return DBW_FUNCTION_NO
 
 uint32_t EncryptionData7::getVerifierRecordId(uint64_t&) { return DBW_FUNCTION_NOT_SUPPORTED; }
 
-uint32_t EncryptionData7::getPasswordVerifier(uint32_t& keyType, uint32_t& iterations, ByteBuffer& salt,
-                                              ByteBuffer& iv, ByteBuffer& verifier)
+uint32_t EncryptionData7::getPasswordVerifier(uint32_t& keyType, uint32_t& iterations, ByteBuffer& salt, ByteBuffer& iv,
+                                              ByteBuffer& verifier)
 {
     SettingsRecord settings;
     if (uint32_t result = settings.read(m_file))

@@ -1,7 +1,7 @@
 #pragma once
 #include "walletcrypto/CryptorEx.h"
-#include "walletdb/versions/EncryptionData.h"
 #include "walletdb/KeptPassword.h"
+#include "walletdb/versions/EncryptionData.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
 #include "walletdb/versions/FileSxnData10.h"
 
-#include "walletdb/blockfile/BlockFileLayout.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
+#include "walletdb/SettingsRecord.h"
+#include "walletdb/WalletDatabase.h"
+#include "walletdb/blockfile/BlockFileLayout.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/blockfile/SectionContent.h"
 #include "walletdb/blockfile/SectionStream.h"
-#include "walletdb/SettingsRecord.h"
-#include "walletdb/WalletDatabase.h"
 
 #include <cstring>
 #include <set>

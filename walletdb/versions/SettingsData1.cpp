@@ -1,7 +1,7 @@
 #include "walletdb/versions/SettingsData1.h"
 
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 namespace DBWallet {
 
@@ -15,7 +15,8 @@ SettingsRecord SettingsData1::readRecord() const
 uint32_t SettingsData1::changeRecord(const std::function<void(SettingsRecord&)>& change)
 {
     SettingsRecord record;
-    if (uint32_t result = record.read(file())) return result;
+    if (uint32_t result = record.read(file()))
+        return result;
     change(record);
     return record.write(file());
 }
@@ -64,7 +65,8 @@ uint32_t SettingsData1::setCloseOnTimeout(bool on)
 
 void SettingsData1::getCardDisplayOptions(uint16_t* options)
 {
-    if (options) *options &= uint16_t(~SettingsRecord::CARD_DISPLAY_STORED_BITS);
+    if (options)
+        *options &= uint16_t(~SettingsRecord::CARD_DISPLAY_STORED_BITS);
 }
 
 uint32_t SettingsData1::setCardDisplayOptions(const uint16_t*) { return DBW_FUNCTION_NOT_SUPPORTED; }

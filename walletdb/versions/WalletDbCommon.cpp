@@ -1,21 +1,21 @@
 #include "walletdb/versions/WalletDbCommon.h"
 
 #include "base/PlatformFactory.h"
+#include "walletdb/CategoryList.h"
+#include "walletdb/DefaultWalletPassword.h"
+#include "walletdb/PasswordLockoutClock.h"
+#include "walletdb/SettingsRecord.h"
 #include "walletdb/blockfile/BlockFileLayout.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/blockfile/SectionStream.h"
 #include "walletdb/versions/CardData.h"
 #include "walletdb/versions/CardData7.h"
 #include "walletdb/versions/CategoryData.h"
 #include "walletdb/versions/CategoryData7.h"
-#include "walletdb/CategoryList.h"
-#include "walletdb/blockfile/DBAccess.h"
-#include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/versions/EncryptionData7.h"
 #include "walletdb/versions/FileSxnData10.h"
-#include "walletdb/PasswordLockoutClock.h"
-#include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/blockfile/SectionStream.h"
 #include "walletdb/versions/SettingsData12.h"
-#include "walletdb/SettingsRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,8 +41,7 @@ std::unique_ptr<Table> makeTable(auto&&... arguments)
 
 WalletDbCommon::WalletDbCommon(uint32_t version, std::unique_ptr<DBAccess> file)
     : WalletDbNull(DBW_FUNCTION_NOT_SUPPORTED), m_version(version), m_file(std::move(file))
-{
-}
+{}
 
 WalletDbCommon::~WalletDbCommon()
 {
@@ -60,10 +59,7 @@ void WalletDbCommon::destroyTables()
     m_settings.reset();
 }
 
-std::unique_ptr<CategoryData> WalletDbCommon::makeCategoryTable()
-{
-    return makeTable<CategoryData7>(*this, *m_file);
-}
+std::unique_ptr<CategoryData> WalletDbCommon::makeCategoryTable() { return makeTable<CategoryData7>(*this, *m_file); }
 
 std::unique_ptr<CardData> WalletDbCommon::makeCardTable() { return makeTable<CardData7>(*this, *m_file); }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/WalletDbNull.h"
+#include "walletdb/blockfile/DBAccess.h"
 
 #include <functional>
 #include <memory>
@@ -95,8 +95,7 @@ public:
     uint32_t getCard(uint64_t id, DDCardRec& card) override;
     uint32_t suggestCardName(uint64_t categoryId, const wchar_t* baseName, uint64_t ownCardId, wchar_t* name,
                              uint32_t size) override;
-    uint32_t nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card,
-                            int direction) override;
+    uint32_t nextCardByName(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card, int direction) override;
     uint32_t nextCardByName16(uint64_t categoryId, const char16_t* referenceName, DDCardRec& card,
                               int direction) override;
     uint32_t nextCardAcrossCategories(uint64_t categoryId, const wchar_t* referenceName, DDCardRec& card,

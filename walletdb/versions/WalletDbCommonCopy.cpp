@@ -3,15 +3,15 @@
 #include "base/SecureWipe.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/versions/WalletDbCommon.h"
 
 #include <cwchar>
@@ -25,8 +25,7 @@ class WalletDbCommon_CopyCardsToWallet_RecordLister : public DDCardRecLister {
 public:
     WalletDbCommon_CopyCardsToWallet_RecordLister(WalletDatabase& source, WalletDatabase& target)
         : m_source(source), m_target(target)
-    {
-    }
+    {}
 
     bool wantsDecryptedCards() const override { return true; }
 

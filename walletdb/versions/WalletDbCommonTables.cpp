@@ -1,15 +1,15 @@
 // The operations WalletDbCommon hands to one of its member tables. Before a wallet is created or
 // opened there are no tables, and every such operation answers 15 (no open database) or its
 // neutral value.
-#include "walletdb/versions/CardData.h"
+#include "walletcrypto/CryptorEx.h"
 #include "walletdb/Category.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/versions/CardData.h"
 #include "walletdb/versions/CategoryData.h"
 #include "walletdb/versions/EncryptionData.h"
 #include "walletdb/versions/FileSxnData.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/versions/SettingsData.h"
 #include "walletdb/versions/WalletDbCommon.h"
-#include "walletcrypto/CryptorEx.h"
 
 namespace DBWallet {
 
@@ -430,10 +430,7 @@ uint32_t WalletDbCommon::setLockoutDuration(uint32_t seconds)
     return m_settings ? m_settings->setLockoutDuration(seconds) : DBA_DATABASE_NOT_OPEN;
 }
 
-uint8_t WalletDbCommon::getShowNoPasswordReminder()
-{
-    return m_settings ? m_settings->getShowNoPasswordReminder() : 0;
-}
+uint8_t WalletDbCommon::getShowNoPasswordReminder() { return m_settings ? m_settings->getShowNoPasswordReminder() : 0; }
 
 uint32_t WalletDbCommon::setShowNoPasswordReminder(uint8_t show)
 {

@@ -30,8 +30,7 @@ class invalidCardLister : public DDCardRecLister {
 public:
     invalidCardLister(WalletDatabase& wallet, WalletDatabase::InvalidCardList& invalid)
         : m_wallet(wallet), m_invalid(invalid)
-    {
-    }
+    {}
 
     uint32_t listCard(uint32_t, DDCardRec& card) override
     {

@@ -1,11 +1,11 @@
 #include "walletdb/versions/WalletDbOldVersions.h"
 
+#include "walletdb/CategoryList.h"
 #include "walletdb/versions/CardData1.h"
 #include "walletdb/versions/CardData3.h"
 #include "walletdb/versions/CategoryData1.h"
 #include "walletdb/versions/CategoryData4.h"
 #include "walletdb/versions/CategoryData5.h"
-#include "walletdb/CategoryList.h"
 #include "walletdb/versions/EncryptionData1.h"
 #include "walletdb/versions/SettingsData1.h"
 

@@ -1,8 +1,8 @@
 #include "walletdb/versions/WalletDbVersions.h"
 
-#include "walletdb/versions/CategoryData13.h"
 #include "walletdb/CategoryList.h"
 #include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/versions/CategoryData13.h"
 #include "walletdb/versions/EncryptionData13.h"
 #include "walletdb/versions/SettingsData7.h"
 

@@ -19,8 +19,9 @@ namespace {
 
 constexpr uint32_t kFirstFieldId = 0x8016;
 
-const QSet<QString> kDisplayKeys = {"CardBorder", "RoundCorners", "TemplateBorder", "TemplateRoundCorners",
-                                    "CardGradient", "ShowIcon", "FlexView", "TextColor", "CardColor"};
+const QSet<QString> kDisplayKeys = {"CardBorder",   "RoundCorners", "TemplateBorder", "TemplateRoundCorners",
+                                    "CardGradient", "ShowIcon",     "FlexView",       "TextColor",
+                                    "CardColor"};
 
 [[noreturn]] void fail(const QString& message)
 {
@@ -31,7 +32,8 @@ const QSet<QString> kDisplayKeys = {"CardBorder", "RoundCorners", "TemplateBorde
 QByteArray readFile(const char* path)
 {
     QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly)) fail("cannot read " + file.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read " + file.fileName());
     return file.readAll();
 }
 
@@ -39,7 +41,8 @@ uint32_t parseId(const QJsonValue& value, const QString& where)
 {
     bool ok = false;
     const uint32_t id = value.toString().toUInt(&ok, 16);
-    if (!ok || id < kFirstFieldId || id > 0xFFFF) fail(where + ": field id is not a user field id");
+    if (!ok || id < kFirstFieldId || id > 0xFFFF)
+        fail(where + ": field id is not a user field id");
     return id;
 }
 
@@ -53,7 +56,8 @@ public:
         const QJsonObject byType = display["byType"].toObject();
         for (auto it = byType.begin(); it != byType.end(); ++it)
             m_overrides.insert(it.key().toInt(), checkedDisplay(it.value().toObject(), "byType " + it.key()));
-        for (const QJsonValue& label : display["titleLabels"].toArray()) m_titleLabels.insert(label.toString());
+        for (const QJsonValue& label : display["titleLabels"].toArray())
+            m_titleLabels.insert(label.toString());
     }
 
     QJsonObject cardTypes() const
@@ -66,7 +70,8 @@ public:
             definitions.append(definition(type));
         }
         for (auto it = m_overrides.begin(); it != m_overrides.end(); ++it)
-            if (!listed.contains(it.key())) fail(QString("display override for unknown card type %1").arg(it.key()));
+            if (!listed.contains(it.key()))
+                fail(QString("display override for unknown card type %1").arg(it.key()));
         return QJsonObject{{"Card Types", definitions}};
     }
 
@@ -74,14 +79,16 @@ private:
     static QJsonObject checkedDisplay(const QJsonObject& attributes, const QString& where)
     {
         for (auto it = attributes.begin(); it != attributes.end(); ++it)
-            if (!kDisplayKeys.contains(it.key())) fail(where + ": unknown display attribute " + it.key());
+            if (!kDisplayKeys.contains(it.key()))
+                fail(where + ": unknown display attribute " + it.key());
         return attributes;
     }
 
     QString text(const QString& key, const QString& where) const
     {
         const QString value = m_strings.text(key);
-        if (value.isNull()) fail(where + ": no English text for " + key);
+        if (value.isNull())
+            fail(where + ": no English text for " + key);
         return value;
     }
 
@@ -92,17 +99,21 @@ private:
                           {"FieldType", fieldType},
                           {"FieldName", text(labelKey, where)},
                           {"ShowOnCard", showOnCard}};
-        if (!values.isEmpty()) field["Values"] = values;
+        if (!values.isEmpty())
+            field["Values"] = values;
         return field;
     }
 
     QJsonArray choiceTexts(const QString& listName, const QString& where) const
     {
         QJsonArray texts;
-        if (listName.isEmpty()) return texts;
+        if (listName.isEmpty())
+            return texts;
         const QJsonValue keys = m_source["choiceLists"].toObject()[listName];
-        if (!keys.isArray()) fail(where + ": unknown choice list " + listName);
-        for (const QJsonValue& key : keys.toArray()) texts.append(text(key.toString(), where));
+        if (!keys.isArray())
+            fail(where + ": unknown choice list " + listName);
+        for (const QJsonValue& key : keys.toArray())
+            texts.append(text(key.toString(), where));
         return texts;
     }
 
@@ -114,8 +125,11 @@ private:
     static void addFaceDesign(QJsonArray& fields, int cardType)
     {
         auto design = [](int font, bool showLabel, int alignment, bool endOfRow, bool wrap = false) {
-            return QJsonObject{{"Font", font}, {"ShowLabel", showLabel}, {"Alignment", alignment},
-                               {"EndOfRow", endOfRow}, {"WordWrap", wrap}};
+            return QJsonObject{{"Font", font},
+                               {"ShowLabel", showLabel},
+                               {"Alignment", alignment},
+                               {"EndOfRow", endOfRow},
+                               {"WordWrap", wrap}};
         };
         constexpr int kLogo = 6;
         constexpr int kPaymentCard = 0;
@@ -143,7 +157,8 @@ private:
         for (qsizetype i = 0; i < fields.size(); ++i) {
             QJsonObject field = fields[i].toObject();
             const QJsonObject& face = faces[i];
-            for (auto it = face.begin(); it != face.end(); ++it) field[it.key()] = it.value();
+            for (auto it = face.begin(); it != face.end(); ++it)
+                field[it.key()] = it.value();
             fields[i] = field;
         }
     }
@@ -152,12 +167,15 @@ private:
     {
         const int number = type["type"].toInt(-1);
         const QString where = QString("card type %1").arg(number);
-        if (number < 0) fail("a card type without a number");
+        if (number < 0)
+            fail("a card type without a number");
 
         QJsonObject definition{{"CardID", number}, {"CardType", text(type["name"].toString(), where)}};
-        for (auto it = m_defaults.begin(); it != m_defaults.end(); ++it) definition[it.key()] = it.value();
+        for (auto it = m_defaults.begin(); it != m_defaults.end(); ++it)
+            definition[it.key()] = it.value();
         const QJsonObject overrides = m_overrides.value(number);
-        for (auto it = overrides.begin(); it != overrides.end(); ++it) definition[it.key()] = it.value();
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            definition[it.key()] = it.value();
 
         // The named fields show on the card face, the free detail fields only in the details.
         QJsonArray fields;
@@ -191,10 +209,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) fail("usage: GenerateCardTypes <BuiltInCardTypes.json> <DBWallet.strings> <CardTypes.json>");
+    if (argc != 4)
+        fail("usage: GenerateCardTypes <BuiltInCardTypes.json> <DBWallet.strings> <CardTypes.json>");
     QJsonParseError error;
     const QJsonDocument source = QJsonDocument::fromJson(readFile(argv[1]), &error);
-    if (!source.isObject()) fail("invalid JSON: " + error.errorString());
+    if (!source.isObject())
+        fail("invalid JSON: " + error.errorString());
     const QJsonObject root = source.object();
     const Generator generator(root, platformlibposix::StringTable::parse(readFile(argv[2])));
     const QByteArray output = QJsonDocument(generator.cardTypes()).toJson(QJsonDocument::Indented);

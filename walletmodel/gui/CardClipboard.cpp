@@ -21,7 +21,8 @@ bool CardClipboard::copyCardToPasteboard(uint64_t cardId)
 {
     QClipboard* clipboard = generalPasteboard();
     std::unique_ptr<QMimeData> data = clipboard ? m_wallet.cardMimeData(cardId) : nullptr;
-    if (!data) return false;
+    if (!data)
+        return false;
     clipboard->setMimeData(data.release());
     return true;
 }

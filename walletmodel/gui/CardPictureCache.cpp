@@ -17,15 +17,19 @@ bool CardPictureCache::holdsCurrentPicture() const
 bool CardPictureCache::cachedImage(QImage* image, uint64_t* cardId) const
 {
     const bool held = holdsCurrentPicture();
-    if (image) *image = held ? m_image : QImage();
-    if (cardId) *cardId = held ? m_cardId : 0;
+    if (image)
+        *image = held ? m_image : QImage();
+    if (cardId)
+        *cardId = held ? m_cardId : 0;
     return held;
 }
 
 bool CardPictureCache::cachedImageForCard(uint64_t cardId, QImage* image) const
 {
-    if (!holdsCurrentPicture() || m_cardId != cardId) return false;
-    if (image) *image = m_image;
+    if (!holdsCurrentPicture() || m_cardId != cardId)
+        return false;
+    if (image)
+        *image = m_image;
     return true;
 }
 

@@ -7,5 +7,6 @@
 
 void openAttachment(const CardAttachment& attachment)
 {
-    if (attachment.isLinked()) QDesktopServices::openUrl(QUrl::fromLocalFile(attachment.path()));
+    if (attachment.isLinked())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(attachment.path()));
 }

@@ -317,8 +317,8 @@ TEST_F(CardChangesTest, DateFieldsStoreHighAndLowHalves)
     birth->setObjectValue(date);
     EXPECT_EQ(birth->rawDBValue(), FieldDate::format(FieldDate::fromDateTime(date)));
     const auto reread = open.file.getCompleteFieldListForCard(passport->objectid());
-    const auto storedBirth = std::find_if(reread->begin(), reread->end(),
-                                          [](const auto& field) { return field->fieldId() == 0x801C; });
+    const auto storedBirth =
+        std::find_if(reread->begin(), reread->end(), [](const auto& field) { return field->fieldId() == 0x801C; });
     EXPECT_EQ((*storedBirth)->objectValue().toDateTime(), date);
     EXPECT_EQ((*storedBirth)->stringValue(), QLocale().toString(QDate(1980, 2, 29), QLocale::ShortFormat));
 }
@@ -370,7 +370,8 @@ TEST_F(CardChangesTest, CardFaceAndDetailListsAndTitles)
     EXPECT_EQ(open.file.getCompleteFieldListForCard(general->objectid())->first()->rawDBValue(), "Heading");
 
     QList<uint32_t> offered;
-    for (const auto& type : CardObject::allowableFieldTypes()) offered.append(type.type());
+    for (const auto& type : CardObject::allowableFieldTypes())
+        offered.append(type.type());
     EXPECT_EQ(offered, (QList<uint32_t>{9, 8, 7, 11, 3, 1, 10, 4, 0, 2}));
 }
 

@@ -17,9 +17,12 @@ std::vector<std::string> heardKeys(const CardChanges& changes)
     std::vector<std::string> heard;
     std::vector<ObservationToken> tokens;
     for (const char* key : {"name", "fieldList", "notes", "icon", "allprops", "picture"})
-        tokens.push_back(card.addObserver(key, [&](KeyValueObservable&, const std::string& k, const KeyValueChange& change) {
-            heard.push_back((change.isPrior ? "will " : "did ") + k);
-        }, true));
+        tokens.push_back(card.addObserver(
+            key,
+            [&](KeyValueObservable&, const std::string& k, const KeyValueChange& change) {
+                heard.push_back((change.isPrior ? "will " : "did ") + k);
+            },
+            true));
     changes.sendWillChangeNotificationsForCard(card);
     changes.sendDidChangeNotificationsForCard(card);
     return heard;
@@ -35,8 +38,9 @@ TEST(CardChanges, NoticesNameTheFlaggedAspectsInOrderThenAllProperties)
     changes.setChangeNotes(true);
     changes.setChangeField(true);
     changes.setChangePicture(true);
-    EXPECT_EQ(heardKeys(changes), (std::vector<std::string>{"will name", "will fieldList", "will notes", "will icon", "will allprops",
-                                                            "did name", "did fieldList", "did notes", "did icon", "did allprops"}));
+    EXPECT_EQ(heardKeys(changes),
+              (std::vector<std::string>{"will name", "will fieldList", "will notes", "will icon", "will allprops",
+                                        "did name", "did fieldList", "did notes", "did icon", "did allprops"}));
 }
 
 TEST(CardChanges, AFreshRecordAnnouncesOnlyAllProperties)

@@ -29,7 +29,8 @@ constexpr uint64_t kNewId = ~uint64_t(0);
 uint32_t commitCounter(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
     const QByteArray header = file.read(512);
     const auto* bytes = reinterpret_cast<const uint8_t*>(header.constData()) + 160;
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -38,7 +39,8 @@ uint32_t commitCounter(const QString& path)
 QByteArray sampleBytes(int size, char seed)
 {
     QByteArray bytes;
-    for (int i = 0; i < size; ++i) bytes.append(char(seed + i * 13));
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(seed + i * 13));
     return bytes;
 }
 
@@ -64,12 +66,14 @@ class CardClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) application = std::make_unique<QGuiApplication>(argc, argv);
+        if (!QCoreApplication::instance())
+            application = std::make_unique<QGuiApplication>(argc, argv);
         clipboard()->clear();
     }
     void TearDown() override
     {
-        if (application) clipboard()->clear();
+        if (application)
+            clipboard()->clear();
     }
 
     static QClipboard* clipboard() { return QGuiApplication::clipboard(); }
@@ -79,7 +83,8 @@ protected:
     {
         auto* data = new QMimeData;
         data->setData(kCardObjectPboardType, cardBytes);
-        if (!picture.isNull()) data->setData(kCardImagePboardType, picture);
+        if (!picture.isNull())
+            data->setData(kCardImagePboardType, picture);
         clipboard()->setMimeData(data);
     }
 
@@ -235,8 +240,9 @@ TEST_F(CardClipboardTest, ClipboardDataThatIsNoSoundRecordIsRefused)
     const uint64_t categoryId = category->objectid();
 
     // Name "Visa", type 17, identifier 0x1122334455667788, plain delimiter, one field, end marker.
-    const std::initializer_list<uint16_t> visa = {0x8002, 'V', 'i', 's', 'a', 0, 0x0003, 17, 0xA006, 0x7788,
-                                                  0x5566, 0x3344, 0x1122, 0x1014, 0, 0x8016, '4', '2', 0};
+    const std::initializer_list<uint16_t> visa = {0x8002, 'V',    'i',    's',    'a',    0,      0x0003,
+                                                  17,     0xA006, 0x7788, 0x5566, 0x3344, 0x1122, 0x1014,
+                                                  0,      0x8016, '4',    '2',    0};
     auto sound = [&](std::initializer_list<uint16_t> extra) {
         std::vector<uint16_t> fields(visa);
         fields.insert(fields.end(), extra);
@@ -297,14 +303,15 @@ TEST_F(CardClipboardTest, ClipboardDataThatIsNoSoundRecordIsRefused)
     EXPECT_EQ(open.file.getPictureObjectForCard(pasted->objectid()).toByteArray(), sampleBytes(64, 'i'));
     EXPECT_EQ(commitCounter(path), commits + 1) << "one commit";
 
-    std::vector<uint16_t> withSection = {0x0003, 17, 0x0004, 2,      0x8004, 'x', '.', 'p',
+    std::vector<uint16_t> withSection = {0x0003, 17,  0x0004, 2,      0x8004, 'x',    '.', 'p',
                                          'n',    'g', 0,      0x1014, 0,      0xCFFF, 1};
     withSection.insert(withSection.begin(), uint16_t(withSection.size() + 1));
     putOnClipboard(littleEndian(withSection));
     ASSERT_TRUE(CardClipboard(open.file).pasteFromPasteboardToCategory(categoryId, &pasted));
     EXPECT_NE(pasted->objectid(), 0u) << "a record without an identifier gets one";
     EXPECT_EQ(pasted->name(), "New Card");
-    EXPECT_EQ(open.file.getLinkedPicturePathForCard(pasted->objectid()), WalletDatabaseFile::linkedPicturePath("x.png"));
+    EXPECT_EQ(open.file.getLinkedPicturePathForCard(pasted->objectid()),
+              WalletDatabaseFile::linkedPicturePath("x.png"));
     WalletError error(0);
     ASSERT_TRUE(open.file.deleteCard(*pasted, false, &error)) << error.localizedDescription().toStdString();
     IntegrityResults integrity;

@@ -99,7 +99,8 @@ TEST(CardDefinitionsTest, FieldTypeNames)
         int64_t type;
         const char* name;
     } cases[] = {{0, "Text"}, {7, "Fillgate Web Link"}, {11, "Date"}, {-1, "Text"}, {12, "Text"}};
-    for (const auto& c : cases) EXPECT_EQ(CardDefinitions::fieldTypeName(c.type), c.name) << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(CardDefinitions::fieldTypeName(c.type), c.name) << c.type;
     EXPECT_EQ(KNFieldType(8).typeName(), "Fillgate Username");
     EXPECT_EQ(KNFieldType(8).type(), 8u);
 }

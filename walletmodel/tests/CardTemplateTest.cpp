@@ -31,8 +31,9 @@ TEST(CardTemplateTest, Equality)
         {CardTemplate(QStringLiteral("A")), CardTemplate(17u), false},
         {CardTemplate(17u), CardTemplate(QStringLiteral("A")), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.left.isEqual(c.right), c.equal) << c.left.cardTypeName().toStdString()
-                                                                         << " vs " << c.right.cardTypeName().toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.left.isEqual(c.right), c.equal)
+            << c.left.cardTypeName().toStdString() << " vs " << c.right.cardTypeName().toStdString();
     // The card type of a named template does not matter.
     CardTemplate onCredit(QStringLiteral("A"));
     onCredit.setCardType(0);

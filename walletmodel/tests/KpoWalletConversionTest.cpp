@@ -69,7 +69,8 @@ TEST(KpoWalletConversion, CardsOfAllGetUniqueNamesInListingOrder)
         {
             EngineWallet engine(path);
             const uint64_t all = engine.addCategory(L"All");
-            for (const std::wstring& name : c.before) ids.push_back(engine.addCard(name.c_str(), all, 17));
+            for (const std::wstring& name : c.before)
+                ids.push_back(engine.addCard(name.c_str(), all, 17));
         }
         ASSERT_EQ(convertKpoWallet(wideCString(path).c_str()), 0u);
         EngineWallet engine(path);

@@ -146,9 +146,10 @@ private:
                 m_depth += change.isPrior ? 1 : -1;
                 m_deepest = std::max(m_deepest, m_depth);
                 const char* kinds[] = {"set", "insert", "remove", "replace", "move"};
-                std::string event = std::string(change.isPrior ? "will " : "did ") + name + " " +
-                                    kinds[int(change.kind)];
-                for (size_t row : change.indexes) event += " " + std::to_string(row);
+                std::string event =
+                    std::string(change.isPrior ? "will " : "did ") + name + " " + kinds[int(change.kind)];
+                for (size_t row : change.indexes)
+                    event += " " + std::to_string(row);
                 if (change.kind == KeyValueChangeKind::Move)
                     event += " " + placeName(change.move.fromParent) + ":" + std::to_string(change.move.fromRow) +
                              " to " + placeName(change.move.toParent) + ":" + std::to_string(change.move.toRow);

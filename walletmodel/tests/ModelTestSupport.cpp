@@ -2,9 +2,9 @@
 
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
+#include "walletdb/UniqueId.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/UniqueId.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 
@@ -46,7 +46,8 @@ uint64_t EngineWallet::addCard(const wchar_t* name, uint64_t parentId, int32_t t
 {
     DBWallet::DDCardRec card;
     EXPECT_EQ(card.CreateCard(name, parentId, type, ~uint64_t(0)), 0u);
-    if (extra) extra(card);
+    if (extra)
+        extra(card);
     EXPECT_EQ(wallet.addCard(card, true), 0u);
     EXPECT_EQ(wallet.commit(), 0u);
     return card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);

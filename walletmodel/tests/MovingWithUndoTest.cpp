@@ -114,8 +114,8 @@ TEST_F(MovingWithUndoTest, CategoryMovesWithItsContentsToTheTopAndBack)
     UndoManager& undo = host.undo;
     ASSERT_TRUE(file.moveExistingChild(*sub, nullptr));
     EXPECT_EQ(committedPlaces(subCard->objectid(), sub->objectid()).categoryParent, 0u);
-    EXPECT_EQ(describeTree(file.categories()), (QStringList{"category Home", "  card Visa (0)", "category Sub",
-                                                            "  card Lease (17)", "category Work"}));
+    EXPECT_EQ(describeTree(file.categories()),
+              (QStringList{"category Home", "  card Visa (0)", "category Sub", "  card Lease (17)", "category Work"}));
     EXPECT_EQ(undo.undoActionName(), "Move Category \"Sub\"");
 
     undo.undo();

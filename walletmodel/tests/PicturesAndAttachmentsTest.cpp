@@ -21,7 +21,8 @@ constexpr uint64_t kNewId = ~uint64_t(0);
 QByteArray sampleBytes(int size, char seed)
 {
     QByteArray bytes;
-    for (int i = 0; i < size; ++i) bytes.append(char(seed + i * 7));
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(seed + i * 7));
     return bytes;
 }
 

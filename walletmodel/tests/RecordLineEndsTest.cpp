@@ -10,13 +10,11 @@ TEST(RecordLineEndsTest, ReadingTurnsEveryLineEndIntoLineFeed)
         const char* stored;
         const char* model;
     } cases[] = {
-        {"one\r\ntwo", "one\ntwo"},
-        {"one\rtwo\r", "one\ntwo\n"},
-        {"a\r\r\nb", "a\n\nb"},
-        {"a\n\rb", "a\n\nb"},
-        {"plain", "plain"},
+        {"one\r\ntwo", "one\ntwo"}, {"one\rtwo\r", "one\ntwo\n"}, {"a\r\r\nb", "a\n\nb"},
+        {"a\n\rb", "a\n\nb"},       {"plain", "plain"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RecordLineEnds::toModel(c.stored), c.model) << c.stored;
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordLineEnds::toModel(c.stored), c.model) << c.stored;
 }
 
 TEST(RecordLineEndsTest, WritingDropsCarriageReturnsAndDoublesLineFeeds)
@@ -30,7 +28,8 @@ TEST(RecordLineEndsTest, WritingDropsCarriageReturnsAndDoublesLineFeeds)
         {"\n\n", "\r\n\r\n"},
         {"plain", "plain"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RecordLineEnds::toRecord(c.model), c.stored) << c.model;
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordLineEnds::toRecord(c.model), c.stored) << c.model;
 }
 
 } // namespace

@@ -20,14 +20,16 @@ TEST(WalletChecks, IntegrityOfASoundWalletInTheWalksOrder)
     {
         EngineWallet engine(path);
         const uint64_t cards = engine.addCategory(L"Cards");
-        for (const wchar_t* name : {L"Visa", L"Bank", L"Mail"}) engine.addCard(name, cards, 17);
+        for (const wchar_t* name : {L"Visa", L"Bank", L"Mail"})
+            engine.addCard(name, cards, 17);
     }
     OpenWallet open(path);
     IntegrityResults results;
     WalletError error(0);
     ASSERT_TRUE(open.file.checkIntegrity(&results, &error)) << error.localizedDescription().toStdString();
     QStringList keys;
-    for (const auto& [key, value] : results) keys << key;
+    for (const auto& [key, value] : results)
+        keys << key;
     EXPECT_EQ(keys, (QStringList{"Valid", "Truncated", "RootPresent", "Sxn0Present", "NumDataBlks", "NumFileBlks",
                                  "NumTotalBlks", "NumWasteBlks", "NumSxn0InvalidBlks", "NumOverUsed", "NumTruncated",
                                  "NumInvalidBlks", "NumLostBlks", "NumAtRiskBlks"}));
@@ -36,7 +38,8 @@ TEST(WalletChecks, IntegrityOfASoundWalletInTheWalksOrder)
     EXPECT_EQ(results[2].second, QVariant(true));
     EXPECT_EQ(results[3].second, QVariant(true));
     EXPECT_EQ(results[5].second.toLongLong(), QFileInfo(path).size() / 512);
-    for (int i = 8; i < results.size(); ++i) EXPECT_EQ(results[i].second.toInt(), 0) << keys[i].toStdString();
+    for (int i = 8; i < results.size(); ++i)
+        EXPECT_EQ(results[i].second.toInt(), 0) << keys[i].toStdString();
 
     EXPECT_EQ(open.file.validateCards(&error), QList<QVariantMap>());
 }

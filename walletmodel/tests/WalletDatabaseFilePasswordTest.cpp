@@ -2,8 +2,8 @@
 
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -85,7 +85,9 @@ TEST(WalletDatabaseFilePasswords, ChangesNeedAWalletAndRefuseCharactersThePasswo
     wallet.setErrorDelegate(&delegate);
     ASSERT_TRUE(wallet.open(path, QString()));
     ASSERT_TRUE(wallet.providePassword("first"));
-    EXPECT_FALSE(wallet.setPassword(QString::fromUtf8("key\xF0\x9F\x94\x91" "tail"), &error));
+    EXPECT_FALSE(wallet.setPassword(QString::fromUtf8("key\xF0\x9F\x94\x91"
+                                                      "tail"),
+                                    &error));
     EXPECT_EQ(error.code(), DBWallet::DDR_INVALID_VALUE);
     EXPECT_TRUE(error.localizedDescription().contains("emoji"));
     wallet.setPassword(QString::fromUtf8("\xF0\x9F\x94\x91"));
@@ -158,8 +160,9 @@ TEST(WalletDatabaseFilePasswords, AChangeThatFailsOnCardsNamesThem)
     EXPECT_EQ(error.domain(), WalletError::errorDomain);
     const QString description = error.localizedDescription();
     EXPECT_TRUE(description.startsWith(WalletError::descriptionForCode(static_cast<uint32_t>(error.code()))));
-    EXPECT_TRUE(description.endsWith(". The password could not be set due to errors in the following cards.  You may need "
-                                     "to fix or delete these cards to set the password: Visa, Bank, Library"))
+    EXPECT_TRUE(
+        description.endsWith(". The password could not be set due to errors in the following cards.  You may need "
+                             "to fix or delete these cards to set the password: Visa, Bank, Library"))
         << description.toStdString();
     wallet.close();
 

@@ -1,11 +1,11 @@
 #include "WalletFileTestSupport.h"
 
 #include "base/QtStrings.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDResetRecord.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/DBAccess.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -66,19 +66,21 @@ TEST_F(EmergencyReset, TheNewCardJoinsItsCategorySortedAndIsAnnounced)
     EXPECT_FALSE(wallet.isEmergencyResetAvailable());
 
     auto category = std::make_shared<CategoryObject>("Bank", categoryId, &wallet);
-    category->setChildren({std::make_shared<CardObject>("Zeta", 2, &wallet), std::make_shared<CategoryObject>("Sub", 3, &wallet),
+    category->setChildren({std::make_shared<CardObject>("Zeta", 2, &wallet),
+                           std::make_shared<CategoryObject>("Sub", 3, &wallet),
                            std::make_shared<CardObject>("alpha", 4, &wallet)});
     WalletObject::sortWalletObjects(*category->children());
     std::vector<bool> announced;
-    auto token = wallet.addObserver("isEmergencyResetAvailable",
-                                    [&](KeyValueObservable&, const std::string&, const KeyValueChange& change) {
-                                        announced.push_back(change.isPrior);
-                                    },
-                                    true);
+    auto token = wallet.addObserver(
+        "isEmergencyResetAvailable",
+        [&](KeyValueObservable&, const std::string&, const KeyValueChange& change) {
+            announced.push_back(change.isPrior);
+        },
+        true);
 
     WalletError error;
-    const std::shared_ptr<CardObject> card =
-        wallet.createEmergencyResetCardWithCategory(category, "12 December 2026", "Safe deposit box", "Keep apart", &error);
+    const std::shared_ptr<CardObject> card = wallet.createEmergencyResetCardWithCategory(
+        category, "12 December 2026", "Safe deposit box", "Keep apart", &error);
     ASSERT_NE(card, nullptr) << error.localizedDescription().toStdString();
     EXPECT_EQ(announced, (std::vector<bool>{true, false}));
     EXPECT_TRUE(card->isCard());

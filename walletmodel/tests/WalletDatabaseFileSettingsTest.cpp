@@ -43,8 +43,8 @@ TEST_F(WalletSettings, CardDisplayOptionsArePackedIntoOneWord)
         uint32_t index;
         uint32_t value;
         uint16_t word;
-    } cases[] = {{0, 3, 0x0003}, {1, 2, 0x0008}, {2, 1, 0x0010}, {3, 3, 0x00C0}, {4, 2, 0x0200},
-                 {5, 2, 0x0800}, {5, 3, 0x1000}, {0, 7, 0x0003}};
+    } cases[] = {{0, 3, 0x0003}, {1, 2, 0x0008}, {2, 1, 0x0010}, {3, 3, 0x00C0},
+                 {4, 2, 0x0200}, {5, 2, 0x0800}, {5, 3, 0x1000}, {0, 7, 0x0003}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "option " << c.index << " = " << c.value);
         for (uint32_t i = 0; i <= 5; ++i)
@@ -71,10 +71,13 @@ TEST_F(WalletSettings, EachOptionLeavesTheOthersAlone)
 {
     const std::vector<std::pair<std::function<void(uint32_t)>, std::function<uint32_t()>>> options = {
         {[&](uint32_t v) { wallet.setGlobalCardOptionViewType(v); }, [&] { return wallet.globalCardOptionViewType(); }},
-        {[&](uint32_t v) { wallet.setGlobalCardOptionBorderShow(v); }, [&] { return wallet.globalCardOptionBorderShow(); }},
+        {[&](uint32_t v) { wallet.setGlobalCardOptionBorderShow(v); },
+         [&] { return wallet.globalCardOptionBorderShow(); }},
         {[&](uint32_t v) { wallet.setGlobalCardOptionIconShow(v); }, [&] { return wallet.globalCardOptionIconShow(); }},
-        {[&](uint32_t v) { wallet.setGlobalCardOptionGradientShow(v); }, [&] { return wallet.globalCardOptionGradientShow(); }},
-        {[&](uint32_t v) { wallet.setGlobalCardOptionCornerShape(v); }, [&] { return wallet.globalCardOptionCornerShape(); }},
+        {[&](uint32_t v) { wallet.setGlobalCardOptionGradientShow(v); },
+         [&] { return wallet.globalCardOptionGradientShow(); }},
+        {[&](uint32_t v) { wallet.setGlobalCardOptionCornerShape(v); },
+         [&] { return wallet.globalCardOptionCornerShape(); }},
         {[&](uint32_t v) { wallet.setGlobalCardOptionHiddenFieldsShow(v); },
          [&] { return wallet.globalCardOptionHiddenFieldsShow(); }},
     };

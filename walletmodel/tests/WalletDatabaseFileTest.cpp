@@ -4,9 +4,9 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QDateTime>
@@ -157,7 +157,8 @@ TEST(WalletDatabaseFile, ClassConstants)
     uint8_t hash[16] = {};
     WalletDatabaseFile::GetHash(hash, "a");
     // MD5 of the UTF-16LE bytes 61 00.
-    const uint8_t expected[16] = {0x41, 0x44, 0xe1, 0x95, 0xf4, 0x6d, 0xe7, 0x8a, 0x36, 0x23, 0xda, 0x73, 0x64, 0xd0, 0x4f, 0x11};
+    const uint8_t expected[16] = {0x41, 0x44, 0xe1, 0x95, 0xf4, 0x6d, 0xe7, 0x8a,
+                                  0x36, 0x23, 0xda, 0x73, 0x64, 0xd0, 0x4f, 0x11};
     EXPECT_EQ(std::vector<uint8_t>(hash, hash + 16), std::vector<uint8_t>(expected, expected + 16));
 }
 

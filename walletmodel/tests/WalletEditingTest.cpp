@@ -2,13 +2,13 @@
 
 #include "base/QtStrings.h"
 #include "walletdb/Category.h"
+#include "walletdb/DBTemplateWallet.h"
 #include "walletdb/DDCardRec.h"
+#include "walletdb/TemplatesCategory.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
-#include "walletdb/DBTemplateWallet.h"
-#include "walletdb/TemplatesCategory.h"
 
 #include <gtest/gtest.h>
 
@@ -276,7 +276,8 @@ TEST_F(WalletEditingTest, CategoryNamesIconsTemplatesAndDeletion)
         ASSERT_TRUE(reread);
         EXPECT_EQ(reread->iconNumber(), 1) << "no number stores 1";
         EXPECT_EQ(reread->iconName(), "unicode:\U0001F511");
-        EXPECT_TRUE(again.file.getDefaultTemplateForCategory(home->objectid())->isEqual(CardTemplate(QStringLiteral("My Bank"))));
+        EXPECT_TRUE(again.file.getDefaultTemplateForCategory(home->objectid())
+                        ->isEqual(CardTemplate(QStringLiteral("My Bank"))));
         EXPECT_TRUE(again.file.getDefaultTemplateForCategory(inner->objectid())->isEqual(CardTemplate(4u)));
         again.file.close();
         ASSERT_TRUE(open.file.open(path, QString()));

@@ -13,10 +13,7 @@ StoredSettings::StoredSettings(const QString& path) : bytes(172, 0)
     commitCount = wallet.getCommitCount();
 }
 
-uint16_t StoredSettings::get16(uint32_t offset) const
-{
-    return uint16_t(bytes[offset] | bytes[offset + 1] << 8);
-}
+uint16_t StoredSettings::get16(uint32_t offset) const { return uint16_t(bytes[offset] | bytes[offset + 1] << 8); }
 
 uint32_t StoredSettings::get32(uint32_t offset) const
 {

@@ -20,7 +20,10 @@ struct RecordingErrorDelegate : WalletErrorDelegate {
         const void* sender;
     };
     std::vector<Report> reports;
-    void reportWalletError(const ErrorObject& error, const void* sender) override { reports.push_back({error, sender}); }
+    void reportWalletError(const ErrorObject& error, const void* sender) override
+    {
+        reports.push_back({error, sender});
+    }
 };
 
 // A private folder for the wallet files of one test.

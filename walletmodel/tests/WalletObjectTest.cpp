@@ -36,9 +36,10 @@ QStringList namesOf(const WalletObjectList& objects)
 
 TEST(WalletObject, SortingPutsCategoriesFirstThenNamesWithoutRegardToCase)
 {
-    WalletObjectList objects{std::make_shared<CardObject>("banana", 1, nullptr), std::make_shared<CategoryObject>("zoo", 2, nullptr),
-                             std::make_shared<CardObject>("Apple", 3, nullptr), std::make_shared<CardObject>("apple", 4, nullptr),
-                             std::make_shared<CategoryObject>("Bank", 5, nullptr), std::make_shared<CardObject>("\u00C4rger", 6, nullptr)};
+    WalletObjectList objects{
+        std::make_shared<CardObject>("banana", 1, nullptr),   std::make_shared<CategoryObject>("zoo", 2, nullptr),
+        std::make_shared<CardObject>("Apple", 3, nullptr),    std::make_shared<CardObject>("apple", 4, nullptr),
+        std::make_shared<CategoryObject>("Bank", 5, nullptr), std::make_shared<CardObject>("\u00C4rger", 6, nullptr)};
     WalletObject::sortWalletObjects(objects);
     EXPECT_EQ(namesOf(objects), (QStringList{"Bank", "zoo", "Apple", "apple", "banana", "\u00C4rger"}))
         << "only A-Z fold; equal names keep their order";
@@ -66,7 +67,8 @@ TEST(WalletObject, RenamingTellsTheParentAndTheObserversOfTheName)
     parent.setChildren({child});
     ASSERT_EQ(child->parent(), &parent);
     int nameChanges = 0;
-    auto token = child->addObserver("name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++nameChanges; });
+    auto token = child->addObserver(
+        "name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++nameChanges; });
     child->setName("New");
     EXPECT_EQ(parent.renamed, QStringList{"New"});
     EXPECT_EQ(nameChanges, 1);

@@ -36,7 +36,8 @@ class WalletTreeModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
+        if (!QCoreApplication::instance())
+            application = std::make_unique<QApplication>(argc, argv);
         open.host.undo.setGroupsByEvent(false);
         ASSERT_TRUE(open.file.loadCategories());
         home = addCategory("Home", nullptr);

@@ -23,10 +23,12 @@ struct KeyValueRecord {
             [this](KeyValueObservable&, const std::string& observed, const KeyValueChange& change) {
                 const char* kinds[] = {"set", "insert", "remove", "replace", "move"};
                 std::string event = (change.isPrior ? "will " : "did ") + observed + " " + kinds[int(change.kind)];
-                for (size_t index : change.indexes) event += " " + std::to_string(index);
+                for (size_t index : change.indexes)
+                    event += " " + std::to_string(index);
                 if (change.kind == KeyValueChangeKind::Move) {
                     event += " " + std::to_string(change.move.fromRow) + " to " + std::to_string(change.move.toRow);
-                    if (change.move.fromParent != change.move.toParent) event += " of another list";
+                    if (change.move.fromParent != change.move.toParent)
+                        event += " of another list";
                 }
                 events.push_back(event);
             },
@@ -76,15 +78,8 @@ TEST_F(WalletTreeTest, LoadsSortedTreeUnderInvisibleRoot)
 
     const QStringList lines = describeTree(open.file.categories());
     const QStringList expected = {
-        "category banking",
-        "  category Cards",
-        "    card amex (0)",
-        "    card Visa (0)",
-        "  card Glasses (27)",
-        "  card Lenses (28)",
-        "  card noted (17)",
-        "  card Untyped (17)",
-        "category Travel",
+        "category banking",   "  category Cards",  "    card amex (0)",   "    card Visa (0)", "  card Glasses (27)",
+        "  card Lenses (28)", "  card noted (17)", "  card Untyped (17)", "category Travel",
     };
     ASSERT_GE(lines.size(), expected.size() + 1);
     EXPECT_EQ(lines.mid(0, expected.size()), expected);
@@ -173,11 +168,11 @@ TEST_F(WalletTreeTest, ChildListChangesAreAnnouncedOnTheCategoryOrTheFacade)
 
     renamed->WalletObject::setName("Able");
     EXPECT_EQ(banking->children()->at(1), renamed);
-    EXPECT_EQ(record.events, (std::vector<std::string>{
-                                 "will children insert 1", "did children insert 1", "will children remove 1",
-                                 "did children remove 1", "will categories insert 2", "did categories insert 2",
-                                 "will categories remove 2", "did categories remove 2", "will children move 3 to 1",
-                                 "did children move 3 to 1"}))
+    EXPECT_EQ(record.events,
+              (std::vector<std::string>{"will children insert 1", "did children insert 1", "will children remove 1",
+                                        "did children remove 1", "will categories insert 2", "did categories insert 2",
+                                        "will categories remove 2", "did categories remove 2",
+                                        "will children move 3 to 1", "did children move 3 to 1"}))
         << "a rename that re-sorts is one move";
 }
 

@@ -51,8 +51,7 @@ std::optional<std::string> readableDate(const std::wstring& value)
 
 WltXmlConverter::ToXmlFieldLister::ToXmlFieldLister(const DDCardRec& card, const wchar_t* cardName)
     : m_card(card), m_cardName(cardName)
-{
-}
+{}
 
 WltXmlConverter::ToXmlFieldLister::Field& WltXmlConverter::ToXmlFieldLister::fieldNumbered(uint16_t number)
 {

@@ -41,8 +41,7 @@ WltXmlConverter::ToXmlRecordLister::ToXmlRecordLister(DBWallet::WalletDatabase& 
                                                       const std::unordered_map<uint64_t, xmlNode*>& categories,
                                                       bool plainMode, bool lenient)
     : m_wallet(wallet), m_root(root), m_categories(categories), m_plainMode(plainMode), m_lenient(lenient)
-{
-}
+{}
 
 void WltXmlConverter::ToXmlRecordLister::writeCards()
 {

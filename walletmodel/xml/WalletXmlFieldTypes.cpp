@@ -11,10 +11,7 @@ constexpr const char* kNames[] = {"normal",  "hidden", "web",         "email",  
 
 } // namespace
 
-const char* name(uint16_t type)
-{
-    return type < std::size(kNames) ? kNames[type] : nullptr;
-}
+const char* name(uint16_t type) { return type < std::size(kNames) ? kNames[type] : nullptr; }
 
 std::optional<uint16_t> type(const std::string& name)
 {

@@ -72,8 +72,7 @@ bool isDateValue(const std::wstring& text)
 WltXmlCardReader::WltXmlCardReader(const xmlNode* element, uint64_t categoryId, bool plainMode)
     : m_element(element), m_categoryId(categoryId), m_plainMode(plainMode),
       m_name(XmlAttributeReader(element).text("name").value_or(L"no name"))
-{
-}
+{}
 
 void WltXmlCardReader::read(DDCardRec& card) const
 {

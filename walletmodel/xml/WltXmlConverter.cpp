@@ -2,9 +2,9 @@
 
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
+#include "walletdb/Wallet.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/Wallet.h"
 #include "walletmodel/xml/WalletXmlParser.h"
 #include "walletmodel/xml/WltXmlExporter.h"
 #include "walletmodel/xml/WltXmlImporter.h"

@@ -5,10 +5,10 @@
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
 #include "walletdb/DDCardRec.h"
-#include "walletdb/blockfile/LittleEndian.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/WalletDatabase.h"
+#include "walletdb/blockfile/LittleEndian.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/xml/Base64.h"
 #include "walletmodel/xml/WltXmlCardReader.h"
 #include "walletmodel/xml/WltXmlConverter.h"
@@ -104,10 +104,7 @@ void checkNesting(const xmlNode* root)
 
 // Whether a failure to store something means the wallet has no room left: no block numbers left
 // in the file, or none in the section that would take it.
-bool isFull(uint32_t result)
-{
-    return result == DBWallet::DBA_NO_MORE_SPACE || result == DBWallet::DBA_INVALID_BLOCK;
-}
+bool isFull(uint32_t result) { return result == DBWallet::DBA_NO_MORE_SPACE || result == DBWallet::DBA_INVALID_BLOCK; }
 
 // A failure to store a card: the wallet may simply be full.
 [[noreturn]] void cardFailed(uint32_t result, const std::wstring& name)
@@ -183,7 +180,8 @@ void WltXmlImporter::commit()
 {
     if (const uint32_t result = m_wallet->commit()) {
         if (isFull(result))
-            throw WltXmlConverter::Exception(L"The wallet is full: %ls cannot hold what the document holds.", m_walletPath);
+            throw WltXmlConverter::Exception(L"The wallet is full: %ls cannot hold what the document holds.",
+                                             m_walletPath);
         throw WltXmlConverter::Exception(L"Unable to commit changes to %ls (error %d)", m_walletPath, int(result));
     }
     m_uncommittedCards = 0;

@@ -20,8 +20,7 @@ bool isXmlText(const wchar_t* text)
 
 XmlAttributeWriter::XmlAttributeWriter(xmlNode* element, const wchar_t* kind, const wchar_t* itemName)
     : m_element(element), m_kind(kind), m_itemName(itemName ? itemName : L"[unknown]")
-{
-}
+{}
 
 void XmlAttributeWriter::name(const wchar_t* value)
 {
@@ -44,20 +43,11 @@ void XmlAttributeWriter::textOrEmpty(const char* attribute, const wchar_t* value
     put(attribute, isXmlText(value) ? wideToUtf8String(value ? value : L"") : std::string());
 }
 
-void XmlAttributeWriter::boolean(const char* attribute, bool value)
-{
-    put(attribute, value ? "true" : "false");
-}
+void XmlAttributeWriter::boolean(const char* attribute, bool value) { put(attribute, value ? "true" : "false"); }
 
-void XmlAttributeWriter::ascii(const char* attribute, const char* value)
-{
-    put(attribute, value);
-}
+void XmlAttributeWriter::ascii(const char* attribute, const char* value) { put(attribute, value); }
 
-void XmlAttributeWriter::decimal(const char* attribute, int64_t value)
-{
-    put(attribute, std::to_string(value));
-}
+void XmlAttributeWriter::decimal(const char* attribute, int64_t value) { put(attribute, std::to_string(value)); }
 
 void XmlAttributeWriter::format(const char* attribute, const char* format, ...)
 {

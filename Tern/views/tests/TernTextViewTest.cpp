@@ -149,12 +149,14 @@ TEST(TernTextView, DrawsCodePanelsQuoteStripesAndRules)
 
     // Inside the code panel: just left of the code's first character, where no glyph is.
     const QRectF code = characterRect(view, positionOf(view, QStringLiteral("int a")));
-    EXPECT_EQ(image.pixelColor((code.topLeft() + offset + QPointF(-3, 2)).toPoint()), configuration.colors->codeBlockBackground());
+    EXPECT_EQ(image.pixelColor((code.topLeft() + offset + QPointF(-3, 2)).toPoint()),
+              configuration.colors->codeBlockBackground());
 
     // The inner quote's two stripes at 0 and 12 from the line's start, the outer quote's one.
     const QRectF inner = characterRect(view, positionOf(view, QStringLiteral("Inner")));
     for (double stripe : {0.0, 12.0}) {
-        const QPoint at = (QPointF(view.document()->documentMargin() + stripe + 2, inner.center().y()) + offset).toPoint();
+        const QPoint at =
+            (QPointF(view.document()->documentMargin() + stripe + 2, inner.center().y()) + offset).toPoint();
         EXPECT_EQ(image.pixelColor(at), configuration.colors->quoteStripe()) << stripe;
     }
 

@@ -73,7 +73,7 @@ TEST(TextLayoutGeometry, APanelClippedToTheDrawnCharactersGetsItsTopInsetThere)
     ScriptedSource source;
     source.lines = {line(0, 0, 5), line(1, 5, 5), line(2, 10, 5)};
     source.runs = {{blockBackgroundColorProperty,
-        {QVariant::fromValue(BlockBackgroundColorAttribute{Qt::yellow, 6}), TextRange{0, 15}}}};
+                    {QVariant::fromValue(BlockBackgroundColorAttribute{Qt::yellow, 6}), TextRange{0, 15}}}};
     QImage image(400, 80, QImage::Format_ARGB32);
     image.fill(Qt::white);
     TernLayoutManager().drawGlyphs(&image, source, {5, 10}, {}, [] {});
@@ -105,13 +105,13 @@ TEST(TextLayoutGeometry, ValuesOfAnotherTypeAndNoDeviceDrawOnlyTheText)
     ScriptedSource source;
     source.lines = {line(0, 0, 5)};
     source.runs = {{quoteStripeProperty, {QVariant(QStringLiteral("not stripes")), TextRange{0, 5}}},
-        {thematicBreakProperty, {QVariant::fromValue(ThematicBreakAttribute{3, Qt::red}), TextRange{0, 5}}}};
+                   {thematicBreakProperty, {QVariant::fromValue(ThematicBreakAttribute{3, Qt::red}), TextRange{0, 5}}}};
     QImage image(400, 20, QImage::Format_ARGB32);
     image.fill(Qt::white);
     int drawn = 0;
     TernLayoutManager().drawGlyphs(&image, source, {0, 5}, {}, [&] { ++drawn; });
     EXPECT_EQ(drawn, 1);
-    EXPECT_EQ(image.pixelColor(1, 5), QColor(Qt::white)); // no stripe
+    EXPECT_EQ(image.pixelColor(1, 5), QColor(Qt::white));  // no stripe
     EXPECT_EQ(image.pixelColor(200, 10), QColor(Qt::red)); // the rule
 
     TernLayoutManager().drawGlyphs(nullptr, source, {0, 5}, {}, [&] { ++drawn; });

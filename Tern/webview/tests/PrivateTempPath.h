@@ -14,7 +14,10 @@ public:
     PrivateTempPath& operator=(const PrivateTempPath&) = delete;
 
     // The folders the web view's pages left there.
-    QStringList pageFolders() const { return QDir(m_folder.path()).entryList({QStringLiteral("TernView-*")}, QDir::Dirs); }
+    QStringList pageFolders() const
+    {
+        return QDir(m_folder.path()).entryList({QStringLiteral("TernView-*")}, QDir::Dirs);
+    }
 
 private:
     QTemporaryDir m_folder;

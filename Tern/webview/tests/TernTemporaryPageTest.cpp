@@ -1,6 +1,6 @@
+#include "Tern/webview/TernTemporaryPage.h"
 #include "Tern/TernErrors.h"
 #include "Tern/webview/TernBundle.h"
-#include "Tern/webview/TernTemporaryPage.h"
 
 #include "PrivateTempPath.h"
 

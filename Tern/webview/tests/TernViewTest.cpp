@@ -60,7 +60,10 @@ private:
 
 struct Loaded {
     int count = 0;
-    std::function<void()> callback() { return [this] { ++count; }; }
+    std::function<void()> callback()
+    {
+        return [this] { ++count; };
+    }
 };
 
 void click(TernView& view, const char* id)
@@ -83,14 +86,14 @@ TEST(TernView, CreationLoadsThePageAndCallsBack)
 {
     Loaded loaded;
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("# Title\n\n*text*"), false, std::nullopt, false, nullptr,
-        TernOptions::default_, loaded.callback());
+                  TernOptions::default_, loaded.callback());
     ASSERT_TRUE(runEventsUntil([&] { return loaded.count == 1; }, 20000));
     EXPECT_EQ(view.url(), QUrl::fromLocalFile(view.temporaryDirectoryURL() + "/index.html"));
     EXPECT_EQ(view.baseURL(), QStringLiteral(":/bundle/TernView.bundle/Resources/index.html"));
 
     QString title;
     view.page()->runJavaScript(QStringLiteral("document.querySelector('h1').textContent"),
-        [&](const QVariant& result) { title = result.toString(); });
+                               [&](const QVariant& result) { title = result.toString(); });
     ASSERT_TRUE(runEventsUntil([&] { return !title.isEmpty(); }));
     EXPECT_EQ(title, QStringLiteral("Title"));
 }
@@ -100,7 +103,7 @@ TEST(TernView, WithACallbackActivatedLinksGoToTheDesktop)
     LinkBundle bundle;
     Loaded loaded;
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("x"), false, bundle.path(), false, nullptr,
-        TernOptions::default_, loaded.callback());
+                  TernOptions::default_, loaded.callback());
     std::vector<QUrl> opened;
     view.workspaceOpener = [&](const QUrl& url) { opened.push_back(url); };
     ASSERT_TRUE(runEventsUntil([&] { return loaded.count == 1; }, 20000));
@@ -117,7 +120,7 @@ TEST(TernView, WithNeitherLinksNavigateInside)
 {
     LinkBundle bundle;
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("x"), false, bundle.path(), false, nullptr,
-        TernOptions::default_, {});
+                  TernOptions::default_, {});
     bool opened = false;
     view.workspaceOpener = [&](const QUrl&) { opened = true; };
     ASSERT_TRUE(waitForLoad(view));
@@ -133,7 +136,7 @@ TEST(TernView, ASchemeWithAHandlerStaysInside)
     TestSchemeHandler handler;
     profile.installUrlSchemeHandler("terntest", &handler);
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("x"), true, bundle.path(), false, &profile,
-        TernOptions::default_, {});
+                  TernOptions::default_, {});
     bool opened = false;
     view.workspaceOpener = [&](const QUrl&) { opened = true; };
     ASSERT_TRUE(waitForLoad(view));
@@ -145,7 +148,7 @@ TEST(TernView, ASchemeWithAHandlerStaysInside)
 TEST(TernView, ACallbackGivenOnlyByUpdateIsNotCalled)
 {
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("a"), false, std::nullopt, false, nullptr,
-        TernOptions::default_, {});
+                  TernOptions::default_, {});
     ASSERT_TRUE(waitForLoad(view));
     Loaded loaded;
     view.update(QStringLiteral("b"), std::nullopt, loaded.callback());
@@ -159,7 +162,7 @@ TEST(TernView, AFailedUpdateKeepsThePageAndTheReplacedSettings)
     LinkBundle bundle;
     Loaded first;
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("a"), true, bundle.path(), false, nullptr,
-        TernOptions::default_, first.callback());
+                  TernOptions::default_, first.callback());
     ASSERT_TRUE(runEventsUntil([&] { return first.count == 1; }, 20000));
     const QUrl page = view.url();
     const QString folder = view.temporaryDirectoryURL();
@@ -179,7 +182,7 @@ TEST(TernView, OneDirectoryPerViewAndNoneAfterClearing)
 {
     const PrivateTempPath temp;
     TernView view(QRect(0, 0, 400, 300), QStringLiteral("a"), false, std::nullopt, false, nullptr,
-        TernOptions::default_, {});
+                  TernOptions::default_, {});
     view.update(QStringLiteral("b"));
     EXPECT_EQ(temp.pageFolders().size(), 1);
     view.clearTemporaryDirectory();
@@ -190,9 +193,9 @@ TEST(TernView, Screenshot)
 {
     Loaded loaded;
     TernView view(QRect(0, 0, 480, 360),
-        QStringLiteral("# What's new\n\nThe *web view* shows [links](https://example.invalid), `code` and\n\n"
-                       "```\nlet x = 1\n```\n\n> a quote\n\n- one\n- two\n"),
-        true, std::nullopt, false, nullptr, TernOptions::unsafe, loaded.callback());
+                  QStringLiteral("# What's new\n\nThe *web view* shows [links](https://example.invalid), `code` and\n\n"
+                                 "```\nlet x = 1\n```\n\n> a quote\n\n- one\n- two\n"),
+                  true, std::nullopt, false, nullptr, TernOptions::unsafe, loaded.callback());
     view.show();
     ASSERT_TRUE(runEventsUntil([&] { return loaded.count == 1; }, 20000));
     // The page is painted a little after it has loaded.

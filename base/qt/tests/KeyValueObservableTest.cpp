@@ -108,9 +108,11 @@ TEST(KeyValueObservable, ObservationsEndWithTheirTokenEvenWhileBeingTold)
         ++firstCalls;
         second.cancel(); // ends an observer not yet told
         if (!late.isActive())
-            late = object.addObserver("name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++lateCalls; });
+            late = object.addObserver(
+                "name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++lateCalls; });
     });
-    second = card.addObserver("name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++secondCalls; });
+    second = card.addObserver("name",
+                              [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++secondCalls; });
 
     card.didChangeValueForKey("name");
     EXPECT_EQ(firstCalls, 1);
@@ -130,7 +132,8 @@ TEST(KeyValueObservable, TokensMayOutliveTheObjectAndCopiesHaveNoObservers)
     int calls = 0;
     {
         auto card = std::make_unique<Card>();
-        token = card->addObserver("name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++calls; });
+        token =
+            card->addObserver("name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++calls; });
         Card copy(*card);
         copy.didChangeValueForKey("name");
         EXPECT_EQ(calls, 0);
@@ -143,8 +146,10 @@ TEST(KeyValueObservable, AnObserverMayDestroyTheObjectItObserves)
 {
     auto card = std::make_unique<Card>();
     int laterCalls = 0;
-    auto first = card->addObserver("name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { card.reset(); });
-    auto later = card->addObserver("name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++laterCalls; });
+    auto first = card->addObserver(
+        "name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { card.reset(); });
+    auto later = card->addObserver(
+        "name", [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++laterCalls; });
     card->didChangeValueForKey("name");
     EXPECT_EQ(card, nullptr);
     EXPECT_EQ(laterCalls, 0) << "observers of a destroyed object are not told";
@@ -187,7 +192,8 @@ TEST(KeyValueObservableDeathTest, ObservingAKeyTheObjectNeverAnnouncesIsAFaultIn
     auto token = object.addObserver("name", [](KeyValueObservable&, const std::string&, const KeyValueChange&) {});
     EXPECT_DEBUG_DEATH(
         {
-            auto lost = object.addObserver("nmae", [](KeyValueObservable&, const std::string&, const KeyValueChange&) {});
+            auto lost =
+                object.addObserver("nmae", [](KeyValueObservable&, const std::string&, const KeyValueChange&) {});
         },
         "nmae");
 }

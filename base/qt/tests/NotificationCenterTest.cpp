@@ -12,15 +12,17 @@ TEST(NotificationCenter, ObserversChooseByNameAndSenderInTheOrderAdded)
     const int otherView = 0;
     std::vector<QString> heard;
     auto any = center.addObserver({}, nullptr, [&](const Notification& note) { heard.push_back("any:" + note.name); });
-    auto byName = center.addObserver("KestrinOSX_CardColorDidChange", nullptr,
-                                     [&](const Notification& note) { heard.push_back("color:" + note.userInfo.value("color").toString()); });
-    auto bySender = center.addObserver({}, &cardView, [&](const Notification& note) { heard.push_back("view:" + note.name); });
+    auto byName = center.addObserver("KestrinOSX_CardColorDidChange", nullptr, [&](const Notification& note) {
+        heard.push_back("color:" + note.userInfo.value("color").toString());
+    });
+    auto bySender =
+        center.addObserver({}, &cardView, [&](const Notification& note) { heard.push_back("view:" + note.name); });
 
     center.post("KestrinOSX_CardColorDidChange", &otherView, {{"color", "red"}});
     center.post("KestrinOSX_IconDidChange", &cardView);
 
-    EXPECT_EQ(heard, (std::vector<QString>{"any:KestrinOSX_CardColorDidChange", "color:red", "any:KestrinOSX_IconDidChange",
-                                           "view:KestrinOSX_IconDidChange"}));
+    EXPECT_EQ(heard, (std::vector<QString>{"any:KestrinOSX_CardColorDidChange", "color:red",
+                                           "any:KestrinOSX_IconDidChange", "view:KestrinOSX_IconDidChange"}));
 }
 
 TEST(NotificationCenter, ObservationsEndWithTheirTokenAndMayEndWhileBeingTold)
@@ -57,7 +59,8 @@ TEST(NotificationCenter, DeliversOnThePostingThread)
 {
     NotificationCenter center;
     std::thread::id deliveredOn;
-    auto token = center.addObserver("n", nullptr, [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
+    auto token =
+        center.addObserver("n", nullptr, [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
     std::thread::id poster;
     std::thread thread([&] {
         poster = std::this_thread::get_id();

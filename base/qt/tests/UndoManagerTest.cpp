@@ -1,5 +1,5 @@
-#include "base/qt/NotificationCenter.h"
 #include "base/qt/UndoManager.h"
+#include "base/qt/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -206,7 +206,8 @@ TEST_F(UndoManagerTest, UndoAndRedoAreAnnounced)
     undo.undo();
     undo.redo();
     undo.redo(); // nothing to redo: no notice
-    EXPECT_EQ(heard, (std::vector<QString>{UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification}));
+    EXPECT_EQ(heard,
+              (std::vector<QString>{UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification}));
 }
 
 TEST_F(UndoManagerTest, EveryChangeOfWhatUndoAndRedoShowIsACheckpoint)

@@ -27,10 +27,10 @@ using namespace apptesting;
 
 namespace {
 
-const QStringList kKeys = {"DadiDazizuvLength",         "DadiDazizuvAllowUppercase",  "DadiDazizuvAllowLowercase",
-                           "DadiDazizuvAllowNumbers",   "DadiDazizuvAllowPunctuation", "DadiDazizuvAllowExclusions",
-                           "DadiDazizuvPunctuation",    "DadiDazizuvExclusions",      "DadiDazizuvMemoryAid",
-                           "DadiDazizuvWarped",         "DadiDazizuvCopyMemoryAid"};
+const QStringList kKeys = {"DadiDazizuvLength",       "DadiDazizuvAllowUppercase",   "DadiDazizuvAllowLowercase",
+                           "DadiDazizuvAllowNumbers", "DadiDazizuvAllowPunctuation", "DadiDazizuvAllowExclusions",
+                           "DadiDazizuvPunctuation",  "DadiDazizuvExclusions",       "DadiDazizuvMemoryAid",
+                           "DadiDazizuvWarped",       "DadiDazizuvCopyMemoryAid"};
 
 class GeneratePasswordWindowTest : public ::testing::Test {
 protected:
@@ -38,10 +38,12 @@ protected:
 
     static void resetDefaults()
     {
-        for (const QString& key : kKeys) UserPreferences::setValue(key, UserPreferences::registeredDefault(key));
+        for (const QString& key : kKeys)
+            UserPreferences::setValue(key, UserPreferences::registeredDefault(key));
     }
 
-    template <typename T> static T* control(QWidget& window, const char* name)
+    template <typename T>
+    static T* control(QWidget& window, const char* name)
     {
         T* widget = window.findChild<T*>(name);
         EXPECT_NE(widget, nullptr) << name;
@@ -49,7 +51,10 @@ protected:
     }
     static QString password(QWidget& window) { return control<QLineEdit>(window, "passwordTextField")->text(); }
     static QString memoryAid(QWidget& window) { return control<QLineEdit>(window, "memoryAidTextField")->text(); }
-    static bool expanded(QWidget& window, const char* box) { return control<CollapsibleBox>(window, box)->isExpanded(); }
+    static bool expanded(QWidget& window, const char* box)
+    {
+        return control<CollapsibleBox>(window, box)->isExpanded();
+    }
     static void chooseType(QWidget& window, int type)
     {
         control<QComboBox>(window, "memoryAidTypePopUp")->setCurrentIndex(type);
@@ -57,13 +62,15 @@ protected:
     static void setChecked(QWidget& window, const char* name, bool on)
     {
         auto* box = control<QCheckBox>(window, name);
-        if (box->isChecked() != on) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        if (box->isChecked() != on)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
         ASSERT_EQ(box->isChecked(), on) << name;
     }
     static void expandOptions(QWidget& window)
     {
         auto* disclose = control<QToolButton>(window, "discloseOptionsButton");
-        if (!disclose->isChecked()) QTest::mouseClick(disclose, Qt::LeftButton);
+        if (!disclose->isChecked())
+            QTest::mouseClick(disclose, Qt::LeftButton);
     }
 
     ScriptedSeams seams;
@@ -224,8 +231,7 @@ TEST_F(GeneratePasswordWindowTest, PronounceablePasswordShowsItsSyllablesAndSwit
         const QString aid = memoryAid(window);
         EXPECT_TRUE(QRegularExpression("^[a-zA-Z]{9}[0-9]{3}$").match(made).hasMatch()) << made.toStdString();
         // The syllables joined are the letters of the password.
-        EXPECT_TRUE(QRegularExpression("^[a-zA-Z]+(-[a-zA-Z]+)+-[0-9]{3}$").match(aid).hasMatch())
-            << aid.toStdString();
+        EXPECT_TRUE(QRegularExpression("^[a-zA-Z]+(-[a-zA-Z]+)+-[0-9]{3}$").match(aid).hasMatch()) << aid.toStdString();
         EXPECT_EQ(QString(aid).remove('-'), made);
         EXPECT_EQ(controller.generatedMemoryAid(), aid);
 
@@ -438,7 +444,8 @@ TEST_F(GeneratePasswordWindowTest, ScreenshotWithPasswordMemoryAidAndOptions)
         const QRect field = control<QLineEdit>(window, "passwordTextField")->geometry();
         QSet<QRgb> colours;
         for (int y = field.top(); y <= field.bottom(); ++y)
-            for (int x = field.left(); x <= field.right(); ++x) colours.insert(image.pixel(x, y));
+            for (int x = field.left(); x <= field.right(); ++x)
+                colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 2);
         window.close();
     });

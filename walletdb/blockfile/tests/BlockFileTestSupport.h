@@ -1,7 +1,7 @@
 #pragma once
 #include "base/testing/BlockFileImage.h"
-#include "base/testing/MemoryPlatform.h"
 #include "base/testing/ImageReader.h"
+#include "base/testing/MemoryPlatform.h"
 
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
@@ -38,7 +38,8 @@ protected:
     }
 
     // Writes `bytes` as the data of block `index` of a section.
-    static uint32_t writeData(DBWallet::DBAccess& db, uint32_t section, uint32_t index, const std::vector<uint8_t>& bytes)
+    static uint32_t writeData(DBWallet::DBAccess& db, uint32_t section, uint32_t index,
+                              const std::vector<uint8_t>& bytes)
     {
         DBWallet::BlockHolder block(db);
         if (uint32_t code = block.get(section, index))

@@ -62,16 +62,17 @@ TEST_P(FileFormat, ReadsAHandBuiltFile)
     image.setEntry(1, 0, {.blockCount = 1, .grown = 1, .type = 2, .info = 64, .info2 = 2, .slots = {1}});
     image.setEntry(1, 1, {.blockCount = 1, .type = 1, .slots = {2}});
     // Committed files carry stale new-block flags; readers ignore them.
-    image.setEntry(1, 2, {.blockCount = 3, .type = 9, .flags = 5, .info = 33, .info2 = 44,
-                          .slots = {3 | c.newFlag, 4, 5 | c.newFlag}});
+    image.setEntry(
+        1, 2,
+        {.blockCount = 3, .type = 9, .flags = 5, .info = 33, .info2 = 44, .slots = {3 | c.newFlag, 4, 5 | c.newFlag}});
     for (uint32_t b = 3; b <= 5; ++b)
         image.fillData(b, 200 + b);
     if (wide) {
         image.setEntry(1, 3, {.blockCount = 132, .depth = 2, .type = 9, .slots = {6}});
-        image.setIndexPointer(6, 0, 7);               // data 0-127
-        image.setIndexPointer(6, 1, 8 | c.newFlag);   // data 128-255
+        image.setIndexPointer(6, 0, 7);             // data 0-127
+        image.setIndexPointer(6, 1, 8 | c.newFlag); // data 128-255
         image.setIndexPointer(7, 0, 9);
-        image.setIndexPointer(8, 2, 10 | c.newFlag);  // data 130
+        image.setIndexPointer(8, 2, 10 | c.newFlag); // data 130
     } else {
         image.setEntry(1, 3, {.blockCount = 132, .depth = 1, .type = 9, .slots = {6}});
         image.setIndexPointer(6, 0, 9);
@@ -146,8 +147,7 @@ TEST_P(FileFormat, WritesIntoTheTreesOfAHandBuiltFile)
               BlockFileImage::dataPattern(301));
 }
 
-INSTANTIATE_TEST_SUITE_P(AccessFormats, FileFormat,
-                         ::testing::Values(FormatCase{2, 0x8000}, FormatCase{3, 0x80000000}),
+INSTANTIATE_TEST_SUITE_P(AccessFormats, FileFormat, ::testing::Values(FormatCase{2, 0x8000}, FormatCase{3, 0x80000000}),
                          [](const auto& info) { return "Format" + std::to_string(info.param.format); });
 
 class OpenCodes : public BlockFileTest {

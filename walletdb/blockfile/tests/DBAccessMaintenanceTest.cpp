@@ -1,6 +1,6 @@
-#include "walletdb/blockfile/tests/BlockFileTestSupport.h"
 #include "base/testing/RecordWords.h"
 #include "base/testing/WalletFileBuilder.h"
+#include "walletdb/blockfile/tests/BlockFileTestSupport.h"
 
 using namespace DBWallet;
 using namespace blockfiletest;
@@ -17,7 +17,10 @@ protected:
         return db.endTransaction(writeData(db, section, index, BlockFileImage::dataPattern(tag)));
     }
 
-    std::vector<uint8_t> sectionContent(uint32_t section) { return readImage(fileBytes()).sections.at(section).content; }
+    std::vector<uint8_t> sectionContent(uint32_t section)
+    {
+        return readImage(fileBytes()).sections.at(section).content;
+    }
 
     static std::vector<uint8_t> blockOf(const std::vector<uint8_t>& content, uint32_t index)
     {
@@ -408,7 +411,8 @@ TEST_F(Maintenance, AnOldWalletWithoutBitmapKeepsItsTablesThroughWritesAndUndo)
 
         state = expectConsistent(fileBytes());
         EXPECT_EQ(state.format, 2);
-        for (uint32_t section : {walletfixture::kCategorySection, walletfixture::kCardSection, walletfixture::kSecondCardSection})
+        for (uint32_t section :
+             {walletfixture::kCategorySection, walletfixture::kCardSection, walletfixture::kSecondCardSection})
             EXPECT_EQ(state.sections.at(section).content, before.sections.at(section).content) << section;
         EXPECT_EQ(blockOf(state.sections.at(extra).content, 0), blockOf(before.sections.at(extra).content, 0));
         EXPECT_EQ(blockOf(state.sections.at(extra).content, 1), BlockFileImage::dataPattern(12));

@@ -131,7 +131,8 @@ TEST_F(Transactions, ApplicationAreaAndIdentifier)
     EXPECT_EQ(state.appArea, std::vector<uint8_t>(app.begin(), app.begin() + 256));
     // Only the identifier, the application area, the counter and the checksum changed.
     for (size_t i = 0; i < after.size(); ++i) {
-        const bool allowed = (i >= 132 && i < 134) || (i >= 140 && i < 156) || (i >= 160 && i < 164) || (i >= 256 && i < 512);
+        const bool allowed =
+            (i >= 132 && i < 134) || (i >= 140 && i < 156) || (i >= 160 && i < 164) || (i >= 256 && i < 512);
         if (!allowed) {
             EXPECT_EQ(after[i], before[i]) << "byte " << i;
         }
@@ -140,7 +141,8 @@ TEST_F(Transactions, ApplicationAreaAndIdentifier)
     db = openWallet();
     std::vector<uint8_t> read(300, 0xEE);
     ASSERT_EQ(db->getAppData(read.data(), 300), RESULT_OK);
-    EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.begin() + 256), std::vector<uint8_t>(app.begin(), app.begin() + 256));
+    EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.begin() + 256),
+              std::vector<uint8_t>(app.begin(), app.begin() + 256));
     EXPECT_EQ(std::vector<uint8_t>(read.begin() + 256, read.end()), std::vector<uint8_t>(44, 0xEE));
     uint32_t got[8] = {};
     ASSERT_EQ(db->getIdentifier(got), RESULT_OK);

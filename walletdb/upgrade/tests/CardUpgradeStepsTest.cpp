@@ -3,9 +3,9 @@
 #include "base/testing/RecordWords.h"
 #include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
-#include "walletdb/upgrade/CardUpgradeSteps.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/upgrade/CardUpgradeSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -85,15 +85,19 @@ TEST(CardUpgradeSteps, RenumberingSparesTheHeaderRangeAndTheTypeNibble)
         int32_t shift;
         std::vector<uint16_t> ids, expected;
     } cases[] = {
-        {"format 9", 0x1009, 0xCFFE, +11,
+        {"format 9",
+         0x1009,
+         0xCFFE,
+         +11,
          {0x0008, 0x1009, 0x800B, 0xC00A, 0x8063, 0x8064, 0x009F, 0x00A0, 0x80A1, 0xCFFF},
          {0x0008, 0x1014, 0x8016, 0xC015, 0x806E, 0x8064, 0x009F, 0x00AB, 0x80AC, 0xCFFF}},
-        {"format 6", 0x000A, 0xCFFE, +1,
+        {"format 6",
+         0x000A,
+         0xCFFE,
+         +1,
          {0x0009, 0x800A, 0x4010, 0x0066, 0x00A0, 0x00A1, 0xCFFF},
          {0x0009, 0x800B, 0x4011, 0x0066, 0x00A0, 0x00A2, 0xCFFF}},
-        {"a limited range down", 0x8010, 0x8012, -1,
-         {0x8010, 0x0012, 0x8014},
-         {0x800F, 0x0011, 0x8014}},
+        {"a limited range down", 0x8010, 0x8012, -1, {0x8010, 0x0012, 0x8014}, {0x800F, 0x0011, 0x8014}},
     };
     for (const auto& c : cases) {
         // Each id as a field of its own type with a one-word payload where the type allows it.
@@ -218,7 +222,8 @@ TEST(CardUpgradeSteps, ToVersion9TurnsLabelValuePairsIntoLabelledFields)
                                                         .text(0x80B2, u"Vet")
                                                         .text(0x80B3, u"Dentist")
                                                         .endMarker();
-    for (const auto& [old, expected] : {std::pair{generalPurpose, generalExpected}, std::pair{emergency, emergencyExpected}}) {
+    for (const auto& [old, expected] :
+         {std::pair{generalPurpose, generalExpected}, std::pair{emergency, emergencyExpected}}) {
         DDCardRec card;
         load(card, old);
         ASSERT_EQ(steps::stepTo9(card), RESULT_OK);
@@ -240,8 +245,9 @@ TEST(CardUpgradeSteps, ToVersion10DropsOwnFieldTypesOfSomeTypesAndToVersion11Str
     DDCardRec card;
     load(card, prescription);
     ASSERT_EQ(steps::stepTo10(card), RESULT_OK);
-    EXPECT_EQ(wordsOf(card), std::vector<uint16_t>(
-                                 RecordWords().shortField(0x0003, 24).delimiter(0x1014, 0).shortField(0x00AC, 4).endMarker()));
+    EXPECT_EQ(wordsOf(card),
+              std::vector<uint16_t>(
+                  RecordWords().shortField(0x0003, 24).delimiter(0x1014, 0).shortField(0x00AC, 4).endMarker()));
 
     // A contact (3) has no such fields: nothing changes.
     const std::vector<uint16_t> contact =
@@ -250,9 +256,12 @@ TEST(CardUpgradeSteps, ToVersion10DropsOwnFieldTypesOfSomeTypesAndToVersion11Str
     ASSERT_EQ(steps::stepTo10(card), RESULT_OK);
     EXPECT_EQ(wordsOf(card), contact);
 
-    load(card, RecordWords().shortField(0x0003, 3).delimiter(0x1009, 0).delimiter(0x1014, 0).delimiter(0x1050, 1).endMarker());
+    load(
+        card,
+        RecordWords().shortField(0x0003, 3).delimiter(0x1009, 0).delimiter(0x1014, 0).delimiter(0x1050, 1).endMarker());
     ASSERT_EQ(steps::stepTo11(card), RESULT_OK);
-    EXPECT_EQ(wordsOf(card), std::vector<uint16_t>(RecordWords().shortField(0x0003, 3).delimiter(0x1014, 0).endMarker()));
+    EXPECT_EQ(wordsOf(card),
+              std::vector<uint16_t>(RecordWords().shortField(0x0003, 3).delimiter(0x1014, 0).endMarker()));
 }
 
 TEST(CardUpgradeSteps, ToVersion12ALinkedAttachmentBecomesText)
@@ -273,20 +282,43 @@ TEST(CardUpgradeSteps, ToVersion12ALinkedAttachmentBecomesText)
     } cases[] = {
         {"first free field of a password card",
          card(4).text(0x8005, u"/docs/manual.pdf").delimiter(0x1014, 0).endMarker(),
-         card(4).delimiter(0x1014, 0).text(0x801E, u"/docs/manual.pdf").shortField(0x00B4, 2).text(0x80B4, u"Attachment Link").endMarker()},
+         card(4)
+             .delimiter(0x1014, 0)
+             .text(0x801E, u"/docs/manual.pdf")
+             .shortField(0x00B4, 2)
+             .text(0x80B4, u"Attachment Link")
+             .endMarker()},
         {"the first empty one of the free fields",
-         card(4).text(0x8005, u"p").delimiter(0x1014, 0).text(0x801E, u"a").text(0x801F, u"b").text(0x8020, u"").endMarker(),
-         card(4).delimiter(0x1014, 0).text(0x801E, u"a").text(0x801F, u"b").text(0x8020, u"p").shortField(0x00B6, 2).text(0x80B6, u"Attachment Link").endMarker()},
+         card(4)
+             .text(0x8005, u"p")
+             .delimiter(0x1014, 0)
+             .text(0x801E, u"a")
+             .text(0x801F, u"b")
+             .text(0x8020, u"")
+             .endMarker(),
+         card(4)
+             .delimiter(0x1014, 0)
+             .text(0x801E, u"a")
+             .text(0x801F, u"b")
+             .text(0x8020, u"p")
+             .shortField(0x00B6, 2)
+             .text(0x80B6, u"Attachment Link")
+             .endMarker()},
         {"all ten free fields used: the notes", allTenUsed.text(0x8064, u"n").endMarker(),
          allTenExpected.text(0x8064, u"n\r\nAttachment Link: /a/b.txt").endMarker()},
         {"a picture card: the notes, no new line without notes",
          card(20).text(0x8005, u"/p.jpg").delimiter(0x1014, 0).endMarker(),
          card(20).delimiter(0x1014, 0).text(0x8064, u"Attachment Link: /p.jpg").endMarker()},
         {"free form: its text; the font size becomes a number",
-         card(2).text(0x8005, u"/f").delimiter(0x1014, 0).text(0x8016, u"body").text(0x8019, u"12").text(0x80AB, u"gone").endMarker(),
+         card(2)
+             .text(0x8005, u"/f")
+             .delimiter(0x1014, 0)
+             .text(0x8016, u"body")
+             .text(0x8019, u"12")
+             .text(0x80AB, u"gone")
+             .endMarker(),
          card(2).delimiter(0x1014, 0).text(0x8016, u"body\r\nAttachment Link: /f").shortField(0x0019, 12).endMarker()},
-        {"an unknown type: the notes",
-         card(40).text(0x8005, u"/u").delimiter(0x1014, 0).endMarker(),
+        {"an unknown type: the notes", card(40).text(0x8005, u"/u").delimiter(0x1014, 0).endMarker(),
          card(40).delimiter(0x1014, 0).text(0x8064, u"Attachment Link: /u").endMarker()},
         {"other types lose a font size; an embedded attachment stays",
          card(4).shortField(0x0005, 7).text(0x8005, u"file.txt").delimiter(0x1014, 0).shortField(0x0019, 3).endMarker(),

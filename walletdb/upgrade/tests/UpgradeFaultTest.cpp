@@ -2,8 +2,8 @@
 // change, freeing a name, deleting, the final rename) leaves the old wallet byte for byte as it
 // was, still opening with its password, and no temporary file beside it.
 #include "base/testing/ScratchFolder.h"
-#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 #include "walletdb/tests/WalletTestSupport.h"
+#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
@@ -47,8 +47,7 @@ class FaultyStream : public cpplib::FileStream {
 public:
     FaultyStream(cpplib::TCRefPtr<cpplib::FileStream> stream, FaultCounter& faults)
         : m_stream(std::move(stream)), m_faults(faults)
-    {
-    }
+    {}
     bool read(void* buffer, size_t length, size_t& done) override { return m_stream->read(buffer, length, done); }
     bool write(const void* buffer, size_t length, size_t& done) override
     {

@@ -3,9 +3,9 @@
 // hand from the conversion rules for that fixture.
 #include "base/testing/RecordWords.h"
 #include "base/testing/ScratchFolder.h"
+#include "base/testing/WalletFileBuilder.h"
 #include "walletdb/tests/TestPlatform.h"
 #include "walletdb/upgrade/tests/UpgradeTestSupport.h"
-#include "base/testing/WalletFileBuilder.h"
 
 #include "walletcrypto/Cryptor.h"
 #include "walletcrypto/PasswordHash.h"
@@ -123,11 +123,11 @@ std::vector<uint16_t> fieldsOf(const RecordWords& record)
 std::vector<uint8_t> packedBitmap8()
 {
     std::vector<uint8_t> bitmap(40 + 256 * 4 + 8, 0);
-    bitmap[0] = 40;  // header size
-    bitmap[4] = 2;   // width
-    bitmap[8] = 2;   // height
-    bitmap[12] = 1;  // planes
-    bitmap[14] = 8;  // bits per pixel; colours used (offset 32) 0: all 256
+    bitmap[0] = 40; // header size
+    bitmap[4] = 2;  // width
+    bitmap[8] = 2;  // height
+    bitmap[12] = 1; // planes
+    bitmap[14] = 8; // bits per pixel; colours used (offset 32) 0: all 256
     for (size_t i = 40; i < bitmap.size(); ++i)
         bitmap[i] = uint8_t(i);
     return bitmap;
@@ -142,9 +142,9 @@ TEST(UpgradeFixture, Version8)
     const std::wstring path = folder.file("v8.wlt");
     WalletDescription wallet(8);
     protectWithPassword(wallet);
-    wallet.categories = {{.name = u"Finance", .id = 0x10, .defaultCardType = 1},
-                         {.name = u"", .id = 0x100000020ull, .defaultCardType = 23,
-                          .children = {{.name = u"Shops", .id = 0x30}}}};
+    wallet.categories = {
+        {.name = u"Finance", .id = 0x10, .defaultCardType = 1},
+        {.name = u"", .id = 0x100000020ull, .defaultCardType = 23, .children = {{.name = u"Shops", .id = 0x30}}}};
     wallet.cards = {
         RecordWords()
             .int64Field(0xA001, 0x10)
@@ -179,7 +179,8 @@ TEST(UpgradeFixture, Version8)
             .shortField(0x0003, 2)
             .int64Field(0xA006, 0x103)
             .delimiter(0x1009, 4)
-            .raw(sealed(RecordWords().binary(0xC00A, randomBlock()).text(0x800B, u"body").text(0x800E, u"10").endMarker())),
+            .raw(sealed(
+                RecordWords().binary(0xC00A, randomBlock()).text(0x800B, u"body").text(0x800E, u"10").endMarker())),
     };
     const std::vector<uint8_t> bitmap = packedBitmap8();
     wallet.byteSections = {bitmap};
@@ -217,15 +218,15 @@ TEST(UpgradeFixture, Version8)
     bmp.insert(bmp.end(), bitmap.begin(), bitmap.end());
     readCard(upgraded, 0x30, L"Face", card);
     EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsOf(RecordWords()
-                                                                                        .int64Field(0xA001, 0x30)
-                                                                                        .text(0x8002, u"Face")
-                                                                                        .shortField(0x0003, 20)
-                                                                                        .text(0x8004, u"face.bmp")
-                                                                                        .longField(0x4009, 0x00336699)
-                                                                                        .shortField(0x000B, 0x0048)
-                                                                                        .delimiter(0x1014, 0)
-                                                                                        .text(0x8016, u"me")
-                                                                                        .endMarker()));
+                                                                                         .int64Field(0xA001, 0x30)
+                                                                                         .text(0x8002, u"Face")
+                                                                                         .shortField(0x0003, 20)
+                                                                                         .text(0x8004, u"face.bmp")
+                                                                                         .longField(0x4009, 0x00336699)
+                                                                                         .shortField(0x000B, 0x0048)
+                                                                                         .delimiter(0x1014, 0)
+                                                                                         .text(0x8016, u"me")
+                                                                                         .endMarker()));
 
     readCard(upgraded, 0x10, L"Memo", card);
     EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
@@ -284,15 +285,16 @@ TEST(UpgradeFixture, Version9)
 
     DDCardRec card;
     readCard(upgraded, 0x55, L"Insurance", card);
-    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_ATTACHMENT, policy), fieldsOf(RecordWords()
-                                                                                              .int64Field(0xA001, 0x55)
-                                                                                              .text(0x8002, u"Insurance")
-                                                                                              .shortField(0x0003, 14)
-                                                                                              .text(0x8005, u"policy.pdf")
-                                                                                              .delimiter(0x1014, 0)
-                                                                                              .text(0x8016, u"Acme")
-                                                                                              .text(0x8064, u"call first")
-                                                                                              .endMarker()));
+    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_ATTACHMENT, policy),
+              fieldsOf(RecordWords()
+                           .int64Field(0xA001, 0x55)
+                           .text(0x8002, u"Insurance")
+                           .shortField(0x0003, 14)
+                           .text(0x8005, u"policy.pdf")
+                           .delimiter(0x1014, 0)
+                           .text(0x8016, u"Acme")
+                           .text(0x8064, u"call first")
+                           .endMarker()));
 
     readCard(upgraded, 0x55, L"Old link", card);
     EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
@@ -332,7 +334,8 @@ TEST(UpgradeFixture, Version1)
     const std::wstring path = folder.file("v1.wlt");
     WalletDescription wallet(1);
     protectWithPassword(wallet);
-    wallet.categories = {{.name = u"Cards", .oldIndex = 1}, {.name = u"Keys", .oldIndex = 2, .defaultCardType = 4, .flag = true}};
+    wallet.categories = {{.name = u"Cards", .oldIndex = 1},
+                         {.name = u"Keys", .oldIndex = 2, .defaultCardType = 4, .flag = true}};
     // Format 1: no card ids, card fields from number 10, picture and attachment texts at 107 and
     // 101, the icon at 102, bookkeeping fields 7 and 0x4006.
     wallet.cards = {
@@ -405,13 +408,13 @@ TEST(UpgradeFixture, Version1)
     bmp.insert(bmp.end(), bitmap.begin(), bitmap.end());
     readCard(upgraded, cards, L"Gym", card);
     EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsOf(RecordWords()
-                                                                                        .int64Field(0xA001, cards)
-                                                                                        .text(0x8002, u"Gym")
-                                                                                        .shortField(0x0003, 11)
-                                                                                        .text(0x8004, u"gym.bmp")
-                                                                                        .delimiter(0x1014, 0)
-                                                                                        .text(0x8016, u"Fit Inc")
-                                                                                        .endMarker()));
+                                                                                         .int64Field(0xA001, cards)
+                                                                                         .text(0x8002, u"Gym")
+                                                                                         .shortField(0x0003, 11)
+                                                                                         .text(0x8004, u"gym.bmp")
+                                                                                         .delimiter(0x1014, 0)
+                                                                                         .text(0x8016, u"Fit Inc")
+                                                                                         .endMarker()));
 }
 
 TEST(UpgradeFixture, Version4)
@@ -430,7 +433,11 @@ TEST(UpgradeFixture, Version4)
             .shortField(0x0003, 1)
             .int64Field(0xA006, 0x77)
             .delimiter(0x1009, 4)
-            .raw(sealed(RecordWords().text(0x800A, u"First Bank").text(0x800A, u"not this one").text(0x8064, u"branch 12").endMarker())),
+            .raw(sealed(RecordWords()
+                            .text(0x800A, u"First Bank")
+                            .text(0x800A, u"not this one")
+                            .text(0x8064, u"branch 12")
+                            .endMarker())),
         // Marked in short field 7: the newer formats do not keep it.
         RecordWords()
             .shortField(0x0001, 1)

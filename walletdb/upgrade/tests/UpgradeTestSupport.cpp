@@ -1,5 +1,5 @@
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/upgrade/tests/UpgradeTestSupport.h"
+#include "walletdb/blockfile/DBAccess.h"
 
 #include "walletdb/tests/WalletTestSupport.h"
 
@@ -49,7 +49,8 @@ uint32_t addCard(Wallet& wallet, uint64_t category, const wchar_t* name, int32_t
 
 void readCard(Wallet& wallet, uint64_t category, const wchar_t* name, DDCardRec& card)
 {
-    ASSERT_EQ(wallet.getCardByName(category, name, card, true), RESULT_OK) << "card " << std::string(name, name + wcslen(name));
+    ASSERT_EQ(wallet.getCardByName(category, name, card, true), RESULT_OK)
+        << "card " << std::string(name, name + wcslen(name));
 }
 
 std::vector<uint8_t> embeddedFile(Wallet& wallet, const DDCardRec& card, int slot)

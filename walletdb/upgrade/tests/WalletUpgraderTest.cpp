@@ -2,13 +2,13 @@
 // format has them, embedded files byte for byte, cards that cannot be converted, and the old file
 // left as it was whenever the upgrade does not finish.
 #include "base/testing/ScratchFolder.h"
-#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 #include "walletdb/tests/WalletTestSupport.h"
+#include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
 #include "walletdb/Category.h"
 #include "walletdb/RecordText.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/UniqueId.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +69,9 @@ OldWallet writeVersion11(const ScratchFolder& folder, const std::wstring& path, 
                               return card.SetCharField(DDCardRec::ATTACHMENT_PATH, L"/scans/passport.jpg");
                           }),
                   RESULT_OK);
-        ASSERT_EQ(addCard(wallet, ids.personal, L"Memo", 2,
-                          [](DDCardRec& card) { return card.SetCharField(0x8019, L"14"); }),
-                  RESULT_OK);
+        ASSERT_EQ(
+            addCard(wallet, ids.personal, L"Memo", 2, [](DDCardRec& card) { return card.SetCharField(0x8019, L"14"); }),
+            RESULT_OK);
         ASSERT_EQ(wallettest::change(wallet, [&] { return wallet.setPasswordHint(L"the usual"); }), RESULT_OK);
         ASSERT_EQ(wallettest::change(wallet, [&] { return wallet.setInactivityTimeout(900); }), RESULT_OK);
     });

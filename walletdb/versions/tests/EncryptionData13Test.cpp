@@ -3,13 +3,13 @@
 // another copy's key records.
 #include "walletdb/tests/WalletTestSupport.h"
 
+#include "walletcrypto/PasswordKeyCost.h"
+#include "walletdb/DefaultWalletPassword.h"
+#include "walletdb/SettingsRecord.h"
 #include "walletdb/blockfile/BlockFileLayout.h"
 #include "walletdb/blockfile/DBAccess.h"
-#include "walletdb/DefaultWalletPassword.h"
-#include "walletdb/versions/EncryptionData13.h"
 #include "walletdb/blockfile/ResultCodes.h"
-#include "walletdb/SettingsRecord.h"
-#include "walletcrypto/PasswordKeyCost.h"
+#include "walletdb/versions/EncryptionData13.h"
 
 #include <gtest/gtest.h>
 
@@ -293,8 +293,8 @@ TEST(EncryptionData13, KeyRecordsHoldExactlyTheirFieldsAndUnwrapToTheDataKey)
     const std::vector<uint8_t> block = verifier.bytes(0xC007);
     uint8_t derived[32];
     uint8_t expectedVerifier[48];
-    ASSERT_EQ(EncryptionData13::computePasswordVerifier(L"pässwörd", storedCount, salt.data(), 32, block.data(), derived,
-                                                        expectedVerifier),
+    ASSERT_EQ(EncryptionData13::computePasswordVerifier(L"pässwörd", storedCount, salt.data(), 32, block.data(),
+                                                        derived, expectedVerifier),
               0u);
     EXPECT_EQ(std::vector<uint8_t>(expectedVerifier, expectedVerifier + 48), verifier.bytes(0xC006));
     uint8_t cardKey[32];
@@ -416,8 +416,8 @@ TEST(EncryptionData13, KeyRecordsThatDoNotBelongTogetherAreRefusedBeforeAnyDeriv
          DBW_ENCRYPTION_NOT_INITIALIZED},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(change(*wallet.db, [&] { return wallet.db->replaceKeyRing(c.words.data(), uint32_t(c.words.size())); }),
-                  0u)
+        ASSERT_EQ(
+            change(*wallet.db, [&] { return wallet.db->replaceKeyRing(c.words.data(), uint32_t(c.words.size())); }), 0u)
             << c.what;
         wallet.reopen();
         EXPECT_EQ(wallet.db->providePassword(L"wrong"), c.withWrongPassword) << c.what;
@@ -450,8 +450,7 @@ TEST(EncryptionData13, KeyRecordsOfACopyThatSharesTheDataKeyCarryItsPasswordOver
 
     // Records that do not link up are refused even when they share the data key.
     const uint64_t copyVerifier = byKind(copyWords).at(1).id(0xA001);
-    const std::vector<uint16_t> broken =
-        withField(copyWords, 2, 0xA003, {uint16_t(~copyVerifier), 0, 0, 0});
+    const std::vector<uint16_t> broken = withField(copyWords, 2, 0xA003, {uint16_t(~copyVerifier), 0, 0, 0});
     const std::vector<uint16_t> ownBefore = keyRing(*wallet.db);
     EXPECT_EQ(change(*wallet.db, [&] { return wallet.db->mergeKeyRing(broken.data(), uint32_t(broken.size())); }),
               DBW_ENCRYPTION_NOT_INITIALIZED);

@@ -4,16 +4,16 @@
 #include "walletdb/tests/WalletTestSupport.h"
 
 #include "walletcrypto/Md5.h"
-#include "walletdb/blockfile/BlockFileLayout.h"
-#include "walletdb/versions/CardData7.h"
-#include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DefaultWalletPassword.h"
-#include "walletdb/versions/EncryptionData1.h"
-#include "walletdb/blockfile/LittleEndian.h"
 #include "walletdb/ProgressReporter.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/blockfile/BlockFileLayout.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/LittleEndian.h"
+#include "walletdb/blockfile/ResultCodes.h"
+#include "walletdb/versions/CardData7.h"
+#include "walletdb/versions/EncryptionData1.h"
 
 #include <gtest/gtest.h>
 

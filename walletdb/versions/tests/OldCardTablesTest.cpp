@@ -1,10 +1,10 @@
-#include "walletdb/versions/tests/OldWalletTables.h"
 #include "base/testing/RecordWords.h"
-#include "walletdb/versions/CardData1.h"
-#include "walletdb/versions/CardData3.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/DataRecordLister.h"
+#include "walletdb/versions/CardData1.h"
+#include "walletdb/versions/CardData3.h"
+#include "walletdb/versions/tests/OldWalletTables.h"
 
 #include <memory>
 #include <string>
@@ -35,8 +35,10 @@ void addTree(OldTablesDatabase& database)
 std::unique_ptr<CardData3> attached(OpenedOldWallet& wallet)
 {
     std::unique_ptr<CardData3> table;
-    if (wallet.settings.get16(SettingsRecord::VERSION) <= 2) table = std::make_unique<CardData1>(wallet.database, wallet.file);
-    else table = std::make_unique<CardData3>(wallet.database, wallet.file);
+    if (wallet.settings.get16(SettingsRecord::VERSION) <= 2)
+        table = std::make_unique<CardData1>(wallet.database, wallet.file);
+    else
+        table = std::make_unique<CardData3>(wallet.database, wallet.file);
     EXPECT_EQ(table->attach(wallet.settings), 0u);
     return table;
 }
@@ -126,7 +128,7 @@ TEST(OldCardTables, BothSectionsAnswerLookupsAndListings)
     RecordCollector collector;
     ASSERT_EQ(table->forEachLoadedCard(collector), 0u);
     EXPECT_EQ(collector.records, (std::vector<std::vector<uint16_t>>{card(C, u"Visa", 11), card(P, u"Amex", 12),
-                                                                      card(Q, u"Library", 21), card(C, u"Gym", 22)}));
+                                                                     card(Q, u"Library", 21), card(C, u"Gym", 22)}));
     const uint16_t* second = table->recordTable(false).words();
     EXPECT_EQ(table->getCardIndex(second + card(Q, u"Library", 21).size()), card(Q, u"Library", 21).size());
 }
@@ -171,10 +173,12 @@ TEST(OldCardTables, AVersion1SectionEncryptedWholeNeedsTheKey)
     description.cardEncoding = SectionEncoding::EncryptedWhole;
     description.wholeSectionCipher = [&](const std::vector<uint16_t>& words) {
         std::vector<uint8_t> bytes;
-        for (uint16_t w : words) bytes.insert(bytes.end(), {uint8_t(w), uint8_t(w >> 8)});
+        for (uint16_t w : words)
+            bytes.insert(bytes.end(), {uint8_t(w), uint8_t(w >> 8)});
         EXPECT_TRUE(writer.encrypt(bytes.data(), bytes.data(), int64_t(bytes.size()), int64_t(bytes.size())));
         std::vector<uint16_t> stored;
-        for (size_t i = 0; i < bytes.size(); i += 2) stored.push_back(uint16_t(bytes[i] | bytes[i + 1] << 8));
+        for (size_t i = 0; i < bytes.size(); i += 2)
+            stored.push_back(uint16_t(bytes[i] | bytes[i + 1] << 8));
         return stored;
     };
     OpenedOldWallet wallet(description);

@@ -1,7 +1,7 @@
-#include "walletdb/versions/tests/OldWalletTables.h"
 #include "walletdb/versions/CategoryData1.h"
 #include "walletdb/versions/CategoryData4.h"
 #include "walletdb/versions/CategoryData5.h"
+#include "walletdb/versions/tests/OldWalletTables.h"
 
 #include <memory>
 #include <set>
@@ -16,15 +16,18 @@ namespace {
 std::unique_ptr<CategoryData7> tableFor(OpenedOldWallet& wallet)
 {
     const uint32_t version = wallet.settings.get16(SettingsRecord::VERSION);
-    if (version <= 3) return std::make_unique<CategoryData1>(wallet.database, wallet.file);
-    if (version == 4) return std::make_unique<CategoryData4>(wallet.database, wallet.file);
+    if (version <= 3)
+        return std::make_unique<CategoryData1>(wallet.database, wallet.file);
+    if (version == 4)
+        return std::make_unique<CategoryData4>(wallet.database, wallet.file);
     return std::make_unique<CategoryData5>(wallet.database, wallet.file);
 }
 
 std::vector<Category*> topLevel(CategoryData7& table)
 {
     std::vector<Category*> all;
-    for (Category* category : *table.rootList()) all.push_back(category);
+    for (Category* category : *table.rootList())
+        all.push_back(category);
     return all;
 }
 
@@ -36,7 +39,9 @@ TEST(OldCategoryTables, RecordsOfVersions1To4AreTopLevelCategoriesInRecordOrder)
         uint16_t version;
         std::vector<FixtureCategory> records;
     } files[] = {
-        {1, {{.name = u"Cards", .oldIndex = 3, .defaultCardType = 4, .icon = 12, .flag = true}, {.name = u"Web", .oldIndex = 7, .defaultCardType = 9, .icon = -1}}},
+        {1,
+         {{.name = u"Cards", .oldIndex = 3, .defaultCardType = 4, .icon = 12, .flag = true},
+          {.name = u"Web", .oldIndex = 7, .defaultCardType = 9, .icon = -1}}},
         {2, {{.name = std::u16string(32, u'N'), .oldIndex = 1}}},
         {4,
          {{.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"},
@@ -94,7 +99,8 @@ TEST(OldCategoryTables, ARecordSizeOtherThanTheVersionsIsRefused)
     EXPECT_EQ(table4.attach(wallet4.settings), DBW_DATABASE_FORMAT);
 
     // The settings say 80 but the section holds 208-byte records: refused, not misread.
-    v4.categories = {{.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"}};
+    v4.categories = {
+        {.name = u"Bank", .oldIndex = 1, .defaultCardType = 6, .icon = 3, .flag = true, .templateName = u"Savings"}};
     OpenedOldWallet mixed(v4);
     CategoryData1 table(mixed.database, mixed.file);
     ASSERT_EQ(table.attach(mixed.settings), 0u);

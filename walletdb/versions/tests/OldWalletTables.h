@@ -4,10 +4,10 @@
 #include "walletcrypto/CryptorEx.h"
 #include "walletdb/Category.h"
 #include "walletdb/CategoryList.h"
-#include "walletdb/blockfile/DBAccess.h"
-#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/SettingsRecord.h"
 #include "walletdb/WalletDbNull.h"
+#include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@
 // loading).
 class OldTablesDatabase : public DBWallet::WalletDbNull {
 public:
-    explicit OldTablesDatabase(uint32_t version) : WalletDbNull(DBWallet::DBW_FUNCTION_NOT_SUPPORTED), m_version(version) {}
+    explicit OldTablesDatabase(uint32_t version)
+        : WalletDbNull(DBWallet::DBW_FUNCTION_NOT_SUPPORTED), m_version(version)
+    {}
 
     uint32_t getCategory(uint64_t id, DBWallet::Category*& category) override
     {
@@ -38,8 +40,10 @@ public:
         auto* category = new DBWallet::Category;
         category->setId(id);
         category->setFlag(flag);
-        if (parent) parent->addChild(category);
-        else categories.append(category);
+        if (parent)
+            parent->addChild(category);
+        else
+            categories.append(category);
         return category;
     }
 
@@ -50,8 +54,10 @@ private:
     static DBWallet::Category* find(DBWallet::CategoryList& list, uint64_t id)
     {
         for (DBWallet::Category* category : list) {
-            if (category->getId() == id) return category;
-            if (DBWallet::Category* below = find(category->getChildList(), id)) return below;
+            if (category->getId() == id)
+                return category;
+            if (DBWallet::Category* below = find(category->getChildList(), id))
+                return below;
         }
         return nullptr;
     }

@@ -37,7 +37,8 @@ std::vector<uint16_t> oldCard(uint16_t category, const char16_t* name, uint64_t 
 {
     RecordWords card;
     card.shortField(0x0001, category).text(0x8002, name).shortField(0x0003, 4);
-    if (id) card.int64Field(0xA006, id);
+    if (id)
+        card.int64Field(0xA006, id);
     return card.endMarker();
 }
 
@@ -50,9 +51,11 @@ WalletDescription fixture(uint16_t version)
     wallet.settingsBytes = {{36, kSecretHash}};
     if (version <= 4) {
         wallet.categories = {{.name = u"Cards", .oldIndex = 1, .flag = true}, {.name = u"Web", .oldIndex = 2}};
-        if (version == 4) wallet.categories[0].templateName = u"Savings";
+        if (version == 4)
+            wallet.categories[0].templateName = u"Savings";
     } else {
-        wallet.categories = {{.name = u"Cards", .id = 1, .children = {{.name = u"Bank", .id = 3}}}, {.name = u"Web", .id = 2}};
+        wallet.categories = {{.name = u"Cards", .id = 1, .children = {{.name = u"Bank", .id = 3}}},
+                             {.name = u"Web", .id = 2}};
     }
     const bool ids = version >= 3;
     wallet.cards = {oldCard(1, u"Visa", ids ? 0x1111 : 0), oldCard(3, u"Amex", ids ? 0x3333 : 0)};
@@ -72,7 +75,8 @@ struct CardNames : DDCardRecLister {
 // The names of the tree, depth first.
 void collectNames(CategoryList* list, std::vector<std::wstring>& names)
 {
-    if (!list) return;
+    if (!list)
+        return;
     for (Category* category : *list) {
         names.push_back(category->getName());
         collectNames(&category->getChildList(), names);
@@ -119,8 +123,8 @@ TEST(OldWalletVersions, EachVersionOpensAsItsClassWithItsCategoriesAndCards)
 
         std::vector<std::wstring> categories;
         collectNames(wallet->getCategoryTree(), categories);
-        const std::vector<std::wstring> expected =
-            version <= 4 ? std::vector<std::wstring>{L"Cards", L"Web"} : std::vector<std::wstring>{L"Cards", L"Bank", L"Web"};
+        const std::vector<std::wstring> expected = version <= 4 ? std::vector<std::wstring>{L"Cards", L"Web"}
+                                                                : std::vector<std::wstring>{L"Cards", L"Bank", L"Web"};
         EXPECT_EQ(categories, expected);
         if (version == 4) {
             Category* cards = nullptr;
@@ -152,7 +156,8 @@ TEST(OldWalletVersions, FixturesOfVersions8And9OpenWithoutAMinimum)
     for (uint16_t version : {8, 9}) {
         SCOPED_TRACE(version);
         WalletDescription description = fixture(version);
-        description.cards.insert(description.cards.end(), description.secondCards.begin(), description.secondCards.end());
+        description.cards.insert(description.cards.end(), description.secondCards.begin(),
+                                 description.secondCards.end());
         description.secondCards.clear();
         ScratchFile file("old-version-8-9");
         writeWalletFile(description, file.path());
@@ -277,7 +282,8 @@ TEST(OldWalletVersions, AVersion1CardSectionEncryptedWholeOpensWithThePassword)
         // AES pads to whole 16-byte blocks.
         bytes.resize(size_t((length / 16 + 1) * 16));
         std::vector<uint16_t> stored(bytes.size() / 2);
-        for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
         return stored;
     };
     ScratchFile file("old-encrypted");

@@ -1,10 +1,10 @@
 #include "base/testing/WalletImage.h"
+#include "walletdb/SettingsRecord.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/versions/SettingsData1.h"
 #include "walletdb/versions/SettingsData12.h"
 #include "walletdb/versions/SettingsData7.h"
-#include "walletdb/SettingsRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ namespace {
 std::vector<uint8_t> storedRecord(uint16_t size, uint16_t version)
 {
     std::vector<uint8_t> area(256, 0xEE);
-    for (uint16_t i = 0; i < size; ++i) area[i] = uint8_t(i * 7 + 1);
+    for (uint16_t i = 0; i < size; ++i)
+        area[i] = uint8_t(i * 7 + 1);
     area[0] = uint8_t(size);
     area[1] = uint8_t(size >> 8);
     area[2] = uint8_t(version);
@@ -42,7 +43,8 @@ struct OpenWallet {
     }
     uint32_t commit(const std::function<uint32_t()>& change)
     {
-        if (uint32_t r = file.beginTransaction(true)) return r;
+        if (uint32_t r = file.beginTransaction(true))
+            return r;
         return file.endTransaction(change());
     }
     std::vector<uint8_t> appArea()
@@ -60,7 +62,8 @@ struct OpenWallet {
 std::vector<uint8_t> recordWith(std::initializer_list<std::pair<uint32_t, uint8_t>> bytes)
 {
     std::vector<uint8_t> area(256, 0);
-    for (auto [offset, value] : bytes) area[offset] = value;
+    for (auto [offset, value] : bytes)
+        area[offset] = value;
     return area;
 }
 
@@ -115,8 +118,8 @@ TEST(SettingsRecord, EveryVersionSizeReadsZeroFilledAndWritesOnlyItsOwnBytes)
 
 TEST(SettingsData, GettersReadTheirFieldsFromAHandBuiltRecord)
 {
-    OpenWallet wallet(recordWith({{12, 0x0C}, {14, 3}, {16, 0x2C}, {17, 0x01}, {76, 0x58}, {77, 0x02},
-                                  {164, 1}, {166, 0x96}, {167, 0xC5}}));
+    OpenWallet wallet(recordWith(
+        {{12, 0x0C}, {14, 3}, {16, 0x2C}, {17, 0x01}, {76, 0x58}, {77, 0x02}, {164, 1}, {166, 0x96}, {167, 0xC5}}));
     ASSERT_EQ(wallet.result, 0u);
     SettingsData12 settings(wallet.file);
     EXPECT_EQ(settings.getInactivityTimeout(), 600u);
@@ -160,16 +163,19 @@ TEST(SettingsData, EachSetterChangesOnlyItsOwnBytes)
         std::vector<std::pair<uint32_t, uint8_t>> bytes;
     };
     const Case cases[] = {
-        {"inactivity", [](SettingsData& s) { return s.setInactivityTimeout(0x0A0B0C0D); },
+        {"inactivity",
+         [](SettingsData& s) { return s.setInactivityTimeout(0x0A0B0C0D); },
          {{76, 0x0D}, {77, 0x0C}, {78, 0x0B}, {79, 0x0A}}},
         {"retry", [](SettingsData& s) { return s.setRetryCount(0x0102); }, {{14, 0x02}, {15, 0x01}}},
-        {"duration", [](SettingsData& s) { return s.setLockoutDuration(0x11223344); },
+        {"duration",
+         [](SettingsData& s) { return s.setLockoutDuration(0x11223344); },
          {{16, 0x44}, {17, 0x33}, {18, 0x22}, {19, 0x11}}},
         {"lock on", [&](SettingsData& s) { return s.setLockAfterFailures(true); }, {{12, uint8_t(start[12] | 4)}}},
         {"lock off", [&](SettingsData& s) { return s.setLockAfterFailures(false); }, {{12, uint8_t(start[12] & ~4)}}},
         {"reminder off", [](SettingsData& s) { return s.setShowNoPasswordReminder(0); }, {{164, 1}}},
         {"reminder on", [](SettingsData& s) { return s.setShowNoPasswordReminder(1); }, {{164, 0}}},
-        {"display", [&](SettingsData& s) {
+        {"display",
+         [&](SettingsData& s) {
              const uint16_t options = 0x3FFF;
              return s.setCardDisplayOptions(&options);
          },
@@ -181,7 +187,8 @@ TEST(SettingsData, EachSetterChangesOnlyItsOwnBytes)
         SettingsData12 settings(wallet.file);
         ASSERT_EQ(wallet.commit([&] { return c.set(settings); }), 0u) << c.name;
         std::vector<uint8_t> expected = start;
-        for (auto [offset, value] : c.bytes) expected[offset] = value;
+        for (auto [offset, value] : c.bytes)
+            expected[offset] = value;
         EXPECT_EQ(wallet.appArea(), expected) << c.name;
     }
 }
@@ -231,6 +238,7 @@ TEST(SettingsData, ARecordThatCannotBeReadIsNeverWrittenBack)
         [&] { return current.setCardDisplayOptions(&display); },
         [&] { return old.setCloseOnTimeout(false); },
     };
-    for (const auto& set : setters) EXPECT_EQ(set(), DBA_FILE_READ);
+    for (const auto& set : setters)
+        EXPECT_EQ(set(), DBA_FILE_READ);
     EXPECT_EQ(file.writes, 0);
 }

@@ -7,10 +7,10 @@
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/PasswordLockoutClock.h"
+#include "walletdb/SettingsRecord.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/blockfile/SectionStream.h"
-#include "walletdb/SettingsRecord.h"
 #include "walletdb/versions/WalletDbVersions.h"
 
 #include <gtest/gtest.h>
@@ -324,9 +324,9 @@ TEST(WalletDbCommon, SectionCountsAndCompaction)
 
     DDCardRec largeCard;
     ASSERT_EQ(db->getCardViewByName(L"Large", category, largeCard), 0u);
-    ASSERT_EQ(change(*db,
-                     [&] { return db->deleteCard(largeCard.LongLongFieldValue(DDCardRec::CARD_ID), true, nullptr); }),
-              0u);
+    ASSERT_EQ(
+        change(*db, [&] { return db->deleteCard(largeCard.LongLongFieldValue(DDCardRec::CARD_ID), true, nullptr); }),
+        0u);
     ASSERT_EQ(db->countFileSections(files), 0u);
     EXPECT_EQ(files, 1u);
     int64_t before = 0, after = 0;

@@ -35,10 +35,7 @@ const std::filesystem::path& folder()
     return path;
 }
 
-bool folderIsEmpty()
-{
-    return std::filesystem::is_empty(folder());
-}
+bool folderIsEmpty() { return std::filesystem::is_empty(folder()); }
 
 } // namespace
 

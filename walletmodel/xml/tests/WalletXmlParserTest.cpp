@@ -6,10 +6,7 @@
 
 namespace {
 
-bool parses(const std::string& text)
-{
-    return bool(WalletXmlParser::parse(text.data(), text.size()));
-}
+bool parses(const std::string& text) { return bool(WalletXmlParser::parse(text.data(), text.size())); }
 
 } // namespace
 

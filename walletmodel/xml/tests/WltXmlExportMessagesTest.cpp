@@ -1,8 +1,8 @@
-#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 #include "XmlWalletFixture.h"
+#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 
-#include "walletdb/DDCardRec.h"
 #include "walletdb/Category.h"
+#include "walletdb/DDCardRec.h"
 #include "walletmodel/xml/WltXmlWrapper.h"
 
 #include <filesystem>

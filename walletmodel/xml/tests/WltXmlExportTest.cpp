@@ -1,5 +1,5 @@
-#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 #include "XmlWalletFixture.h"
+#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 
 #include "walletdb/DDCardRec.h"
 #include "walletdb/blockfile/ResultCodes.h"

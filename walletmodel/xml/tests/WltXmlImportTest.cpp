@@ -1,9 +1,9 @@
-#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 #include "XmlWalletFixture.h"
+#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 
-#include "walletdb/DDCardRec.h"
-#include "walletdb/CategoryList.h"
 #include "walletdb/Category.h"
+#include "walletdb/CategoryList.h"
+#include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 #include "walletdb/RecordText.h"

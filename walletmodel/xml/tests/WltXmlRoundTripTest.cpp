@@ -1,5 +1,5 @@
-#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 #include "XmlWalletFixture.h"
+#include "walletmodel/xml/tests/WltXmlTestSupport.h"
 
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/xml/WltXmlWrapper.h"
@@ -15,10 +15,7 @@ WalletSnapshot snapshotOfFile(const std::wstring& path, const wchar_t* password,
     return snapshotOf(*wallet, withProtection);
 }
 
-std::string describe(const ErrorObject& error)
-{
-    return error.localizedDescription().toStdString();
-}
+std::string describe(const ErrorObject& error) { return error.localizedDescription().toStdString(); }
 
 } // namespace
 

@@ -54,10 +54,7 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
-void expectOk(uint32_t result, const char* what)
-{
-    EXPECT_EQ(result, 0u) << what;
-}
+void expectOk(uint32_t result, const char* what) { EXPECT_EQ(result, 0u) << what; }
 
 } // namespace
 
@@ -159,8 +156,7 @@ class SnapshotLister : public DBWallet::DDCardRecLister, public DBWallet::DDRecF
 public:
     SnapshotLister(DBWallet::Wallet& wallet, bool withProtection, std::map<uint64_t, std::vector<std::string>>& cards)
         : m_wallet(wallet), m_withProtection(withProtection), m_cards(cards)
-    {
-    }
+    {}
 
     uint32_t listCard(uint32_t, DDCardRec& card) override
     {
