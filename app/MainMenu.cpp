@@ -1,5 +1,8 @@
 #include "app/MainMenu.h"
 
+#include "base/qt/NotificationCenter.h"
+#include "base/qt/UndoManager.h"
+
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
@@ -140,8 +143,11 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
         if (app())
             app()->showWhatsNew();
     });
-    if (document)
+    if (document) {
         connect(document, &WalletDocument::selectionChanged, this, &MainMenu::validate);
+        m_undoCheckpoint = NotificationCenter::defaultCenter().addObserver(
+            UndoManager::checkpointNotification, &document->undoManager(), [this](const Notification&) { validate(); });
+    }
     validate();
 }
 
@@ -153,6 +159,16 @@ QAction* MainMenu::add(QMenu& menu, const QString& title, const char* objectName
 }
 
 QAction* MainMenu::action(const QString& objectName) const { return m_window.findChild<QAction*>(objectName); }
+
+namespace {
+
+// "Undo Rename" names the step; a step without a name shows the bare command.
+QString stepTitle(const QString& command, const QString& actionName)
+{
+    return actionName.isEmpty() ? command : command + ' ' + actionName;
+}
+
+} // namespace
 
 void MainMenu::validate()
 {
@@ -166,12 +182,14 @@ void MainMenu::validate()
             enabled = app && app->isSyncManagerEnabled();
         else if (name == "whatsNewAction")
             enabled = app && app->isWhatsNewAvailable();
-        else if (name == "undoAction")
+        else if (name == "undoAction") {
             enabled = m_document && m_document->undoManager().canUndo();
-        else if (name == "redoAction")
+            item->setText(stepTitle(tr("Undo"), enabled ? m_document->undoManager().undoActionName() : QString()));
+        } else if (name == "redoAction") {
             enabled = m_document && m_document->undoManager().canRedo();
-        else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
-                 name == "exportAsTextAction")
+            item->setText(stepTitle(tr("Redo"), enabled ? m_document->undoManager().redoActionName() : QString()));
+        } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
+                   name == "exportAsTextAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

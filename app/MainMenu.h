@@ -1,4 +1,6 @@
 #pragma once
+#include "base/qt/ObservationToken.h"
+
 #include <QObject>
 
 class QAction;
@@ -8,7 +10,8 @@ class WalletDocument;
 
 // The menu bar of a wallet window: File, Edit, Wallet, Sync and Help. Every command is an action
 // with an object name; the items are validated when a menu is about to show and when the
-// document's selection changes.
+// document's selection changes; Undo and Redo also follow the undo manager's checkpoints and
+// name the step they would take.
 class MainMenu : public QObject {
     Q_OBJECT
 public:
@@ -24,4 +27,5 @@ private:
     QMainWindow& m_window;
     WalletDocument* m_document;
     QMenu* m_recentMenu;
+    ObservationToken m_undoCheckpoint;
 };

@@ -11,6 +11,7 @@
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardUiRegistration.h"
+#include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,39 @@ TEST_F(WindowsTest, TheWalletWindowOnTheSample)
     window->menu().action("lockAction")->trigger();
     EXPECT_TRUE(app->documentController().documents().isEmpty());
     EXPECT_TRUE(app->documentController().launchWalletController()->isVisible());
+}
+
+TEST_F(WindowsTest, UndoAndRedoNameTheStepTheyWouldTakeAsTheManagerChanges)
+{
+    const QString path = sampleCopy();
+    seams.modal.expect([](QDialog& dialog) {
+        apptesting::typeInto(dialog, "passwordField", "sample");
+        apptesting::click(dialog, "okButton");
+    });
+    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
+    WalletDocument* document = app->documentController().documents().first();
+    QAction* undo = document->window()->menu().action("undoAction");
+    QAction* redo = document->window()->menu().action("redoAction");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "Undo");
+
+    auto* card = dynamic_cast<CardObject*>(document->getSelectedWalletObject());
+    ASSERT_NE(card, nullptr);
+    const QString oldName = card->name();
+    card->setName(oldName + " (renamed)");
+    // The step's group closes on the next turn of the loop; the actions follow without a menu shown.
+    ASSERT_TRUE(apptesting::waitUntil([&] { return undo->isEnabled(); }));
+    EXPECT_EQ(undo->text(), "Undo Rename Card");
+    EXPECT_FALSE(redo->isEnabled());
+
+    undo->trigger();
+    EXPECT_EQ(card->name(), oldName);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(redo->text(), "Redo Rename Card");
+    redo->trigger();
+    EXPECT_EQ(card->name(), oldName + " (renamed)");
+    EXPECT_EQ(undo->text(), "Undo Rename Card");
 }
 
 TEST_F(WindowsTest, FileOpenAndOpenRecentOpenFurtherWallets)
