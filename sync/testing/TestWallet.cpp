@@ -86,4 +86,27 @@ std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed)
     return bytes;
 }
 
+uint32_t versionOf(const std::wstring& path)
+{
+    DBWallet::Wallet wallet(0);
+    wallet.setMinimumVersion(1);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0))
+        return 0;
+    const uint32_t version = wallet.getDatabaseVersion();
+    wallet.close();
+    return version;
+}
+
+uint32_t commitCountOf(const std::wstring& path)
+{
+    DBWallet::DBAccess raw(nullptr, 2);
+    bool created = false;
+    if (raw.open(path.c_str(), created, 4, 0))
+        return 0;
+    const uint32_t count = raw.getCommitCount();
+    raw.close();
+    return count;
+}
+
 } // namespace synctesting

@@ -32,6 +32,11 @@ public:
     DBWallet::Wallet wallet;
 };
 
+// The format version of a wallet file, read without its password; 0 when it does not open.
+uint32_t versionOf(const std::wstring& path);
+// The block file's commit counter of a wallet file; 0 when it does not open.
+uint32_t commitCountOf(const std::wstring& path);
+
 // Bytes that differ from file to file.
 std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed);
 

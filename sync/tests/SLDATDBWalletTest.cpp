@@ -37,6 +37,9 @@ using synctesting::TestWallet;
 
 namespace {
 
+using synctesting::commitCountOf;
+using synctesting::versionOf;
+
 std::unique_ptr<SLDATDBWallet> view(const std::wstring& path, const wchar_t* location = nullptr)
 {
     return std::make_unique<SLDATDBWallet>(TandrelSyncContext::instance(), path.c_str(), location);
@@ -56,29 +59,6 @@ const wchar_t* keyOf(const std::function<void()>& call, std::wstring* message = 
 }
 
 std::string bytesOf(const std::filesystem::path& path) { return synctest::readFile(path.string()); }
-
-uint32_t versionOf(const std::wstring& path)
-{
-    DBWallet::Wallet wallet(0);
-    wallet.setMinimumVersion(1);
-    bool created = false;
-    if (wallet.openFile(path.c_str(), created, 4, 0))
-        return 0;
-    const uint32_t version = wallet.getDatabaseVersion();
-    wallet.close();
-    return version;
-}
-
-uint32_t commitCountOf(const std::wstring& path)
-{
-    DBWallet::DBAccess raw(nullptr, 2);
-    bool created = false;
-    if (raw.open(path.c_str(), created, 4, 0))
-        return 0;
-    const uint32_t count = raw.getCommitCount();
-    raw.close();
-    return count;
-}
 
 // A wallet "Home.wlt" of the given version: categories Bank > Cards and Notes, three cards.
 struct HomeWallet {

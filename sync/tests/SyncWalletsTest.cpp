@@ -30,18 +30,9 @@ using synctesting::TestWallet;
 
 namespace {
 
-constexpr uint16_t kNumber = 0x8016;
+using synctesting::commitCountOf;
 
-uint32_t commitCountOf(const std::wstring& path)
-{
-    DBWallet::DBAccess raw(nullptr, 2);
-    bool created = false;
-    if (raw.open(path.c_str(), created, 4, 0))
-        return 0;
-    const uint32_t count = raw.getCommitCount();
-    raw.close();
-    return count;
-}
+constexpr uint16_t kNumber = 0x8016;
 
 // Name -> (category name, notes) of every card, read with the password.
 std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path,

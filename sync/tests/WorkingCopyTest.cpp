@@ -32,6 +32,9 @@ using synctesting::TestWallet;
 
 namespace {
 
+using synctesting::commitCountOf;
+using synctesting::versionOf;
+
 std::string bytesOf(const std::filesystem::path& path) { return synctest::readFile(path.string()); }
 
 // The names in the private sync folder that begin with the prefix.
@@ -41,29 +44,6 @@ size_t tempCopies(const char* prefix)
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         count += entry.path().filename().string().rfind(prefix, 0) == 0;
-    return count;
-}
-
-uint32_t versionOf(const std::wstring& path)
-{
-    DBWallet::Wallet wallet(0);
-    wallet.setMinimumVersion(1);
-    bool created = false;
-    if (wallet.openFile(path.c_str(), created, 4, 0))
-        return 0;
-    const uint32_t version = wallet.getDatabaseVersion();
-    wallet.close();
-    return version;
-}
-
-uint32_t commitCountOf(const std::wstring& path)
-{
-    DBWallet::DBAccess raw(nullptr, 2);
-    bool created = false;
-    if (raw.open(path.c_str(), created, 4, 0))
-        return 0;
-    const uint32_t count = raw.getCommitCount();
-    raw.close();
     return count;
 }
 
