@@ -2,8 +2,8 @@
 
 #include "app/Alert.h"
 #include "app/AppSeams.h"
-#include "app/BiometricStore.h"
 #include "app/PassCache.h"
+#include "app/PasswordBioAuthController.h"
 #include "app/WalletDocument.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -163,12 +163,12 @@ EnterPasswordController& EnterPasswordController::shared()
 
 bool EnterPasswordController::tryBiometricStore(WalletDocument& document)
 {
-    const std::unique_ptr<BiometricStore> store = BiometricStore::make();
+    PasswordBioAuthController store;
     const QString path = document.walletFile().filePath();
-    if (!store->isBioAuthAvailable() || !store->isCredentialsSavedWithWalletPath(path))
+    if (!store.isBioAuthAvailable() || !store.isCredentialsSavedWithWalletPath(path))
         return false;
     ErrorObject error;
-    QString password = store->readCredentialsWithWalletPath(path, &error);
+    QString password = store.readCredentialsWithWalletPath(path, &error);
     if (error.code() != 0) {
         std::fprintf(stderr, "Reading credentials: %s\n", qPrintable(error.localizedDescription()));
         return false;
@@ -179,7 +179,7 @@ bool EnterPasswordController::tryBiometricStore(WalletDocument& document)
     password.fill(QChar(0));
     if (accepted)
         return true;
-    store->deleteCredentialsWithWalletPath(path);
+    store.deleteCredentialsWithWalletPath(path, nullptr);
     Alert::showAlertWithTitle(tr("Invalid credentials saved in keychain."),
                               tr("Entry in keychain deleted. Please use your password, and re-enable Touch ID for "
                                  "your wallet if desired."),
