@@ -71,6 +71,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* lock = add(*wallet, tr("Lock"), "lockAction");
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction* securityManager = add(*wallet, tr("Security Manager\u2026"), "securityManagerAction");
 
     QMenu* sync = bar->addMenu(tr("&Sync"));
     QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
@@ -114,6 +115,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(securityManager, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->showSecurityManager();
     });
     connect(quit, &QAction::triggered, this, [app] {
         if (app())
@@ -189,7 +194,7 @@ void MainMenu::validate()
             enabled = m_document && m_document->undoManager().canRedo();
             item->setText(stepTitle(tr("Redo"), enabled ? m_document->undoManager().redoActionName() : QString()));
         } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
-                   name == "exportAsTextAction")
+                   name == "exportAsTextAction" || name == "securityManagerAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

@@ -53,6 +53,11 @@ public:
     void setPassword(const QString& password) { m_walletFile.setPassword(password); }
     void setPasswordHint(const QString& hint) { m_walletFile.setPasswordHint(hint); }
     void setNoPassword() { m_walletFile.setNoPassword(); }
+    // Wallet > Security Manager…: when the window ends aborted and the wallet is now locked out,
+    // the document closes itself.
+    void showSecurityManager();
+    // Once the window is up after opening: a no-password wallet reminds the user.
+    void walletHasBeenOpened();
 
     void makeWindowControllers();
     void showWindows();
@@ -98,6 +103,7 @@ private:
     void stopAutolockTimer();
     bool isIdleTimeOver();
     void showLockedOutAlert(int64_t secondsLeft);
+    void showNoPasswordNag();
     bool convertIfNeeded(ErrorObject* error);
     void presentError(const ErrorObject& error);
 

@@ -79,11 +79,14 @@ void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bo
 
 void WalletDocumentController::open(const QUrl& url, bool display, bool createMissing, Completion completion)
 {
-    auto deliver = [this, completion](WalletDocument* document, bool alreadyOpen, std::optional<ErrorObject> error) {
+    auto deliver = [this, completion, createMissing](WalletDocument* document, bool alreadyOpen, std::optional<ErrorObject> error) {
         QPointer<WalletDocument> alive(document);
-        QTimer::singleShot(0, this, [completion, alive, document, alreadyOpen, error] {
+        QTimer::singleShot(0, this, [completion, alive, document, alreadyOpen, error, createMissing] {
             if (completion)
                 completion(alive ? document : nullptr, alreadyOpen, error);
+            // A wallet just made without a password was a choice the user confirmed already.
+            if (alive && !createMissing && alive->window() && alive->window()->isVisible())
+                alive->walletHasBeenOpened();
         });
     };
     const QString type = typeForContentsOfURL(url);
