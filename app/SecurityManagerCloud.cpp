@@ -120,14 +120,7 @@ void SecurityManagerController::pressedCloudPasswordYesButton()
     const bool noPassword = !m_updatedPassword;
     const QString newPassword = m_updatedPassword.value_or(QString());
     const QString newHint = m_updatedHint;
-    // Saved locally first, without the page that would follow.
-    const bool changePasswordMode = m_changePasswordMode;
-    const bool offer = m_offerTouchIDAgain;
-    m_changePasswordMode = false;
-    m_offerTouchIDAgain = false;
-    saveLocally();
-    m_changePasswordMode = changePasswordMode;
-    m_offerTouchIDAgain = offer;
+    savePasswordLocally();
     showWaiting(tr("Updating password of matching cloud wallet."));
     changeCloudPassword(noPassword, newPassword, newHint);
 }

@@ -175,8 +175,6 @@ void SecurityManagerController::setUpMainPage()
     m_updatedPassword.reset();
     m_updatedHint.clear();
     m_cloudWalletTargetLink.reset();
-    if (m_cloudWallet)
-        m_cloudWallet->cancel();
     m_cloudWallet.reset();
 }
 
@@ -334,6 +332,19 @@ void SecurityManagerController::pressedNewPasswordCancelButton()
 
 void SecurityManagerController::saveLocally()
 {
+    savePasswordLocally();
+    if (m_changePasswordMode) {
+        stopModal();
+    } else if (m_offerTouchIDAgain && !m_isNoPasswordWallet) {
+        m_offerTouchIDAgain = false;
+        showPage(Page::TouchID);
+    } else {
+        showPage(Page::Main);
+    }
+}
+
+void SecurityManagerController::savePasswordLocally()
+{
     WalletDocument& document = *m_walletDoc;
     if (m_updatedPassword) {
         document.setPassword(*m_updatedPassword);
@@ -349,14 +360,6 @@ void SecurityManagerController::saveLocally()
         m_touchIDOn = false;
     }
     m_isNoPasswordWallet = wallet().isNoPasswordWallet();
-    if (m_changePasswordMode) {
-        stopModal();
-    } else if (m_offerTouchIDAgain && !m_isNoPasswordWallet) {
-        m_offerTouchIDAgain = false;
-        showPage(Page::TouchID);
-    } else {
-        showPage(Page::Main);
-    }
 }
 
 void SecurityManagerController::pressedTouchIDButton()

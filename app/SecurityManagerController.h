@@ -113,7 +113,9 @@ private:
     WalletDatabaseFile& wallet() const;
     // The new password and hint, or why not (shown on the fields); none means no password.
     bool takeNewPassword(PasswordFields& fields);
+    // Stores the new password (or none) and shows the page that follows.
     void saveLocally();
+    void savePasswordLocally();
     void presentError(const ErrorObject& error);
     void showAlert(const QString& title, const QString& message);
 
