@@ -6,6 +6,7 @@
 #include "sync/ObjectHolder.h"
 #include "sync/TargetClasses.h"
 
+#include <QIODevice>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
