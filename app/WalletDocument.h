@@ -58,6 +58,8 @@ public:
     void showSecurityManager();
     // Once the window is up after opening: a no-password wallet reminds the user.
     void walletHasBeenOpened();
+    // "The Wallet '<name>' Is Locked" with the whole minutes left plus one (or "another minute").
+    void showLockedOutAlert(int64_t secondsLeft);
 
     void makeWindowControllers();
     void showWindows();
@@ -102,7 +104,6 @@ private:
     void startAutolockTimer();
     void stopAutolockTimer();
     bool isIdleTimeOver();
-    void showLockedOutAlert(int64_t secondsLeft);
     void showNoPasswordNag();
     bool convertIfNeeded(ErrorObject* error);
     void presentError(const ErrorObject& error);
