@@ -8,6 +8,7 @@
 #include "app/WalletDocumentController.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
+#include "walletmodel/WalletTreeModel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -31,13 +33,16 @@ SecurityManagerController::SecurityManagerController(WalletDocument& document) :
 SecurityManagerController::~SecurityManagerController()
 {
     m_currentPassword.fill(QChar(0));
+    // The outline goes before the wallet file it shows.
+    delete m_categoryOutline;
+    delete m_categoryTree;
     if (m_updatedPassword)
         m_updatedPassword->fill(QChar(0));
     if (m_cloudWallet)
         m_cloudWallet->cancel();
 }
 
-bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& document, bool changePasswordMode)
+bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& document, Mode mode)
 {
     SecurityManagerController window(document);
     window.setParent(document.window(), Qt::Dialog);
@@ -45,9 +50,12 @@ bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& docume
     window.m_walletPasswordAttempts = 0;
     if (WalletSecurity* security = document.walletFile().security())
         window.m_proxy = std::make_unique<WalletSecurityProxy>(*security);
-    window.m_changePasswordMode = changePasswordMode;
-    if (changePasswordMode) {
+    window.m_changePasswordMode = mode == Mode::ChangePassword;
+    window.m_manageEPRMode = mode == Mode::ManageResetCard;
+    if (window.m_changePasswordMode) {
         window.showPage(Page::NewPassword);
+    } else if (window.m_manageEPRMode) {
+        window.enterResetCardPages();
     } else {
         window.showPage(Page::Main);
         window.setUpMainPage();
@@ -147,6 +155,9 @@ void SecurityManagerController::setUpPage(Page page)
         break;
     case Page::LockOptions:
         loadLockOptions();
+        break;
+    default:
+        setUpResetCardPage(page);
         break;
     }
 }

@@ -16,7 +16,12 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSortFilterProxyModel;
 class QStackedWidget;
+class QTreeView;
+class CardObject;
+class CategoryObject;
+class WalletTreeModel;
 class WalletDatabaseFile;
 class WalletDocument;
 
@@ -38,15 +43,23 @@ public:
         NewCloudPassword,
         TouchID,
         LockOptions,
+        ResetCardMain,
+        ResetCardSafeLocation,
+        ResetCardChooseCategory,
+        ResetCardCreateCard,
+        ResetCardCreated,
+        ResetCardNoPrinter,
+        ResetCardSetupComplete,
+        ResetCardManage,
     };
 
     explicit SecurityManagerController(WalletDocument& document);
     ~SecurityManagerController() override;
 
+    enum class Mode { Main, ChangePassword, ManageResetCard };
     // Runs the window for the document; true when it was stopped normally.
-    static bool showSecurityManagerWindow(WalletDocument& document, bool changePasswordMode = false);
+    static bool showSecurityManagerWindow(WalletDocument& document, Mode mode = Mode::Main);
 
-    void setChangePasswordMode(bool mode) { m_changePasswordMode = mode; }
     Page currentPage() const;
     void showPage(Page page);
 
@@ -74,6 +87,19 @@ public:
     void pressedNewCloudPasswordSaveButton();
     // Touch ID page.
     void toggledTouchIDSwitch();
+    // Reset-card pages.
+    void pressedResetCardButton();
+    void pressedResetCardMainNextButton();
+    void pressedSafeLocationNextButton();
+    void pressedSafeLocationBackButton();
+    void pressedCreateCardNextButton();
+    void pressedCardCreatedBackButton();
+    void pressedNoPrinterButton();
+    void pressedNoPrinterBackButton();
+    void pressedEditLocationButton();
+    void pressedViewCardButton();
+    void pressedDeleteCardButton();
+    void leaveResetCardPages();
     // Lock options page.
     void pressedLockOptionOKButton();
     void pressedLockOptionCancelButton();
@@ -106,6 +132,17 @@ private:
     QWidget* buildNewCloudPasswordPage();
     QWidget* buildTouchIDPage();
     QWidget* buildLockOptionsPage();
+    QWidget* buildResetCardMainPage();
+    QWidget* buildSafeLocationPage();
+    QWidget* buildChooseCategoryPage();
+    QWidget* buildCreateCardPage();
+    QWidget* buildCardCreatedPage();
+    QWidget* buildNoPrinterPage();
+    QWidget* buildSetupCompletePage();
+    QWidget* buildManageCardPage();
+    void enterResetCardPages();
+    void setUpResetCardPage(Page page);
+    void addCardPicture(CardObject& card);
     void setUpPage(Page page);
     void setUpMainPage();
     void setUpNewPasswordFields(PasswordFields& fields);
@@ -146,6 +183,14 @@ private:
     bool m_touchIDOn = false;
     bool m_offerTouchIDAgain = false;
     std::unique_ptr<WalletSecurityProxy> m_proxy;
+    // Reset card.
+    bool m_manageEPRMode = false;
+    std::shared_ptr<CardObject> m_resetCard;
+    QString m_safeLocation;
+    std::shared_ptr<CategoryObject> m_eprCategory;
+    bool m_isEPRCardPresent = false;
+    bool m_wasEPRCardCreated = false;
+    bool m_categoriesInitialized = false;
 
     QStackedWidget* m_pages = nullptr;
     // Main page.
@@ -186,4 +231,11 @@ private:
     QLabel* m_retryCountError = nullptr;
     QLineEdit* m_lockDurationField = nullptr;
     QLabel* m_lockDurationError = nullptr;
+    // Reset-card pages.
+    QLineEdit* m_safeLocationField = nullptr;
+    QTreeView* m_categoryOutline = nullptr;
+    WalletTreeModel* m_categoryTree = nullptr;
+    QSortFilterProxyModel* m_categoriesOnly = nullptr;
+    QLabel* m_noPrinterKeys = nullptr;
+    QLabel* m_setupCompleteLocation = nullptr;
 };

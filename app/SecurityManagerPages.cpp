@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,7 +136,9 @@ void SecurityManagerController::buildPages()
     for (QWidget* widget :
          {buildMainPage(), buildCurrentPasswordPage(), buildNewPasswordPage(), buildCloudWalletPasswordPage(),
           buildWaitingPage(), buildPasswordMismatchPage(), buildCurrentCloudPasswordPage(),
-          buildNewCloudPasswordPage(), buildTouchIDPage(), buildLockOptionsPage()})
+          buildNewCloudPasswordPage(), buildTouchIDPage(), buildLockOptionsPage(), buildResetCardMainPage(),
+          buildSafeLocationPage(), buildChooseCategoryPage(), buildCreateCardPage(), buildCardCreatedPage(),
+          buildNoPrinterPage(), buildSetupCompletePage(), buildManageCardPage()})
         m_pages->addWidget(widget);
 }
 
@@ -177,6 +180,12 @@ QWidget* SecurityManagerController::buildMainPage()
 
     m_touchIDButton = makeButton(tr("Touch ID"), "touchIDButton", main);
     main->layout()->addWidget(m_touchIDButton);
+
+    addTitle(main, tr("Emergency Password Reset"));
+    addLabel(main, tr("A key card lets you reset the password if you forget it."));
+    auto* resetCard = makeButton(tr("Emergency Password Reset\u2026"), "resetCardButton", main);
+    main->layout()->addWidget(resetCard);
+    connect(resetCard, &QPushButton::clicked, this, &SecurityManagerController::pressedResetCardButton);
 
     addTitle(main, tr("Lock Options"));
     m_lockOptionsSubtitle = addLabel(main, QString(), "lockOptionsSubtitle");
@@ -445,4 +454,154 @@ QWidget* SecurityManagerController::buildLockOptionsPage()
     connect(cancel, &QPushButton::clicked, this, &SecurityManagerController::pressedLockOptionCancelButton);
     connect(ok, &QPushButton::clicked, this, &SecurityManagerController::pressedLockOptionOKButton);
     return lock;
+}
+
+QWidget* SecurityManagerController::buildResetCardMainPage()
+{
+    QWidget* main = page("resetCardMainPage");
+    addTitle(main, tr("Emergency Password Reset Key Card"));
+    addLabel(main, tr("If you forget the password of this wallet, the four keys of an Emergency Password Reset Key "
+                      "Card let you set a new one. Kestrin makes the card in this wallet; print it or write it down "
+                      "and keep the copy in a safe place."));
+    QHBoxLayout* row = addButtonRow(main);
+    auto* cancel = makeButton(tr("Cancel"), "resetCardMainCancelButton", main);
+    auto* next = makeButton(tr("Next"), "resetCardMainNextButton", main);
+    next->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(next);
+    connect(cancel, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    connect(next, &QPushButton::clicked, this, &SecurityManagerController::pressedResetCardMainNextButton);
+    return main;
+}
+
+QWidget* SecurityManagerController::buildSafeLocationPage()
+{
+    QWidget* safe = page("safeLocationPage");
+    addTitle(safe, tr("Where will you keep the paper copy of the card?"));
+    m_safeLocationField = addField(safe, "safeLocationField", false, kPasswordLimit);
+    QHBoxLayout* row = addButtonRow(safe);
+    auto* cancel = makeButton(tr("Cancel"), "safeLocationCancelButton", safe);
+    auto* back = makeButton(tr("Back"), "safeLocationBackButton", safe);
+    auto* next = makeButton(tr("Next"), "safeLocationNextButton", safe);
+    row->addWidget(cancel);
+    row->addWidget(back);
+    row->addWidget(next);
+    connect(cancel, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    connect(back, &QPushButton::clicked, this, &SecurityManagerController::pressedSafeLocationBackButton);
+    connect(next, &QPushButton::clicked, this, &SecurityManagerController::pressedSafeLocationNextButton);
+    return safe;
+}
+
+QWidget* SecurityManagerController::buildChooseCategoryPage()
+{
+    QWidget* choose = page("chooseCategoryPage");
+    addTitle(choose, tr("Choose the category of the card:"));
+    m_categoryOutline = new QTreeView(choose);
+    m_categoryOutline->setObjectName("categoryOutline");
+    m_categoryOutline->setHeaderHidden(true);
+    choose->layout()->addWidget(m_categoryOutline);
+    QHBoxLayout* row = addButtonRow(choose);
+    auto* cancel = makeButton(tr("Cancel"), "chooseCategoryCancelButton", choose);
+    auto* back = makeButton(tr("Back"), "chooseCategoryBackButton", choose);
+    auto* next = makeButton(tr("Next"), "chooseCategoryNextButton", choose);
+    row->addWidget(cancel);
+    row->addWidget(back);
+    row->addWidget(next);
+    connect(cancel, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    connect(back, &QPushButton::clicked, this, [this] { showPage(Page::ResetCardSafeLocation); });
+    connect(next, &QPushButton::clicked, this, [this] { showPage(Page::ResetCardCreateCard); });
+    return choose;
+}
+
+QWidget* SecurityManagerController::buildCreateCardPage()
+{
+    QWidget* create = page("createCardPage");
+    addTitle(create, tr("Create the card"));
+    addLabel(create, tr("Kestrin now makes the Emergency Password Reset Key Card with four new keys and a QR code."));
+    QHBoxLayout* row = addButtonRow(create);
+    auto* cancel = makeButton(tr("Cancel"), "createCardCancelButton", create);
+    auto* back = makeButton(tr("Back"), "createCardBackButton", create);
+    auto* next = makeButton(tr("Next"), "createCardNextButton", create);
+    row->addWidget(cancel);
+    row->addWidget(back);
+    row->addWidget(next);
+    connect(cancel, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    connect(back, &QPushButton::clicked, this, [this] { showPage(Page::ResetCardChooseCategory); });
+    connect(next, &QPushButton::clicked, this, &SecurityManagerController::pressedCreateCardNextButton);
+    return create;
+}
+
+QWidget* SecurityManagerController::buildCardCreatedPage()
+{
+    QWidget* created = page("cardCreatedPage");
+    addTitle(created, tr("Your Emergency Password Reset Key Card is ready"));
+    addLabel(created, tr("Write down its four keys (No Printer shows them) and keep the copy where you said."));
+    QHBoxLayout* row = addButtonRow(created);
+    auto* back = makeButton(tr("Back"), "cardCreatedBackButton", created);
+    auto* noPrinter = makeButton(tr("No Printer"), "cardCreatedNoPrinterButton", created);
+    auto* done = makeButton(tr("Done"), "cardCreatedDoneButton", created);
+    for (QPushButton* button : {back, noPrinter, done})
+        row->addWidget(button);
+    connect(back, &QPushButton::clicked, this, &SecurityManagerController::pressedCardCreatedBackButton);
+    connect(noPrinter, &QPushButton::clicked, this, &SecurityManagerController::pressedNoPrinterButton);
+    connect(done, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    return created;
+}
+
+QWidget* SecurityManagerController::buildNoPrinterPage()
+{
+    QWidget* noPrinter = page("noPrinterPage");
+    addTitle(noPrinter, tr("Write down these keys:"));
+    m_noPrinterKeys = addLabel(noPrinter, QString(), "noPrinterKeysLabel");
+    m_noPrinterKeys->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono("Inconsolata");
+    mono.setStyleHint(QFont::Monospace);
+    m_noPrinterKeys->setFont(mono);
+    QHBoxLayout* row = addButtonRow(noPrinter);
+    auto* back = makeButton(tr("Back"), "noPrinterBackButton", noPrinter);
+    auto* wrote = makeButton(tr("I Wrote It Down"), "wroteItDownButton", noPrinter);
+    auto* done = makeButton(tr("Done"), "noPrinterDoneButton", noPrinter);
+    for (QPushButton* button : {back, wrote, done})
+        row->addWidget(button);
+    connect(back, &QPushButton::clicked, this, &SecurityManagerController::pressedNoPrinterBackButton);
+    connect(wrote, &QPushButton::clicked, this, [this] { showPage(Page::ResetCardSetupComplete); });
+    connect(done, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    return noPrinter;
+}
+
+QWidget* SecurityManagerController::buildSetupCompletePage()
+{
+    QWidget* complete = page("setupCompletePage");
+    addTitle(complete, tr("Set-up complete"));
+    addLabel(complete, tr("The paper copy of your card is kept here:"));
+    m_setupCompleteLocation = addLabel(complete, QString(), "setupCompleteLocationLabel");
+    QHBoxLayout* row = addButtonRow(complete);
+    auto* done = makeButton(tr("Done"), "setupCompleteDoneButton", complete);
+    row->addWidget(done);
+    connect(done, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    return complete;
+}
+
+QWidget* SecurityManagerController::buildManageCardPage()
+{
+    QWidget* manage = page("manageCardPage");
+    addTitle(manage, tr("Emergency Password Reset Key Card"));
+    addLabel(manage, tr("This wallet has an Emergency Password Reset Key Card."));
+    auto* actions = new QHBoxLayout;
+    auto* edit = makeButton(tr("Edit Location\u2026"), "editLocationButton", manage);
+    auto* noPrinter = makeButton(tr("No Printer"), "manageCardNoPrinterButton", manage);
+    auto* view = makeButton(tr("View Card"), "viewCardButton", manage);
+    auto* remove = makeButton(tr("Delete Card\u2026"), "deleteCardButton", manage);
+    for (QPushButton* button : {edit, noPrinter, view, remove})
+        actions->addWidget(button);
+    layoutOf(manage)->addLayout(actions);
+    QHBoxLayout* row = addButtonRow(manage);
+    auto* done = makeButton(tr("Done"), "manageCardDoneButton", manage);
+    row->addWidget(done);
+    connect(edit, &QPushButton::clicked, this, &SecurityManagerController::pressedEditLocationButton);
+    connect(noPrinter, &QPushButton::clicked, this, &SecurityManagerController::pressedNoPrinterButton);
+    connect(view, &QPushButton::clicked, this, &SecurityManagerController::pressedViewCardButton);
+    connect(remove, &QPushButton::clicked, this, &SecurityManagerController::pressedDeleteCardButton);
+    connect(done, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
+    return manage;
 }

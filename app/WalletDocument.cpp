@@ -175,8 +175,10 @@ bool WalletDocument::revertToContentsOfURL(const QUrl&, ErrorObject* error)
 
 void WalletDocument::makeWindowControllers()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new WalletWindow(*this);
+        updateEPRNotification();
+    }
 }
 
 void WalletDocument::showWindows()

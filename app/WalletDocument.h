@@ -56,6 +56,12 @@ public:
     // Wallet > Security Manager…: when the window ends aborted and the wallet is now locked out,
     // the document closes itself.
     void showSecurityManager();
+    // The notice "Create an Emergency Password Reset Key Card": shown while the wallet has no
+    // reset card, unless the user has already looked at what one is. Pressing it opens the
+    // security manager on its reset-card pages.
+    bool shouldShowEPRNotification();
+    void updateEPRNotification();
+    void showResetCardManager();
     // Once the window is up after opening: a no-password wallet reminds the user.
     void walletHasBeenOpened();
     // "The Wallet '<name>' Is Locked" with the whole minutes left plus one (or "another minute").

@@ -19,6 +19,26 @@ void WalletDocument::showSecurityManager()
         close();
 }
 
+bool WalletDocument::shouldShowEPRNotification()
+{
+    return m_walletFile.isOpen() && !m_walletFile.dontNotifyIfNoResetKey() && !m_walletFile.isEmergencyResetAvailable();
+}
+
+void WalletDocument::updateEPRNotification()
+{
+    if (m_window)
+        m_window->setEPRNotificationVisible(shouldShowEPRNotification());
+}
+
+void WalletDocument::showResetCardManager()
+{
+    QPointer<WalletDocument> self(this);
+    const bool stopped =
+        SecurityManagerController::showSecurityManagerWindow(*this, SecurityManagerController::Mode::ManageResetCard);
+    if (self && !stopped && !isClosed())
+        updateEPRNotification();
+}
+
 void WalletDocument::walletHasBeenOpened() { showNoPasswordNag(); }
 
 void WalletDocument::showNoPasswordNag()

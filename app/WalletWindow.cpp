@@ -11,6 +11,8 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -57,6 +59,11 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_splitter->setStretchFactor(1, 1);
     setCentralWidget(m_splitter);
     m_menu = new MainMenu(*this, &document);
+    m_eprNotificationButton = new QPushButton(tr("Create an Emergency Password Reset Key Card"), this);
+    m_eprNotificationButton->setObjectName("eprNotificationButton");
+    m_eprNotificationButton->hide();
+    statusBar()->addPermanentWidget(m_eprNotificationButton);
+    connect(m_eprNotificationButton, &QPushButton::clicked, &document, &WalletDocument::showResetCardManager);
 
     const QByteArray frame = UserPreferences::value(kFrameKey).toByteArray();
     if (frame.isEmpty() || !restoreGeometry(frame))
@@ -143,6 +150,8 @@ void WalletWindow::saveFrame()
     UserPreferences::setValue(kFrameKey, saveGeometry());
     UserPreferences::setValue(kSplitterKey, m_splitter->saveState());
 }
+
+void WalletWindow::setEPRNotificationVisible(bool visible) { m_eprNotificationButton->setVisible(visible); }
 
 void WalletWindow::closeEvent(QCloseEvent* event)
 {

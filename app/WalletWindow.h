@@ -10,6 +10,7 @@
 class CardPane;
 class MainMenu;
 class WalletTreeModel;
+class QPushButton;
 class QSplitter;
 class QTreeView;
 class WalletDocument;
@@ -39,6 +40,8 @@ public:
     void restoreTreeState();
     // Remembers the window's frame for the next wallet window.
     void saveFrame();
+    // The notice that suggests an emergency password reset key card.
+    void setEPRNotificationVisible(bool visible);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +53,7 @@ private:
     QSplitter* m_splitter;
     MainMenu* m_menu;
     std::unique_ptr<CardPane> m_cardPane;
+    QPushButton* m_eprNotificationButton;
     QSet<uint64_t> m_keptExpanded;
     uint64_t m_keptSelection = 0;
 };

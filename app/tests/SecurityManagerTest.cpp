@@ -302,7 +302,7 @@ TEST_F(SecurityManagerTest, ChangePasswordModeHidesTheNoPasswordBoxSkipsTheCloud
         typeNewPassword(dialog, "fresh", "fresh");
         apptesting::click(dialog, "newPasswordSaveButton");
     });
-    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document, true));
+    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document, SecurityManagerController::Mode::ChangePassword));
     EXPECT_EQ(sync.cloudWalletsMade, 0);
     EXPECT_TRUE(sync.cloudWallet->calls.isEmpty());
     document.walletFile().close();
