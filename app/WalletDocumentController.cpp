@@ -2,11 +2,13 @@
 
 #include "app/Alert.h"
 #include "app/AppSeams.h"
+#include "app/BiometricWarningController.h"
 #include "app/BlockRunning.h"
 #include "app/FolderUtilities.h"
 #include "app/KestrinError.h"
 #include "app/LaunchWalletController.h"
 #include "app/NewWalletPasswordView.h"
+#include "app/PasswordBioAuthController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
@@ -17,6 +19,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -228,12 +232,17 @@ void WalletDocumentController::newDocument(QObject* sender)
     const QString password = passwordView.password();
     const QString hint = passwordView.hint();
     const bool noPassword = passwordView.noPassword();
+    const bool useTouchID = passwordView.useTouchID();
     // The typed password lives on only in this request.
     passwordView.clearPasswordFields();
     open(QUrl::fromLocalFile(path), true, true,
-         [this, password, hint, noPassword](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
-             if (document)
+         [this, password, hint, noPassword, useTouchID](WalletDocument* document, bool,
+                                                        const std::optional<ErrorObject>& error) {
+             if (document) {
                  setUpNewWallet(*document, password, hint, noPassword);
+                 if (!noPassword && useTouchID)
+                     storeTouchIDPassword(*document, password);
+             }
              else if (error && !CocoaErrors::isUserCancelled(*error))
                  presentError(*error);
          });
@@ -259,6 +268,18 @@ void WalletDocumentController::setUpNewWallet(WalletDocument& document, const QS
     WalletError error;
     if (!wallet.addNewCategoryWithName(tr("My Cards"), ~uint64_t(0), nullptr, nullptr, &error))
         presentError(error, document.window());
+}
+
+void WalletDocumentController::storeTouchIDPassword(WalletDocument& document, const QString& password)
+{
+    PasswordBioAuthController store;
+    const QString walletPath = document.walletFile().filePath();
+    store.deleteCredentialsWithWalletPath(walletPath, nullptr);
+    ErrorObject error;
+    if (store.addCredentialsWithPassword(password, walletPath, &error))
+        BiometricWarningController::showBiometricWarningWindow(document.window());
+    else if (error.code() != 0)
+        std::fprintf(stderr, "Adding credentials (new wallet): %s\n", qPrintable(error.localizedDescription()));
 }
 
 void WalletDocumentController::removeDocument(WalletDocument* document)

@@ -2,14 +2,20 @@
 
 #include "AppTestSupport.h"
 #include "SecurityManagerTestSupport.h"
+#include "app/AppController.h"
+#include "app/FolderUtilities.h"
 #include "app/PassCache.h"
 #include "app/PasswordBioAuthController.h"
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -99,6 +105,43 @@ TEST_F(SecurityManagerTouchIdTest, RemovingThePasswordRemovesTheItem)
     EXPECT_TRUE(document.walletFile().isNoPasswordWallet());
     EXPECT_FALSE(store.isCredentialsSavedWithWalletPath(path));
     EXPECT_TRUE(secretToolLookup("WalletFileDataStore", path).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(NewWalletTouchIdTest, ANewWalletsPasswordIsStoredWhenTouchIDIsChosen)
+{
+    SKIP_WITHOUT_KEYRING();
+    resetApplicationState();
+    TestBiometricPolicy policy;
+    apptesting::ScriptedSeams seams;
+    UserPreferences::setValue("LatestBuild", 40000);
+    auto app = std::make_unique<AppController>(40000);
+    QDir().mkpath(FolderUtilities::DocumentsFolder());
+    const QString path = QDir(FolderUtilities::DocumentsFolder()).filePath("Touch Wallet.wlt");
+    QFile::remove(path);
+    seams.panels.answer(path, [](const FilePanel& panel) {
+        ASSERT_TRUE(panel.accessoryView);
+        apptesting::typeInto(*panel.accessoryView, "newPasswordField", "first");
+        apptesting::typeInto(*panel.accessoryView, "confirmPasswordField", "first");
+        auto* touchID = panel.accessoryView->findChild<QCheckBox*>("touchIDButton");
+        ASSERT_TRUE(touchID && touchID->isVisibleTo(panel.accessoryView));
+        touchID->click();
+    });
+    seams.modal.expect([](QDialog& warning) {
+        EXPECT_EQ(warning.objectName(), "biometricWarningWindow");
+        apptesting::click(warning, "okButton");
+    });
+    app->documentController().newDocument(nullptr);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return seams.modal.allRun(); }, 5000));
+    EXPECT_EQ(secretToolLookup("WalletFileDataStore", path), "first");
+    PasswordBioAuthController().deleteCredentialsWithWalletPath(path, nullptr);
+    app->documentController().closeAllDocuments();
+    app.reset();
+    QFile::remove(path);
+    resetApplicationState();
 }
 
 } // namespace
