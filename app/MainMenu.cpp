@@ -29,6 +29,12 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     : QObject(&window), m_window(window), m_document(document)
 {
     QMenuBar* bar = window.menuBar();
+    QMenu* kestrin = bar->addMenu(tr("&Kestrin"));
+    QAction* about = add(*kestrin, tr("About Kestrin"), "aboutAction");
+    kestrin->addSeparator();
+    QAction* preferences = add(*kestrin, tr("Preferences\u2026"), "preferencesAction");
+    preferences->setShortcut(QKeySequence::Preferences);
+    QAction* helpCenter = add(*kestrin, tr("Help Center"), "helpCenterAction");
     QMenu* file = bar->addMenu(tr("&File"));
     QAction* newWallet = add(*file, tr("New Wallet…"), "newWalletAction");
     newWallet->setShortcut(QKeySequence::New);
@@ -43,6 +49,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     saveAs->setShortcut(QKeySequence::SaveAs);
     QAction* exportText = add(*file, tr("Export as Text\u2026"), "exportAsTextAction");
     QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
+    QAction* importKPO = add(*file, tr("Import Kestrin Pico! File\u2026"), "importKPOAction");
     file->addSeparator();
     QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
     quit->setShortcut(QKeySequence::Quit);
@@ -82,7 +89,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     helpBook->setShortcut(QKeySequence::HelpContents);
     QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
 
-    for (QMenu* menu : {file, edit, wallet, sync, help})
+    for (QMenu* menu : {kestrin, file, edit, wallet, sync, help})
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
 
@@ -107,6 +114,22 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(exportText, &QAction::triggered, this, [doc] {
         if (doc)
             doc->doSaveAsTextFile();
+    });
+    connect(about, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showAbout();
+    });
+    connect(preferences, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showPreferencePanel();
+    });
+    connect(helpCenter, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showHelpCenter();
+    });
+    connect(importKPO, &QAction::triggered, this, [app] {
+        if (app())
+            app()->importKPO();
     });
     connect(backups, &QAction::triggered, this, [app] {
         if (app())

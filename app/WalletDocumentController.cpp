@@ -17,6 +17,7 @@
 #include "walletmodel/WalletSecurity.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -74,6 +75,30 @@ WalletDocument* WalletDocumentController::documentForURL(const QUrl& url) const
         if (QFileInfo(document->fileURL().toLocalFile()).absoluteFilePath() == path)
             return document;
     return nullptr;
+}
+
+namespace {
+
+// Links, ".." and doubled slashes must not hide that two paths name one file.
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+bool WalletDocumentController::isFileOfAnOpenDocument(const QString& path)
+{
+    const WalletDocumentController* controller = shared();
+    if (!controller)
+        return false;
+    const QString target = canonicalPath(path);
+    for (const WalletDocument* document : controller->documents())
+        if (canonicalPath(document->fileURL().toLocalFile()) == target)
+            return true;
+    return false;
 }
 
 void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display, Completion completion)

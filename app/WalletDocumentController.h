@@ -45,6 +45,8 @@ public:
 
     const QList<WalletDocument*>& documents() const { return m_documents; }
     WalletDocument* documentForURL(const QUrl& url) const;
+    // Whether an open document of the shared controller has this file (links and ".." resolved).
+    static bool isFileOfAnOpenDocument(const QString& path);
     void removeDocument(WalletDocument* document);
     // Closes every document, each with its own closing steps.
     void closeAllDocuments();
