@@ -1,7 +1,7 @@
 // The wallet window's search on a wallet of 10,000 cards (200 categories of 50, four filled
 // fields each): the first search after opening, which reads every card's fields once, and then
 // single keystrokes that narrow the text, each until the results model holds the rows the list
-// shows. Goals: the first search within 300 ms, each later keystroke within 50 ms.
+// shows (every card first, then fewer). Goals: the first search within 300 ms, each later keystroke within 50 ms.
 //
 // The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one.
 #include "BenchWallet.h"
@@ -50,7 +50,8 @@ void firstSearchAfterOpening(benchmark::State& state)
         }
         SearchResultsModel results;
         state.ResumeTiming();
-        search(*file, results, "c");
+        // Found nowhere: every card's name, fields and notes are read.
+        search(*file, results, "z");
         benchmark::DoNotOptimize(results.rowCount());
         state.PauseTiming();
         file.reset();
@@ -68,9 +69,9 @@ void narrowingKeystroke(benchmark::State& state)
         return;
     }
     SearchResultsModel results;
-    search(file, results, "c");
+    search(file, results, "z");
     // One keystroke an iteration, the text growing and starting again.
-    const QStringList keystrokes{"ca", "car", "card", "card ", "card 4", "card 42"};
+    const QStringList keystrokes{"c", "ca", "car", "card", "card ", "card 4", "card 42"};
     qsizetype next = 0;
     for (auto _ : state) {
         search(file, results, keystrokes[next]);

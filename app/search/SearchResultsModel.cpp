@@ -10,7 +10,8 @@ void SearchResultsModel::setResults(WalletDatabaseFile& wallet, const CardObject
     m_cards = cards;
     m_rows.clear();
     for (const auto& card : cards) {
-        WalletObject* parent = wallet.parentOfObjectWithID(card->objectid());
+        // The tree's own link first: a search through the wallet would cost a walk per row.
+        WalletObject* parent = card->parent() ? card->parent() : wallet.parentOfObjectWithID(card->objectid());
         m_rows.append({card->name(), parent ? parent->name() : QString()});
     }
     endResetModel();
