@@ -1,6 +1,7 @@
 #include "app/WalletWindow.h"
 
 #include "app/MainMenu.h"
+#include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/services/CardUiService.h"
@@ -36,6 +37,19 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_tree->setMinimumWidth(160);
     m_model = new WalletTreeModel(document.walletFile(), this);
     m_tree->setModel(m_model);
+    // Renaming in place, and moving by dragging inside this tree.
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_tree->setItemDelegate(new TreeRenameDelegate(
+        [this](const QModelIndex& index, const QString& text) {
+            WalletObject* object = m_model->objectAt(index);
+            return !object || m_document.canEndRenaming(*object, text);
+        },
+        m_tree));
+    m_tree->setDragEnabled(true);
+    m_tree->setAcceptDrops(true);
+    m_tree->setDropIndicatorShown(true);
+    m_tree->setDragDropMode(QAbstractItemView::InternalMove);
+    m_tree->setDefaultDropAction(Qt::MoveAction);
     // An empty selection selects nothing in the document too.
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, &document, [this, &document] {
         if (!m_tree->selectionModel()->hasSelection())
