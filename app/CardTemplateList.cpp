@@ -49,6 +49,8 @@ bool CardTemplateList::buildTemplateListFromTemplates()
         entry.setIcon(m_templates.templateIconAtIndex(index));
         m_list.append(entry);
     }
+    // New cards copy their template from the file: it must not stay locked by the list.
+    m_templates.close();
     return true;
 }
 

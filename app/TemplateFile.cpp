@@ -87,6 +87,8 @@ uint32_t TemplateFile::addDefaultTemplatesToFile(DBWallet::TemplateStaticList& s
     return DBWallet::RESULT_OK;
 }
 
+void TemplateFile::close() { m_list.reset(); }
+
 uint32_t TemplateFile::templateCount() { return openTemplatesFile() ? m_list->count() : 0; }
 
 QString TemplateFile::templateNameAtIndex(uint32_t index)

@@ -32,6 +32,8 @@ public:
     // One template per card type of the list but 2 (and 17 and 20 when the sibling's types are
     // left out); the first failure's code.
     uint32_t addDefaultTemplatesToFile(DBWallet::TemplateStaticList& store) const;
+    // Lets the file go, so that the wallet can open it to copy a template card; the next call opens it again.
+    void close();
 
     // Open the file first; 0, null or none when it cannot be opened. An index outside the list
     // answers the first template's value.
