@@ -12,6 +12,7 @@
 #include "app/UpgradeWarningsController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
+#include "app/RecentCardsController.h"
 #include "app/WalletWindow.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -218,6 +219,11 @@ bool WalletDocument::itemIsExpanded(const WalletObject& object) const
 
 void WalletDocument::selectInitialWalletItem()
 {
+    if (m_window) {
+        m_window->pressedNavigationSegmentControl(0);
+        if (m_window->recentCards().selectFirstRecentCardThatExists())
+            return;
+    }
     const uint64_t cardId = firstCardInCategory(m_walletFile, 0);
     if (cardId == 0)
         return;

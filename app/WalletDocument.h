@@ -124,6 +124,14 @@ public:
     bool selectIndexPath(const IndexPath& path);
     void presentError(const ErrorObject& error);
 
+    // The six card display options: true where the wallet lets each card decide (its option is 0).
+    bool globalCardOptionViewTypeByCard() { return m_walletFile.globalCardOptionViewType() == 0; }
+    bool globalCardOptionBorderShowsByCard() { return m_walletFile.globalCardOptionBorderShow() == 0; }
+    bool globalCardOptionCornerShapeByCard() { return m_walletFile.globalCardOptionCornerShape() == 0; }
+    bool globalCardOptionIconShowsByCard() { return m_walletFile.globalCardOptionIconShow() == 0; }
+    bool globalCardOptionEffectShowsByCard() { return m_walletFile.globalCardOptionGradientShow() == 0; }
+    bool globalCardOptionHiddenFieldsByCard() { return m_walletFile.globalCardOptionHiddenFieldsShow() == 0; }
+
     // The model's host.
     UndoManager& undoManager() override { return m_undoManager; }
     bool isUndoRedoInProgress() override { return m_undoRedoLevel != 0; }
