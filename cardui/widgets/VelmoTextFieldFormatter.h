@@ -6,7 +6,6 @@
 // Limits what a line edit takes: a length in UTF-16 units, digits only, or capitals only (typed
 // letters are shown upper-cased). A refused edit leaves the field as it was.
 class VelmoTextFieldFormatter : public QValidator {
-    Q_OBJECT
 public:
     explicit VelmoTextFieldFormatter(QObject* parent = nullptr) : QValidator(parent) {}
 
