@@ -3,13 +3,16 @@
 
 #include "app/PassCache.h"
 #include "app/SecurityManagerController.h"
+#include "app/MainMenu.h"
 #include "app/WalletDocument.h"
+#include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -425,6 +428,28 @@ TEST_F(SecurityManagerTest, TheCloudPasswordAloneCanBeChanged)
     });
     EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
     EXPECT_EQ(sync.cloudWallet->calls.last(), "changeCloudWalletPassword NO c2  cloudpw");
+}
+
+TEST_F(SecurityManagerTest, TheMenuCommandAndTheToolbarItemOpenTheWindow)
+{
+    openWallet("pw");
+    ASSERT_TRUE(document.walletFile().loadCategories());
+    document.makeWindowControllers();
+    for (const QString& name : {QString("securityManagerAction"), QString("Security Manager Item Identifier")}) {
+        auto* action = document.window()->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        action->setEnabled(true);
+        if (name == "securityManagerAction")
+            document.window()->menu().validate();
+        EXPECT_TRUE(action->isEnabled()) << name.toStdString();
+        seams.modal.expect([](QDialog& dialog) {
+            EXPECT_EQ(dialog.objectName(), "securityManagerWindow");
+            apptesting::click(dialog, "doneButton");
+        });
+        action->trigger();
+        EXPECT_TRUE(seams.modal.allRun()) << name.toStdString();
+    }
+    delete document.window();
 }
 
 class NoPasswordReminderTest : public SecurityManagerTest {
