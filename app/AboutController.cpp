@@ -49,10 +49,11 @@ void AboutController::showAboutWindow(QWidget* parent)
     const QString supportID = SupportID::getSupportID();
     addLabel(window, *layout, supportID.isEmpty() ? QString() : tr("Support ID: %1").arg(supportID), "supportLabel");
     const QUrl home = MakerWebAddresses::homePage();
-    QLabel* link = addLabel(window, *layout,
-                            QStringLiteral("<a href=\"%1\" style=\"color: blue; text-decoration: underline\">%2</a>")
-                                .arg(home.toString(QUrl::FullyEncoded).toHtmlEscaped(), home.toString().toHtmlEscaped()),
-                            "linkLabel");
+    QLabel* link =
+        addLabel(window, *layout,
+                 QStringLiteral("<a href=\"%1\" style=\"color: blue; text-decoration: underline\">%2</a>")
+                     .arg(home.toString(QUrl::FullyEncoded).toHtmlEscaped(), home.toString().toHtmlEscaped()),
+                 "linkLabel");
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     QObject::connect(link, &QLabel::linkActivated, &window,

@@ -169,14 +169,16 @@ bool KestrinPicoConverter::convertKestrinPicoFile(const QUrl& source, const QUrl
 bool KestrinPicoConverter::convertKestrinPicoMacFile(const QUrl& source, const QUrl& destination, ErrorObject* error)
 {
     const QString sourcePath = source.toLocalFile();
-    return convertReplacing(destination.toLocalFile(), error, [&sourcePath](const QString& path, ErrorObject* stepError) {
-        if (!QFile::copy(sourcePath, path)) {
-            if (stepError)
-                *stepError = fileError(
-                    256, QCoreApplication::translate("KestrinPicoConverter", "The file \u201c%1\u201d could not be copied.")
-                             .arg(QFileInfo(sourcePath).fileName()));
-            return false;
-        }
-        return convertInPlace(path, stepError);
-    });
+    return convertReplacing(
+        destination.toLocalFile(), error, [&sourcePath](const QString& path, ErrorObject* stepError) {
+            if (!QFile::copy(sourcePath, path)) {
+                if (stepError)
+                    *stepError =
+                        fileError(256, QCoreApplication::translate("KestrinPicoConverter",
+                                                                   "The file \u201c%1\u201d could not be copied.")
+                                           .arg(QFileInfo(sourcePath).fileName()));
+                return false;
+            }
+            return convertInPlace(path, stepError);
+        });
 }

@@ -21,7 +21,14 @@ const SecretSchema kSchema = {"com.zoverivir.Kestrin.GenericPassword",
                                {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {"accessgroup", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                {nullptr, SecretSchemaAttributeType(0)}},
-                              0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 // The attributes of an address; the strings live as long as the object.
 class Attributes {
@@ -65,7 +72,8 @@ Result search(const Address& address)
     if (!service)
         return failure(error);
     const Attributes attributes(address);
-    GList* items = secret_service_search_sync(service, &kSchema, attributes.table(), SECRET_SEARCH_ALL, nullptr, &error);
+    GList* items =
+        secret_service_search_sync(service, &kSchema, attributes.table(), SECRET_SEARCH_ALL, nullptr, &error);
     g_object_unref(service);
     if (error)
         return failure(error);
@@ -134,20 +142,11 @@ ErrorObject errorWithStatus(const Result& result)
         case statusItemNotFound:
             message = QStringLiteral("The specified item could not be found in the keychain.");
             break;
-        case statusDuplicateItem:
-            message = QStringLiteral("The specified item already exists in the keychain.");
-            break;
-        case statusInteractionNotAllowed:
-            message = QStringLiteral("User interaction is not allowed.");
-            break;
-        case statusUserCanceled:
-            message = QStringLiteral("The operation was canceled by the user.");
-            break;
-        case statusDecode:
-            message = QStringLiteral("Unable to decode the provided data.");
-            break;
-        default:
-            break;
+        case statusDuplicateItem: message = QStringLiteral("The specified item already exists in the keychain."); break;
+        case statusInteractionNotAllowed: message = QStringLiteral("User interaction is not allowed."); break;
+        case statusUserCanceled: message = QStringLiteral("The operation was canceled by the user."); break;
+        case statusDecode: message = QStringLiteral("Unable to decode the provided data."); break;
+        default: break;
         }
     }
     if (!message.isEmpty())

@@ -13,8 +13,7 @@ public:
     static inline const QString TandrelKeysService = QStringLiteral("com.zoverivir.Kestrin.Tandrel.Keys");
 
     static QString EncryptTandrelSecret(const QString& secret, const QString& account, ErrorObject* error);
-    static QString DecryptEncryptedTandrelSecret(const QString& encrypted, const QString& account,
-                                                 ErrorObject* error);
+    static QString DecryptEncryptedTandrelSecret(const QString& encrypted, const QString& account, ErrorObject* error);
 
     static QString EncryptSecret(const QString& secret, const QString& service, const QString& account,
                                  ErrorObject* error);

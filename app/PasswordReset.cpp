@@ -40,8 +40,7 @@ bool PasswordReset::unlockWallet(WalletDatabaseFile& wallet, const QUrl& url) co
     if (!isValidResetUrl(url))
         return false;
     const QHash<QString, QString> values = queryValuesForURL(url);
-    return unlockWallet(wallet, values.value("key0"), values.value("key1"), values.value("key2"),
-                        values.value("key3"));
+    return unlockWallet(wallet, values.value("key0"), values.value("key1"), values.value("key2"), values.value("key3"));
 }
 
 bool PasswordReset::unlockWallet(WalletDatabaseFile& wallet, const QString& key0, const QString& key1,

@@ -83,7 +83,8 @@ void PasswordResetViewController::pressedReset()
     WalletDatabaseFile& wallet = m_document->walletFile();
     if (PasswordReset::sharedResetMgr().unlockWallet(wallet, keys[0], keys[1], keys[2], keys[3])) {
         QPointer<PasswordResetViewController> self(this);
-        const bool changed = SecurityManagerController::showSecurityManagerWindow(*m_document, SecurityManagerController::Mode::ChangePassword);
+        const bool changed = SecurityManagerController::showSecurityManagerWindow(
+            *m_document, SecurityManagerController::Mode::ChangePassword);
         if (self)
             done(changed ? Accepted : Rejected);
         return;

@@ -40,29 +40,36 @@ RatingController::RatingController(QWidget* parent) : QDialog(parent)
     inner->addWidget(m_ratingTabView);
     layout->addWidget(m_gradientView);
     // In the order of Page.
-    m_ratingTabView->addWidget(buildPage("readyToRatePage", &m_readyToRateTextField, QString(),
-                                         {{tr("Rate Now"), "rateNowButton", &RatingController::pressedRateNowButton},
-                                          {tr("Remind Me Later"), "remindRateLaterButton", &RatingController::pressedRemindRateLaterButton},
-                                          {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
-    m_ratingTabView->addWidget(buildPage("readyToEmailPage", nullptr,
-                                         tr("You asked us to remind you about telling us what we can do better.  "
-                                            "Would you like to e-mail our support team now?"),
-                                         {{tr("Email Support"), "emailSupportButton", &RatingController::pressedEmailSupportButton},
-                                          {tr("Remind Me Later"), "remindEmailSupportLaterButton", &RatingController::pressedRemindEmailSupportLaterButton},
-                                          {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
-    m_ratingTabView->addWidget(buildPage("isHelpingPage", &m_isHelpingTextField, QString(),
-                                         {{tr("Yes, it's great!"), "greatButton", &RatingController::pressedGreatButton},
-                                          {tr("Not really, I've had problems"), "problemsButton", &RatingController::pressedProblemsButton}}));
-    m_ratingTabView->addWidget(buildPage("thankYouPage", &m_thankYouTextField, QString(),
-                                         {{tr("Rate Now"), "rateNowButton", &RatingController::pressedRateNowButton},
-                                          {tr("Remind Me Later"), "remindRateLaterButton", &RatingController::pressedRemindRateLaterButton},
-                                          {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
-    m_ratingTabView->addWidget(buildPage("sorryPage", nullptr,
-                                         tr("We're sorry to hear that.  Please tell our support team what went "
-                                            "wrong, so we can make it right."),
-                                         {{tr("Email Support"), "emailSupportButton", &RatingController::pressedEmailSupportButton},
-                                          {tr("Remind Me Later"), "remindEmailSupportLaterButton", &RatingController::pressedRemindEmailSupportLaterButton},
-                                          {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
+    m_ratingTabView->addWidget(
+        buildPage("readyToRatePage", &m_readyToRateTextField, QString(),
+                  {{tr("Rate Now"), "rateNowButton", &RatingController::pressedRateNowButton},
+                   {tr("Remind Me Later"), "remindRateLaterButton", &RatingController::pressedRemindRateLaterButton},
+                   {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
+    m_ratingTabView->addWidget(
+        buildPage("readyToEmailPage", nullptr,
+                  tr("You asked us to remind you about telling us what we can do better.  "
+                     "Would you like to e-mail our support team now?"),
+                  {{tr("Email Support"), "emailSupportButton", &RatingController::pressedEmailSupportButton},
+                   {tr("Remind Me Later"), "remindEmailSupportLaterButton",
+                    &RatingController::pressedRemindEmailSupportLaterButton},
+                   {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
+    m_ratingTabView->addWidget(
+        buildPage("isHelpingPage", &m_isHelpingTextField, QString(),
+                  {{tr("Yes, it's great!"), "greatButton", &RatingController::pressedGreatButton},
+                   {tr("Not really, I've had problems"), "problemsButton", &RatingController::pressedProblemsButton}}));
+    m_ratingTabView->addWidget(
+        buildPage("thankYouPage", &m_thankYouTextField, QString(),
+                  {{tr("Rate Now"), "rateNowButton", &RatingController::pressedRateNowButton},
+                   {tr("Remind Me Later"), "remindRateLaterButton", &RatingController::pressedRemindRateLaterButton},
+                   {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
+    m_ratingTabView->addWidget(
+        buildPage("sorryPage", nullptr,
+                  tr("We're sorry to hear that.  Please tell our support team what went "
+                     "wrong, so we can make it right."),
+                  {{tr("Email Support"), "emailSupportButton", &RatingController::pressedEmailSupportButton},
+                   {tr("Remind Me Later"), "remindEmailSupportLaterButton",
+                    &RatingController::pressedRemindEmailSupportLaterButton},
+                   {tr("Don't Ask Again"), "dontAskAgainButton", &RatingController::pressedDontAskAgainButton}}));
     resize(480, 240);
 }
 
@@ -98,15 +105,9 @@ void RatingController::showRatingWindow()
     m_gradientView->setGradient(QColor(143, 208, 190), QColor(15, 132, 116));
     setupTextFields();
     switch (UserPreferences::ratingReminderType()) {
-    case 1:
-        m_ratingTabView->setCurrentIndex(ReadyToRate);
-        break;
-    case 2:
-        m_ratingTabView->setCurrentIndex(ReadyToEmail);
-        break;
-    default:
-        m_ratingTabView->setCurrentIndex(IsHelping);
-        break;
+    case 1: m_ratingTabView->setCurrentIndex(ReadyToRate); break;
+    case 2: m_ratingTabView->setCurrentIndex(ReadyToEmail); break;
+    default: m_ratingTabView->setCurrentIndex(IsHelping); break;
     }
     show();
     raise();

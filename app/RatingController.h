@@ -35,7 +35,8 @@ private:
         const char* name;
         void (RatingController::*action)();
     };
-    QWidget* buildPage(const char* name, QLabel** text, const QString& fixedText, std::initializer_list<Button> buttons);
+    QWidget* buildPage(const char* name, QLabel** text, const QString& fixedText,
+                       std::initializer_list<Button> buttons);
 
     bool m_isRunningAnUpdate = false;
     GradientView* m_gradientView;

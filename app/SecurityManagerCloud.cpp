@@ -36,8 +36,8 @@ void SecurityManagerController::makeCloudWallet()
 {
     if (m_cloudWallet)
         m_cloudWallet->cancel();
-    m_cloudWallet = m_cloudWalletTargetLink ? m_cloudWalletTargetLink->target->makeCloudWallet(*m_cloudWalletTargetLink)
-                                            : nullptr;
+    m_cloudWallet =
+        m_cloudWalletTargetLink ? m_cloudWalletTargetLink->target->makeCloudWallet(*m_cloudWalletTargetLink) : nullptr;
 }
 
 void SecurityManagerController::showWaiting(const QString& text)
@@ -125,8 +125,7 @@ void SecurityManagerController::pressedCloudPasswordYesButton()
     changeCloudPassword(noPassword, newPassword, newHint);
 }
 
-void SecurityManagerController::changeCloudPassword(bool noPassword, const QString& newPassword,
-                                                    const QString& newHint)
+void SecurityManagerController::changeCloudPassword(bool noPassword, const QString& newPassword, const QString& newHint)
 {
     QPointer<SecurityManagerController> self(this);
     m_cloudWallet->changeCloudWalletPassword(noPassword, newPassword, newHint, m_currentPassword,

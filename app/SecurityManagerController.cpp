@@ -67,10 +67,7 @@ bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& docume
 
 WalletDatabaseFile& SecurityManagerController::wallet() const { return m_walletDoc->walletFile(); }
 
-SecurityManagerController::Page SecurityManagerController::currentPage() const
-{
-    return Page(m_pages->currentIndex());
-}
+SecurityManagerController::Page SecurityManagerController::currentPage() const { return Page(m_pages->currentIndex()); }
 
 void SecurityManagerController::showPage(Page page)
 {
@@ -102,9 +99,7 @@ void SecurityManagerController::setUpPage(Page page)
     if (page != Page::WaitingForCloud)
         m_activityIndicator->setRange(0, 1);
     switch (page) {
-    case Page::Main:
-        setUpMainPage();
-        break;
+    case Page::Main: setUpMainPage(); break;
     case Page::CurrentPassword: {
         m_currentPasswordField->clear();
         m_currentPasswordError->hide();
@@ -126,9 +121,7 @@ void SecurityManagerController::setUpPage(Page page)
                "for sync to be successful.")
                 .arg(m_cloudWalletTargetLink ? m_cloudWalletTargetLink->target->serviceName() : QString()));
         break;
-    case Page::WaitingForCloud:
-        m_activityIndicator->setRange(0, 0);
-        break;
+    case Page::WaitingForCloud: m_activityIndicator->setRange(0, 0); break;
     case Page::PasswordMismatch:
         m_mismatchLabel->setText(
             tr("This wallet is set up to sync with your matching cloud wallet on %1 but you're changing the local "
@@ -145,20 +138,14 @@ void SecurityManagerController::setUpPage(Page page)
         m_currentCloudNextButton->setEnabled(true);
         m_validatingBox->hide();
         break;
-    case Page::NewCloudPassword:
-        setUpNewPasswordFields(*m_newCloudFields);
-        break;
+    case Page::NewCloudPassword: setUpNewPasswordFields(*m_newCloudFields); break;
     case Page::TouchID:
         m_touchIDSwitch->setChecked(m_touchIDOn);
         m_touchIDStatus->setText(m_touchIDOn ? tr("Touch ID is enabled for this wallet")
                                              : tr("Touch ID is not enabled for this wallet"));
         break;
-    case Page::LockOptions:
-        loadLockOptions();
-        break;
-    default:
-        setUpResetCardPage(page);
-        break;
+    case Page::LockOptions: loadLockOptions(); break;
+    default: setUpResetCardPage(page); break;
     }
 }
 
@@ -313,8 +300,8 @@ bool SecurityManagerController::takeNewPassword(PasswordFields& fields)
     if (confirm.isEmpty())
         return refuse(fields.confirmError, tr("Password confirmation cannot be empty."), fields.confirm);
     if (password != confirm)
-        return refuse(fields.confirmError,
-                      tr("The password and confirmation do not match. Please enter these again."), fields.confirm);
+        return refuse(fields.confirmError, tr("The password and confirmation do not match. Please enter these again."),
+                      fields.confirm);
     m_updatedPassword = password;
     m_updatedHint = fields.hint->text();
     for (QLineEdit* field : {fields.password, fields.confirm})

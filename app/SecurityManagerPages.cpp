@@ -135,10 +135,10 @@ void SecurityManagerController::buildPages()
     // In the order of Page.
     for (QWidget* widget :
          {buildMainPage(), buildCurrentPasswordPage(), buildNewPasswordPage(), buildCloudWalletPasswordPage(),
-          buildWaitingPage(), buildPasswordMismatchPage(), buildCurrentCloudPasswordPage(),
-          buildNewCloudPasswordPage(), buildTouchIDPage(), buildLockOptionsPage(), buildResetCardMainPage(),
-          buildSafeLocationPage(), buildChooseCategoryPage(), buildCreateCardPage(), buildCardCreatedPage(),
-          buildNoPrinterPage(), buildSetupCompletePage(), buildManageCardPage()})
+          buildWaitingPage(), buildPasswordMismatchPage(), buildCurrentCloudPasswordPage(), buildNewCloudPasswordPage(),
+          buildTouchIDPage(), buildLockOptionsPage(), buildResetCardMainPage(), buildSafeLocationPage(),
+          buildChooseCategoryPage(), buildCreateCardPage(), buildCardCreatedPage(), buildNoPrinterPage(),
+          buildSetupCompletePage(), buildManageCardPage()})
         m_pages->addWidget(widget);
 }
 
@@ -430,8 +430,9 @@ QWidget* SecurityManagerController::buildLockOptionsPage()
     layoutOf(lock)->addLayout(failedForm);
     m_retryCountError = addError(lock, "retryCountError", tr("Number of retries must be greater than zero."));
     m_lockDurationError = addError(lock, "lockDurationError", tr("Lock out time must be greater than zero."));
-    for (auto [field, error] : {std::pair{m_inactivityField, m_inactivityError}, std::pair{m_retryCountField, m_retryCountError},
-                                std::pair{m_lockDurationField, m_lockDurationError}}) {
+    for (auto [field, error] :
+         {std::pair{m_inactivityField, m_inactivityError}, std::pair{m_retryCountField, m_retryCountError},
+          std::pair{m_lockDurationField, m_lockDurationError}}) {
         hideErrorOnInput(field, error);
         QCheckBox* box = field == m_inactivityField ? m_inactivityBox : m_failedPasswordBox;
         // A ticked lock does not let its field be left empty.

@@ -96,24 +96,24 @@ void SecurityManagerController::setUpResetCardPage(Page page)
                     presentError(error);
             }
             if (m_eprCategory) {
-                const QModelIndex row = m_categoriesOnly->mapFromSource(m_categoryTree->indexOfObject(m_eprCategory->objectid()));
+                const QModelIndex row =
+                    m_categoriesOnly->mapFromSource(m_categoryTree->indexOfObject(m_eprCategory->objectid()));
                 m_categoryOutline->setCurrentIndex(row);
             }
         }
         break;
     case Page::ResetCardNoPrinter:
         if (m_resetCard)
-            m_noPrinterKeys->setText(QString("Key1:  %1\nKey2:  %2\nKey3:  %3\nKey4:  %4")
-                                         .arg(m_resetCard->key0(), m_resetCard->key1(), m_resetCard->key2(),
-                                              m_resetCard->key3()));
+            m_noPrinterKeys->setText(
+                QString("Key1:  %1\nKey2:  %2\nKey3:  %3\nKey4:  %4")
+                    .arg(m_resetCard->key0(), m_resetCard->key1(), m_resetCard->key2(), m_resetCard->key3()));
         break;
     case Page::ResetCardSetupComplete: {
         const QString location = m_resetCard ? m_resetCard->paperCopyLocation() : QString();
         m_setupCompleteLocation->setText(location.isEmpty() ? tr("No Location Given.") : location);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -166,7 +166,8 @@ void SecurityManagerController::pressedCreateCardNextButton()
 void SecurityManagerController::addCardPicture(CardObject& card)
 {
     // Without a picture the card still works: its keys are printed in full.
-    const QImage code = QRCodeBuilder::buildQRCodeWithMessage(PasswordReset::sharedResetMgr().urlForPasswordResetWithCard(card));
+    const QImage code =
+        QRCodeBuilder::buildQRCodeWithMessage(PasswordReset::sharedResetMgr().urlForPasswordResetWithCard(card));
     if (code.isNull())
         return;
     QByteArray png;

@@ -108,7 +108,8 @@ void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bo
 
 void WalletDocumentController::open(const QUrl& url, bool display, bool createMissing, Completion completion)
 {
-    auto deliver = [this, completion, createMissing](WalletDocument* document, bool alreadyOpen, std::optional<ErrorObject> error) {
+    auto deliver = [this, completion, createMissing](WalletDocument* document, bool alreadyOpen,
+                                                     std::optional<ErrorObject> error) {
         QPointer<WalletDocument> alive(document);
         QTimer::singleShot(0, this, [completion, alive, document, alreadyOpen, error, createMissing] {
             if (completion)
@@ -267,8 +268,7 @@ void WalletDocumentController::newDocument(QObject* sender)
                  setUpNewWallet(*document, password, hint, noPassword);
                  if (!noPassword && useTouchID)
                      storeTouchIDPassword(*document, password);
-             }
-             else if (error && !CocoaErrors::isUserCancelled(*error))
+             } else if (error && !CocoaErrors::isUserCancelled(*error))
                  presentError(*error);
          });
 }

@@ -22,8 +22,7 @@ WalletSecurityProxy::WalletSecurityProxy(const WalletSecurity& security)
       lockDuration(uint32_t(security.lockDuration())), timeoutEnabled(security.timeoutEnabled()),
       inactiveTimeOut(security.timeoutEnabled() ? uint32_t(security.inactiveTimeOut()) : kOfferedTimeOut),
       closeKestrinAfterTimeout(security.closeKestrinAfterTimeout())
-{
-}
+{}
 
 void WalletSecurityProxy::transferProxyToWalletSecurity(WalletSecurity& security) const
 {

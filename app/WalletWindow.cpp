@@ -1,13 +1,13 @@
 #include "app/WalletWindow.h"
 
+#include "app/AppController.h"
 #include "app/ContextMenuController.h"
 #include "app/MainMenu.h"
 #include "app/RecentCardsController.h"
-#include "app/WalletToolbar.h"
-#include "app/AppController.h"
 #include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/WalletToolbar.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
@@ -143,7 +143,8 @@ void WalletWindow::makeToolbar()
     m_toolbar->setCommand("New Card Item Identifier",
                           {[this] { m_document.newCard(); }, [selected] { return selected() != nullptr; }});
     m_toolbar->setCommand("New Shortcut Item Identifier",
-                          {[this] { m_document.createShortcut(); }, [this, selected] {
+                          {[this] { m_document.createShortcut(); },
+                           [this, selected] {
                                WalletObject* object = selected();
                                return object && object->isCard() &&
                                       !m_document.walletFile().isShortcut(object->objectid());

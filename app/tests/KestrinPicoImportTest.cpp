@@ -64,16 +64,15 @@ protected:
     QString makeWltg(const QString& name = "Phone.wltg")
     {
         const QString path = in.filePath(name);
-        EXPECT_TRUE(makeWallet(path, "", {}, [](WalletDatabaseFile& wallet) {
-            addCard(wallet, "Visa", addCategory(wallet, "All"));
-        }));
+        EXPECT_TRUE(makeWallet(
+            path, "", {}, [](WalletDatabaseFile& wallet) { addCard(wallet, "Visa", addCategory(wallet, "All")); }));
         return path;
     }
     WalletDocument* waitForDocument()
     {
         apptesting::waitUntil([&] { return !app->documentController().documents().isEmpty(); }, 5000);
         return app->documentController().documents().isEmpty() ? nullptr
-                                                                 : app->documentController().documents().first();
+                                                               : app->documentController().documents().first();
     }
     QStringList filesIn(const QTemporaryDir& dir) const
     {
@@ -113,7 +112,8 @@ TEST_F(KestrinPicoImportTest, AnExportFileGoesThroughTheXmlImport)
     WalletDatabaseFile::setCurrentDatabaseVersion(WalletDatabaseFile::defaultDatabaseVersion());
     QString xml;
     ErrorObject error;
-    ASSERT_TRUE(WltXmlWrapper::ConvertWalletFile(wallet, &xml, true, &error)) << error.localizedDescription().toStdString();
+    ASSERT_TRUE(WltXmlWrapper::ConvertWalletFile(wallet, &xml, true, &error))
+        << error.localizedDescription().toStdString();
     const QString source = in.filePath("Export.XWLT1");
     ASSERT_TRUE(writeFile(source, xml.toUtf8()));
     seams.panels.answer(destination);
@@ -155,10 +155,9 @@ TEST_F(KestrinPicoImportTest, AnOpenWalletsFileIsRefusedAsDestination)
 {
     ASSERT_TRUE(makeWallet(destination, ""));
     bool opened = false;
-    app->documentController().openDocumentWithContentsOfURL(QUrl::fromLocalFile(destination), true,
-                                                            [&](WalletDocument* document, bool, const auto&) {
-                                                                opened = document != nullptr;
-                                                            });
+    app->documentController().openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(destination), true,
+        [&](WalletDocument* document, bool, const auto&) { opened = document != nullptr; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
     const QByteArray before = contentsOf(destination);
     seams.panels.answer(destination);

@@ -40,9 +40,8 @@ TEST(PasswordResetTest, TheCardsUrlUnlocksItsWallet)
     QTemporaryDir dir;
     const QString path = dir.filePath("reset.wlt");
     uint64_t categoryId = 0;
-    ASSERT_TRUE(makeWallet(path, "forgotten", {}, [&](WalletDatabaseFile& wallet) {
-        categoryId = addCategory(wallet, "Keys");
-    }));
+    ASSERT_TRUE(makeWallet(path, "forgotten", {},
+                           [&](WalletDatabaseFile& wallet) { categoryId = addCategory(wallet, "Keys"); }));
     QString url;
     {
         WalletDatabaseFile wallet;

@@ -37,7 +37,8 @@ void createCard(QDialog& dialog, const QString& location)
     apptesting::click(dialog, "resetCardButton");
     EXPECT_EQ(currentPageName(dialog), "resetCardMainPage");
     // Seeing what the card is stops the suggestion.
-    auto* notice = dialog.parentWidget() ? dialog.parentWidget()->findChild<QWidget*>("eprNotificationButton") : nullptr;
+    auto* notice =
+        dialog.parentWidget() ? dialog.parentWidget()->findChild<QWidget*>("eprNotificationButton") : nullptr;
     EXPECT_TRUE(notice && !notice->isVisibleTo(dialog.parentWidget()));
     apptesting::click(dialog, "resetCardMainNextButton");
     apptesting::typeInto(dialog, "safeLocationField", location);
@@ -131,8 +132,9 @@ TEST_F(ResetCardTest, ACreatedCardHoldsKeysDateLocationInstructionsAndAScannable
     EXPECT_EQ(QFileInfo(card->embeddedPicturePath()).fileName(), "QRCode.png");
     const QByteArray png = card->pictureObject().toByteArray();
     ASSERT_FALSE(png.isEmpty());
-    EXPECT_EQ(scan(png), QString("kestrin:/resetpassword/?key0=%1&key1=%2&key2=%3&key3=%4")
-                             .arg(keys[0], keys[1], keys[2], keys[3]));
+    EXPECT_EQ(
+        scan(png),
+        QString("kestrin:/resetpassword/?key0=%1&key1=%2&key2=%3&key3=%4").arg(keys[0], keys[1], keys[2], keys[3]));
 }
 
 TEST_F(ResetCardTest, AWalletWithoutCategoriesGetsMyCards)
@@ -170,9 +172,9 @@ TEST_F(ResetCardTest, TheManagePagesEditViewAndDeleteTheCard)
     seams.modal.expect([&](QDialog& dialog) {
         EXPECT_EQ(currentPageName(dialog), "manageCardPage");
         apptesting::click(dialog, "manageCardNoPrinterButton");
-        EXPECT_EQ(labelText(dialog, "noPrinterKeysLabel"), QString("Key1:  %1\nKey2:  %2\nKey3:  %3\nKey4:  %4")
-                                                               .arg(card->key0(), card->key1(), card->key2(),
-                                                                    card->key3()));
+        EXPECT_EQ(labelText(dialog, "noPrinterKeysLabel"),
+                  QString("Key1:  %1\nKey2:  %2\nKey3:  %3\nKey4:  %4")
+                      .arg(card->key0(), card->key1(), card->key2(), card->key3()));
         apptesting::click(dialog, "noPrinterBackButton");
         apptesting::click(dialog, "editLocationButton");
         EXPECT_EQ(dialog.findChild<QLineEdit*>("safeLocationField")->text(), "Desk");

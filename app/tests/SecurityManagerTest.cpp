@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 #include "SecurityManagerTestSupport.h"
 
+#include "app/MainMenu.h"
 #include "app/PassCache.h"
 #include "app/SecurityManagerController.h"
-#include "app/MainMenu.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
@@ -166,8 +166,8 @@ TEST_F(SecurityManagerTest, NewPasswordsAreCheckedInOrder)
             typeNewPassword(dialog, c.password, c.confirm);
             apptesting::click(dialog, "newPasswordSaveButton");
             EXPECT_EQ(currentPageName(dialog), "newPasswordPage");
-            EXPECT_EQ(visibleText(dialog, c.field), c.error) << c.password.toStdString() << "/"
-                                                               << c.confirm.toStdString();
+            EXPECT_EQ(visibleText(dialog, c.field), c.error)
+                << c.password.toStdString() << "/" << c.confirm.toStdString();
         }
         // An error line goes once its field holds something.
         apptesting::typeInto(dialog, "newConfirmField", "a");
@@ -264,7 +264,8 @@ TEST_F(SecurityManagerTest, LockOptionsAreCheckedOnOKAndWrittenOnlyThen)
             apptesting::typeInto(dialog, "inactivityField", c.inactivity);
             apptesting::click(dialog, "lockOptionsOKButton");
             EXPECT_EQ(currentPageName(dialog), "lockOptionsPage");
-            EXPECT_EQ(visibleText(dialog, c.error), c.text) << c.retries.toStdString() << " " << c.minutes.toStdString();
+            EXPECT_EQ(visibleText(dialog, c.error), c.text)
+                << c.retries.toStdString() << " " << c.minutes.toStdString();
         }
         // Cancel forgets the edits.
         apptesting::typeInto(dialog, "retryCountField", "4");
@@ -305,7 +306,8 @@ TEST_F(SecurityManagerTest, ChangePasswordModeHidesTheNoPasswordBoxSkipsTheCloud
         typeNewPassword(dialog, "fresh", "fresh");
         apptesting::click(dialog, "newPasswordSaveButton");
     });
-    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document, SecurityManagerController::Mode::ChangePassword));
+    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document,
+                                                                     SecurityManagerController::Mode::ChangePassword));
     EXPECT_EQ(sync.cloudWalletsMade, 0);
     EXPECT_TRUE(sync.cloudWallet->calls.isEmpty());
     document.walletFile().close();
@@ -342,8 +344,8 @@ TEST_F(SecurityManagerTest, AMatchingCloudWalletIsOfferedTheSameChange)
         apptesting::click(dialog, "doneButton");
     });
     EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
-    EXPECT_EQ(sync.cloudWallet->calls,
-              QStringList({"doesCloudWalletExist", "isPasswordValid old", "changeCloudWalletPassword NO n3w hint old"}));
+    EXPECT_EQ(sync.cloudWallet->calls, QStringList({"doesCloudWalletExist", "isPasswordValid old",
+                                                    "changeCloudWalletPassword NO n3w hint old"}));
     document.walletFile().close();
     EXPECT_TRUE(opensWith(path, "n3w"));
 }
@@ -364,7 +366,8 @@ TEST_F(SecurityManagerTest, ACloudWalletThatMatchesNeitherPasswordShowsTheMismat
         apptesting::click(dialog, "doneButton");
     });
     EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
-    EXPECT_EQ(sync.cloudWallet->calls, QStringList({"doesCloudWalletExist", "isPasswordValid old", "isPasswordValid n3w"}));
+    EXPECT_EQ(sync.cloudWallet->calls,
+              QStringList({"doesCloudWalletExist", "isPasswordValid old", "isPasswordValid n3w"}));
     document.walletFile().close();
     EXPECT_TRUE(opensWith(path, "old"));
 }
@@ -416,7 +419,8 @@ TEST_F(SecurityManagerTest, TheCloudPasswordAloneCanBeChanged)
         apptesting::typeInto(dialog, "currentCloudPasswordField", "wrong");
         apptesting::click(dialog, "currentCloudPasswordNextButton");
         ASSERT_TRUE(apptesting::waitUntil([&] { return shown(dialog, "currentCloudPasswordError"); }));
-        EXPECT_EQ(visibleText(dialog, "currentCloudPasswordError"), "This is not the correct password. Please try again.");
+        EXPECT_EQ(visibleText(dialog, "currentCloudPasswordError"),
+                  "This is not the correct password. Please try again.");
         apptesting::typeInto(dialog, "currentCloudPasswordField", "cloudpw");
         apptesting::click(dialog, "currentCloudPasswordNextButton");
         ASSERT_TRUE(apptesting::waitUntil([&] { return currentPageName(dialog) == "newCloudPasswordPage"; }));

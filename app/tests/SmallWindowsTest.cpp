@@ -98,9 +98,9 @@ TEST_F(SmallWindowsTest, GeneralAndBackupControlsWriteTheirPreferences)
 {
     PreferenceController preferences;
     preferences.showWindow();
-    for (const char* key : {"EnableLaunchWindow", "EnableClearPasteboardOnClose", "DisableFillgate",
-                            "UseSkypeForPhoneLinks", "UseClassicIcons", "DisableCrashReporting",
-                            "DisableAutomaticBackup"}) {
+    for (const char* key :
+         {"EnableLaunchWindow", "EnableClearPasteboardOnClose", "DisableFillgate", "UseSkypeForPhoneLinks",
+          "UseClassicIcons", "DisableCrashReporting", "DisableAutomaticBackup"}) {
         auto* box = preferences.findChild<QCheckBox*>(key);
         ASSERT_TRUE(box) << key;
         EXPECT_EQ(box->isChecked(), UserPreferences::boolValue(key)) << key;
@@ -121,7 +121,8 @@ TEST_F(SmallWindowsTest, AboutShowsVersionBuildAndSupportIdentifier)
 {
     const QString support = SupportID::createSupportID();
     EXPECT_TRUE(QRegularExpression("^\\d{3}-\\d{3}-\\d{3}-\\d{3}$").match(support).hasMatch());
-    EXPECT_EQ(AboutController::versionLine(), QString("%1 Build %2").arg(KESTRIN_TEST_SHORT_VERSION).arg(KESTRIN_TEST_BUILD));
+    EXPECT_EQ(AboutController::versionLine(),
+              QString("%1 Build %2").arg(KESTRIN_TEST_SHORT_VERSION).arg(KESTRIN_TEST_BUILD));
     seams.modal.expect([&](QDialog& about) {
         EXPECT_EQ(about.findChild<QLabel*>("versionLabel")->text(), AboutController::versionLine());
         EXPECT_TRUE(about.findChild<QLabel*>("supportLabel")->text().endsWith(support));
@@ -180,7 +181,10 @@ protected:
     }
     QString pageText(RatingController& rating)
     {
-        return rating.findChild<QStackedWidget*>("ratingTabView")->currentWidget()->findChild<QLabel*>("pageText")->text();
+        return rating.findChild<QStackedWidget*>("ratingTabView")
+            ->currentWidget()
+            ->findChild<QLabel*>("pageText")
+            ->text();
     }
     std::unique_ptr<AppController> app;
 };
@@ -195,8 +199,9 @@ TEST_F(RatingTest, TheLaunchShowsTheWindowOnlyOnceItIsDue)
     RatingController* rating = shownWindow();
     ASSERT_TRUE(rating);
     EXPECT_EQ(rating->currentPage(), RatingController::IsHelping);
-    EXPECT_EQ(pageText(*rating),
-              "Now that you've had a chance to use Kestrin, we'd like to know: is it helping to make your life easier?");
+    EXPECT_EQ(
+        pageText(*rating),
+        "Now that you've had a chance to use Kestrin, we'd like to know: is it helping to make your life easier?");
     auto* gradient = rating->findChild<GradientView*>("gradientView");
     EXPECT_EQ(gradient->startColor(), QColor(143, 208, 190));
     EXPECT_EQ(gradient->endColor(), QColor(15, 132, 116));

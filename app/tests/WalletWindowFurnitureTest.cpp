@@ -49,8 +49,8 @@ TEST_F(TreeEditingTest, TheToolbarHoldsTheDefaultItemsAndValidatesThem)
         category = addCategory(wallet, "Cards");
         card = addCard(wallet, "Bank", category);
         std::shared_ptr<CardObject> made;
-        ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(category).get(),
-                                                  &made));
+        ASSERT_TRUE(
+            wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(category).get(), &made));
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);
@@ -186,8 +186,7 @@ TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
         addCategory(wallet, "Sub", top);
         card = addCard(wallet, "Bank", top);
         std::shared_ptr<CardObject> made;
-        ASSERT_TRUE(
-            wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(top).get(), &made));
+        ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(top).get(), &made));
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);

@@ -13,8 +13,8 @@ class QRCodeBuilder {
 public:
     struct Capacity {
         int version;
-        char level; // 'H', 'Q', 'M' or 'L'
-        int bytes;  // byte-mode capacity
+        char level;    // 'H', 'Q', 'M' or 'L'
+        int bytes;     // byte-mode capacity
         int codeWords; // data codewords
     };
     // Version 1 to 40, within a version from the strongest level to the weakest.

@@ -6,8 +6,7 @@ QValidator::State VelmoTextFieldFormatter::validate(QString& input, int&) const
 {
     if (input.size() > m_maximumLength)
         return Invalid;
-    if (m_numbersOnly &&
-        !std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (m_numbersOnly && !std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return Invalid;
     fixup(input);
     return Acceptable;

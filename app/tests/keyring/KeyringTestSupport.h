@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 // Skips the test, saying why, where the wrapper found no Secret Service to start.
-#define SKIP_WITHOUT_KEYRING()                                                                                          \
+#define SKIP_WITHOUT_KEYRING()                                                                                         \
     do {                                                                                                               \
         if (const char* missing = std::getenv("KESTRIN_KEYRING_MISSING"))                                              \
             GTEST_SKIP() << "No private keyring: " << missing;                                                         \

@@ -22,8 +22,8 @@ QByteArray openssl(bool encrypt, const QByteArray& key, const QByteArray& input,
 {
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     const unsigned char iv[16] = {};
-    EVP_CipherInit_ex(context, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                      iv, encrypt ? 1 : 0);
+    EVP_CipherInit_ex(context, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()), iv,
+                      encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(context, padding ? 1 : 0);
     QByteArray output(input.size() + 32, '\0');
     int length = 0;
@@ -77,7 +77,8 @@ TEST_F(SyncKeyStoreTest, TheFirstEncryptionMakesTheAccountsKeyAndLaterOnesReuseI
     EXPECT_EQ(LocalSecretEncryptor::DecryptEncryptedTandrelSecret(second, name, &error), "tok");
 
     // OpenSSL reads our ciphertext as a random block followed by the secret.
-    const QByteArray plain = openssl(false, QByteArray::fromBase64(key.trimmed()), QByteArray::fromBase64(first.toLatin1()));
+    const QByteArray plain =
+        openssl(false, QByteArray::fromBase64(key.trimmed()), QByteArray::fromBase64(first.toLatin1()));
     ASSERT_EQ(plain.size(), 19);
     EXPECT_EQ(plain.mid(16), "tok");
 }
@@ -121,8 +122,10 @@ TEST_F(SyncKeyStoreTest, BrokenKeysAndCiphertextsAreRefused)
         int code;
     };
     const Case cases[] = {
-        {"a key of 16 bytes", base64Line(QByteArray(16, '\x07')), QString::fromLatin1(base64Line(QByteArray(32, 'x'))), 4},
-        {"a key of 40 bytes", base64Line(QByteArray(40, '\x07')), QString::fromLatin1(base64Line(QByteArray(32, 'x'))), 4},
+        {"a key of 16 bytes", base64Line(QByteArray(16, '\x07')), QString::fromLatin1(base64Line(QByteArray(32, 'x'))),
+         4},
+        {"a key of 40 bytes", base64Line(QByteArray(40, '\x07')), QString::fromLatin1(base64Line(QByteArray(32, 'x'))),
+         4},
         {"a ciphertext of 20 bytes", {}, QString::fromLatin1(base64Line(QByteArray(20, 'x'))), 7},
         {"a ciphertext of 15 bytes", {}, QString::fromLatin1(base64Line(QByteArray(15, 'x'))), 7},
         {"no ciphertext", {}, QString(""), 6},

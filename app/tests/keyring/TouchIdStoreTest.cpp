@@ -53,7 +53,8 @@ TEST_F(TouchIdStoreTest, APasswordIsStoredUnderTheWalletsFullPath)
     ASSERT_TRUE(store.isBioAuthAvailable());
     const QString other = dir.filePath("sub/Home.wlt");
     ErrorObject error;
-    ASSERT_TRUE(store.addCredentialsWithPassword("pässword", path, &error)) << error.localizedDescription().toStdString();
+    ASSERT_TRUE(store.addCredentialsWithPassword("pässword", path, &error))
+        << error.localizedDescription().toStdString();
     ASSERT_TRUE(store.addCredentialsWithPassword("other", other, &error)) << error.localizedDescription().toStdString();
 
     EXPECT_EQ(secretToolLookup(kService, path), QString("pässword").toUtf8());
