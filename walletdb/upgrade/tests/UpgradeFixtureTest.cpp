@@ -110,7 +110,7 @@ std::vector<uint16_t> fieldsWithFile(Wallet& wallet, DDCardRec& card, int slot, 
 {
     EXPECT_EQ(card.GetFileState(slot), DDCardRec::FILE_EMBEDDED);
     EXPECT_EQ(embeddedFile(wallet, card, slot), bytes);
-    card.DeleteField(DDCardRec::sectionFieldOf(slot));
+    EXPECT_EQ(card.DeleteField(DDCardRec::sectionFieldOf(slot)), 0u);
     return comparableFields(card);
 }
 
