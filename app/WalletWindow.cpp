@@ -3,6 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/widgets/TreeModelPaths.h"
@@ -42,7 +43,8 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
             m_tree->selectionModel()->clearCurrentIndex();
         emit document.selectionChanged();
     });
-    m_splitter->addWidget(m_tree);
+    m_search = new SearchController(document, *m_tree, this);
+    m_splitter->addWidget(m_search->leftColumn());
 
     CardUiService* cardUi = NeighbourServices::cardUi();
     if (cardUi)
