@@ -8,6 +8,8 @@
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/Wallet.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -50,7 +52,7 @@ std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const st
         uint32_t listCard(uint32_t, DDCardRec& card) override
         {
             cards.push_back(std::make_unique<DDCardRec>());
-            cards.back()->DupRecord(card.GetRecord());
+            EXPECT_EQ(cards.back()->DupRecord(card.GetRecord()), 0u);
             return 0;
         }
         bool wantsDecryptedCards() const override { return true; }
