@@ -59,6 +59,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
     QAction* importKPO = add(*file, tr("Import Kestrin Pico! File\u2026"), "importKPOAction");
     file->addSeparator();
+    QAction* print = add(*file, tr("Print\u2026"), "printSelectionAction");
+    print->setShortcut(QKeySequence::Print);
+    QAction* printWallet = add(*file, tr("Print Wallet\u2026"), "printWalletAction");
+    file->addSeparator();
     QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
     quit->setShortcut(QKeySequence::Quit);
 
@@ -172,6 +176,14 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(securityManager, &QAction::triggered, this, [doc] {
         if (doc)
             doc->showSecurityManager();
+    });
+    connect(print, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->printSelection();
+    });
+    connect(printWallet, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->printWallet();
     });
     connect(newCategory, &QAction::triggered, this, [doc] {
         if (doc)

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/EnterPasswordController.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -45,7 +45,7 @@ protected:
     }
 
     apptesting::ScriptedSeams seams;
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QString path;
     QUrl url;
     WalletDocument document;
