@@ -13,8 +13,7 @@ NJCrashHandlerRequest NJCrashHandlerRequestFor(const NightjarConfiguration& conf
     if (!configuration.autoDetectErrors)
         return request;
     if (debuggerAttached) {
-        njLog(NJLogLevel::Info,
-              QStringLiteral("Unhandled errors will not be reported because a debugger is attached"));
+        njLog(NJLogLevel::Info, QStringLiteral("Unhandled errors will not be reported because a debugger is attached"));
     } else {
         const NightjarErrorTypes& types = configuration.enabledErrorTypes;
         const auto bit = [](bool on, talon::CrashType type) { return on ? uint32_t(type) : 0u; };

@@ -24,7 +24,10 @@ std::shared_ptr<NightjarClient> startedClient()
 
 } // namespace
 
-std::shared_ptr<NightjarClient> Nightjar::start() { return startWithConfiguration(NightjarConfiguration::loadConfig()); }
+std::shared_ptr<NightjarClient> Nightjar::start()
+{
+    return startWithConfiguration(NightjarConfiguration::loadConfig());
+}
 
 std::shared_ptr<NightjarClient> Nightjar::startWithApiKey(const QString& apiKey)
 {

@@ -6,8 +6,8 @@
 #include "crashreport/NJCrashHandlerInstallation.h"
 #include "crashreport/NJFileLocations.h"
 #include "crashreport/NJInternalErrorReporter.h"
-#include "crashreport/NJPosixError.h"
 #include "crashreport/NJJSONValues.h"
+#include "crashreport/NJPosixError.h"
 #include "crashreport/NJRunContext.h"
 #include "crashreport/NJTelemetryUsage.h"
 #include "crashreport/NJ_TalonSystemInfo.h"
@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cxxabi.h>
@@ -97,10 +98,10 @@ NightjarClient::NightjarClient(const NightjarConfiguration& configuration,
     const NightjarUser user = m_configuration.user();
     if (!user.id())
         m_configuration.setUser(NJ_TalonSystemInfo::deviceAndAppHash(), user.email(), user.name());
-    m_state.addMetadata({{QStringLiteral("context"),
-                          m_configuration.context ? QVariant(*m_configuration.context) : njJSONNull()},
-                         {QStringLiteral("featureFlags"), njVariantFromValue(*m_featureFlagStore.toJSON())}},
-                        QStringLiteral("client"));
+    m_state.addMetadata(
+        {{QStringLiteral("context"), m_configuration.context ? QVariant(*m_configuration.context) : njJSONNull()},
+         {QStringLiteral("featureFlags"), njVariantFromValue(*m_featureFlagStore.toJSON())}},
+        QStringLiteral("client"));
     m_state.addMetadata(m_configuration.user().toJson(), QStringLiteral("user"));
 }
 
@@ -130,9 +131,9 @@ void NightjarClient::start()
     const std::optional<QVariantMap> usage = NJTelemetryCreateUsage(m_configuration);
     const QVariantMap configurationDictionary = m_configuration.dictionaryRepresentation();
     NJJSONWriteToFileAtomically(configurationDictionary, m_locations->configuration());
-    NJClientCrashDataPrepare(m_locations->flagHandledCrash(), NJJSONDataFromObject(configurationDictionary).value_or("{}"),
-                             usage ? NJJSONDataFromObject(*usage) : std::nullopt,
-                             m_configuration.onCrashHandler);
+    NJClientCrashDataPrepare(m_locations->flagHandledCrash(),
+                             NJJSONDataFromObject(configurationDictionary).value_or("{}"),
+                             usage ? NJJSONDataFromObject(*usage) : std::nullopt, m_configuration.onCrashHandler);
     m_metadata.setStorageBuffer(NJClientMetadataBuffer(), m_locations->metadata());
     m_state.setStorageBuffer(NJClientStateBuffer(), m_locations->state());
     m_breadcrumbStore.removeAllBreadcrumbs();
@@ -162,12 +163,15 @@ void NightjarClient::start()
         }
     }
 
-    m_sessionTracker = std::make_unique<NightjarSessionTracker>(m_configuration, m_notifier, m_locations,
-                                                                [this] { return user(); });
+    m_sessionTracker =
+        std::make_unique<NightjarSessionTracker>(m_configuration, m_notifier, m_locations, [this] { return user(); });
     m_sessionTracker->startWithNotificationCenter(NotificationCenter::defaultCenter(),
                                                   nj_runContext ? nj_runContext->isForeground : true);
     addAutoBreadcrumb(BreadcrumbState, QStringLiteral("Nightjar loaded"));
-    if (m_configuration.launchDurationMillis != 0 && QCoreApplication::instance()) {
+    // The timer runs on the application's thread; a start from elsewhere ends the launch only
+    // through markLaunchCompleted.
+    if (m_configuration.launchDurationMillis != 0 && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
         m_appLaunchTimer = new QTimer(QCoreApplication::instance());
         m_appLaunchTimer->setSingleShot(true);
         QObject::connect(m_appLaunchTimer, &QTimer::timeout, m_appLaunchTimer, [this] { markLaunchCompleted(); });
@@ -220,10 +224,12 @@ std::optional<NightjarEvent> NightjarClient::loadAppHangEvent()
     NJError error;
     const std::optional<QVariantMap> json = NJJSONDictionaryFromFile(m_locations->appHangEvent(), &error);
     if (!json) {
-        const bool missing = error && error->domain() == QStringLiteral("NSPOSIXErrorDomain") && error->code() == ENOENT;
+        const bool missing =
+            error && error->domain() == QStringLiteral("NSPOSIXErrorDomain") && error->code() == ENOENT;
         if (!missing) {
-            njLog(NJLogLevel::Error, QStringLiteral("Could not read app_hang.json: %1")
-                                         .arg(error ? njErrorDescription(*error) : QString()));
+            njLog(
+                NJLogLevel::Error,
+                QStringLiteral("Could not read app_hang.json: %1").arg(error ? njErrorDescription(*error) : QString()));
         }
         return std::nullopt;
     }
@@ -253,7 +259,7 @@ std::optional<NightjarEvent> NightjarClient::generateThermalKillEvent()
 }
 
 std::optional<NightjarEvent> NightjarClient::generateEventForLastLaunch(const NightjarError& error,
-                                                                       const NightjarHandledState& handledState)
+                                                                        const NightjarHandledState& handledState)
 {
     const NJRunContext* last = nj_lastRunContext;
     if (!last)
@@ -404,9 +410,10 @@ void NightjarClient::notifyError(const ErrorObject& error, const OnErrorBlock& b
     std::optional<QString> eventContext = context();
     if (!eventContext)
         eventContext = QStringLiteral("%1 (%2)").arg(error.domain()).arg(error.code());
-    QVariantMap nserror{{QStringLiteral("code"), error.code()},
-                        {QStringLiteral("domain"), error.domain()},
-                        {QStringLiteral("userInfo"), NJJSONDictionaryWithDescriptions(error.userInfo()).value_or(QVariantMap())}};
+    QVariantMap nserror{
+        {QStringLiteral("code"), error.code()},
+        {QStringLiteral("domain"), error.domain()},
+        {QStringLiteral("userInfo"), NJJSONDictionaryWithDescriptions(error.userInfo()).value_or(QVariantMap())}};
     const QVariant reason = error.userInfo().value(QStringLiteral("NSLocalizedFailureReason"));
     if (reason.typeId() == QMetaType::QString)
         nserror.insert(QStringLiteral("reason"), reason);
@@ -479,9 +486,10 @@ void NightjarClient::notifyInternal(NightjarEvent event, const OnErrorBlock& blo
     }
     event.usage = NJTelemetryCreateUsage(m_configuration);
 
-    QVariantMap breadcrumb{{QStringLiteral("errorClass"), event.errors.empty() ? QString() : event.errors.front().errorClass},
-                           {QStringLiteral("unhandled"), event.unhandled()},
-                           {QStringLiteral("severity"), NJFormatSeverity(event.severity())}};
+    QVariantMap breadcrumb{
+        {QStringLiteral("errorClass"), event.errors.empty() ? QString() : event.errors.front().errorClass},
+        {QStringLiteral("unhandled"), event.unhandled()},
+        {QStringLiteral("severity"), NJFormatSeverity(event.severity())}};
     if (!event.errors.empty() && !event.errors.front().errorMessage.isEmpty())
         breadcrumb.insert(QStringLiteral("name"), event.errors.front().errorMessage);
     const QString breadcrumbMessage = breadcrumb.value(QStringLiteral("errorClass")).toString();
@@ -688,9 +696,8 @@ void NightjarClient::setObserver(Observer observer)
     observer(NJClientObserverUpdateContext, context());
     observer(NJClientObserverUpdateUser, user());
     observer(NJClientObserverUpdateMetadata, static_cast<const NightjarMetadata*>(&m_metadata));
-    m_metadata.setObserver([this](const NightjarMetadata& metadata) {
-        notifyObserver(NJClientObserverUpdateMetadata, &metadata);
-    });
+    m_metadata.setObserver(
+        [this](const NightjarMetadata& metadata) { notifyObserver(NJClientObserverUpdateMetadata, &metadata); });
     QList<NightjarFeatureFlag> flags;
     {
         std::lock_guard lock(m_mutex);
@@ -706,7 +713,8 @@ void NightjarClient::appHangDetected(const QDateTime& date, const std::vector<Ni
     NightjarError error(QStringLiteral("App Hang"),
                         QStringLiteral("The app's main thread failed to respond to an event within %1 milliseconds")
                             .arg(m_configuration.appHangThresholdMillis()),
-                        ErrorTypeCocoa, threads.empty() ? std::vector<NightjarStackframe>() : threads.front().stacktrace);
+                        ErrorTypeCocoa,
+                        threads.empty() ? std::vector<NightjarStackframe>() : threads.front().stacktrace);
     NightjarDeviceWithState device = generateDeviceWithState(systemInfo);
     device.time = date;
     NightjarMetadata metadata(m_metadata);
