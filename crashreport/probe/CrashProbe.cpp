@@ -1,8 +1,10 @@
 // crash_probe MODE [--after-launch]: installs the capture engine into the storage tree under
 // $XDG_DATA_HOME and crashes the way MODE says, so that tests can read what a real crash leaves
 // behind. With KESTRIN_CRASH_CONFIG set it starts the whole reporter with that configuration
-// instead, and the modes "deliver" (wait until nothing is being sent, at most 10 s) and
-// "notify-error" (a handled error, then as "deliver") are there too.
+// instead, and the modes "deliver" (wait until nothing is being sent, at most 10 s),
+// "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
+// then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
+// are there too.
 #include "base/qt/ErrorObject.h"
 #include "crashreport/NJFileLocations.h"
 #include "crashreport/NJ_Talon.h"
@@ -10,6 +12,7 @@
 #include "crashreport/capture/CrashContext.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -184,14 +187,30 @@ int main(int argc, char** argv)
         const std::shared_ptr<NightjarClient> client = Nightjar::start();
         if (mode == "notify-error")
             Nightjar::notifyError(ErrorObject(QStringLiteral("TestDomain"), 7));
+        if (mode == "hang") {
+            // One pass of the running event loop blocks for the milliseconds given (3 s by default).
+            const int milliseconds = argc > 2 ? atoi(argv[2]) : 3000;
+            QTimer::singleShot(0, &application, [&application, milliseconds] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+                // The loop waits once more, which ends the hung pass, before the probe goes on.
+                QTimer::singleShot(200, &application, &QCoreApplication::quit);
+            });
+            application.exec();
+        }
         // The reporter lives as long as the process: it ends here, without tearing it down.
-        if (mode == "deliver" || mode == "notify-error")
+        if (mode == "deliver" || mode == "notify-error" || mode == "hang")
             _exit(deliveryIdle(*client, 10000) ? 0 : 4);
         // Every launch's session reaches the service before the crash.
         if (client->sessionTracker())
             client->sessionTracker()->sessionUploader().waitUntilIdle(5000);
         if (afterLaunch)
             Nightjar::markLaunchCompleted();
+        if (mode == "sections") {
+            Nightjar::leaveBreadcrumbWithMessage(QStringLiteral("Opened the wallet"));
+            Nightjar::addMetadata(QStringLiteral("Personal"), QStringLiteral("name"), QStringLiteral("wallet"));
+            Nightjar::setUser(QStringLiteral("u1"), QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+            crashProbeSegv();
+        }
     } else {
         const uint32_t installed = NJ_Talon::shared().install(15, NJFileLocations::current()->talonReports());
         printf("installed %u\n", installed);

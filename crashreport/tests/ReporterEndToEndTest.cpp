@@ -3,6 +3,7 @@
 #include "crashreport/tests/ProbeRun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <openssl/sha.h>
@@ -164,6 +165,80 @@ TEST_F(ReporterEndToEnd, AHandledErrorIsSentWithItsDomainAsContext)
     EXPECT_EQ(nserror.value("domain"), "TestDomain");
     EXPECT_EQ(nserror.value("code"), 7);
     EXPECT_EQ(event.value("session").toMap().value("events").toMap().value("handled"), 1);
+}
+
+TEST_F(ReporterEndToEnd, TheClientsSectionsOfACrashReport)
+{
+    const ProbeRun crashed = run("sections");
+    ASSERT_TRUE(WIFSIGNALED(crashed.status));
+    const QStringList reports = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QVariantMap report = NJJSONDictionaryFromFile(reportsFolder() + "/" + reports[0]).value_or(QVariantMap());
+    const QVariantMap user = report.value("user_atcrash").toMap();
+    for (const char* key : {"id", "startedAt", "handledCount", "unhandledCount", "config", "metaData", "state",
+                            "isLaunching", "thermalState", "breadcrumbs", "_usage", "app"}) {
+        EXPECT_TRUE(user.contains(key)) << key;
+    }
+    EXPECT_EQ(user.value("unhandledCount"), 1) << "the crash being written";
+    EXPECT_EQ(user.value("metaData").toMap().value("wallet").toMap().value("name"), "Personal");
+    EXPECT_EQ(user.value("state").toMap().value("user").toMap(),
+              (QVariantMap{{"id", "u1"}, {"email", "ann@example.com"}, {"name", "Ann"}}));
+    QStringList names;
+    for (const QVariant& crumb : user.value("breadcrumbs").toList())
+        names.append(crumb.toMap().value("name").toString());
+    EXPECT_EQ(names, (QStringList{"Nightjar loaded", "Opened the wallet"}));
+    EXPECT_TRUE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/nightjar_handled_crash.txt"));
+}
+
+TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
+{
+    writeConfig({{"appHangThresholdMillis", 250}});
+    const ProbeRun hung = run("hang", "1000");
+    ASSERT_TRUE(WIFEXITED(hung.status) && WEXITSTATUS(hung.status) == 0) << hung.status;
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "App Hang");
+    EXPECT_EQ(error.value("message"), "The app's main thread failed to respond to an event within 250 milliseconds");
+    EXPECT_EQ(sent[0].value("unhandled"), false);
+    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
+    EXPECT_FALSE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
+
+    writeConfig({}); // the fatal-only threshold watches with 2 s and sends nothing when the hang ends
+    const ProbeRun fatalOnly = run("hang", "2500");
+    ASSERT_TRUE(WIFEXITED(fatalOnly.status));
+    EXPECT_EQ(events().size(), 1u);
+}
+
+TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
+{
+    writeConfig({{"appHangThresholdMillis", 250}});
+    const QString hangFile = home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json";
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+        setenv("KESTRIN_CRASH_CONFIG", configPath.toUtf8().constData(), 1);
+        execl(CRASH_PROBE, CRASH_PROBE, "hang", "10000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(hangFile) && clock.elapsed() < 8000)
+        usleep(10000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::exists(hangFile)) << "the hang was written while it lasted";
+
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "App Hang");
+    EXPECT_EQ(error.value("message"), "The app was terminated while unresponsive");
+    EXPECT_EQ(sent[0].value("unhandled"), true);
+    EXPECT_EQ(sent[0].value("severity"), "error");
+    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
 }
 
 TEST(Facade, OneClientHoweverItIsStarted)
