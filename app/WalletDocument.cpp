@@ -9,12 +9,13 @@
 #include "app/FolderUtilities.h"
 #include "app/KestrinError.h"
 #include "app/PassCache.h"
+#include "app/RecentCardsController.h"
 #include "app/UpgradeWarningsController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
-#include "app/RecentCardsController.h"
 #include "app/WalletWindow.h"
 #include "app/maintenance/GetInfoController.h"
+#include "app/print/PrintController.h"
 #include "app/search/SearchController.h"
 #include "app/search/SearchResultsModel.h"
 #include "walletmodel/WalletSecurity.h"
@@ -179,8 +180,10 @@ bool WalletDocument::revertToContentsOfURL(const QUrl&, ErrorObject* error)
 
 void WalletDocument::makeWindowControllers()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new WalletWindow(*this);
+        updateEPRNotification();
+    }
 }
 
 void WalletDocument::showWindows()
