@@ -164,8 +164,10 @@ TEST_F(ResetCardTest, PrintingTheCardToAPdfShowsItsKeysAndName)
     QProcess pdftotext;
     pdftotext.start("pdftotext", {pdf, "-"});
     ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    // Long values wrap: compare with the line breaks as spaces.
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    // Long values wrap: compare with the line breaks as spaces; the font's ligatures ("ff" in a key)
+    // come back as their letters.
+    const QString text =
+        QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
     EXPECT_TRUE(text.contains(card->name())) << text.toStdString();
     for (const QString& key : {card->key0(), card->key1(), card->key2(), card->key3()})
         EXPECT_TRUE(text.contains(key)) << key.toStdString() << "\n" << text.toStdString();
