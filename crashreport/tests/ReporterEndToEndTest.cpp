@@ -241,6 +241,33 @@ TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
     EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
 }
 
+TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
+{
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    // The run context of that run, as if it had been killed while the machine was critically hot.
+    QFile context(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/run_context");
+    ASSERT_TRUE(context.open(QIODevice::ReadWrite));
+    QByteArray record = context.readAll();
+    ASSERT_EQ(record.size(), 152);
+    const int64_t critical = 3;
+    record.replace(16, 8, QByteArray(reinterpret_cast<const char*>(&critical), 8));
+    record[10] = 1; // in front
+    record[11] = 1; // active
+    record[12] = 0; // not terminating
+    context.seek(0);
+    context.write(record);
+    context.close();
+
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "Thermal Kill");
+    EXPECT_EQ(error.value("message"), "The app was terminated by the operating system due to a critical thermal state");
+    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "thermalKill");
+    EXPECT_EQ(sent[0].value("unhandled"), true);
+}
+
 TEST(Facade, OneClientHoweverItIsStarted)
 {
     QTemporaryDir home;
