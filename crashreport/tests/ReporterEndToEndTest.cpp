@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <openssl/sha.h>
 
@@ -127,6 +128,8 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     ASSERT_TRUE(WIFSIGNALED(run("segv").status));
     const ProbeRun next = run("deliver");
     ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
+    EXPECT_TRUE(next.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 1\n"))
+        << next.output.toStdString();
     const QVariantMap state =
         NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -135,7 +138,9 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
 
     ASSERT_TRUE(WIFSIGNALED(run("segv").status));
     ASSERT_TRUE(WIFSIGNALED(run("segv").status));
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun second = run("deliver");
+    EXPECT_TRUE(second.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 2\n"))
+        << second.output.toStdString();
     const QVariantMap twice =
         NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -143,11 +148,28 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
         << "the crashing run in between counted the first";
 
     ASSERT_TRUE(WIFSIGNALED(run("segv", "--after-launch").status));
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun afterLaunch = run("deliver");
+    EXPECT_TRUE(afterLaunch.output.contains("last run: crashed 1, during launch 0, consecutive launch crashes 0\n"))
+        << afterLaunch.output.toStdString();
     const QVariantMap after =
         NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(after.value("internal").toMap().value("consecutiveLaunchCrashes"), 0);
+}
+
+TEST_F(ReporterEndToEnd, ALaunchCrashWaitsForAServiceThatNeverAnswersAtMostTwoSeconds)
+{
+    writeConfig({{"launchDurationMillis", 60000}});
+    ASSERT_TRUE(WIFSIGNALED(run("segv").status));
+    service.hold();
+    const ProbeRun started = run("start");
+    service.release();
+    ASSERT_TRUE(WIFEXITED(started.status)) << started.status;
+    const QRegularExpressionMatch took = QRegularExpression("started in (\\d+) ms").match(started.output);
+    ASSERT_TRUE(took.hasMatch()) << started.output.toStdString();
+    // The wait is 2 s; the upload itself (15 s time-out) goes on without the start.
+    EXPECT_GE(took.captured(1).toInt(), 1900);
+    EXPECT_LT(took.captured(1).toInt(), 4000);
 }
 
 TEST_F(ReporterEndToEnd, AHandledErrorIsSentWithItsDomainAsContext)
