@@ -3,8 +3,10 @@
 #include "app/MainMenu.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/WalletTreeRowPicture.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
+#include "cardui/widgets/ImageAndTextDelegate.h"
 #include "cardui/widgets/TreeModelPaths.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletTreeModel.h"
@@ -36,6 +38,12 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_tree->setMinimumWidth(160);
     m_model = new WalletTreeModel(document.walletFile(), this);
     m_tree->setModel(m_model);
+    m_tree->setItemDelegate(new ImageAndTextDelegate(
+        [this](const QModelIndex& index) {
+            WalletObject* object = m_model->objectAt(index);
+            return object ? walletTreeRowPicture(*object) : QImage();
+        },
+        m_tree));
     // An empty selection selects nothing in the document too.
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, &document, [this, &document] {
         if (!m_tree->selectionModel()->hasSelection())

@@ -4,6 +4,7 @@
 #include "app/services/NeighbourServices.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
+#include "cardui/IconList.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
@@ -54,8 +55,13 @@ std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
     return std::make_unique<CardColumn>(document.walletFile());
 }
 
+QImage CardUi::smallIconImage(const WalletIcon& icon) { return IconList::sharedIconList().getSmallImageForIcon(icon); }
+
+QImage CardUi::iconSetImage(const QString& name) { return IconList::sharedIconList().namedImage(name); }
+
 void registerCardUi()
 {
     static CardUi cardUi;
     NeighbourServices::registerCardUi(&cardUi);
+    IconListProvider::setSharedIconList(&IconList::sharedIconList());
 }

@@ -31,4 +31,6 @@ private:
 class CardUi : public CardUiService {
 public:
     std::unique_ptr<CardPane> makeCardPane(WalletDocument& document) override;
+    QImage smallIconImage(const WalletIcon& icon) override;
+    QImage iconSetImage(const QString& name) override;
 };

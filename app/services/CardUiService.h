@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 
 class QWidget;
 class WalletDocument;
+class WalletIcon;
 class WalletObject;
 
 // The card column of a wallet window, which the card views fill.
@@ -24,4 +26,16 @@ class CardUiService {
 public:
     virtual ~CardUiService() = default;
     virtual std::unique_ptr<CardPane> makeCardPane(WalletDocument& document) = 0;
+    // The icon's 16 × 16 picture; none when it has none.
+    virtual QImage smallIconImage(const WalletIcon& icon)
+    {
+        (void)icon;
+        return {};
+    }
+    // A picture of the icon set by file name ("ShortcutOverlay16.png"); none when missing.
+    virtual QImage iconSetImage(const QString& name)
+    {
+        (void)name;
+        return {};
+    }
 };

@@ -3,6 +3,7 @@
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardLayoutController.h"
 #include "cardui/CardViewController.h"
+#include "cardui/IconList.h"
 #include "cardui/layout/CardLayoutHiddenCell.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
@@ -165,6 +166,25 @@ TEST_F(CardLayoutControllerTest, CornerOptionOneSquaresARoundedCard)
     card->setHasRoundCorners(false);
     controller.refreshView();
     EXPECT_TRUE(view.roundedCorners());
+}
+
+TEST_F(CardLayoutControllerTest, TheIconIsDrawnAsTheCardAndTheWalletSay)
+{
+    auto card = wallet.addCard(4, {{0x8016, "Mail"}});
+    card->setIcon(WalletIcon(7));
+    card->setHasIconShowing(true);
+    controller.selectCard(card);
+    EXPECT_EQ(view.cardIcon(), IconList::sharedIconList().iconImageAtIndex(7));
+    card->setIcon(IconList::iconForEmoji("🔑"));
+    controller.refreshView();
+    EXPECT_EQ(view.cardIcon(), IconList::sharedIconList().getImageForIcon(IconList::iconForEmoji("🔑")));
+    wallet.wallet.setGlobalCardOptionIconShow(2);
+    controller.refreshView();
+    EXPECT_TRUE(view.cardIcon().isNull()) << "the wallet hides every icon";
+    wallet.wallet.setGlobalCardOptionIconShow(0);
+    card->setHasIconShowing(false);
+    controller.refreshView();
+    EXPECT_TRUE(view.cardIcon().isNull());
 }
 
 TEST_F(CardLayoutControllerTest, ANoteCardsChangesDoNotReloadTheFace)
