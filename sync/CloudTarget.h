@@ -1,0 +1,17 @@
+#pragma once
+#include "sync/Target.h"
+
+// The cloud targets' common base; each cloud service's target overrides what it supports.
+class CloudTarget : public Target {
+public:
+    QString className() const override { return QStringLiteral("CloudTarget"); }
+    bool isCloud() const override { return true; }
+    virtual QString email() const { return QString(); }
+    virtual void setEmail(const QString&) {}
+    virtual bool createCloudWalletWithName(const QString&) { return false; }
+    // Copies the service's own editable values from an edited copy; false when it has none.
+    virtual bool updateFromTarget(const Target&) { return false; }
+
+protected:
+    using Target::Target;
+};

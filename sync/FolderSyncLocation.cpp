@@ -1,0 +1,114 @@
+#include "sync/FolderSyncLocation.h"
+
+#include "base/PathUtils.h"
+#include "sync/FtpLocationHooks.h"
+#include "sync/Log.h"
+#include "sync/SLDATLocal.h"
+#include "sync/SyncException.h"
+#include "sync/SyncLinkInfo.h"
+#include "sync/SyncUrl.h"
+
+#include <QString>
+
+namespace Sync {
+
+namespace {
+
+std::wstring skipTabs(const std::wstring& text)
+{
+    return text.substr(std::min(text.find_first_not_of(L'\t'), text.size()));
+}
+
+bool startsWithNoCase(const std::wstring& text, const wchar_t* prefix)
+{
+    return QString::fromStdWString(text).startsWith(QString::fromWCharArray(prefix), Qt::CaseInsensitive);
+}
+
+bool isServerAddress(const std::wstring& location)
+{
+    for (const wchar_t* scheme : {L"ftp:", L"sftp:", L"http:", L"https:"})
+        if (startsWithNoCase(location, scheme))
+            return true;
+    return false;
+}
+
+bool isFtpAddress(const std::wstring& path) { return startsWithNoCase(path, L"ftp:"); }
+
+bool isFtpView(SLDAT& sldat)
+{
+    const FtpLocationHooks& hooks = ftpLocationHooks();
+    return hooks.isFtpSLDAT && hooks.isFtpSLDAT(sldat);
+}
+
+bool isFolderView(SLDAT& sldat) { return dynamic_cast<SLDATFolder*>(&sldat) != nullptr; }
+
+} // namespace
+
+std::wstring folderRemotePath(const std::wstring& location, const std::wstring& walletPath)
+{
+    std::wstring path = location;
+    ensureTrailingSlash(path);
+    const std::wstring fileName = getFileNamePart(walletPath.c_str());
+    // The views skip leading tabs of the path, so the scheme is looked for after them too: an
+    // unescaped "@" or "/" in a file name would change what the address says.
+    path += isServerAddress(skipTabs(location)) ? escapeUrlPathElement(fileName) : fileName;
+    return path;
+}
+
+FolderSyncLocation::FolderSyncLocation(const wchar_t* name, const wchar_t* location)
+    : SyncLocation(kLocationFolder, name, location)
+{}
+
+std::unique_ptr<SyncLocation> FolderSyncLocation::clone() const { return std::make_unique<FolderSyncLocation>(*this); }
+
+std::unique_ptr<SLDAT> FolderSyncLocation::createSLDAT(const std::wstring& walletPath, MessageBoxes*, uint32_t, Log&)
+{
+    const std::wstring path = skipTabs(folderRemotePath(getLocation(), walletPath));
+    if (isFtpAddress(path)) {
+        const FtpLocationHooks& hooks = ftpLocationHooks();
+        if (!hooks.createSLDAT)
+            throw SyncExceptionEx(100, getLocation().c_str());
+        return hooks.createSLDAT(path, getName());
+    }
+    return std::make_unique<SLDATFolder>(path.c_str(), getName().c_str());
+}
+
+bool FolderSyncLocation::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath)
+{
+    if (!sldat)
+        return false;
+    const std::wstring path = skipTabs(folderRemotePath(getLocation(), walletPath));
+    if (!(isFtpAddress(path) ? isFtpView(*sldat) : isFolderView(*sldat)))
+        return false;
+    return sldat->getPath() == path;
+}
+
+bool FolderSyncLocation::isSLDATInLocation(SLDAT* sldat)
+{
+    if (!sldat || sldat->isIPhone() || sldat->isAndroidWireless())
+        return false;
+    if (!isFtpView(*sldat) && !isFolderView(*sldat))
+        return false;
+    wchar_t* folder = nullptr;
+    splitPath(sldat->getPath().c_str(), &folder, nullptr);
+    const bool inLocation = folder && getLocation() == folder;
+    delete[] folder;
+    return inLocation;
+}
+
+bool FolderSyncLocation::isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log)
+{
+    if (folderRemotePath(getLocation(), walletPath) == walletPath) {
+        log.logCannotSyncWithItself(walletPath.c_str(), getLocation().c_str());
+        linkInfo.state = kLinkSkipped;
+        return false;
+    }
+    if (isFtpAddress(skipTabs(getLocation())) && !ftpLocationHooks().createSLDAT) {
+        log.logMessage(kLogError, 1, 100, getLocation());
+        linkInfo.state = kLinkFailed;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Sync

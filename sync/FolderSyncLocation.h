@@ -1,0 +1,29 @@
+#pragma once
+#include "sync/SyncLocation.h"
+
+#include <string>
+
+namespace Sync {
+
+// Where a wallet of a folder location lies: the location, one "/" unless it ends with one, and the
+// wallet's file name, escaped for an address when the location is a server address ("ftp:",
+// "sftp:", "http:", "https:").
+std::wstring folderRemotePath(const std::wstring& location, const std::wstring& walletPath);
+
+// A local folder or a server folder ("ftp://..."); the wallet there has the local wallet's name.
+// Views of "ftp:" addresses come from the FTP location kind (FtpLocationHooks.h).
+class FolderSyncLocation : public SyncLocation {
+public:
+    FolderSyncLocation(const wchar_t* name, const wchar_t* location);
+
+    std::unique_ptr<SyncLocation> clone() const override;
+    std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes, uint32_t reserved,
+                                       Log& log) override;
+    bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) override;
+    bool isSLDATInLocation(SLDAT* sldat) override;
+    // Refuses a wallet that already lies in this folder (state 2), and an "ftp:" folder while no
+    // FTP location kind is installed (state 1).
+    bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log) override;
+};
+
+} // namespace Sync

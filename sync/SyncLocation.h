@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Sync {
+
+class Log;
+class MessageBoxes;
+class SLDAT;
+class SLDATLastSync;
+struct SyncLinkInfo;
+
+// Kinds of sync locations (1 and 4 are not used).
+enum SyncLocationKind : uint32_t {
+    kLocationFolder = 2,
+    kLocationIPhone = 3,
+    kLocationAndroidWireless = 5,
+    kLocationDropbox = 6,
+    kLocationICloud = 7,
+    kLocationGoogleDrive = 8,
+    kLocationOneDrive = 9,
+};
+
+// A place wallets sync with, as the sync run drives it. Each kind makes the remote view of a
+// wallet there and may take part in the steps of a link; the defaults let every step go ahead.
+// Owned by its target.
+class SyncLocation {
+public:
+    // A null name or location is the empty string.
+    SyncLocation(uint32_t kind, const wchar_t* name, const wchar_t* location);
+    SyncLocation(const SyncLocation&) = default;
+    SyncLocation& operator=(const SyncLocation&) = delete;
+    virtual ~SyncLocation() = default;
+
+    uint32_t getKind() const { return m_kind; }
+    std::wstring getName() const { return m_name; }
+    std::wstring getLocation() const { return m_location; }
+    void setName(const wchar_t* name) { m_name = name ? name : L""; }
+    void setLocation(const wchar_t* location) { m_location = location ? location : L""; }
+
+    // A copy of the same kind.
+    virtual std::unique_ptr<SyncLocation> clone() const = 0;
+    // The remote view of the local wallet in this location. messageBoxes may be null (no questions
+    // for this view); reserved is 0.
+    virtual std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes,
+                                               uint32_t reserved, Log& log) = 0;
+    // The view, already made in this run, is the one createSLDAT would make for the wallet.
+    virtual bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) = 0;
+    // The view is of another wallet in this same place.
+    virtual bool isSLDATInLocation(SLDAT* sldat) = 0;
+
+    // Called for every link before the first pass.
+    virtual void prepareForSync(const std::wstring& walletPath, uint32_t direction);
+    // False skips the link; the location has logged why and set the link's state.
+    virtual bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log);
+    // False skips the link.
+    virtual bool checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, SyncLinkInfo& linkInfo,
+                                 Log& log);
+    // False ends the link before its cards are synced.
+    virtual bool beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction,
+                            SyncLinkInfo& linkInfo, Log& log);
+    virtual void afterSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, bool succeeded, bool cancelled,
+                           bool changed, SyncLinkInfo& linkInfo, Log& log);
+
+private:
+    uint32_t m_kind;
+    std::wstring m_location;
+    std::wstring m_name;
+};
+
+} // namespace Sync

@@ -1,0 +1,74 @@
+#pragma once
+#include "sync/SyncLocation.h"
+
+#include <QDataStream>
+#include <QString>
+
+#include <memory>
+
+// A place wallets sync with, as the set-up, the sync windows and the run's links hold it: it owns
+// the sync location the run drives and names the folder of the place's sync data. Targets are held
+// through std::shared_ptr; each class registers its name and a maker (TargetClasses.h) so that a
+// stored target is read back as its own class.
+class Target : public std::enable_shared_from_this<Target> {
+public:
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    virtual ~Target();
+
+    QString location() const;
+    void setLocation(const QString& location);
+    QString name() const;
+    void setName(const QString& name);
+    // The name, or the location when the name is empty.
+    QString userFriendlyName() const;
+
+    // The class's registered name ("FolderTarget", ...).
+    virtual QString className() const = 0;
+    // Whether this is an object of the named class or of one of its subclasses.
+    bool isKindOfClass(const QString& className) const;
+    // The class name with every "Target" removed ("FolderTarget" gives "Folder").
+    QString serviceName() const;
+    virtual bool isCloud() const { return false; }
+
+    Sync::SyncLocation* syncLocation() const { return m_syncLocation.get(); }
+
+    // For a copy: the target it was copied from (the one the set-up holds); not owned.
+    std::shared_ptr<Target> onTargetLinksArray() const { return m_onTargetLinksArray.lock(); }
+    void setOnTargetLinksArray(const std::shared_ptr<Target>& target) { m_onTargetLinksArray = target; }
+
+    const QString& syncDataFolderName() const { return m_syncDataFolderName; }
+    void setSyncDataFolderName(const QString& name) { m_syncDataFolderName = name; }
+    // The service name, "-" and a new unique id as 16 lower-case hexadecimal digits.
+    void generateSyncDataFolderName();
+
+    // A target of the same class over a copy of the sync location, with the same sync data folder
+    // name, whose onTargetLinksArray is this target (when a shared_ptr holds it).
+    virtual std::shared_ptr<Target> copy() const;
+
+    // The class name, then the values by position: location, name, sync data folder name, then the
+    // subclass's own. onTargetLinksArray is not stored.
+    void encode(QDataStream& out) const;
+    // A target as encode wrote it; null for a class this process does not know or a stream that
+    // ends or fails early.
+    static std::shared_ptr<Target> decode(QDataStream& in);
+
+protected:
+    // A target over the location; decoding makes one without a location and calls
+    // allocSyncLocation.
+    explicit Target(std::unique_ptr<Sync::SyncLocation> syncLocation = nullptr);
+
+    // An empty object of the same class.
+    virtual std::shared_ptr<Target> makeEmpty() const = 0;
+    // Makes the class's empty sync location when it has none.
+    virtual void allocSyncLocation() {}
+    // The values after the three of the base class; subclasses call the base first.
+    virtual void encodeValues(QDataStream& out) const;
+    virtual void decodeValues(QDataStream& in);
+
+    std::unique_ptr<Sync::SyncLocation> m_syncLocation;
+
+private:
+    std::weak_ptr<Target> m_onTargetLinksArray;
+    QString m_syncDataFolderName;
+};

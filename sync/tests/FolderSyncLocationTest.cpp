@@ -1,0 +1,149 @@
+#include "sync/FolderSyncLocation.h"
+#include "base/testing/ScratchFolder.h"
+#include "sync/FtpLocationHooks.h"
+#include "sync/SLDATLocal.h"
+#include "sync/SyncLinkInfo.h"
+#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/RecordingLog.h"
+
+#include <gtest/gtest.h>
+
+using namespace Sync;
+using synctesting::MemorySLDAT;
+using synctesting::RecordingLog;
+
+namespace {
+
+// Stands for the FTP location kind's view.
+class FtpTestSLDAT : public MemorySLDAT {
+public:
+    FtpTestSLDAT(const std::wstring& address, const std::wstring& locationName)
+        : MemorySLDAT(address.c_str()), locationName(locationName)
+    {}
+    std::wstring locationName;
+};
+
+// Installs a test FTP kind for the life of the object.
+class TestFtpKind {
+public:
+    TestFtpKind()
+    {
+        setFtpLocationHooks({[](const std::wstring& address, const std::wstring& name) -> std::unique_ptr<SLDAT> {
+                                 return std::make_unique<FtpTestSLDAT>(address, name);
+                             },
+                             [](SLDAT& sldat) { return dynamic_cast<FtpTestSLDAT*>(&sldat) != nullptr; },
+                             {}});
+    }
+    ~TestFtpKind() { setFtpLocationHooks({}); }
+};
+
+} // namespace
+
+TEST(FolderSyncLocation, RemotePathOfAWallet)
+{
+    struct Case {
+        const wchar_t* location;
+        const wchar_t* wallet;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"ftp://h/dir", L"/x/My: W.wlt", L"ftp://h/dir/My%3A W.wlt"},
+        {L"ftp://h/dir/", L"/x/My: W.wlt", L"ftp://h/dir/My%3A W.wlt"},
+        {L"FTP://h/dir", L"/x/a@b%c.wlt", L"FTP://h/dir/a%40b%25c.wlt"},
+        {L"https://h/d", L"/x/My: W.wlt", L"https://h/d/My%3A W.wlt"},
+        {L"/home/u/Sync", L"/x/My: W.wlt", L"/home/u/Sync/My: W.wlt"},
+        {L"/home/u/Sync/", L"/x/W.wlt", L"/home/u/Sync/W.wlt"},
+        {L"/home/u/ftp:stuff", L"W.wlt", L"/home/u/ftp:stuff/W.wlt"},
+        {L"\tftp://h/d", L"/x/a@b.wlt", L"\tftp://h/d/a%40b.wlt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(folderRemotePath(c.location, c.wallet), c.expected) << c.location;
+}
+
+TEST(FolderSyncLocation, FtpAddressesGetTheFtpKindsView)
+{
+    TestFtpKind ftp;
+    RecordingLog log;
+    for (const wchar_t* location : {L"ftp://h/dir", L"ftp://h/dir/", L"\t\tFTP://h/dir"}) {
+        FolderSyncLocation folder(L"Server", location);
+        std::unique_ptr<SLDAT> view = folder.createSLDAT(L"/x/My: W.wlt", nullptr, 0, log);
+        auto* ftpView = dynamic_cast<FtpTestSLDAT*>(view.get());
+        ASSERT_NE(ftpView, nullptr) << location;
+        EXPECT_EQ(ftpView->getPath().substr(ftpView->getPath().find(L"//") + 2), L"h/dir/My%3A W.wlt");
+        EXPECT_EQ(ftpView->locationName, L"Server");
+        EXPECT_TRUE(folder.ownsSLDAT(view.get(), L"/x/My: W.wlt"));
+        EXPECT_FALSE(folder.ownsSLDAT(view.get(), L"/x/Other.wlt"));
+    }
+}
+
+TEST(FolderSyncLocation, AnFtpFolderWithoutTheFtpKindFailsOnlyItsLink)
+{
+    RecordingLog log;
+    FolderSyncLocation folder(L"Server", L"ftp://h/<dir>");
+    SyncLinkInfo link;
+    EXPECT_FALSE(folder.isAvailable(L"/x/W.wlt", link, log));
+    EXPECT_EQ(link.state, kLinkFailed);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].kind, kLogError);
+    EXPECT_NE(log.lines[0].text.find(L"could not connect to ftp://h/&lt;dir&gt;"), std::wstring::npos);
+}
+
+TEST(FolderSyncLocation, LocalFolderViewsOnRealFolders)
+{
+    ScratchFolder scratch;
+    const std::wstring target = scratch.file("Target");
+    std::filesystem::create_directories(scratch.path() / "Target");
+    RecordingLog log;
+    FolderSyncLocation folder(L"My Target", target.c_str());
+
+    std::unique_ptr<SLDAT> view = folder.createSLDAT(L"/home/u/Home.wlt", nullptr, 0, log);
+    ASSERT_NE(dynamic_cast<SLDATFolder*>(view.get()), nullptr);
+    EXPECT_EQ(view->getPath(), target + L"/Home.wlt");
+    EXPECT_EQ(view->getLocationPath(), L"My Target");
+    EXPECT_TRUE(folder.ownsSLDAT(view.get(), L"/home/u/Home.wlt"));
+    EXPECT_FALSE(folder.ownsSLDAT(nullptr, L"/home/u/Home.wlt"));
+
+    // Another wallet of the same folder lies in the location but is not owned for Home.
+    SLDATFolder other((target + L"/Other.wlt").c_str(), L"My Target");
+    EXPECT_FALSE(folder.ownsSLDAT(&other, L"/home/u/Home.wlt"));
+    EXPECT_TRUE(folder.isSLDATInLocation(&other));
+
+    // A view of another folder, or of the right path but another kind, is not this location's.
+    SLDATFolder elsewhere(scratch.file("Home.wlt").c_str(), L"Else");
+    EXPECT_FALSE(folder.ownsSLDAT(&elsewhere, L"/home/u/Home.wlt"));
+    EXPECT_FALSE(folder.isSLDATInLocation(&elsewhere));
+    SLDATLocal local((target + L"/Home.wlt").c_str(), nullptr);
+    EXPECT_FALSE(folder.ownsSLDAT(&local, L"/home/u/Home.wlt"));
+    EXPECT_FALSE(folder.isSLDATInLocation(&local));
+    MemorySLDAT memory((target + L"/Home.wlt").c_str());
+    EXPECT_FALSE(folder.isSLDATInLocation(&memory));
+}
+
+TEST(FolderSyncLocation, AWalletAlreadyInTheFolderIsSkippedForGood)
+{
+    RecordingLog log;
+    FolderSyncLocation folder(L"Here", L"/home/u/<Sync>&");
+    SyncLinkInfo link;
+    EXPECT_TRUE(folder.isAvailable(L"/home/u/Home.wlt", link, log));
+    EXPECT_EQ(link.state, kLinkHealthy);
+
+    EXPECT_FALSE(folder.isAvailable(L"/home/u/<Sync>&/Home.wlt", link, log));
+    EXPECT_EQ(link.state, kLinkSkipped);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].kind, kLogError);
+    EXPECT_NE(log.lines[0].text.find(L"/home/u/&lt;Sync&gt;&amp;/Home.wlt"), std::wstring::npos);
+    EXPECT_EQ(log.count(L"cannot synchronize a wallet with itself"), 1u);
+}
+
+TEST(FolderSyncLocation, CloneKeepsKindNameAndLocation)
+{
+    FolderSyncLocation folder(nullptr, L"/a");
+    std::unique_ptr<SyncLocation> copy = folder.clone();
+    ASSERT_NE(dynamic_cast<FolderSyncLocation*>(copy.get()), nullptr);
+    EXPECT_EQ(copy->getKind(), kLocationFolder);
+    EXPECT_EQ(copy->getName(), L"");
+    EXPECT_EQ(copy->getLocation(), L"/a");
+    copy->setLocation(nullptr);
+    EXPECT_EQ(copy->getLocation(), L"");
+    EXPECT_EQ(folder.getLocation(), L"/a");
+}
