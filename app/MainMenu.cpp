@@ -71,6 +71,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* lock = add(*wallet, tr("Lock"), "lockAction");
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction* cardOptions = add(*wallet, tr("Card Display Options\u2026"), "cardOptionsAction");
 
     QMenu* sync = bar->addMenu(tr("&Sync"));
     QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
@@ -114,6 +115,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(cardOptions, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->cardOptions();
     });
     connect(quit, &QAction::triggered, this, [app] {
         if (app())

@@ -13,6 +13,8 @@
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
+#include "app/services/CardUiService.h"
+#include "app/services/NeighbourServices.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QAction>
@@ -238,9 +240,17 @@ bool WalletDocument::validateMenuItem(const QAction& item)
     WalletObject* selected = getSelectedWalletObject();
     if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
         return selected != nullptr;
+    if (name == "cardOptionsAction")
+        return NeighbourServices::cardUi() != nullptr && m_window;
     if (name == "createShortcutAction")
         return selected && selected->isCard() && !m_walletFile.isShortcut(selected->objectid());
     return true;
+}
+
+void WalletDocument::cardOptions()
+{
+    if (CardUiService* cardUi = NeighbourServices::cardUi(); cardUi && m_window)
+        cardUi->showCardOptionsPanel(*m_window, m_walletFile);
 }
 
 void WalletDocument::close()
