@@ -68,6 +68,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
         connect(action, &QAction::triggered, this, [method = item.method] { sendToFocus(method); });
     }
 
+    QMenu* view = bar->addMenu(tr("&View"));
+    QAction* properties = add(*view, tr("Properties"), "togglePropertiesAction");
+
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* lock = add(*wallet, tr("Lock"), "lockAction");
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -82,7 +85,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     helpBook->setShortcut(QKeySequence::HelpContents);
     QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
 
-    for (QMenu* menu : {file, edit, wallet, sync, help})
+    for (QMenu* menu : {file, edit, view, wallet, sync, help})
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
 
@@ -115,6 +118,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(properties, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->togglePropertiesView();
     });
     connect(cardOptions, &QAction::triggered, this, [doc] {
         if (doc)

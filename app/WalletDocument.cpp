@@ -242,6 +242,8 @@ bool WalletDocument::validateMenuItem(const QAction& item)
         return selected != nullptr;
     if (name == "cardOptionsAction")
         return NeighbourServices::cardUi() != nullptr && m_window;
+    if (name == "togglePropertiesAction")
+        return m_window && m_window->cardPane() && m_window->cardPane()->canShowProperties();
     if (name == "createShortcutAction")
         return selected && selected->isCard() && !m_walletFile.isShortcut(selected->objectid());
     return true;
@@ -253,12 +255,20 @@ void WalletDocument::cardOptions()
         cardUi->showCardOptionsPanel(*m_window, m_walletFile);
 }
 
+void WalletDocument::togglePropertiesView()
+{
+    if (m_window && m_window->cardPane())
+        m_window->cardPane()->togglePropertiesView();
+}
+
 void WalletDocument::close()
 {
     if (!m_closeAlreadyCalled) {
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
         stopAutolockTimer();
+        if (m_window && m_window->cardPane())
+            m_window->cardPane()->closePropertiesView();
         if (m_window)
             m_window->saveFrame();
         if (UserPreferences::enableClearPasteboardOnClose())

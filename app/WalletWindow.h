@@ -26,6 +26,8 @@ public:
 
     QTreeView* treeView() const { return m_tree; }
     MainMenu& menu() const { return *m_menu; }
+    // The card column; none while the card views are not registered.
+    CardPane* cardPane() const { return m_cardPane.get(); }
     WalletObject* selectedObject() const;
     // Selects the row at the tree path; true when the selection is that row now.
     bool selectPath(const IndexPath& path);

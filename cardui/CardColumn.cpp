@@ -1,21 +1,25 @@
 #include "cardui/CardColumn.h"
 
 #include "app/CardAppearance.h"
+#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
 #include "cardui/IconList.h"
+#include "cardui/PropertiesViewController.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 CardColumn::CardColumn(WalletDatabaseFile& wallet)
-    : m_widget(new QWidget), m_cardViewController(std::make_unique<CardViewController>(wallet))
+    : m_widget(new QWidget), m_cardViewController(std::make_unique<CardViewController>(wallet)), m_wallet(wallet)
 {
     auto* layout = new QVBoxLayout(m_widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,10 +32,23 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     QWidget* cards = m_cardViewController->widget();
     cards->setMinimumSize(332, 360);
     layout->addWidget(cards, 1);
+    m_widget->installEventFilter(this);
+}
+
+bool CardColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new wallet window shows the properties window when the user left it showing.
+    if (watched == m_widget && event->type() == QEvent::Show && !m_shownOnce) {
+        m_shownOnce = true;
+        if (!UserPreferences::propertiesViewCollapsed() && m_selected.lock())
+            QTimer::singleShot(0, m_widget, [this] { propertiesViewController().showPropertiesView(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 CardColumn::~CardColumn()
 {
+    delete m_properties.data();
     // The card views go before the widgets that hold them.
     m_cardViewController.reset();
     delete m_widget.data();
@@ -49,7 +66,34 @@ void CardColumn::showWalletObject(WalletObject* object)
         m_cardViewController->displayTypeControl()->setEnabled(!fixedView);
     }
     m_cardViewController->showWalletObject(object);
+    m_selected = object ? object->weak_from_this() : std::weak_ptr<WalletObject>();
+    if (m_properties) {
+        m_properties->selectWalletObject(object);
+        if (!object)
+            m_properties->closePropertiesView();
+    }
 }
+
+PropertiesViewController& CardColumn::propertiesViewController()
+{
+    if (!m_properties) {
+        m_properties = new PropertiesViewController(m_wallet, m_widget->window());
+        m_properties->selectWalletObject(m_selected.lock().get());
+    }
+    return *m_properties;
+}
+
+void CardColumn::togglePropertiesView() { propertiesViewController().togglePropertiesView(); }
+
+bool CardColumn::isPropertiesViewShowing() { return m_properties && m_properties->isPropertiesViewShowing(); }
+
+void CardColumn::closePropertiesView()
+{
+    if (m_properties)
+        m_properties->closePropertiesView();
+}
+
+bool CardColumn::loseFocusToSaveText() { return !m_properties || m_properties->loseFocusToSaveText(); }
 
 QWidget* CardColumn::statusBarWidget() { return m_cardViewController->displayTypeControl(); }
 

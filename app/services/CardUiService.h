@@ -22,6 +22,14 @@ public:
     virtual void objectAppearanceChanged(uint64_t objectId) { (void)objectId; }
     // A control for the window's status bar (the display-type control); none by default.
     virtual QWidget* statusBarWidget() { return nullptr; }
+    // The properties window of the selected object: View > Properties shows or hides it; the
+    // document hides it when the wallet closes.
+    virtual bool canShowProperties() { return false; }
+    virtual void togglePropertiesView() {}
+    virtual bool isPropertiesViewShowing() { return false; }
+    virtual void closePropertiesView() {}
+    // Commits the text being typed in it; false while that does not validate.
+    virtual bool loseFocusToSaveText() { return true; }
 };
 
 // The parts of the card views the shell uses.

@@ -10,6 +10,8 @@
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/FieldRowTable.h"
+#include "cardui/PropertiesViewController.h"
+#include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CardTemplate.h"
 #include "walletmodel/CategoryObject.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -121,6 +124,54 @@ TEST_F(CardPaneWindowTest, TheGridOfASampleCardAndTheOptionsSheetFromTheWalletMe
     panel->button(0, 1)->click();
     EXPECT_FALSE(grid->isVisible()) << "the card face again";
     apptesting::click(*panel, "doneButton");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CardPaneWindowTest, ViewPropertiesOpensTheEditorAndAnEmptySelectionClosesIt)
+{
+    QAction* toggle = window->findChild<QAction*>("togglePropertiesAction");
+    ASSERT_NE(toggle, nullptr);
+    window->menu().validate();
+    ASSERT_TRUE(toggle->isEnabled());
+    toggle->trigger();
+    auto* editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->selectedObject(), document->getSelectedWalletObject());
+    EXPECT_TRUE(editor->windowFlags().testFlag(Qt::Tool));
+    document->selectWalletObject(nullptr);
+    EXPECT_FALSE(editor->isVisible()) << "nothing to edit";
+}
+
+TEST_F(CardPaneWindowTest, TheAutoLockKeepsTheValueBeingTyped)
+{
+    auto card = addCard(4, "Typed Card");
+    const uint64_t cardId = card->objectid();
+    document->selectWalletObject(card.get());
+    window->findChild<QAction*>("togglePropertiesAction")->trigger();
+    auto* editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+    ASSERT_NE(editor, nullptr);
+    editor->selectRow(0);
+    editor->doClickOnFieldsTable();
+    auto* line = qobject_cast<QLineEdit*>(editor->valueEditor());
+    ASSERT_NE(line, nullptr);
+    line->setText("typed before the lock");
+    const QString path = document->fileURL().toLocalFile();
+    document->autolock();
+    ASSERT_TRUE(document->isClosed());
+    EXPECT_EQ(card->fieldList()->first()->stringValue(), "typed before the lock");
+
+    WalletDatabaseFile reopened;
+    ASSERT_TRUE(reopened.open(path, QString()));
+    ASSERT_TRUE(reopened.providePassword("sample"));
+    ASSERT_TRUE(reopened.loadCategories());
+    auto stored = std::static_pointer_cast<CardObject>(reopened.objectWithID(cardId));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->fieldList()->first()->stringValue(), "typed before the lock");
+    reopened.close();
 }
 
 } // namespace
