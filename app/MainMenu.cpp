@@ -67,10 +67,15 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
         action->setShortcut(item.key);
         connect(action, &QAction::triggered, this, [method = item.method] { sendToFocus(method); });
     }
+    edit->addSeparator();
+    QAction* find = add(*edit, tr("Find"), "findAction");
+    find->setShortcut(QKeySequence::Find);
 
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* lock = add(*wallet, tr("Lock"), "lockAction");
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
+    getInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
     QMenu* sync = bar->addMenu(tr("&Sync"));
     QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
@@ -114,6 +119,14 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(find, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->pressedFindMenu();
+    });
+    connect(getInfo, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->getInfo();
     });
     connect(quit, &QAction::triggered, this, [app] {
         if (app())
@@ -189,7 +202,7 @@ void MainMenu::validate()
             enabled = m_document && m_document->undoManager().canRedo();
             item->setText(stepTitle(tr("Redo"), enabled ? m_document->undoManager().redoActionName() : QString()));
         } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
-                   name == "exportAsTextAction")
+                   name == "exportAsTextAction" || name == "findAction" || name == "getInfoAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

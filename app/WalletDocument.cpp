@@ -13,6 +13,9 @@
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
+#include "app/maintenance/GetInfoController.h"
+#include "app/search/SearchController.h"
+#include "app/search/SearchResultsModel.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QAction>
@@ -218,6 +221,8 @@ bool WalletDocument::itemIsExpanded(const WalletObject& object) const
 
 void WalletDocument::selectInitialWalletItem()
 {
+    if (m_window)
+        m_window->search().toggleWalletAndSearchResults(false);
     const uint64_t cardId = firstCardInCategory(m_walletFile, 0);
     if (cardId == 0)
         return;
@@ -232,9 +237,26 @@ void WalletDocument::selectInitialWalletItem()
     }
 }
 
+void WalletDocument::pressedFindMenu()
+{
+    if (m_window)
+        m_window->search().setFirstResponder();
+}
+
+void WalletDocument::getInfo()
+{
+    if (!m_window)
+        return;
+    if (!m_getInfoController)
+        m_getInfoController = new GetInfoController(*this, m_window);
+    m_getInfoController->showWindow();
+}
+
 bool WalletDocument::validateMenuItem(const QAction& item)
 {
     const QString name = item.objectName();
+    if (name == "cardInListAction")
+        return m_window && m_window->search().results().rowCount() > 0;
     WalletObject* selected = getSelectedWalletObject();
     if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
         return selected != nullptr;

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QAction;
+class GetInfoController;
 class QTimer;
 
 // One open wallet: it owns the wallet file and its window, opens and unlocks the file, never
@@ -62,6 +63,10 @@ public:
     WalletObject* getSelectedWalletObject() const;
     bool selectWalletObject(const WalletObject* object);
     void selectInitialWalletItem();
+    // Edit > Find: the focus into the search field.
+    void pressedFindMenu();
+    // Wallet > Get Info: the wallet information window, one per document.
+    void getInfo();
     // The first visible tree row that shows the object; invalid when none does.
     QModelIndex nodeForItem(const WalletObject& object) const;
     bool itemIsExpanded(const WalletObject& object) const;
@@ -105,6 +110,7 @@ private:
     UndoManager m_undoManager;
     QUrl m_fileURL;
     QPointer<WalletWindow> m_window;
+    QPointer<GetInfoController> m_getInfoController;
     bool m_closeAlreadyCalled = false;
     QTimer* m_walletAutolockTimer = nullptr;
     bool m_autolockPending = false;

@@ -4,6 +4,7 @@
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletTreeRowPicture.h"
+#include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/widgets/ImageAndTextDelegate.h"
@@ -50,7 +51,8 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
             m_tree->selectionModel()->clearCurrentIndex();
         emit document.selectionChanged();
     });
-    m_splitter->addWidget(m_tree);
+    m_search = new SearchController(document, *m_tree, this);
+    m_splitter->addWidget(m_search->leftColumn());
 
     CardUiService* cardUi = NeighbourServices::cardUi();
     if (cardUi)

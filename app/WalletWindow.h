@@ -11,6 +11,7 @@ class CardPane;
 class MainMenu;
 class WalletTreeModel;
 class QSplitter;
+class SearchController;
 class QTreeView;
 class WalletDocument;
 class WalletObject;
@@ -25,6 +26,7 @@ public:
     ~WalletWindow() override;
 
     QTreeView* treeView() const { return m_tree; }
+    SearchController& search() const { return *m_search; }
     MainMenu& menu() const { return *m_menu; }
     WalletObject* selectedObject() const;
     // Selects the row at the tree path; true when the selection is that row now.
@@ -46,6 +48,7 @@ protected:
 private:
     WalletDocument& m_document;
     QTreeView* m_tree;
+    SearchController* m_search;
     WalletTreeModel* m_model;
     QSplitter* m_splitter;
     MainMenu* m_menu;
