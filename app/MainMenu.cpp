@@ -76,6 +76,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
     getInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    QAction* cardOptions = add(*wallet, tr("Card Display Options\u2026"), "cardOptionsAction");
 
     QMenu* sync = bar->addMenu(tr("&Sync"));
     QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
@@ -127,6 +128,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(getInfo, &QAction::triggered, this, [doc] {
         if (doc)
             doc->getInfo();
+    });
+    connect(cardOptions, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->cardOptions();
     });
     connect(quit, &QAction::triggered, this, [app] {
         if (app())

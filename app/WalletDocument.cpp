@@ -16,6 +16,8 @@
 #include "app/maintenance/GetInfoController.h"
 #include "app/search/SearchController.h"
 #include "app/search/SearchResultsModel.h"
+#include "app/services/CardUiService.h"
+#include "app/services/NeighbourServices.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QAction>
@@ -260,9 +262,17 @@ bool WalletDocument::validateMenuItem(const QAction& item)
     WalletObject* selected = getSelectedWalletObject();
     if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
         return selected != nullptr;
+    if (name == "cardOptionsAction")
+        return NeighbourServices::cardUi() != nullptr && m_window;
     if (name == "createShortcutAction")
         return selected && selected->isCard() && !m_walletFile.isShortcut(selected->objectid());
     return true;
+}
+
+void WalletDocument::cardOptions()
+{
+    if (CardUiService* cardUi = NeighbourServices::cardUi(); cardUi && m_window)
+        cardUi->showCardOptionsPanel(*m_window, m_walletFile);
 }
 
 void WalletDocument::close()

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTreeView>
 
 namespace {
@@ -61,6 +62,8 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     if (m_cardPane)
         connect(&document, &WalletDocument::selectionChanged, this,
                 [this] { m_cardPane->showWalletObject(selectedObject()); });
+    if (QWidget* control = m_cardPane ? m_cardPane->statusBarWidget() : nullptr)
+        statusBar()->addPermanentWidget(control);
     column->setObjectName("cardColumn");
     column->setMinimumWidth(445);
     m_splitter->addWidget(column);

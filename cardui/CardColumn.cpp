@@ -1,7 +1,9 @@
 #include "cardui/CardColumn.h"
 
+#include "app/CardAppearance.h"
 #include "app/WalletDocument.h"
 #include "app/services/NeighbourServices.h"
+#include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
 #include "cardui/IconList.h"
@@ -24,7 +26,7 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     m_title->setStyleSheet("font-weight: bold; border-bottom: 1px solid palette(mid)");
     layout->addWidget(m_title);
     QWidget* cards = m_cardViewController->widget();
-    cards->setMinimumSize(332, 204);
+    cards->setMinimumSize(332, 360);
     layout->addWidget(cards, 1);
 }
 
@@ -40,8 +42,16 @@ void CardColumn::showWalletObject(WalletObject* object)
     // The title names a selected card; a category or nothing clears it.
     if (m_title)
         m_title->setText(object && object->isCard() ? object->name() : QString());
+    // The display type means nothing to a category, a note card or a picture card.
+    if (object) {
+        const bool fixedView =
+            !object->isCard() || CardAppearance::isNoteOrPictureCard(static_cast<const CardObject&>(*object));
+        m_cardViewController->displayTypeControl()->setEnabled(!fixedView);
+    }
     m_cardViewController->showWalletObject(object);
 }
+
+QWidget* CardColumn::statusBarWidget() { return m_cardViewController->displayTypeControl(); }
 
 void CardColumn::objectAppearanceChanged(uint64_t objectId)
 {
@@ -53,6 +63,11 @@ void CardColumn::objectAppearanceChanged(uint64_t objectId)
 std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
 {
     return std::make_unique<CardColumn>(document.walletFile());
+}
+
+void CardUi::showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet)
+{
+    CardOptionsPanelController::showCardOptionsPanel(parent, wallet);
 }
 
 QImage CardUi::smallIconImage(const WalletIcon& icon) { return IconList::sharedIconList().getSmallImageForIcon(icon); }

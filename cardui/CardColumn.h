@@ -20,6 +20,7 @@ public:
     QWidget* widget() override { return m_widget; }
     void showWalletObject(WalletObject* object) override;
     void objectAppearanceChanged(uint64_t objectId) override;
+    QWidget* statusBarWidget() override;
     CardViewController& cardViewController() { return *m_cardViewController; }
 
 private:
@@ -31,6 +32,7 @@ private:
 class CardUi : public CardUiService {
 public:
     std::unique_ptr<CardPane> makeCardPane(WalletDocument& document) override;
+    void showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet) override;
     QImage smallIconImage(const WalletIcon& icon) override;
     QImage iconSetImage(const QString& name) override;
 };

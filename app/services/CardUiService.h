@@ -6,6 +6,7 @@
 #include <memory>
 
 class QWidget;
+class WalletDatabaseFile;
 class WalletDocument;
 class WalletIcon;
 class WalletObject;
@@ -19,6 +20,8 @@ public:
     virtual void showWalletObject(WalletObject* object) = 0;
     // The model says the object's appearance changed.
     virtual void objectAppearanceChanged(uint64_t objectId) { (void)objectId; }
+    // A control for the window's status bar (the display-type control); none by default.
+    virtual QWidget* statusBarWidget() { return nullptr; }
 };
 
 // The parts of the card views the shell uses.
@@ -26,6 +29,12 @@ class CardUiService {
 public:
     virtual ~CardUiService() = default;
     virtual std::unique_ptr<CardPane> makeCardPane(WalletDocument& document) = 0;
+    // The wallet's card display options as a sheet of the window; nothing by default.
+    virtual void showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet)
+    {
+        (void)parent;
+        (void)wallet;
+    }
     // The icon's 16 × 16 picture; none when it has none.
     virtual QImage smallIconImage(const WalletIcon& icon)
     {
