@@ -5,6 +5,7 @@
 #include "app/WalletDocument.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/CardOptionsPanelController.h"
+#include "cardui/CardPreview.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
 #include "cardui/IconList.h"
@@ -14,6 +15,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -30,6 +32,14 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     m_title->setStyleSheet("font-weight: bold; border-bottom: 1px solid palette(mid)");
     layout->addWidget(m_title);
     QWidget* cards = m_cardViewController->widget();
+    cards->setMinimumSize(332, 204);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName("cardColumnTabs");
+    tabs->setDocumentMode(true);
+    tabs->addTab(cards, QObject::tr("Card"));
+    m_preview = new CardPreview;
+    tabs->addTab(m_preview, QObject::tr("Preview"));
+    layout->addWidget(tabs, 1);
     cards->setMinimumSize(332, 360);
     layout->addWidget(cards, 1);
     m_widget->installEventFilter(this);
@@ -54,6 +64,8 @@ CardColumn::~CardColumn()
     delete m_widget.data();
 }
 
+CardPreview* CardColumn::preview() const { return m_preview; }
+
 void CardColumn::showWalletObject(WalletObject* object)
 {
     // The title names a selected card; a category or nothing clears it.
@@ -66,6 +78,8 @@ void CardColumn::showWalletObject(WalletObject* object)
         m_cardViewController->displayTypeControl()->setEnabled(!fixedView);
     }
     m_cardViewController->showWalletObject(object);
+    if (m_preview)
+        m_preview->showWalletObject(object);
     m_selected = object ? object->weak_from_this() : std::weak_ptr<WalletObject>();
     if (m_properties) {
         m_properties->selectWalletObject(object);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CardPreview;
 class CardViewController;
 class PropertiesViewController;
 class QLabel;
@@ -13,7 +14,8 @@ class QWidget;
 class WalletDatabaseFile;
 
 // The card column of a wallet window: a header with the selected object's name above the card
-// pane of the selected card; it also keeps the window's properties window, made on first use.
+// pane of the selected card and, in a tab beside it, the card's readable preview; it also keeps
+// the window's properties window, made on first use.
 class CardColumn : public QObject, public CardPane {
 public:
     explicit CardColumn(WalletDatabaseFile& wallet);
@@ -30,6 +32,7 @@ public:
     // The properties window, made on first use.
     PropertiesViewController& propertiesViewController();
     CardViewController& cardViewController() { return *m_cardViewController; }
+    CardPreview* preview() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +41,7 @@ private:
     bool m_shownOnce = false;
     QPointer<QWidget> m_widget;
     QPointer<QLabel> m_title;
+    QPointer<CardPreview> m_preview;
     std::unique_ptr<CardViewController> m_cardViewController;
     QPointer<PropertiesViewController> m_properties;
     std::weak_ptr<WalletObject> m_selected;
