@@ -32,7 +32,7 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     m_title->setStyleSheet("font-weight: bold; border-bottom: 1px solid palette(mid)");
     layout->addWidget(m_title);
     QWidget* cards = m_cardViewController->widget();
-    cards->setMinimumSize(332, 204);
+    cards->setMinimumSize(332, 360);
     auto* tabs = new QTabWidget;
     tabs->setObjectName("cardColumnTabs");
     tabs->setDocumentMode(true);
@@ -40,8 +40,6 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     m_preview = new CardPreview;
     tabs->addTab(m_preview, QObject::tr("Preview"));
     layout->addWidget(tabs, 1);
-    cards->setMinimumSize(332, 360);
-    layout->addWidget(cards, 1);
     m_widget->installEventFilter(this);
 }
 
