@@ -10,6 +10,7 @@
 #include "app/services/PasswordGeneratorService.h"
 #include "base/qt/NotificationCenter.h"
 #include "cardui/CardFieldLinks.h"
+#include "cardui/DatePickerController.h"
 #include "cardui/IconList.h"
 #include "cardui/PicturePositions.h"
 #include "cardui/PropertiesFieldValues.h"
@@ -133,6 +134,8 @@ PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, Q
                 doClickOnUserIcon();
             else if (icon == "key")
                 doClickOnKeyIcon();
+            else if (icon == "calendar")
+                doClickOnDateIcon();
         });
     });
     m_ui->generatePasswordButton->setEnabled(false);
@@ -649,6 +652,39 @@ void PropertiesViewController::doClickOnUserIcon()
             m_ui->fieldsTableView->visualRect(m_fields->index(getSelectedRow(), PropertiesFieldsModel::IconColumn))
                 .center(),
             *names);
+}
+
+DatePickerController* PropertiesViewController::doClickOnDateIcon()
+{
+    const std::shared_ptr<CardField> field = getSelectedField();
+    if (!field)
+        return nullptr;
+    DatePickerController* picker = DatePickerController::datePickerController(this);
+    picker->setTimeZone(QTimeZone::utc());
+    const QVariant value = field->objectValue();
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+        picker->setDateValue(value.toDateTime());
+    const uint32_t fieldId = field->fieldId();
+    QPointer<PropertiesViewController> self(this);
+    picker->setTarget([self, fieldId](const QDateTime& date) {
+        if (self)
+            self->updateDateField(fieldId, date);
+    });
+    QTableView& table = *m_ui->fieldsTableView;
+    picker->showRelativeToRect(table.visualRect(m_fields->index(getSelectedRow(), PropertiesFieldsModel::ValueColumn)),
+                               *table.viewport());
+    return picker;
+}
+
+void PropertiesViewController::updateDateField(uint32_t fieldId, const QDateTime& date)
+{
+    const std::shared_ptr<CardObject> card = selectedCard();
+    const std::shared_ptr<CardField> field = card ? card->fieldById(fieldId) : nullptr;
+    if (!field)
+        return;
+    field->setObjectValue(date);
+    if (auto* editor = qobject_cast<QLineEdit*>(valueEditor()); editor && getSelectedField() == field)
+        editor->setText(field->stringValue());
 }
 
 void PropertiesViewController::doClickOnKeyIcon()

@@ -8,6 +8,7 @@
 
 class CardField;
 class CardObject;
+class DatePickerController;
 class PropertiesFieldsModel;
 class QMenu;
 class QModelIndex;
@@ -63,6 +64,9 @@ public:
     void doClickOnValuesIcon();
     void doClickOnUserIcon();
     void doClickOnKeyIcon();
+    // The date picker beside the selected date field's value; the day clicked becomes its value.
+    DatePickerController* doClickOnDateIcon();
+    void updateDateField(uint32_t fieldId, const QDateTime& date);
     void pressGeneratePasswordButton();
     bool appendPasswordToField(const QString& password);
     bool appendMemoryAidToNote(const QString& aid);

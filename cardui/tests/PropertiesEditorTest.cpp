@@ -5,6 +5,7 @@
 #include "app/services/PasswordGeneratorService.h"
 #include "app/testing/AppTestKit.h"
 #include "base/qt/NotificationCenter.h"
+#include "cardui/DatePickerController.h"
 #include "cardui/PropertiesFieldValues.h"
 #include "cardui/PropertiesFieldsModel.h"
 #include "cardui/PropertiesViewController.h"
@@ -12,10 +13,13 @@
 #include "walletmodel/CardAttachment.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CategoryObject.h"
+#include "walletmodel/ModelKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -422,6 +426,56 @@ TEST_F(PropertiesEditorTest, TheWindowOpensRightOfTheWalletWindowInsideTheScreen
     EXPECT_TRUE(editor.isVisible());
     EXPECT_FALSE(UserPreferences::propertiesViewCollapsed());
     EXPECT_EQ(editor.size(), QSize(420, 500)) << "its size again";
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatePicker, WithoutADateItShowsTodayAtNoonInItsZoneAndOffersNoTime)
+{
+    QWidget window;
+    window.resize(300, 300);
+    window.show();
+    DatePickerController* picker = DatePickerController::datePickerController(&window);
+    picker->setTimeZone(QTimeZone::utc());
+    const QDateTime value = picker->dateValue();
+    EXPECT_EQ(value.date(), QDateTime::currentDateTimeUtc().date());
+    EXPECT_EQ(value.time(), QTime(12, 0, 0));
+    EXPECT_EQ(value.timeZone(), QTimeZone::utc());
+    picker->showRelativeToRect(QRect(10, 200, 100, 20), window);
+    EXPECT_EQ(picker->datePicker()->selectedDate(), value.date());
+    EXPECT_EQ(picker->findChild<QTimeEdit*>(), nullptr);
+    EXPECT_EQ(picker->findChild<QDateTimeEdit*>(), nullptr);
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*picker, "date-picker", &shot)) << shot.toStdString();
+    picker->close();
+}
+
+TEST_F(PropertiesEditorTest, AClickedDayGoesToTheFieldOnceAndAClickOutsideDeliversNothing)
+{
+    auto card = cardWithField(11);
+    editor.selectWalletObject(card.get());
+    editor.selectRow(rowOf(card, 0x801A));
+    QPointer<DatePickerController> picker = editor.doClickOnDateIcon();
+    ASSERT_TRUE(picker);
+    int writes = 0;
+    const ObservationToken counting = card->addObserver(
+        CardKeys::FieldList, [&](KeyValueObservable&, const std::string&, const KeyValueChange&) { ++writes; });
+    emit picker->datePicker()->clicked(QDate(2023, 7, 14));
+    EXPECT_EQ(card->fieldById(0x801A)->objectValue().toDateTime().date(), QDate(2023, 7, 14));
+    EXPECT_GE(writes, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull()) << "closed by the click";
+
+    const QString before = card->fieldById(0x801A)->stringValue();
+    picker = editor.doClickOnDateIcon();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->datePicker()->selectedDate(), QDate(2023, 7, 14)) << "opens on the field's date";
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-20, -20));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull()) << "a click outside closes it";
+    EXPECT_EQ(card->fieldById(0x801A)->stringValue(), before);
 }
 
 } // namespace
