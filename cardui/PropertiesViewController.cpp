@@ -12,6 +12,7 @@
 #include "cardui/CardFieldLinks.h"
 #include "cardui/DatePickerController.h"
 #include "cardui/IconList.h"
+#include "cardui/PickIconViewController.h"
 #include "cardui/PicturePositions.h"
 #include "cardui/PropertiesFieldValues.h"
 #include "cardui/PropertiesFieldsModel.h"
@@ -240,6 +241,7 @@ PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, Q
             post("KestrinOSX_IconDidChange", {});
         }
     });
+    connect(m_ui->changeIconButton, &QToolButton::clicked, this, [this] { changeIcon(); });
     connect(m_ui->embedPictureButton, &QPushButton::clicked, this, [this] { embedCardPicture(); });
     connect(m_ui->removePictureButton, &QPushButton::clicked, this, [this] { removeCardPicture(); });
     connect(m_ui->embedAttachmentButton, &QPushButton::clicked, this, [this] { embedCardAttachment(); });
@@ -805,6 +807,16 @@ void PropertiesViewController::changeTextColor(const QColor& color)
         showColor(*m_ui->textColorButton, color);
         post("KestrinOSX_TextColorDidChange", {{"color", color}});
     }
+}
+
+void PropertiesViewController::changeIcon()
+{
+    if (!m_object)
+        return;
+    QPointer<PropertiesViewController> self(this);
+    const std::shared_ptr<WalletObject> object = m_object;
+    if (PickIconViewController::showPickIconPanelFromView(*m_ui->changeIconButton, *object) && self)
+        post("KestrinOSX_IconDidChange", {});
 }
 
 void PropertiesViewController::embedCardPicture()

@@ -75,6 +75,8 @@ public:
     // Appearance.
     void changeCardColor(const QColor& color);
     void changeTextColor(const QColor& color);
+    // The icon picker for the selected object, on the appearance tab's Choose button.
+    void changeIcon();
     void embedCardPicture();
     void removeCardPicture();
     void embedCardAttachment();
