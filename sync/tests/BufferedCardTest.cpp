@@ -76,6 +76,21 @@ TEST(BufferedCard, CardsEqualOnlyWhenWhatSyncComparesIsEqual)
          },
          true},
         {"the name differs", {}, [](DDCardRec& r) { r.SetCharField(DDCardRec::NAME, L"Amex"); }, false},
+        // A text that begins the other, or differs only in letter case, is another value.
+        {"a name that begins the other", {}, [](DDCardRec& r) { r.SetCharField(DDCardRec::NAME, L"Visa 2"); }, false},
+        {"the name in other letter case", {}, [](DDCardRec& r) { r.SetCharField(DDCardRec::NAME, L"VISA"); }, false},
+        {"a protected text that begins the other", [](DDCardRec& r) { r.SetCharField(kFirstField, L"1234"); },
+         [](DDCardRec& r) { r.SetCharField(kFirstField, L"12345"); }, false},
+        {"a header binary that begins the other",
+         [](DDCardRec& r) {
+             const uint16_t block[] = {2, 7};
+             r.SetBinaryField(0xC010, block);
+         },
+         [](DDCardRec& r) {
+             const uint16_t block[] = {3, 7, 8};
+             r.SetBinaryField(0xC010, block);
+         },
+         false},
     };
     for (const Case& c : cases) {
         // Different card ids are never compared.

@@ -2,6 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "sync/SyncClock.h"
+#include "sync/testing/PrivateFolders.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
@@ -92,34 +93,6 @@ void setPreference(const char* key, bool value) { cpplib::openUserDefaults()->se
 
 namespace {
 
-// ctest runs every test as a process of its own, many at once: each process gets its own settings
-// and data folders, so that preferences set by one test and the debug log it writes are never
-// seen by another.
-class PrivateFolders {
-public:
-    PrivateFolders()
-    {
-        const char* parent = std::getenv("TMPDIR");
-        std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/sync_tests.XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return;
-        m_root = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            const std::string folder = m_root + "/" + name;
-            mkdir(folder.c_str(), 0700);
-            setenv(name, folder.c_str(), 1);
-        }
-    }
-    ~PrivateFolders()
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
-    }
-
-private:
-    std::string m_root;
-};
-
-const PrivateFolders g_privateFolders;
+const synctesting::PrivateFolders g_privateFolders;
 
 } // namespace
