@@ -62,6 +62,7 @@ public:
     // Only a valid key (32 hexadecimal digits) is taken.
     void setApiKey(const QString& key);
     const NightjarAppWithState& app() const { return m_app; }
+    NightjarAppWithState& app() { return m_app; }
     const NightjarDeviceWithState& device() const { return m_device; }
     const std::optional<NightjarUser>& user() const { return m_user; }
     void setUser(const std::optional<QString>& id, const std::optional<QString>& email,

@@ -80,7 +80,10 @@ ScriptedPlatform::~ScriptedPlatform() = default;
 void ScriptedPlatform::setNowSeconds(uint32_t seconds) { m_clock->m_fixed = seconds; }
 void ScriptedPlatform::useSystemRandomBytes() { m_crypto->set(Crypto::Mode::System); }
 void ScriptedPlatform::failRandomBytes() { m_crypto->set(Crypto::Mode::Fail); }
-void ScriptedPlatform::scriptRandomBytes(const std::vector<uint8_t>& bytes) { m_crypto->set(Crypto::Mode::Script, bytes); }
+void ScriptedPlatform::scriptRandomBytes(const std::vector<uint8_t>& bytes)
+{
+    m_crypto->set(Crypto::Mode::Script, bytes);
+}
 
 cpplib::TCRefPtr<cpplib::TimeSystem> ScriptedPlatform::getTimeSystem() { return m_clock.get(); }
 cpplib::TCRefPtr<cpplib::CryptoSystem> ScriptedPlatform::getCryptoSystem() { return m_crypto.get(); }
