@@ -23,6 +23,14 @@ void sendToFocus(const char* method)
         QMetaObject::invokeMethod(focus, method);
 }
 
+// Text being edited takes Cut, Copy and Paste; elsewhere they move cards.
+bool focusIsOnText()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus->inherits("QLineEdit") || focus->inherits("QTextEdit") ||
+                     focus->inherits("QPlainTextEdit") || focus->inherits("QAbstractSpinBox"));
+}
+
 } // namespace
 
 MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
@@ -65,13 +73,30 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
                                  Standard{"Select All", "selectAllAction", "selectAll", QKeySequence::SelectAll}}) {
         QAction* action = add(*edit, tr(item.title), item.name);
         action->setShortcut(item.key);
-        connect(action, &QAction::triggered, this, [method = item.method] { sendToFocus(method); });
+        const QString name = item.name;
+        connect(action, &QAction::triggered, this, [this, name, method = item.method] {
+            if (!m_document || name == "selectAllAction" || focusIsOnText())
+                sendToFocus(method);
+            else if (name == "pasteAction")
+                m_document->pasteCardFromPasteboard();
+            else
+                m_document->copyCardToPasteboard(name == "cutAction");
+        });
     }
     edit->addSeparator();
     QAction* find = add(*edit, tr("Find"), "findAction");
     find->setShortcut(QKeySequence::Find);
 
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
+    QAction* newCategory = add(*wallet, tr("New Category\u2026"), "newCategoryAction");
+    newCategory->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    QAction* newTopLevelCategory = add(*wallet, tr("New Top-Level Category\u2026"), "newTopLevelCategoryAction");
+    QAction* newCard = add(*wallet, tr("New Card\u2026"), "newCardAction");
+    newCard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    QAction* newShortcut = add(*wallet, tr("New Shortcut"), "createShortcutAction");
+    QAction* deleteObject = add(*wallet, tr("Delete\u2026"), "deleteAction");
+    deleteObject->setShortcut(QKeySequence::Delete);
+    wallet->addSeparator();
     QAction* lock = add(*wallet, tr("Lock"), "lockAction");
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
@@ -119,6 +144,26 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(newCategory, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->newCategory();
+    });
+    connect(newTopLevelCategory, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->newTopLevelCategory();
+    });
+    connect(newCard, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->newCard();
+    });
+    connect(newShortcut, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->createShortcut();
+    });
+    connect(deleteObject, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->deleteSelected();
     });
     connect(find, &QAction::triggered, this, [doc] {
         if (doc)

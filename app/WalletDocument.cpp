@@ -12,6 +12,7 @@
 #include "app/UpgradeWarningsController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
+#include "app/RecentCardsController.h"
 #include "app/WalletWindow.h"
 #include "app/maintenance/GetInfoController.h"
 #include "app/search/SearchController.h"
@@ -221,8 +222,11 @@ bool WalletDocument::itemIsExpanded(const WalletObject& object) const
 
 void WalletDocument::selectInitialWalletItem()
 {
-    if (m_window)
+    if (m_window) {
         m_window->search().toggleWalletAndSearchResults(false);
+        if (m_window->recentCards().selectFirstRecentCardThatExists())
+            return;
+    }
     const uint64_t cardId = firstCardInCategory(m_walletFile, 0);
     if (cardId == 0)
         return;
@@ -239,8 +243,11 @@ void WalletDocument::selectInitialWalletItem()
 
 void WalletDocument::pressedFindMenu()
 {
-    if (m_window)
-        m_window->search().setFirstResponder();
+    if (!m_window)
+        return;
+    if (m_window->isShowingRecentCards())
+        m_window->pressedNavigationSegmentControl(0);
+    m_window->search().setFirstResponder();
 }
 
 void WalletDocument::getInfo()

@@ -13,9 +13,14 @@
 #include <memory>
 #include <optional>
 
+class CardObject;
+class CategoryObject;
+class NewCardController;
+class NewCategoryController;
 class QAction;
 class GetInfoController;
 class QTimer;
+struct WalletObjectRecord;
 
 // One open wallet: it owns the wallet file and its window, opens and unlocks the file, never
 // saves through the document machinery (every edit is committed by the wallet file at once) and
@@ -85,10 +90,56 @@ public:
     void autolock();
     const QTimer* walletAutolockTimer() const { return m_walletAutolockTimer; }
 
+    // The tree's commands (WalletDocumentTree.cpp). New card does nothing without a selection;
+    // new category goes into the selected category (or the selected card's), else the top level.
+    void newCategory();
+    void newTopLevelCategory();
+    void newCard();
+    // A shortcut to the selected card, in its category.
+    void createShortcut();
+    // Deletes the selected object after the user confirms.
+    void deleteSelected();
+    // Deletes the object at the path as if it were selected; the selection comes back afterwards.
+    void deleteCardAtIndexPath(const IndexPath& path);
+    // Whether a name typed into the tree may end the editing: not empty, and free in its place
+    // (else the user is told and editing goes on).
+    bool canEndRenaming(WalletObject& object, const QString& text);
+    // Asks for the properties window on the selection (the properties editor answers).
+    void openPropertiesView();
+    NewCardController& newCardController();
+    NewCategoryController& newCategoryController();
+
+    // Undo and redo of creations, pastes, deletions and cuts (WalletDocumentEditing.cpp). A step
+    // names its object by identifier; undoing a deletion builds the object again from a record
+    // under its old identifier, a whole category with its contents as one step.
+    enum class EditKind { New, Paste, Delete, Cut };
+    // The creator of a new object registers its removal under the action name.
+    void registerUndoNewObject(const WalletObject& object, const QString& actionName);
+    void registerUndoPasteObject(const WalletObject& object);
+    // Deletes the object (a card with its shortcuts when asked) with an undo step that builds
+    // it again, and repairs the selection when it was selected; an error is presented.
+    bool deleteObject(WalletObject& object, bool deleteShortcutsToThisCard, EditKind kind);
+    void redoDeleteObject(WalletObject& object);
+    // Copy or cut the selected card to the clipboard; paste the clipboard's card into the selected
+    // category. The user is told what is wrong.
+    bool copyCardToPasteboard(bool cut);
+    void pasteCardFromPasteboard();
+    // The tree path of the selected row (empty: none), and selecting a row by path.
+    IndexPath selectionIndexPath() const;
+    bool selectIndexPath(const IndexPath& path);
+    void presentError(const ErrorObject& error);
+
+    // The six card display options: true where the wallet lets each card decide (its option is 0).
+    bool globalCardOptionViewTypeByCard() { return m_walletFile.globalCardOptionViewType() == 0; }
+    bool globalCardOptionBorderShowsByCard() { return m_walletFile.globalCardOptionBorderShow() == 0; }
+    bool globalCardOptionCornerShapeByCard() { return m_walletFile.globalCardOptionCornerShape() == 0; }
+    bool globalCardOptionIconShowsByCard() { return m_walletFile.globalCardOptionIconShow() == 0; }
+    bool globalCardOptionEffectShowsByCard() { return m_walletFile.globalCardOptionGradientShow() == 0; }
+    bool globalCardOptionHiddenFieldsByCard() { return m_walletFile.globalCardOptionHiddenFieldsShow() == 0; }
+
     // The model's host.
     UndoManager& undoManager() override { return m_undoManager; }
-    // The document rebuilds no objects of its own yet, so the model's setters always register.
-    bool isUndoRedoInProgress() override { return false; }
+    bool isUndoRedoInProgress() override { return m_undoRedoLevel != 0; }
     void selectObject(uint64_t objectId) override;
     void objectAppearanceChanged(uint64_t objectId) override;
     void treeWillRebuild() override;
@@ -97,6 +148,12 @@ public:
 
 signals:
     void selectionChanged();
+    // Cards went from the wallet: lists that show cards (recent cards, search results) reload.
+    void walletObjectsDeleted();
+    // The emergency reset card went: the missing-key notice is due.
+    void emergencyResetKeyChanged();
+    // The properties window is to show the selection.
+    void propertiesViewRequested();
 
 private:
     void startAutolockTimer();
@@ -104,7 +161,14 @@ private:
     bool isIdleTimeOver();
     void showLockedOutAlert(int64_t secondsLeft);
     bool convertIfNeeded(ErrorObject* error);
-    void presentError(const ErrorObject& error);
+    QString editStepName(EditKind kind, const WalletObject& object);
+    void registerRemoval(uint64_t objectId, EditKind kind, const QString& actionName);
+    void registerRebuild(const std::shared_ptr<WalletObjectRecord>& record, EditKind kind);
+    // Build the object of the record again (under the parent given, else the recorded one).
+    std::shared_ptr<CardObject> undeleteCard(const WalletObjectRecord& record, EditKind kind, CategoryObject* parent);
+    std::shared_ptr<CategoryObject> undeleteCategory(const WalletObjectRecord& record, EditKind kind,
+                                                     CategoryObject* parent);
+    void restoreCard(CardObject& card, const WalletObjectRecord& record);
 
     WalletDatabaseFile m_walletFile;
     UndoManager m_undoManager;
@@ -114,4 +178,8 @@ private:
     bool m_closeAlreadyCalled = false;
     QTimer* m_walletAutolockTimer = nullptr;
     bool m_autolockPending = false;
+    // Nesting of the rebuilds of an undo or redo.
+    uint32_t m_undoRedoLevel = 0;
+    NewCardController* m_newCardController = nullptr;
+    NewCategoryController* m_newCategoryController = nullptr;
 };

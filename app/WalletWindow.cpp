@@ -1,6 +1,11 @@
 #include "app/WalletWindow.h"
 
+#include "app/ContextMenuController.h"
 #include "app/MainMenu.h"
+#include "app/RecentCardsController.h"
+#include "app/WalletToolbar.h"
+#include "app/AppController.h"
+#include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/search/SearchController.h"
@@ -12,6 +17,12 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -31,12 +42,27 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_splitter = new QSplitter(this);
     m_splitter->setObjectName("mainSplitView");
-    m_tree = new QTreeView(m_splitter);
+    m_navigation = new QStackedWidget(m_splitter);
+    m_navigation->setObjectName("navigationViewPane");
+    m_tree = new QTreeView(m_navigation);
     m_tree->setObjectName("walletTree");
     m_tree->setHeaderHidden(true);
     m_tree->setMinimumWidth(160);
     m_model = new WalletTreeModel(document.walletFile(), this);
     m_tree->setModel(m_model);
+    // Renaming in place, and moving by dragging inside this tree.
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_tree->setItemDelegate(new TreeRenameDelegate(
+        [this](const QModelIndex& index, const QString& text) {
+            WalletObject* object = m_model->objectAt(index);
+            return !object || m_document.canEndRenaming(*object, text);
+        },
+        m_tree));
+    m_tree->setDragEnabled(true);
+    m_tree->setAcceptDrops(true);
+    m_tree->setDropIndicatorShown(true);
+    m_tree->setDragDropMode(QAbstractItemView::InternalMove);
+    m_tree->setDefaultDropAction(Qt::MoveAction);
     // An empty selection selects nothing in the document too.
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, &document, [this, &document] {
         if (!m_tree->selectionModel()->hasSelection())
@@ -44,7 +70,24 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
         emit document.selectionChanged();
     });
     m_search = new SearchController(document, *m_tree, this);
-    m_splitter->addWidget(m_search->leftColumn());
+    m_navigation->addWidget(m_search->leftColumn());
+    auto* recentPane = new QWidget(m_navigation);
+    recentPane->setObjectName("recentCardsViewPane");
+    auto* recentLayout = new QVBoxLayout(recentPane);
+    recentLayout->setContentsMargins(0, 0, 0, 0);
+    recentLayout->setSpacing(0);
+    auto* recentHeader = new QLabel(tr("Recent Cards"), recentPane);
+    recentHeader->setObjectName("recentCardsHeader");
+    recentHeader->setMargin(4);
+    recentLayout->addWidget(recentHeader);
+    m_recentTable = new QListWidget(recentPane);
+    m_recentTable->setObjectName("recentCardsTableView");
+    recentLayout->addWidget(m_recentTable);
+    m_navigation->addWidget(recentPane);
+    m_navigation->setMinimumWidth(160);
+    m_splitter->addWidget(m_navigation);
+    m_recentCards = new RecentCardsController(document, *m_recentTable);
+    m_contextMenus = new ContextMenuController(document, *m_tree);
 
     CardUiService* cardUi = NeighbourServices::cardUi();
     if (cardUi)
@@ -59,6 +102,17 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_splitter->setStretchFactor(1, 1);
     setCentralWidget(m_splitter);
     m_menu = new MainMenu(*this, &document);
+    makeToolbar();
+    m_navigationControl = new QTabBar;
+    m_navigationControl->setObjectName("navigationSegmentControl");
+    m_navigationControl->addTab(tr("Wallet"));
+    m_navigationControl->addTab(tr("Recent Cards"));
+    connect(m_navigationControl, &QTabBar::currentChanged, this, &WalletWindow::pressedNavigationSegmentControl);
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("statusBar");
+    bar->setFixedHeight(32);
+    bar->setSizeGripEnabled(false);
+    bar->addWidget(m_navigationControl);
 
     const QByteArray frame = UserPreferences::value(kFrameKey).toByteArray();
     if (frame.isEmpty() || !restoreGeometry(frame))
@@ -67,6 +121,55 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
 }
 
 WalletWindow::~WalletWindow() = default;
+
+void WalletWindow::makeToolbar()
+{
+    m_toolbar = std::make_unique<WalletToolbar>(*this);
+    QPointer<WalletDocument> document(&m_document);
+    const auto selected = [this] { return m_document.getSelectedWalletObject(); };
+    m_toolbar->setCommand("Lock Wallet Item Identifier", {[document] {
+                                                              if (document)
+                                                                  document->lockWallet();
+                                                          },
+                                                          {}});
+    m_toolbar->setCommand("New Category Item Identifier", {[this] { m_document.newTopLevelCategory(); }, {}});
+    m_toolbar->setCommand("New Card Item Identifier",
+                          {[this] { m_document.newCard(); }, [selected] { return selected() != nullptr; }});
+    m_toolbar->setCommand("New Shortcut Item Identifier",
+                          {[this] { m_document.createShortcut(); }, [this, selected] {
+                               WalletObject* object = selected();
+                               return object && object->isCard() &&
+                                      !m_document.walletFile().isShortcut(object->objectid());
+                           }});
+    m_toolbar->setCommand("Sync Now Item Identifier", {[] {
+                                                           if (AppController* app = AppController::shared())
+                                                               app->synchronizeNow();
+                                                       },
+                                                       [] {
+                                                           AppController* app = AppController::shared();
+                                                           return app && app->isSyncNowAvailable();
+                                                       }});
+    m_toolbar->setCommand("Sync Manager Item Identifier", {[document] {
+                                                               if (AppController* app = AppController::shared())
+                                                                   app->showSyncManager(document);
+                                                           },
+                                                           [] {
+                                                               AppController* app = AppController::shared();
+                                                               return app && app->isSyncManagerEnabled();
+                                                           }});
+    connect(&m_document, &WalletDocument::selectionChanged, this, [this] { m_toolbar->validate(); });
+}
+
+void WalletWindow::pressedNavigationSegmentControl(int segment)
+{
+    m_navigation->setCurrentIndex(segment == 0 ? 0 : 1);
+    if (m_navigationControl->currentIndex() != segment)
+        m_navigationControl->setCurrentIndex(segment);
+    if (segment == 0)
+        m_search->setFirstResponder();
+}
+
+bool WalletWindow::isShowingRecentCards() const { return m_navigation->currentIndex() == 1; }
 
 WalletObject* WalletWindow::selectedObject() const
 {

@@ -8,7 +8,13 @@
 #include <memory>
 
 class CardPane;
+class ContextMenuController;
 class MainMenu;
+class QListWidget;
+class QStackedWidget;
+class QTabBar;
+class RecentCardsController;
+class WalletToolbar;
 class WalletTreeModel;
 class QSplitter;
 class SearchController;
@@ -28,6 +34,12 @@ public:
     QTreeView* treeView() const { return m_tree; }
     SearchController& search() const { return *m_search; }
     MainMenu& menu() const { return *m_menu; }
+    WalletToolbar& toolbar() const { return *m_toolbar; }
+    RecentCardsController& recentCards() const { return *m_recentCards; }
+    ContextMenuController& contextMenus() const { return *m_contextMenus; }
+    // The status bar's navigation control: 0 shows the tree, any other segment the recent cards.
+    void pressedNavigationSegmentControl(int segment);
+    bool isShowingRecentCards() const;
     WalletObject* selectedObject() const;
     // Selects the row at the tree path; true when the selection is that row now.
     bool selectPath(const IndexPath& path);
@@ -46,12 +58,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void makeToolbar();
+
     WalletDocument& m_document;
     QTreeView* m_tree;
     SearchController* m_search;
     WalletTreeModel* m_model;
     QSplitter* m_splitter;
     MainMenu* m_menu;
+    std::unique_ptr<WalletToolbar> m_toolbar;
+    QStackedWidget* m_navigation;
+    QListWidget* m_recentTable;
+    RecentCardsController* m_recentCards;
+    ContextMenuController* m_contextMenus;
+    QTabBar* m_navigationControl;
     std::unique_ptr<CardPane> m_cardPane;
     QSet<uint64_t> m_keptExpanded;
     uint64_t m_keptSelection = 0;

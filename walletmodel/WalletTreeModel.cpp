@@ -4,6 +4,8 @@
 #include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
+#include <QMimeData>
+
 #include <algorithm>
 
 static_assert(sizeof(quintptr) >= sizeof(uint64_t), "an index's internal id holds an object identifier");
@@ -137,12 +139,70 @@ QVariant WalletTreeModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags WalletTreeModel::flags(const QModelIndex& index) const
 {
     const WalletObject* object = objectAt(index);
+    // The empty area below the rows takes drops: the top level.
     if (!object)
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return Qt::ItemIsDropEnabled;
+    // Cards take drops so that the drop check can refuse them, rather than the view turning a
+    // drop onto a card into one beside it.
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+                          Qt::ItemIsDropEnabled;
     if (object->isCard())
         flags |= Qt::ItemNeverHasChildren;
     return flags;
+}
+
+bool WalletTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    WalletObject* object = objectAt(index);
+    const QString name = value.toString();
+    if (!object || role != Qt::EditRole || name.isEmpty())
+        return false;
+    if (name != object->name())
+        object->setName(name);
+    return true;
+}
+
+QStringList WalletTreeModel::mimeTypes() const { return {objectMimeType}; }
+
+QMimeData* WalletTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    m_draggedIds.clear();
+    for (const QModelIndex& index : indexes)
+        if (objectAt(index))
+            m_draggedIds.append(index.internalId());
+    if (m_draggedIds.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(objectMimeType, QByteArray());
+    return data;
+}
+
+bool WalletTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                      const QModelIndex& parent) const
+{
+    if (!data || !data->hasFormat(objectMimeType) || action != Qt::MoveAction || m_draggedIds.isEmpty())
+        return false;
+    WalletObject* dragged = objectWithId(m_draggedIds.first());
+    if (!dragged || !dragged->isInWallet(&m_wallet))
+        return false;
+    if (!parent.isValid())
+        return true;
+    WalletObject* target = objectAt(parent);
+    return target && !target->isCard() && target != dragged && !dragged->isAncestorOf(*target);
+}
+
+bool WalletTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    WalletObject* dragged = objectWithId(m_draggedIds.first());
+    m_draggedIds.clear();
+    WalletError error;
+    if (m_wallet.moveExistingChild(*dragged, objectAt(parent), &error))
+        return true;
+    m_wallet.reportErrorToDelegate(error, this);
+    return false;
 }
 
 void WalletTreeModel::objectAppearanceChanged(uint64_t objectId)

@@ -36,6 +36,22 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Renames the object (with its undo step); an empty name is refused.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Drags move objects inside this tree only: the data is empty, the model keeps what is dragged.
+    static inline const QString objectMimeType = QStringLiteral("application/x-kestrin-wallet-object");
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    // A drop goes into a category, or the top level (an invalid parent); never onto a card, nor
+    // a category into itself or below itself. The place among the category's rows is not used.
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    // Moves the first dragged object with its undo step; a failure is reported.
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
     // The row of the object with the identifier; invalid when the tree does not hold it.
     QModelIndex indexOfObject(uint64_t objectId) const;
@@ -68,6 +84,8 @@ private:
     ObservationToken m_topLevelToken;
     // Between the two halves of a removal: the object leaving (kept alive until it is forgotten).
     std::shared_ptr<WalletObject> m_leaving;
+    // What a drag in progress carries, by identifier.
+    mutable QList<uint64_t> m_draggedIds;
     // A move Qt refused to take as one (it cannot happen with the tree's rules): a reset instead.
     bool m_moveAsReset = false;
 };

@@ -1,0 +1,256 @@
+#include "TreeEditingSupport.h"
+
+#include "app/ContextMenuController.h"
+#include "app/RecentCardsController.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletToolbar.h"
+#include "app/WalletWindow.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/CategoryObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
+#include "walletmodel/WalletTreeModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+QStringList toolbarItems(WalletDocument& document)
+{
+    QStringList items;
+    for (QAction* action : document.window()->toolbar().toolBar()->actions())
+        items << (action->objectName().isEmpty() ? QStringLiteral("space") : action->objectName());
+    return items;
+}
+
+bool itemEnabled(WalletDocument& document, const QString& identifier)
+{
+    document.window()->toolbar().validate();
+    return document.window()->toolbar().item(identifier)->isEnabled();
+}
+
+QList<uint64_t> ids(std::initializer_list<uint64_t> list) { return QList<uint64_t>(list); }
+
+} // namespace
+
+TEST_F(TreeEditingTest, TheToolbarHoldsTheDefaultItemsAndValidatesThem)
+{
+    uint64_t category = 0, card = 0, shortcut = 0;
+    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
+        category = addCategory(wallet, "Cards");
+        card = addCard(wallet, "Bank", category);
+        std::shared_ptr<CardObject> made;
+        ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(category).get(),
+                                                  &made));
+        shortcut = made->objectid();
+    });
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->window()->toolbar().toolBar()->objectName(), "Wallet Document Toolbar Identifier");
+    EXPECT_EQ(toolbarItems(*document),
+              QStringList({"Lock Wallet Item Identifier", "Sync Now Item Identifier", "space",
+                           "New Category Item Identifier", "New Card Item Identifier", "New Shortcut Item Identifier",
+                           "space", "Security Manager Item Identifier", "Sync Manager Item Identifier"}));
+    QAction* newCategory = document->window()->toolbar().item("New Category Item Identifier");
+    EXPECT_EQ(newCategory->text(), "New Category");
+    EXPECT_EQ(newCategory->toolTip(), "Create a new top level category");
+    EXPECT_FALSE(newCategory->icon().isNull());
+
+    document->window()->clearSelection();
+    EXPECT_FALSE(itemEnabled(*document, "New Card Item Identifier"));
+    EXPECT_TRUE(itemEnabled(*document, "New Category Item Identifier"));
+    select(*document, category);
+    EXPECT_TRUE(itemEnabled(*document, "New Card Item Identifier"));
+    EXPECT_FALSE(itemEnabled(*document, "New Shortcut Item Identifier"));
+    select(*document, shortcut);
+    EXPECT_FALSE(itemEnabled(*document, "New Shortcut Item Identifier"));
+    select(*document, card);
+    EXPECT_TRUE(itemEnabled(*document, "New Shortcut Item Identifier"));
+    // Features not in the program yet, and services not registered, leave their items disabled.
+    EXPECT_FALSE(itemEnabled(*document, "Security Manager Item Identifier"));
+    EXPECT_FALSE(itemEnabled(*document, "Sync Now Item Identifier"));
+
+    int ran = 0;
+    document->window()->toolbar().setCommand("Security Manager Item Identifier", {[&ran] { ++ran; }, {}});
+    EXPECT_TRUE(itemEnabled(*document, "Security Manager Item Identifier"));
+    document->window()->toolbar().item("Security Manager Item Identifier")->trigger();
+    EXPECT_EQ(ran, 1);
+
+    document->window()->toolbar().item("New Shortcut Item Identifier")->trigger();
+    EXPECT_EQ(selectedName(*document), "Bank - Shortcut 2");
+}
+
+TEST_F(TreeEditingTest, TheViewTypeMirrorFollowsTheWalletsOption)
+{
+    WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) { addCategory(wallet, "Cards"); });
+    ASSERT_NE(document, nullptr);
+    document->walletFile().setGlobalCardOptionViewType(0);
+    EXPECT_TRUE(document->globalCardOptionViewTypeByCard());
+    document->walletFile().setGlobalCardOptionViewType(2);
+    EXPECT_FALSE(document->globalCardOptionViewTypeByCard());
+    document->walletFile().setGlobalCardOptionBorderShow(1);
+    EXPECT_FALSE(document->globalCardOptionBorderShowsByCard());
+    EXPECT_TRUE(document->globalCardOptionHiddenFieldsByCard());
+}
+
+TEST_F(TreeEditingTest, RecentCardsKeepTheTenNewestCardsOfEachWallet)
+{
+    uint64_t category = 0;
+    QList<uint64_t> cards;
+    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
+        category = addCategory(wallet, "Cards");
+        for (int n = 0; n < 11; ++n)
+            cards << addCard(wallet, QStringLiteral("Card %1").arg(n, 2, 10, QChar('0')), category);
+    });
+    ASSERT_NE(document, nullptr);
+    const QString path = document->fileURL().toLocalFile();
+    const uint64_t a = cards[0], b = cards[1];
+    for (uint64_t id : {a, b, a})
+        select(*document, id);
+    EXPECT_EQ(RecentCardsController::recentCards(path), ids({a, b}));
+    select(*document, category);
+    EXPECT_EQ(RecentCardsController::recentCards(path), ids({a, b})) << "a category was recorded";
+    auto* table = document->window()->findChild<QListWidget*>("recentCardsTableView");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->count(), 2);
+    EXPECT_EQ(table->item(0)->text(), "Card 00");
+
+    for (uint64_t id : cards)
+        select(*document, id);
+    QList<uint64_t> newest;
+    for (qsizetype n = cards.size() - 1; n >= 1; --n)
+        newest << cards[n];
+    EXPECT_EQ(RecentCardsController::recentCards(path), newest);
+
+    // Choosing a row selects its card in the tree.
+    document->window()->pressedNavigationSegmentControl(1);
+    EXPECT_TRUE(document->window()->isShowingRecentCards());
+    table->setCurrentRow(3);
+    EXPECT_EQ(document->getSelectedWalletObject()->objectid(), newest[3]);
+
+    const uint64_t doomed = RecentCardsController::recentCards(path).at(1);
+    select(*document, doomed);
+    seams.alerts.expect(QString());
+    trigger(*document, "deleteAction");
+    EXPECT_FALSE(RecentCardsController::recentCards(path).contains(doomed));
+    EXPECT_EQ(table->count(), RecentCardsController::recentCards(path).size());
+}
+
+TEST_F(TreeEditingTest, TwoWalletsKeepSeparateRecentListsAndReopeningSelectsTheNewest)
+{
+    const uint64_t sharedId = 0x1234567890ULL;
+    const auto fill = [sharedId](WalletDatabaseFile& wallet) {
+        const uint64_t category = addCategory(wallet, "Cards");
+        addCard(wallet, "First", category);
+        std::shared_ptr<CardObject> card;
+        ASSERT_TRUE(wallet.addNewCardWithName("Same Id", sharedId, CardTemplate(2),
+                                              wallet.categoryWithID(category).get(), &card));
+        addCard(wallet, "Zed", category);
+    };
+    const QString one = dir.filePath("one.wlt");
+    const QString two = dir.filePath("two.wlt");
+    ASSERT_TRUE(makeWallet(one, "", QString(), fill));
+    ASSERT_TRUE(makeWallet(two, "", QString(), fill));
+    WalletDocument* first = openWallet(one);
+    ASSERT_NE(first, nullptr);
+    select(*first, sharedId);
+    WalletDocument* second = openWallet(two);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(selectedName(*second), "First") << "the other wallet's list was used";
+    const QList<uint64_t> firstList = RecentCardsController::recentCards(one);
+    EXPECT_EQ(firstList.first(), sharedId);
+    EXPECT_FALSE(RecentCardsController::recentCards(two).contains(sharedId));
+
+    const std::shared_ptr<WalletObject> zed = first->walletFile().objectWithID(firstList.last());
+    first->close();
+    ASSERT_TRUE(makeWallet(dir.filePath("unused.wlt"), ""));
+    WalletDocument* again = openWallet(one);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getSelectedWalletObject()->objectid(), sharedId);
+    (void)zed;
+}
+
+TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
+{
+    uint64_t top = 0, card = 0, shortcut = 0;
+    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
+        top = addCategory(wallet, "Top");
+        addCategory(wallet, "Sub", top);
+        card = addCard(wallet, "Bank", top);
+        std::shared_ptr<CardObject> made;
+        ASSERT_TRUE(
+            wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(top).get(), &made));
+        shortcut = made->objectid();
+    });
+    ASSERT_NE(document, nullptr);
+    WalletWindow& window = *document->window();
+    window.resize(800, 600);
+    window.show();
+    QTreeView* tree = window.treeView();
+    ContextMenuController& menus = window.contextMenus();
+    auto* model = static_cast<WalletTreeModel*>(tree->model());
+
+    QMenu* menu = menus.menuForPosition(QPoint(10, tree->viewport()->height() - 2));
+    EXPECT_EQ(menu, menus.walletContextMenu());
+    EXPECT_EQ(document->getSelectedWalletObject(), nullptr);
+
+    tree->collapseAll();
+    const QRect topRow = tree->visualRect(model->indexOfObject(top));
+    menu = menus.menuForPosition(topRow.center());
+    ASSERT_EQ(menu, menus.categoryContextMenu());
+    EXPECT_EQ(selectedName(*document), "Top");
+    emit menu->aboutToShow();
+    EXPECT_FALSE(menu->findChild<QAction*>("collapseCategoryMenuItem")->isEnabled());
+    EXPECT_FALSE(menu->findChild<QAction*>("collapseAllMenuItem")->isEnabled());
+    QApplication::clipboard()->setText("just text");
+    emit menu->aboutToShow();
+    EXPECT_FALSE(menu->findChild<QAction*>("pasteMenuItem")->isEnabled());
+    menu->findChild<QAction*>("expandCategoryMenuItem")->trigger();
+    EXPECT_TRUE(tree->isExpanded(model->indexOfObject(top)));
+    emit menu->aboutToShow();
+    EXPECT_TRUE(menu->findChild<QAction*>("collapseCategoryMenuItem")->isEnabled());
+
+    const QRect cardRow = tree->visualRect(model->indexOfObject(card));
+    ASSERT_EQ(menus.menuForPosition(cardRow.center()), menus.cardContextMenu());
+    menus.cardContextMenu()->findChild<QAction*>("copyMenuItem")->trigger();
+    menu = menus.menuForPosition(topRow.center());
+    emit menu->aboutToShow();
+    EXPECT_TRUE(menu->findChild<QAction*>("pasteMenuItem")->isEnabled());
+
+    QSignalSpy properties(document, &WalletDocument::propertiesViewRequested);
+    const QRect shortcutRow = tree->visualRect(model->indexOfObject(shortcut));
+    ASSERT_EQ(menus.menuForPosition(shortcutRow.center()), menus.shortcutContextMenu());
+    menus.shortcutContextMenu()->findChild<QAction*>("editMenuItem")->trigger();
+    EXPECT_EQ(document->getSelectedWalletObject()->objectid(), card);
+    EXPECT_EQ(properties.count(), 1);
+
+    menu = menus.menuForPosition(QPoint(10, tree->viewport()->height() - 2));
+    emit menu->aboutToShow();
+    EXPECT_TRUE(menu->findChild<QAction*>("collapseAllWalletMenuItem")->isEnabled());
+    menu->findChild<QAction*>("collapseAllWalletMenuItem")->trigger();
+    emit menu->aboutToShow();
+    EXPECT_FALSE(menu->findChild<QAction*>("collapseAllWalletMenuItem")->isEnabled());
+}
+
+TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
+{
+    WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) {
+        const uint64_t category = addCategory(wallet, "Personal");
+        addCard(wallet, "Library Card", category);
+        addCard(wallet, "Passport", category, 0);
+        addCategory(wallet, "Work");
+    });
+    ASSERT_NE(document, nullptr);
+    WalletWindow& window = *document->window();
+    window.resize(900, 640);
+    window.show();
+    EXPECT_TRUE(apptesting::grabToPng(window, "wallet-window-furniture"));
+}
