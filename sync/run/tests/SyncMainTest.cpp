@@ -21,6 +21,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -280,12 +281,27 @@ TEST_F(SyncMainTest, ADelegateThatAsksToStopCancelsTheRun)
         TestWallet wallet(home);
     }
     link();
-    TestSyncDelegate delegate;
-    delegate.stopRequested = true;
-    // The question comes after the progress thread's first answer has been stored.
-    delegate.whileAsking = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    // Answers "stop" from the progress thread; the question waits until the thread has answered,
+    // so the run sees the request while its link is still going.
+    struct StoppingDelegate : TestSyncDelegate {
+        bool reportProgress(int percent) override
+        {
+            TestSyncDelegate::reportProgress(percent);
+            // The run's own first report is the 0 before the thread starts.
+            if (++calls >= 2)
+                ticked = true;
+            return true;
+        }
+        std::atomic<int> calls{0};
+        std::atomic<bool> ticked{false};
+    } delegate;
+    delegate.whileAsking = [&delegate] {
+        for (int wait = 0; wait < 2000 && !delegate.ticked; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
     delegate.createAnswers = {true};
     run(&delegate);
+    EXPECT_TRUE(delegate.ticked);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
     EXPECT_TRUE(readLog().contains(messageText(125, 30)));
 }
