@@ -1,17 +1,15 @@
 #include "SyncTestSupport.h"
 
 #include "base/UserDefaults.h"
+#include "base/testing/PrivateHome.h"
 #include "sync/SyncClock.h"
-#include "sync/testing/PrivateFolders.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/Wallet.h"
 
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -54,7 +52,7 @@ std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const st
         uint32_t listCard(uint32_t, DDCardRec& card) override
         {
             cards.push_back(std::make_unique<DDCardRec>());
-            cards.back()->DupRecord(card.GetRecord());
+            EXPECT_EQ(cards.back()->DupRecord(card.GetRecord()), 0u);
             return 0;
         }
         bool wantsDecryptedCards() const override { return true; }
@@ -91,8 +89,6 @@ void setPreference(const char* key, bool value) { cpplib::openUserDefaults()->se
 
 } // namespace synctest
 
-namespace {
-
-const synctesting::PrivateFolders g_privateFolders;
-
-} // namespace
+// ctest runs every test as a process of its own, many at once: preferences set by one test and the
+// debug log it writes are never seen by another.
+static const PrivateHome g_privateHome;

@@ -1,6 +1,7 @@
 #include "sync/run/SyncMain.h"
 #include "base/UserDefaults.h"
 #include "base/qt/ErrorObject.h"
+#include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/FolderTarget.h"
 #include "sync/StepCounter.h"
@@ -12,7 +13,6 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/testing/PrivateFolders.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "walletdb/DDCardRec.h"
@@ -32,7 +32,8 @@ using synctesting::TestWallet;
 
 namespace {
 
-const synctesting::PrivateFolders g_privateFolders;
+// Each test process has its own settings, sync log and sync data.
+const PrivateHome g_privateHome;
 
 // Name -> notes of every card of a wallet file.
 std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path)
