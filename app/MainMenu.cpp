@@ -52,6 +52,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QAction* exportText = add(*file, tr("Export as Text\u2026"), "exportAsTextAction");
     QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
     file->addSeparator();
+    QAction* print = add(*file, tr("Print\u2026"), "printSelectionAction");
+    print->setShortcut(QKeySequence::Print);
+    QAction* printWallet = add(*file, tr("Print Wallet\u2026"), "printWalletAction");
+    file->addSeparator();
     QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
     quit->setShortcut(QKeySequence::Quit);
 
@@ -144,6 +148,14 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(print, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->printSelection();
+    });
+    connect(printWallet, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->printWallet();
     });
     connect(newCategory, &QAction::triggered, this, [doc] {
         if (doc)

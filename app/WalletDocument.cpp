@@ -15,6 +15,7 @@
 #include "app/RecentCardsController.h"
 #include "app/WalletWindow.h"
 #include "app/maintenance/GetInfoController.h"
+#include "app/print/PrintController.h"
 #include "app/search/SearchController.h"
 #include "app/search/SearchResultsModel.h"
 #include "walletmodel/WalletSecurity.h"

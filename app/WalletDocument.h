@@ -19,6 +19,7 @@ class NewCardController;
 class NewCategoryController;
 class QAction;
 class GetInfoController;
+class PrintController;
 class QTimer;
 struct WalletObjectRecord;
 
@@ -72,6 +73,12 @@ public:
     void pressedFindMenu();
     // Wallet > Get Info: the wallet information window, one per document.
     void getInfo();
+    // File > Print… (the selection) and File > Print Wallet…: the print dialog, then the cards as
+    // text rows on the printer's pages (or in a PDF file).
+    void printSelection();
+    void printWallet();
+    void printDocument();
+    PrintController& printController();
     // The first visible tree row that shows the object; invalid when none does.
     QModelIndex nodeForItem(const WalletObject& object) const;
     bool itemIsExpanded(const WalletObject& object) const;
@@ -175,6 +182,7 @@ private:
     QUrl m_fileURL;
     QPointer<WalletWindow> m_window;
     QPointer<GetInfoController> m_getInfoController;
+    std::unique_ptr<PrintController> m_printController;
     bool m_closeAlreadyCalled = false;
     QTimer* m_walletAutolockTimer = nullptr;
     bool m_autolockPending = false;

@@ -1,8 +1,11 @@
 // Selecting another card in the wallet window's card column until its face is laid out and
 // painted, on a wallet of 10,000 cards of every type (200 categories of 50) beside one of 100.
 // Goal: a median of at most 10 ms, within 20 % of the small wallet's (no growth with the size).
+// With the card preview beside the face (its HTML made and laid out for every selection): a
+// median of at most 25 ms on the 10,000 cards.
 #include "BenchWallet.h"
 
+#include "cardui/CardPreview.h"
 #include "cardui/CardViewController.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -43,7 +46,7 @@ const QString& benchWallet(int cards)
     return wallet->path;
 }
 
-void selectCardUntilPainted(benchmark::State& state)
+void selectCard(benchmark::State& state, bool withPreview)
 {
     application();
     WalletDatabaseFile file;
@@ -60,10 +63,18 @@ void selectCardUntilPainted(benchmark::State& state)
         CardViewController controller(file);
         CardLayoutView& view = controller.layoutView();
         view.resize(400, 300);
+        CardPreview preview;
+        preview.resize(400, 300);
         QImage canvas(view.size(), QImage::Format_ARGB32_Premultiplied);
         size_t next = 0;
         for (auto _ : state) {
             controller.showWalletObject(cards[next]);
+            if (withPreview) {
+                preview.showWalletObject(cards[next]);
+                // Laid out as it is shown.
+                preview.document()->setTextWidth(preview.viewport()->width());
+                benchmark::DoNotOptimize(preview.document()->size());
+            }
             next = (next + 997) % cards.size();
             QPainter painter(&canvas);
             view.drawRect(painter, QRectF(canvas.rect()));
@@ -72,8 +83,17 @@ void selectCardUntilPainted(benchmark::State& state)
     file.close();
 }
 
+void selectCardUntilPainted(benchmark::State& state) { selectCard(state, false); }
+void selectCardWithPreview(benchmark::State& state) { selectCard(state, true); }
+
 BENCHMARK(selectCardUntilPainted)
     ->Arg(100)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(selectCardWithPreview)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -2,12 +2,14 @@
 
 #include "app/WalletDocument.h"
 #include "app/services/NeighbourServices.h"
+#include "cardui/CardPreview.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -24,7 +26,13 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     layout->addWidget(m_title);
     QWidget* cards = m_cardViewController->widget();
     cards->setMinimumSize(332, 204);
-    layout->addWidget(cards, 1);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName("cardColumnTabs");
+    tabs->setDocumentMode(true);
+    tabs->addTab(cards, QObject::tr("Card"));
+    m_preview = new CardPreview;
+    tabs->addTab(m_preview, QObject::tr("Preview"));
+    layout->addWidget(tabs, 1);
 }
 
 CardColumn::~CardColumn()
@@ -34,12 +42,16 @@ CardColumn::~CardColumn()
     delete m_widget.data();
 }
 
+CardPreview* CardColumn::preview() const { return m_preview; }
+
 void CardColumn::showWalletObject(WalletObject* object)
 {
     // The title names a selected card; a category or nothing clears it.
     if (m_title)
         m_title->setText(object && object->isCard() ? object->name() : QString());
     m_cardViewController->showWalletObject(object);
+    if (m_preview)
+        m_preview->showWalletObject(object);
 }
 
 void CardColumn::objectAppearanceChanged(uint64_t objectId)

@@ -2,6 +2,7 @@
 
 #include "cardui/BrandLogos.h"
 #include "cardui/CardFieldLinks.h"
+#include "cardui/ScalarColor.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -18,11 +19,6 @@ constexpr int kTableFieldType = 5;
 constexpr int kLogoFieldType = 6;
 
 // A packed colour: red in the low byte, then green, then blue.
-QColor colorFromScalar(uint64_t scalar)
-{
-    return QColor(int(scalar & 0xFF), int((scalar >> 8) & 0xFF), int((scalar >> 16) & 0xFF));
-}
-
 float lightness(uint64_t scalar)
 {
     const float red = float(scalar & 0xFF) / 255.0f;
