@@ -37,6 +37,12 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     : QObject(&window), m_window(window), m_document(document)
 {
     QMenuBar* bar = window.menuBar();
+    QMenu* kestrin = bar->addMenu(tr("&Kestrin"));
+    QAction* about = add(*kestrin, tr("About Kestrin"), "aboutAction");
+    kestrin->addSeparator();
+    QAction* preferences = add(*kestrin, tr("Preferences\u2026"), "preferencesAction");
+    preferences->setShortcut(QKeySequence::Preferences);
+    QAction* helpCenter = add(*kestrin, tr("Help Center"), "helpCenterAction");
     QMenu* file = bar->addMenu(tr("&File"));
     QAction* newWallet = add(*file, tr("New Wallet…"), "newWalletAction");
     newWallet->setShortcut(QKeySequence::New);
@@ -51,6 +57,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     saveAs->setShortcut(QKeySequence::SaveAs);
     QAction* exportText = add(*file, tr("Export as Text\u2026"), "exportAsTextAction");
     QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
+    QAction* importKPO = add(*file, tr("Import Kestrin Pico! File\u2026"), "importKPOAction");
     file->addSeparator();
     QAction* print = add(*file, tr("Print\u2026"), "printSelectionAction");
     print->setShortcut(QKeySequence::Print);
@@ -105,6 +112,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
     getInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    QAction* securityManager = add(*wallet, tr("Security Manager\u2026"), "securityManagerAction");
 
     QMenu* sync = bar->addMenu(tr("&Sync"));
     QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
@@ -115,7 +123,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     helpBook->setShortcut(QKeySequence::HelpContents);
     QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
 
-    for (QMenu* menu : {file, edit, wallet, sync, help})
+    for (QMenu* menu : {kestrin, file, edit, wallet, sync, help})
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
 
@@ -141,6 +149,22 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
         if (doc)
             doc->doSaveAsTextFile();
     });
+    connect(about, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showAbout();
+    });
+    connect(preferences, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showPreferencePanel();
+    });
+    connect(helpCenter, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showHelpCenter();
+    });
+    connect(importKPO, &QAction::triggered, this, [app] {
+        if (app())
+            app()->importKPO();
+    });
     connect(backups, &QAction::triggered, this, [app] {
         if (app())
             app()->openBackupsFolder();
@@ -148,6 +172,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(securityManager, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->showSecurityManager();
     });
     connect(print, &QAction::triggered, this, [doc] {
         if (doc)
@@ -259,7 +287,8 @@ void MainMenu::validate()
             enabled = m_document && m_document->undoManager().canRedo();
             item->setText(stepTitle(tr("Redo"), enabled ? m_document->undoManager().redoActionName() : QString()));
         } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
-                   name == "exportAsTextAction" || name == "findAction" || name == "getInfoAction")
+                   name == "exportAsTextAction" || name == "findAction" || name == "getInfoAction" ||
+                   name == "securityManagerAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

@@ -9,10 +9,10 @@
 #include "app/FolderUtilities.h"
 #include "app/KestrinError.h"
 #include "app/PassCache.h"
+#include "app/RecentCardsController.h"
 #include "app/UpgradeWarningsController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
-#include "app/RecentCardsController.h"
 #include "app/WalletWindow.h"
 #include "app/maintenance/GetInfoController.h"
 #include "app/print/PrintController.h"
@@ -180,8 +180,10 @@ bool WalletDocument::revertToContentsOfURL(const QUrl&, ErrorObject* error)
 
 void WalletDocument::makeWindowControllers()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new WalletWindow(*this);
+        updateEPRNotification();
+    }
 }
 
 void WalletDocument::showWindows()

@@ -60,6 +60,19 @@ public:
     void setPassword(const QString& password) { m_walletFile.setPassword(password); }
     void setPasswordHint(const QString& hint) { m_walletFile.setPasswordHint(hint); }
     void setNoPassword() { m_walletFile.setNoPassword(); }
+    // Wallet > Security Manager…: when the window ends aborted and the wallet is now locked out,
+    // the document closes itself.
+    void showSecurityManager();
+    // The notice "Create an Emergency Password Reset Key Card": shown while the wallet has no
+    // reset card, unless the user has already looked at what one is. Pressing it opens the
+    // security manager on its reset-card pages.
+    bool shouldShowEPRNotification();
+    void updateEPRNotification();
+    void showResetCardManager();
+    // Once the window is up after opening: a no-password wallet reminds the user.
+    void walletHasBeenOpened();
+    // "The Wallet '<name>' Is Locked" with the whole minutes left plus one (or "another minute").
+    void showLockedOutAlert(int64_t secondsLeft);
 
     void makeWindowControllers();
     void showWindows();
@@ -166,7 +179,7 @@ private:
     void startAutolockTimer();
     void stopAutolockTimer();
     bool isIdleTimeOver();
-    void showLockedOutAlert(int64_t secondsLeft);
+    void showNoPasswordNag();
     bool convertIfNeeded(ErrorObject* error);
     QString editStepName(EditKind kind, const WalletObject& object);
     void registerRemoval(uint64_t objectId, EditKind kind, const QString& actionName);

@@ -1,13 +1,13 @@
 #include "app/WalletWindow.h"
 
+#include "app/AppController.h"
 #include "app/ContextMenuController.h"
 #include "app/MainMenu.h"
 #include "app/RecentCardsController.h"
-#include "app/WalletToolbar.h"
-#include "app/AppController.h"
 #include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/WalletToolbar.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
@@ -19,12 +19,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QVBoxLayout>
-#include <QSplitter>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -113,6 +114,12 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     bar->setFixedHeight(32);
     bar->setSizeGripEnabled(false);
     bar->addWidget(m_navigationControl);
+    // The notice suggesting an emergency password reset key card.
+    m_eprNotificationButton = new QPushButton(tr("Create an Emergency Password Reset Key Card"), this);
+    m_eprNotificationButton->setObjectName("eprNotificationButton");
+    m_eprNotificationButton->hide();
+    bar->addPermanentWidget(m_eprNotificationButton);
+    connect(m_eprNotificationButton, &QPushButton::clicked, &document, &WalletDocument::showResetCardManager);
 
     const QByteArray frame = UserPreferences::value(kFrameKey).toByteArray();
     if (frame.isEmpty() || !restoreGeometry(frame))
@@ -136,11 +143,17 @@ void WalletWindow::makeToolbar()
     m_toolbar->setCommand("New Card Item Identifier",
                           {[this] { m_document.newCard(); }, [selected] { return selected() != nullptr; }});
     m_toolbar->setCommand("New Shortcut Item Identifier",
-                          {[this] { m_document.createShortcut(); }, [this, selected] {
+                          {[this] { m_document.createShortcut(); },
+                           [this, selected] {
                                WalletObject* object = selected();
                                return object && object->isCard() &&
                                       !m_document.walletFile().isShortcut(object->objectid());
                            }});
+    m_toolbar->setCommand("Security Manager Item Identifier", {[document] {
+                                                                   if (document)
+                                                                       document->showSecurityManager();
+                                                               },
+                                                               {}});
     m_toolbar->setCommand("Sync Now Item Identifier", {[] {
                                                            if (AppController* app = AppController::shared())
                                                                app->synchronizeNow();
@@ -248,6 +261,8 @@ void WalletWindow::saveFrame()
     UserPreferences::setValue(kFrameKey, saveGeometry());
     UserPreferences::setValue(kSplitterKey, m_splitter->saveState());
 }
+
+void WalletWindow::setEPRNotificationVisible(bool visible) { m_eprNotificationButton->setVisible(visible); }
 
 void WalletWindow::closeEvent(QCloseEvent* event)
 {

@@ -16,6 +16,7 @@ class QTabBar;
 class RecentCardsController;
 class WalletToolbar;
 class WalletTreeModel;
+class QPushButton;
 class QSplitter;
 class SearchController;
 class QTreeView;
@@ -53,6 +54,8 @@ public:
     void restoreTreeState();
     // Remembers the window's frame for the next wallet window.
     void saveFrame();
+    // The notice that suggests an emergency password reset key card.
+    void setEPRNotificationVisible(bool visible);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +76,7 @@ private:
     ContextMenuController* m_contextMenus;
     QTabBar* m_navigationControl;
     std::unique_ptr<CardPane> m_cardPane;
+    QPushButton* m_eprNotificationButton;
     QSet<uint64_t> m_keptExpanded;
     uint64_t m_keptSelection = 0;
 };

@@ -49,8 +49,8 @@ TEST_F(TreeEditingTest, TheToolbarHoldsTheDefaultItemsAndValidatesThem)
         category = addCategory(wallet, "Cards");
         card = addCard(wallet, "Bank", category);
         std::shared_ptr<CardObject> made;
-        ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(category).get(),
-                                                  &made));
+        ASSERT_TRUE(
+            wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(category).get(), &made));
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);
@@ -74,8 +74,8 @@ TEST_F(TreeEditingTest, TheToolbarHoldsTheDefaultItemsAndValidatesThem)
     EXPECT_FALSE(itemEnabled(*document, "New Shortcut Item Identifier"));
     select(*document, card);
     EXPECT_TRUE(itemEnabled(*document, "New Shortcut Item Identifier"));
-    // Features not in the program yet, and services not registered, leave their items disabled.
-    EXPECT_FALSE(itemEnabled(*document, "Security Manager Item Identifier"));
+    // Services not registered leave their items disabled.
+    EXPECT_TRUE(itemEnabled(*document, "Security Manager Item Identifier"));
     EXPECT_FALSE(itemEnabled(*document, "Sync Now Item Identifier"));
 
     int ran = 0;
@@ -186,8 +186,7 @@ TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
         addCategory(wallet, "Sub", top);
         card = addCard(wallet, "Bank", top);
         std::shared_ptr<CardObject> made;
-        ASSERT_TRUE(
-            wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(top).get(), &made));
+        ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(top).get(), &made));
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);

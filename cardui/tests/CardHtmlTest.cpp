@@ -1,8 +1,15 @@
 #include "CardTestWallet.h"
 
 #include "app/AppBundle.h"
+#include "app/AppController.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
+#include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardPreview.h"
+#include "cardui/CardUiRegistration.h"
 #include "cardui/html/CardTransforms.h"
 #include "cardui/html/CardXml.h"
 #include "cardui/html/PixelSize.h"
@@ -12,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -245,6 +253,40 @@ TEST_F(CardPreviewTest, ABrokenStyleSheetShowsAnEmptyPageAndNoError)
     preview.showWalletObject(card.get()); // an alert would fail the test
     EXPECT_TRUE(preview.toPlainText().isEmpty());
     EXPECT_EQ(preview.card(), card);
+}
+
+TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
+{
+    UserPreferences::setValue("LatestBuild", 40000);
+    registerCardUi();
+    auto app = std::make_unique<AppController>(40000);
+    path = folder.filePath("My Wallet.wlt");
+    ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    seams.modal.expect([](QDialog& dialog) {
+        apptesting::typeInto(dialog, "passwordField", "sample");
+        apptesting::click(dialog, "okButton");
+    });
+    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
+    WalletDocument* document = app->documentController().documents().first();
+    WalletWindow* window = document->window();
+    auto card = firstCardOfType(*document->walletFile().rootCategory(), 0);
+    ASSERT_TRUE(card);
+    auto* tabs = window->findChild<QTabWidget*>("cardColumnTabs");
+    auto* preview = window->findChild<CardPreview*>("cardPreview");
+    ASSERT_TRUE(tabs && preview);
+    tabs->setCurrentWidget(preview);
+    document->selectWalletObject(card.get());
+    EXPECT_EQ(preview->card(), card);
+    EXPECT_TRUE(preview->toPlainText().contains(card->name()));
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*window, "wallet-window-card-preview", &shot)) << shot.toStdString();
+    document->selectWalletObject(card->parent());
+    EXPECT_TRUE(preview->toPlainText().isEmpty()) << "a category blanks the preview";
+
+    app->documentController().closeAllDocuments();
+    app.reset();
+    NeighbourServices::clear();
 }
 
 } // namespace

@@ -52,17 +52,22 @@
   <xsl:template match="field[@type = 2 or @type = 7]" mode="value">
     <xsl:variable name="text" select="string(value)"/>
     <xsl:choose>
-      <xsl:when test="contains($text, ':')"><a href="{$text}"><xsl:value-of select="$text"/></a></xsl:when>
-      <xsl:otherwise><a href="http://{$text}"><xsl:value-of select="$text"/></a></xsl:otherwise>
+      <xsl:when test="contains($text, ':')"><a href="{$text}"><xsl:call-template name="link-text"/></a></xsl:when>
+      <xsl:otherwise><a href="http://{$text}"><xsl:call-template name="link-text"/></a></xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 
   <xsl:template match="field[@type = 3]" mode="value">
-    <a href="mailto:{string(value)}"><xsl:value-of select="value"/></a>
+    <a href="mailto:{string(value)}"><xsl:call-template name="link-text"/></a>
   </xsl:template>
 
   <xsl:template match="field[@type = 4]" mode="value">
-    <a href="tel:{translate(string(value), ' ', '')}"><xsl:value-of select="value"/></a>
+    <a href="tel:{translate(string(value), ' ', '')}"><xsl:call-template name="link-text"/></a>
+  </xsl:template>
+
+  <!-- A link's text in the card's text colour, so that it reads on any card colour. -->
+  <xsl:template name="link-text">
+    <font color="#{/card/@textColor}"><u><xsl:value-of select="value"/></u></font>
   </xsl:template>
 
   <xsl:template match="field" mode="value">
