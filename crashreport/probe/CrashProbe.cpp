@@ -1,7 +1,8 @@
 // crash_probe MODE [--after-launch]: installs the capture engine into the storage tree under
 // $XDG_DATA_HOME and crashes the way MODE says, so that tests can read what a real crash leaves
 // behind. With KESTRIN_CRASH_CONFIG set it starts the whole reporter with that configuration
-// instead, and the modes "deliver" (wait until nothing is being sent, at most 10 s),
+// instead (printing how the last run ended and how long the start took), and the modes "start"
+// (end at once), "deliver" (wait until nothing is being sent, at most 10 s),
 // "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too.
@@ -12,6 +13,7 @@
 #include "crashreport/capture/CrashContext.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -184,7 +186,18 @@ int main(int argc, char** argv)
     if (mode == "facade")
         return checkFacadeStarts();
     if (qEnvironmentVariableIsSet("KESTRIN_CRASH_CONFIG")) {
+        QElapsedTimer clock;
+        clock.start();
         const std::shared_ptr<NightjarClient> client = Nightjar::start();
+        const qint64 startMilliseconds = clock.elapsed();
+        if (const std::optional<NightjarLastRunInfo> last = Nightjar::lastRunInfo()) {
+            printf("last run: crashed %d, during launch %d, consecutive launch crashes %llu\n", int(last->crashed()),
+                   int(last->crashedDuringLaunch()), static_cast<unsigned long long>(last->consecutiveLaunchCrashes()));
+        }
+        printf("started in %lld ms\n", static_cast<long long>(startMilliseconds));
+        fflush(stdout);
+        if (mode == "start")
+            _exit(0);
         if (mode == "notify-error")
             Nightjar::notifyError(ErrorObject(QStringLiteral("TestDomain"), 7));
         if (mode == "hang") {
