@@ -6,6 +6,7 @@
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QAction* lock = add(*wallet, tr("Lock"), "lockAction");
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 
+    QMenu* view = bar->addMenu(tr("&View"));
+    QAction* toggleNavigation = add(*view, tr("Hide Wallet Tree"), "toggleNavigationPaneAction");
+
     QMenu* sync = bar->addMenu(tr("&Sync"));
     QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
     QAction* syncManager = add(*sync, tr("Sync Manager\u2026"), "syncManagerAction");
@@ -106,7 +110,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     helpBook->setShortcut(QKeySequence::HelpContents);
     QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
 
-    for (QMenu* menu : {file, edit, wallet, sync, help})
+    for (QMenu* menu : {file, edit, wallet, view, sync, help})
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
 
@@ -139,6 +143,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(toggleNavigation, &QAction::triggered, this, [doc] {
+        if (doc && doc->window())
+            doc->window()->showHideNavigationPane();
     });
     connect(newCategory, &QAction::triggered, this, [doc] {
         if (doc)
@@ -233,6 +241,10 @@ void MainMenu::validate()
         } else if (name == "redoAction") {
             enabled = m_document && m_document->undoManager().canRedo();
             item->setText(stepTitle(tr("Redo"), enabled ? m_document->undoManager().redoActionName() : QString()));
+        } else if (name == "toggleNavigationPaneAction") {
+            const bool hidden = m_document && m_document->window() && m_document->window()->isNavigationPaneCollapsed();
+            item->setText(hidden ? tr("Show Wallet Tree") : tr("Hide Wallet Tree"));
+            enabled = m_document && m_document->window();
         } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
                    name == "exportAsTextAction")
             enabled = m_document != nullptr;

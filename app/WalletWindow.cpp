@@ -7,6 +7,8 @@
 #include "app/AppController.h"
 #include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
+#include "app/WalletPanes.h"
+#include "cardui/widgets/CollapsingSplitView.h"
 #include "app/WalletDocument.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
@@ -22,12 +24,14 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <QSplitter>
 #include <QTreeView>
 
 namespace {
 
-const QString kFrameKey = QStringLiteral("WalletDocumentFrame");
+const QString kFrameKey = QStringLiteral("WalletDocument");
+constexpr int kStatusBarHeight = 32;
+constexpr int kFirstWindowWidth = 700;
+constexpr int kFirstTreeWidth = 245;
 const QString kSplitterKey = QStringLiteral("MainSplitView");
 
 uint64_t objectIdOf(const QModelIndex& index) { return index.data(WalletTreeModel::ObjectIdRole).toULongLong(); }
@@ -39,14 +43,13 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     setObjectName("walletWindow");
     setWindowTitle(document.documentName());
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_splitter = new QSplitter(this);
+    m_splitter = new CollapsingSplitView(Qt::Horizontal, this);
     m_splitter->setObjectName("mainSplitView");
     m_navigation = new QStackedWidget(m_splitter);
     m_navigation->setObjectName("navigationViewPane");
     m_tree = new QTreeView(m_navigation);
     m_tree->setObjectName("walletTree");
     m_tree->setHeaderHidden(true);
-    m_tree->setMinimumWidth(160);
     m_model = new WalletTreeModel(document.walletFile(), this);
     m_tree->setModel(m_model);
     // Renaming in place, and moving by dragging inside this tree.
@@ -82,7 +85,7 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_recentTable->setObjectName("recentCardsTableView");
     recentLayout->addWidget(m_recentTable);
     m_navigation->addWidget(recentPane);
-    m_navigation->setMinimumWidth(160);
+    m_navigation->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Navigation));
     m_splitter->addWidget(m_navigation);
     m_recentCards = new RecentCardsController(document, *m_recentTable);
     m_contextMenus = new ContextMenuController(document, *m_tree);
@@ -95,7 +98,8 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
         connect(&document, &WalletDocument::selectionChanged, this,
                 [this] { m_cardPane->showWalletObject(selectedObject()); });
     column->setObjectName("cardColumn");
-    column->setMinimumWidth(445);
+    column->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Card));
+    m_cardColumn = column;
     m_splitter->addWidget(column);
     m_splitter->setStretchFactor(1, 1);
     setCentralWidget(m_splitter);
@@ -108,14 +112,66 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     connect(m_navigationControl, &QTabBar::currentChanged, this, &WalletWindow::pressedNavigationSegmentControl);
     QStatusBar* bar = statusBar();
     bar->setObjectName("statusBar");
-    bar->setFixedHeight(32);
+    bar->setFixedHeight(kStatusBarHeight);
     bar->setSizeGripEnabled(false);
     bar->addWidget(m_navigationControl);
+    setUpFrame();
+}
 
+void WalletWindow::setUpFrame()
+{
+    updateMinimumContentSize();
     const QByteArray frame = UserPreferences::value(kFrameKey).toByteArray();
-    if (frame.isEmpty() || !restoreGeometry(frame))
-        resize(900, 620);
-    m_splitter->restoreState(UserPreferences::value(kSplitterKey).toByteArray());
+    if (frame.isEmpty() || !restoreGeometry(frame)) {
+        // A first window: 700 wide and as tall as its minimum, the tree 245 wide.
+        resize(kFirstWindowWidth, minimumSizeHint().height());
+        m_splitter->setSizes({kFirstTreeWidth, kFirstWindowWidth - kFirstTreeWidth - m_splitter->handleWidth()});
+    } else {
+        m_splitter->restoreState(UserPreferences::value(kSplitterKey).toByteArray());
+    }
+    if (WalletPanes::isCollapsedPane(WalletPanes::Pane::Navigation))
+        hideNavigationPane(false, false, false);
+}
+
+QSize WalletWindow::minimumContentSize() const
+{
+    return m_splitter->minimumFrameSize() + QSize(0, kStatusBarHeight);
+}
+
+void WalletWindow::updateMinimumContentSize() { m_splitter->setMinimumSize(m_splitter->minimumFrameSize()); }
+
+bool WalletWindow::isNavigationPaneCollapsed() const { return m_splitter->indexOf(m_navigation) < 0; }
+
+void WalletWindow::hideNavigationPane(bool animate, bool saveSize, bool saveState)
+{
+    if (isNavigationPaneCollapsed())
+        return;
+    if (saveSize)
+        WalletPanes::saveSize(m_navigation->size(), WalletPanes::Pane::Navigation);
+    m_splitter->collapsePane(m_navigation, m_splitter->indexOf(m_cardColumn), animate);
+    if (saveState)
+        WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, true);
+}
+
+void WalletWindow::showNavigationPane(bool animate)
+{
+    if (!isNavigationPaneCollapsed())
+        return;
+    // The left column goes back before the card column.
+    const int cardIndex = m_splitter->indexOf(m_cardColumn);
+    m_splitter->unCollapsePane(m_navigation, WalletPanes::savedSizeOfPane(WalletPanes::Pane::Navigation), cardIndex,
+                               animate, true);
+    WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, false);
+    WalletPanes::saveSize(m_navigation->size(), WalletPanes::Pane::Navigation);
+}
+
+void WalletWindow::showHideNavigationPane()
+{
+    if (WalletPanes::isCollapsedPane(WalletPanes::Pane::Navigation) && isNavigationPaneCollapsed())
+        showNavigationPane(true);
+    else
+        hideNavigationPane(true, true, true);
+    updateMinimumContentSize();
 }
 
 WalletWindow::~WalletWindow() = default;
@@ -242,7 +298,9 @@ void WalletWindow::restoreTreeState()
 void WalletWindow::saveFrame()
 {
     UserPreferences::setValue(kFrameKey, saveGeometry());
-    UserPreferences::setValue(kSplitterKey, m_splitter->saveState());
+    // The divider is kept only while both columns show.
+    if (!isNavigationPaneCollapsed())
+        UserPreferences::setValue(kSplitterKey, m_splitter->saveState());
 }
 
 void WalletWindow::closeEvent(QCloseEvent* event)

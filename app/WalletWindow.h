@@ -8,6 +8,7 @@
 #include <memory>
 
 class CardPane;
+class CollapsingSplitView;
 class ContextMenuController;
 class MainMenu;
 class QListWidget;
@@ -16,7 +17,6 @@ class QTabBar;
 class RecentCardsController;
 class WalletToolbar;
 class WalletTreeModel;
-class QSplitter;
 class QTreeView;
 class WalletDocument;
 class WalletObject;
@@ -51,17 +51,29 @@ public:
     void restoreTreeState();
     // Remembers the window's frame for the next wallet window.
     void saveFrame();
+    CollapsingSplitView& mainSplitView() const { return *m_splitter; }
+    // The left column: hidden (its size and state kept) or shown at its kept size, animated
+    // unless the split view's animation is off.
+    bool isNavigationPaneCollapsed() const;
+    void showHideNavigationPane();
+    // The main split view's minimum frame size plus the status bar's 32 points of height.
+    QSize minimumContentSize() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void makeToolbar();
+    void setUpFrame();
+    void hideNavigationPane(bool animate, bool saveSize, bool saveState);
+    void showNavigationPane(bool animate);
+    void updateMinimumContentSize();
 
     WalletDocument& m_document;
     QTreeView* m_tree;
     WalletTreeModel* m_model;
-    QSplitter* m_splitter;
+    CollapsingSplitView* m_splitter;
+    QWidget* m_cardColumn;
     MainMenu* m_menu;
     std::unique_ptr<WalletToolbar> m_toolbar;
     QStackedWidget* m_navigation;

@@ -5,6 +5,8 @@
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "app/WalletPanes.h"
+#include "cardui/widgets/CollapsingSplitView.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
 #include "walletmodel/CardObject.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -253,4 +256,78 @@ TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
     window.resize(900, 640);
     window.show();
     EXPECT_TRUE(apptesting::grabToPng(window, "wallet-window-furniture"));
+}
+
+TEST_F(TreeEditingTest, AFirstWindowIs700WideAsTallAsItsMinimumAndLaterOnesReopenWhereTheLastWas)
+{
+    const auto fill = [](WalletDatabaseFile& wallet) { addCard(wallet, "Card", addCategory(wallet, "Cards")); };
+    ASSERT_TRUE(makeWallet(dir.filePath("one.wlt"), "", QString(), fill));
+    ASSERT_TRUE(makeWallet(dir.filePath("two.wlt"), "", QString(), fill));
+    WalletDocument* first = openWallet(dir.filePath("one.wlt"));
+    ASSERT_NE(first, nullptr);
+    WalletWindow& window = *first->window();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), 700);
+    EXPECT_EQ(window.centralWidget()->height() + window.statusBar()->height(), window.minimumContentSize().height());
+    EXPECT_EQ(window.statusBar()->height(), 32);
+    EXPECT_EQ(window.mainSplitView().minimumFrameSize(), QSize(160 + 445 + window.mainSplitView().handleWidth(), 558));
+    EXPECT_EQ(window.findChild<QWidget*>("navigationViewPane")->width(), 245);
+
+    // Narrower than both columns want: the card column gives up its width first.
+    window.resize(680, window.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChild<QWidget*>("cardColumn")->width(), 445);
+    EXPECT_EQ(window.findChild<QWidget*>("navigationViewPane")->width(),
+              680 - 445 - window.mainSplitView().handleWidth());
+
+    window.resize(820, window.height() + 40);
+    QCoreApplication::processEvents();
+    const QSize size = window.size();
+    first->close();
+    WalletDocument* second = openWallet(dir.filePath("two.wlt"));
+    ASSERT_NE(second, nullptr);
+    second->window()->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->window()->size(), size);
+}
+
+TEST_F(TreeEditingTest, HidingTheWalletTreeIsKeptForTheNextWindowAndShowingItRestoresItsSize)
+{
+    EXPECT_EQ(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Other), QSize(0, 0));
+    EXPECT_TRUE(WalletPanes::stringForPaneSize(WalletPanes::Pane::Other).isNull());
+    UserPreferences::setValue("CardViewPaneMinimumSize", "not a size");
+    EXPECT_EQ(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Card), QSize(0, 0));
+    UserPreferences::setValue("CardViewPaneMinimumSize", UserPreferences::stringFromSize(QSize(445, 558)));
+    EXPECT_EQ(WalletPanes::sizeFromString("{445, 558}"), QSize(445, 558));
+
+    const auto fill = [](WalletDatabaseFile& wallet) { addCard(wallet, "Card", addCategory(wallet, "Cards")); };
+    WalletDocument* document = openNewWallet(fill);
+    ASSERT_NE(document, nullptr);
+    WalletWindow* window = document->window();
+    window->show();
+    QCoreApplication::processEvents();
+    window->mainSplitView().setAnimationEnabled(false);
+    const int treeWidth = window->findChild<QWidget*>("navigationViewPane")->width();
+    trigger(*document, "toggleNavigationPaneAction");
+    EXPECT_TRUE(window->isNavigationPaneCollapsed());
+    EXPECT_TRUE(UserPreferences::boolValue("NavigationViewPaneCollapsed"));
+    EXPECT_EQ(WalletPanes::savedSizeOfPane(WalletPanes::Pane::Navigation).width(), treeWidth);
+    EXPECT_EQ(window->findChild<QWidget*>("cardColumn")->width(), window->mainSplitView().width());
+    window->menu().validate();
+    EXPECT_EQ(window->menu().action("toggleNavigationPaneAction")->text(), "Show Wallet Tree");
+    document->close();
+
+    document = openWallet(dir.filePath("w.wlt"));
+    ASSERT_NE(document, nullptr);
+    window = document->window();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isNavigationPaneCollapsed());
+    window->mainSplitView().setAnimationEnabled(false);
+    trigger(*document, "toggleNavigationPaneAction");
+    EXPECT_FALSE(window->isNavigationPaneCollapsed());
+    EXPECT_FALSE(UserPreferences::boolValue("NavigationViewPaneCollapsed"));
+    EXPECT_EQ(window->mainSplitView().widget(0)->objectName(), "navigationViewPane");
+    EXPECT_EQ(window->findChild<QWidget*>("navigationViewPane")->width(), treeWidth);
 }

@@ -35,7 +35,8 @@ void CollapsingSplitView::collapsePane(QWidget* pane, int growIndex, bool animat
     }
 }
 
-void CollapsingSplitView::unCollapsePane(QWidget* pane, QSize size, int shrinkIndex, bool animate)
+void CollapsingSplitView::unCollapsePane(QWidget* pane, QSize size, int shrinkIndex, bool animate,
+                                         bool beforeShrinkingPane)
 {
     if (!pane)
         return;
@@ -66,12 +67,13 @@ void CollapsingSplitView::unCollapsePane(QWidget* pane, QSize size, int shrinkIn
             top->resize(grown);
         }
     }
-    insertWidget(shrinkIndex + 1, pane);
-    end.insert(shrinkIndex + 1, wanted);
+    const int at = beforeShrinkingPane ? shrinkIndex : shrinkIndex + 1;
+    insertWidget(at, pane);
+    end.insert(at, wanted);
     pane->show();
     // The new divider and a grown window count before the sizes are given out.
     refresh();
-    start.insert(shrinkIndex + 1, 0);
+    start.insert(at, 0);
     if (animate && m_animationEnabled)
         animateTo(start, end);
     else

@@ -27,9 +27,10 @@ public:
     // Takes the pane out; the pane at growIndex (counted before) takes its room. Nothing happens
     // for a pane that is not one of this view's.
     void collapsePane(QWidget* pane, int growIndex, bool animate);
-    // Puts the pane back after the pane at shrinkIndex, at the size along the split axis, taking
-    // the room from that pane. A pane that is in a view already is logged and left alone.
-    void unCollapsePane(QWidget* pane, QSize size, int shrinkIndex, bool animate);
+    // Puts the pane back at the size along the split axis, taking the room from the pane at
+    // shrinkIndex; it goes right after that pane, or before it when asked. A pane that is in a
+    // view already is logged and left alone.
+    void unCollapsePane(QWidget* pane, QSize size, int shrinkIndex, bool animate, bool beforeShrinkingPane = false);
 
     // Along the split axis the sum of the panes' minimum sizes and the dividers; across it the largest.
     QSize minimumFrameSize() const;
