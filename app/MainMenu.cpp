@@ -84,6 +84,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
                 m_document->copyCardToPasteboard(name == "cutAction");
         });
     }
+    edit->addSeparator();
+    QAction* find = add(*edit, tr("Find"), "findAction");
+    find->setShortcut(QKeySequence::Find);
 
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* newCategory = add(*wallet, tr("New Category\u2026"), "newCategoryAction");
@@ -97,6 +100,8 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     wallet->addSeparator();
     QAction* lock = add(*wallet, tr("Lock"), "lockAction");
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
+    getInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
     QMenu* view = bar->addMenu(tr("&View"));
     QAction* toggleNavigation = add(*view, tr("Hide Wallet Tree"), "toggleNavigationPaneAction");
@@ -167,6 +172,14 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(deleteObject, &QAction::triggered, this, [doc] {
         if (doc)
             doc->deleteSelected();
+    });
+    connect(find, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->pressedFindMenu();
+    });
+    connect(getInfo, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->getInfo();
     });
     connect(quit, &QAction::triggered, this, [app] {
         if (app())
@@ -246,7 +259,7 @@ void MainMenu::validate()
             item->setText(hidden ? tr("Show Wallet Tree") : tr("Hide Wallet Tree"));
             enabled = m_document && m_document->window();
         } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
-                   name == "exportAsTextAction")
+                   name == "exportAsTextAction" || name == "findAction" || name == "getInfoAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

@@ -14,6 +14,9 @@
 #include "app/WalletDocumentController.h"
 #include "app/RecentCardsController.h"
 #include "app/WalletWindow.h"
+#include "app/maintenance/GetInfoController.h"
+#include "app/search/SearchController.h"
+#include "app/search/SearchResultsModel.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QAction>
@@ -220,7 +223,7 @@ bool WalletDocument::itemIsExpanded(const WalletObject& object) const
 void WalletDocument::selectInitialWalletItem()
 {
     if (m_window) {
-        m_window->pressedNavigationSegmentControl(0);
+        m_window->search().toggleWalletAndSearchResults(false);
         if (m_window->recentCards().selectFirstRecentCardThatExists())
             return;
     }
@@ -238,9 +241,29 @@ void WalletDocument::selectInitialWalletItem()
     }
 }
 
+void WalletDocument::pressedFindMenu()
+{
+    if (!m_window)
+        return;
+    if (m_window->isShowingRecentCards())
+        m_window->pressedNavigationSegmentControl(0);
+    m_window->search().setFirstResponder();
+}
+
+void WalletDocument::getInfo()
+{
+    if (!m_window)
+        return;
+    if (!m_getInfoController)
+        m_getInfoController = new GetInfoController(*this, m_window);
+    m_getInfoController->showWindow();
+}
+
 bool WalletDocument::validateMenuItem(const QAction& item)
 {
     const QString name = item.objectName();
+    if (name == "cardInListAction")
+        return m_window && m_window->search().results().rowCount() > 0;
     WalletObject* selected = getSelectedWalletObject();
     if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
         return selected != nullptr;

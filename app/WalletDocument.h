@@ -18,6 +18,7 @@ class CategoryObject;
 class NewCardController;
 class NewCategoryController;
 class QAction;
+class GetInfoController;
 class QTimer;
 struct WalletObjectRecord;
 
@@ -67,6 +68,10 @@ public:
     WalletObject* getSelectedWalletObject() const;
     bool selectWalletObject(const WalletObject* object);
     void selectInitialWalletItem();
+    // Edit > Find: the focus into the search field.
+    void pressedFindMenu();
+    // Wallet > Get Info: the wallet information window, one per document.
+    void getInfo();
     // The first visible tree row that shows the object; invalid when none does.
     QModelIndex nodeForItem(const WalletObject& object) const;
     bool itemIsExpanded(const WalletObject& object) const;
@@ -169,6 +174,7 @@ private:
     UndoManager m_undoManager;
     QUrl m_fileURL;
     QPointer<WalletWindow> m_window;
+    QPointer<GetInfoController> m_getInfoController;
     bool m_closeAlreadyCalled = false;
     QTimer* m_walletAutolockTimer = nullptr;
     bool m_autolockPending = false;

@@ -324,6 +324,11 @@ void WalletDocumentController::closeLaunchWalletWindow()
 
 void WalletDocumentController::presentError(const ErrorObject& error, QWidget* parent)
 {
+    presentErrorOn(error, parent);
+}
+
+void WalletDocumentController::presentErrorOn(const ErrorObject& error, QWidget* parent)
+{
     Alert alert = Alert::alertWithTitle(error.localizedDescription(), QString(), tr("OK"), QString());
     alert.parentWindow = parent;
     alert.runModal();

@@ -61,6 +61,8 @@ public:
 
     // An alert with the error's description.
     void presentError(const ErrorObject& error, QWidget* parent = nullptr);
+    // The same alert, whether or not a controller exists.
+    static void presentErrorOn(const ErrorObject& error, QWidget* parent);
 
 signals:
     void recentDocumentsChanged();

@@ -10,6 +10,7 @@
 #include "app/WalletPanes.h"
 #include "cardui/widgets/CollapsingSplitView.h"
 #include "app/WalletDocument.h"
+#include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/widgets/TreeModelPaths.h"
@@ -71,7 +72,8 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
             m_tree->selectionModel()->clearCurrentIndex();
         emit document.selectionChanged();
     });
-    m_navigation->addWidget(m_tree);
+    m_search = new SearchController(document, *m_tree, this);
+    m_navigation->addWidget(m_search->leftColumn());
     auto* recentPane = new QWidget(m_navigation);
     recentPane->setObjectName("recentCardsViewPane");
     auto* recentLayout = new QVBoxLayout(recentPane);
@@ -219,6 +221,8 @@ void WalletWindow::pressedNavigationSegmentControl(int segment)
     m_navigation->setCurrentIndex(segment == 0 ? 0 : 1);
     if (m_navigationControl->currentIndex() != segment)
         m_navigationControl->setCurrentIndex(segment);
+    if (segment == 0)
+        m_search->setFirstResponder();
 }
 
 bool WalletWindow::isShowingRecentCards() const { return m_navigation->currentIndex() == 1; }

@@ -17,6 +17,7 @@ class QTabBar;
 class RecentCardsController;
 class WalletToolbar;
 class WalletTreeModel;
+class SearchController;
 class QTreeView;
 class WalletDocument;
 class WalletObject;
@@ -31,6 +32,7 @@ public:
     ~WalletWindow() override;
 
     QTreeView* treeView() const { return m_tree; }
+    SearchController& search() const { return *m_search; }
     MainMenu& menu() const { return *m_menu; }
     WalletToolbar& toolbar() const { return *m_toolbar; }
     RecentCardsController& recentCards() const { return *m_recentCards; }
@@ -71,6 +73,7 @@ private:
 
     WalletDocument& m_document;
     QTreeView* m_tree;
+    SearchController* m_search;
     WalletTreeModel* m_model;
     CollapsingSplitView* m_splitter;
     QWidget* m_cardColumn;

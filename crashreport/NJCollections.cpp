@@ -23,6 +23,17 @@ void NJArrayAddObjectIfNonNil(QVariantList& array, const QVariant& value)
         array.append(value);
 }
 
+QVariant NJValueForKeyPath(const QVariantMap& dictionary, const QString& path)
+{
+    QVariant value = dictionary;
+    for (const QString& part : path.split(QLatin1Char('.'))) {
+        if (value.typeId() != QMetaType::QVariantMap)
+            return {};
+        value = value.toMap().value(part);
+    }
+    return value;
+}
+
 QVariantMap NJDictionaryMerge(const QVariantMap& source, const QVariantMap& destination)
 {
     if (destination.isEmpty())

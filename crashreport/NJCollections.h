@@ -18,6 +18,10 @@ void NJArrayAddObjectIfNonNil(QVariantList& array, const QVariant& value);
 // on both sides are merged the same way (the source wins at every level).
 QVariantMap NJDictionaryMerge(const QVariantMap& source, const QVariantMap& destination);
 
+// The value at a dotted path of nested dictionaries ("user.state.didOOM"); invalid when a step
+// is missing or not a dictionary.
+QVariant NJValueForKeyPath(const QVariantMap& dictionary, const QString& path);
+
 std::optional<QVariantMap> NJDeserializeDictionary(const QVariant& value);
 std::optional<QString> NJDeserializeString(const QVariant& value);
 std::optional<QVariant> NJDeserializeNumber(const QVariant& value); // booleans count as numbers

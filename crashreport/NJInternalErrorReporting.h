@@ -3,8 +3,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ErrorObject;
 
@@ -14,6 +16,12 @@ public:
     virtual ~NJInternalErrorReporting() = default;
     virtual void reportErrorWithClass(const QString& errorClass, const QString& context, const QString& message,
                                       const QVariantMap& diagnostics) = 0;
+    // An exception caught inside the reporter, with the thrower's return addresses.
+    virtual void reportException(const QString& name, const QString& reason,
+                                 const std::vector<uintptr_t>& callStackReturnAddresses, const QVariantMap& diagnostics,
+                                 const QString& groupingHash) = 0;
+    // A crash inside the crash handler: the minimal report it left.
+    virtual void reportRecrash(const QVariantMap& report) = 0;
 };
 
 // The shared reporter; setting one runs the pending block with it, once.

@@ -1,5 +1,6 @@
 #include "crashreport/NightjarApp.h"
 
+#include "crashreport/NJCollections.h"
 #include "crashreport/NJRunContextRecord.h"
 #include "crashreport/NightjarConfiguration.h"
 
@@ -12,17 +13,6 @@ std::optional<QString> text(const QVariant& value)
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
-}
-
-QVariant path(const QVariantMap& map, const QString& dotted)
-{
-    QVariant value = map;
-    for (const QString& part : dotted.split(QLatin1Char('.'))) {
-        if (value.typeId() != QMetaType::QVariantMap)
-            return {};
-        value = value.toMap().value(part);
-    }
-    return value;
 }
 
 bool isNumber(const QVariant& value)
@@ -71,7 +61,8 @@ void NightjarApp::populateFields(NightjarApp& app, const QVariantMap& report,
     app.bundleVersion = text(system.value(QStringLiteral("CFBundleVersion")));
     app.dsymUuid = text(system.value(QStringLiteral("app_uuid")));
     app.version = text(system.value(QStringLiteral("CFBundleShortVersionString")));
-    const std::optional<QString> fromReport = text(path(report, QStringLiteral("user.state.app.codeBundleId")));
+    const std::optional<QString> fromReport =
+        text(NJValueForKeyPath(report, QStringLiteral("user.state.app.codeBundleId")));
     app.codeBundleId = fromReport ? fromReport : codeBundleId;
 }
 
@@ -108,14 +99,14 @@ NightjarAppWithState NightjarAppWithState::appWithDictionary(const QVariantMap& 
                                                              const std::optional<QString>& codeBundleId)
 {
     NightjarAppWithState app;
-    const QVariantMap stats = path(report, QStringLiteral("system.application_stats")).toMap();
+    const QVariantMap stats = NJValueForKeyPath(report, QStringLiteral("system.application_stats")).toMap();
     // 64-bit milliseconds: a desktop application runs for weeks, past a 32-bit count's 24.8 days.
     const qint64 foreground = qint64(stats.value(QStringLiteral("active_time_since_launch")).toDouble() * 1000);
     const qint64 background = qint64(stats.value(QStringLiteral("background_time_since_launch")).toDouble() * 1000);
     app.durationInForeground = foreground;
     app.duration = foreground + background;
     app.inForeground = stats.value(QStringLiteral("application_in_foreground")).toBool();
-    app.isLaunching = path(report, QStringLiteral("user.isLaunching")).toBool();
+    app.isLaunching = NJValueForKeyPath(report, QStringLiteral("user.isLaunching")).toBool();
     populateFields(app, report, codeBundleId);
     return app;
 }
@@ -137,10 +128,10 @@ QVariantMap NightjarAppWithState::toDict() const
 QVariantMap NJAppMetadataFromSystemInfo(const QVariantMap& report)
 {
     QVariantMap metadata;
-    const QVariant name = path(report, QStringLiteral("system.CFBundleExecutable"));
+    const QVariant name = NJValueForKeyPath(report, QStringLiteral("system.CFBundleExecutable"));
     if (name.isValid())
         metadata.insert(QStringLiteral("name"), name);
-    const QVariant rosetta = path(report, QStringLiteral("system.proc_translated"));
+    const QVariant rosetta = NJValueForKeyPath(report, QStringLiteral("system.proc_translated"));
     if (rosetta.isValid())
         metadata.insert(QStringLiteral("runningOnRosetta"), rosetta);
     return metadata;

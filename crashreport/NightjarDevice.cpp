@@ -1,5 +1,6 @@
 #include "crashreport/NightjarDevice.h"
 
+#include "crashreport/NJCollections.h"
 #include "crashreport/NJPayloadHelpers.h"
 #include "crashreport/NJRunContextRecord.h"
 #include "crashreport/NJ_RFC3339DateTool.h"
@@ -24,17 +25,6 @@ std::optional<qulonglong> number(const QVariant& value)
         return value.toULongLong();
     }
     return std::nullopt;
-}
-
-QVariant path(const QVariantMap& map, const QString& dotted)
-{
-    QVariant value = map;
-    for (const QString& part : dotted.split(QLatin1Char('.'))) {
-        if (value.typeId() != QMetaType::QVariantMap)
-            return {};
-        value = value.toMap().value(part);
-    }
-    return value;
 }
 
 void insertText(QVariantMap& json, const char* key, const std::optional<QString>& value)
@@ -89,7 +79,7 @@ void NightjarDevice::populateFields(NightjarDevice& device, const QVariantMap& r
     device.modelNumber = text(system.value(QStringLiteral("model")));
     device.osName = text(system.value(QStringLiteral("system_name")));
     device.osVersion = text(system.value(QStringLiteral("system_version")));
-    device.totalMemory = number(path(system, QStringLiteral("memory.size")));
+    device.totalMemory = number(NJValueForKeyPath(system, QStringLiteral("memory.size")));
     device.locale = QLocale::system().name();
     device.manufacturer = NJDeviceManufacturer();
     QVariantMap runtime;
@@ -154,15 +144,15 @@ NightjarDeviceWithState NightjarDeviceWithState::deviceWithTalonReport(const QVa
 {
     NightjarDeviceWithState device;
     populateFields(device, report);
-    device.orientation = text(path(report, QStringLiteral("user.state.deviceState.orientation")));
-    device.freeMemory = number(path(report, QStringLiteral("system.memory.free")));
-    device.freeDisk = number(path(report, QStringLiteral("system.disk.free")));
-    if (const std::optional<QString> stamp = text(path(report, QStringLiteral("report.timestamp")))) {
+    device.orientation = text(NJValueForKeyPath(report, QStringLiteral("user.state.deviceState.orientation")));
+    device.freeMemory = number(NJValueForKeyPath(report, QStringLiteral("system.memory.free")));
+    device.freeDisk = number(NJValueForKeyPath(report, QStringLiteral("system.disk.free")));
+    if (const std::optional<QString> stamp = text(NJValueForKeyPath(report, QStringLiteral("report.timestamp")))) {
         const QDateTime parsed = NJ_RFC3339DateTool::dateFromString(*stamp);
         if (parsed.isValid())
             device.time = parsed;
     }
-    const QVariant extra = path(report, QStringLiteral("user.state.device.extraRuntimeInfo"));
+    const QVariant extra = NJValueForKeyPath(report, QStringLiteral("user.state.device.extraRuntimeInfo"));
     if (extra.typeId() == QMetaType::QVariantMap)
         device.appendRuntimeInfo(extra.toMap());
     return device;
@@ -184,11 +174,11 @@ QVariantMap NightjarDeviceWithState::toDictionary() const
 
 QVariantMap NJDeviceMetadataFromSystemInfo(const QVariantMap& report)
 {
-    QVariantMap metadata = path(report, QStringLiteral("user.state.deviceState")).toMap();
-    const QVariant zone = path(report, QStringLiteral("system.time_zone"));
+    QVariantMap metadata = NJValueForKeyPath(report, QStringLiteral("user.state.deviceState")).toMap();
+    const QVariant zone = NJValueForKeyPath(report, QStringLiteral("system.time_zone"));
     if (zone.isValid())
         metadata.insert(QStringLiteral("timezone"), zone);
-    const QVariant catalyst = path(report, QStringLiteral("system.iOSSupportVersion"));
+    const QVariant catalyst = NJValueForKeyPath(report, QStringLiteral("system.iOSSupportVersion"));
     if (catalyst.isValid())
         metadata.insert(QStringLiteral("macCatalystiOSVersion"), catalyst);
     metadata.insert(QStringLiteral("simulator"), false);

@@ -28,6 +28,7 @@ public:
     int type() const;
     void setType(int type);
     const QString& typeString() const { return m_typeString; }
+    void setTypeString(const QString& type) { m_typeString = type; }
 
     QString errorClass;
     QString errorMessage;

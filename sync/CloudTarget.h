@@ -11,6 +11,7 @@ public:
     virtual bool createCloudWalletWithName(const QString&) { return false; }
     // Copies the service's own editable values from an edited copy; false when it has none.
     virtual bool updateFromTarget(const Target&) { return false; }
+    void updateEditableValuesFrom(const Target& edited) override { updateFromTarget(edited); }
 
 protected:
     using Target::Target;

@@ -104,6 +104,8 @@ bool SLDAT::isAndroidWireless() { return false; }
 
 bool SLDAT::isDropbox() { return false; }
 
+bool SLDAT::isCloudDrive() { return false; }
+
 std::wstring SLDAT::getDisplayName() { return getPath(); }
 
 std::wstring SLDAT::getLocationPath() { return getPath(); }

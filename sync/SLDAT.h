@@ -84,6 +84,8 @@ public:
     virtual bool isIPhone();
     virtual bool isAndroidWireless();
     virtual bool isDropbox();
+    // A Google Drive or OneDrive view: like Dropbox, a wallet missing locally is never made from it.
+    virtual bool isCloudDrive();
     virtual std::wstring getDisplayName();
     virtual std::wstring getLocationPath();
     virtual bool hasBufferedCard(int64_t id) = 0;

@@ -33,6 +33,14 @@ public:
 
     Sync::SyncLocation* syncLocation() const { return m_syncLocation.get(); }
 
+    // What the set-up asks of a kind of target; the services' targets override what applies to them.
+    // The account a cloud target is set up for (compared exactly); empty for kinds without one.
+    virtual QString accountId() const { return QString(); }
+    // Whether a wallet file of that name can sync with this kind (a phone refuses some names).
+    virtual bool acceptsWalletFileName(const QString&) const { return true; }
+    // Takes the kind's own editable values (not the name) from an edited copy.
+    virtual void updateEditableValuesFrom(const Target&) {}
+
     // For a copy: the target it was copied from (the one the set-up holds); not owned.
     std::shared_ptr<Target> onTargetLinksArray() const { return m_onTargetLinksArray.lock(); }
     void setOnTargetLinksArray(const std::shared_ptr<Target>& target) { m_onTargetLinksArray = target; }

@@ -35,4 +35,6 @@ public:
     // True while a sync run is active.
     virtual bool isSyncing() = 0;
     virtual void showCloudWalletInfoWindow() = 0;
+    // The sync diagnostics report for the open wallet at that path.
+    virtual void showSyncReportWindowWithOpenWallet(const QString& walletPath) = 0;
 };

@@ -74,7 +74,10 @@ void RecordingServices::start(const CrashReporterConfiguration& given)
 
 void RecordingServices::notify(const std::exception& exception) { calls << QString("notify ") + exception.what(); }
 
-void RecordingServices::notifyError(const ErrorObject&) { calls << "notifyError"; }
+void RecordingServices::notifyError(const ErrorObject& error)
+{
+    calls << QStringLiteral("notifyError %1 %2").arg(error.domain()).arg(error.code());
+}
 
 std::shared_ptr<AvailableTargets> RecordingServices::createAvailableTargets()
 {

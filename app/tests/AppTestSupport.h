@@ -48,6 +48,10 @@ public:
     std::unique_ptr<SyncManagerController> makeSyncManagerController() override;
     bool isSyncing() override { return syncing; }
     void showCloudWalletInfoWindow() override { calls << "showCloudWalletInfoWindow"; }
+    void showSyncReportWindowWithOpenWallet(const QString& walletPath) override
+    {
+        calls << "showSyncReportWindowWithOpenWallet " + walletPath;
+    }
 };
 
 // Writes a wallet with that password (empty: none) and hint; the fill step adds categories and cards.

@@ -220,6 +220,7 @@ TEST_F(TreeEditingTest, CutKeepsShortcutsAndUndoingThePasteRemovesOnlyThePastedC
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);
+    document->window()->treeView()->setFocus();
     select(*document, card);
     trigger(*document, "cutAction");
     EXPECT_FALSE(inTree(*document, card));

@@ -1,6 +1,7 @@
 #include "TreeEditingSupport.h"
 
 #include "app/ContextMenuController.h"
+#include "app/MainMenu.h"
 #include "app/RecentCardsController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"

@@ -27,6 +27,10 @@ public:
     {
         reports.push_back({errorClass, context, message});
     }
+    void reportException(const QString&, const QString&, const std::vector<uintptr_t>&, const QVariantMap&,
+                         const QString&) override
+    {}
+    void reportRecrash(const QVariantMap&) override {}
     std::vector<Report> reports;
 };
 

@@ -34,52 +34,8 @@ using synctesting::commitCountOf;
 
 constexpr uint16_t kNumber = 0x8016;
 
-// Name -> (category name, notes) of every card, read with the password.
-std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path,
-                                                                        const wchar_t* password)
-{
-    std::map<std::wstring, std::pair<std::wstring, std::wstring>> content;
-    DBWallet::Wallet wallet(0);
-    bool created = false;
-    if (wallet.openFile(path.c_str(), created, 4, 0) || wallet.providePassword(password))
-        return content;
-    wallet.loadCategories();
-    struct Lister : DBWallet::DDCardRecLister {
-        uint32_t listCard(uint32_t, DDCardRec& card) override
-        {
-            cards.push_back(std::make_unique<DDCardRec>());
-            cards.back()->DupRecord(card.GetRecord());
-            return 0;
-        }
-        bool wantsDecryptedCards() const override { return true; }
-        std::vector<std::unique_ptr<DDCardRec>> cards;
-    } lister;
-    wallet.forEachCard(lister, true);
-    for (auto& stored : lister.cards) {
-        DDCardRec& card = *stored;
-        wchar_t name[128] = {}, notes[128] = {};
-        card.GetCharField(DDCardRec::NAME, name, 128);
-        card.GetCharField(DDCardRec::NOTES, notes, 128);
-        DBWallet::Category* category = nullptr;
-        std::wstring categoryName;
-        if (wallet.getCategory(card.LongLongFieldValue(DDCardRec::PARENT_ID), category) == 0 && category)
-            categoryName = category->getName();
-        content[name] = {categoryName, notes};
-    }
-    wallet.close();
-    return content;
-}
-
-bool opensWith(const std::wstring& path, const wchar_t* password)
-{
-    DBWallet::Wallet wallet(0);
-    bool created = false;
-    if (wallet.openFile(path.c_str(), created, 4, 0))
-        return false;
-    const bool unlocked = wallet.providePassword(password) == 0;
-    wallet.close();
-    return unlocked;
-}
+using synctest::contentOf;
+using synctest::opensWith;
 
 class SyncWalletsTest : public ::testing::Test {
 protected:

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Sync;
 using namespace cloudwallettest;
@@ -447,4 +452,129 @@ TEST(CloudWalletContainer, AStoreThatFailsAtAnyWriteLeavesTheOldFile)
     }
     CloudWallet::setStoreStreamWrapperForTesting(nullptr);
     EXPECT_GT(failures, 20);
+}
+
+TEST(CloudWalletContainer, ADeviceIdIsEightRandomBytesLittleEndianAndNeedsThem)
+{
+    Folder f;
+    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    scriptRandomBytes({1, 2, 3, 4, 5, 6, 7, 8});
+    uint64_t id = 0;
+    EXPECT_EQ(0, container->createDevice(L"This computer", id));
+    EXPECT_EQ(0x0807060504030201u, id);
+
+    failRandomBytes();
+    uint64_t unchanged = 42;
+    EXPECT_EQ(kNoRandomBytes, container->createDevice(L"Another name", unchanged));
+    useSystemRandomBytes();
+    EXPECT_EQ(42u, unchanged);
+    // The own entry is still the first device's.
+    makeWallet(f.wallet, 13, L"secret");
+    ASSERT_EQ(0, container->packWallet(fileAt(f.wallet)));
+    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    ASSERT_EQ(0, reader->load());
+    ASSERT_EQ(1u, reader->getDevices().size());
+    EXPECT_EQ(id, reader->getDevices()[0]->getId());
+    EXPECT_EQ(L"This computer", reader->getDevices()[0]->getName());
+}
+
+namespace {
+
+// A child process that stores the wallet into the container again and again until it is killed.
+class StoringChild {
+public:
+    StoringChild(const std::wstring& container, const std::wstring& wallet)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            for (;;)
+                containerAt(container)->packWallet(fileAt(wallet));
+        }
+    }
+    ~StoringChild() { kill(); }
+    bool started() const { return m_pid > 0; }
+    void kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+bool isTemporaryName(const std::string& name)
+{
+    return name.rfind("WLT", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp";
+}
+
+// Removes the temporary files a killed store left; answers how many there were.
+int removeTemporaries(const ScratchFolder& folder)
+{
+    int count = 0;
+    for (const std::string& name : folder.names())
+        if (isTemporaryName(name)) {
+            std::filesystem::remove(folder.path() / name);
+            ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(CloudWalletContainer, AStoreKilledMidwayLeavesTheOldOrTheNewContainer)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    const std::wstring bigger = f.scratch.file("bigger.wlt");
+    {
+        synctesting::TestWallet wallet(bigger, 13, L"other");
+        const uint64_t category = wallet.addCategory(L"Pictures");
+        for (uint8_t n = 0; n < 4; ++n) {
+            const std::vector<uint8_t> picture = synctesting::sampleBytes(512 * 1024, n);
+            ASSERT_NE(0u, wallet.addCard(L"Picture", category, nullptr, [&](DBWallet::DDCardRec& card) {
+                return card.EmbedFileData(wallet.wallet, 0, picture.data(), uint32_t(picture.size()), L"p.jpg", true);
+            }));
+        }
+    }
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    const std::vector<std::string> names = f.scratch.names();
+    const std::vector<Bytes> contents = {bytesOf(f.wallet), bytesOf(bigger)};
+    const std::vector<ByteBuffer> keys = {passwordBytesOf(f.wallet), passwordBytesOf(bigger)};
+
+    int leftovers = 0;
+    for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(500),
+                             std::chrono::microseconds(3000), std::chrono::microseconds(20000)}) {
+        StoringChild child(f.container, bigger);
+        ASSERT_TRUE(child.started());
+        // Killed once a store of the child has made its temporary file.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool storing = false;
+        while (!storing && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : f.scratch.names())
+                storing = storing || isTemporaryName(name);
+            if (!storing)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ASSERT_TRUE(storing);
+        std::this_thread::sleep_for(delay);
+        child.kill();
+
+        cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+        ASSERT_EQ(0, reader->load()) << delay.count();
+        const bool old = reader->unlock(keys[0].data(), keys[0].size()) == 0;
+        ASSERT_TRUE(old || reader->unlock(keys[1].data(), keys[1].size()) == 0) << delay.count();
+        const std::wstring target = f.scratch.file("extracted.wlt");
+        ASSERT_EQ(0, reader->extractWallet(fileAt(target))) << delay.count();
+        EXPECT_EQ(contents[old ? 0 : 1], bytesOf(target)) << delay.count();
+        std::filesystem::remove(std::filesystem::path(target));
+        // A named temporary file cannot be deleted by a process that is killed; nothing else is left.
+        leftovers += removeTemporaries(f.scratch);
+        EXPECT_EQ(names, f.scratch.names()) << delay.count();
+    }
+    EXPECT_GT(leftovers, 0); // the kills did land inside stores
 }

@@ -40,3 +40,13 @@ Bytes opensslPbkdf2(const Bytes& password, const Bytes& salt, uint32_t iteration
 Bytes opensslAesCbc(bool encrypt, const uint8_t key[32], const Bytes& input, const Bytes& iv = Bytes(16, 0));
 
 } // namespace cloudwallettest
+
+namespace cloudwallettest {
+
+// The random bytes the process platform of these tests hands out: the system's (the default),
+// none at all, or the given bytes over and over.
+void useSystemRandomBytes();
+void failRandomBytes();
+void scriptRandomBytes(const Bytes& bytes);
+
+} // namespace cloudwallettest

@@ -1,0 +1,173 @@
+#include "crashreport/NJEventUploader.h"
+#include "crashreport/NJInternalErrorReporter.h"
+
+#include "crashreport/tests/DeliveryTestKit.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using crashreporttest::DeliveryTest;
+
+// Crash reports in the reports folder, with the internal error reporter sending to the same
+// service's "/internal".
+class CrashReportUpload : public DeliveryTest {
+protected:
+    void SetUp() override
+    {
+        DeliveryTest::SetUp();
+        reporter = std::make_shared<NJInternalErrorReporter>(crashreporttest::kApiKey, service.url("/internal"));
+        njSetSharedInternalErrorReporter(reporter);
+    }
+    void TearDown() override { njSetSharedInternalErrorReporter(nullptr); }
+
+    QString writeReport(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = locations->talonReports() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    static QByteArray fixture(const char* name)
+    {
+        QFile file(QString(KESTRIN_TEST_DATA "/") + name);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    void scan(NJEventUploader& uploader)
+    {
+        uploader.uploadStoredEvents();
+        ASSERT_TRUE(uploader.waitUntilIdle());
+        ASSERT_TRUE(reporter->waitUntilSent());
+    }
+    QVariantMap firstEvent(const char* path) const
+    {
+        const std::vector<QVariantMap> bodies = service.bodies(path);
+        return bodies.empty() ? QVariantMap() : bodies[0].value("events").toList().value(0).toMap();
+    }
+
+    std::shared_ptr<NJInternalErrorReporter> reporter;
+};
+
+TEST_F(CrashReportUpload, TheProbesReportIsSentAsAnEventAndDeleted)
+{
+    const QString path =
+        writeReport("CrashReport-6BCC3C62-F0C3-49CD-B2B1-D80923214086.json", fixture("crash_probe-segv.json"));
+    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    scan(uploader);
+    EXPECT_FALSE(QFile::exists(path));
+    const QVariantMap event = firstEvent("/notify");
+    EXPECT_EQ(event.value("exceptions").toList().value(0).toMap().value("errorClass"), "SIGSEGV");
+    EXPECT_EQ(event.value("app").toMap().value("type"), "linux") << "the configuration's app type";
+    EXPECT_TRUE(service.bodies("/internal").empty());
+}
+
+TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
+{
+    QByteArray cut = fixture("crash_probe-segv.json");
+    cut.truncate(cut.indexOf("\"address\":0"));
+    struct Row {
+        QByteArray bytes;
+        const char* context;
+        QStringList keys;
+    };
+    const Row rows[] = {
+        {"", "File is empty", {}},
+        {"[1]", "Does not start with \"{\"", {}},
+        {cut, "Does not end with \"}\"", {"report", "process", "system", "system_atcrash", "crash", "error"}},
+        {"{\"report\":{\"id\":}}", "JSON parsing error", {"report"}},
+        {"{\"user\":{\"state\":{\"didOOM\":true}}}", "Invalid JSON payload", {}},
+    };
+    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    size_t reports = 0;
+    for (const Row& row : rows) {
+        const QString path = writeReport("CrashReport-bad.json", row.bytes);
+        scan(uploader);
+        EXPECT_FALSE(QFile::exists(path)) << row.context;
+        const auto bodies = service.bodies("/internal");
+        ASSERT_EQ(bodies.size(), ++reports) << row.context;
+        const QVariantMap event = bodies.back().value("events").toList().value(0).toMap();
+        EXPECT_EQ(event.value("exceptions").toList().value(0).toMap().value("errorClass"), "Invalid crash report");
+        EXPECT_EQ(event.value("context"), row.context);
+        const QVariantMap diagnostics = event.value("metaData").toMap().value("NightjarDiagnostics").toMap();
+        EXPECT_EQ(diagnostics.value("fileName"), "CrashReport-bad.json");
+        EXPECT_EQ(diagnostics.value("apiKey"), crashreporttest::kApiKey);
+        EXPECT_EQ(diagnostics.value("keys").toStringList(), row.keys) << row.context;
+        EXPECT_FALSE(event.value("device").toMap().contains("id")) << "no device identifier leaves the machine";
+    }
+    const auto requests = service.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().header("Nightjar-Internal-Error"), "nightjar-cocoa");
+    EXPECT_EQ(requests.back().headerCount("Nightjar-Api-Key"), 0u);
+    EXPECT_TRUE(service.bodies("/notify").empty());
+}
+
+TEST_F(CrashReportUpload, AReportThatVanishedIsNeitherReportedNorDeleted)
+{
+    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    bool done = false;
+    uploader.uploadTalonReportWithFile(locations->talonReports() + "/CrashReport-gone.json", [&done] { done = true; });
+    ASSERT_TRUE(uploader.waitUntilIdle());
+    ASSERT_TRUE(reporter->waitUntilSent());
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(CrashReportUpload, ARecrashIsSentOnceAndItsUnparsableTwinDeleted)
+{
+    const QByteArray recrash = R"({"report":{"type":"minimal","id":"A"},
+        "crash":{"error":{"type":"signal","signal":{"name":"SIGSEGV"}},
+                 "crashed_thread":{"backtrace":{"contents":[]}}}})";
+    const QString recrashPath = writeReport("RecrashReport-A.json", recrash);
+    const QString twin = writeReport("CrashReport-A.json", "{\"report\":");
+    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    scan(uploader);
+    scan(uploader);
+    EXPECT_FALSE(QFile::exists(recrashPath));
+    EXPECT_FALSE(QFile::exists(twin));
+    ASSERT_EQ(service.bodies("/internal").size(), 1u);
+    const QVariantMap event = firstEvent("/internal");
+    const QVariantMap error = event.value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "Crash handler crashed");
+    EXPECT_EQ(error.value("message"), "SIGSEGV");
+    EXPECT_EQ(event.value("severityReason").toMap().value("type"), "signal");
+    EXPECT_EQ(event.value("unhandled"), true);
+    EXPECT_TRUE(log.lines().contains("[Nightjar] [INFO] Deleting unparsable CrashReport-A.json"));
+    EXPECT_TRUE(service.bodies("/notify").empty());
+}
+
+TEST_F(CrashReportUpload, ARecrashReportOfAStandardReportSendsNothing)
+{
+    reporter->reportRecrash({{"report", QVariantMap{{"type", "standard"}}}});
+    ASSERT_TRUE(reporter->waitUntilSent());
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST(InternalErrorReporter, ReportsMadeBeforeTheReporterExistWaitAndOnlyTheLastRuns)
+{
+    njSetSharedInternalErrorReporter(nullptr);
+    crashreporttest::FakeService service;
+    njPerformWithInternalErrorReporter(
+        [](NJInternalErrorReporting& reporter) { reporter.reportErrorWithClass("First", "c1", "m1", {}); });
+    njPerformWithInternalErrorReporter([](NJInternalErrorReporting& reporter) {
+        reporter.reportErrorWithClass("Second", "c2", "m2", {{"detail", 1}});
+    });
+    EXPECT_TRUE(service.requests().empty());
+    auto reporter = std::make_shared<NJInternalErrorReporter>(crashreporttest::kApiKey, service.url("/internal"));
+    njSetSharedInternalErrorReporter(reporter);
+    ASSERT_TRUE(reporter->waitUntilSent());
+    const auto bodies = service.bodies("/internal");
+    ASSERT_EQ(bodies.size(), 1u);
+    const QVariantMap event = bodies[0].value("events").toList().value(0).toMap();
+    EXPECT_EQ(event.value("exceptions").toList().value(0).toMap().value("errorClass"), "Second");
+    EXPECT_EQ(event.value("context"), "c2");
+    EXPECT_EQ(event.value("severityReason").toMap().value("type"), "handledError");
+    EXPECT_EQ(event.value("metaData").toMap().value("NightjarDiagnostics").toMap(),
+              (QVariantMap{{"detail", 1}, {"apiKey", crashreporttest::kApiKey}}));
+    EXPECT_EQ(bodies[0].value("payloadVersion"), "4.0");
+    njSetSharedInternalErrorReporter(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "rest/GoogleDrive.h"
+
+#include "rest/GoogleDriveLogin.h"
+#include "rest/GoogleDriveRequest.h"
+#include "rest/OAuthForm.h"
+
+namespace cpprestlib {
+
+GoogleDrive::GoogleDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, const wchar_t* clientSecret,
+                         Endpoints endpoints, BrowserOpener openBrowser)
+    : m_platform(platform), m_clientId(clientId ? clientId : L""), m_clientSecret(clientSecret ? clientSecret : L""),
+      m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser)), m_httpClient(createHTTPClient())
+{}
+
+GoogleDrive::~GoogleDrive() = default;
+
+void GoogleDrive::getTokens(std::wstring* accessToken, std::wstring* refreshToken, uint32_t* tokenTime,
+                            uint32_t* expiresIn) const
+{
+    if (accessToken)
+        *accessToken = m_tokens.accessToken.text();
+    if (refreshToken)
+        *refreshToken = m_tokens.refreshToken.text();
+    if (tokenTime)
+        *tokenTime = m_tokens.tokenTime;
+    if (expiresIn)
+        *expiresIn = m_tokens.expiresIn;
+}
+
+bool GoogleDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshToken, uint32_t tokenTime,
+                            uint32_t expiresIn)
+{
+    if (accessToken)
+        m_tokens.accessToken = accessToken;
+    if (refreshToken)
+        m_tokens.refreshToken = refreshToken;
+    if (tokenTime)
+        m_tokens.tokenTime = tokenTime;
+    if (expiresIn)
+        m_tokens.expiresIn = expiresIn;
+    return true;
+}
+
+bool GoogleDrive::login(cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(new loginRequest(this, std::move(completion)));
+}
+
+bool GoogleDrive::startRequest(cpplib::TCRefPtr<AsyncRequest> request)
+{
+    if (!request || !request->startWithFreshToken())
+        return false;
+    m_pending.push_front(std::move(request));
+    return true;
+}
+
+void GoogleDrive::addAuthorization(HTTPRequest& request) const
+{
+    request.setHeader(L"Authorization", (L"Bearer " + m_tokens.accessToken.text()).c_str());
+}
+
+std::wstring GoogleDrive::driveScope() const
+{
+    const cpplib::TCRefPtr<HTTPUrl> url = endpointUrl(m_endpoints.api, L"/auth/drive.file");
+    return url ? url->toString() : std::wstring();
+}
+
+uint32_t GoogleDrive::now() const
+{
+    const cpplib::TCRefPtr<cpplib::TimeSystem> time = m_platform ? m_platform->getTimeSystem() : nullptr;
+    return time ? time->nowSeconds() : 0;
+}
+
+} // namespace cpprestlib

@@ -1,0 +1,57 @@
+#pragma once
+#include "base/http/HTTPTransaction.h"
+#include "rest/GoogleDrive.h"
+
+namespace cpprestlib {
+
+// One operation of the client. It is kept alive by the caller, the client's pending list and the
+// completion block of the HTTP exchange now running; it ends with `finish`, which calls the
+// caller's completion once.
+class GoogleDrive::AsyncRequest : public cpplib::CRefCount {
+public:
+    AsyncRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion);
+    ~AsyncRequest() override;
+
+    // Sends the first exchange; false when it did not start.
+    virtual bool start() = 0;
+    // Builds the completion arguments and calls the completion, once.
+    virtual void deliverCompletion(bool success, uint32_t status, const wchar_t* message);
+    // Leaves the client's pending list and delivers the completion.
+    void finish(bool success, uint32_t status, const wchar_t* message);
+    virtual void onResponse(HTTPClient::Args args);
+    virtual void onMediaResponse(HTTPClient::Args args);
+
+    // Refreshes the access token first when the request needs one and it is not valid.
+    bool startWithFreshToken();
+    void onTokenRefreshed(HTTPClient::Args args);
+
+protected:
+    enum class Transfer { Send, Upload, Download };
+
+    // Sends the exchange with the client's HTTP client, the reply bound to the handler of this
+    // request's own class, and keeps its transaction; false when it did not start.
+    template <class Request>
+    bool send(cpplib::TCRefPtr<HTTPRequest> request, void (Request::*handler)(HTTPClient::Args),
+              Transfer transfer = Transfer::Send, cpplib::TCRefPtr<cpplib::File> file = nullptr)
+    {
+        if (!request)
+            return false;
+        cpplib::TCRefPtr<HTTPClient::Block> block = new RCMethodBlock<Request, HTTPClient::Args>(
+            cpplib::TCRefPtr<Request>(static_cast<Request*>(this)), handler);
+        return sendWith(std::move(request), std::move(block), transfer, std::move(file));
+    }
+    // Calls the completion with the arguments and lets it go.
+    void invokeCompletion(cpplib::TCRefPtr<CompletionArgs> args);
+
+    cpplib::TCRefPtr<GoogleDrive> m_client;
+    cpplib::PlatformFactory* m_platform;
+    bool m_needsToken = true;
+    cpplib::TCRefPtr<HTTPTransaction> m_transaction;
+    cpplib::TCRefPtr<Completion> m_completion;
+
+private:
+    bool sendWith(cpplib::TCRefPtr<HTTPRequest> request, cpplib::TCRefPtr<HTTPClient::Block> block, Transfer transfer,
+                  cpplib::TCRefPtr<cpplib::File> file);
+};
+
+} // namespace cpprestlib

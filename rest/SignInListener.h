@@ -1,0 +1,62 @@
+#pragma once
+#include "base/TCRefPtr.h"
+#include "base/http/HTTPRequest.h"
+#include "rest/HTTPServerAsync.h"
+
+#include <functional>
+#include <string>
+
+namespace cpprestlib {
+
+// Opens a URL in the user's browser; false when it cannot. The owner of a cloud client hands it
+// one (the application opens the default browser; tests a fake browser).
+using BrowserOpener = std::function<bool(const std::wstring& url)>;
+
+// The loopback listener that receives the browser's redirect of an interactive sign-in. A client
+// keeps it between the sign-in's start and the end of that sign-in; each sign-in gets a fresh
+// one, on a port the system chooses on 127.0.0.1.
+class SignInListener {
+public:
+    SignInListener() = default;
+    SignInListener(const SignInListener&) = delete;
+    SignInListener& operator=(const SignInListener&) = delete;
+    ~SignInListener();
+
+    // Starts listening when not yet listening, and hands the browser's requests to the handler
+    // with the sign-in as context (taking them over from an earlier sign-in). False when no
+    // listener could be started.
+    bool open(HTTPServerAsync::RequestHandler handler, void* signIn);
+    // "http://127.0.0.1:<port>/"; empty when not listening.
+    std::wstring redirectUri() const;
+    // Stops and drops the listener, when it is still this sign-in's.
+    void close(void* signIn);
+
+private:
+    cpplib::TCRefPtr<HTTPServerAsync> m_server;
+    void* m_signIn = nullptr;
+};
+
+// The pages the listener shows the browser.
+enum class SignInPage { Home, Success, Failure };
+
+// Answers a browser request with the page (status 200, "Content-Length", "Connection: close",
+// no Content-Type); `done` runs with the context once the page has gone out. False when it
+// could not be sent.
+bool sendSignInPage(HTTPServerAsync& server, const cpplib::TCRefPtr<Connection>& connection,
+                    const cpplib::TCRefPtr<HTTPRequest>& request, SignInPage page, HTTPServerAsync::DoneFunction done,
+                    void* context);
+
+// What a browser request means to a sign-in waiting with `state`.
+enum class SignInRedirect {
+    NotForUs,  // another path, or "/" without this sign-in's state: the listener's 404 page
+    HomePage,  // "/index.html"
+    Failed,    // "/" with the state and no "code": `error` holds "error" or "Login Failed."
+    Authorized // "/" with the state and a "code", in `code`
+};
+
+// Reads the request's path and query. Query values stay as they stand in the request target
+// (still percent-encoded); the state must match exactly.
+SignInRedirect readSignInRedirect(const HTTPRequest& request, const std::wstring& state, std::wstring& code,
+                                  std::wstring& error);
+
+} // namespace cpprestlib

@@ -1,0 +1,384 @@
+#include "sync/SyncDriver.h"
+
+#include "base/PathUtils.h"
+#include "sync/AttachedFileManager.h"
+#include "sync/FtpLocationHooks.h"
+#include "sync/Log.h"
+#include "sync/MessageBoxes.h"
+#include "sync/SLDATLastSync.h"
+#include "sync/SLDATLocal.h"
+#include "sync/StepCounter.h"
+#include "sync/SyncDataFolder.h"
+#include "sync/SyncException.h"
+#include "sync/SyncLocation.h"
+#include "sync/SyncQaLog.h"
+#include "sync/SyncWallets.h"
+#include "sync/TandrelSyncContext.h"
+
+#include <set>
+
+namespace Sync {
+
+namespace {
+
+// The views the run made (it owns them, in creation order) and, per link that got its views, what
+// the commit pass finishes.
+struct RunViews {
+    struct Commit {
+        uint32_t* state;
+        SLDAT* local;
+        SLDAT* remote;
+        SLDATLastSync* lastSync;
+    };
+    std::vector<std::unique_ptr<SLDAT>> sldats;
+    std::vector<Commit> commits;
+};
+
+// Writes the run's result lines exactly once: at the normal end, or when an exception leaves the
+// driver (then its own failures are swallowed, the first exception goes on).
+class EndOfRun {
+public:
+    EndOfRun(Log& log, const SyncLinkList& links, const std::atomic<bool>& cancelled)
+        : m_log(log), m_links(links), m_cancelled(cancelled)
+    {}
+    EndOfRun(const EndOfRun&) = delete;
+    EndOfRun& operator=(const EndOfRun&) = delete;
+    ~EndOfRun()
+    {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
+
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        if (m_cancelled) {
+            SyncQaLog::instance().logSyncCancelled();
+            m_log.logMessage(kLogInformation, 0, 125);
+        } else {
+            bool anyHealthy = false, anyNot = false;
+            for (const SyncLinkInfo& record : m_links)
+                (record.state == kLinkHealthy ? anyHealthy : anyNot) = true;
+            m_log.logSyncSuccessfulOrNot(anyHealthy, anyNot, static_cast<int>(m_links.size()));
+        }
+        m_log.endRun();
+        releaseAllFtpConnections();
+    }
+
+private:
+    Log& m_log;
+    const SyncLinkList& m_links;
+    const std::atomic<bool>& m_cancelled;
+    bool m_finished = false;
+};
+
+void countStep(StepCounter& steps)
+{
+    int32_t done = steps.done.load();
+    while (done < steps.total.load() && !steps.done.compare_exchange_weak(done, done + 1)) {
+    }
+}
+
+std::wstring skipTabs(const std::wstring& text)
+{
+    return text.substr(std::min(text.find_first_not_of(L'\t'), text.size()));
+}
+
+// The wallet's name for the messages: its file name without the ".wlt" extension.
+std::wstring walletNameOf(SLDAT& local)
+{
+    std::wstring name = getFileNamePart(local.getPath().c_str());
+    name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+    return name;
+}
+
+bool isCloudDrive(SLDAT& view) { return view.isDropbox() || view.isCloudDrive(); }
+
+SLDAT& localViewFor(const std::wstring& walletPath, RunViews& views)
+{
+    const std::wstring path = skipTabs(walletPath);
+    for (const std::unique_ptr<SLDAT>& view : views.sldats)
+        if (dynamic_cast<SLDATLocal*>(view.get()) && view->getPath() == path)
+            return *view;
+    views.sldats.push_back(std::make_unique<SLDATLocal>(path.c_str(), nullptr));
+    return *views.sldats.back();
+}
+
+SLDAT& remoteViewFor(SyncLinkInfo& record, RunViews& views, MessageBoxes* messageBoxes, Log& log)
+{
+    SyncLocation& location = *record.syncLocation;
+    bool placeHasViews = false;
+    for (const std::unique_ptr<SLDAT>& view : views.sldats) {
+        if (location.ownsSLDAT(view.get(), record.walletPath))
+            return *view;
+        placeHasViews = placeHasViews || location.isSLDATInLocation(view.get());
+    }
+    // Questions about the place were asked for the first of its views already.
+    std::unique_ptr<SLDAT> view =
+        location.createSLDAT(record.walletPath, placeHasViews ? nullptr : messageBoxes, 0, log);
+    if (!view)
+        throw SyncExceptionEx(70, record.location.c_str());
+    views.sldats.push_back(std::move(view));
+    return *views.sldats.back();
+}
+
+void syncLink(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, MessageBoxes* messageBoxes,
+              const std::atomic<bool>& cancelled, SLDATPasswordPrompter* prompter)
+{
+    const std::wstring walletPath = record.walletPath;
+    uint32_t direction = record.direction;
+    SyncLocation& location = *record.syncLocation;
+    if (!location.isAvailable(walletPath, record, log))
+        return;
+
+    SLDAT& local = localViewFor(walletPath, views);
+    local.setPrompter(prompter);
+    SLDAT& remote = remoteViewFor(record, views, messageBoxes, log);
+    remote.setPrompter(prompter);
+    const bool keepsSections = local.keepsFileSections() && remote.keepsFileSections();
+    views.sldats.push_back(std::make_unique<SLDATLastSync>(TandrelSyncContext::instance(),
+                                                           lastSyncPathFor(record, walletPath).c_str(), keepsSections));
+    auto& lastSync = static_cast<SLDATLastSync&>(*views.sldats.back());
+    views.commits.push_back({&record.state, &local, &remote, &lastSync});
+
+    log.logSyncingPair(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), static_cast<int>(direction));
+    if (!location.checkBeforeSync(local, remote, lastSync, record, log))
+        return;
+    uint32_t state = kLinkHealthy;
+    decideSyncType(local, remote, direction, state, messageBoxes, log);
+    if (state != kLinkHealthy) {
+        record.state = state;
+        return;
+    }
+    if (!location.beforeSync(local, remote, lastSync, direction, record, log))
+        return;
+    const bool ok = syncPair(direction, log, local, remote, lastSync, makeSyncDataFolder(record.syncDataFolderName),
+                             changed, cancelled);
+    if (!ok)
+        record.state = kLinkFailed;
+    location.afterSync(local, remote, lastSync, ok, cancelled, changed, record, log);
+}
+
+bool isTwoWayOf(const SyncLinkInfo& record, const std::wstring& walletPath)
+{
+    return record.direction == kSyncTwoWay && record.walletPath == walletPath;
+}
+
+void syncWalletGroup(const std::wstring& walletPath, SyncLinkList& links, const std::atomic<bool>& cancelled,
+                     RunViews& views, Log& log, MessageBoxes* messageBoxes, SLDATPasswordPrompter* prompter)
+{
+    int count = 0;
+    for (const SyncLinkInfo& record : links)
+        count += isTwoWayOf(record, walletPath) ? 1 : 0;
+    if (count < 1 || cancelled)
+        return;
+    for (int sweep = 0; sweep < count && !cancelled; ++sweep) {
+        bool changedInSweep = false;
+        for (SyncLinkInfo& record : links) {
+            if (!isTwoWayOf(record, walletPath) || record.state != kLinkHealthy)
+                continue;
+            bool changed = false;
+            syncLink(record, changed, views, log, messageBoxes, cancelled, prompter);
+            changedInSweep = changedInSweep || changed;
+            if (record.state != kLinkHealthy)
+                --count;
+            if (cancelled)
+                break;
+        }
+        if (!changedInSweep)
+            break;
+    }
+}
+
+void runOneWayPass(SyncLinkList& links, bool (*inPass)(uint32_t direction), const std::atomic<bool>& cancelled,
+                   RunViews& views, Log& log, MessageBoxes* messageBoxes, StepCounter& steps,
+                   SLDATPasswordPrompter* prompter)
+{
+    if (cancelled)
+        return;
+    for (SyncLinkInfo& record : links) {
+        if (!inPass(record.direction) || record.state != kLinkHealthy)
+            continue;
+        bool changed = false;
+        syncLink(record, changed, views, log, messageBoxes, cancelled, prompter);
+        countStep(steps);
+        if (cancelled)
+            return;
+    }
+}
+
+// Finishes one view of a commit record; a failure is logged and fails the link.
+bool finishView(SLDAT& view, uint32_t& state, Log& log)
+{
+    try {
+        view.finish();
+        return true;
+    } catch (const SyncException& exception) {
+        log.logException(exception);
+        if (state == kLinkHealthy)
+            state = kLinkFailed;
+        return false;
+    }
+}
+
+void commitViews(RunViews& views, Log& log)
+{
+    for (RunViews::Commit& commit : views.commits) {
+        const bool localDone = finishView(*commit.local, *commit.state, log);
+        const bool remoteDone = localDone && finishView(*commit.remote, *commit.state, log);
+        if (remoteDone)
+            finishView(*commit.lastSync, *commit.state, log);
+    }
+}
+
+} // namespace
+
+void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
+                   StepCounter& steps, SLDATPasswordPrompter* prompter)
+{
+    releaseAllFtpConnections();
+    // Declared before the guard: the views are rolled back only after the result lines went out.
+    RunViews views;
+    EndOfRun endOfRun(log, links, cancelled);
+    log.beginRun();
+    for (SyncLinkInfo& record : links)
+        record.syncLocation->prepareForSync(record.walletPath, record.direction);
+
+    runOneWayPass(
+        links, [](uint32_t direction) { return direction == kSyncRemoteOverwritesLocal; }, cancelled, views, log,
+        messageBoxes, steps, prompter);
+
+    if (!cancelled) {
+        std::set<std::wstring> handledWallets;
+        for (SyncLinkInfo& record : links) {
+            if (record.direction != kSyncTwoWay || handledWallets.count(record.walletPath))
+                continue;
+            const std::wstring walletPath = record.walletPath;
+            syncWalletGroup(walletPath, links, cancelled, views, log, messageBoxes, prompter);
+            handledWallets.insert(walletPath);
+            countStep(steps);
+            if (cancelled)
+                break;
+        }
+    }
+
+    runOneWayPass(
+        links, [](uint32_t direction) { return direction == kSyncLocalOverwritesRemote || direction == kSyncNothing; },
+        cancelled, views, log, messageBoxes, steps, prompter);
+
+    commitViews(views, log);
+    steps.done += 1;
+    endOfRun.finish();
+}
+
+void decideSyncType(SLDAT& local, SLDAT& remote, uint32_t& direction, uint32_t& state, MessageBoxes* messageBoxes,
+                    Log& log)
+{
+    const std::wstring name = walletNameOf(local);
+    state = kLinkHealthy;
+    const auto missingLocalWarning = [&] {
+        log.logMessage(kLogWarning, 1, 161, local.getDisplayName());
+        state = kLinkFailed;
+    };
+    const auto lostLocalError = [&] {
+        log.logMessage(kLogError, 1, 112, local.getDisplayName());
+        state = kLinkSkipped;
+    };
+    const auto cannotLocate = [&](const std::wstring& where, const std::wstring& other) {
+        log.logMessage(kLogError, 1, 108, name, where, other);
+        state = kLinkSkipped;
+    };
+    const auto inaccessibleRemote = [&] {
+        const std::wstring detail = remote.getLocationDetail();
+        if (detail.empty())
+            log.logMessage(kLogError, 1, 70, remote.getLocationPath());
+        else
+            log.logMessage(kLogError, 1, 114, remote.getLocationPath(), detail);
+        state = kLinkFailed;
+    };
+    const auto askToCreate = [&](const std::wstring& where) {
+        return messageBoxes &&
+               messageBoxes->walletDoesntExistShouldWeCreateIt(name.c_str(), where.c_str()) == kAnswerYes;
+    };
+
+    switch (direction) {
+    case kSyncLocalOverwritesRemote:
+        if (!local.exists()) {
+            if (local.isOnMissingVolume())
+                missingLocalWarning();
+            else
+                cannotLocate(local.getDisplayName(), remote.getLocationPath());
+        }
+        if (!remote.canCreate())
+            inaccessibleRemote();
+        break;
+    case kSyncRemoteOverwritesLocal:
+        if (!remote.canCreate())
+            inaccessibleRemote();
+        else if (!remote.exists())
+            cannotLocate(remote.getLocationPath(), local.getDisplayName());
+        else if (local.canCreate()) {
+            if (!local.exists() && isCloudDrive(remote))
+                cannotLocate(local.getDisplayName(), remote.getLocationPath());
+        } else if (local.isOnMissingVolume())
+            missingLocalWarning();
+        else
+            lostLocalError();
+        break;
+    case kSyncTwoWay:
+        if (!local.canCreate()) {
+            if (local.isOnMissingVolume())
+                missingLocalWarning();
+            else
+                cannotLocate(local.getDisplayName(), remote.getLocationPath());
+        } else if (!remote.canCreate())
+            inaccessibleRemote();
+        else {
+            const bool localExists = local.exists();
+            const bool remoteExists = remote.exists();
+            if (!localExists && !remoteExists) {
+                log.logMessage(kLogError, 1, 110, name, local.getDisplayName(), remote.getLocationPath());
+                state = kLinkSkipped;
+            } else if (localExists && !remoteExists) {
+                if (askToCreate(remote.getLocationPath())) {
+                    direction = kSyncLocalOverwritesRemote;
+                    log.logMessage(kLogInformation, 1, 117);
+                } else
+                    cannotLocate(remote.getLocationPath(), local.getDisplayName());
+            } else if (!localExists) {
+                if (isCloudDrive(remote))
+                    cannotLocate(local.getDisplayName(), remote.getLocationPath());
+                else if (askToCreate(local.getDisplayName())) {
+                    direction = kSyncRemoteOverwritesLocal;
+                    log.logMessage(kLogInformation, 1, 118);
+                } else
+                    cannotLocate(local.getDisplayName(), remote.getLocationPath());
+            }
+        }
+        break;
+    default: break;
+    }
+}
+
+bool syncPair(uint32_t direction, Log& log, SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync,
+              const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled)
+{
+    pruneBackups(backupFolder, log);
+    local.setBackupOptions(false, backupFolder.c_str(), false, &log);
+    remote.setBackupOptions(true, backupFolder.c_str(), true, &log);
+    SyncQaLog& qaLog = SyncQaLog::instance();
+    qaLog.logSyncing(local.getDisplayName().c_str(), remote.getDisplayName().c_str(), static_cast<int>(direction));
+    bool ok = false;
+    {
+        AttachedFileManager::Scope files;
+        ok = syncWallets(local, remote, lastSync, direction, log, qaLog, changed, &cancelled);
+    }
+    qaLog.logFinishedSyncing();
+    return ok;
+}
+
+} // namespace Sync

@@ -1,0 +1,43 @@
+#pragma once
+#include "sync/SyncLinkInfo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Sync {
+
+class Log;
+class MessageBoxes;
+class SLDAT;
+class SLDATLastSync;
+class SLDATPasswordPrompter;
+struct StepCounter;
+
+// The run's link records, in link order.
+using SyncLinkList = std::list<SyncLinkInfo>;
+
+// Runs one sync over the links: pass 1 the links whose location overwrites the local wallet, pass
+// 2 the two-way links wallet by wallet (swept again while a sweep changed the wallet), pass 3 the
+// links whose local wallet overwrites the location (and those of no direction), then commits
+// every view and writes the result lines. A link's trouble is logged and kept in its state; an
+// exception from a location, a view's creation, the decision or the log ends the run (the result
+// lines are still written once).
+void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
+                   StepCounter& steps, SLDATPasswordPrompter* prompter);
+
+// Whether, and which way, a link may sync this run. `direction` may change for this run (a wallet
+// missing on one side is copied over once the user agrees); `state` is set to 1 or 2 when the
+// link must not sync (logged at indent 1). messageBoxes may be null: every question answers no.
+void decideSyncType(SLDAT& local, SLDAT& remote, uint32_t& direction, uint32_t& state, MessageBoxes* messageBoxes,
+                    Log& log);
+
+// Prunes the backups, arms the views' backups into the folder and syncs the pair; true when the
+// pair was synced.
+bool syncPair(uint32_t direction, Log& log, SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync,
+              const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled);
+
+} // namespace Sync

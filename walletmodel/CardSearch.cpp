@@ -1,0 +1,56 @@
+#include "walletmodel/CardSearch.h"
+
+#include "walletmodel/CardField.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/CategoryObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+namespace {
+
+bool holds(const QString& value, const QString& text)
+{
+    return !value.isNull() && value.contains(text, Qt::CaseInsensitive);
+}
+
+void collect(CategoryObject& category, const QString& text, bool skipShortcuts, CardObjectList& found)
+{
+    for (const std::shared_ptr<WalletObject>& child : *category.children()) {
+        if (!child->isCard()) {
+            collect(static_cast<CategoryObject&>(*child), text, skipShortcuts, found);
+            continue;
+        }
+        auto card = std::static_pointer_cast<CardObject>(child);
+        if (skipShortcuts && card->isShortcut())
+            continue;
+        if (CardSearch::doesCardMatchString(*card, text))
+            found.append(card);
+    }
+}
+
+} // namespace
+
+CardObjectList CardSearch::findCardsInWallet(WalletDatabaseFile& wallet, const QString& text, bool skipShortcuts)
+{
+    if (!wallet.rootCategory())
+        return {};
+    return findCardsMatchingString(*wallet.rootCategory(), text, skipShortcuts);
+}
+
+CardObjectList CardSearch::findCardsMatchingString(CategoryObject& category, const QString& text, bool skipShortcuts)
+{
+    CardObjectList found;
+    collect(category, text, skipShortcuts, found);
+    return found;
+}
+
+bool CardSearch::doesCardMatchString(CardObject& card, const QString& text)
+{
+    if (holds(card.name(), text))
+        return true;
+    if (const CardFieldList* fields = card.fieldList()) {
+        for (const std::shared_ptr<CardField>& field : *fields)
+            if (holds(field->stringValue(), text))
+                return true;
+    }
+    return holds(card.notes(), text);
+}
