@@ -10,6 +10,8 @@
 #include "cardui/widgets/CollapsingSplitView.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
+#include "app/services/NeighbourServices.h"
+#include "cardui/CardUiRegistration.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -246,6 +248,7 @@ TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
 
 TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
 {
+    registerCardUi();
     WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) {
         const uint64_t category = addCategory(wallet, "Personal");
         addCard(wallet, "Library Card", category);
@@ -257,6 +260,8 @@ TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
     window.resize(900, 640);
     window.show();
     EXPECT_TRUE(apptesting::grabToPng(window, "wallet-window-furniture"));
+    app->documentController().closeAllDocuments();
+    NeighbourServices::clear();
 }
 
 TEST_F(TreeEditingTest, AFirstWindowIs700WideAsTallAsItsMinimumAndLaterOnesReopenWhereTheLastWas)
