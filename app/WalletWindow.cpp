@@ -12,7 +12,9 @@
 #include "app/WalletDocument.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
+#include "app/services/InformationWindowsService.h"
 #include "app/services/NeighbourServices.h"
+#include "base/qt/NotificationCenter.h"
 #include "cardui/widgets/TreeModelPaths.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletTreeModel.h"
@@ -24,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QTreeView>
 
@@ -117,6 +120,7 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     bar->setFixedHeight(kStatusBarHeight);
     bar->setSizeGripEnabled(false);
     bar->addWidget(m_navigationControl);
+    makeWhatsNewNotice(*bar);
     setUpFrame();
 }
 
@@ -224,6 +228,31 @@ void WalletWindow::pressedNavigationSegmentControl(int segment)
     if (segment == 0)
         m_search->setFirstResponder();
 }
+
+void WalletWindow::makeWhatsNewNotice(QStatusBar& bar)
+{
+    m_notificationButton = new QToolButton(&bar);
+    m_notificationButton->setObjectName("notificationButton");
+    m_notificationButton->setText(tr("What's New"));
+    m_notificationButton->setToolTip(tr("See what is new in this version of Kestrin"));
+    bar.addPermanentWidget(m_notificationButton);
+    connect(m_notificationButton, &QToolButton::clicked, this, [] {
+        if (AppController* app = AppController::shared())
+            app->showWhatsNew();
+    });
+    InformationWindowsService* information = NeighbourServices::informationWindows();
+    const bool due = information && information->showNotification();
+    m_notificationButton->setVisible(due);
+    if (!due)
+        return;
+    m_whatsNewSeen = NotificationCenter::defaultCenter().addObserver(
+        InformationWindowsService::didShowWhatsNew, nullptr, [this](const Notification&) {
+            m_notificationButton->hide();
+            m_whatsNewSeen = ObservationToken();
+        });
+}
+
+bool WalletWindow::isShowingWhatsNewNotice() const { return !m_notificationButton->isHidden(); }
 
 bool WalletWindow::isShowingRecentCards() const { return m_navigation->currentIndex() == 1; }
 

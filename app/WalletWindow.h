@@ -1,4 +1,5 @@
 #pragma once
+#include "base/qt/ObservationToken.h"
 #include "walletmodel/IndexPath.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@ class ContextMenuController;
 class MainMenu;
 class QListWidget;
 class QStackedWidget;
+class QStatusBar;
 class QTabBar;
 class RecentCardsController;
 class WalletToolbar;
@@ -40,6 +42,8 @@ public:
     // The status bar's navigation control: 0 shows the tree, any other segment the recent cards.
     void pressedNavigationSegmentControl(int segment);
     bool isShowingRecentCards() const;
+    // The What's New notice in the status bar: shown while the page is due, until it is seen.
+    bool isShowingWhatsNewNotice() const;
     WalletObject* selectedObject() const;
     // Selects the row at the tree path; true when the selection is that row now.
     bool selectPath(const IndexPath& path);
@@ -66,6 +70,7 @@ protected:
 
 private:
     void makeToolbar();
+    void makeWhatsNewNotice(QStatusBar& bar);
     void setUpFrame();
     void hideNavigationPane(bool animate, bool saveSize, bool saveState);
     void showNavigationPane(bool animate);
@@ -84,6 +89,8 @@ private:
     RecentCardsController* m_recentCards;
     ContextMenuController* m_contextMenus;
     QTabBar* m_navigationControl;
+    class QToolButton* m_notificationButton = nullptr;
+    ObservationToken m_whatsNewSeen;
     std::unique_ptr<CardPane> m_cardPane;
     QSet<uint64_t> m_keptExpanded;
     uint64_t m_keptSelection = 0;

@@ -10,7 +10,9 @@
 #include "cardui/widgets/CollapsingSplitView.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
+#include "app/services/InformationWindowsService.h"
 #include "app/services/NeighbourServices.h"
+#include "base/qt/NotificationCenter.h"
 #include "cardui/CardUiRegistration.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -26,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -336,4 +339,46 @@ TEST_F(TreeEditingTest, HidingTheWalletTreeIsKeptForTheNextWindowAndShowingItRes
     EXPECT_FALSE(UserPreferences::boolValue("NavigationViewPaneCollapsed"));
     EXPECT_EQ(window->mainSplitView().widget(0)->objectName(), "navigationViewPane");
     EXPECT_EQ(window->findChild<QWidget*>("navigationViewPane")->width(), treeWidth);
+}
+
+namespace {
+
+// The information windows with the page due until it is viewed.
+class DueWhatsNew : public InformationWindowsService {
+public:
+    DueWhatsNew() { NeighbourServices::registerInformationWindows(this); }
+    ~DueWhatsNew() override { NeighbourServices::registerInformationWindows(nullptr); }
+    void showWhatsNewWindow() override { calls << "showWhatsNewWindow"; }
+    void viewedWhatsNewFile() override
+    {
+        calls << "viewedWhatsNewFile";
+        due = false;
+        NotificationCenter::defaultCenter().post(didShowWhatsNew);
+    }
+    bool showNotification() override { return due; }
+    void showContactUsWindow() override {}
+    QStringList calls;
+    bool due = true;
+};
+
+} // namespace
+
+TEST_F(TreeEditingTest, TheWhatsNewNoticeShowsWhileThePageIsDueAndOpensIt)
+{
+    const auto fill = [](WalletDatabaseFile& wallet) { addCategory(wallet, "Cards"); };
+    {
+        WalletDocument* document = openNewWallet(fill);
+        ASSERT_NE(document, nullptr);
+        EXPECT_FALSE(document->window()->isShowingWhatsNewNotice()) << "no information windows in the program";
+        document->close();
+    }
+    DueWhatsNew whatsNew;
+    WalletDocument* document = openWallet(dir.filePath("w.wlt"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->window()->isShowingWhatsNewNotice());
+    auto* button = document->window()->findChild<QToolButton*>("notificationButton");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(whatsNew.calls, QStringList({"showWhatsNewWindow", "viewedWhatsNewFile"}));
+    EXPECT_FALSE(document->window()->isShowingWhatsNewNotice());
 }
