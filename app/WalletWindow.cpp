@@ -20,6 +20,7 @@
 #include "walletmodel/WalletTreeModel.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -119,7 +120,24 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     bar->setObjectName("statusBar");
     bar->setFixedHeight(kStatusBarHeight);
     bar->setSizeGripEnabled(false);
-    bar->addWidget(m_navigationControl);
+    m_statusBarArea = new QWidget(bar);
+    m_statusBarArea->setObjectName("statusBarArea");
+    bar->addWidget(m_statusBarArea, 1);
+    const auto centring = [this](const char* name) {
+        auto* container = new QWidget(m_statusBarArea);
+        container->setObjectName(name);
+        auto* layout = new QHBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        layout->addStretch(1);
+        return container;
+    };
+    m_statusBarLeft = centring("statusBarLeftContainerView");
+    m_statusBarRight = centring("statusBarRightContainerView");
+    static_cast<QHBoxLayout*>(m_statusBarLeft->layout())->insertWidget(1, m_navigationControl);
+    connect(m_splitter, &QSplitter::splitterMoved, this, &WalletWindow::layoutStatusBarContainers);
+    for (QWidget* watched : {m_statusBarArea, m_cardColumn, static_cast<QWidget*>(m_navigation)})
+        watched->installEventFilter(this);
     makeWhatsNewNotice(*bar);
     setUpFrame();
 }
@@ -157,6 +175,7 @@ void WalletWindow::hideNavigationPane(bool animate, bool saveSize, bool saveStat
     m_splitter->collapsePane(m_navigation, m_splitter->indexOf(m_cardColumn), animate);
     if (saveState)
         WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, true);
+    layoutStatusBarContainers();
 }
 
 void WalletWindow::showNavigationPane(bool animate)
@@ -169,6 +188,7 @@ void WalletWindow::showNavigationPane(bool animate)
                                animate, true);
     WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, false);
     WalletPanes::saveSize(m_navigation->size(), WalletPanes::Pane::Navigation);
+    layoutStatusBarContainers();
 }
 
 void WalletWindow::showHideNavigationPane()
@@ -334,6 +354,28 @@ void WalletWindow::saveFrame()
     // The divider is kept only while both columns show.
     if (!isNavigationPaneCollapsed())
         UserPreferences::setValue(kSplitterKey, m_splitter->saveState());
+}
+
+bool WalletWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The columns and the status bar settle their sizes in their own layout passes.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        layoutStatusBarContainers();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WalletWindow::layoutStatusBarContainers()
+{
+    // The containers take their columns' x and width, in the status bar's own coordinates.
+    const auto place = [this](QWidget* container, QWidget* column, bool shown) {
+        container->setVisible(shown);
+        if (!shown)
+            return;
+        const int x = column->mapTo(this, QPoint(0, 0)).x() - m_statusBarArea->mapTo(this, QPoint(0, 0)).x();
+        container->setGeometry(x, 0, column->width(), m_statusBarArea->height());
+    };
+    place(m_statusBarLeft, m_navigation, !isNavigationPaneCollapsed());
+    place(m_statusBarRight, m_cardColumn, true);
 }
 
 void WalletWindow::closeEvent(QCloseEvent* event)

@@ -42,6 +42,11 @@ public:
     // The status bar's navigation control: 0 shows the tree, any other segment the recent cards.
     void pressedNavigationSegmentControl(int segment);
     bool isShowingRecentCards() const;
+    // The status bar's two containers follow the left and the card column; each centres its
+    // control (the navigation control on the left; the card views put theirs on the right).
+    QWidget* statusBarLeftContainerView() const { return m_statusBarLeft; }
+    QWidget* statusBarRightContainerView() const { return m_statusBarRight; }
+    void layoutStatusBarContainers();
     // The What's New notice in the status bar: shown while the page is due, until it is seen.
     bool isShowingWhatsNewNotice() const;
     WalletObject* selectedObject() const;
@@ -67,6 +72,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeToolbar();
@@ -89,6 +95,9 @@ private:
     RecentCardsController* m_recentCards;
     ContextMenuController* m_contextMenus;
     QTabBar* m_navigationControl;
+    QWidget* m_statusBarArea;
+    QWidget* m_statusBarLeft;
+    QWidget* m_statusBarRight;
     class QToolButton* m_notificationButton = nullptr;
     ObservationToken m_whatsNewSeen;
     std::unique_ptr<CardPane> m_cardPane;

@@ -382,3 +382,38 @@ TEST_F(TreeEditingTest, TheWhatsNewNoticeShowsWhileThePageIsDueAndOpensIt)
     EXPECT_EQ(whatsNew.calls, QStringList({"showWhatsNewWindow", "viewedWhatsNewFile"}));
     EXPECT_FALSE(document->window()->isShowingWhatsNewNotice());
 }
+
+TEST_F(TreeEditingTest, TheStatusBarContainersFollowTheirColumns)
+{
+    WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) { addCategory(wallet, "Cards"); });
+    ASSERT_NE(document, nullptr);
+    WalletWindow& window = *document->window();
+    window.show();
+    window.mainSplitView().setAnimationEnabled(false);
+    const auto check = [&window](const char* step) {
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(step);
+        for (auto [containerName, columnName] : {std::pair{"statusBarLeftContainerView", "navigationViewPane"},
+                                                 std::pair{"statusBarRightContainerView", "cardColumn"}}) {
+            auto* container = window.findChild<QWidget*>(containerName);
+            auto* column = window.findChild<QWidget*>(columnName);
+            if (!container->isVisible())
+                continue;
+            EXPECT_EQ(container->mapTo(&window, QPoint(0, 0)).x(), column->mapTo(&window, QPoint(0, 0)).x());
+            EXPECT_EQ(container->width(), column->width());
+        }
+        auto* control = window.findChild<QWidget*>("navigationSegmentControl");
+        auto* left = window.findChild<QWidget*>("statusBarLeftContainerView");
+        if (left->isVisible()) {
+            EXPECT_LE(std::abs(control->geometry().center().x() - left->width() / 2), 1);
+        }
+    };
+    check("first window");
+    window.mainSplitView().setSizes({300, window.mainSplitView().width() - 300 - window.mainSplitView().handleWidth()});
+    check("divider moved");
+    window.resize(window.width() + 100, window.height());
+    check("window widened");
+    window.showHideNavigationPane();
+    check("tree hidden");
+    EXPECT_FALSE(window.findChild<QWidget*>("statusBarLeftContainerView")->isVisible());
+}
