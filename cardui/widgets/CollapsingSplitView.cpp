@@ -1,5 +1,6 @@
 #include "cardui/widgets/CollapsingSplitView.h"
 
+#include <QMouseEvent>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -114,3 +115,60 @@ QSize CollapsingSplitView::minimumFrameSize() const
     sum += std::max(0, count() - 1) * handleWidth();
     return orientation() == Qt::Horizontal ? QSize(sum, across) : QSize(across, sum);
 }
+
+int CollapsingSplitView::lowestDividerPosition(int index) const
+{
+    const QWidget* pane = widget(index);
+    return along(pane->geometry().topLeft()) + along(pane->minimumSize()) - handleWidth() * (index + 1);
+}
+
+int CollapsingSplitView::highestDividerPosition(int index) const
+{
+    const QWidget* pane = widget(index + 1);
+    return along(pane->geometry().bottomRight()) + 1 - along(pane->minimumSize()) + handleWidth();
+}
+
+int CollapsingSplitView::constrainedDividerPosition(int proposed, int index) const
+{
+    if (index < 0 || index + 1 >= count())
+        return proposed;
+    return std::clamp(proposed, lowestDividerPosition(index), std::max(lowestDividerPosition(index),
+                                                                         highestDividerPosition(index)));
+}
+
+namespace {
+
+// A divider whose drags keep to the split view's limits.
+class LimitedHandle : public QSplitterHandle {
+public:
+    LimitedHandle(Qt::Orientation orientation, CollapsingSplitView* parent)
+        : QSplitterHandle(orientation, parent), m_view(parent)
+    {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_offset = pick(event->position().toPoint());
+        QSplitterHandle::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return QSplitterHandle::mouseMoveEvent(event);
+        const int proposed = pick(m_view->mapFromGlobal(event->globalPosition().toPoint())) - m_offset;
+        // The splitter's own index of a handle is that of the pane after it.
+        const int divider = m_view->indexOf(this) - 1;
+        moveSplitter(m_view->constrainedDividerPosition(proposed, divider));
+    }
+
+private:
+    int pick(const QPoint& point) const { return orientation() == Qt::Horizontal ? point.x() : point.y(); }
+
+    CollapsingSplitView* m_view;
+    int m_offset = 0;
+};
+
+} // namespace
+
+QSplitterHandle* CollapsingSplitView::createHandle() { return new LimitedHandle(orientation(), this); }

@@ -35,8 +35,19 @@ public:
     // Along the split axis the sum of the panes' minimum sizes and the dividers; across it the largest.
     QSize minimumFrameSize() const;
 
+    // Where divider i (between pane i and i + 1) may be dragged: from the origin of pane i plus its
+    // minimum less the divider thickness times (i + 1), to the far edge of pane i + 1 less its
+    // minimum plus one thickness. A position beyond a limit becomes that limit.
+    int lowestDividerPosition(int index) const;
+    int highestDividerPosition(int index) const;
+    int constrainedDividerPosition(int proposed, int index) const;
+
+protected:
+    QSplitterHandle* createHandle() override;
+
 private:
     int along(const QSize& size) const { return orientation() == Qt::Horizontal ? size.width() : size.height(); }
+    int along(const QPoint& point) const { return orientation() == Qt::Horizontal ? point.x() : point.y(); }
     void animateTo(const QList<int>& from, const QList<int>& to);
 
     std::vector<std::unique_ptr<QWidget>> m_collapsed;

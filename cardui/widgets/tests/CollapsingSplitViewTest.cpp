@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSplitterHandle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -114,4 +116,29 @@ TEST(CollapsingSplitViewTest, AnAnimatedCollapseEndsWhereAnImmediateOneDoes)
         QTest::qWait(10);
     EXPECT_FALSE(view.split->isAnimating());
     EXPECT_EQ(view.right->width(), total);
+}
+
+TEST(CollapsingSplitViewTest, ADraggedDividerKeepsToTheLimitsOfItsPanes)
+{
+    SideBySide view;
+    view.left->setMinimumWidth(160);
+    view.right->setMinimumWidth(300);
+    view.split->setSizes({200, 600 - 200 - view.split->handleWidth()});
+    QCoreApplication::processEvents();
+    const int t = view.split->handleWidth();
+    EXPECT_EQ(view.split->lowestDividerPosition(0), 0 + 160 - t);
+    EXPECT_EQ(view.split->highestDividerPosition(0), 600 - 300 + t);
+    EXPECT_EQ(view.split->constrainedDividerPosition(10, 0), 160 - t);
+    EXPECT_EQ(view.split->constrainedDividerPosition(250, 0), 250);
+    EXPECT_EQ(view.split->constrainedDividerPosition(590, 0), 600 - 300 + t);
+
+    // Dragged by the mouse to the far left, the left pane stops at its minimum.
+    QSplitterHandle* handle = view.split->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip), handle->mapToGlobal(QPointF(grip) - QPointF(180, 0)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(view.left->width(), 160);
 }
