@@ -6,12 +6,25 @@
 // Also a throw and catch of a std::runtime_error through five frames with the C++ guard
 // installed, beside the same without it: every C++ throw of the program pays the difference.
 // Goal: 1.2 times the time without the guard or less.
+//
+// Leaving a breadcrumb on the calling thread at 10,000 breadcrumbs a second: every user action
+// pays it. Goal: p99 50 us or less; the file-system queue drains the 10,000 within 5 s.
+//
+// The event loop's cost with the app-hang detector watching it: 1,000,000 posted events with and
+// without it. Goal: 1.1 times the time without it or less.
+#include "crashreport/NJAppHangDetector.h"
+#include "crashreport/NJSerialQueue.h"
+#include "crashreport/NightjarBreadcrumbs.h"
+#include "crashreport/NightjarConfiguration.h"
 #include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/capture/StackWalk.h"
 #include "crashreport/capture/ThreadSuspension.h"
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -101,8 +114,92 @@ void ThrowWithGuard(benchmark::State& state)
     talon::uninstallGuards(talon::CrashTypeAll);
 }
 
+void LeaveBreadcrumb(benchmark::State& state)
+{
+    constexpr int kBreadcrumbs = 10000;
+    QTemporaryDir folder;
+    NightjarConfiguration configuration(std::nullopt);
+    NightjarBreadcrumbs store(configuration, folder.path());
+    std::vector<double> latencies;
+    double drainSeconds = 0;
+    for (auto _ : state) {
+        store.removeAllBreadcrumbs();
+        NJFileSystemQueue().sync([] {});
+        latencies.clear();
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBreadcrumbs; ++i) {
+            NightjarBreadcrumb breadcrumb;
+            breadcrumb.message = QStringLiteral("Window Became Key");
+            breadcrumb.metadata = {{QStringLiteral("title"), QStringLiteral("Wallet")}};
+            const auto start = std::chrono::steady_clock::now();
+            store.addBreadcrumb(std::move(breadcrumb));
+            const auto end = std::chrono::steady_clock::now();
+            latencies.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            // 10,000 a second.
+            std::this_thread::sleep_until(begin + std::chrono::microseconds(100 * (i + 1)));
+        }
+        const auto drainStart = std::chrono::steady_clock::now();
+        NJFileSystemQueue().sync([] {});
+        drainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - drainStart).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+    state.counters["drain_after_last_s"] = drainSeconds;
+    store.removeAllBreadcrumbs();
+    NJFileSystemQueue().sync([] {});
+}
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench_crashreport";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    return *instance;
+}
+
+class HangDelegate : public NJAppHangDetectorDelegate {
+public:
+    HangDelegate() : m_configuration(std::nullopt) { m_configuration.setAppHangThresholdMillis(250); }
+    const NightjarConfiguration& configuration() const override { return m_configuration; }
+    void appHangDetected(const QDateTime&, const std::vector<NightjarThread>&, const QVariantMap&) override {}
+    void appHangEnded() override {}
+
+private:
+    NightjarConfiguration m_configuration;
+};
+
+void postAndProcess(benchmark::State& state)
+{
+    constexpr int kEvents = 1000000;
+    QCoreApplication& app = application();
+    for (auto _ : state) {
+        int handled = 0;
+        for (int i = 0; i < kEvents; ++i)
+            QMetaObject::invokeMethod(
+                &app, [&handled] { ++handled; }, Qt::QueuedConnection);
+        while (handled < kEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void EventLoopWithoutHangDetector(benchmark::State& state) { postAndProcess(state); }
+
+void EventLoopWithHangDetector(benchmark::State& state)
+{
+    application();
+    HangDelegate delegate;
+    NJAppHangDetector detector;
+    detector.startWithDelegate(&delegate);
+    postAndProcess(state);
+}
+
 } // namespace
 
+BENCHMARK(LeaveBreadcrumb)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EventLoopWithoutHangDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(EventLoopWithHangDetector)->Unit(benchmark::kMillisecond);
 BENCHMARK(CaptureAllThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ThrowWithoutGuard);
 BENCHMARK(ThrowWithGuard);

@@ -141,7 +141,8 @@ public:
                         if (uint32_t r = card.CreateCard(wide(QString("Card %1").arg(n)).c_str(), categories.back(), 1,
                                                          ~uint64_t(0)))
                             return r;
-                        card.SetCharField(DBWallet::DDCardRec::NOTES, L"notes of the card");
+                        if (uint32_t r = card.SetCharField(DBWallet::DDCardRec::NOTES, L"notes of the card"))
+                            return r;
                         cards.push_back(card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID));
                         if (uint32_t r = wallet.addCard(card, true))
                             return r;

@@ -113,9 +113,14 @@ std::unique_ptr<DBWallet::WalletDbCommon> bigWallet(const std::wstring& path, ui
             for (uint32_t n = 0; n < kCards; ++n) {
                 DBWallet::DDCardRec card;
                 const std::wstring name = L"Card " + std::to_wstring(n);
-                card.CreateCard(name.c_str(), kCategory, 0, ~uint64_t(0));
-                card.SetCharField(0x8016, (L"user" + std::to_wstring(n) + L"@example.com").c_str());
-                card.SetCharField(DBWallet::DDCardRec::NOTES, L"Account notes that take up a line or two of text.");
+                if (uint32_t result = card.CreateCard(name.c_str(), kCategory, 0, ~uint64_t(0)))
+                    return result;
+                if (uint32_t result =
+                        card.SetCharField(0x8016, (L"user" + std::to_wstring(n) + L"@example.com").c_str()))
+                    return result;
+                if (uint32_t result = card.SetCharField(DBWallet::DDCardRec::NOTES,
+                                                        L"Account notes that take up a line or two of text."))
+                    return result;
                 if (n < files) {
                     for (uint32_t i = 0; i < kFileBytes; ++i)
                         file[i] = uint8_t(i * 31 + n * 7 + (i >> 11));

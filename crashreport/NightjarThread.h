@@ -44,6 +44,7 @@ public:
     QVariantMap toJson() const;
 
     bool errorReportingThread() const { return m_errorReportingThread; }
+    void setErrorReportingThread(bool reporting) { m_errorReportingThread = reporting; }
     QString id;
     std::optional<QString> name;
     std::optional<QString> state;

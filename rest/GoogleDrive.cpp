@@ -1,5 +1,6 @@
 #include "rest/GoogleDrive.h"
 
+#include "rest/GoogleDriveFileRequests.h"
 #include "rest/GoogleDriveLogin.h"
 #include "rest/GoogleDriveRequest.h"
 #include "rest/OAuthForm.h"
@@ -44,6 +45,47 @@ bool GoogleDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshTo
 bool GoogleDrive::login(cpplib::TCRefPtr<Completion> completion)
 {
     return startRequest(new loginRequest(this, std::move(completion)));
+}
+
+bool GoogleDrive::getUserInfo(cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(new getUserInfoRequest(this, std::move(completion)));
+}
+
+bool GoogleDrive::getFileList(const wchar_t* parentId, const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(new getFileListRequest(this, std::move(completion), parentId, mimeType));
+}
+
+bool GoogleDrive::createFolder(const wchar_t* title, const wchar_t* parentId,
+                               const std::map<std::wstring, std::wstring>& properties,
+                               cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(new createFolderRequest(this, std::move(completion), title, parentId, properties));
+}
+
+bool GoogleDrive::uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
+                             const wchar_t* title, cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(
+        new uploadFileRequest(this, std::move(completion), std::move(source), parentId, mimeType, title));
+}
+
+bool GoogleDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
+                             const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(new updateFileRequest(this, std::move(completion), std::move(source), fileId, etag, mimeType));
+}
+
+bool GoogleDrive::downloadFile(const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination,
+                               cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(new downloadFileRequest(this, std::move(completion), fileId, etag, std::move(destination)));
+}
+
+bool GoogleDrive::deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion)
+{
+    return startRequest(new deleteFileRequest(this, std::move(completion), fileId));
 }
 
 bool GoogleDrive::startRequest(cpplib::TCRefPtr<AsyncRequest> request)

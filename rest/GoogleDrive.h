@@ -40,6 +40,13 @@ public:
     class DownloadFileCompletionArgs;
     class AsyncRequest;
     class loginRequest;
+    class getUserInfoRequest;
+    class getFileListRequest;
+    class createFolderRequest;
+    class uploadFileRequest;
+    class updateFileRequest;
+    class downloadFileRequest;
+    class deleteFileRequest;
     using Completion = CompletionBlock<cpplib::TCRefPtr<CompletionArgs>>;
 
     // The platform gives the time and random bytes; the opener shows the consent page.
@@ -56,12 +63,27 @@ public:
 
     // Signs the user in through the browser and the loopback listener.
     bool login(cpplib::TCRefPtr<Completion> completion);
+    // The Drive file operations; texts may be null (empty).
+    bool getUserInfo(cpplib::TCRefPtr<Completion> completion);
+    bool getFileList(const wchar_t* parentId, const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion);
+    bool createFolder(const wchar_t* title, const wchar_t* parentId,
+                      const std::map<std::wstring, std::wstring>& properties, cpplib::TCRefPtr<Completion> completion);
+    bool uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
+                    const wchar_t* title, cpplib::TCRefPtr<Completion> completion);
+    bool updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
+                    const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion);
+    bool downloadFile(const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination,
+                      cpplib::TCRefPtr<Completion> completion);
+    bool deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion);
 
     // Starts the request (after a token refresh when it needs one); a started request is kept
     // until it finishes.
     bool startRequest(cpplib::TCRefPtr<AsyncRequest> request);
     // "Authorization: Bearer <access token>", replacing any earlier value.
     void addAuthorization(HTTPRequest& request) const;
+
+    // Tests put a client in place of the platform's that fails where they need it to.
+    void setHTTPClientForTesting(cpplib::TCRefPtr<HTTPClient> client) { m_httpClient = std::move(client); }
 
     // The per-file Drive scope: the API host + "/auth/drive.file".
     std::wstring driveScope() const;

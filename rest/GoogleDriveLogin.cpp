@@ -54,7 +54,9 @@ bool GoogleDrive::loginRequest::onBrowserRequest(cpplib::TCRefPtr<HTTPServerAsyn
     std::wstring code;
     switch (readSignInRedirect(*request, self->m_state, code, self->m_errorText)) {
     case SignInRedirect::NotForUs: return false;
-    case SignInRedirect::HomePage: sendSignInPage(*server, connection, request, SignInPage::Home, nullptr, nullptr); return true;
+    case SignInRedirect::HomePage:
+        sendSignInPage(*server, connection, request, SignInPage::Home, nullptr, nullptr);
+        return true;
     case SignInRedirect::Failed:
         if (!sendSignInPage(*server, connection, request, SignInPage::Failure, &afterFailurePage, self.get()))
             afterFailurePage(self.get()); // the browser went away; the sign-in still ends
@@ -68,10 +70,7 @@ bool GoogleDrive::loginRequest::onBrowserRequest(cpplib::TCRefPtr<HTTPServerAsyn
     return false;
 }
 
-void GoogleDrive::loginRequest::afterSuccessPage(void* context)
-{
-    static_cast<loginRequest*>(context)->exchangeCode();
-}
+void GoogleDrive::loginRequest::afterSuccessPage(void* context) { static_cast<loginRequest*>(context)->exchangeCode(); }
 
 void GoogleDrive::loginRequest::afterFailurePage(void* context)
 {

@@ -1,6 +1,9 @@
 #include "rest/GoogleDriveRequest.h"
 
+#include "base/UnicodeConversions.h"
 #include "rest/GoogleDriveCompletionArgs.h"
+#include "rest/GoogleDriveErrorText.h"
+#include "rest/NullValue.h"
 #include "rest/OAuthForm.h"
 #include "rest/OAuthReplies.h"
 
@@ -59,6 +62,69 @@ void GoogleDrive::AsyncRequest::onTokenRefreshed(HTTPClient::Args args)
         m_client->m_tokens.storeFrom(*json, m_client->now(), false);
     if (!start())
         finish(false, 0, L"Error starting request");
+}
+
+const wchar_t* GoogleDrive::AsyncRequest::orDefault(bool success, const wchar_t* message, const wchar_t* defaultText)
+{
+    return !success && (!message || !*message) ? defaultText : message;
+}
+
+cpplib::TCRefPtr<HTTPRequest> GoogleDrive::AsyncRequest::apiRequest(uint32_t method, const std::wstring& path,
+                                                                    const std::wstring& query) const
+{
+    const cpplib::TCRefPtr<HTTPUrl> url = endpointUrl(m_client->m_endpoints.api, path, query);
+    if (!url)
+        return nullptr;
+    cpplib::TCRefPtr<HTTPRequest> request = new HTTPRequest(method, url);
+    m_client->addAuthorization(*request);
+    return request;
+}
+
+cpplib::TCRefPtr<HTTPRequest> GoogleDrive::AsyncRequest::serverUrlRequest(uint32_t method,
+                                                                          const std::wstring& url) const
+{
+    const cpplib::TCRefPtr<HTTPUrl> parsed = HTTPUrl::parseVerbatim(url.c_str());
+    if (!parsed || parsed->getHost().empty())
+        return nullptr;
+    cpplib::TCRefPtr<HTTPRequest> request = new HTTPRequest(method, parsed);
+    m_client->addAuthorization(*request);
+    return request;
+}
+
+void GoogleDrive::AsyncRequest::setJsonBody(const cpplib::TCRefPtr<HTTPRequest>& request, const Value& body)
+{
+    if (!request)
+        return;
+    request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
+    const std::wstring text = body.toJSON();
+    const std::string bytes = wideToUtf8String(text.c_str(), int(text.size()));
+    request->setBody(ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())));
+}
+
+std::wstring GoogleDrive::AsyncRequest::filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest)
+{
+    return base + (fileId.empty() ? std::wstring() : L"/" + fileId) + rest;
+}
+
+cpplib::TCRefPtr<Value> GoogleDrive::AsyncRequest::readJsonReply(const HTTPClient::Args& args, bool recordRequired)
+{
+    const uint32_t status = replyStatus(args);
+    if (status != 200) {
+        finish(false, status, transportErrorText(args).c_str());
+        return nullptr;
+    }
+    const cpplib::TCRefPtr<Value> json = replyToJSON(args);
+    if (json->getType() != ValueType::Record) {
+        if (!recordRequired)
+            return NullValue::create();
+        finish(false, 200, L"Invalid response");
+        return nullptr;
+    }
+    if (!json->getMember(L"error")->isNull()) {
+        finish(false, 200, driveErrorText(*json).c_str());
+        return nullptr;
+    }
+    return json;
 }
 
 bool GoogleDrive::AsyncRequest::sendWith(cpplib::TCRefPtr<HTTPRequest> request,

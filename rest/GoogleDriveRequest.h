@@ -42,6 +42,26 @@ protected:
     }
     // Calls the completion with the arguments and lets it go.
     void invokeCompletion(cpplib::TCRefPtr<CompletionArgs> args);
+    // The class's default text in place of an empty message of a failure.
+    static const wchar_t* orDefault(bool success, const wchar_t* message, const wchar_t* defaultText);
+
+    // A request to the Drive API at the path, with the access token; empty when the API's base
+    // does not parse.
+    cpplib::TCRefPtr<HTTPRequest> apiRequest(uint32_t method, const std::wstring& path,
+                                             const std::wstring& query = std::wstring()) const;
+    // A request to a URL a server handed over, sent exactly as received, with the access token;
+    // empty when the text is not a URL.
+    cpplib::TCRefPtr<HTTPRequest> serverUrlRequest(uint32_t method, const std::wstring& url) const;
+    // "Content-Type: application/json; charset=UTF-8" and the value's JSON text as the body.
+    static void setJsonBody(const cpplib::TCRefPtr<HTTPRequest>& request, const Value& body);
+    // The base path, then "/" and the id when there is an id, then the rest.
+    static std::wstring filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest = L"");
+
+    // The reply of a JSON step: another status than 200, or no reply, finishes with the
+    // transport error text, and a Drive error record with its text; both answer an empty
+    // reference. Otherwise the body: a record, or, unless a record is required (then the request
+    // finishes with "Invalid response"), a null value when the body is not one.
+    cpplib::TCRefPtr<Value> readJsonReply(const HTTPClient::Args& args, bool recordRequired);
 
     cpplib::TCRefPtr<GoogleDrive> m_client;
     cpplib::PlatformFactory* m_platform;

@@ -114,11 +114,11 @@ BufferedCard::BufferedCard(DBWallet::WalletDatabase* wallet, const DDCardRec& ca
                 throwBuffered(code, L"SetShortField");
         }
     } else {
-        DeleteField(PICTURE_ID);
-        DeleteField(ATTACHMENT_ID);
+        deleteField(PICTURE_ID);
+        deleteField(ATTACHMENT_ID);
     }
-    DeleteField(PICTURE_PATH);
-    DeleteField(ATTACHMENT_PATH);
+    deleteField(PICTURE_PATH);
+    deleteField(ATTACHMENT_PATH);
     if (wallet && wallet->isUnlocked() && IsEncrypted()) {
         if (const uint32_t code = Decrypt(*wallet))
             throwBuffered(code, L"Decrypt");
@@ -130,8 +130,8 @@ BufferedCard::BufferedCard(const BufferedCard& card, bool keepFileIds, bool byRe
     copyRecord(m_loaded, card);
     copyRecord(*this, card);
     if (!keepFileIds) {
-        DeleteField(PICTURE_ID);
-        DeleteField(ATTACHMENT_ID);
+        deleteField(PICTURE_ID);
+        deleteField(ATTACHMENT_ID);
     }
 }
 
@@ -217,8 +217,9 @@ void BufferedCard::deleteField(uint16_t id)
 
 void BufferedCard::copyProtectedPart(const BufferedCard& from)
 {
-    DeleteField(PROTECTED_HASH);
-    StripEncryptedPart();
+    deleteField(PROTECTED_HASH);
+    if (const uint32_t code = StripEncryptedPart())
+        throwBuffered(code, L"StripEncryptedPart");
     const uint16_t* start = nullptr;
     uint32_t length = 0;
     if (!from.GetEncryptedPart(start, length))
@@ -258,7 +259,7 @@ void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, bool isPicture)
     const uint16_t id = ShortFieldValue(field);
     if (id == 0)
         return;
-    DeleteField(field);
+    deleteField(field);
     AttachedFileManager* files = AttachedFileManager::current();
     if (!files)
         throwBuffered(0, L"AttachedFileManager");

@@ -244,7 +244,8 @@ void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log)
             for (SLDAT* side : {&local, &remote}) {
                 BufferedCard shortcut;
                 side->getCard(id, shortcut);
-                shortcut.SetShortcutSourceId(static_cast<uint64_t>(kept));
+                if (const uint32_t code = shortcut.SetShortcutSourceId(static_cast<uint64_t>(kept)))
+                    throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetShortcutSourceId");
                 side->addCard(shortcut);
             }
         }

@@ -87,7 +87,8 @@ void SLDATLastSync::addCard(const BufferedCard& card)
     m_cardIndex[id] = card.makeCardInfo();
     auto copy = std::make_unique<BufferedCard>(card, keepsFileSections(), isLastSyncCopy());
     // The base keeps only the plain part; the delimiter says the rest is encrypted.
-    copy->StripEncryptedPart();
+    if (const uint32_t code = copy->StripEncryptedPart())
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"StripEncryptedPart");
     if (const uint32_t code = copy->PutShortField(DBWallet::DDCardRec::DELIMITER, DBWallet::DDRecord::DELIMITER_OPAQUE))
         throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"PutShortField");
     m_cardBuffer[id] = std::move(copy);

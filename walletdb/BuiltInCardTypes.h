@@ -13,7 +13,7 @@ const CardTypeDefinition& findCardTypeDefinition(uint32_t cardType);
 const FieldDefinition* findFieldDefinition(uint32_t cardType, uint32_t fieldId);
 
 // The field's type in the card type's definition; Text (0) when it has none.
-uint32_t getFieldTypeForCardType(uint32_t cardType, uint32_t fieldId);
+[[nodiscard]] uint32_t getFieldTypeForCardType(uint32_t cardType, uint32_t fieldId);
 
 int16_t getDefaultIconForCardType(uint32_t cardType);
 

@@ -19,11 +19,11 @@ public:
 
     // The word index of the first record with the id (the table must be loaded): 46 when there is
     // none, 50 when the table is broken before such a record.
-    uint32_t findCard(uint64_t id, int32_t& index);
+    [[nodiscard]] uint32_t findCard(uint64_t id, int32_t& index);
 
-    uint32_t append(const uint16_t* record) override;
-    uint32_t eraseAt(const uint16_t* record) override;
-    uint32_t replaceAtIndex(int32_t index, const uint16_t* record) override;
+    [[nodiscard]] uint32_t append(const uint16_t* record) override;
+    [[nodiscard]] uint32_t eraseAt(const uint16_t* record) override;
+    [[nodiscard]] uint32_t replaceAtIndex(int32_t index, const uint16_t* record) override;
     int32_t takeOver(RecordSetBuffer& other) override;
     void adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uint32_t capacity) override;
     void reset() override;
@@ -31,13 +31,13 @@ public:
     // Not owned; needed only for a section encrypted as a whole.
     void setCryptor(Cryptor* cryptor) { m_cryptor = cryptor; }
 
-    uint32_t save() override;
+    [[nodiscard]] uint32_t save() override;
 
 protected:
-    uint32_t decodeAfterLoad() override;
+    [[nodiscard]] uint32_t decodeAfterLoad() override;
 
 private:
-    uint32_t decrypt();
+    [[nodiscard]] uint32_t decrypt();
     // Records where every card starts, up to a broken length word.
     void buildIndex();
     void dropIndex() { m_indexed = false; }

@@ -10,7 +10,7 @@ namespace DBWallet {
 class CatChildChecker : public DDCardRecLister {
 public:
     CatChildChecker(uint8_t* flags, const uint64_t* ids, uint32_t count) : m_flags(flags), m_ids(ids), m_count(count) {}
-    uint32_t listCard(uint32_t index, DDCardRec& card) override;
+    [[nodiscard]] uint32_t listCard(uint32_t index, DDCardRec& card) override;
 
 private:
     uint8_t* m_flags;

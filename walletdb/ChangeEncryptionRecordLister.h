@@ -29,17 +29,17 @@ public:
     ChangeEncryptionRecordLister(WalletDatabase& wallet, Cryptor& oldCryptor, Cryptor& newCryptor,
                                  ProgressReporter* progress, Options options);
 
-    uint32_t listRecord(const uint16_t* record, int32_t used, const uint16_t* words) override;
+    [[nodiscard]] uint32_t listRecord(const uint16_t* record, int32_t used, const uint16_t* words) override;
 
     RecordSetBuffer& output() { return m_output; }
 
     // The whole re-encryption of a table, as the card table runs it.
-    static uint32_t reencryptAll(CardDataTable& table, WalletDatabase& wallet, const Cryptor& oldCryptor,
-                                 const Cryptor& newCryptor, ProgressReporter* progress, Options options);
+    [[nodiscard]] static uint32_t reencryptAll(CardDataTable& table, WalletDatabase& wallet, const Cryptor& oldCryptor,
+                                               const Cryptor& newCryptor, ProgressReporter* progress, Options options);
 
 private:
-    uint32_t reencryptCard(const uint16_t* record);
-    uint32_t reencryptFiles(class DDCardRec& card);
+    [[nodiscard]] uint32_t reencryptCard(const uint16_t* record);
+    [[nodiscard]] uint32_t reencryptFiles(class DDCardRec& card);
     bool isDone(uint16_t section) const { return section < m_done.size() && m_done[section]; }
     void markDone(uint16_t section);
 

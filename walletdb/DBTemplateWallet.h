@@ -17,20 +17,21 @@ public:
     explicit DBTemplateWallet(cpplib::PlatformFactory* platform = nullptr);
 
     // Opens the file at the path, or at the default path when none is given.
-    uint32_t openTemplates(const wchar_t* path, bool& created);
+    [[nodiscard]] uint32_t openTemplates(const wchar_t* path, bool& created);
 
     // Adds one template card of the type to the templates category, with its display flags,
     // flexible layout (0: none) and colours, and commits.
-    uint32_t addTemplate(const wchar_t* name, uint32_t cardType, bool border, bool roundCorners, bool gradient,
-                         bool showIcon, uint16_t flexView, uint32_t cardColour, uint32_t textColour);
+    [[nodiscard]] uint32_t addTemplate(const wchar_t* name, uint32_t cardType, bool border, bool roundCorners,
+                                       bool gradient, bool showIcon, uint16_t flexView, uint32_t cardColour,
+                                       uint32_t textColour);
 
     // Where an unusable file is set aside: its path, ".unreadable-" and the local time.
     static std::wstring asideName(const std::wstring& path, int64_t unixSeconds);
 
 private:
-    uint32_t openOrCreate(const std::wstring& path, bool& created);
-    uint32_t upgradeOldFile(const std::wstring& path);
-    uint32_t setAside(const std::wstring& path);
+    [[nodiscard]] uint32_t openOrCreate(const std::wstring& path, bool& created);
+    [[nodiscard]] uint32_t upgradeOldFile(const std::wstring& path);
+    [[nodiscard]] uint32_t setAside(const std::wstring& path);
 };
 
 } // namespace DBWallet

@@ -74,7 +74,7 @@ public:
     void ClearRecord() override;
     // Fields of the protected part (number 22 and up) are refused with 1008 while the part is
     // encrypted, unless the record is marked readable.
-    uint32_t InsertField(uint16_t id, uint32_t n, const uint16_t* payload) override;
+    [[nodiscard]] uint32_t InsertField(uint16_t id, uint32_t n, const uint16_t* payload) override;
 
     bool isReadable() const { return m_readable; }
     void setReadable(bool readable) { m_readable = readable; }
@@ -84,54 +84,56 @@ public:
     // Card types: a stored 27 reads as 28 unless field 0x0020 is 1; a card without a type but
     // with a shortcut source reads as 18. False when the type is unknown.
     bool GetCardType(uint32_t& type) const;
-    uint32_t SetCardType(uint32_t type);
+    [[nodiscard]] uint32_t SetCardType(uint32_t type);
     bool IsShortcut() const;
     uint64_t GetShortcutSourceId() const;
     // 1005 when the card is no shortcut.
-    uint32_t SetShortcutSourceId(uint64_t id);
+    [[nodiscard]] uint32_t SetShortcutSourceId(uint64_t id);
 
     // The type of a card field: its own type when stored, else the card type's definition; 0
     // without a card type.
-    uint32_t GetFieldType(uint16_t fieldId) const;
-    uint32_t SetFieldType(uint16_t fieldId, uint16_t type);
+    [[nodiscard]] uint32_t GetFieldType(uint16_t fieldId) const;
+    [[nodiscard]] uint32_t SetFieldType(uint16_t fieldId, uint16_t type);
     bool GetFieldLabel(uint16_t fieldId, wchar_t* buffer, size_t size) const;
     // Null deletes the label.
-    uint32_t SetFieldLabel(uint16_t fieldId, const wchar_t* label);
+    [[nodiscard]] uint32_t SetFieldLabel(uint16_t fieldId, const wchar_t* label);
     // The first card field whose type is one of the given ones, or 0.
     uint16_t FindFieldOfTypes(const uint32_t* types, uint32_t count) const;
     // Sets the icon number and drops the custom icon name.
-    uint32_t SetIcon(uint16_t number);
+    [[nodiscard]] uint32_t SetIcon(uint16_t number);
 
     // A new card: end marker, plain delimiter, the card id (a new one for ~0), parent, name (when
     // given), type (unless -1), the new-card display flag, no shortcut source, the protected hash.
-    uint32_t CreateCard(const wchar_t* name, uint64_t parentId, int32_t cardType, uint64_t cardId);
+    [[nodiscard]] uint32_t CreateCard(const wchar_t* name, uint64_t parentId, int32_t cardType, uint64_t cardId);
     // A copy of a plain source card under a new id, name and parent.
-    uint32_t CreateFromRecord(const DDCardRec& source, const wchar_t* name, uint64_t parentId, uint64_t cardId);
-    uint32_t CreateShortcut(const wchar_t* name, uint64_t parentId, uint64_t sourceCardId);
+    [[nodiscard]] uint32_t CreateFromRecord(const DDCardRec& source, const wchar_t* name, uint64_t parentId,
+                                            uint64_t cardId);
+    [[nodiscard]] uint32_t CreateShortcut(const wchar_t* name, uint64_t parentId, uint64_t sourceCardId);
 
     // The MD5 of the protected fields (after the random block, before the end marker) as 0xC008.
-    uint32_t UpdateProtectedHash();
+    [[nodiscard]] uint32_t UpdateProtectedHash();
     // Hash, a fresh random block from the platform (1011 when none can be had) and padding.
-    uint32_t Protect(Cryptor& cryptor);
+    [[nodiscard]] uint32_t Protect(Cryptor& cryptor);
     // Pads the end marker so that the words after the delimiter fill whole cipher blocks.
-    uint32_t PadProtectedPart(Cryptor& cryptor, uint32_t& padding);
+    [[nodiscard]] uint32_t PadProtectedPart(Cryptor& cryptor, uint32_t& padding);
     // Decrypts the protected part with the wallet's cryptor.
-    uint32_t Decrypt(WalletDatabase& wallet);
+    [[nodiscard]] uint32_t Decrypt(WalletDatabase& wallet);
     // Decrypts the protected part; on any failure the record is left exactly as it was.
-    uint32_t DecryptWith(Cryptor& cryptor, uint16_t delimiterId = DELIMITER);
+    [[nodiscard]] uint32_t DecryptWith(Cryptor& cryptor, uint16_t delimiterId = DELIMITER);
     // Brings the protected part to the wanted state; encrypting a plain card protects it first
     // when allowed. On any failure of the cipher the record keeps its plain words.
-    uint32_t SetProtection(Cryptor& cryptor, bool encrypted, bool allowProtect, uint16_t delimiterId = DELIMITER);
+    [[nodiscard]] uint32_t SetProtection(Cryptor& cryptor, bool encrypted, bool allowProtect,
+                                         uint16_t delimiterId = DELIMITER);
     // Encrypts a plain card (protecting it); an encrypted one stays as it is.
-    uint32_t EncryptCard(Cryptor& cryptor);
+    [[nodiscard]] uint32_t EncryptCard(Cryptor& cryptor);
 
     // Moving the encrypted part between cards of wallets with the same key.
-    uint32_t StripEncryptedPart();
+    [[nodiscard]] uint32_t StripEncryptedPart();
     // The words from the delimiter's id to the end; false when there is no delimiter.
     bool GetEncryptedPart(const uint16_t*& start, uint32_t& length) const;
     // Replaces the protected part (every field from number 20 on) by the run, which begins with
     // the delimiter's id.
-    uint32_t SetEncryptedPart(const uint16_t* words, uint32_t length);
+    [[nodiscard]] uint32_t SetEncryptedPart(const uint16_t* words, uint32_t length);
 
     // File slots.
     int GetFileState(int slot) const;
@@ -141,40 +143,43 @@ public:
     // The slot's embedded-file section; 0 when it has none.
     uint16_t GetEmbeddedFileId(int slot) const;
     // The raw embedded-file record of the slot (1005 when the slot has none).
-    uint32_t GetEmbeddedFileRecord(WalletDatabase& wallet, int slot, ByteBuffer& record) const;
+    [[nodiscard]] uint32_t GetEmbeddedFileRecord(WalletDatabase& wallet, int slot, ByteBuffer& record) const;
     // Releases the slot's embedded file unless another card or the other slot still uses it;
     // with path the slot's fields are deleted too.
-    uint32_t RemoveFileRef(WalletDatabase& wallet, int slot, bool withPath);
-    uint32_t RemoveFile(WalletDatabase& wallet, int slot) { return RemoveFileRef(wallet, slot, true); }
+    [[nodiscard]] uint32_t RemoveFileRef(WalletDatabase& wallet, int slot, bool withPath);
+    [[nodiscard]] uint32_t RemoveFile(WalletDatabase& wallet, int slot) { return RemoveFileRef(wallet, slot, true); }
     // Embeds the bytes (sharing the wallet's section of the same content when there is one) and
     // names the slot after the file-name part of the name.
-    uint32_t EmbedFileData(WalletDatabase& wallet, int slot, const uint8_t* bytes, uint32_t length, const wchar_t* name,
-                           bool encrypt);
+    [[nodiscard]] uint32_t EmbedFileData(WalletDatabase& wallet, int slot, const uint8_t* bytes, uint32_t length,
+                                         const wchar_t* name, bool encrypt);
     // Refers the slot to a section holding this size and digest, adding the bare 20-byte
     // descriptor as the record when the wallet has none.
-    uint32_t AttachEmbeddedRecord(WalletDatabase& wallet, int slot, const uint8_t descriptor[EMBEDDED_HEAD],
-                                  const wchar_t* name);
+    [[nodiscard]] uint32_t AttachEmbeddedRecord(WalletDatabase& wallet, int slot,
+                                                const uint8_t descriptor[EMBEDDED_HEAD], const wchar_t* name);
     // Mode 1 links the picture to the path (1013 for the attachment); mode 2 embeds the file
     // (2 no such file, 38 empty, 1012 too large, 3 read failure).
-    uint32_t SetFileFromPath(WalletDatabase& wallet, int slot, const wchar_t* path, int mode, const wchar_t* name);
+    [[nodiscard]] uint32_t SetFileFromPath(WalletDatabase& wallet, int slot, const wchar_t* path, int mode,
+                                           const wchar_t* name);
     // The slot's embedded file, decrypted and checked against its head when asked.
-    uint32_t ReadEmbeddedFile(WalletDatabase& wallet, int slot, EmbeddedFileBuffer& file, bool decrypt) const;
+    [[nodiscard]] uint32_t ReadEmbeddedFile(WalletDatabase& wallet, int slot, EmbeddedFileBuffer& file,
+                                            bool decrypt) const;
     // Re-encrypts the slot's embedded record in place from one key to another.
-    uint32_t ReencryptEmbeddedFile(WalletDatabase& wallet, Cryptor& oldCryptor, Cryptor& newCryptor, int slot) const;
+    [[nodiscard]] uint32_t ReencryptEmbeddedFile(WalletDatabase& wallet, Cryptor& oldCryptor, Cryptor& newCryptor,
+                                                 int slot) const;
 
     // The change waiting for a slot (null when none); applied by ApplyFileChanges.
     const CardFileChange* GetFileChange(int slot) const;
     void SetFileChange(int slot, std::unique_ptr<CardFileChange> change);
     // Applies the attachment's change, then the picture's; each applied change is dropped.
-    uint32_t ApplyFileChanges(WalletDatabase& wallet);
+    [[nodiscard]] uint32_t ApplyFileChanges(WalletDatabase& wallet);
 
     // Field checks: each answers 1004 with the field found, 0 when none, or a walk error.
-    uint32_t FindInvalidFieldForShortcut(uint16_t& field) const;
-    uint32_t FindInvalidFieldValue(uint16_t& field) const;
-    uint32_t FindInvalidFieldMark(uint16_t skipId, uint16_t& field) const;
+    [[nodiscard]] uint32_t FindInvalidFieldForShortcut(uint16_t& field) const;
+    [[nodiscard]] uint32_t FindInvalidFieldValue(uint16_t& field) const;
+    [[nodiscard]] uint32_t FindInvalidFieldMark(uint16_t skipId, uint16_t& field) const;
     // Checks the card (decrypting it first when encrypted); with fix, removable faults are
     // deleted instead of reported.
-    uint32_t ValidateCard(WalletDatabase& wallet, bool checkShortcutSource, bool fix, uint16_t& badField);
+    [[nodiscard]] uint32_t ValidateCard(WalletDatabase& wallet, bool checkShortcutSource, bool fix, uint16_t& badField);
 
     // Fields the emergency reset card uses: its special kind (short 7; 0 deletes it), a text of
     // the user's (0x8007) and its pad (binary 0xC007), all in the header.
@@ -182,11 +187,11 @@ public:
     static constexpr uint16_t USER_TEXT = 0x8007;
     static constexpr uint16_t PAD = 0xC007;
     uint16_t GetSpecialKind() const { return ShortFieldValue(SPECIAL_KIND); }
-    uint32_t SetSpecialKind(uint16_t kind) { return SetShortField(SPECIAL_KIND, kind); }
+    [[nodiscard]] uint32_t SetSpecialKind(uint16_t kind) { return SetShortField(SPECIAL_KIND, kind); }
     bool GetUserText(wchar_t* buffer, size_t size) const { return GetCharField(USER_TEXT, buffer, size); }
-    uint32_t SetUserText(const wchar_t* text) { return SetCharField(USER_TEXT, text); }
+    [[nodiscard]] uint32_t SetUserText(const wchar_t* text) { return SetCharField(USER_TEXT, text); }
     const uint16_t* GetPad() const { return GetBinaryFieldPtr(PAD); }
-    uint32_t SetPad(const uint16_t* block) { return SetBinaryField(PAD, block); }
+    [[nodiscard]] uint32_t SetPad(const uint16_t* block) { return SetBinaryField(PAD, block); }
 
     static uint16_t sectionFieldOf(int slot) { return slot == SLOT_ATTACHMENT ? ATTACHMENT_SECTION : PICTURE_SECTION; }
     static uint16_t pathFieldOf(int slot) { return slot == SLOT_ATTACHMENT ? ATTACHMENT_PATH : PICTURE_PATH; }
@@ -194,10 +199,11 @@ public:
 private:
     // Word positions of the protected part: the first word after the delimiter field (0 when
     // there is no delimiter).
-    uint32_t protectedStart(uint16_t delimiterId) const;
-    uint32_t cipherRun(Cryptor& cryptor, uint16_t delimiterId, bool encrypt, uint32_t padding);
-    uint32_t storeEmbeddedRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record, const wchar_t* name);
-    uint32_t referSlotTo(WalletDatabase& wallet, int slot, uint16_t section, const wchar_t* name);
+    [[nodiscard]] uint32_t protectedStart(uint16_t delimiterId) const;
+    [[nodiscard]] uint32_t cipherRun(Cryptor& cryptor, uint16_t delimiterId, bool encrypt, uint32_t padding);
+    [[nodiscard]] uint32_t storeEmbeddedRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record,
+                                               const wchar_t* name);
+    [[nodiscard]] uint32_t referSlotTo(WalletDatabase& wallet, int slot, uint16_t section, const wchar_t* name);
 
     bool m_readable = false;
     std::unique_ptr<CardFileChange> m_fileChanges[2];

@@ -11,7 +11,7 @@ class DDCardRecLister {
 public:
     virtual ~DDCardRecLister() = default;
     // The card and its running index in the listing. The card is valid for the call only.
-    virtual uint32_t listCard(uint32_t index, DDCardRec& card) = 0;
+    [[nodiscard]] virtual uint32_t listCard(uint32_t index, DDCardRec& card) = 0;
     // Whether the listing should hand over cards with their protected part decrypted.
     virtual bool wantsDecryptedCards() const { return false; }
 };

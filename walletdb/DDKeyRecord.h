@@ -33,7 +33,7 @@ public:
     uint64_t GetWrappedKeyLinkId() const { return LongLongFieldValue(LINK_ID); }
     uint64_t GetPasswordKeyLinkId() const { return LongLongFieldValue(LINK_ID); }
     uint64_t GetLinkedKeyLinkId() const { return LongLongFieldValue(LINK_ID); }
-    uint32_t GetIterations() const { return LongFieldValue(ITERATIONS); }
+    [[nodiscard]] uint32_t GetIterations() const { return LongFieldValue(ITERATIONS); }
     // False, the holder emptied, when the record has no such block.
     bool GetKeyBlob(ByteBuffer& bytes) const { return getBytes(KEY_BLOB, bytes); }
     bool GetKeyBlob2(ByteBuffer& bytes) const { return getBytes(KEY_BLOB_2, bytes); }
@@ -41,14 +41,16 @@ public:
     bool GetSalt(ByteBuffer& bytes) const { return getBytes(SALT, bytes); }
 
     // The second byte block is optional (null or empty: none).
-    uint32_t InitWrappedKeyRecord(uint64_t id, uint64_t linkId, const ByteBuffer& key, const ByteBuffer* key2);
-    uint32_t InitPasswordKeyRecord(uint64_t id, uint64_t linkId, const ByteBuffer& salt, uint32_t iterations);
-    uint32_t InitLinkedKeyRecord(uint64_t id, uint64_t linkId, const ByteBuffer& key);
+    [[nodiscard]] uint32_t InitWrappedKeyRecord(uint64_t id, uint64_t linkId, const ByteBuffer& key,
+                                                const ByteBuffer* key2);
+    [[nodiscard]] uint32_t InitPasswordKeyRecord(uint64_t id, uint64_t linkId, const ByteBuffer& salt,
+                                                 uint32_t iterations);
+    [[nodiscard]] uint32_t InitLinkedKeyRecord(uint64_t id, uint64_t linkId, const ByteBuffer& key);
 
 private:
     bool getBytes(uint16_t id, ByteBuffer& bytes) const;
     // 1007 for a block of odd length.
-    uint32_t setBytes(uint16_t id, const ByteBuffer& bytes);
+    [[nodiscard]] uint32_t setBytes(uint16_t id, const ByteBuffer& bytes);
 };
 
 } // namespace DBWallet

@@ -6,7 +6,7 @@ namespace DBWallet {
 // Visitor of a record's fields: answers 0 to go on, any other code to stop the walk.
 class DDRecFldLister {
 public:
-    virtual uint32_t ListField(uint16_t id, const uint16_t* payload) = 0;
+    [[nodiscard]] virtual uint32_t ListField(uint16_t id, const uint16_t* payload) = 0;
 
 protected:
     ~DDRecFldLister() = default;
@@ -16,7 +16,7 @@ protected:
 class FindFldLister : public DDRecFldLister {
 public:
     explicit FindFldLister(uint16_t id) : m_id(id) {}
-    uint32_t ListField(uint16_t id, const uint16_t* payload) override;
+    [[nodiscard]] uint32_t ListField(uint16_t id, const uint16_t* payload) override;
     const uint16_t* payload() const { return m_payload; }
 
 private:
@@ -29,9 +29,9 @@ private:
 class FindPosnLister : public DDRecFldLister {
 public:
     FindPosnLister(const uint16_t* record, uint16_t id) : m_record(record), m_id(id) {}
-    uint32_t ListField(uint16_t id, const uint16_t* payload) override;
+    [[nodiscard]] uint32_t ListField(uint16_t id, const uint16_t* payload) override;
     bool found() const { return m_found; }
-    uint32_t position() const { return m_position; }
+    [[nodiscard]] uint32_t position() const { return m_position; }
     uint16_t foundId() const { return m_foundId; }
 
 private:

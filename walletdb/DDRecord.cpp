@@ -473,8 +473,10 @@ uint32_t DDRecord::replacePayload(uint32_t position, uint32_t oldLength, const u
     }
     const uint32_t tail = recordLength - (position + oldLength);
     std::memmove(m_words + position + newLength, m_words + position + oldLength, tail * sizeof(uint16_t));
-    if (newLength < oldLength)
-        growRecord(-int32_t(oldLength - newLength));
+    if (newLength < oldLength) {
+        if (const uint32_t code = growRecord(-int32_t(oldLength - newLength)))
+            return code;
+    }
     std::memcpy(m_words + position, payload, newLength * sizeof(uint16_t));
     return RESULT_OK;
 }

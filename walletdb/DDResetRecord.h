@@ -30,12 +30,12 @@ public:
     static constexpr uint16_t FIELD_PAD = 0xC007;
 
     // A new reset card under the category (a new unique card id for ~0), with a fresh pad.
-    uint32_t create(uint64_t parentId, uint64_t cardId);
-    uint32_t setWalletName(const wchar_t* name);
-    uint32_t setDate(const wchar_t* date);
+    [[nodiscard]] uint32_t create(uint64_t parentId, uint64_t cardId);
+    [[nodiscard]] uint32_t setWalletName(const wchar_t* name);
+    [[nodiscard]] uint32_t setDate(const wchar_t* date);
     // Writes the key id and the key material (at least 32 bytes) combined with the pad, making
     // the pad first when the card has none.
-    uint32_t setKeys(uint64_t keyId, const uint8_t* keyMaterial);
+    [[nodiscard]] uint32_t setKeys(uint64_t keyId, const uint8_t* keyMaterial);
     // The key id read back from its hex text; 0 when the field is missing.
     uint64_t getKeyId() const;
     // The key material recovered from the four key fields (a missing field counts as empty).
@@ -43,10 +43,10 @@ public:
     // Whether the four key fields recover exactly this key material.
     bool checkKeys(const uint8_t* keyMaterial, uint32_t length) const;
     std::wstring getPaperLocation() const;
-    uint32_t setPaperLocation(const wchar_t* location);
+    [[nodiscard]] uint32_t setPaperLocation(const wchar_t* location);
     bool isResetCard() const;
     // A fresh pad of 32 random bytes; 1011 when the platform gives no random bytes.
-    uint32_t makePad();
+    [[nodiscard]] uint32_t makePad();
 
     // Parses typed keys as hex, one after the other, into 32 bytes: digits are 0-9, a-f and A-F,
     // every other character (blanks, dashes) is skipped, two digits make a byte, bytes past the
@@ -57,7 +57,7 @@ public:
     void applyPad(uint8_t* bytes, uint32_t length) const;
 
 private:
-    uint32_t setLabelledText(uint16_t id, const wchar_t* text, const wchar_t* label);
+    [[nodiscard]] uint32_t setLabelledText(uint16_t id, const wchar_t* text, const wchar_t* label);
     std::wstring textField(uint16_t id) const;
 };
 

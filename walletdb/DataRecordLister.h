@@ -9,7 +9,7 @@ class DataRecordLister {
 public:
     virtual ~DataRecordLister() = default;
     // The record's words, the used word count of the set and the set's first word.
-    virtual uint32_t listRecord(const uint16_t* record, int32_t used, const uint16_t* words) = 0;
+    [[nodiscard]] virtual uint32_t listRecord(const uint16_t* record, int32_t used, const uint16_t* words) = 0;
 };
 
 } // namespace DBWallet

@@ -19,7 +19,7 @@ extern const char* const kWalletBanner;
 
 // The format version of new wallets when none is asked for: 13 at start; only 12 and 13 are
 // taken, any other value is ignored.
-uint32_t getCurrentDatabaseVersion();
+[[nodiscard]] uint32_t getCurrentDatabaseVersion();
 void setCurrentDatabaseVersion(uint32_t version);
 
 // The database object of a version (0: the current one) over the block file, which it takes

@@ -28,7 +28,7 @@ public:
     }
 
     const uint8_t* payload() const { return m_length ? m_record.data() + m_offset : nullptr; }
-    uint32_t length() const { return m_length; }
+    [[nodiscard]] uint32_t length() const { return m_length; }
     const ByteBuffer& record() const { return m_record; }
 
 private:

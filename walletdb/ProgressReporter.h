@@ -19,11 +19,11 @@ public:
     void cardDone() { ++m_cardsDone; }
     void cardFailed(uint64_t cardId, uint32_t result);
 
-    uint32_t cardsDone() const { return m_cardsDone; }
-    uint32_t failureCount() const { return m_failureCount; }
+    [[nodiscard]] uint32_t cardsDone() const { return m_cardsDone; }
+    [[nodiscard]] uint32_t failureCount() const { return m_failureCount; }
     const std::vector<Failure>& failures() const { return m_failures; }
     // The first failure's code, 0 when none.
-    uint32_t firstFailure() const { return m_failures.empty() ? 0 : m_failures.front().result; }
+    [[nodiscard]] uint32_t firstFailure() const { return m_failures.empty() ? 0 : m_failures.front().result; }
 
 private:
     uint32_t m_cardsDone = 0;

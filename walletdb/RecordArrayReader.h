@@ -15,12 +15,12 @@ public:
     explicit RecordArrayReader(DBAccess& file) : m_file(file) {}
 
     // 5002 when the section is not of kind 2 (or its record size cannot be one).
-    uint32_t bind(uint32_t section);
-    uint32_t count(uint32_t& records) const;
+    [[nodiscard]] uint32_t bind(uint32_t section);
+    [[nodiscard]] uint32_t count(uint32_t& records) const;
     // Records index to index + n - 1 into the buffer (n x record size bytes); 5003 when not
     // bound, 5004 when the range passes the count.
-    uint32_t read(uint32_t index, uint32_t n, void* buffer) const;
-    uint32_t recordSize() const { return m_recordSize; }
+    [[nodiscard]] uint32_t read(uint32_t index, uint32_t n, void* buffer) const;
+    [[nodiscard]] uint32_t recordSize() const { return m_recordSize; }
 
 private:
     DBAccess& m_file;

@@ -24,9 +24,9 @@ public:
         const uint16_t* record() const;
 
         int32_t position() const { return m_position; }
-        uint32_t length() const { return m_length; }
+        [[nodiscard]] uint32_t length() const { return m_length; }
         // 0, or 50 after a broken length word.
-        uint32_t error() const { return m_error; }
+        [[nodiscard]] uint32_t error() const { return m_error; }
 
     private:
         friend class RecordSetBuffer;
@@ -46,27 +46,27 @@ public:
     virtual ~RecordSetBuffer() = default;
 
     // Adds a copy of the record (its length word included) at the end.
-    virtual uint32_t append(const uint16_t* record);
+    [[nodiscard]] virtual uint32_t append(const uint16_t* record);
     // Erases the record whose words begin at the given record's words.
-    virtual uint32_t erase(const uint16_t* record);
-    virtual uint32_t eraseAt(const uint16_t* record);
-    virtual uint32_t eraseAtIndex(int32_t index);
+    [[nodiscard]] virtual uint32_t erase(const uint16_t* record);
+    [[nodiscard]] virtual uint32_t eraseAt(const uint16_t* record);
+    [[nodiscard]] virtual uint32_t eraseAtIndex(int32_t index);
     // Puts a copy of the record in place of the record at the word index; the records after it
     // move only when the length differs.
-    virtual uint32_t replaceAtIndex(int32_t index, const uint16_t* record);
-    virtual uint32_t forEach(DataRecordLister& lister);
+    [[nodiscard]] virtual uint32_t replaceAtIndex(int32_t index, const uint16_t* record);
+    [[nodiscard]] virtual uint32_t forEach(DataRecordLister& lister);
     // The number of records; on a broken length word, 50 with the records counted before it.
-    virtual uint32_t count(uint32_t& records);
+    [[nodiscard]] virtual uint32_t count(uint32_t& records);
     // Appends each length-prefixed record of the array.
-    virtual uint32_t appendWords(const uint16_t* words, uint32_t wordCount);
+    [[nodiscard]] virtual uint32_t appendWords(const uint16_t* words, uint32_t wordCount);
     // Takes the other buffer's words, leaving it empty; answers the first changed word taken.
     virtual int32_t takeOver(RecordSetBuffer& other);
     // Takes ownership of the given array; the first changed word becomes 0.
     virtual void adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uint32_t capacity);
     // Erases the iterator's record and leaves the iterator where the next record now stands.
-    virtual uint32_t eraseAt(Iterator& iterator);
+    [[nodiscard]] virtual uint32_t eraseAt(Iterator& iterator);
 
-    uint32_t capacity() const { return m_capacity; }
+    [[nodiscard]] uint32_t capacity() const { return m_capacity; }
     int32_t used() const { return m_used; }
     const uint16_t* words() const { return m_words.get(); }
     int32_t firstChanged() const { return m_firstChanged; }
@@ -93,10 +93,10 @@ protected:
 
 private:
     // The length of the record at the word index, or 0 when it is broken (0 or past the used words).
-    uint32_t recordLengthAt(int32_t index) const;
+    [[nodiscard]] uint32_t recordLengthAt(int32_t index) const;
     // Room for the given number of words (whole blocks, at least doubling); the old array is
     // handed back so that a record inside it stays readable until copied.
-    uint32_t reserve(uint32_t needed, std::unique_ptr<uint16_t[]>& previous);
+    [[nodiscard]] uint32_t reserve(uint32_t needed, std::unique_ptr<uint16_t[]>& previous);
     // Words from the index to the end of the table changed.
     void markTailChanged(int32_t index);
 

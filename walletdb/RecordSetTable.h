@@ -20,21 +20,21 @@ public:
 
     // Forgets the records and takes the section; they are read from it at the next load.
     void attachSection(uint32_t section);
-    uint32_t section() const { return m_section; }
+    [[nodiscard]] uint32_t section() const { return m_section; }
 
     // Loads first.
-    uint32_t append(const uint16_t* record) override;
-    uint32_t forEach(DataRecordLister& lister) override;
-    uint32_t count(uint32_t& records) override;
+    [[nodiscard]] uint32_t append(const uint16_t* record) override;
+    [[nodiscard]] uint32_t forEach(DataRecordLister& lister) override;
+    [[nodiscard]] uint32_t count(uint32_t& records) override;
 
     // Replaces the records by the other buffer's (which becomes empty) and marks them loaded.
     void replaceRecords(RecordSetBuffer& other);
     // Takes a raw word array and marks it loaded.
     void adoptRecords(std::unique_ptr<uint16_t[]> words, int32_t used, uint32_t capacity);
 
-    virtual uint32_t load();
+    [[nodiscard]] virtual uint32_t load();
     virtual void reset();
-    virtual uint32_t save();
+    [[nodiscard]] virtual uint32_t save();
 
     bool isLoaded() const { return m_loaded; }
     bool isReadOnly() const { return m_readOnly; }
@@ -42,11 +42,11 @@ public:
 
 protected:
     // Turns the words just read into records; the plain table complements them.
-    virtual uint32_t decodeAfterLoad();
+    [[nodiscard]] virtual uint32_t decodeAfterLoad();
     // Turns words into their stored form; the plain table complements them.
     virtual void encodeBlock(const uint16_t* words, uint16_t* stored, uint32_t count);
     // The save itself, for tables that add to it.
-    uint32_t saveWords();
+    [[nodiscard]] uint32_t saveWords();
 
     DBAccess& blockFile() const { return m_file; }
     bool needsSave() const { return m_loaded && changedEnd() > firstChanged(); }

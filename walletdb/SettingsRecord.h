@@ -60,16 +60,16 @@ public:
     static constexpr uint16_t FLAG_NO_RESET_REMINDER = 0x0400;
 
     // Bytes stored for a format version (84, 96, 164, 168 or 172); 0 outside 1 to 13.
-    static uint32_t sizeForVersion(uint32_t version);
+    [[nodiscard]] static uint32_t sizeForVersion(uint32_t version);
 
     // Reads `length` bytes (at most 172) of the application area into a zeroed record. On a
     // failure the record is left all zeros and the block file's code is returned.
-    uint32_t read(const DBAccess& file, uint32_t length = SIZE);
+    [[nodiscard]] uint32_t read(const DBAccess& file, uint32_t length = SIZE);
     // Writes the first `length` bytes (at most 172) to the application area.
-    uint32_t write(DBAccess& file, uint32_t length = SIZE) const;
+    [[nodiscard]] uint32_t write(DBAccess& file, uint32_t length = SIZE) const;
 
     uint16_t get16(uint32_t offset) const { return getLE16(bytes + offset); }
-    uint32_t get32(uint32_t offset) const { return getLE32(bytes + offset); }
+    [[nodiscard]] uint32_t get32(uint32_t offset) const { return getLE32(bytes + offset); }
     void set16(uint32_t offset, uint16_t value) { putLE16(bytes + offset, value); }
     void set32(uint32_t offset, uint32_t value) { putLE32(bytes + offset, value); }
     bool hasFlag(uint16_t flag) const { return (get16(FLAGS) & flag) != 0; }

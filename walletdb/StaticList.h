@@ -15,10 +15,10 @@ public:
     virtual const wchar_t* name(uint32_t n) = 0;
     virtual uint16_t icon(uint32_t n) = 0;
     virtual uint64_t id(uint32_t n) = 0;
-    virtual uint32_t count() = 0;
-    virtual uint32_t cardType(uint32_t n) = 0;
+    [[nodiscard]] virtual uint32_t count() = 0;
+    [[nodiscard]] virtual uint32_t cardType(uint32_t n) = 0;
     // Reads the list anew; a result code.
-    virtual uint32_t loadList() = 0;
+    [[nodiscard]] virtual uint32_t loadList() = 0;
 };
 
 } // namespace DBWallet

@@ -28,20 +28,20 @@ public:
     explicit TemplateStaticList(cpplib::PlatformFactory* platform = nullptr) : m_wallet(platform) {}
 
     // Opens (or makes) the templates file at the path, or at the default path when none is given.
-    uint32_t open(const wchar_t* path, bool& created) { return m_wallet.openTemplates(path, created); }
+    [[nodiscard]] uint32_t open(const wchar_t* path, bool& created) { return m_wallet.openTemplates(path, created); }
     DBTemplateWallet& wallet() { return m_wallet; }
 
     const wchar_t* name(uint32_t n) override;
     uint16_t icon(uint32_t n) override;
     uint64_t id(uint32_t n) override;
-    uint32_t count() override { return uint32_t(m_entries.size()); }
+    [[nodiscard]] uint32_t count() override { return uint32_t(m_entries.size()); }
     // The card type of the template card, read from the wallet; 0 when it cannot be read.
-    uint32_t cardType(uint32_t n) override;
-    uint32_t loadList() override;
+    [[nodiscard]] uint32_t cardType(uint32_t n) override;
+    [[nodiscard]] uint32_t loadList() override;
 
     // The template's decrypted card, named after the template and carrying its name as template
     // name, in the caller's record.
-    uint32_t copyTemplateCard(uint32_t n, DDCardRec& card);
+    [[nodiscard]] uint32_t copyTemplateCard(uint32_t n, DDCardRec& card);
 
 private:
     struct Entry {

@@ -10,6 +10,6 @@ class WalletDatabase;
 extern const wchar_t* const kTemplatesCategoryName;
 
 // Finds the category "My Templates" of the wallet, or adds it (and commits) when it is missing.
-uint32_t getOrCreateTemplatesCategory(WalletDatabase& wallet, Category*& category);
+[[nodiscard]] uint32_t getOrCreateTemplatesCategory(WalletDatabase& wallet, Category*& category);
 
 } // namespace DBWallet

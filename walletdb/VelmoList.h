@@ -49,7 +49,7 @@ public:
         m_count = 0;
     }
 
-    uint32_t count() const { return m_count; }
+    [[nodiscard]] uint32_t count() const { return m_count; }
     bool empty() const { return m_count == 0; }
     node* head() const { return m_head; }
     node* tail() const { return m_tail; }

@@ -36,31 +36,34 @@ public:
 
     // Opens the file, creating a new wallet when it does not exist (created tells which). A
     // failure keeps the database that was open before.
-    virtual uint32_t openFile(const wchar_t* path, bool& created, uint32_t modeFlags, int creationAttribute);
-    virtual uint32_t openFromFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& created, uint32_t modeFlags,
-                                  int creationAttribute);
+    [[nodiscard]] virtual uint32_t openFile(const wchar_t* path, bool& created, uint32_t modeFlags,
+                                            int creationAttribute);
+    [[nodiscard]] virtual uint32_t openFromFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& created,
+                                                uint32_t modeFlags, int creationAttribute);
 
     // Files whose stored format version is below this are refused with 52; 12 unless changed.
-    uint32_t minimumVersion() const { return m_minimumVersion; }
+    [[nodiscard]] uint32_t minimumVersion() const { return m_minimumVersion; }
     void setMinimumVersion(uint32_t version) { m_minimumVersion = version; }
 
     // Rewrites the open, unlocked wallet in another format version under the same path and
     // reopens it unlocked.
-    uint32_t convertToVersion(uint32_t version);
+    [[nodiscard]] uint32_t convertToVersion(uint32_t version);
     // Whether a block file with an open stream is behind the wallet.
     bool isDatabaseOpen();
-    uint32_t flushCategories();
+    [[nodiscard]] uint32_t flushCategories();
     // The user names of the cards, each with the number of cards that carry it, most used first.
-    uint32_t collectUserNames(UsernameList& list);
+    [[nodiscard]] uint32_t collectUserNames(UsernameList& list);
 
     // The wallet's emergency reset card (when unlocked, the one made for the wallet's key); 46
     // when there is none.
-    uint32_t getEmergencyResetCard(DDResetRecord& record);
+    [[nodiscard]] uint32_t getEmergencyResetCard(DDResetRecord& record);
     // Makes a reset card for the wallet's key in the category and adds it (encrypted).
-    uint32_t createEmergencyResetCard(uint64_t parentId, const wchar_t* paperLocation, const wchar_t* date,
-                                      const wchar_t* instructions, DDResetRecord& record);
+    [[nodiscard]] uint32_t createEmergencyResetCard(uint64_t parentId, const wchar_t* paperLocation,
+                                                    const wchar_t* date, const wchar_t* instructions,
+                                                    DDResetRecord& record);
     // Unlocks the wallet with the four keys of its reset card; 49 when no reset card opens.
-    uint32_t emergencyUnlock(const wchar_t* key0, const wchar_t* key1, const wchar_t* key2, const wchar_t* key3);
+    [[nodiscard]] uint32_t emergencyUnlock(const wchar_t* key0, const wchar_t* key1, const wchar_t* key2,
+                                           const wchar_t* key3);
 
 protected:
     WalletDatabase& current() override { return m_database ? *m_database : m_null; }

@@ -10,7 +10,7 @@ class WalletDbNull : public WalletDatabase {
 public:
     explicit WalletDbNull(uint32_t defaultResult) : m_defaultResult(defaultResult) {}
 
-    uint32_t defaultResult() const { return m_defaultResult; }
+    [[nodiscard]] uint32_t defaultResult() const { return m_defaultResult; }
 
 #define WALLET_DATABASE_FALLBACK_CODE return m_defaultResult;
 #define WALLET_DATABASE_FALLBACK_ZERO return {};

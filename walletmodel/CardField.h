@@ -29,8 +29,8 @@ public:
 
     const QString& label() const { return m_label; }
     const QString& name() const { return m_name; }
-    uint32_t type() const { return m_type; }
-    uint32_t fieldId() const { return m_fieldId; }
+    [[nodiscard]] uint32_t type() const { return m_type; }
+    [[nodiscard]] uint32_t fieldId() const { return m_fieldId; }
     std::shared_ptr<CardObject> owner() const { return m_owner.lock(); }
     void setOwner(const std::shared_ptr<CardObject>& owner) { m_owner = owner; }
     bool showOnCard() const { return m_showOnCard; }

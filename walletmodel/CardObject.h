@@ -27,7 +27,7 @@ public:
     CardObject(QString name, uint32_t type, uint64_t objectid, WalletDatabaseFile* wallet);
     ~CardObject() override;
 
-    uint32_t cardType() const { return m_type; }
+    [[nodiscard]] uint32_t cardType() const { return m_type; }
     QString kind() const override;
     QString typeLabel() override;
     bool isCreditCard() const;
@@ -67,12 +67,12 @@ public:
     bool doesRememberHiddenFieldState();
     bool hasEffectShowing();
     bool hasStandardAppearance();
-    uint32_t picturePosition();
-    uint32_t downScalingType();
-    uint32_t corners() { return hasRoundCorners() ? 1 : 0; }
-    uint32_t appearanceStyle() { return hasStandardAppearance() ? 1 : 0; }
+    [[nodiscard]] uint32_t picturePosition();
+    [[nodiscard]] uint32_t downScalingType();
+    [[nodiscard]] uint32_t corners() { return hasRoundCorners() ? 1 : 0; }
+    [[nodiscard]] uint32_t appearanceStyle() { return hasStandardAppearance() ? 1 : 0; }
     // 2 remembers the hidden fields' state, 1 shows them, 0 hides them.
-    uint32_t hiddenFieldState();
+    [[nodiscard]] uint32_t hiddenFieldState();
 
     // Fields.
     std::shared_ptr<CardField> fieldById(uint32_t fieldId);

@@ -17,6 +17,6 @@ QString readLines(const DBWallet::DDRecord& record, uint16_t id);
 // At most 255 characters, as names are read.
 QString readName(const DBWallet::DDRecord& record, uint16_t id);
 // Stores the text with CR LF line ends; a null or empty text deletes the field.
-uint32_t write(DBWallet::DDRecord& record, uint16_t id, const QString& text);
+[[nodiscard]] uint32_t write(DBWallet::DDRecord& record, uint16_t id, const QString& text);
 
 } // namespace CardRecordText

@@ -27,7 +27,7 @@ public:
     void setFlags(uint32_t flags);
 
     // 2 when the picture is never scaled, 1 when it is scaled down to fill, else 0.
-    uint32_t downScalingType() const;
+    [[nodiscard]] uint32_t downScalingType() const;
     // 0, 1 or 2 as above; a larger value changes nothing.
     void setDownScalingType(uint32_t type);
 
@@ -55,7 +55,7 @@ public:
     void setScalesDownToFill(bool on) { m_scalesDownToFill = on; }
     bool dontScale() const { return m_dontScale; }
     void setDontScale(bool on) { m_dontScale = on; }
-    uint32_t bitmapPosition() const { return m_bitmapPosition; }
+    [[nodiscard]] uint32_t bitmapPosition() const { return m_bitmapPosition; }
     void setBitmapPosition(uint32_t position) { m_bitmapPosition = position; }
 
 private:

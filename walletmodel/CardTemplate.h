@@ -17,7 +17,7 @@ public:
     // A user template on the default card type.
     explicit CardTemplate(const QString& templateName) : m_templateName(templateName) {}
 
-    uint32_t cardType() const { return m_cardType; }
+    [[nodiscard]] uint32_t cardType() const { return m_cardType; }
     void setCardType(uint32_t cardType) { m_cardType = cardType; }
     const QString& templateName() const { return m_templateName; }
     void setTemplateName(const QString& name) { m_templateName = name; }

@@ -38,8 +38,8 @@ public:
     // A direct child.
     std::shared_ptr<WalletObject> childWithID(uint64_t objectid) const;
     // Nested categories and cards (shortcuts count as cards) at every level below.
-    uint32_t categoryCount() const;
-    uint32_t cardCount() const;
+    [[nodiscard]] uint32_t categoryCount() const;
+    [[nodiscard]] uint32_t cardCount() const;
     QString suggestedNameForNewCardWithRoot(const QString& root);
 
     // Inserts the child at its sorted place and announces the insertion.

@@ -7,4 +7,4 @@
 // renaming is best effort: a card that cannot be read or rewritten keeps its name. Answers the
 // result code of opening, of the category changes or of the final commit; 33 when there is no
 // file at the path.
-uint32_t convertKpoWallet(const wchar_t* path);
+[[nodiscard]] uint32_t convertKpoWallet(const wchar_t* path);

@@ -8,7 +8,7 @@ class KNFieldType {
 public:
     explicit KNFieldType(uint32_t type) : m_type(type) {}
 
-    uint32_t type() const { return m_type; }
+    [[nodiscard]] uint32_t type() const { return m_type; }
     QString typeName() const;
 
 private:

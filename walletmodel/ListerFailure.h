@@ -9,7 +9,7 @@ class ListerFailure {
 public:
     // Runs the lister's work; an exception is kept and the walk told to stop.
     template <class Work>
-    uint32_t guard(Work work)
+    [[nodiscard]] uint32_t guard(Work work)
     {
         try {
             return work();

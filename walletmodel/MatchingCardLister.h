@@ -13,12 +13,12 @@ class MatchingCardLister : public DBWallet::DDCardRecLister {
 public:
     MatchingCardLister(const wchar_t* name, uint64_t categoryId, uint64_t excludedCardId, bool skipShortcuts);
 
-    uint32_t listCard(uint32_t index, DBWallet::DDCardRec& card) override;
+    [[nodiscard]] uint32_t listCard(uint32_t index, DBWallet::DDCardRec& card) override;
 
     bool found() const { return m_found; }
     // In listing order.
     const std::vector<uint64_t>& cardIds() const { return m_cardIds; }
-    uint32_t count() const { return uint32_t(m_cardIds.size()); }
+    [[nodiscard]] uint32_t count() const { return uint32_t(m_cardIds.size()); }
 
 private:
     std::optional<std::wstring> m_name;

@@ -12,11 +12,11 @@ class OrphanedShortcutLister : public DDCardRecLister {
 public:
     explicit OrphanedShortcutLister(uint64_t sourceCardId) : m_sourceCardId(sourceCardId) {}
 
-    uint32_t listCard(uint32_t index, DDCardRec& card) override;
+    [[nodiscard]] uint32_t listCard(uint32_t index, DDCardRec& card) override;
 
     // In listing order.
     const std::vector<uint64_t>& shortcutIds() const { return m_shortcutIds; }
-    uint32_t count() const { return uint32_t(m_shortcutIds.size()); }
+    [[nodiscard]] uint32_t count() const { return uint32_t(m_shortcutIds.size()); }
 
 private:
     uint64_t m_sourceCardId;

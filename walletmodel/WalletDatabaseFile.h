@@ -71,16 +71,16 @@ public:
     static bool walletNeedsConverting(const QString& path);
     // The 16-byte password hash of format 7 to 12 wallets.
     static void GetHash(uint8_t hash[16], const QString& password);
-    static uint32_t defaultCardType();
+    [[nodiscard]] static uint32_t defaultCardType();
     static bool isCreditCardType(uint32_t cardType);
     static bool isPictureCardType(uint32_t cardType);
     static int32_t defaultCategoryIconNumber();
     static WalletIcon defaultIconForCardType(uint32_t cardType);
-    static uint32_t cardFieldIdBaseOffset();
-    static uint32_t key0Id();
-    static uint32_t key1Id();
-    static uint32_t key2Id();
-    static uint32_t key3Id();
+    [[nodiscard]] static uint32_t cardFieldIdBaseOffset();
+    [[nodiscard]] static uint32_t key0Id();
+    [[nodiscard]] static uint32_t key1Id();
+    [[nodiscard]] static uint32_t key2Id();
+    [[nodiscard]] static uint32_t key3Id();
     static bool allowCardsWithSameNameInCategory();
     static void setAllowCardsWithSameNameInCategory(bool allow);
 
@@ -117,7 +117,7 @@ public:
     QDateTime dateCreated() const;
     QDateTime dateAccessed() const;
     QDateTime dateModified() const;
-    uint32_t availableSections() const;
+    [[nodiscard]] uint32_t availableSections() const;
 
     const QString& templatePathOverride() const { return m_templatePathOverride; }
     void setTemplatePathOverride(const QString& path) { m_templatePathOverride = path; }
@@ -153,7 +153,7 @@ public:
     bool updateSecurity(WalletError* error = nullptr);
 
     // Wallet-wide appearance and reminders.
-    uint32_t backgroundColorScalar();
+    [[nodiscard]] uint32_t backgroundColorScalar();
     void setBackgroundColorScalar(uint32_t color);
     bool backgroundTexture();
     void setBackgroundTexture(bool on);
@@ -161,19 +161,19 @@ public:
     void setDontNotifyIfNoResetKey(bool dontNotify);
 
     // The six card display options, packed into one word of the settings record.
-    uint32_t globalStateSettingFor(uint32_t index);
-    uint32_t setGlobalStateSettingFor(uint32_t index, uint32_t value);
-    uint32_t globalCardOptionViewType() { return globalStateSettingFor(0); }
+    [[nodiscard]] uint32_t globalStateSettingFor(uint32_t index);
+    [[nodiscard]] uint32_t setGlobalStateSettingFor(uint32_t index, uint32_t value);
+    [[nodiscard]] uint32_t globalCardOptionViewType() { return globalStateSettingFor(0); }
     void setGlobalCardOptionViewType(uint32_t value) { setGlobalOption(0, value); }
-    uint32_t globalCardOptionBorderShow() { return globalStateSettingFor(1); }
+    [[nodiscard]] uint32_t globalCardOptionBorderShow() { return globalStateSettingFor(1); }
     void setGlobalCardOptionBorderShow(uint32_t value) { setGlobalOption(1, value); }
-    uint32_t globalCardOptionIconShow() { return globalStateSettingFor(2); }
+    [[nodiscard]] uint32_t globalCardOptionIconShow() { return globalStateSettingFor(2); }
     void setGlobalCardOptionIconShow(uint32_t value) { setGlobalOption(2, value); }
-    uint32_t globalCardOptionGradientShow() { return globalStateSettingFor(3); }
+    [[nodiscard]] uint32_t globalCardOptionGradientShow() { return globalStateSettingFor(3); }
     void setGlobalCardOptionGradientShow(uint32_t value) { setGlobalOption(3, value); }
-    uint32_t globalCardOptionCornerShape() { return globalStateSettingFor(4); }
+    [[nodiscard]] uint32_t globalCardOptionCornerShape() { return globalStateSettingFor(4); }
     void setGlobalCardOptionCornerShape(uint32_t value) { setGlobalOption(4, value); }
-    uint32_t globalCardOptionHiddenFieldsShow() { return globalStateSettingFor(5); }
+    [[nodiscard]] uint32_t globalCardOptionHiddenFieldsShow() { return globalStateSettingFor(5); }
     void setGlobalCardOptionHiddenFieldsShow(uint32_t value) { setGlobalOption(5, value); }
 
     // Emergency reset.
@@ -213,8 +213,8 @@ public:
     CategoryObject* parentCategoryOfObject(const WalletObject& object) const;
     // Empty when the tree does not hold the object.
     IndexPath indexPathOfObject(const WalletObject& object) const;
-    uint32_t categoryCount() const;
-    uint32_t cardCount() const;
+    [[nodiscard]] uint32_t categoryCount() const;
+    [[nodiscard]] uint32_t cardCount() const;
 
     // Reading cards. Failures are reported; the quiet ones not while deleted objects are taken
     // out of the tree.
@@ -335,13 +335,13 @@ private:
     void reportCode(uint32_t code) const;
     void reportQuietly(uint32_t code) const;
     // Reads the settings record; the code of the read.
-    uint32_t readSettings(DBWallet::SettingsRecord& settings) const;
+    [[nodiscard]] uint32_t readSettings(DBWallet::SettingsRecord& settings) const;
     // Reads the settings record, lets the change edit it, writes it back and commits; on any
     // failure rolls back and answers the code.
-    uint32_t changeSettings(const std::function<void(DBWallet::SettingsRecord&)>& change);
+    [[nodiscard]] uint32_t changeSettings(const std::function<void(DBWallet::SettingsRecord&)>& change);
     // The error of a failed change; a full wallet says how many cards it holds.
     WalletError changeError(uint32_t code);
-    uint32_t commitOrRollBack(uint32_t result);
+    [[nodiscard]] uint32_t commitOrRollBack(uint32_t result);
     // Whether the flag is set in the settings record; false, and the failure reported, when the
     // record cannot be read.
     bool settingsFlag(uint16_t flag);
@@ -349,18 +349,19 @@ private:
     void setGlobalOption(uint32_t index, uint32_t value);
     void refreshSecurity();
     bool changePassword(const std::function<uint32_t()>& change, WalletError* error);
-    uint32_t openWallet(DBWallet::Wallet& wallet, const QString& path, bool& created) const;
+    [[nodiscard]] uint32_t openWallet(DBWallet::Wallet& wallet, const QString& path, bool& created) const;
     bool failOpen(uint32_t code, WalletError* error);
     bool prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error);
 
     // The cards of the wallet, or of one category, gathered in one listing.
-    uint32_t listCards(std::optional<uint64_t> onlyCategory, ListedWalletCards& cards);
+    [[nodiscard]] uint32_t listCards(std::optional<uint64_t> onlyCategory, ListedWalletCards& cards);
     // The child categories (with their subtrees) and, for a real category, the cards.
     std::optional<WalletObjectList> loadChildren(uint64_t categoryId, const ListedWalletCards& cards, uint32_t& result);
-    uint32_t addCategoryObjects(WalletObjectList& list, uint64_t categoryId, const ListedWalletCards& cards);
+    [[nodiscard]] uint32_t addCategoryObjects(WalletObjectList& list, uint64_t categoryId,
+                                              const ListedWalletCards& cards);
     void addCardObjects(WalletObjectList& list, const ListedWalletCards& cards, uint64_t categoryId);
     // Reads the card and opens its encrypted part.
-    uint32_t readCard(uint64_t cardId, DBWallet::DDCardRec& card);
+    [[nodiscard]] uint32_t readCard(uint64_t cardId, DBWallet::DDCardRec& card);
     // A text field of the card with the model's line ends; null when the card cannot be read.
     QString readCardLines(uint64_t cardId, uint16_t fieldId);
     // The path of the card's picture stored in that state (linked or embedded); null when there is none.
@@ -371,23 +372,25 @@ private:
     bool changePicture(uint64_t cardId, const std::function<uint32_t(DBWallet::DDCardRec&)>& change,
                        WalletError* error);
     // The database part of a move: the card or category under its new parent, committed.
-    uint32_t moveInWallet(WalletObject& object, const WalletObject& oldParent, const WalletObject& newParent);
+    [[nodiscard]] uint32_t moveInWallet(WalletObject& object, const WalletObject& oldParent,
+                                        const WalletObject& newParent);
     // Loads the categories and finds the one with that id.
-    uint32_t readCategory(uint64_t categoryId, DBWallet::Category*& category);
+    [[nodiscard]] uint32_t readCategory(uint64_t categoryId, DBWallet::Category*& category);
     // Reads the category, lets the change edit a copy, writes the copy back and commits.
     bool changeCategory(uint64_t categoryId, const std::function<void(DBWallet::Category&)>& change,
                         WalletError* error);
     // The template card of that name (compared without regard to case) from the templates file,
     // without its embedded files; found is false when there is none.
-    uint32_t copyTemplateCard(const QString& templateName, DBWallet::DDCardRec& card, bool& found);
+    [[nodiscard]] uint32_t copyTemplateCard(const QString& templateName, DBWallet::DDCardRec& card, bool& found);
     // The category a new card of that name goes into; refused when the wallet is closed, the
     // parent holds no cards or, where names must differ, the name is taken.
-    uint32_t parentForNewCard(const std::wstring& name, WalletObject* parent, CategoryObject*& category);
+    [[nodiscard]] uint32_t parentForNewCard(const std::wstring& name, WalletObject* parent, CategoryObject*& category);
     // Adds a new card record to the parent and, after the commit, its object to the parent's children.
     bool addCardRecord(DBWallet::DDCardRec& record, const QString& notes, CategoryObject& parent,
                        std::shared_ptr<CardObject>* newObject, WalletError* error);
     // Deletes the cards of the category and of every category below it; the first failure's code.
-    uint32_t clearCategory(uint64_t categoryId, DBWallet::WalletDatabase::RemovedShortcutList* deletedShortcuts);
+    [[nodiscard]] uint32_t clearCategory(uint64_t categoryId,
+                                         DBWallet::WalletDatabase::RemovedShortcutList* deletedShortcuts);
     // Adds a step to the host's undo manager under the facade as target, so that closing takes it back.
     void registerUndo(const QString& actionName, std::function<void(WalletDatabaseFile&)> step);
     void removeUndoSteps();

@@ -218,6 +218,7 @@ void WalletDatabaseFile::setGlobalOption(uint32_t index, uint32_t value)
 {
     const std::string key = WalletFileKeys::GlobalCardOptions[index];
     willChangeValueForKey(key);
-    setGlobalStateSettingFor(index, value);
+    // A failure has been reported by the setter; observers read the stored value either way.
+    static_cast<void>(setGlobalStateSettingFor(index, value));
     didChangeValueForKey(key);
 }

@@ -6,7 +6,6 @@
 #include "app/services/SyncWindowsService.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>

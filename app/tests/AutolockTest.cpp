@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/PassCache.h"
@@ -16,7 +17,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -86,7 +86,7 @@ protected:
     apptesting::ScriptedSeams seams;
     RecordingServices services;
     std::unique_ptr<AppController> app;
-    QTemporaryDir dir;
+    ScratchFolder dir;
 };
 
 TEST_F(AutolockTest, TheWalletClosesOnlyAfterMoreThanItsTimeOut)

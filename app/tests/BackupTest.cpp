@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/AutomaticBackup.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -86,7 +86,7 @@ protected:
     apptesting::ScriptedSeams seams;
     RecordingServices services;
     std::unique_ptr<AppController> app;
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QString backups;
     QString home;
 };
@@ -250,7 +250,7 @@ TEST_F(SaveAsTest, AnOpenWalletIsNeverReplaced)
     const QString inUse = "You cannot replace an Kestrin file that is currently in use. You must choose a name for "
                           "the file that is different from the Kestrin file that is currently open.";
     for (const QString& target :
-         {other, dir.filePath("link.wlt"), dir.filePath("sub/../Other.wlt"), dir.path() + "//Other.wlt", home}) {
+         {other, dir.filePath("link.wlt"), dir.filePath("sub/../Other.wlt"), dir.qtPath() + "//Other.wlt", home}) {
         seams.panels.answer(target);
         seams.alerts.expect("Save As Failed");
         document->doSaveAsKestrinFile();

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/BinaryPropertyList.h"
 #include "app/BookmarkController.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
 
     apptesting::ScriptedSeams seams;
     BookmarkController controller;
-    QTemporaryDir dir;
+    ScratchFolder dir;
 };
 
 TEST_F(BookmarkTest, PythonReadsOurFileAndWeReadPythons)

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/FirstCard.h"
@@ -20,7 +21,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 
@@ -95,7 +95,7 @@ protected:
 
     apptesting::ScriptedSeams seams;
     std::unique_ptr<AppController> app;
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QString path;
     QUrl url;
 };
@@ -316,7 +316,7 @@ TEST_F(DocumentTest, RecentWalletsAreNewestFirstAndAtMostTen)
 
 TEST(FirstCardTest, TheFirstCardOfTheWalletAndOfACategory)
 {
-    QTemporaryDir dir;
+    ScratchFolder dir;
     WalletDatabaseFile wallet;
     ASSERT_TRUE(wallet.open(dir.filePath("w.wlt"), QString()));
     ASSERT_TRUE(wallet.loadCategories());

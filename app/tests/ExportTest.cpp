@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/FolderUtilities.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -90,7 +90,7 @@ protected:
     apptesting::ScriptedSeams seams;
     RecordingServices services;
     std::unique_ptr<AppController> app;
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QString path;
 };
 
@@ -142,7 +142,7 @@ TEST_F(ExportTest, AFailedExportKeepsTheOldFileAndSaysSo)
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(contents(target), "keep me");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Home.wlt", "Old.txt"}));
+    EXPECT_EQ(QDir(dir.qtPath()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Home.wlt", "Old.txt"}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppBundle.h"
 #include "app/AppController.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 namespace {
@@ -61,7 +61,7 @@ protected:
     apptesting::ScriptedSeams seams;
     RecordingServices services;
     std::unique_ptr<AppController> controller;
-    QTemporaryDir dir;
+    ScratchFolder dir;
 };
 
 TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)

@@ -216,7 +216,7 @@ TEST_F(MaintenanceWindowsTest, ADamagedCardIsListedWithItsFaultyField)
         ASSERT_EQ(engine.openFile(wideCString(path).c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0), 0u);
         DBWallet::DDCardRec card;
         ASSERT_EQ(card.CreateCard(L"Broken", cardsId, 17, ~uint64_t(0)), 0u);
-        card.PutShortField(kFontSize, 12);
+        ASSERT_EQ(card.PutShortField(kFontSize, 12), 0u);
         ASSERT_EQ(engine.addCard(card, true), 0u);
         ASSERT_EQ(engine.commit(), 0u);
         engine.close();

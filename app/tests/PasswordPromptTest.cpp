@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/BiometricStore.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
     }
 
     apptesting::ScriptedSeams seams;
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QString path;
     QUrl url;
     WalletDocument document;

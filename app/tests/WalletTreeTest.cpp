@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppBundle.h"
 #include "app/AppController.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 namespace {
@@ -50,7 +50,7 @@ protected:
 
     apptesting::ScriptedSeams seams;
     std::unique_ptr<AppController> app;
-    QTemporaryDir dir;
+    ScratchFolder dir;
 };
 
 TEST_F(WalletTreeTest, TheFirstCardOfALaterCategoryIsSelectedWhenTheFirstIsEmpty)

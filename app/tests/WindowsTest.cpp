@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "app/AppBundle.h"
 #include "app/AppController.h"
@@ -23,7 +24,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 namespace {
@@ -55,7 +55,7 @@ protected:
 
     apptesting::ScriptedSeams seams;
     std::unique_ptr<AppController> app;
-    QTemporaryDir dir;
+    ScratchFolder dir;
 };
 
 TEST_F(WindowsTest, TheLaunchWindowListsTheRecentWallets)
@@ -206,7 +206,7 @@ TEST_F(WindowsTest, FileOpenAndOpenRecentOpenFurtherWallets)
 
 TEST(ProgramTest, StartsOnAWalletAndWaitsForThePassword)
 {
-    QTemporaryDir home;
+    ScratchFolder home;
     const QString wallet = home.filePath("Given.wlt");
     ASSERT_TRUE(makeWallet(wallet, "pw"));
     QProcess program;

@@ -178,8 +178,18 @@ cpplib::TCRefPtr<HTTPUrl> HTTPUrl::parse(const wchar_t* text)
         new HTTPUrl(https, parts[1].c_str(), parts[2].c_str(), parts[3].c_str(), parts[4].c_str()));
 }
 
+cpplib::TCRefPtr<HTTPUrl> HTTPUrl::parseVerbatim(const wchar_t* text)
+{
+    cpplib::TCRefPtr<HTTPUrl> url = parse(text);
+    if (url)
+        url->m_verbatim = text;
+    return url;
+}
+
 std::wstring HTTPUrl::toString() const
 {
+    if (!m_verbatim.empty())
+        return m_verbatim;
     std::wstring text = m_https ? L"https://" : L"http://";
     text += encodePart(m_host, Part::host);
     if (m_path.empty() || m_path[0] != L'/')
@@ -194,6 +204,7 @@ std::wstring HTTPUrl::toString() const
 
 void HTTPUrl::appendQuery(const std::wstring& piece)
 {
+    m_verbatim.clear();
     if (!m_query.empty())
         m_query += L'&';
     m_query += piece;

@@ -19,6 +19,11 @@ public:
     // once decoded, or a scheme other than http or https (compared without regard to case).
     static cpplib::TCRefPtr<HTTPUrl> parse(const wchar_t* text);
 
+    // A URL a server handed over, to be requested exactly as received: toString gives the text
+    // back unchanged, escapes included, while the parts read as parse reads them. Empty when
+    // parse would refuse the text. Appending to its query makes it an ordinary URL again.
+    static cpplib::TCRefPtr<HTTPUrl> parseVerbatim(const wchar_t* text);
+
     std::wstring toString() const;
 
     bool isHttps() const { return m_https; }
@@ -44,6 +49,7 @@ private:
     std::wstring m_path;
     std::wstring m_query;
     std::wstring m_fragment;
+    std::wstring m_verbatim; // the text as received, for a URL from parseVerbatim
 };
 
 } // namespace cpprestlib

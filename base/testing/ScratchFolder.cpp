@@ -6,17 +6,42 @@
 #include <iterator>
 #include <stdexcept>
 
-ScratchFolder::ScratchFolder()
+namespace {
+
+std::filesystem::path temporaryFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/wallet-XXXXXX";
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+// remove_all cannot enter a folder without write permission.
+void makeWritable(const std::filesystem::path& folder)
+{
+    using std::filesystem::perms;
+    std::error_code ignored;
+    std::filesystem::permissions(folder, perms::owner_all, std::filesystem::perm_options::add, ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            std::filesystem::permissions(it->path(), perms::owner_all, std::filesystem::perm_options::add, ignored);
+    }
+}
+
+} // namespace
+
+ScratchFolder::ScratchFolder() : ScratchFolder(temporaryFolder()) {}
+
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent)
+{
+    std::string pattern = (parent / "scratch-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch folder");
-    m_path = pattern;
+        throw std::runtime_error("cannot make a scratch folder under " + parent.string());
+    m_path = std::filesystem::canonical(pattern);
 }
 
 ScratchFolder::~ScratchFolder()
 {
+    makeWritable(m_path);
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }
@@ -34,6 +59,10 @@ std::wstring ScratchFolder::file(const char* name) const
 }
 
 std::wstring ScratchFolder::file(const wchar_t* name) const { return widePath() + L"/" + name; }
+
+QString ScratchFolder::qtPath() const { return QString::fromStdString(m_path.string()); }
+
+QString ScratchFolder::filePath(const QString& name) const { return qtPath() + QLatin1Char('/') + name; }
 
 std::vector<std::string> ScratchFolder::names() const
 {

@@ -1,7 +1,7 @@
 #include "base/posix/CoreCalendar.h"
-#include "ScopedEnvironment.h"
 #include "base/PlatformFactory.h"
 #include "base/posix/PosixTimeSystem.h"
+#include "base/testing/ScopedEnvironment.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

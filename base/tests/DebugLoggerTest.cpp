@@ -1,9 +1,9 @@
-#include "ScopedEnvironment.h"
 #include "base/PlatformFactory.h"
+#include "base/testing/ScopedEnvironment.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,7 @@ protected:
     }
     QString logPath(const QString& name) const
     {
-        return QDir(m_state.path()).filePath(QStringLiteral("Velmo Software/Kestrin/") + name);
+        return QDir(m_state.qtPath()).filePath(QStringLiteral("Velmo Software/Kestrin/") + name);
     }
     QByteArray contentOf(const QString& name) const
     {
@@ -31,8 +31,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    QTemporaryDir m_state;
-    ScopedEnvironment m_variable{"XDG_STATE_HOME", m_state.path().toStdString()};
+    ScratchFolder m_state;
+    ScopedEnvironment m_variable{"XDG_STATE_HOME", m_state.qtPath().toStdString()};
 };
 
 } // namespace
@@ -77,7 +77,7 @@ TEST_F(DebugLoggerTest, LogsAreTheOwnersAloneWhateverTheUmask)
     umask(mask);
     EXPECT_EQ(QFile::permissions(logPath(QStringLiteral("private.txt"))),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
-    EXPECT_EQ(QFile::permissions(QDir(m_state.path()).filePath(QStringLiteral("Velmo Software/Kestrin"))) &
+    EXPECT_EQ(QFile::permissions(QDir(m_state.qtPath()).filePath(QStringLiteral("Velmo Software/Kestrin"))) &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
 }

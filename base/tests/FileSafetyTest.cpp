@@ -4,6 +4,7 @@
 #include "base/PlatformFactory.h"
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,12 +96,6 @@ class FileSafetyTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmpdir = std::getenv("TMPDIR");
-        m_root = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/kestrin-safety-XXXXXX";
-        ASSERT_NE(mkdtemp(m_root.data()), nullptr);
-        char* real = realpath(m_root.c_str(), nullptr);
-        m_root = real;
-        std::free(real);
         fs = GetPlatform()->getFileSystem();
         m_umask = umask(022);
     }
@@ -109,7 +104,6 @@ protected:
         umask(m_umask);
         s_recording = nullptr;
         platformlibposix::PosixFileSystem::replaceTemporaryNamePart(nullptr);
-        std::system(("rm -rf '" + m_root + "'").c_str());
     }
 
     std::string path(const std::string& name) const { return m_root + "/" + name; }
@@ -125,7 +119,8 @@ protected:
     }
 
     TCRefPtr<cpplib::FileSystem> fs;
-    std::string m_root;
+    ScratchFolder m_scratch;
+    std::string m_root = m_scratch.path().string();
     mode_t m_umask = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "base/PlatformFactory.h"
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,18 +54,8 @@ class FileSystemTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmpdir = std::getenv("TMPDIR");
-        m_root = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/kestrin-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(m_root.data()), nullptr);
-        char* real = realpath(m_root.c_str(), nullptr);
-        m_root = real;
-        std::free(real);
         fs = GetPlatform()->getFileSystem();
         ASSERT_TRUE(fs);
-    }
-    void TearDown() override
-    {
-        std::system(("chmod -R u+w '" + m_root + "' 2>/dev/null; rm -rf '" + m_root + "'").c_str());
     }
 
     std::string path(const std::string& name) const { return m_root + "/" + name; }
@@ -77,7 +68,8 @@ protected:
     }
 
     TCRefPtr<cpplib::FileSystem> fs;
-    std::string m_root;
+    ScratchFolder m_scratch;
+    std::string m_root = m_scratch.path().string();
 };
 
 } // namespace
@@ -280,8 +272,8 @@ TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenRemoves)
     stat(m_root.c_str(), &here);
     if (stat("/dev/shm", &there) != 0 || there.st_dev == here.st_dev || access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second writable file system at /dev/shm";
-    std::string other = "/dev/shm/kestrin-move-XXXXXX";
-    ASSERT_NE(mkdtemp(other.data()), nullptr);
+    const ScratchFolder elsewhere("/dev/shm");
+    const std::string other = elsewhere.path().string();
 
     writeAll(path("wallet"), "cross-device");
     chmod(path("wallet").c_str(), 0604);
@@ -291,7 +283,6 @@ TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenRemoves)
     EXPECT_EQ(readAll(target), "cross-device");
     EXPECT_EQ(modeOf(target), 0604u);
     EXPECT_FALSE(exists(path("wallet")));
-    std::system(("rm -rf '" + other + "'").c_str());
 }
 
 TEST_F(FileSystemTest, DeleteRemovesTreesWithoutFollowingLinks)

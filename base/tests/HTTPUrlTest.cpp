@@ -130,3 +130,21 @@ TEST(HTTPUrl, AppendQueryJoinsPiecesWithAmpersand)
 }
 
 } // namespace
+
+TEST(HTTPUrl, AVerbatimUrlGivesBackItsTextAsReceived)
+{
+    const wchar_t* text = L"https://upload.example.com/up/a%2Fb?upload_id=x%2By%26z%3D1&sig=%7e+k";
+    TCRefPtr<HTTPUrl> url = HTTPUrl::parseVerbatim(text);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(text, url->toString());
+    EXPECT_TRUE(url->isHttps());
+    EXPECT_EQ(L"upload.example.com", url->getHost());
+    EXPECT_EQ(L"upload_id=x+y&z=1&sig=~+k", url->getQuery()); // the parts read as parse reads them
+    // The ordinary parse re-encodes the decoded parts: another URL on the wire.
+    EXPECT_NE(text, HTTPUrl::parse(text)->toString());
+    // Appending makes it an ordinary URL again.
+    url->appendQuery(L"page=2");
+    EXPECT_EQ(L"https://upload.example.com/up/a/b?upload_id=x+y&z=1&sig=~+k&page=2", url->toString());
+    EXPECT_FALSE(HTTPUrl::parseVerbatim(L"https://h/%zz"));
+    EXPECT_FALSE(HTTPUrl::parseVerbatim(L"ftp://h/x"));
+}

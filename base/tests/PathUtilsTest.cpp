@@ -1,4 +1,5 @@
 #include "base/PathUtils.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,10 +7,6 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
-
-namespace {
-std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-} // namespace
 
 TEST(PathUtils, SplitPathAtTheLastSlash)
 {
@@ -106,10 +103,8 @@ TEST(PathUtils, PathAppendStaysWithin258Characters)
 
 TEST(PathUtils, AttributesAndFoldersKeepTheirError)
 {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string folder = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/kestrin-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const std::wstring root = wide(folder);
+    const ScratchFolder scratch;
+    const std::wstring root = scratch.widePath();
 
     EXPECT_EQ(getFileAttributes(root.c_str()), kFileAttributeExists);
     EXPECT_TRUE(fileExists(root.c_str()));
@@ -126,7 +121,4 @@ TEST(PathUtils, AttributesAndFoldersKeepTheirError)
     const std::wstring tooLong = root + L"/" + std::wstring(1100, L'a');
     EXPECT_EQ(getFileAttributes(tooLong.c_str()), kInvalidFileAttributes);
     EXPECT_EQ(getLastFileError(), ENAMETOOLONG);
-
-    rmdir((folder + "/missing").c_str());
-    rmdir(folder.c_str());
 }

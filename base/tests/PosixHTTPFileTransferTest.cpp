@@ -2,12 +2,12 @@
 #include "base/http/HTTPClient.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/FakeHTTPServer.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace cpprestlib;
 using cpplib::TCRefPtr;
@@ -66,7 +66,6 @@ protected:
     void SetUp() override
     {
         kestrintesting::ensureQtApplication();
-        ASSERT_TRUE(folder.isValid());
         destinationPath = folder.filePath(QStringLiteral("wallet.cwlt"));
         writeAll(destinationPath, "old wallet");
     }
@@ -91,10 +90,10 @@ protected:
     }
     QStringList folderEntries() const
     {
-        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(folder.qtPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    QTemporaryDir folder;
+    ScratchFolder folder;
     QString destinationPath;
 };
 
@@ -145,7 +144,7 @@ TEST_F(PosixHTTPFileTransferTest, DownloadThatCannotBeMovedIntoPlaceHandsOverThe
     ASSERT_TRUE(delivered.file);
     QString kept = pathOf(delivered.file);
     EXPECT_NE(kept, blocked);
-    EXPECT_EQ(QFileInfo(kept).absolutePath(), folder.path());
+    EXPECT_EQ(QFileInfo(kept).absolutePath(), folder.qtPath());
     EXPECT_EQ(readAll(kept), "payload");
     EXPECT_TRUE(QFileInfo(blocked).isDir());
 }

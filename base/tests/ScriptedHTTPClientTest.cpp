@@ -1,11 +1,11 @@
 #include "base/testing/ScriptedHTTPClient.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace cpprestlib;
 using cpplib::TCRefPtr;
@@ -71,7 +71,7 @@ TEST(ScriptedHTTPClient, CancelledRequestCompletesOnceAsCancelled)
 TEST(ScriptedHTTPClient, DownloadsWriteOnlySuccessfulAnswers)
 {
     kestrintesting::ensureQtApplication();
-    QTemporaryDir folder;
+    ScratchFolder folder;
     QString path = folder.filePath(QStringLiteral("file"));
     TCRefPtr<cpplib::File> destination = GetPlatform()->getFileSystem()->makeFile(path.toStdWString().c_str());
     TCRefPtr<ScriptedHTTPClient> client(new ScriptedHTTPClient);

@@ -1,11 +1,11 @@
 #include "base/posix/StandardFolders.h"
-#include "ScopedEnvironment.h"
 #include "base/PlatformFactory.h"
+#include "base/testing/ScopedEnvironment.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +22,7 @@ protected:
     }
     static bool isFolder(const std::wstring& path) { return QFileInfo(QString::fromStdWString(path)).isDir(); }
 
-    QTemporaryDir m_root;
+    ScratchFolder m_root;
     ScopedEnvironment m_data{"XDG_DATA_HOME", dataHome().toStdString()};
 };
 
@@ -109,18 +109,18 @@ TEST_F(StandardFolders, CStyleImagesAndSyncFolders)
 
 TEST(StandardFolderLookup, FallsBackBelowHomeForUnsetOrRelativeVariables)
 {
-    QTemporaryDir home;
-    ScopedEnvironment homeVariable("HOME", home.path().toStdString());
+    ScratchFolder home;
+    ScopedEnvironment homeVariable("HOME", home.qtPath().toStdString());
     ScopedEnvironment data("XDG_DATA_HOME", "relative/is/ignored");
     ScopedEnvironment state("XDG_STATE_HOME", "");
     wchar_t buffer[kFolderPathSize];
     ASSERT_TRUE(getUserApplicationSupportFolder(buffer, kFolderPathSize));
-    EXPECT_EQ(std::wstring(buffer), (home.path() + QStringLiteral("/.local/share")).toStdWString());
+    EXPECT_EQ(std::wstring(buffer), (home.qtPath() + QStringLiteral("/.local/share")).toStdWString());
     ASSERT_TRUE(getLocalApplicationSupportFolder(buffer, kFolderPathSize));
-    EXPECT_EQ(std::wstring(buffer), (home.path() + QStringLiteral("/.local/share")).toStdWString());
+    EXPECT_EQ(std::wstring(buffer), (home.qtPath() + QStringLiteral("/.local/share")).toStdWString());
     ASSERT_TRUE(getDebugLogFolder(buffer, kFolderPathSize));
     EXPECT_EQ(std::wstring(buffer),
-              (home.path() + QStringLiteral("/.local/state/Velmo Software/Kestrin")).toStdWString());
+              (home.qtPath() + QStringLiteral("/.local/state/Velmo Software/Kestrin")).toStdWString());
     EXPECT_FALSE(getUserApplicationSupportFolder(buffer, 5)); // does not fit
     EXPECT_STREQ(buffer, L"");
 }

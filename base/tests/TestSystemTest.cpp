@@ -1,11 +1,11 @@
-#include "ScopedEnvironment.h"
 #include "base/PlatformFactory.h"
+#include "base/testing/ScopedEnvironment.h"
+#include "base/testing/ScratchFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,8 +23,8 @@ protected:
     }
     QString folder() const { return QString::fromStdWString(m_tests->getTestFolder()); }
 
-    QTemporaryDir m_home;
-    ScopedEnvironment m_variable{"HOME", m_home.path().toStdString()};
+    ScratchFolder m_home;
+    ScopedEnvironment m_variable{"HOME", m_home.qtPath().toStdString()};
     cpplib::TCRefPtr<cpplib::TestSystem> m_tests = GetPlatform()->getTestSystem();
 };
 
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(TestSystemTest, TestFolderIsPreparedAndClearedBelowHome)
 {
-    EXPECT_EQ(folder(), m_home.path() + QStringLiteral("/TempForUnitTests"));
+    EXPECT_EQ(folder(), m_home.qtPath() + QStringLiteral("/TempForUnitTests"));
     ASSERT_TRUE(m_tests->prepareTestFolder());
     EXPECT_TRUE(QFileInfo(folder()).isDir());
 

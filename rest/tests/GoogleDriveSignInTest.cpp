@@ -29,8 +29,7 @@ const std::string homePage = "<html><head></head><body><h2>Authentication Home P
 
 std::string pageAnswer(const std::string& page)
 {
-    return "HTTP/1.0 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" +
-           page;
+    return "HTTP/1.0 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
 }
 
 bool isNotFound(const std::string& answer) { return answer.rfind("HTTP/1.0 404 Not Found\r\n", 0) == 0; }
@@ -173,8 +172,9 @@ TEST_F(GoogleDriveSignIn, RequestsThatAreNotTheRedirectLeaveTheSignInWaiting)
     TCRefPtr<GoogleDrive> drive = client();
     ASSERT_TRUE(drive->login(completion));
     const std::string state = browser.queryValue("state");
-    for (const std::string& target : std::vector<std::string>{"/index.html", "/favicon.ico", "/", "/?code=x", "/?code=x&state=" + state + "0",
-                                     "/?code=x&state=" + state.substr(1), "/INDEX.HTML"})
+    for (const std::string& target :
+         std::vector<std::string>{"/index.html", "/favicon.ico", "/", "/?code=x", "/?code=x&state=" + state + "0",
+                                  "/?code=x&state=" + state.substr(1), "/INDEX.HTML"})
         browser.visit(target);
     ASSERT_TRUE(runEventsUntil([&] { return browser.visitsDone(); }));
     runEventsFor(20);

@@ -21,7 +21,8 @@ TCRefPtr<Value> json(const wchar_t* text)
 
 HTTPClient::Args reply(uint32_t status, const wchar_t* statusText, const std::string& body)
 {
-    TCRefPtr<HTTPResponse> response = new HTTPResponse(new HTTPUrl(false, L"h", L"/", nullptr, nullptr), status, statusText);
+    TCRefPtr<HTTPResponse> response =
+        new HTTPResponse(new HTTPUrl(false, L"h", L"/", nullptr, nullptr), status, statusText);
     return new HTTPClient::RequestCompletionArgs(
         response, ByteBuffer(reinterpret_cast<const uint8_t*>(body.data()), uint32_t(body.size())));
 }
@@ -89,9 +90,8 @@ TEST(OAuthReplies, ErrorTextsOfTokenAndDriveRecords)
     EXPECT_EQ(L"x", oauthErrorText(*json(L"{\"error\": \"x\"}")));
     EXPECT_EQ(L"", oauthErrorText(*json(L"{\"access_token\": \"t\"}")));
 
-    EXPECT_EQ(L"A(b)\nC(d)",
-              driveErrorText(*json(L"{\"error\": {\"errors\": [{\"message\": \"A\", \"reason\": \"b\"}, "
-                                   L"{\"reason\": \"d\", \"message\": \"C\"}], \"code\": 403}}")));
+    EXPECT_EQ(L"A(b)\nC(d)", driveErrorText(*json(L"{\"error\": {\"errors\": [{\"message\": \"A\", \"reason\": \"b\"}, "
+                                                  L"{\"reason\": \"d\", \"message\": \"C\"}], \"code\": 403}}")));
     // Without "errors": the error member's own text, for a record that of its first member.
     EXPECT_EQ(L"Not found", driveErrorText(*json(L"{\"error\": {\"message\": \"Not found\", \"code\": 404}}")));
     EXPECT_EQ(L"plain", driveErrorText(*json(L"{\"error\": \"plain\"}")));

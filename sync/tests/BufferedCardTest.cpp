@@ -63,19 +63,19 @@ TEST(BufferedCard, CardsEqualOnlyWhenWhatSyncComparesIsEqual)
         {"0x000B = 0 against none", flag(0x000B, 0), noFlags, true},
         {"0x000B = 2 against none", flag(0x000B, 2), noFlags, false},
         {"a header field differs", flag(0x0008, 3), flag(0x0008, 4), false},
-        {"a protected field differs", [](DDCardRec& r) { r.SetCharField(kFirstField, L"1234"); },
-         [](DDCardRec& r) { r.SetCharField(kFirstField, L"9999"); }, false},
+        {"a protected field differs", [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(kFirstField, L"1234"), 0u); },
+         [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(kFirstField, L"9999"), 0u); }, false},
         {"fields set in another order",
          [](DDCardRec& r) {
-             r.PutShortField(0x0008, 3);
-             r.SetCharField(kFirstField, L"x");
+             EXPECT_EQ(r.PutShortField(0x0008, 3), 0u);
+             EXPECT_EQ(r.SetCharField(kFirstField, L"x"), 0u);
          },
          [](DDCardRec& r) {
-             r.SetCharField(kFirstField, L"x");
-             r.PutShortField(0x0008, 3);
+             EXPECT_EQ(r.SetCharField(kFirstField, L"x"), 0u);
+             EXPECT_EQ(r.PutShortField(0x0008, 3), 0u);
          },
          true},
-        {"the name differs", {}, [](DDCardRec& r) { r.SetCharField(DDCardRec::NAME, L"Amex"); }, false},
+        {"the name differs", {}, [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(DDCardRec::NAME, L"Amex"), 0u); }, false},
     };
     for (const Case& c : cases) {
         // Different card ids are never compared.
@@ -88,8 +88,8 @@ TEST(BufferedCard, CardsEqualOnlyWhenWhatSyncComparesIsEqual)
 
 TEST(BufferedCard, TheProtectedPartIsComparedThroughItsHashOnly)
 {
-    BufferedCard a = makeCard(1, [](DDCardRec& r) { r.SetCharField(kFirstField, L"secret one"); });
-    BufferedCard b = makeCard(2, [](DDCardRec& r) { r.SetCharField(kFirstField, L"secret two"); });
+    BufferedCard a = makeCard(1, [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(kFirstField, L"secret one"), 0u); });
+    BufferedCard b = makeCard(2, [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(kFirstField, L"secret two"), 0u); });
     EXPECT_FALSE(BufferedCard::cardsEqual(a, b));
     // Encrypted on both sides with equal hashes: equal, whatever the protected words hold.
     ASSERT_EQ(b.SetBinaryField(DDCardRec::PROTECTED_HASH, a.GetBinaryFieldPtr(DDCardRec::PROTECTED_HASH)), 0u);
@@ -110,8 +110,8 @@ TEST(BufferedCard, TheProtectedPartIsComparedThroughItsHashOnly)
 TEST(BufferedCard, SyncedFieldsLeaveOutTheMarkersAndStopAtTheProtectedPart)
 {
     const BufferedCard card = makeCard(7, [](DDCardRec& r) {
-        r.PutShortField(0x0008, 3);
-        r.SetCharField(kFirstField, L"x");
+        EXPECT_EQ(r.PutShortField(0x0008, 3), 0u);
+        EXPECT_EQ(r.SetCharField(kFirstField, L"x"), 0u);
     });
     const std::vector<uint16_t> header = card.listSyncedFields(false);
     for (uint16_t id : header)
@@ -136,9 +136,9 @@ TEST(BufferedCard, SyncedFieldsLeaveOutTheMarkersAndStopAtTheProtectedPart)
 TEST(BufferedCard, EditsCopyFieldsAndTheProtectedPart)
 {
     const BufferedCard source = makeCard(1, [](DDCardRec& r) {
-        r.PutShortField(0x0008, 9);
-        r.SetCharField(kFirstField, L"from the source");
-        r.SetLongLongField(0xA00B, 0x1122334455667788ull);
+        EXPECT_EQ(r.PutShortField(0x0008, 9), 0u);
+        EXPECT_EQ(r.SetCharField(kFirstField, L"from the source"), 0u);
+        EXPECT_EQ(r.SetLongLongField(0xA00B, 0x1122334455667788ull), 0u);
     });
     BufferedCard target = makeCard(2);
     for (uint16_t id : {uint16_t(0x0008), kFirstField, uint16_t(0xA00B)})
@@ -146,7 +146,7 @@ TEST(BufferedCard, EditsCopyFieldsAndTheProtectedPart)
     for (uint16_t id : {uint16_t(0x0008), kFirstField, uint16_t(0xA00B)})
         EXPECT_TRUE(BufferedCard::fieldsEqual(source.findField(id), target.findField(id))) << std::hex << id;
 
-    BufferedCard copy = makeCard(3, [](DDCardRec& r) { r.SetCharField(kFirstField, L"other"); });
+    BufferedCard copy = makeCard(3, [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(kFirstField, L"other"), 0u); });
     copy.copyProtectedPart(source);
     EXPECT_TRUE(BufferedCard::fieldsEqual(copy.findField(kFirstField), source.findField(kFirstField)));
     EXPECT_TRUE(BufferedCard::fieldsEqual(copy.findField(DDCardRec::PROTECTED_HASH),

@@ -222,7 +222,7 @@ TEST_F(WalletView, AKilledSyncLeavesTheOldDestinationWhole)
         side->open(kOpenDestination);
         side->unlock(nullptr);
         DDCardRec record;
-        record.CreateCard(L"New", 1, 0, ~uint64_t(0));
+        EXPECT_EQ(record.CreateCard(L"New", 1, 0, ~uint64_t(0)), 0u);
         side->addCard(BufferedCard(nullptr, record, false, false));
         raise(SIGKILL);
         _exit(1);

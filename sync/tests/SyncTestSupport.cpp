@@ -1,16 +1,15 @@
 #include "SyncTestSupport.h"
 
 #include "base/UserDefaults.h"
+#include "base/testing/PrivateHome.h"
 #include "sync/SyncClock.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/Wallet.h"
 
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -53,7 +52,7 @@ std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const st
         uint32_t listCard(uint32_t, DDCardRec& card) override
         {
             cards.push_back(std::make_unique<DDCardRec>());
-            cards.back()->DupRecord(card.GetRecord());
+            EXPECT_EQ(cards.back()->DupRecord(card.GetRecord()), 0u);
             return 0;
         }
         bool wantsDecryptedCards() const override { return true; }
@@ -90,36 +89,6 @@ void setPreference(const char* key, bool value) { cpplib::openUserDefaults()->se
 
 } // namespace synctest
 
-namespace {
-
-// ctest runs every test as a process of its own, many at once: each process gets its own settings
-// and data folders, so that preferences set by one test and the debug log it writes are never
-// seen by another.
-class PrivateFolders {
-public:
-    PrivateFolders()
-    {
-        const char* parent = std::getenv("TMPDIR");
-        std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/sync_tests.XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return;
-        m_root = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            const std::string folder = m_root + "/" + name;
-            mkdir(folder.c_str(), 0700);
-            setenv(name, folder.c_str(), 1);
-        }
-    }
-    ~PrivateFolders()
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
-    }
-
-private:
-    std::string m_root;
-};
-
-const PrivateFolders g_privateFolders;
-
-} // namespace
+// ctest runs every test as a process of its own, many at once: preferences set by one test and the
+// debug log it writes are never seen by another.
+static const PrivateHome g_privateHome;

@@ -1,7 +1,6 @@
 #include "SyncTestSupport.h"
 
-#include "base/testing/ScratchFolder.h"
-#include "base/testing/WalletFileBuilder.h"
+#include "base/testing/WalletFixture.h"
 #include "sync/AttachedFileManager.h"
 #include "sync/SLDATCopy.h"
 #include "sync/SLDATLastSync.h"
@@ -79,10 +78,10 @@ void makeWallet(const std::wstring& path, uint32_t version = 13, const wchar_t* 
 
 class WorkingCopies : public ::testing::Test {
 protected:
-    std::wstring path(const char* name) const { return scratch.file(name); }
-    std::filesystem::path file(const char* name) const { return scratch.path() / name; }
+    std::wstring path(const char* name) const { return wallets.file(name); }
+    std::filesystem::path file(const char* name) const { return wallets.folder().path() / name; }
 
-    ScratchFolder scratch;
+    WalletFixture wallets;
     AttachedFileManager::Scope files;
 };
 
@@ -147,7 +146,7 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
     makeWallet(path("remote/R.wlt"));
     const std::string before = bytesOf(file("remote/R.wlt"));
     {
-        FolderCopySLDAT copy(scratch.file("remote"), L"R.wlt");
+        FolderCopySLDAT copy(wallets.file("remote"), L"R.wlt");
         EXPECT_TRUE(copy.exists());
         EXPECT_TRUE(copy.canCreate());
         EXPECT_EQ(copy.prepareCount, 1);
@@ -166,7 +165,7 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
     EXPECT_EQ(bytesOf(file("remote/R.wlt")), before);
 
     {
-        FolderCopySLDAT copy(scratch.file("remote"), L"R.wlt");
+        FolderCopySLDAT copy(wallets.file("remote"), L"R.wlt");
         copy.setPassword(L"secret");
         copy.open(kOpenReadWrite);
         ASSERT_TRUE(copy.unlock(nullptr));
@@ -183,7 +182,7 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
 TEST_F(WorkingCopies, ARemoteThatDidNotExistIsStoredEvenUnchanged)
 {
     std::filesystem::create_directories(file("remote"));
-    FolderCopySLDAT copy(scratch.file("remote"), L"New.wlt");
+    FolderCopySLDAT copy(wallets.file("remote"), L"New.wlt");
     EXPECT_FALSE(copy.exists());
     copy.open(kOpenOrCreate);
     EXPECT_FALSE(copy.lastMustExist);
@@ -199,7 +198,7 @@ TEST_F(WorkingCopies, AFailedCloseLeavesTheRemoteUnreplaced)
     std::filesystem::create_directories(file("remote"));
     makeWallet(path("remote/R.wlt"));
     const std::string before = bytesOf(file("remote/R.wlt"));
-    FolderCopySLDAT copy(scratch.file("remote"), L"R.wlt");
+    FolderCopySLDAT copy(wallets.file("remote"), L"R.wlt");
     copy.setPassword(L"secret");
     copy.open(kOpenReadWrite);
     ASSERT_TRUE(copy.unlock(nullptr));
@@ -327,9 +326,8 @@ TEST_F(WorkingCopies, AVeryOldLastSyncCopyIsStartedAnew)
 {
     walletfixture::WalletDescription old(6);
     old.categories = {{.name = u"Bank", .id = 1}};
-    walletfixture::writeWalletFile(old, file("W.lastsync").string());
     RecordingLog log;
-    SLDATLastSync base(TandrelSyncContext::instance(), path("W.lastsync").c_str(), true);
+    SLDATLastSync base(TandrelSyncContext::instance(), wallets.write("W.lastsync", old).c_str(), true);
     base.setLog(&log);
     base.setTargetVersion(13);
     base.open(kOpenOrCreate);
@@ -345,12 +343,10 @@ TEST_F(WorkingCopies, ALastSyncCopyThatCanBeNeitherUpgradedNorDeletedStopsTheSyn
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root deletes files in read-only folders";
-    std::filesystem::create_directories(file("locked"));
-    walletfixture::WalletDescription old(6);
-    walletfixture::writeWalletFile(old, file("locked/W.lastsync").string());
+    const std::wstring lastSync = wallets.write("locked/W.lastsync", walletfixture::WalletDescription(6));
     std::filesystem::permissions(file("locked"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    SLDATLastSync base(TandrelSyncContext::instance(), path("locked/W.lastsync").c_str(), true);
+    SLDATLastSync base(TandrelSyncContext::instance(), lastSync.c_str(), true);
     base.setTargetVersion(13);
     try {
         base.open(kOpenOrCreate);

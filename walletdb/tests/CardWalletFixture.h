@@ -71,7 +71,8 @@ public:
         DBWallet::SettingsRecord settings;
         if (uint32_t code = settings.read(file))
             return code;
-        categories.attach(settings);
+        if (uint32_t code = categories.attach(settings))
+            return code;
         return cards.attach(settings);
     }
 

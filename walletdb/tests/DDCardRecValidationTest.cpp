@@ -47,31 +47,32 @@ TEST_F(CardValidationTest, BrokenCardsGiveTheirCodesInOrder)
         {"no type comes before no name and no parent",
          [&](DDCardRec& c) {
              makeCard(c, L"x", category, -1);
-             c.DeleteField(DDCardRec::NAME);
-             c.DeleteField(DDCardRec::PARENT_ID);
+             EXPECT_EQ(c.DeleteField(DDCardRec::NAME), 0u);
+             EXPECT_EQ(c.DeleteField(DDCardRec::PARENT_ID), 0u);
          },
          DCR_NO_CARD_TYPE, 0},
         {"a shortcut of another type",
          [&](DDCardRec& c) {
-             c.CreateShortcut(L"Link", category, source);
-             c.SetCardType(5);
+             EXPECT_EQ(c.CreateShortcut(L"Link", category, source), 0u);
+             EXPECT_EQ(c.SetCardType(5), 0u);
          },
          DCR_INVALID_SHORTCUT_CARD_TYPE, 0},
         {"a shortcut with a card field",
          [&](DDCardRec& c) {
-             c.CreateShortcut(L"Link", category, source);
-             c.SetCharField(0x8017, L"no place for me");
+             EXPECT_EQ(c.CreateShortcut(L"Link", category, source), 0u);
+             EXPECT_EQ(c.SetCharField(0x8017, L"no place for me"), 0u);
          },
          DCR_INVALID_SHORTCUT_CARD_TYPE, 0x8017},
-        {"a shortcut to nothing", [&](DDCardRec& c) { c.CreateShortcut(L"Link", category, 0x5EED); },
+        {"a shortcut to nothing", [&](DDCardRec& c) { EXPECT_EQ(c.CreateShortcut(L"Link", category, 0x5EED), 0u); },
          DCR_INVALID_SHORTCUT_SOURCE, 0},
-        {"a shortcut to a shortcut", [&](DDCardRec& c) { c.CreateShortcut(L"Link", category, shortcutOf(source)); },
+        {"a shortcut to a shortcut",
+         [&](DDCardRec& c) { EXPECT_EQ(c.CreateShortcut(L"Link", category, shortcutOf(source)), 0u); },
          DCR_INVALID_SHORTCUT_SOURCE, 0},
         {"no parent comes before no name",
          [&](DDCardRec& c) {
              makeCard(c, L"x", category);
-             c.DeleteField(DDCardRec::PARENT_ID);
-             c.DeleteField(DDCardRec::NAME);
+             EXPECT_EQ(c.DeleteField(DDCardRec::PARENT_ID), 0u);
+             EXPECT_EQ(c.DeleteField(DDCardRec::NAME), 0u);
          },
          DCR_INVALID_CATEGORY, 0},
         {"a parent that is no category", [&](DDCardRec& c) { makeCard(c, L"Lost", unknownCategory); },
@@ -79,55 +80,55 @@ TEST_F(CardValidationTest, BrokenCardsGiveTheirCodesInOrder)
         {"no name",
          [&](DDCardRec& c) {
              makeCard(c, L"x", category);
-             c.DeleteField(DDCardRec::NAME);
+             EXPECT_EQ(c.DeleteField(DDCardRec::NAME), 0u);
          },
          DCR_MISSING_NAME, 0},
         {"a font size on a general card",
          [&](DDCardRec& c) {
              makeCard(c, L"Sized", category);
-             c.PutShortField(DDCardRec::FONT_SIZE, 12);
+             EXPECT_EQ(c.PutShortField(DDCardRec::FONT_SIZE, 12), 0u);
          },
          DCR_FONTSIZE_INVALID_FOR_CARD_TYPE, DDCardRec::FONT_SIZE},
         {"a font size on a free-form card",
          [&](DDCardRec& c) {
              makeCard(c, L"Sized", category, 2, 1);
-             c.PutShortField(DDCardRec::FONT_SIZE, 12);
+             EXPECT_EQ(c.PutShortField(DDCardRec::FONT_SIZE, 12), 0u);
          },
          0, 0},
         {"a field the type does not know",
          [&](DDCardRec& c) {
              makeCard(c, L"Free", category, 2, 1);
-             c.SetCharField(0x8017, L"stray");
+             EXPECT_EQ(c.SetCharField(0x8017, L"stray"), 0u);
          },
          DCR_INVALID_FIELD_FOR_CARD, 0x8017},
         {"a label of a field the type does not know",
          [&](DDCardRec& c) {
              makeCard(c, L"Free", category, 2, 1);
-             c.SetFieldLabel(0x8030, L"Stray label");
+             EXPECT_EQ(c.SetFieldLabel(0x8030, L"Stray label"), 0u);
          },
          DCR_INVALID_FIELD_FOR_CARD, 0x8096 + 0x30},
         {"an empty unknown field is no fault",
          [&](DDCardRec& c) {
              makeCard(c, L"Free", category, 2, 1);
-             c.SetCharField(0x8017, L"");
+             EXPECT_EQ(c.SetCharField(0x8017, L""), 0u);
          },
          0, 0},
         {"the type-27 flag and the notes are always allowed",
          [&](DDCardRec& c) {
              makeCard(c, L"Lens", category, 27, 2);
-             c.SetCharField(DDCardRec::NOTES, L"notes");
+             EXPECT_EQ(c.SetCharField(DDCardRec::NOTES, L"notes"), 0u);
          },
          0, 0},
         {"a bad date is the user's own business",
          [&](DDCardRec& c) {
              makeCard(c, L"Visa", category, 0, 0);
-             c.SetCharField(0x8019, L"next year");
+             EXPECT_EQ(c.SetCharField(0x8019, L"next year"), 0u);
          },
          0, 0},
         {"a linked attachment",
          [&](DDCardRec& c) {
              makeCard(c, L"Linked", category);
-             c.SetCharField(DDCardRec::ATTACHMENT_PATH, L"/somewhere/file.pdf");
+             EXPECT_EQ(c.SetCharField(DDCardRec::ATTACHMENT_PATH, L"/somewhere/file.pdf"), 0u);
          },
          DCR_LINKED_ATTACHMENT_NOT_SUPPORTED, 0},
     };

@@ -298,10 +298,12 @@ TEST(DDRecord, FindInsertPosition)
 int compareTexts(const char16_t* a, const char16_t* b)
 {
     DDRecord x, y;
-    if (a)
-        x.SetChar16Field(0x8001, a);
-    if (b)
-        y.SetChar16Field(0x8001, b);
+    if (a) {
+        EXPECT_EQ(x.SetChar16Field(0x8001, a), 0u);
+    }
+    if (b) {
+        EXPECT_EQ(y.SetChar16Field(0x8001, b), 0u);
+    }
     return x.CompareField(0x8001, y);
 }
 
@@ -361,10 +363,11 @@ TEST(DDRecord, TextForms)
     for (const Case& c : cases) {
         DDRecord record;
         const uint16_t type = DDRecord::fieldType(c.id);
-        if (type == DDRecord::TYPE_SHORT)
-            record.PutShortField(c.id, 7);
-        else if (type == DDRecord::TYPE_LONG)
-            record.SetLongField(c.id, 7);
+        if (type == DDRecord::TYPE_SHORT) {
+            EXPECT_EQ(record.PutShortField(c.id, 7), 0u);
+        } else if (type == DDRecord::TYPE_LONG) {
+            EXPECT_EQ(record.SetLongField(c.id, 7), 0u);
+        }
         EXPECT_EQ(record.SetFieldFromText(c.id, c.text), c.code) << std::hex << c.id;
         if (!c.shown) {
             EXPECT_EQ(record.FindField(c.id), 0u);
@@ -376,13 +379,13 @@ TEST(DDRecord, TextForms)
     }
 
     DDRecord record;
-    record.SetLongLongField(0xA001, 5);
+    EXPECT_EQ(record.SetLongLongField(0xA001, 5), 0u);
     wchar_t buffer[8] = L"keep";
     EXPECT_EQ(record.GetFieldAsText(0xA001, buffer, 8), DDR_INVALID_FIELD_TYPE);
     EXPECT_EQ(std::wstring(buffer), L"keep");
     EXPECT_EQ(record.GetFieldAsText(0x0009, buffer, 8), DDR_FIELD_NOT_FOUND);
     EXPECT_EQ(buffer[0], 0);
-    record.PutShortField(0x0002, 0x8000);
+    EXPECT_EQ(record.PutShortField(0x0002, 0x8000), 0u);
     EXPECT_EQ(fieldText(record, 0x0002), L"-32768");
     EXPECT_EQ(fieldText(record, 0x0002, 3), L"-3");
 }

@@ -86,7 +86,7 @@ TEST(RecordSetBuffer, EraseMovesLaterRecordsDownAndMarksTheFirstChangedWord)
 {
     RecordSetBuffer buffer;
     for (uint16_t i = 1; i <= 3; ++i)
-        buffer.append(record(4, i).data());
+        EXPECT_EQ(buffer.append(record(4, i).data()), 0u);
     // A save would set the first changed word to the used count.
     RecordSetBuffer saved;
     saved.adopt(std::unique_ptr<uint16_t[]>(new uint16_t[256]()), 0, 256);
@@ -104,7 +104,7 @@ TEST(RecordSetBuffer, EraseMovesLaterRecordsDownAndMarksTheFirstChangedWord)
 TEST(RecordSetBuffer, ErasePointersOutsideTheRecordsAreRefused)
 {
     RecordSetBuffer buffer;
-    buffer.append(record(4, 9).data());
+    EXPECT_EQ(buffer.append(record(4, 9).data()), 0u);
     const uint16_t* words = buffer.words();
     const uint16_t outside[] = {1};
     EXPECT_EQ(buffer.eraseAt(outside), DBA_INVALID_BUFFER);
@@ -120,7 +120,7 @@ TEST(RecordSetBuffer, ErasingThroughAnIteratorLeavesItOnTheNextRecord)
 {
     RecordSetBuffer buffer;
     for (uint16_t i = 1; i <= 3; ++i)
-        buffer.append(record(uint16_t(2 + i), i).data());
+        EXPECT_EQ(buffer.append(record(uint16_t(2 + i), i).data()), 0u);
     Iterator it = Iterator::begin(buffer);
     ASSERT_EQ(buffer.eraseAt(it), 0u);
     it.next();

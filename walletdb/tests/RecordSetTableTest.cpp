@@ -133,8 +133,8 @@ TEST(RecordSetTable, ExactlyOneFullBlockRecords256Words)
         RecordSetTable table(storage.file, section);
         std::vector<uint16_t> big(128, 7);
         big[0] = 128;
-        table.append(big.data());
-        table.append(big.data());
+        EXPECT_EQ(table.append(big.data()), 0u);
+        EXPECT_EQ(table.append(big.data()), 0u);
         return table.save();
     }),
               0u);

@@ -14,8 +14,8 @@ public:
     static const wchar_t* const kSecondTemplatePassword;
 
 protected:
-    uint32_t unlockSourceWithoutPassword() override;
-    uint32_t finishUpgrade() override;
+    [[nodiscard]] uint32_t unlockSourceWithoutPassword() override;
+    [[nodiscard]] uint32_t finishUpgrade() override;
 };
 
 } // namespace DBWallet

@@ -39,28 +39,29 @@ public:
 
     // The folder path is accepted for callers that name one, but the new file is always made in
     // the old file's folder: only there can it replace the old file by a rename.
-    uint32_t open(const wchar_t* path, const wchar_t* folderPath);
-    uint32_t openSource(const cpplib::TCRefPtr<cpplib::File>& file, const cpplib::TCRefPtr<cpplib::Folder>& folder);
+    [[nodiscard]] uint32_t open(const wchar_t* path, const wchar_t* folderPath);
+    [[nodiscard]] uint32_t openSource(const cpplib::TCRefPtr<cpplib::File>& file,
+                                      const cpplib::TCRefPtr<cpplib::Folder>& folder);
     // The old file's path.
     const wchar_t* getFilePath();
     // Checks the password against the old file (49 when wrong, counted against its attempt
     // limit; 63 once the lock-out is in force) and gives the new file the same password.
-    uint32_t providePassword(const wchar_t* password);
+    [[nodiscard]] uint32_t providePassword(const wchar_t* password);
     // The old file's password-set time (settings offset 96).
-    uint32_t getPasswordSetTime();
+    [[nodiscard]] uint32_t getPasswordSetTime();
     // Copies everything into the new file and replaces the old file with it. With a list, a card
     // whose own data cannot be converted is skipped and its name appended; without one its code
     // ends the upgrade. On any failure the old file is left as it was and the new one removed.
-    uint32_t upgrade(CardNameList* cardsUnableToUpgrade);
+    [[nodiscard]] uint32_t upgrade(CardNameList* cardsUnableToUpgrade);
     // The password that unlocked the old file, for unlocking the new one; null when none was
     // given.
     const wchar_t* getPassword() const { return m_hasPassword ? m_password.c_str() : nullptr; }
 
 protected:
     // Called after all data is copied, before the new file commits; non-zero aborts.
-    virtual uint32_t finishUpgrade();
+    [[nodiscard]] virtual uint32_t finishUpgrade();
     // Called after the old file opened; 0 means it was unlocked without the user's password.
-    virtual uint32_t unlockSourceWithoutPassword();
+    [[nodiscard]] virtual uint32_t unlockSourceWithoutPassword();
     // Whether the old file must be unlocked; only then are cards decrypted and embedded files
     // copied.
     virtual bool needsUnlockedSource();
@@ -80,21 +81,21 @@ private:
     };
     class UpgradeRecordLister;
 
-    uint32_t createTarget(const cpplib::TCRefPtr<cpplib::File>& sourceFile);
-    uint32_t copySettings();
-    uint32_t copyCategories();
-    uint32_t copyCards();
+    [[nodiscard]] uint32_t createTarget(const cpplib::TCRefPtr<cpplib::File>& sourceFile);
+    [[nodiscard]] uint32_t copySettings();
+    [[nodiscard]] uint32_t copyCategories();
+    [[nodiscard]] uint32_t copyCards();
     // Closes both wallets and renames the new file over the old one.
-    uint32_t replaceSource();
+    [[nodiscard]] uint32_t replaceSource();
     // Closes both wallets and deletes the new file.
     void discard();
 
     // The steps of one card, from the working copy of the stored record (decrypted when the old
     // file is unlocked) to the record added to the new file; 0 also for a card that is dropped.
-    uint32_t convertCard(const DDCardRec& working, uint32_t version, bool unlocked);
+    [[nodiscard]] uint32_t convertCard(const DDCardRec& working, uint32_t version, bool unlocked);
     // The category of the new file that takes a card of version 6 or older.
-    uint32_t parentForOldCard(const DDCardRec& card, uint64_t& parentId);
-    uint32_t moveEmbeddedFile(DDCardRec& card, int slot, uint32_t version, bool unlocked);
+    [[nodiscard]] uint32_t parentForOldCard(const DDCardRec& card, uint64_t& parentId);
+    [[nodiscard]] uint32_t moveEmbeddedFile(DDCardRec& card, int slot, uint32_t version, bool unlocked);
 
     UpgradeSource m_source;
     Wallet m_target;

@@ -9,7 +9,7 @@ class CardData1 : public CardData3 {
 public:
     using CardData3::CardData3;
 
-    uint32_t attach(const SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t attach(const SettingsRecord& settings) override;
     // Whether the first card section has any block.
     bool hasCards() override;
 };

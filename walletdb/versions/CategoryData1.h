@@ -14,17 +14,17 @@ public:
     CategoryData1(WalletDatabase& database, DBAccess& file) : CategoryData1(database, file, RECORD_SIZE) {}
 
     // Old tables are never created or written: 64.
-    uint32_t create(SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t create(SettingsRecord& settings) override;
     // 42 when the settings record names another record size.
-    uint32_t attach(const SettingsRecord& settings) override;
-    uint32_t load() override;
-    uint32_t save() override;
+    [[nodiscard]] uint32_t attach(const SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t load() override;
+    [[nodiscard]] uint32_t save() override;
 
 protected:
     CategoryData1(WalletDatabase& database, DBAccess& file, uint32_t recordSize);
 
 private:
-    uint32_t readRecords(std::unique_ptr<CategoryList>& root);
+    [[nodiscard]] uint32_t readRecords(std::unique_ptr<CategoryList>& root);
 
     RecordArrayReader m_reader;
     uint32_t m_recordSize;

@@ -11,9 +11,9 @@ public:
     using CategoryData7::CategoryData7;
 
     // Old tables are never created or written: 64.
-    uint32_t create(SettingsRecord& settings) override;
-    uint32_t load() override;
-    uint32_t save() override;
+    [[nodiscard]] uint32_t create(SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t load() override;
+    [[nodiscard]] uint32_t save() override;
 };
 
 } // namespace DBWallet

@@ -20,28 +20,28 @@ public:
     // The database deletes the cards of deleted categories and lists the cards.
     CategoryData7(WalletDatabase& database, DBAccess& file) : m_database(database), m_file(file) {}
 
-    uint32_t create(SettingsRecord& settings) override;
-    uint32_t attach(const SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t create(SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t attach(const SettingsRecord& settings) override;
     // An empty section is an empty tree; a document that cannot be read gives 44.
-    uint32_t load() override;
+    [[nodiscard]] uint32_t load() override;
     // Nothing is written while the tree is not loaded.
-    uint32_t save() override;
+    [[nodiscard]] uint32_t save() override;
     void clear() override;
-    uint32_t countTopLevel(uint32_t& count) override;
-    uint32_t rename(uint64_t id, const wchar_t* name) override;
-    uint32_t findById(uint64_t id, Category*& category) override;
-    uint32_t findByName(const wchar_t* name, Category*& category) override;
-    uint32_t appendCategory(Category* category) override;
+    [[nodiscard]] uint32_t countTopLevel(uint32_t& count) override;
+    [[nodiscard]] uint32_t rename(uint64_t id, const wchar_t* name) override;
+    [[nodiscard]] uint32_t findById(uint64_t id, Category*& category) override;
+    [[nodiscard]] uint32_t findByName(const wchar_t* name, Category*& category) override;
+    [[nodiscard]] uint32_t appendCategory(Category* category) override;
     // 45 when the source names a parent that is not a category of this tree.
-    uint32_t addCategory(const Category& category) override;
+    [[nodiscard]] uint32_t addCategory(const Category& category) override;
     // The category keeps its place in the tree.
-    uint32_t updateCategory(uint64_t id, const Category& category) override;
-    uint32_t removeCategory(uint64_t id) override;
+    [[nodiscard]] uint32_t updateCategory(uint64_t id, const Category& category) override;
+    [[nodiscard]] uint32_t removeCategory(uint64_t id) override;
     // 45 as well for a move under the category itself or one of its descendants.
-    uint32_t moveCategory(uint64_t id, uint64_t newParentId) override;
-    uint32_t deleteCategoryAndCards(uint64_t id, RemovedShortcutList* removed) override;
+    [[nodiscard]] uint32_t moveCategory(uint64_t id, uint64_t newParentId) override;
+    [[nodiscard]] uint32_t deleteCategoryAndCards(uint64_t id, RemovedShortcutList* removed) override;
     CategoryList* rootList() override { return m_root.get(); }
-    uint32_t neighbourByName(uint64_t referenceId, uint64_t& id, int direction) override;
+    [[nodiscard]] uint32_t neighbourByName(uint64_t referenceId, uint64_t& id, int direction) override;
     std::unique_ptr<IdList> subtreeIds(uint64_t id) override;
     void topLevelExpandable(uint8_t* flags) override;
     bool isChanged() const override { return m_changed; }

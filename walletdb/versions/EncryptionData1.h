@@ -9,7 +9,7 @@ class EncryptionData1 : public EncryptionData5 {
 public:
     using EncryptionData5::EncryptionData5;
 
-    uint32_t applySettings(const SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t applySettings(const SettingsRecord& settings) override;
 };
 
 } // namespace DBWallet

@@ -22,31 +22,31 @@ public:
 
     EncryptionData13(WalletDatabase& database, DBAccess& file);
 
-    uint32_t initNewWallet(SettingsRecord& settings) override;
-    uint32_t applySettings(const SettingsRecord& settings) override;
-    uint32_t getKeyIdentity(WalletDatabase::KeyIdentity& identity) override;
-    uint32_t providePassword(const wchar_t* password) override;
-    uint32_t matchesPasswordHash(const uint8_t* hash16, bool& matches) override;
-    uint32_t lock() override;
-    uint32_t changePassword(const wchar_t* password, ProgressReporter* progress, bool newKey) override;
-    uint32_t setNoPassword(ProgressReporter* progress) override;
-    uint32_t replaceDataKey(uint64_t keyId, const uint8_t* key32, ProgressReporter* progress) override;
-    uint32_t getKeyType() override { return 2; }
-    uint32_t getKeyRecordWords(const uint16_t*& words, uint32_t& wordCount) override;
-    uint32_t setKeyRecordWords(const uint16_t* words, uint32_t wordCount) override;
-    uint32_t adoptKeyRecords(const uint16_t* words, uint32_t wordCount) override;
-    uint32_t getDataKeyRecordId(uint64_t& id) override;
-    uint32_t getVerifierRecordId(uint64_t& id) override;
-    uint32_t getPasswordVerifier(uint32_t& keyType, uint32_t& iterations, ByteBuffer& salt, ByteBuffer& iv,
-                                 ByteBuffer& verifier) override;
+    [[nodiscard]] uint32_t initNewWallet(SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t applySettings(const SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t getKeyIdentity(WalletDatabase::KeyIdentity& identity) override;
+    [[nodiscard]] uint32_t providePassword(const wchar_t* password) override;
+    [[nodiscard]] uint32_t matchesPasswordHash(const uint8_t* hash16, bool& matches) override;
+    [[nodiscard]] uint32_t lock() override;
+    [[nodiscard]] uint32_t changePassword(const wchar_t* password, ProgressReporter* progress, bool newKey) override;
+    [[nodiscard]] uint32_t setNoPassword(ProgressReporter* progress) override;
+    [[nodiscard]] uint32_t replaceDataKey(uint64_t keyId, const uint8_t* key32, ProgressReporter* progress) override;
+    [[nodiscard]] uint32_t getKeyType() override { return 2; }
+    [[nodiscard]] uint32_t getKeyRecordWords(const uint16_t*& words, uint32_t& wordCount) override;
+    [[nodiscard]] uint32_t setKeyRecordWords(const uint16_t* words, uint32_t wordCount) override;
+    [[nodiscard]] uint32_t adoptKeyRecords(const uint16_t* words, uint32_t wordCount) override;
+    [[nodiscard]] uint32_t getDataKeyRecordId(uint64_t& id) override;
+    [[nodiscard]] uint32_t getVerifierRecordId(uint64_t& id) override;
+    [[nodiscard]] uint32_t getPasswordVerifier(uint32_t& keyType, uint32_t& iterations, ByteBuffer& salt,
+                                               ByteBuffer& iv, ByteBuffer& verifier) override;
 
     void transactionRolledBack() override;
 
     // The password key (32 bytes) and, when `verifier` is given, the 48-byte verifier of a
     // password under another copy's parameters. 56 when the derivation cannot run.
-    static uint32_t computePasswordVerifier(const wchar_t* password, uint32_t iterations, const uint8_t* salt,
-                                            uint32_t saltLength, const uint8_t iv[16], uint8_t key[32],
-                                            uint8_t* verifier);
+    [[nodiscard]] static uint32_t computePasswordVerifier(const wchar_t* password, uint32_t iterations,
+                                                          const uint8_t* salt, uint32_t saltLength,
+                                                          const uint8_t iv[16], uint8_t key[32], uint8_t* verifier);
 
 protected:
     void rememberCommittedKeys() override;
@@ -57,14 +57,14 @@ private:
     // What the key records give for a password.
     struct UnwrappedKeys;
 
-    uint32_t makeKeyRecords(const wchar_t* password, const uint8_t dataKey[32], uint64_t& dataKeyId,
-                            SettingsRecord& settings, UnwrappedKeys& made);
-    uint32_t unwrapKeys(const wchar_t* password, UnwrappedKeys& keys);
-    uint32_t changePasswordWithKey(const wchar_t* password, bool newKey, ProgressReporter* progress);
-    uint32_t wrapDataKeyRecord(uint64_t keyId, const uint8_t key[32]);
+    [[nodiscard]] uint32_t makeKeyRecords(const wchar_t* password, const uint8_t dataKey[32], uint64_t& dataKeyId,
+                                          SettingsRecord& settings, UnwrappedKeys& made);
+    [[nodiscard]] uint32_t unwrapKeys(const wchar_t* password, UnwrappedKeys& keys);
+    [[nodiscard]] uint32_t changePasswordWithKey(const wchar_t* password, bool newKey, ProgressReporter* progress);
+    [[nodiscard]] uint32_t wrapDataKeyRecord(uint64_t keyId, const uint8_t key[32]);
     // Replaces the table's records of the given records' kinds by them and saves the table.
-    uint32_t replaceKinds(const DDKeyRecord* const* records, uint32_t count);
-    uint32_t reencryptTo(const uint8_t key[32], uint64_t keyId, ProgressReporter* progress);
+    [[nodiscard]] uint32_t replaceKinds(const DDKeyRecord* const* records, uint32_t count);
+    [[nodiscard]] uint32_t reencryptTo(const uint8_t key[32], uint64_t keyId, ProgressReporter* progress);
     bool randomBytes(uint8_t* bytes, uint32_t count);
 
     cpplib::TCRefPtr<cpplib::CryptoSystem> m_crypto;

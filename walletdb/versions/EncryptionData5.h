@@ -10,8 +10,8 @@ public:
     using EncryptionData7::EncryptionData7;
 
     bool isNoPassword() override { return false; }
-    uint32_t getPasswordTime(uint32_t& seconds) override;
-    uint32_t setPasswordTime(uint32_t seconds) override;
+    [[nodiscard]] uint32_t getPasswordTime(uint32_t& seconds) override;
+    [[nodiscard]] uint32_t setPasswordTime(uint32_t seconds) override;
 
 protected:
     void hashPassword(const wchar_t* password, uint8_t hash[16]) const override;

@@ -249,7 +249,8 @@ uint32_t EncryptionData7::changeEncryptionType(uint32_t type, bool fullEncryptio
         return result;
     // The type the cards are in now, wherever the record keeps it.
     uint32_t current = 0;
-    encryptionTypeOf(settings, current);
+    if (uint32_t result = encryptionTypeOf(settings, current))
+        return result;
     if (current == type && !force)
         return RESULT_OK;
 

@@ -16,36 +16,37 @@ class EncryptionData7 : public EncryptionData {
 public:
     EncryptionData7(WalletDatabase& database, DBAccess& file);
 
-    uint32_t initNewWallet(SettingsRecord& settings) override;
-    uint32_t applySettings(const SettingsRecord& settings) override;
-    uint32_t getKeyIdentity(WalletDatabase::KeyIdentity& identity) override;
-    uint32_t providePassword(const wchar_t* password) override;
-    uint32_t provideCryptor(const Cryptor& cryptor) override;
-    uint32_t matchesPasswordHash(const uint8_t* hash16, bool& matches) override;
+    [[nodiscard]] uint32_t initNewWallet(SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t applySettings(const SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t getKeyIdentity(WalletDatabase::KeyIdentity& identity) override;
+    [[nodiscard]] uint32_t providePassword(const wchar_t* password) override;
+    [[nodiscard]] uint32_t provideCryptor(const Cryptor& cryptor) override;
+    [[nodiscard]] uint32_t matchesPasswordHash(const uint8_t* hash16, bool& matches) override;
     bool isUnlocked() const override { return m_unlocked; }
     void setUnlocked(bool unlocked) override { m_unlocked = unlocked; }
     bool isNoPassword() override;
-    uint32_t lock() override;
-    uint32_t changePassword(const wchar_t* password, ProgressReporter* progress, bool newKey) override;
-    uint32_t setNoPassword(ProgressReporter* progress) override;
-    uint32_t setPasswordHint(const wchar_t* hint) override;
-    uint32_t getPasswordHint(wchar_t* buffer, uint32_t size) override;
-    uint32_t getPasswordTime(uint32_t& seconds) override;
-    uint32_t setPasswordTime(uint32_t seconds) override;
-    uint32_t changeEncryptionType(uint32_t type, bool fullEncryption, bool force, bool reencryptFiles) override;
-    uint32_t replaceDataKey(uint64_t keyId, const uint8_t* key32, ProgressReporter* progress) override;
-    uint32_t getKeyType() override { return 1; }
-    uint32_t getKeyRecordWords(const uint16_t*& words, uint32_t& wordCount) override;
-    uint32_t setKeyRecordWords(const uint16_t* words, uint32_t wordCount) override;
-    uint32_t adoptKeyRecords(const uint16_t* words, uint32_t wordCount) override;
-    uint32_t getDataKeyRecordId(uint64_t& id) override;
-    uint32_t getVerifierRecordId(uint64_t& id) override;
-    uint32_t getPasswordVerifier(uint32_t& keyType, uint32_t& iterations, ByteBuffer& salt, ByteBuffer& iv,
-                                 ByteBuffer& verifier) override;
+    [[nodiscard]] uint32_t lock() override;
+    [[nodiscard]] uint32_t changePassword(const wchar_t* password, ProgressReporter* progress, bool newKey) override;
+    [[nodiscard]] uint32_t setNoPassword(ProgressReporter* progress) override;
+    [[nodiscard]] uint32_t setPasswordHint(const wchar_t* hint) override;
+    [[nodiscard]] uint32_t getPasswordHint(wchar_t* buffer, uint32_t size) override;
+    [[nodiscard]] uint32_t getPasswordTime(uint32_t& seconds) override;
+    [[nodiscard]] uint32_t setPasswordTime(uint32_t seconds) override;
+    [[nodiscard]] uint32_t changeEncryptionType(uint32_t type, bool fullEncryption, bool force,
+                                                bool reencryptFiles) override;
+    [[nodiscard]] uint32_t replaceDataKey(uint64_t keyId, const uint8_t* key32, ProgressReporter* progress) override;
+    [[nodiscard]] uint32_t getKeyType() override { return 1; }
+    [[nodiscard]] uint32_t getKeyRecordWords(const uint16_t*& words, uint32_t& wordCount) override;
+    [[nodiscard]] uint32_t setKeyRecordWords(const uint16_t* words, uint32_t wordCount) override;
+    [[nodiscard]] uint32_t adoptKeyRecords(const uint16_t* words, uint32_t wordCount) override;
+    [[nodiscard]] uint32_t getDataKeyRecordId(uint64_t& id) override;
+    [[nodiscard]] uint32_t getVerifierRecordId(uint64_t& id) override;
+    [[nodiscard]] uint32_t getPasswordVerifier(uint32_t& keyType, uint32_t& iterations, ByteBuffer& salt,
+                                               ByteBuffer& iv, ByteBuffer& verifier) override;
     const wchar_t* getPassword() const override { return m_password.c_str(); }
     CryptorEx* getCryptor() override { return &m_cryptor; }
     void setCryptor(const Cryptor& cryptor) override;
-    uint32_t storePasswordHash(const wchar_t* password, SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t storePasswordHash(const wchar_t* password, SettingsRecord& settings) override;
     bool checkPassword(const wchar_t* password, const SettingsRecord& settings) override;
 
     void transactionCommitted() override;
@@ -53,7 +54,7 @@ public:
 
     // The encryption type of the card data: the word at 82 when flag 0x0200 is set, else the word
     // at 80. 55 when it is newer than this program knows.
-    static uint32_t encryptionTypeOf(const SettingsRecord& settings, uint32_t& type);
+    [[nodiscard]] static uint32_t encryptionTypeOf(const SettingsRecord& settings, uint32_t& type);
 
 protected:
     WalletDatabase& database() const { return m_database; }
@@ -61,7 +62,7 @@ protected:
     CryptorEx& dataCryptor() { return m_cryptor; }
     void keepPassword(const wchar_t* password) { m_password.assign(password); }
     // The platform's clock: seconds since 1970, UTC.
-    uint32_t nowSeconds() const;
+    [[nodiscard]] uint32_t nowSeconds() const;
 
     // The password hash of the format's settings record.
     virtual void hashPassword(const wchar_t* password, uint8_t hash[16]) const;

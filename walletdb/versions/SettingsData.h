@@ -18,24 +18,24 @@ public:
     virtual ~SettingsData() = default;
 
     // Hooks run when a wallet is created and when it is opened.
-    virtual uint32_t create(SettingsRecord& settings) = 0;
-    virtual uint32_t attach(const SettingsRecord& settings) = 0;
+    [[nodiscard]] virtual uint32_t create(SettingsRecord& settings) = 0;
+    [[nodiscard]] virtual uint32_t attach(const SettingsRecord& settings) = 0;
 
-    virtual uint32_t getInactivityTimeout() = 0;
-    virtual uint32_t setInactivityTimeout(uint32_t seconds) = 0;
+    [[nodiscard]] virtual uint32_t getInactivityTimeout() = 0;
+    [[nodiscard]] virtual uint32_t setInactivityTimeout(uint32_t seconds) = 0;
     virtual bool getLockAfterFailures() = 0;
-    virtual uint32_t setLockAfterFailures(bool on) = 0;
+    [[nodiscard]] virtual uint32_t setLockAfterFailures(bool on) = 0;
     virtual uint16_t getRetryCount() = 0;
-    virtual uint32_t setRetryCount(uint16_t count) = 0;
-    virtual uint32_t getLockoutDuration() = 0;
-    virtual uint32_t setLockoutDuration(uint32_t seconds) = 0;
+    [[nodiscard]] virtual uint32_t setRetryCount(uint16_t count) = 0;
+    [[nodiscard]] virtual uint32_t getLockoutDuration() = 0;
+    [[nodiscard]] virtual uint32_t setLockoutDuration(uint32_t seconds) = 0;
     virtual uint8_t getShowNoPasswordReminder() = 0;
-    virtual uint32_t setShowNoPasswordReminder(uint8_t show) = 0;
+    [[nodiscard]] virtual uint32_t setShowNoPasswordReminder(uint8_t show) = 0;
     virtual bool getCloseOnTimeout() = 0;
-    virtual uint32_t setCloseOnTimeout(bool on) = 0;
+    [[nodiscard]] virtual uint32_t setCloseOnTimeout(bool on) = 0;
     // Replaces bits 0-13 of the caller's value; bits 14-15 stay the caller's.
     virtual void getCardDisplayOptions(uint16_t* options) = 0;
-    virtual uint32_t setCardDisplayOptions(const uint16_t* options) = 0;
+    [[nodiscard]] virtual uint32_t setCardDisplayOptions(const uint16_t* options) = 0;
 
 protected:
     DBAccess& file() const { return m_file; }

@@ -8,7 +8,9 @@ namespace DBWallet {
 SettingsRecord SettingsData1::readRecord() const
 {
     SettingsRecord record;
-    record.read(file());
+    // The getters answer values only: an unreadable record reads as a blank one (read() has
+    // zeroed it), as the getters' contract says.
+    static_cast<void>(record.read(file()));
     return record;
 }
 

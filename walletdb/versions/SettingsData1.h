@@ -11,29 +11,29 @@ class SettingsData1 : public SettingsData {
 public:
     using SettingsData::SettingsData;
 
-    uint32_t create(SettingsRecord& settings) override;
-    uint32_t attach(const SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t create(SettingsRecord& settings) override;
+    [[nodiscard]] uint32_t attach(const SettingsRecord& settings) override;
 
-    uint32_t getInactivityTimeout() override;
-    uint32_t setInactivityTimeout(uint32_t seconds) override;
+    [[nodiscard]] uint32_t getInactivityTimeout() override;
+    [[nodiscard]] uint32_t setInactivityTimeout(uint32_t seconds) override;
     bool getLockAfterFailures() override;
-    uint32_t setLockAfterFailures(bool on) override;
+    [[nodiscard]] uint32_t setLockAfterFailures(bool on) override;
     uint16_t getRetryCount() override;
-    uint32_t setRetryCount(uint16_t count) override;
-    uint32_t getLockoutDuration() override;
-    uint32_t setLockoutDuration(uint32_t seconds) override;
+    [[nodiscard]] uint32_t setRetryCount(uint16_t count) override;
+    [[nodiscard]] uint32_t getLockoutDuration() override;
+    [[nodiscard]] uint32_t setLockoutDuration(uint32_t seconds) override;
     uint8_t getShowNoPasswordReminder() override;
-    uint32_t setShowNoPasswordReminder(uint8_t show) override;
+    [[nodiscard]] uint32_t setShowNoPasswordReminder(uint8_t show) override;
     bool getCloseOnTimeout() override;
-    uint32_t setCloseOnTimeout(bool on) override;
+    [[nodiscard]] uint32_t setCloseOnTimeout(bool on) override;
     void getCardDisplayOptions(uint16_t* options) override;
-    uint32_t setCardDisplayOptions(const uint16_t* options) override;
+    [[nodiscard]] uint32_t setCardDisplayOptions(const uint16_t* options) override;
 
 protected:
     // The record as stored, or all zeros when it cannot be read.
     SettingsRecord readRecord() const;
     // Reads the record, changes it and writes it back; a failed read writes nothing.
-    uint32_t changeRecord(const std::function<void(SettingsRecord&)>& change);
+    [[nodiscard]] uint32_t changeRecord(const std::function<void(SettingsRecord&)>& change);
 };
 
 } // namespace DBWallet

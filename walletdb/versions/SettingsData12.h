@@ -9,7 +9,7 @@ public:
     using SettingsData7::SettingsData7;
 
     void getCardDisplayOptions(uint16_t* options) override;
-    uint32_t setCardDisplayOptions(const uint16_t* options) override;
+    [[nodiscard]] uint32_t setCardDisplayOptions(const uint16_t* options) override;
 };
 
 } // namespace DBWallet

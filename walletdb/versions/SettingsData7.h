@@ -10,9 +10,9 @@ public:
     using SettingsData1::SettingsData1;
 
     uint8_t getShowNoPasswordReminder() override;
-    uint32_t setShowNoPasswordReminder(uint8_t show) override;
+    [[nodiscard]] uint32_t setShowNoPasswordReminder(uint8_t show) override;
     bool getCloseOnTimeout() override;
-    uint32_t setCloseOnTimeout(bool on) override;
+    [[nodiscard]] uint32_t setCloseOnTimeout(bool on) override;
 };
 
 } // namespace DBWallet

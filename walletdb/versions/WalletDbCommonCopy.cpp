@@ -51,9 +51,9 @@ private:
         const uint32_t result = card.ReadEmbeddedFile(m_source, slot, file, true);
         if (result == DBS_TABLE_DOES_NOT_EXIST) {
             // The file is gone from this wallet: the copy refers to nothing.
-            card.DeleteField(DDCardRec::sectionFieldOf(slot));
-            card.DeleteField(DDCardRec::pathFieldOf(slot));
-            return RESULT_OK;
+            if (const uint32_t code = card.DeleteField(DDCardRec::sectionFieldOf(slot)))
+                return code;
+            return card.DeleteField(DDCardRec::pathFieldOf(slot));
         }
         if (result != RESULT_OK)
             return result;

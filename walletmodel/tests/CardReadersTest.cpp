@@ -18,18 +18,18 @@ protected:
         EngineWallet engine(path);
         category = engine.addCategory(L"Things");
         plain = engine.addCard(L"Plain", category, 23, [](DDCardRec& card) {
-            card.DeleteField(DDCardRec::DISPLAY_FLAGS);
+            EXPECT_EQ(card.DeleteField(DDCardRec::DISPLAY_FLAGS), 0u);
             card.setReadable(true);
-            card.SetFieldLabel(0x801A, L"Own label");
-            card.SetCharField(0x801A, L"line 1\r\nline 2");
-            card.SetFieldType(0x801A, 4);
+            EXPECT_EQ(card.SetFieldLabel(0x801A, L"Own label"), 0u);
+            EXPECT_EQ(card.SetCharField(0x801A, L"line 1\r\nline 2"), 0u);
+            EXPECT_EQ(card.SetFieldType(0x801A, 4), 0u);
         });
         styled = engine.addCard(L"Styled", category, 0, [](DDCardRec& card) {
-            card.PutShortField(DDCardRec::DISPLAY_FLAGS, 0x0042);
-            card.PutShortField(DDCardRec::FILLGATE_OFF, 1);
-            card.PutShortField(0x0011, 1);
-            card.PutShortField(DDCardRec::ICON, 0xFFFF);
-            card.SetCharField(DDCardRec::CUSTOM_ICON_NAME, L"unicode:\u2605");
+            EXPECT_EQ(card.PutShortField(DDCardRec::DISPLAY_FLAGS, 0x0042), 0u);
+            EXPECT_EQ(card.PutShortField(DDCardRec::FILLGATE_OFF, 1), 0u);
+            EXPECT_EQ(card.PutShortField(0x0011, 1), 0u);
+            EXPECT_EQ(card.PutShortField(DDCardRec::ICON, 0xFFFF), 0u);
+            EXPECT_EQ(card.SetCharField(DDCardRec::CUSTOM_ICON_NAME, L"unicode:\u2605"), 0u);
         });
         // A category whose stored icon number is out of range.
         DBWallet::Category* stored = nullptr;

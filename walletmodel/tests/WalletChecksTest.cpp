@@ -54,7 +54,8 @@ TEST(WalletChecks, BrokenCardsAreListedOneByOne)
         cardsId = engine.addCategory(L"Cards");
         engine.addCard(L"Visa", cardsId, 17);
         // A font size belongs to free-form cards only.
-        brokenId = engine.addCard(L"Bank", cardsId, 17, [](DDCardRec& card) { card.PutShortField(kFontSize, 12); });
+        brokenId = engine.addCard(L"Bank", cardsId, 17,
+                                  [](DDCardRec& card) { EXPECT_EQ(card.PutShortField(kFontSize, 12), 0u); });
     }
     {
         OpenWallet open(path);

@@ -48,7 +48,7 @@ TEST_F(WalletSettings, CardDisplayOptionsArePackedIntoOneWord)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "option " << c.index << " = " << c.value);
         for (uint32_t i = 0; i <= 5; ++i)
-            wallet.setGlobalStateSettingFor(i, 0);
+            EXPECT_EQ(wallet.setGlobalStateSettingFor(i, 0), 0u);
         EXPECT_EQ(wallet.setGlobalStateSettingFor(c.index, c.value), 0u);
         EXPECT_EQ(storedWord(SettingsRecord::CARD_DISPLAY_OPTIONS), c.word);
         EXPECT_EQ(wallet.globalStateSettingFor(c.index), c.value & 3);

@@ -29,8 +29,8 @@ struct RecordingErrorDelegate : WalletErrorDelegate {
 // A private folder for the wallet files of one test.
 struct WalletFolder {
     ScratchFolder scratch;
-    QString path() const { return QString::fromStdString(scratch.path().string()); }
-    QString file(const QString& name) const { return QDir(path()).filePath(name); }
+    QString path() const { return scratch.qtPath(); }
+    QString file(const QString& name) const { return scratch.filePath(name); }
 };
 
 // The settings record and commit count of a closed wallet file, read through the engine.

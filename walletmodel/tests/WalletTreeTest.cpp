@@ -53,7 +53,7 @@ protected:
         engine.addCard(L"Lenses", banking, 28);
         noted = engine.addCard(L"noted", banking, 17, [](DDCardRec& card) {
             card.setReadable(true);
-            card.SetCharField(DDCardRec::NOTES, L"one\r\ntwo\rthree");
+            EXPECT_EQ(card.SetCharField(DDCardRec::NOTES, L"one\r\ntwo\rthree"), 0u);
         });
         engine.addShortcut(L"Visa shortcut", travel, visa);
         for (int i = 0; i < 13; ++i)

@@ -30,7 +30,7 @@ public:
     // come up.
     void write(xmlNode* fields);
 
-    uint32_t ListField(uint16_t id, const uint16_t* payload) override;
+    [[nodiscard]] uint32_t ListField(uint16_t id, const uint16_t* payload) override;
 
 private:
     struct Field {
@@ -40,7 +40,7 @@ private:
         std::optional<std::wstring> label;
     };
     Field& fieldNumbered(uint16_t number);
-    uint32_t takeField(uint16_t id, const uint16_t* payload);
+    [[nodiscard]] uint32_t takeField(uint16_t id, const uint16_t* payload);
 
     const DBWallet::DDCardRec& m_card;
     const wchar_t* m_cardName;

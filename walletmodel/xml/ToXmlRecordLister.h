@@ -28,7 +28,7 @@ public:
     // Lists the wallet's cards; every failure is an exception.
     void writeCards();
 
-    uint32_t listCard(uint32_t index, DBWallet::DDCardRec& card) override;
+    [[nodiscard]] uint32_t listCard(uint32_t index, DBWallet::DDCardRec& card) override;
 
 private:
     void writeCard(DBWallet::DDCardRec& card);

@@ -1,6 +1,7 @@
 // Loads a container from the fuzzer's bytes, unlocks it with fixed password bytes and extracts
 // it: every answer must be a code, never a crash or a read past the data.
 #include "base/PlatformFactory.h"
+#include "base/testing/ScratchFolder.h"
 #include "sync/cloudwallet/CloudWallet.h"
 
 #include <cstdint>
@@ -13,15 +14,11 @@ namespace {
 // The password bytes the seeds were written with.
 constexpr uint8_t kPasswordBytes[16] = {'c', 'l', 'o', 'u', 'd', '-', 'w', 'a', 'l', 'l', 'e', 't', '-', 'f', 'u', 'z'};
 
+// A folder of the process's own, removed at exit.
 std::string scratchFolder()
 {
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/cloudwallet-fuzz-XXXXXX";
-        if (const char* tmp = std::getenv("TMPDIR"))
-            pattern = std::string(tmp) + "/cloudwallet-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern.data()) ? pattern : "/tmp");
-    }();
-    return folder;
+    static const ScratchFolder scratch;
+    return scratch.path().string();
 }
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }

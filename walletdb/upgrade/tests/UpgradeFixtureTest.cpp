@@ -2,8 +2,8 @@
 // builder, upgraded to format 13. Every converted card is compared with a record written here by
 // hand from the conversion rules for that fixture.
 #include "base/testing/RecordWords.h"
-#include "base/testing/ScratchFolder.h"
 #include "base/testing/WalletFileBuilder.h"
+#include "base/testing/WalletFixture.h"
 #include "walletdb/tests/TestPlatform.h"
 #include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
@@ -110,7 +110,7 @@ std::vector<uint16_t> fieldsWithFile(Wallet& wallet, DDCardRec& card, int slot, 
 {
     EXPECT_EQ(card.GetFileState(slot), DDCardRec::FILE_EMBEDDED);
     EXPECT_EQ(embeddedFile(wallet, card, slot), bytes);
-    card.DeleteField(DDCardRec::sectionFieldOf(slot));
+    EXPECT_EQ(card.DeleteField(DDCardRec::sectionFieldOf(slot)), 0u);
     return comparableFields(card);
 }
 
@@ -138,8 +138,7 @@ std::vector<uint8_t> packedBitmap8()
 TEST(UpgradeFixture, Version8)
 {
     TestPlatform::texts()[L"IDS_CT_WEBSITE"] = L"Web Site";
-    ScratchFolder folder;
-    const std::wstring path = folder.file("v8.wlt");
+    WalletFixture wallets;
     WalletDescription wallet(8);
     protectWithPassword(wallet);
     wallet.categories = {
@@ -184,7 +183,7 @@ TEST(UpgradeFixture, Version8)
     };
     const std::vector<uint8_t> bitmap = packedBitmap8();
     wallet.byteSections = {bitmap};
-    walletfixture::writeWalletFile(wallet, narrow(path));
+    const std::wstring path = wallets.write("v8.wlt", wallet);
 
     upgradeWithPassword(path);
     Wallet upgraded(13);
@@ -241,8 +240,7 @@ TEST(UpgradeFixture, Version8)
 
 TEST(UpgradeFixture, Version9)
 {
-    ScratchFolder folder;
-    const std::wstring path = folder.file("v9.wlt");
+    WalletFixture wallets;
     WalletDescription wallet(9);
     protectWithPassword(wallet);
     wallet.categories = {{.name = u"Home", .id = 0x55}};
@@ -277,7 +275,7 @@ TEST(UpgradeFixture, Version9)
     std::vector<uint8_t> run(16, 0xA5);
     run.insert(run.end(), policy.begin(), policy.end());
     wallet.byteSections = {encrypted(run)};
-    walletfixture::writeWalletFile(wallet, narrow(path));
+    const std::wstring path = wallets.write("v9.wlt", wallet);
 
     upgradeWithPassword(path);
     Wallet upgraded(13);
@@ -330,8 +328,7 @@ uint64_t cardCount(Wallet& wallet)
 
 TEST(UpgradeFixture, Version1)
 {
-    ScratchFolder folder;
-    const std::wstring path = folder.file("v1.wlt");
+    WalletFixture wallets;
     WalletDescription wallet(1);
     protectWithPassword(wallet);
     wallet.categories = {{.name = u"Cards", .oldIndex = 1},
@@ -374,7 +371,7 @@ TEST(UpgradeFixture, Version1)
     // A one-bit bitmap with the 12-byte header of the oldest bitmaps: two three-byte colours.
     std::vector<uint8_t> bitmap = {12, 0, 0, 0, 8, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0};
     wallet.byteSections = {bitmap};
-    walletfixture::writeWalletFile(wallet, narrow(path));
+    const std::wstring path = wallets.write("v1.wlt", wallet);
 
     upgradeWithPassword(path);
     Wallet upgraded(13);
@@ -420,8 +417,7 @@ TEST(UpgradeFixture, Version1)
 TEST(UpgradeFixture, Version4)
 {
     TestPlatform::texts()[L"IDS_CT_WEBSITE"] = L"Web Site";
-    ScratchFolder folder;
-    const std::wstring path = folder.file("v4.wlt");
+    WalletFixture wallets;
     WalletDescription wallet(4);
     protectWithPassword(wallet);
     wallet.categories = {{.name = u"", .oldIndex = 1, .defaultCardType = 23},
@@ -448,7 +444,7 @@ TEST(UpgradeFixture, Version4)
             .delimiter(0x1009, 0)
             .endMarker(),
     };
-    walletfixture::writeWalletFile(wallet, narrow(path));
+    const std::wstring path = wallets.write("v4.wlt", wallet);
 
     upgradeWithPassword(path);
     Wallet upgraded(13);
@@ -474,8 +470,7 @@ TEST(UpgradeFixture, Version4)
 
 TEST(UpgradeFixture, Version6)
 {
-    ScratchFolder folder;
-    const std::wstring path = folder.file("v6.wlt");
+    WalletFixture wallets;
     WalletDescription wallet(6);
     protectWithPassword(wallet);
     // Format 6 keeps the category document, with 16-bit category numbers for ids.
@@ -501,7 +496,7 @@ TEST(UpgradeFixture, Version6)
             .delimiter(0x1009, 0)
             .endMarker(),
     };
-    walletfixture::writeWalletFile(wallet, narrow(path));
+    const std::wstring path = wallets.write("v6.wlt", wallet);
 
     upgradeWithPassword(path);
     Wallet upgraded(13);

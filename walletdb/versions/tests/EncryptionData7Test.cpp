@@ -163,8 +163,8 @@ static uint32_t addForeignCard(WalletDatabase& db, uint64_t categoryId, const wc
         CryptorEx foreign;
         foreign.setPassword(L"someone else");
         DDCardRec card;
-        card.CreateCard(name, categoryId, 0, ~uint64_t(0));
-        card.SetCharField(DDCardRec::NOTES, L"not ours");
+        EXPECT_EQ(card.CreateCard(name, categoryId, 0, ~uint64_t(0)), 0u);
+        EXPECT_EQ(card.SetCharField(DDCardRec::NOTES, L"not ours"), 0u);
         if (uint32_t code = card.EncryptCard(foreign))
             return code;
         return db.addCard(card, true);
@@ -252,6 +252,21 @@ TEST(EncryptionData7, EncryptionTypeChangesOnlyWhenItDiffersOrIsForced)
     wallet.expectCardsReadable();
 
     EXPECT_EQ(wallet.db->setEncryptionType(6, false, nullptr, true, true), DBW_ENCRYPTION_TOO_GOOD);
+}
+
+// The stored type of the cards is one this program does not know: the change is refused, never
+// made as if the cards were under type 0.
+TEST(EncryptionData7, AChangeOfTypeOverAStoredTypeWeDoNotKnowIsRefused)
+{
+    Format12Wallet wallet("ed7-unknown-type");
+    SettingsRecord settings = settingsOf(*wallet.db);
+    settings.setFlag(SettingsRecord::FLAG_SECOND_ENCRYPTION_TYPE, true);
+    settings.set16(SettingsRecord::SECOND_ENCRYPTION_TYPE, 6);
+    ASSERT_EQ(change(*wallet.db, [&] { return wallet.db->setSettings(settings.bytes, SettingsRecord::SIZE); }), 0u);
+    const std::vector<uint8_t> before = fileBytes(wallet.file);
+    EXPECT_EQ(wallet.db->setEncryptionType(4, true, nullptr, true, true), DBW_ENCRYPTION_TOO_GOOD);
+    EXPECT_EQ(fileBytes(wallet.file), before);
+    EXPECT_EQ(settingsOf(*wallet.db).get16(SettingsRecord::SECOND_ENCRYPTION_TYPE), 6u);
 }
 
 TEST(EncryptionData7, TheTypeInUseIsTheOneTheFlagNamesAndATypeAboveFiveRefusesTheOpen)
@@ -373,7 +388,7 @@ TEST(EncryptionData1, OldFormatsCheckOnlyTheFirst55BytesOfThePassword)
     SettingsRecord settings;
     settings.set16(SettingsRecord::VERSION, 5);
     const std::wstring password(30, L'p');
-    old.storePasswordHash(password.c_str(), settings);
+    ASSERT_EQ(old.storePasswordHash(password.c_str(), settings), 0u);
     EXPECT_TRUE(old.checkPassword((std::wstring(28, L'p') + L"qq").c_str(), settings));
     EXPECT_FALSE(old.checkPassword(std::wstring(27, L'p').c_str(), settings));
     EXPECT_FALSE(current.checkPassword(password.c_str(), settings));

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/testing/WalletFileBuilder.h"
+#include "base/testing/WalletFixture.h"
 #include "base/testing/WalletImage.h"
 #include "walletcrypto/CryptorEx.h"
 #include "walletdb/Category.h"
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,29 +67,18 @@ private:
 // A fixture file written from its description and opened as a block file, with its settings.
 struct OpenedOldWallet {
     explicit OpenedOldWallet(const walletfixture::WalletDescription& wallet)
-        : scratch(scratchName().c_str()), database(wallet.version)
+        : path(wallets.write("old.wlt", wallet)), database(wallet.version)
     {
-        walletfixture::writeWalletFile(wallet, scratch.path());
         bool created = false;
-        EXPECT_EQ(file.open(scratch.widePath().c_str(), created, 0, 0), 0u);
+        EXPECT_EQ(file.open(path.c_str(), created, 0, 0), 0u);
         EXPECT_EQ(settings.read(file), 0u);
     }
 
     // The file as it is on disk.
-    std::vector<uint8_t> bytes() const
-    {
-        std::ifstream in(scratch.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::vector<uint8_t> bytes() const { return bytesOf(path); }
 
-    // One file per wallet, even when a test opens several at once.
-    static std::string scratchName()
-    {
-        static int opened = 0;
-        return ::testing::UnitTest::GetInstance()->current_test_info()->name() + std::to_string(++opened);
-    }
-
-    ScratchFile scratch;
+    WalletFixture wallets;
+    std::wstring path;
     DBWallet::DBAccess file;
     DBWallet::SettingsRecord settings;
     OldTablesDatabase database;

@@ -246,7 +246,7 @@ TEST(WalletDbCommon, ClosingDeletesShortcutsWhoseCardIsGoneUnlessSkipped)
         ASSERT_EQ(change(*db,
                          [&]() -> uint32_t {
                              DDCardRec shortcut;
-                             shortcut.CreateShortcut(L"Shortcut", category, sourceId);
+                             EXPECT_EQ(shortcut.CreateShortcut(L"Shortcut", category, sourceId), 0u);
                              return db->addCard(shortcut, true);
                          }),
                   0u);
@@ -281,7 +281,7 @@ TEST(WalletDbCommon, ValidateCardsListsExactlyTheBrokenCard)
     ASSERT_EQ(change(*db,
                      [&]() -> uint32_t {
                          DDCardRec shortcut;
-                         shortcut.CreateShortcut(L"Stray", 4242, 777);
+                         EXPECT_EQ(shortcut.CreateShortcut(L"Stray", 4242, 777), 0u);
                          return db->addCard(shortcut, true);
                      }),
               0u);
@@ -349,7 +349,7 @@ TEST(WalletDbCommon, AWalletThatFailsToOpenIsNotTouchedByTheClosingMaintenance)
     ASSERT_EQ(change(*db,
                      [&]() -> uint32_t {
                          DDCardRec shortcut;
-                         shortcut.CreateShortcut(L"Orphan", category, 777);
+                         EXPECT_EQ(shortcut.CreateShortcut(L"Orphan", category, 777), 0u);
                          return db->addCard(shortcut, true);
                      }),
               0u);

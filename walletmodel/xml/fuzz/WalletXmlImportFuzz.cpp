@@ -1,5 +1,6 @@
 // Imports arbitrary bytes as a wallet XML document. Besides not crashing: a failed import leaves
 // no file behind, and a wallet that an import made opens again.
+#include "base/testing/ScratchFolder.h"
 #include "walletdb/Wallet.h"
 #include "walletmodel/xml/WltXmlConverter.h"
 
@@ -22,17 +23,8 @@ void require(bool condition, const char* what)
 // A folder of the process's own, made on the first input and removed at exit.
 const std::filesystem::path& folder()
 {
-    static const std::filesystem::path path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/wallet-xml-fuzz-XXXXXX";
-        require(mkdtemp(pattern.data()) != nullptr, "no scratch folder");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder(), ignored);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return path;
+    static const ScratchFolder scratch;
+    return scratch.path();
 }
 
 bool folderIsEmpty() { return std::filesystem::is_empty(folder()); }

@@ -46,7 +46,7 @@ struct FirstCard : DBWallet::DDCardRecLister {
     DDCardRec card;
     uint32_t listCard(uint32_t, DDCardRec& listed) override
     {
-        card.DupRecord(listed.GetRecord());
+        EXPECT_EQ(card.DupRecord(listed.GetRecord()), 0u);
         return DBWallet::DDR_ENUMERATION_STOPPED;
     }
 };

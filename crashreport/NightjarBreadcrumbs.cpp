@@ -1,0 +1,223 @@
+#include "crashreport/NightjarBreadcrumbs.h"
+
+#include "crashreport/NJFileLocations.h"
+#include "crashreport/NJInternalErrorReporting.h"
+#include "crashreport/NJJSON.h"
+#include "crashreport/NJPosixError.h"
+#include "crashreport/NJSerialQueue.h"
+#include "crashreport/NightjarLog.h"
+#include "crashreport/capture/BreadcrumbBuffer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Guards the list's tail and every store's file numbering.
+std::mutex gMutex;
+talon::BreadcrumbNode* gTail = nullptr;
+
+std::vector<NightjarBreadcrumb> breadcrumbsInList()
+{
+    std::vector<NightjarBreadcrumb> list;
+    std::lock_guard lock(gMutex);
+    for (talon::BreadcrumbNode* node = talon::breadcrumbHead().load(); node; node = node->next.load()) {
+        NJError error;
+        const std::optional<QVariantMap> json = NJJSONDictionaryFromData(QByteArray(node->json), &error);
+        if (!json) {
+            njLog(NJLogLevel::Error,
+                  QStringLiteral("Unable to parse breadcrumb: %1").arg(error ? njErrorDescription(*error) : QString()));
+            continue;
+        }
+        std::optional<NightjarBreadcrumb> breadcrumb = NightjarBreadcrumb::breadcrumbFromDict(*json);
+        if (!breadcrumb) {
+            njLog(NJLogLevel::Error, QStringLiteral("Unexpected breadcrumb payload in buffer"));
+            continue;
+        }
+        list.push_back(std::move(*breadcrumb));
+    }
+    return list;
+}
+
+} // namespace
+
+NightjarBreadcrumbs::NightjarBreadcrumbs(const NightjarConfiguration& configuration, QString breadcrumbsPath)
+    : m_configuration(configuration), m_breadcrumbsPath(std::move(breadcrumbsPath)),
+      m_numbering(std::make_shared<Numbering>(Numbering{0, uint32_t(configuration.maxBreadcrumbs())}))
+{}
+
+uint32_t NightjarBreadcrumbs::nextFileNumber() const
+{
+    std::lock_guard lock(gMutex);
+    return m_numbering->next;
+}
+
+uint32_t NightjarBreadcrumbs::maxBreadcrumbs() const
+{
+    std::lock_guard lock(gMutex);
+    return m_numbering->max;
+}
+
+void NightjarBreadcrumbs::setMaxBreadcrumbs(uint32_t max)
+{
+    std::lock_guard lock(gMutex);
+    m_numbering->max = max;
+}
+
+void NightjarBreadcrumbs::addBreadcrumb(NightjarBreadcrumb breadcrumb)
+{
+    if (maxBreadcrumbs() == 0 || !breadcrumb.isValid())
+        return;
+    for (const NightjarConfiguration::OnBreadcrumbBlock& block : m_configuration.onBreadcrumbBlocks()) {
+        try {
+            if (!block(breadcrumb))
+                return;
+        } catch (const std::exception& exception) {
+            njLog(NJLogLevel::Error,
+                  QStringLiteral("Error from onBreadcrumb callback: %1").arg(QString::fromUtf8(exception.what())));
+        } catch (...) {
+            njLog(NJLogLevel::Error, QStringLiteral("Error from onBreadcrumb callback: unknown exception"));
+        }
+    }
+    NJError error;
+    const std::optional<QVariantMap> form = breadcrumb.objectValue();
+    const std::optional<QByteArray> data = form ? NJJSONDataFromObject(*form, &error) : std::nullopt;
+    if (!data) {
+        njLog(NJLogLevel::Error,
+              QStringLiteral("Unable to serialize breadcrumb: %1").arg(error ? njErrorDescription(*error) : QString()));
+        return;
+    }
+    talon::BreadcrumbNode* node = talon::newBreadcrumbNode(data->constData(), size_t(data->size()));
+    if (!node)
+        return;
+
+    uint32_t number = 0;
+    bool full = false;
+    talon::BreadcrumbNode* dropped = nullptr;
+    {
+        std::lock_guard lock(gMutex);
+        number = m_numbering->next;
+        full = number >= m_numbering->max;
+        m_numbering->next = number + 1;
+        if (gTail)
+            gTail->next.store(node);
+        else
+            talon::breadcrumbHead().exchange(node);
+        gTail = node;
+        if (full) {
+            talon::BreadcrumbNode* head = talon::breadcrumbHead().load();
+            dropped = talon::breadcrumbHead().exchange(head->next.load());
+            // The crash-time writer may be walking the old head.
+            while (talon::breadcrumbCrashWriting().load())
+                std::this_thread::yield();
+        }
+    }
+    talon::freeBreadcrumbNode(dropped);
+
+    NJFileSystemQueue().async([numbering = m_numbering, path = m_breadcrumbsPath, number, full, bytes = *data] {
+        uint32_t next = 0;
+        uint32_t max = 0;
+        {
+            std::lock_guard lock(gMutex);
+            next = numbering->next;
+            max = numbering->max;
+        }
+        const auto fileFor = [&path](uint32_t n) { return path + QStringLiteral("/%1.json").arg(n); };
+        // Newer breadcrumbs may have pushed this one out already: then it is not written, but the
+        // file it pushed out still goes.
+        if (next <= max || number >= next - max) {
+            QFile file(fileFor(number));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+                njLog(NJLogLevel::Error, QStringLiteral("Unable to write breadcrumb: %1").arg(file.errorString()));
+            }
+        }
+        if (full) {
+            const QString old = fileFor(number - max);
+            if (::remove(old.toLocal8Bit().constData()) != 0 && errno != ENOENT) {
+                njLog(
+                    NJLogLevel::Error,
+                    QStringLiteral("Unable to delete old breadcrumb: %1").arg(njErrorDescription(njPosixError(errno))));
+            }
+        }
+    });
+}
+
+std::vector<NightjarBreadcrumb> NightjarBreadcrumbs::breadcrumbs() const { return breadcrumbsInList(); }
+
+std::vector<NightjarBreadcrumb> NightjarBreadcrumbs::breadcrumbsBeforeDate(const QDateTime& date) const
+{
+    std::vector<NightjarBreadcrumb> list = breadcrumbsInList();
+    std::erase_if(list, [&date](NightjarBreadcrumb& breadcrumb) {
+        const std::optional<QDateTime> stamp = breadcrumb.timestamp();
+        return !stamp || *stamp > date;
+    });
+    return list;
+}
+
+std::vector<NightjarBreadcrumb> NightjarBreadcrumbs::cachedBreadcrumbs() const
+{
+    const QDir directory(m_breadcrumbsPath);
+    if (!directory.exists()) {
+        njLog(NJLogLevel::Error,
+              QStringLiteral("Unable to read breadcrumbs: %1").arg(njErrorDescription(njPosixError(ENOENT))));
+        return {};
+    }
+    QStringList names = directory.entryList(QDir::Files | QDir::Hidden);
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QFileInfo(a).completeBaseName().toLongLong() < QFileInfo(b).completeBaseName().toLongLong();
+    });
+    std::vector<NightjarBreadcrumb> list;
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1Char('.')) || QFileInfo(name).suffix() != QStringLiteral("json"))
+            continue;
+        NJError error;
+        const std::optional<QVariantMap> json = NJJSONDictionaryFromFile(directory.filePath(name), &error);
+        if (!json) {
+            const bool missing =
+                error && error->domain() == QStringLiteral("NSPOSIXErrorDomain") && error->code() == ENOENT;
+            const bool unreadable = error && error->domain() == QStringLiteral("NSPOSIXErrorDomain");
+            if (unreadable && !missing) {
+                njLog(NJLogLevel::Error,
+                      QStringLiteral("Unable to read breadcrumb: %1").arg(njErrorDescription(*error)));
+            } else if (!unreadable) {
+                njLog(NJLogLevel::Error, QStringLiteral("Unable to parse breadcrumb: %1")
+                                             .arg(error ? njErrorDescription(*error) : QString()));
+            }
+            continue;
+        }
+        std::optional<NightjarBreadcrumb> breadcrumb = NightjarBreadcrumb::breadcrumbFromDict(*json);
+        if (!breadcrumb) {
+            njLog(NJLogLevel::Error, QStringLiteral("Unexpected breadcrumb payload in file %1").arg(name));
+            continue;
+        }
+        list.push_back(std::move(*breadcrumb));
+    }
+    return list;
+}
+
+void NightjarBreadcrumbs::removeAllBreadcrumbs()
+{
+    talon::BreadcrumbNode* node = nullptr;
+    {
+        std::lock_guard lock(gMutex);
+        node = talon::breadcrumbHead().exchange(nullptr);
+        gTail = nullptr;
+        m_numbering->next = 0;
+        while (talon::breadcrumbCrashWriting().load())
+            std::this_thread::yield();
+    }
+    while (node) {
+        talon::BreadcrumbNode* next = node->next.load();
+        talon::freeBreadcrumbNode(node);
+        node = next;
+    }
+    NJFileSystemQueue().async([path = m_breadcrumbsPath] {
+        QDir(path).removeRecursively();
+        NJFileLocations::ensureDirectoryExists(path);
+    });
+}

@@ -1,0 +1,152 @@
+#include "crashreport/NJAppHangDetector.h"
+
+#include "base/testing/EventLoopTesting.h"
+#include "crashreport/NJRunContextRecord.h"
+#include "crashreport/NightjarConfiguration.h"
+#include "crashreport/tests/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using crashreporttest::LogCapture;
+using namespace std::chrono_literals;
+
+class RecordingDelegate : public NJAppHangDetectorDelegate {
+public:
+    explicit RecordingDelegate(uint64_t thresholdMillis) : m_configuration(std::nullopt)
+    {
+        m_configuration.setAppHangThresholdMillis(thresholdMillis);
+    }
+    const NightjarConfiguration& configuration() const override { return m_configuration; }
+    void appHangDetected(const QDateTime&, const std::vector<NightjarThread>& threads, const QVariantMap& info) override
+    {
+        threadCount = int(threads.size());
+        firstIsReporting = !threads.empty() && threads[0].errorReportingThread();
+        hadSystemInfo = info.contains("system_name");
+        ++detected;
+    }
+    void appHangEnded() override { ++ended; }
+
+    NightjarConfiguration m_configuration;
+    std::atomic<int> detected = 0;
+    std::atomic<int> ended = 0;
+    std::atomic<int> threadCount = 0;
+    std::atomic<bool> firstIsReporting = false;
+    std::atomic<bool> hadSystemInfo = false;
+};
+
+// One event-loop pass that blocks the main thread for the time given.
+void blockingPass(std::chrono::milliseconds duration, const std::function<void()>& before = {})
+{
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        if (before)
+            before();
+        std::this_thread::sleep_for(duration);
+        done = true;
+    });
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return done; }));
+    kestrintesting::runEventsFor(100);
+}
+
+class AppHangDetector : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kestrintesting::ensureQtApplication();
+        record.isForeground = true;
+        saved = nj_runContext;
+        nj_runContext = &record;
+    }
+    void TearDown() override { nj_runContext = saved; }
+
+    NJRunContext record{};
+    NJRunContext* saved = nullptr;
+};
+
+TEST_F(AppHangDetector, ALongPassIsOneHangThatEnds)
+{
+    LogCapture log;
+    RecordingDelegate delegate(250);
+    NJAppHangDetector detector;
+    detector.startWithDelegate(&delegate);
+    ASSERT_TRUE(detector.isRunning());
+    blockingPass(300ms);
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return delegate.ended >= 1; }));
+    // One, unless a loaded machine stalled another pass past the threshold too.
+    EXPECT_GE(delegate.detected, 1);
+    EXPECT_EQ(delegate.ended, delegate.detected);
+    EXPECT_GT(delegate.threadCount, 1) << "every thread, as sendThreads is 0";
+    EXPECT_TRUE(delegate.firstIsReporting);
+    EXPECT_TRUE(delegate.hadSystemInfo);
+    EXPECT_EQ(log.lines().mid(0, 2),
+              (QStringList{"[Nightjar] [INFO] App hang detected", "[Nightjar] [INFO] App hang has ended"}));
+
+    detector.startWithDelegate(&delegate);
+    EXPECT_TRUE(log.lines().contains(
+        "[Nightjar] [ERROR] Attempted to call -[NJAppHangDetector startWithDelegate:] more than once"));
+}
+
+TEST_F(AppHangDetector, ATimeOutNoticedLateIsNoHang)
+{
+    std::atomic<int64_t> jump = 0;
+    RecordingDelegate delegate(250);
+    NJAppHangDetector detector(
+        [&jump] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(jump.load()); });
+    detector.startWithDelegate(&delegate);
+    blockingPass(300ms, [&jump] { jump = 2000; }); // the machine "slept" during the pass
+    kestrintesting::runEventsFor(100);
+    EXPECT_EQ(delegate.detected, 0);
+    EXPECT_EQ(delegate.ended, 0);
+}
+
+TEST_F(AppHangDetector, InTheBackgroundOnlyWhenAsked)
+{
+    LogCapture log;
+    record.isForeground = false;
+    {
+        RecordingDelegate quiet(250);
+        NJAppHangDetector detector;
+        detector.startWithDelegate(&quiet);
+        blockingPass(300ms);
+        EXPECT_EQ(quiet.detected, 0);
+    }
+    RecordingDelegate reporting(250);
+    reporting.m_configuration.reportBackgroundAppHangs = true;
+    reporting.m_configuration.sendThreads = 2;
+    NJAppHangDetector detector;
+    detector.startWithDelegate(&reporting);
+    blockingPass(300ms);
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return reporting.ended >= 1; }));
+    EXPECT_GE(reporting.detected, 1);
+    EXPECT_EQ(reporting.threadCount, 1) << "sendThreads 2: only the main thread";
+    EXPECT_TRUE(reporting.firstIsReporting);
+}
+
+TEST_F(AppHangDetector, WhenItDoesNotStart)
+{
+    EXPECT_EQ(NJAppHangDetector::thresholdSeconds(2147483647), 2.0);
+    EXPECT_EQ(NJAppHangDetector::thresholdSeconds(250), 0.25);
+
+    RecordingDelegate off(250);
+    off.m_configuration.enabledErrorTypes.appHangs = false;
+    NJAppHangDetector disabled;
+    disabled.startWithDelegate(&off);
+    EXPECT_FALSE(disabled.isRunning());
+
+    qputenv("XCTestConfigurationFilePath", "/tmp/x");
+    RecordingDelegate on(250);
+    NJAppHangDetector underTest;
+    underTest.startWithDelegate(&on);
+    qunsetenv("XCTestConfigurationFilePath");
+    EXPECT_FALSE(underTest.isRunning());
+}
+
+} // namespace

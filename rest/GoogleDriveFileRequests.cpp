@@ -1,0 +1,169 @@
+#include "rest/GoogleDriveFileRequests.h"
+
+#include "rest/ArrayValue.h"
+#include "rest/GoogleDriveCompletionArgs.h"
+#include "rest/NullValue.h"
+#include "rest/OAuthReplies.h"
+#include "rest/RecordValue.h"
+#include "rest/StringValue.h"
+
+namespace cpprestlib {
+
+namespace {
+
+cpplib::TCRefPtr<Value> newRecord() { return RecordValue::create(nullptr, nullptr, 0); }
+cpplib::TCRefPtr<Value> newArray() { return ArrayValue::create(nullptr, 0); }
+
+} // namespace
+
+// --- about ---
+
+GoogleDrive::getUserInfoRequest::getUserInfoRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                    cpplib::TCRefPtr<Completion> completion)
+    : AsyncRequest(std::move(client), std::move(completion))
+{}
+
+bool GoogleDrive::getUserInfoRequest::start()
+{
+    return send<getUserInfoRequest>(apiRequest(HTTPMethod::GET, L"/drive/v2/about"), &getUserInfoRequest::onResponse);
+}
+
+void GoogleDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
+{
+    if (const cpplib::TCRefPtr<Value> record = readJsonReply(args, true)) {
+        m_user = record;
+        finish(true, 200, L"");
+    }
+}
+
+void GoogleDrive::getUserInfoRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new GetUserInfoCompletionArgs(success, status, orDefault(success, message, L"Error getting user info"),
+                                                   m_user));
+}
+
+// --- listing ---
+
+GoogleDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                    cpplib::TCRefPtr<Completion> completion, const wchar_t* parentId,
+                                                    const wchar_t* mimeType)
+    : AsyncRequest(std::move(client), std::move(completion)), m_parentId(parentId ? parentId : L""),
+      m_mimeType(mimeType ? mimeType : L"")
+{}
+
+bool GoogleDrive::getFileListRequest::start()
+{
+    std::wstring q = L"trashed=false";
+    if (!m_mimeType.empty())
+        q += L" and mimeType='" + m_mimeType + L"'";
+    if (!m_parentId.empty())
+        q += L" and '" + m_parentId + L"'+in+parents";
+    cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::GET, L"/drive/v2/files", L"q=" + q);
+    if (request && !m_pageToken.empty())
+        request->getUrl()->appendQuery(L"pageToken=" + m_pageToken);
+    return send<getFileListRequest>(request, &getFileListRequest::onResponse);
+}
+
+void GoogleDrive::getFileListRequest::onResponse(HTTPClient::Args args)
+{
+    const cpplib::TCRefPtr<Value> record = readJsonReply(args, true);
+    if (!record)
+        return;
+    if (!m_items)
+        m_items = newArray();
+    const cpplib::TCRefPtr<Value> items = record->getMember(L"items");
+    for (size_t i = 0; i < items->getCount(); ++i)
+        m_items->append(items->getAt(int(i)));
+    const cpplib::TCRefPtr<Value> next = record->getMember(L"nextPageToken");
+    if (next->isNull())
+        return finish(true, 200, L"");
+    m_pageToken = next->getString();
+    if (!start())
+        finish(false, 0, L"");
+}
+
+void GoogleDrive::getFileListRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new GetFileListCompletionArgs(success, status, orDefault(success, message, L"Error getting file list"),
+                                                   m_items));
+}
+
+// --- folder ---
+
+GoogleDrive::createFolderRequest::createFolderRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                      cpplib::TCRefPtr<Completion> completion, const wchar_t* title,
+                                                      const wchar_t* parentId,
+                                                      const std::map<std::wstring, std::wstring>& properties)
+    : AsyncRequest(std::move(client), std::move(completion)), m_title(title ? title : L""),
+      m_parentId(parentId ? parentId : L""), m_properties(properties)
+{}
+
+bool GoogleDrive::createFolderRequest::start()
+{
+    const cpplib::TCRefPtr<Value> body = newRecord();
+    if (!m_title.empty())
+        body->setMember(L"title", StringValue::create(m_title));
+    if (!m_parentId.empty()) {
+        const cpplib::TCRefPtr<Value> parents = newArray();
+        parents->append(StringValue::create(m_parentId));
+        body->setMember(L"parents", parents);
+    }
+    if (!m_properties.empty()) {
+        const cpplib::TCRefPtr<Value> properties = newArray();
+        for (const auto& [key, value] : m_properties) {
+            const cpplib::TCRefPtr<Value> property = newRecord();
+            property->setMember(L"kind", StringValue::create(L"drive#property"));
+            property->setMember(L"key", StringValue::create(key));
+            property->setMember(L"value", StringValue::create(value));
+            properties->append(property);
+        }
+        body->setMember(L"properties", properties);
+    }
+    body->setMember(L"mimeType", StringValue::create(L"application/vnd.google-apps.folder"));
+    cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::POST, L"/drive/v2/files");
+    setJsonBody(request, *body);
+    return send<createFolderRequest>(request, &createFolderRequest::onResponse);
+}
+
+void GoogleDrive::createFolderRequest::onResponse(HTTPClient::Args args)
+{
+    if (const cpplib::TCRefPtr<Value> record = readJsonReply(args, true)) {
+        m_folder = record;
+        m_folderId = record->getMember(L"id")->getString();
+        finish(true, 200, L"");
+    }
+}
+
+void GoogleDrive::createFolderRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new CreateFolderCompletionArgs(
+        success, status, orDefault(success, message, L"Error creating folder"), m_folderId.c_str(), m_folder));
+}
+
+// --- trash ---
+
+GoogleDrive::deleteFileRequest::deleteFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                  cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId)
+    : AsyncRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L"")
+{}
+
+bool GoogleDrive::deleteFileRequest::start()
+{
+    return send<deleteFileRequest>(apiRequest(HTTPMethod::POST, filePath(L"/drive/v2/files", m_fileId, L"/trash")),
+                                   &deleteFileRequest::onResponse);
+}
+
+void GoogleDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
+{
+    if (replyStatus(args) == 200)
+        finish(true, 200, L"");
+    else
+        finish(false, replyStatus(args), transportErrorText(args).c_str());
+}
+
+void GoogleDrive::deleteFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new CompletionArgs(success, status, orDefault(success, message, L"Error deleting file")));
+}
+
+} // namespace cpprestlib

@@ -1,0 +1,184 @@
+#include "rest/GoogleDriveFileRequests.h"
+
+#include "rest/ArrayValue.h"
+#include "rest/GoogleDriveCompletionArgs.h"
+#include "rest/GoogleDriveErrorText.h"
+#include "rest/OAuthReplies.h"
+#include "rest/RecordValue.h"
+#include "rest/StringValue.h"
+
+namespace cpprestlib {
+
+// --- upload ---
+
+GoogleDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                  cpplib::TCRefPtr<Completion> completion,
+                                                  cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId,
+                                                  const wchar_t* mimeType, const wchar_t* title)
+    : AsyncRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
+      m_parentId(parentId ? parentId : L""), m_mimeType(mimeType ? mimeType : L""), m_title(title ? title : L"")
+{}
+
+bool GoogleDrive::uploadFileRequest::start()
+{
+    std::wstring title = m_title;
+    wchar_t name[261] = {};
+    if (title.empty() && m_source && m_source->getName(name, int(std::size(name))))
+        title = name;
+    const cpplib::TCRefPtr<Value> body = RecordValue::create(nullptr, nullptr, 0);
+    body->setMember(L"title", StringValue::create(title));
+    if (!m_parentId.empty()) {
+        const cpplib::TCRefPtr<Value> parent = RecordValue::create(nullptr, nullptr, 0);
+        parent->setMember(L"kind", StringValue::create(L"drive#parentReference"));
+        parent->setMember(L"id", StringValue::create(m_parentId));
+        const cpplib::TCRefPtr<Value> parents = ArrayValue::create(&parent, 1);
+        body->setMember(L"parents", parents);
+    }
+    if (!m_mimeType.empty())
+        body->setMember(L"mimeType", StringValue::create(m_mimeType));
+    cpplib::TCRefPtr<HTTPRequest> request =
+        apiRequest(HTTPMethod::POST, L"/upload/drive/v2/files", L"uploadType=resumable");
+    if (request && !m_mimeType.empty())
+        request->setHeader(L"X-Upload-Content-Type", m_mimeType.c_str());
+    setJsonBody(request, *body);
+    return send<uploadFileRequest>(request, &uploadFileRequest::onResponse);
+}
+
+void GoogleDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
+{
+    if (replyStatus(args) != 200)
+        return finish(false, replyStatus(args), transportErrorText(args).c_str());
+    m_uploadUrl = args->getResponse()->getHeader(L"Location");
+    const cpplib::TCRefPtr<HTTPRequest> content = serverUrlRequest(HTTPMethod::PUT, m_uploadUrl);
+    if (!send<uploadFileRequest>(content, &uploadFileRequest::onMediaResponse, Transfer::Upload, m_source))
+        finish(false, 0, L"Error uploading file");
+}
+
+void GoogleDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
+{
+    if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
+        m_fileId = json->getMember(L"id")->getString();
+        m_etag = json->getMember(L"etag")->getString();
+        finish(true, 200, L"");
+    }
+}
+
+void GoogleDrive::uploadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new UploadFileCompletionArgs(success, status,
+                                                  orDefault(success, message, L"Error uploading file data"),
+                                                  m_fileId.c_str(), m_etag.c_str()));
+}
+
+// --- update ---
+
+GoogleDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                  cpplib::TCRefPtr<Completion> completion,
+                                                  cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId,
+                                                  const wchar_t* etag, const wchar_t* mimeType)
+    : AsyncRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
+      m_fileId(fileId ? fileId : L""), m_etag(etag ? etag : L""), m_mimeType(mimeType ? mimeType : L"")
+{}
+
+bool GoogleDrive::updateFileRequest::start()
+{
+    cpplib::TCRefPtr<HTTPRequest> request =
+        apiRequest(HTTPMethod::PUT, filePath(L"/upload/drive/v2/files", m_fileId), L"uploadType=resumable");
+    if (!request)
+        return false;
+    if (!m_mimeType.empty())
+        request->setHeader(L"X-Upload-Content-Type", m_mimeType.c_str());
+    request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
+    if (!m_etag.empty())
+        request->setHeader(L"If-Match", m_etag.c_str());
+    if (!m_mimeType.empty()) {
+        const cpplib::TCRefPtr<Value> body = RecordValue::create(nullptr, nullptr, 0);
+        body->setMember(L"mimeType", StringValue::create(m_mimeType));
+        setJsonBody(request, *body);
+    }
+    return send<updateFileRequest>(request, &updateFileRequest::onResponse);
+}
+
+void GoogleDrive::updateFileRequest::onResponse(HTTPClient::Args args)
+{
+    if (replyStatus(args) != 200) // a 412 here too: the first step failed
+        return finish(false, replyStatus(args), transportErrorText(args).c_str());
+    const cpplib::TCRefPtr<HTTPRequest> content =
+        serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"));
+    if (content && !m_etag.empty())
+        content->setHeader(L"If-Match", m_etag.c_str());
+    if (!send<updateFileRequest>(content, &updateFileRequest::onMediaResponse, Transfer::Upload, m_source))
+        finish(false, 0, L"Error starting media upload");
+}
+
+void GoogleDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
+{
+    if (replyStatus(args) == 412) {
+        m_conflict = true;
+        return finish(true, 412, nullptr);
+    }
+    if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
+        m_newEtag = json->getMember(L"etag")->getString();
+        finish(true, 200, L"");
+    }
+}
+
+void GoogleDrive::updateFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new UpdateFileCompletionArgs(
+        success, status, orDefault(success, message, L"Error updating file data"), m_newEtag.c_str(), m_conflict));
+}
+
+// --- download ---
+
+GoogleDrive::downloadFileRequest::downloadFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                      cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId,
+                                                      const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination)
+    : AsyncRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L""),
+      m_etag(etag ? etag : L""), m_destination(std::move(destination))
+{}
+
+bool GoogleDrive::downloadFileRequest::start()
+{
+    cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::GET, filePath(L"/drive/v2/files", m_fileId));
+    if (request && !m_etag.empty())
+        request->setHeader(L"If-None-Match", m_etag.c_str());
+    return send<downloadFileRequest>(request, &downloadFileRequest::onResponse);
+}
+
+void GoogleDrive::downloadFileRequest::onResponse(HTTPClient::Args args)
+{
+    const uint32_t status = replyStatus(args);
+    if (status == 304) {
+        m_notModified = true;
+        return finish(true, 304, nullptr);
+    }
+    if (status != 200)
+        return finish(false, status, transportErrorText(args).c_str());
+    const cpplib::TCRefPtr<Value> json = replyToJSON(args);
+    if (!json->getMember(L"error")->isNull())
+        return finish(false, 200, driveErrorText(*json).c_str());
+    const cpplib::TCRefPtr<Value> etag = json->getMember(L"etag");
+    if (!etag->isNull())
+        m_newEtag = etag->getString();
+    const cpplib::TCRefPtr<HTTPRequest> media =
+        apiRequest(HTTPMethod::GET, filePath(L"/drive/v2/files", m_fileId), L"alt=media");
+    if (!send<downloadFileRequest>(media, &downloadFileRequest::onMediaResponse, Transfer::Download, m_destination))
+        finish(false, 0, L"Error starting media download");
+}
+
+void GoogleDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
+{
+    if (replyStatus(args) == 200)
+        finish(true, 200, L"");
+    else
+        finish(false, replyStatus(args), transportErrorText(args).c_str());
+}
+
+void GoogleDrive::downloadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new DownloadFileCompletionArgs(
+        success, status, orDefault(success, message, L"Error downloading file data"), m_notModified, m_newEtag.c_str()));
+}
+
+} // namespace cpprestlib
