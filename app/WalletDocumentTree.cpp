@@ -131,8 +131,8 @@ bool WalletDocument::canEndRenaming(WalletObject& object, const QString& text)
     QString suggestion;
     if (object.isCard()) {
         const CategoryObject* parent = m_walletFile.parentCategoryOfObject(object);
-        suggestion = m_walletFile.suggestedNameForCardInCategory(parent ? parent->objectid() : 0, text,
-                                                                 object.objectid());
+        suggestion =
+            m_walletFile.suggestedNameForCardInCategory(parent ? parent->objectid() : 0, text, object.objectid());
     } else {
         suggestion = m_walletFile.suggestedNameForCategoryWithRoot(text);
     }

@@ -1,20 +1,20 @@
 #include "app/WalletWindow.h"
 
+#include "app/AppController.h"
 #include "app/ContextMenuController.h"
 #include "app/MainMenu.h"
 #include "app/RecentCardsController.h"
-#include "app/WalletToolbar.h"
-#include "app/AppController.h"
 #include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
-#include "app/WalletPanes.h"
-#include "cardui/widgets/CollapsingSplitView.h"
 #include "app/WalletDocument.h"
+#include "app/WalletPanes.h"
+#include "app/WalletToolbar.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/InformationWindowsService.h"
 #include "app/services/NeighbourServices.h"
 #include "base/qt/NotificationCenter.h"
+#include "cardui/widgets/CollapsingSplitView.h"
 #include "cardui/widgets/TreeModelPaths.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletTreeModel.h"
@@ -28,8 +28,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -157,10 +157,7 @@ void WalletWindow::setUpFrame()
         hideNavigationPane(false, false, false);
 }
 
-QSize WalletWindow::minimumContentSize() const
-{
-    return m_splitter->minimumFrameSize() + QSize(0, kStatusBarHeight);
-}
+QSize WalletWindow::minimumContentSize() const { return m_splitter->minimumFrameSize() + QSize(0, kStatusBarHeight); }
 
 void WalletWindow::updateMinimumContentSize() { m_splitter->setMinimumSize(m_splitter->minimumFrameSize()); }
 
@@ -216,7 +213,8 @@ void WalletWindow::makeToolbar()
     m_toolbar->setCommand("New Card Item Identifier",
                           {[this] { m_document.newCard(); }, [selected] { return selected() != nullptr; }});
     m_toolbar->setCommand("New Shortcut Item Identifier",
-                          {[this] { m_document.createShortcut(); }, [this, selected] {
+                          {[this] { m_document.createShortcut(); },
+                           [this, selected] {
                                WalletObject* object = selected();
                                return object && object->isCard() &&
                                       !m_document.walletFile().isShortcut(object->objectid());
@@ -265,11 +263,11 @@ void WalletWindow::makeWhatsNewNotice(QStatusBar& bar)
     m_notificationButton->setVisible(due);
     if (!due)
         return;
-    m_whatsNewSeen = NotificationCenter::defaultCenter().addObserver(
-        InformationWindowsService::didShowWhatsNew, nullptr, [this](const Notification&) {
-            m_notificationButton->hide();
-            m_whatsNewSeen = ObservationToken();
-        });
+    m_whatsNewSeen = NotificationCenter::defaultCenter().addObserver(InformationWindowsService::didShowWhatsNew,
+                                                                     nullptr, [this](const Notification&) {
+                                                                         m_notificationButton->hide();
+                                                                         m_whatsNewSeen = ObservationToken();
+                                                                     });
 }
 
 bool WalletWindow::isShowingWhatsNewNotice() const { return !m_notificationButton->isHidden(); }

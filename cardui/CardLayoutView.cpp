@@ -5,8 +5,8 @@
 #include "cardui/widgets/DropShadow.h"
 #include "cardui/widgets/RoundedRectangle.h"
 
-#include <QLinearGradient>
 #include <QContextMenuEvent>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

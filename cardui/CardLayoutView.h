@@ -1,9 +1,9 @@
 #pragma once
-#include <functional>
 #include "base/qt/ObservationToken.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
+#include <functional>
 
 #include <QColor>
 #include <QImage>

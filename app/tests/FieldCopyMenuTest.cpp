@@ -57,7 +57,8 @@ TEST(FieldCopyMenuTest, CopyingPutsOnlyPlainTextOnTheClipboard)
     rich->setText("old");
     clipboard->setMimeData(rich);
 
-    menu.setRepresentedField(CopyableField{CopyableField::Kind::CardFaceItem, "Card Number", "4111 1111 1111 1111", true});
+    menu.setRepresentedField(
+        CopyableField{CopyableField::Kind::CardFaceItem, "Card Number", "4111 1111 1111 1111", true});
     menu.fieldCopyMenuItem()->trigger();
     EXPECT_EQ(clipboard->text(), "4111111111111111");
     EXPECT_EQ(clipboard->mimeData()->formats(), QStringList({"text/plain"}));

@@ -7,13 +7,13 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletPanes.h"
-#include "cardui/widgets/CollapsingSplitView.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
 #include "app/services/InformationWindowsService.h"
 #include "app/services/NeighbourServices.h"
 #include "base/qt/NotificationCenter.h"
 #include "cardui/CardUiRegistration.h"
+#include "cardui/widgets/CollapsingSplitView.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -58,8 +58,8 @@ TEST_F(TreeEditingTest, TheToolbarHoldsTheDefaultItemsAndValidatesThem)
         category = addCategory(wallet, "Cards");
         card = addCard(wallet, "Bank", category);
         std::shared_ptr<CardObject> made;
-        ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(category).get(),
-                                                  &made));
+        ASSERT_TRUE(
+            wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(category).get(), &made));
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);
@@ -195,8 +195,7 @@ TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
         addCategory(wallet, "Sub", top);
         card = addCard(wallet, "Bank", top);
         std::shared_ptr<CardObject> made;
-        ASSERT_TRUE(
-            wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(top).get(), &made));
+        ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", card, wallet.categoryWithID(top).get(), &made));
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);

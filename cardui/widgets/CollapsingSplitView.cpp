@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-CollapsingSplitView::CollapsingSplitView(Qt::Orientation orientation, QWidget* parent)
-    : QSplitter(orientation, parent)
+CollapsingSplitView::CollapsingSplitView(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
 {
     setChildrenCollapsible(false);
 }
@@ -63,8 +62,8 @@ void CollapsingSplitView::unCollapsePane(QWidget* pane, QSize size, int shrinkIn
         const int shortfall = minimum - end[shrinkIndex];
         end[shrinkIndex] = minimum;
         if (QWidget* top = window()) {
-            const QSize grown = orientation() == Qt::Horizontal ? top->size() + QSize(shortfall, 0)
-                                                                : top->size() + QSize(0, shortfall);
+            const QSize grown =
+                orientation() == Qt::Horizontal ? top->size() + QSize(shortfall, 0) : top->size() + QSize(0, shortfall);
             top->resize(grown);
         }
     }
@@ -132,8 +131,8 @@ int CollapsingSplitView::constrainedDividerPosition(int proposed, int index) con
 {
     if (index < 0 || index + 1 >= count())
         return proposed;
-    return std::clamp(proposed, lowestDividerPosition(index), std::max(lowestDividerPosition(index),
-                                                                         highestDividerPosition(index)));
+    return std::clamp(proposed, lowestDividerPosition(index),
+                      std::max(lowestDividerPosition(index), highestDividerPosition(index)));
 }
 
 namespace {

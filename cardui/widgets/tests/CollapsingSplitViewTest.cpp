@@ -86,7 +86,8 @@ TEST(CollapsingSplitViewTest, APaneOfNoOrAnotherViewIsLeftAlone)
     QLabel inOtherView("other", &elsewhere);
     view.split->unCollapsePane(&inOtherView, QSize(100, 0), 1, false);
     qInstallMessageHandler(previous);
-    EXPECT_EQ(logged, QStringList({CollapsingSplitView::alreadyInViewMessage, CollapsingSplitView::alreadyInViewMessage}));
+    EXPECT_EQ(logged,
+              QStringList({CollapsingSplitView::alreadyInViewMessage, CollapsingSplitView::alreadyInViewMessage}));
     EXPECT_EQ(view.split->sizes(), before);
     EXPECT_EQ(view.split->count(), 2);
 }
