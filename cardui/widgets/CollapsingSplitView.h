@@ -11,7 +11,6 @@
 // minimum, the window grows by the shortfall. The motion takes 0.3 seconds unless animation is off.
 // A pane taken out stays owned by the split view until it is shown again.
 class CollapsingSplitView : public QSplitter {
-    Q_OBJECT
 public:
     static constexpr int kAnimationMilliseconds = 300;
     static inline const char* const alreadyInViewMessage =
