@@ -1,13 +1,18 @@
 #include "app/AppController.h"
 
+#include "app/AboutController.h"
 #include "app/Alert.h"
 #include "app/AppBundle.h"
 #include "app/AppSeams.h"
 #include "app/FolderUtilities.h"
 #include "app/HelpBook.h"
+#include "app/HelpCenterController.h"
 #include "app/KestrinError.h"
+#include "app/KestrinPicoConverter.h"
 #include "app/LaunchWalletController.h"
 #include "app/PassCache.h"
+#include "app/PreferenceController.h"
+#include "app/RatingController.h"
 #include "app/SupportID.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
@@ -194,6 +199,10 @@ void AppController::chooseDocumentsToOpen()
 
 bool AppController::openDocumentFile(const QUrl& url)
 {
+    if (KestrinPicoConverter::urlIsKestrinPicoFile(url)) {
+        KestrinPicoConverter::convertKestrinPicoFile(url);
+        return true;
+    }
     if (WalletDocumentController::typeForContentsOfURL(url).isEmpty())
         return false;
     QEventLoop loop;
@@ -310,8 +319,32 @@ void AppController::showRatingPrompt()
             dateFromNow(UserPreferences::updateIsInstalled() ? kOneDay : kFiveDays));
         return;
     }
-    // The rating window itself is not part of this program yet; its date stays scheduled.
+    if (!(next < QDateTime::fromSecsSinceEpoch(AppSeams::clock().now(), Qt::UTC)))
+        return;
+    if (!m_ratingController)
+        m_ratingController = std::make_unique<RatingController>();
+    m_ratingController->showRatingWindow();
 }
+
+void AppController::showPreferencePanel()
+{
+    if (!m_preferenceController)
+        m_preferenceController = std::make_unique<PreferenceController>();
+    m_preferenceController->showWindow();
+    m_preferenceController->openGeneralTab();
+}
+
+void AppController::showBackupPreferences()
+{
+    showPreferencePanel();
+    m_preferenceController->openBackupsTab();
+}
+
+void AppController::showAbout() { AboutController::showAboutWindow(); }
+
+void AppController::showHelpCenter() { HelpCenterController::showHelpCenterWindow(); }
+
+void AppController::importKPO() { KestrinPicoConverter::convertKestrinPicoFile(); }
 
 void AppController::installSampleWallet()
 {

@@ -8,6 +8,8 @@
 #include <memory>
 
 class AvailableTargets;
+class PreferenceController;
+class RatingController;
 class QAction;
 class SyncController;
 class WalletDocument;
@@ -61,6 +63,13 @@ public:
     void showHelp();
     void openBackupsFolder();
     void showRatingPrompt();
+    void showPreferencePanel();
+    void showBackupPreferences();
+    void showAbout();
+    void showHelpCenter();
+    void importKPO();
+    PreferenceController* preferenceController() const { return m_preferenceController.get(); }
+    RatingController* ratingController() const { return m_ratingController.get(); }
     bool isSyncNowAvailable() const;
     bool isSyncManagerEnabled() const;
     bool isWhatsNewAvailable() const;
@@ -89,4 +98,6 @@ private:
     bool m_didFinishLaunching = false;
     bool m_isShowingSyncManager = false;
     bool m_isShowingSyncConfirm = false;
+    std::unique_ptr<PreferenceController> m_preferenceController;
+    std::unique_ptr<RatingController> m_ratingController;
 };

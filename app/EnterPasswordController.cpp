@@ -2,8 +2,9 @@
 
 #include "app/Alert.h"
 #include "app/AppSeams.h"
-#include "app/BiometricStore.h"
 #include "app/PassCache.h"
+#include "app/PasswordBioAuthController.h"
+#include "app/PasswordResetViewController.h"
 #include "app/WalletDocument.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -68,6 +69,17 @@ EnterPasswordDialog::EnterPasswordDialog(WalletDocument& document) : m_document(
     hint->setWordWrap(true);
     hint->setGeometry(0, 0, contentWidth, 2 * kLineHeight);
     y += 2 * kLineHeight + 8;
+    m_forgotPasswordBox = new CollapsibleBox(this);
+    m_forgotPasswordBox->setObjectName("forgotPasswordBox");
+    m_forgotPasswordBox->setGeometry(kMargin, y, contentWidth, kLineHeight);
+    m_forgotPasswordBox->setOtherFrameSize(m_forgotPasswordBox->size());
+    m_forgotPasswordBox->setAnimationDelegate(this);
+    auto* forgot = new QPushButton(tr("Forgot Password?"), m_forgotPasswordBox);
+    forgot->setObjectName("forgotPasswordButton");
+    forgot->setFlat(true);
+    forgot->setStyleSheet("text-align: left; color: palette(link)");
+    forgot->setGeometry(0, 0, 160, kLineHeight);
+    y += kLineHeight + 4;
     auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName("cancelButton");
     cancel->setGeometry(kWidth - kMargin - 200, y, 95, kLineHeight + 4);
@@ -82,6 +94,7 @@ EnterPasswordDialog::EnterPasswordDialog(WalletDocument& document) : m_document(
     connect(ok, &QPushButton::clicked, this, &EnterPasswordDialog::pressedOK);
     connect(cancel, &QPushButton::clicked, this, &EnterPasswordDialog::pressedCancel);
     connect(m_toggleHintButton, &QPushButton::clicked, this, &EnterPasswordDialog::pressedToggleHintButton);
+    connect(forgot, &QPushButton::clicked, this, &EnterPasswordDialog::pressedForgotPassword);
     connect(m_password, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
             showError(QString());
@@ -91,6 +104,18 @@ EnterPasswordDialog::EnterPasswordDialog(WalletDocument& document) : m_document(
     const QString hintText = document.walletFile().passwordHint();
     m_hintBox->setExpanded(false, false);
     m_toggleHintBox->setExpanded(!hintText.isEmpty(), false);
+    m_forgotPasswordBox->setExpanded(document.walletFile().isEmergencyResetAvailable(), false);
+}
+
+void EnterPasswordDialog::pressedForgotPassword()
+{
+    WalletSecurity* security = m_document.walletFile().security();
+    const int64_t now = AppSeams::clock().now();
+    if (!security || !security->isWalletLocked(now)) {
+        PasswordResetViewController::showPasswordResetView(m_document);
+        return;
+    }
+    m_document.showLockedOutAlert(security->lockTime() + 60 * int64_t(security->lockDuration()) - now);
 }
 
 void EnterPasswordDialog::showError(const QString& text)
@@ -163,12 +188,12 @@ EnterPasswordController& EnterPasswordController::shared()
 
 bool EnterPasswordController::tryBiometricStore(WalletDocument& document)
 {
-    const std::unique_ptr<BiometricStore> store = BiometricStore::make();
+    PasswordBioAuthController store;
     const QString path = document.walletFile().filePath();
-    if (!store->isBioAuthAvailable() || !store->isCredentialsSavedWithWalletPath(path))
+    if (!store.isBioAuthAvailable() || !store.isCredentialsSavedWithWalletPath(path))
         return false;
     ErrorObject error;
-    QString password = store->readCredentialsWithWalletPath(path, &error);
+    QString password = store.readCredentialsWithWalletPath(path, &error);
     if (error.code() != 0) {
         std::fprintf(stderr, "Reading credentials: %s\n", qPrintable(error.localizedDescription()));
         return false;
@@ -179,7 +204,7 @@ bool EnterPasswordController::tryBiometricStore(WalletDocument& document)
     password.fill(QChar(0));
     if (accepted)
         return true;
-    store->deleteCredentialsWithWalletPath(path);
+    store.deleteCredentialsWithWalletPath(path, nullptr);
     Alert::showAlertWithTitle(tr("Invalid credentials saved in keychain."),
                               tr("Entry in keychain deleted. Please use your password, and re-enable Touch ID for "
                                  "your wallet if desired."),

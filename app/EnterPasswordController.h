@@ -21,6 +21,9 @@ public:
     void pressedOK();
     void pressedCancel();
     void pressedToggleHintButton();
+    // Shown exactly when the wallet has an emergency reset card: the reset view, or when the
+    // wallet is locked out, how long that lasts.
+    void pressedForgotPassword();
     bool collapsibleBoxShouldAnimateToFrame(CollapsibleBox& box, const QRect& targetFrame, bool expanding) override;
 
 private:
@@ -33,6 +36,7 @@ private:
     CollapsibleBox* m_toggleHintBox;
     QPushButton* m_toggleHintButton;
     CollapsibleBox* m_hintBox;
+    CollapsibleBox* m_forgotPasswordBox;
 };
 
 // The one prompt of the process: first the biometric store, then the window.

@@ -38,6 +38,12 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     : QObject(&window), m_window(window), m_document(document)
 {
     QMenuBar* bar = window.menuBar();
+    QMenu* kestrin = bar->addMenu(tr("&Kestrin"));
+    QAction* about = add(*kestrin, tr("About Kestrin"), "aboutAction");
+    kestrin->addSeparator();
+    QAction* preferences = add(*kestrin, tr("Preferences\u2026"), "preferencesAction");
+    preferences->setShortcut(QKeySequence::Preferences);
+    QAction* helpCenter = add(*kestrin, tr("Help Center"), "helpCenterAction");
     QMenu* file = bar->addMenu(tr("&File"));
     QAction* newWallet = add(*file, tr("New Wallet…"), "newWalletAction");
     newWallet->setShortcut(QKeySequence::New);
@@ -52,6 +58,11 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     saveAs->setShortcut(QKeySequence::SaveAs);
     QAction* exportText = add(*file, tr("Export as Text\u2026"), "exportAsTextAction");
     QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
+    QAction* importKPO = add(*file, tr("Import Kestrin Pico! File\u2026"), "importKPOAction");
+    file->addSeparator();
+    QAction* print = add(*file, tr("Print\u2026"), "printSelectionAction");
+    print->setShortcut(QKeySequence::Print);
+    QAction* printWallet = add(*file, tr("Print Wallet\u2026"), "printWalletAction");
     file->addSeparator();
     QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
     quit->setShortcut(QKeySequence::Quit);
@@ -88,6 +99,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QAction* find = add(*edit, tr("Find"), "findAction");
     find->setShortcut(QKeySequence::Find);
 
+    QMenu* view = bar->addMenu(tr("&View"));
+    QAction* properties = add(*view, tr("Properties"), "togglePropertiesAction");
+    QAction* toggleNavigation = add(*view, tr("Hide Wallet Tree"), "toggleNavigationPaneAction");
+
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* newCategory = add(*wallet, tr("New Category\u2026"), "newCategoryAction");
     newCategory->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
@@ -102,9 +117,8 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
     getInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-
-    QMenu* view = bar->addMenu(tr("&View"));
-    QAction* toggleNavigation = add(*view, tr("Hide Wallet Tree"), "toggleNavigationPaneAction");
+    QAction* cardOptions = add(*wallet, tr("Card Display Options\u2026"), "cardOptionsAction");
+    QAction* securityManager = add(*wallet, tr("Security Manager\u2026"), "securityManagerAction");
 
     QMenu* sync = bar->addMenu(tr("&Sync"));
     QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
@@ -115,7 +129,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     helpBook->setShortcut(QKeySequence::HelpContents);
     QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
 
-    for (QMenu* menu : {file, edit, wallet, view, sync, help})
+    for (QMenu* menu : {kestrin, file, edit, view, wallet, sync, help})
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
 
@@ -141,6 +155,22 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
         if (doc)
             doc->doSaveAsTextFile();
     });
+    connect(about, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showAbout();
+    });
+    connect(preferences, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showPreferencePanel();
+    });
+    connect(helpCenter, &QAction::triggered, this, [app] {
+        if (app())
+            app()->showHelpCenter();
+    });
+    connect(importKPO, &QAction::triggered, this, [app] {
+        if (app())
+            app()->importKPO();
+    });
     connect(backups, &QAction::triggered, this, [app] {
         if (app())
             app()->openBackupsFolder();
@@ -152,6 +182,22 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(toggleNavigation, &QAction::triggered, this, [doc] {
         if (doc && doc->window())
             doc->window()->showHideNavigationPane();
+    });
+    connect(properties, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->togglePropertiesView();
+    });
+    connect(securityManager, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->showSecurityManager();
+    });
+    connect(print, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->printSelection();
+    });
+    connect(printWallet, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->printWallet();
     });
     connect(newCategory, &QAction::triggered, this, [doc] {
         if (doc)
@@ -180,6 +226,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(getInfo, &QAction::triggered, this, [doc] {
         if (doc)
             doc->getInfo();
+    });
+    connect(cardOptions, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->cardOptions();
     });
     connect(quit, &QAction::triggered, this, [app] {
         if (app())
@@ -259,7 +309,8 @@ void MainMenu::validate()
             item->setText(hidden ? tr("Show Wallet Tree") : tr("Hide Wallet Tree"));
             enabled = m_document && m_document->window();
         } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
-                   name == "exportAsTextAction" || name == "findAction" || name == "getInfoAction")
+                   name == "exportAsTextAction" || name == "findAction" || name == "getInfoAction" ||
+                   name == "securityManagerAction")
             enabled = m_document != nullptr;
         else if (m_document)
             enabled = m_document->validateMenuItem(*item);

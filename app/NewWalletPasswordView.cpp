@@ -1,6 +1,7 @@
 #include "app/NewWalletPasswordView.h"
 
 #include "app/Alert.h"
+#include "app/PasswordBioAuthController.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -40,7 +41,7 @@ NewWalletPasswordView::NewWalletPasswordView(QWidget* parent) : QWidget(parent)
         makeErrorLine("passwordConfirmErrorTextField", tr("Password confirmation cannot be empty."));
     m_noPasswordButton = new QCheckBox(tr("Do not use a password for this wallet"));
     m_noPasswordButton->setObjectName("noPasswordButton");
-    // Linux offers no biometry, so the box never shows.
+    // Shown only where biometry is available (never on Linux's own policy).
     m_touchIDButton = new QCheckBox(tr("Use Touch ID"));
     m_touchIDButton->setObjectName("touchIDButton");
     m_touchIDButton->hide();
@@ -63,7 +64,11 @@ void NewWalletPasswordView::initialize()
     clearPasswordFields();
     showPasswordError(false);
     showPasswordConfirmError(false);
+    m_touchIDButton->setChecked(false);
+    m_touchIDButton->setVisible(PasswordBioAuthController().isBioAuthAvailable());
 }
+
+bool NewWalletPasswordView::useTouchID() const { return !m_touchIDButton->isHidden() && m_touchIDButton->isChecked(); }
 
 bool NewWalletPasswordView::validate()
 {

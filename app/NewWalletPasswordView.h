@@ -20,6 +20,8 @@ public:
     void pressedNoPassword();
 
     bool noPassword() const;
+    // The Touch ID box, shown only where biometry is available.
+    bool useTouchID() const;
     QString password() const;
     QString hint() const;
 

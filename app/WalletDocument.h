@@ -19,6 +19,7 @@ class NewCardController;
 class NewCategoryController;
 class QAction;
 class GetInfoController;
+class PrintController;
 class QTimer;
 struct WalletObjectRecord;
 
@@ -59,6 +60,19 @@ public:
     void setPassword(const QString& password) { m_walletFile.setPassword(password); }
     void setPasswordHint(const QString& hint) { m_walletFile.setPasswordHint(hint); }
     void setNoPassword() { m_walletFile.setNoPassword(); }
+    // Wallet > Security Manager…: when the window ends aborted and the wallet is now locked out,
+    // the document closes itself.
+    void showSecurityManager();
+    // The notice "Create an Emergency Password Reset Key Card": shown while the wallet has no
+    // reset card, unless the user has already looked at what one is. Pressing it opens the
+    // security manager on its reset-card pages.
+    bool shouldShowEPRNotification();
+    void updateEPRNotification();
+    void showResetCardManager();
+    // Once the window is up after opening: a no-password wallet reminds the user.
+    void walletHasBeenOpened();
+    // "The Wallet '<name>' Is Locked" with the whole minutes left plus one (or "another minute").
+    void showLockedOutAlert(int64_t secondsLeft);
 
     void makeWindowControllers();
     void showWindows();
@@ -72,11 +86,21 @@ public:
     void pressedFindMenu();
     // Wallet > Get Info: the wallet information window, one per document.
     void getInfo();
+    // File > Print… (the selection) and File > Print Wallet…: the print dialog, then the cards as
+    // text rows on the printer's pages (or in a PDF file).
+    void printSelection();
+    void printWallet();
+    void printDocument();
+    PrintController& printController();
     // The first visible tree row that shows the object; invalid when none does.
     QModelIndex nodeForItem(const WalletObject& object) const;
     bool itemIsExpanded(const WalletObject& object) const;
 
     bool validateMenuItem(const QAction& item);
+    // Wallet > Card Display Options…: the wallet's card display options in a sheet.
+    void cardOptions();
+    // View > Properties: shows or hides the properties window.
+    void togglePropertiesView();
     // The Lock command: closes the wallet.
     void lockWallet() { close(); }
     // Runs the closing steps once, then tells the document controller.
@@ -159,7 +183,7 @@ private:
     void startAutolockTimer();
     void stopAutolockTimer();
     bool isIdleTimeOver();
-    void showLockedOutAlert(int64_t secondsLeft);
+    void showNoPasswordNag();
     bool convertIfNeeded(ErrorObject* error);
     QString editStepName(EditKind kind, const WalletObject& object);
     void registerRemoval(uint64_t objectId, EditKind kind, const QString& actionName);
@@ -175,6 +199,7 @@ private:
     QUrl m_fileURL;
     QPointer<WalletWindow> m_window;
     QPointer<GetInfoController> m_getInfoController;
+    std::unique_ptr<PrintController> m_printController;
     bool m_closeAlreadyCalled = false;
     QTimer* m_walletAutolockTimer = nullptr;
     bool m_autolockPending = false;

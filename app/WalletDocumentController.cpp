@@ -2,11 +2,13 @@
 
 #include "app/Alert.h"
 #include "app/AppSeams.h"
+#include "app/BiometricWarningController.h"
 #include "app/BlockRunning.h"
 #include "app/FolderUtilities.h"
 #include "app/KestrinError.h"
 #include "app/LaunchWalletController.h"
 #include "app/NewWalletPasswordView.h"
+#include "app/PasswordBioAuthController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
@@ -15,8 +17,11 @@
 #include "walletmodel/WalletSecurity.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -72,6 +77,30 @@ WalletDocument* WalletDocumentController::documentForURL(const QUrl& url) const
     return nullptr;
 }
 
+namespace {
+
+// Links, ".." and doubled slashes must not hide that two paths name one file.
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+bool WalletDocumentController::isFileOfAnOpenDocument(const QString& path)
+{
+    const WalletDocumentController* controller = shared();
+    if (!controller)
+        return false;
+    const QString target = canonicalPath(path);
+    for (const WalletDocument* document : controller->documents())
+        if (canonicalPath(document->fileURL().toLocalFile()) == target)
+            return true;
+    return false;
+}
+
 void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display, Completion completion)
 {
     open(url, display, false, std::move(completion));
@@ -79,11 +108,15 @@ void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bo
 
 void WalletDocumentController::open(const QUrl& url, bool display, bool createMissing, Completion completion)
 {
-    auto deliver = [this, completion](WalletDocument* document, bool alreadyOpen, std::optional<ErrorObject> error) {
+    auto deliver = [this, completion, createMissing](WalletDocument* document, bool alreadyOpen,
+                                                     std::optional<ErrorObject> error) {
         QPointer<WalletDocument> alive(document);
-        QTimer::singleShot(0, this, [completion, alive, document, alreadyOpen, error] {
+        QTimer::singleShot(0, this, [completion, alive, document, alreadyOpen, error, createMissing] {
             if (completion)
                 completion(alive ? document : nullptr, alreadyOpen, error);
+            // A wallet just made without a password was a choice the user confirmed already.
+            if (alive && !createMissing && alive->window() && alive->window()->isVisible())
+                alive->walletHasBeenOpened();
         });
     };
     const QString type = typeForContentsOfURL(url);
@@ -225,13 +258,17 @@ void WalletDocumentController::newDocument(QObject* sender)
     const QString password = passwordView.password();
     const QString hint = passwordView.hint();
     const bool noPassword = passwordView.noPassword();
+    const bool useTouchID = passwordView.useTouchID();
     // The typed password lives on only in this request.
     passwordView.clearPasswordFields();
     open(QUrl::fromLocalFile(path), true, true,
-         [this, password, hint, noPassword](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
-             if (document)
+         [this, password, hint, noPassword, useTouchID](WalletDocument* document, bool,
+                                                        const std::optional<ErrorObject>& error) {
+             if (document) {
                  setUpNewWallet(*document, password, hint, noPassword);
-             else if (error && !CocoaErrors::isUserCancelled(*error))
+                 if (!noPassword && useTouchID)
+                     storeTouchIDPassword(*document, password);
+             } else if (error && !CocoaErrors::isUserCancelled(*error))
                  presentError(*error);
          });
 }
@@ -256,6 +293,18 @@ void WalletDocumentController::setUpNewWallet(WalletDocument& document, const QS
     WalletError error;
     if (!wallet.addNewCategoryWithName(tr("My Cards"), ~uint64_t(0), nullptr, nullptr, &error))
         presentError(error, document.window());
+}
+
+void WalletDocumentController::storeTouchIDPassword(WalletDocument& document, const QString& password)
+{
+    PasswordBioAuthController store;
+    const QString walletPath = document.walletFile().filePath();
+    store.deleteCredentialsWithWalletPath(walletPath, nullptr);
+    ErrorObject error;
+    if (store.addCredentialsWithPassword(password, walletPath, &error))
+        BiometricWarningController::showBiometricWarningWindow(document.window());
+    else if (error.code() != 0)
+        std::fprintf(stderr, "Adding credentials (new wallet): %s\n", qPrintable(error.localizedDescription()));
 }
 
 void WalletDocumentController::removeDocument(WalletDocument* document)

@@ -45,6 +45,8 @@ public:
 
     const QList<WalletDocument*>& documents() const { return m_documents; }
     WalletDocument* documentForURL(const QUrl& url) const;
+    // Whether an open document of the shared controller has this file (links and ".." resolved).
+    static bool isFileOfAnOpenDocument(const QString& path);
     void removeDocument(WalletDocument* document);
     // Closes every document, each with its own closing steps.
     void closeAllDocuments();
@@ -73,6 +75,8 @@ private:
     // The URL its bookmark resolves to (asked for, renewed once when it does not resolve), else the URL.
     QUrl accessibleURL(const QUrl& url);
     bool validateNewWalletURL(const QString& path);
+    // The new wallet's password behind the biometric check; a failure is only logged.
+    void storeTouchIDPassword(WalletDocument& document, const QString& password);
     void setUpNewWallet(WalletDocument& document, const QString& password, const QString& hint, bool noPassword);
     // The document, or the error when opening failed.
     WalletDocument* openNewDocument(const QUrl& url, bool display, std::optional<ErrorObject>& error);

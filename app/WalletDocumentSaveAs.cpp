@@ -7,32 +7,7 @@
 #include "app/FolderUtilities.h"
 #include "app/WalletDocumentController.h"
 
-#include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-// Links, ".." and doubled slashes must not hide that two paths name one file.
-QString canonicalPath(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
-}
-
-bool isFileOfAnOpenDocument(const QString& path)
-{
-    const WalletDocumentController* controller = WalletDocumentController::shared();
-    if (!controller)
-        return false;
-    const QString target = canonicalPath(path);
-    for (const WalletDocument* document : controller->documents())
-        if (canonicalPath(document->fileURL().toLocalFile()) == target)
-            return true;
-    return false;
-}
-
-} // namespace
 
 void WalletDocument::doSaveAsKestrinFile()
 {
@@ -52,7 +27,7 @@ void WalletDocument::doSaveAsKestrinFile()
                                   tr("OK"), QString());
         return;
     }
-    if (QFileInfo::exists(destination) && isFileOfAnOpenDocument(destination)) {
+    if (QFileInfo::exists(destination) && WalletDocumentController::isFileOfAnOpenDocument(destination)) {
         Alert::showAlertWithTitle(title,
                                   tr("You cannot replace an Kestrin file that is currently in use. You must choose a "
                                      "name for the file that is different from the Kestrin file that is currently "

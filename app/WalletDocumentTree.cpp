@@ -5,6 +5,7 @@
 #include "app/NewCategoryController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
+#include "app/services/CardUiService.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 
@@ -144,4 +145,10 @@ bool WalletDocument::canEndRenaming(WalletObject& object, const QString& text)
     return false;
 }
 
-void WalletDocument::openPropertiesView() { emit propertiesViewRequested(); }
+void WalletDocument::openPropertiesView()
+{
+    emit propertiesViewRequested();
+    CardPane* pane = m_window ? m_window->cardPane() : nullptr;
+    if (pane && pane->canShowProperties() && !pane->isPropertiesViewShowing())
+        pane->togglePropertiesView();
+}

@@ -9,6 +9,7 @@
 #include "app/WalletDocument.h"
 #include "app/WalletPanes.h"
 #include "app/WalletToolbar.h"
+#include "app/WalletTreeRowPicture.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/InformationWindowsService.h"
@@ -24,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -64,6 +67,10 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
             WalletObject* object = m_model->objectAt(index);
             return !object || m_document.canEndRenaming(*object, text);
         },
+        [this](const QModelIndex& index) {
+            WalletObject* object = m_model->objectAt(index);
+            return object ? walletTreeRowPicture(*object) : QImage();
+        },
         m_tree));
     m_tree->setDragEnabled(true);
     m_tree->setAcceptDrops(true);
@@ -103,6 +110,7 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     if (m_cardPane)
         connect(&document, &WalletDocument::selectionChanged, this,
                 [this] { m_cardPane->showWalletObject(selectedObject()); });
+    QWidget* displayTypeControl = m_cardPane ? m_cardPane->statusBarWidget() : nullptr;
     column->setObjectName("cardColumn");
     column->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Card));
     m_cardColumn = column;
@@ -135,9 +143,18 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_statusBarLeft = centring("statusBarLeftContainerView");
     m_statusBarRight = centring("statusBarRightContainerView");
     static_cast<QHBoxLayout*>(m_statusBarLeft->layout())->insertWidget(1, m_navigationControl);
+    // The card views' display-type control sits centred under the card column.
+    if (displayTypeControl)
+        static_cast<QHBoxLayout*>(m_statusBarRight->layout())->insertWidget(1, displayTypeControl);
     connect(m_splitter, &QSplitter::splitterMoved, this, &WalletWindow::layoutStatusBarContainers);
     for (QWidget* watched : {m_statusBarArea, m_cardColumn, static_cast<QWidget*>(m_navigation)})
         watched->installEventFilter(this);
+    // The notice suggesting an emergency password reset key card.
+    m_eprNotificationButton = new QPushButton(tr("Create an Emergency Password Reset Key Card"), this);
+    m_eprNotificationButton->setObjectName("eprNotificationButton");
+    m_eprNotificationButton->hide();
+    bar->addPermanentWidget(m_eprNotificationButton);
+    connect(m_eprNotificationButton, &QPushButton::clicked, &document, &WalletDocument::showResetCardManager);
     makeWhatsNewNotice(*bar);
     setUpFrame();
 }
@@ -219,6 +236,11 @@ void WalletWindow::makeToolbar()
                                return object && object->isCard() &&
                                       !m_document.walletFile().isShortcut(object->objectid());
                            }});
+    m_toolbar->setCommand("Security Manager Item Identifier", {[document] {
+                                                                   if (document)
+                                                                       document->showSecurityManager();
+                                                               },
+                                                               {}});
     m_toolbar->setCommand("Sync Now Item Identifier", {[] {
                                                            if (AppController* app = AppController::shared())
                                                                app->synchronizeNow();
@@ -375,6 +397,8 @@ void WalletWindow::layoutStatusBarContainers()
     place(m_statusBarLeft, m_navigation, !isNavigationPaneCollapsed());
     place(m_statusBarRight, m_cardColumn, true);
 }
+
+void WalletWindow::setEPRNotificationVisible(bool visible) { m_eprNotificationButton->setVisible(visible); }
 
 void WalletWindow::closeEvent(QCloseEvent* event)
 {

@@ -19,6 +19,7 @@ class QTabBar;
 class RecentCardsController;
 class WalletToolbar;
 class WalletTreeModel;
+class QPushButton;
 class SearchController;
 class QTreeView;
 class WalletDocument;
@@ -36,6 +37,8 @@ public:
     QTreeView* treeView() const { return m_tree; }
     SearchController& search() const { return *m_search; }
     MainMenu& menu() const { return *m_menu; }
+    // The card column; none while the card views are not registered.
+    CardPane* cardPane() const { return m_cardPane.get(); }
     WalletToolbar& toolbar() const { return *m_toolbar; }
     RecentCardsController& recentCards() const { return *m_recentCards; }
     ContextMenuController& contextMenus() const { return *m_contextMenus; }
@@ -69,6 +72,8 @@ public:
     void showHideNavigationPane();
     // The main split view's minimum frame size plus the status bar's 32 points of height.
     QSize minimumContentSize() const;
+    // The notice that suggests an emergency password reset key card.
+    void setEPRNotificationVisible(bool visible);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,6 +106,7 @@ private:
     class QToolButton* m_notificationButton = nullptr;
     ObservationToken m_whatsNewSeen;
     std::unique_ptr<CardPane> m_cardPane;
+    QPushButton* m_eprNotificationButton;
     QSet<uint64_t> m_keptExpanded;
     uint64_t m_keptSelection = 0;
 };

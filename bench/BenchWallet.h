@@ -1,7 +1,9 @@
 #pragma once
 // A wallet for the benchmarks, built once through the engine: `categories` categories named
 // "Category NNN" of `perCategory` cards "Card NN" each, with four text fields (about 400 bytes
-// a card as stored), under a password derived at the default cost of a new password key.
+// a card as stored), under a password derived at the default cost of a new password key. With
+// `textFields` given, every card is a general-purpose card (type 17) with that many free-text
+// fields filled instead.
 //
 // Wallets go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
 // folder such as a tmpfs /tmp would make every flush free.
@@ -25,7 +27,8 @@ inline const wchar_t* const kBenchPassword = L"bench password";
 
 class BenchWallet {
 public:
-    BenchWallet(const QString& name, int categories, int perCategory) : cards(categories * perCategory)
+    BenchWallet(const QString& name, int categories, int perCategory, int textFields = 0)
+        : cards(categories * perCategory)
     {
         platformlibposix::initPosixPlatform();
         const char* chosen = std::getenv("KESTRIN_BENCH_DIR");
@@ -50,15 +53,23 @@ public:
             for (int n = 0; !code && n < perCategory; ++n) {
                 DBWallet::DDCardRec card;
                 const std::wstring name = QString("Card %1").arg(n, 2, 10, QChar('0')).toStdWString();
-                code = card.CreateCard(name.c_str(), categoryId, n % 32, ~uint64_t(0));
-                if (!code)
-                    code = card.SetCharField(0x8016, L"Some text of the first field");
-                if (!code)
-                    code = card.SetCharField(0x8017, L"user.name@example.com");
-                if (!code)
-                    code = card.SetCharField(0x8018, L"correct horse battery staple");
-                if (!code)
-                    code = card.SetCharField(0x8019, L"https://www.example.com/sign-in");
+                code = card.CreateCard(name.c_str(), categoryId, textFields ? 17 : n % 32, ~uint64_t(0));
+                if (!code && textFields) {
+                    // General purpose cards: fields 0x8016 onward are free text.
+                    for (int f = 0; !code && f < textFields; ++f)
+                        code = card.SetCharField(
+                            uint16_t(0x8016 + f),
+                            QString("Text of field %1 of this card").arg(f + 1).toStdWString().c_str());
+                } else {
+                    if (!code)
+                        code = card.SetCharField(0x8016, L"Some text of the first field");
+                    if (!code)
+                        code = card.SetCharField(0x8017, L"user.name@example.com");
+                    if (!code)
+                        code = card.SetCharField(0x8018, L"correct horse battery staple");
+                    if (!code)
+                        code = card.SetCharField(0x8019, L"https://www.example.com/sign-in");
+                }
                 if (!code)
                     code = wallet.addCard(card, true);
                 // Blocks a transaction replaced are free again only once it is committed.

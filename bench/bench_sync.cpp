@@ -3,16 +3,26 @@
 // edits of the same cards on both sides. Each iteration syncs fresh copies of the three files;
 // the copying is outside the timed part. Opens, unlocks, the merge and the commits are inside.
 //
+// BM_WholeRunOf10000Cards runs the same pair through the whole sync run (SyncMain, with one two-way
+// folder link): opens, unlocks, backups, the merge, the commits and the sync log. Its settings, sync
+// log and sync data go to private folders of the benchmark.
+//
 // The wallets go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
 // folder such as a tmpfs /tmp would make every flush free.
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
+#include "base/qt/ErrorObject.h"
 #include "sync/AttachedFileManager.h"
+#include "sync/FolderTarget.h"
 #include "sync/SLDATLastSync.h"
 #include "sync/SLDATLocal.h"
+#include "sync/SyncDataFolder.h"
+#include "sync/SyncPasswordCache.h"
 #include "sync/SyncQaLog.h"
+#include "sync/SyncSetup.h"
 #include "sync/SyncWallets.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/run/SyncMain.h"
 #include "sync/testing/RecordingLog.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
@@ -221,5 +231,60 @@ void BM_TwoWaySyncOf10000Cards(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TwoWaySyncOf10000Cards)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class BenchPasswordCache : public Sync::SyncPasswordCache {
+public:
+    QStringList walletPaths() const override { return {QStringLiteral("Local.wlt")}; }
+    DBWallet::KeptPassword passwordForWallet(const QString&) const override
+    {
+        DBWallet::KeptPassword password;
+        password.assign(kPassword);
+        return password;
+    }
+};
+
+void BM_WholeRunOf10000Cards(benchmark::State& state)
+{
+    static SyncFixture fixture;
+    if (!fixture.ok) {
+        state.SkipWithError("the wallets could not be made");
+        return;
+    }
+    // The run's settings, log and sync data stay out of the user's folders.
+    static QTemporaryDir privateFolders;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        QDir(privateFolders.path()).mkpath(QString::fromLatin1(name));
+        qputenv(name, (privateFolders.path() + "/" + name).toLocal8Bit());
+    }
+    Sync::setSyncPasswordCache(std::make_shared<BenchPasswordCache>());
+    const QString remoteFolder = fixture.folder.filePath("remote");
+    QDir().mkpath(remoteFolder);
+    auto setup = std::make_shared<SyncSetup>();
+    auto target = std::make_shared<FolderTarget>(remoteFolder, QStringLiteral("Bench"));
+    ErrorObject error;
+    WalletTargetLink link = setup->walletTargetLinks().createTargetLinkFromTarget(
+        target, fixture.folder.filePath("Local.wlt"), nullptr, &error);
+    const QString lastSync =
+        QString::fromStdWString(Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString())) +
+        "/Local.wlt.lastsync";
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(remoteFolder + "/Local.wlt");
+        QFile::remove(lastSync);
+        if (!fixture.copyFresh() ||
+            !QFile::rename(fixture.folder.filePath("Remote.wlt"), remoteFolder + "/Local.wlt") ||
+            !QFile::rename(fixture.folder.filePath("Local.wlt.lastsync"), lastSync)) {
+            state.SkipWithError("the wallets could not be copied");
+            return;
+        }
+        state.ResumeTiming();
+        SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr);
+        if (SyncMain::lastSyncResult() == 3) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_WholeRunOf10000Cards)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

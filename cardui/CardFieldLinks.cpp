@@ -57,7 +57,21 @@ std::optional<QUrl> parsedUrl(const QString& text)
 
 QString tr(const char* text) { return QCoreApplication::translate("CardFieldLinks", text); }
 
+bool askToOpen(const QUrl& url)
+{
+    const QString question = tr("Open \u201c%1\u201d?").arg(url.toString());
+    return Alert::showAlertWithTitle(question, QString(), tr("Open"), tr("Cancel")) == Alert::firstButtonReturn;
+}
+
 } // namespace
+
+bool openLink(const QUrl& url)
+{
+    if (!opensWithoutAsking(url) && !askToOpen(url))
+        return false;
+    AppSeams::urlOpener().openUrl(url);
+    return true;
+}
 
 bool isLinkedFieldType(int64_t type)
 {
@@ -106,11 +120,8 @@ bool launchFieldLink(CardField& field)
         url = parsedUrl(value);
     if (url) {
         // A value brought by an import, a sibling file or sync may name a script or a program.
-        if (!opensWithoutAsking(*url)) {
-            const QString question = tr("Open \u201c%1\u201d?").arg(url->toString());
-            if (Alert::showAlertWithTitle(question, QString(), tr("Open"), tr("Cancel")) != Alert::firstButtonReturn)
-                return true;
-        }
+        if (!opensWithoutAsking(*url) && !askToOpen(*url))
+            return true;
     } else {
         const QString text =
             field.type() == Phone ? QString(scheme).replace(QStringLiteral("%@"), value) : scheme + value;

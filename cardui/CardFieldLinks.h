@@ -6,6 +6,7 @@
 #include <optional>
 
 class CardField;
+class QUrl;
 class KestrinError;
 
 // What a card field's type makes of it as a link, and the checks of a change of its type.
@@ -21,6 +22,10 @@ QString schemeForField(const CardField& field);
 // something), else with the type's prefix; a Fillgate web link on a card with a user name and a
 // password goes to the log-in server. False when the field is no link or has no value.
 bool launchFieldLink(CardField& field);
+
+// Opens the URL, asking first when its scheme is not one that opens without running anything
+// (http, https, ftp, mailto, tel, sms, skype). False when the user declined.
+bool openLink(const QUrl& url);
 
 // Whether Skype is installed: looked up once per run. Tests set the answer.
 bool isSkypeInstalled();

@@ -2,6 +2,8 @@
 
 #include "cardui/BrandLogos.h"
 #include "cardui/CardFieldLinks.h"
+#include "cardui/IconList.h"
+#include "cardui/ScalarColor.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -18,11 +20,6 @@ constexpr int kTableFieldType = 5;
 constexpr int kLogoFieldType = 6;
 
 // A packed colour: red in the low byte, then green, then blue.
-QColor colorFromScalar(uint64_t scalar)
-{
-    return QColor(int(scalar & 0xFF), int((scalar >> 8) & 0xFF), int((scalar >> 16) & 0xFF));
-}
-
 float lightness(uint64_t scalar)
 {
     const float red = float(scalar & 0xFF) / 255.0f;
@@ -287,7 +284,7 @@ void CardLayoutController::refreshView()
         scaling = type == 1 ? 2 : type == 2 ? 0 : 1;
     }
     m_view.setPictureScaling(scaling);
-    // The wallet icons' pictures are not part of the program yet: no icon is drawn.
-    m_view.setCardIcon(QImage());
+    const std::optional<WalletIcon> icon = cardHasIconShowing() ? m_card->icon() : std::nullopt;
+    m_view.setCardIcon(icon ? IconList::sharedIconList().getImageForIcon(*icon) : QImage());
     m_view.setIconPosition(m_card->cardType() == 3 || m_card->cardType() == 12 ? 3 : 5);
 }

@@ -30,6 +30,7 @@ public:
     // Starts a session when in front (and tracking is automatic), then follows the application's
     // activation notifications on the centre.
     void startWithNotificationCenter(NotificationCenter& center, bool inForeground);
+    void stopObserving() { m_observations.clear(); }
     void handleAppForegroundEvent();
     void handleAppBackgroundEvent();
 

@@ -18,27 +18,13 @@ GoogleDrive::~GoogleDrive() = default;
 void GoogleDrive::getTokens(std::wstring* accessToken, std::wstring* refreshToken, uint32_t* tokenTime,
                             uint32_t* expiresIn) const
 {
-    if (accessToken)
-        *accessToken = m_tokens.accessToken.text();
-    if (refreshToken)
-        *refreshToken = m_tokens.refreshToken.text();
-    if (tokenTime)
-        *tokenTime = m_tokens.tokenTime;
-    if (expiresIn)
-        *expiresIn = m_tokens.expiresIn;
+    m_tokens.copyOut(accessToken, refreshToken, tokenTime, expiresIn);
 }
 
 bool GoogleDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshToken, uint32_t tokenTime,
                             uint32_t expiresIn)
 {
-    if (accessToken)
-        m_tokens.accessToken = accessToken;
-    if (refreshToken)
-        m_tokens.refreshToken = refreshToken;
-    if (tokenTime)
-        m_tokens.tokenTime = tokenTime;
-    if (expiresIn)
-        m_tokens.expiresIn = expiresIn;
+    m_tokens.set(accessToken, refreshToken, tokenTime, expiresIn);
     return true;
 }
 
@@ -107,10 +93,6 @@ std::wstring GoogleDrive::driveScope() const
     return url ? url->toString() : std::wstring();
 }
 
-uint32_t GoogleDrive::now() const
-{
-    const cpplib::TCRefPtr<cpplib::TimeSystem> time = m_platform ? m_platform->getTimeSystem() : nullptr;
-    return time ? time->nowSeconds() : 0;
-}
+uint32_t GoogleDrive::now() const { return platformSeconds(m_platform); }
 
 } // namespace cpprestlib

@@ -38,8 +38,8 @@ void GoogleDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
 
 void GoogleDrive::getUserInfoRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
-    invokeCompletion(new GetUserInfoCompletionArgs(success, status, orDefault(success, message, L"Error getting user info"),
-                                                   m_user));
+    invokeCompletion(new GetUserInfoCompletionArgs(
+        success, status, withDefaultText(success, message, L"Error getting user info"), m_user));
 }
 
 // --- listing ---
@@ -84,8 +84,8 @@ void GoogleDrive::getFileListRequest::onResponse(HTTPClient::Args args)
 
 void GoogleDrive::getFileListRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
-    invokeCompletion(new GetFileListCompletionArgs(success, status, orDefault(success, message, L"Error getting file list"),
-                                                   m_items));
+    invokeCompletion(new GetFileListCompletionArgs(
+        success, status, withDefaultText(success, message, L"Error getting file list"), m_items));
 }
 
 // --- folder ---
@@ -121,7 +121,8 @@ bool GoogleDrive::createFolderRequest::start()
     }
     body->setMember(L"mimeType", StringValue::create(L"application/vnd.google-apps.folder"));
     cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::POST, L"/drive/v2/files");
-    setJsonBody(request, *body);
+    if (request)
+        setJsonBody(*request, *body);
     return send<createFolderRequest>(request, &createFolderRequest::onResponse);
 }
 
@@ -137,7 +138,7 @@ void GoogleDrive::createFolderRequest::onResponse(HTTPClient::Args args)
 void GoogleDrive::createFolderRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
     invokeCompletion(new CreateFolderCompletionArgs(
-        success, status, orDefault(success, message, L"Error creating folder"), m_folderId.c_str(), m_folder));
+        success, status, withDefaultText(success, message, L"Error creating folder"), m_folderId.c_str(), m_folder));
 }
 
 // --- trash ---
@@ -163,7 +164,7 @@ void GoogleDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
 
 void GoogleDrive::deleteFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
-    invokeCompletion(new CompletionArgs(success, status, orDefault(success, message, L"Error deleting file")));
+    invokeCompletion(new CompletionArgs(success, status, withDefaultText(success, message, L"Error deleting file")));
 }
 
 } // namespace cpprestlib

@@ -43,39 +43,7 @@ bool GoogleDrive::loginRequest::onBrowserRequest(cpplib::TCRefPtr<HTTPServerAsyn
                                                  cpplib::TCRefPtr<Connection> connection, void* context)
 {
     const cpplib::TCRefPtr<loginRequest> self(static_cast<loginRequest*>(context));
-    if (!connection) {
-        self->finish(false, 0, L"Error occurred accepting connection from browser");
-        return false;
-    }
-    if (!request) {
-        self->finish(false, 0, L"Error occurred receiving request from browser");
-        return false;
-    }
-    std::wstring code;
-    switch (readSignInRedirect(*request, self->m_state, code, self->m_errorText)) {
-    case SignInRedirect::NotForUs: return false;
-    case SignInRedirect::HomePage:
-        sendSignInPage(*server, connection, request, SignInPage::Home, nullptr, nullptr);
-        return true;
-    case SignInRedirect::Failed:
-        if (!sendSignInPage(*server, connection, request, SignInPage::Failure, &afterFailurePage, self.get()))
-            afterFailurePage(self.get()); // the browser went away; the sign-in still ends
-        return true;
-    case SignInRedirect::Authorized:
-        self->m_authCode = std::move(code);
-        if (!sendSignInPage(*server, connection, request, SignInPage::Success, &afterSuccessPage, self.get()))
-            afterSuccessPage(self.get());
-        return true;
-    }
-    return false;
-}
-
-void GoogleDrive::loginRequest::afterSuccessPage(void* context) { static_cast<loginRequest*>(context)->exchangeCode(); }
-
-void GoogleDrive::loginRequest::afterFailurePage(void* context)
-{
-    auto* self = static_cast<loginRequest*>(context);
-    self->finish(false, 0, self->m_errorText.c_str());
+    return answerBrowserRequest(*self, *server, request, connection);
 }
 
 void GoogleDrive::loginRequest::exchangeCode()

@@ -7,7 +7,7 @@ namespace cpprestlib {
 
 // The browser sign-in: the authorization-code flow with an S256 code challenge, the redirect
 // received on the client's loopback listener, then the code exchanged for tokens.
-class GoogleDrive::loginRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::loginRequest : public GoogleDrive::AsyncRequest, private SignInSteps {
 public:
     loginRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion);
     // Takes its handler off the listener and stops it, so each sign-in gets a fresh port.
@@ -18,12 +18,15 @@ public:
     // The listener's handler; true when the request was answered here.
     static bool onBrowserRequest(cpplib::TCRefPtr<HTTPServerAsync> server, cpplib::TCRefPtr<HTTPRequest> request,
                                  cpplib::TCRefPtr<Connection> connection, void* context);
-    void exchangeCode();
+    void exchangeCode() override;
     void onTokenResponse(HTTPClient::Args args);
 
 private:
-    static void afterSuccessPage(void* context);
-    static void afterFailurePage(void* context);
+    const std::wstring& signInState() const override { return m_state; }
+    void keepAuthorizationCode(std::wstring code) override { m_authCode = std::move(code); }
+    void keepErrorText(std::wstring text) override { m_errorText = std::move(text); }
+    void failSignIn() override { finish(false, 0, m_errorText.c_str()); }
+    void failSignIn(const wchar_t* text) override { finish(false, 0, text); }
 
     SecretText m_codeVerifier;
     std::wstring m_state;

@@ -1,6 +1,5 @@
 #include "rest/GoogleDriveRequest.h"
 
-#include "base/UnicodeConversions.h"
 #include "rest/GoogleDriveCompletionArgs.h"
 #include "rest/GoogleDriveErrorText.h"
 #include "rest/NullValue.h"
@@ -64,11 +63,6 @@ void GoogleDrive::AsyncRequest::onTokenRefreshed(HTTPClient::Args args)
         finish(false, 0, L"Error starting request");
 }
 
-const wchar_t* GoogleDrive::AsyncRequest::orDefault(bool success, const wchar_t* message, const wchar_t* defaultText)
-{
-    return !success && (!message || !*message) ? defaultText : message;
-}
-
 cpplib::TCRefPtr<HTTPRequest> GoogleDrive::AsyncRequest::apiRequest(uint32_t method, const std::wstring& path,
                                                                     const std::wstring& query) const
 {
@@ -89,16 +83,6 @@ cpplib::TCRefPtr<HTTPRequest> GoogleDrive::AsyncRequest::serverUrlRequest(uint32
     cpplib::TCRefPtr<HTTPRequest> request = new HTTPRequest(method, parsed);
     m_client->addAuthorization(*request);
     return request;
-}
-
-void GoogleDrive::AsyncRequest::setJsonBody(const cpplib::TCRefPtr<HTTPRequest>& request, const Value& body)
-{
-    if (!request)
-        return;
-    request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-    const std::wstring text = body.toJSON();
-    const std::string bytes = wideToUtf8String(text.c_str(), int(text.size()));
-    request->setBody(ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())));
 }
 
 std::wstring GoogleDrive::AsyncRequest::filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest)
@@ -125,21 +109,6 @@ cpplib::TCRefPtr<Value> GoogleDrive::AsyncRequest::readJsonReply(const HTTPClien
         return nullptr;
     }
     return json;
-}
-
-bool GoogleDrive::AsyncRequest::sendWith(cpplib::TCRefPtr<HTTPRequest> request,
-                                         cpplib::TCRefPtr<HTTPClient::Block> block, Transfer transfer,
-                                         cpplib::TCRefPtr<cpplib::File> file)
-{
-    HTTPClient& http = *m_client->m_httpClient;
-    switch (transfer) {
-    case Transfer::Send: m_transaction = http.send(std::move(request), std::move(block)); break;
-    case Transfer::Upload: m_transaction = http.upload(std::move(request), std::move(file), std::move(block)); break;
-    case Transfer::Download:
-        m_transaction = http.download(std::move(request), std::move(file), std::move(block));
-        break;
-    }
-    return m_transaction && m_transaction->start();
 }
 
 } // namespace cpprestlib

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/http/HTTPTransaction.h"
+#include "rest/CloudExchange.h"
 #include "rest/GoogleDrive.h"
 
 namespace cpprestlib {
@@ -26,25 +27,18 @@ public:
     void onTokenRefreshed(HTTPClient::Args args);
 
 protected:
-    enum class Transfer { Send, Upload, Download };
-
     // Sends the exchange with the client's HTTP client, the reply bound to the handler of this
-    // request's own class, and keeps its transaction; false when it did not start.
+    // request's own class; false when it did not start.
     template <class Request>
     bool send(cpplib::TCRefPtr<HTTPRequest> request, void (Request::*handler)(HTTPClient::Args),
               Transfer transfer = Transfer::Send, cpplib::TCRefPtr<cpplib::File> file = nullptr)
     {
-        if (!request)
-            return false;
-        cpplib::TCRefPtr<HTTPClient::Block> block = new RCMethodBlock<Request, HTTPClient::Args>(
-            cpplib::TCRefPtr<Request>(static_cast<Request*>(this)), handler);
-        return sendWith(std::move(request), std::move(block), transfer, std::move(file));
+        return startExchange(*m_client->m_httpClient, std::move(request),
+                             replyHandler(static_cast<Request*>(this), handler), transfer, std::move(file),
+                             m_transaction);
     }
     // Calls the completion with the arguments and lets it go.
     void invokeCompletion(cpplib::TCRefPtr<CompletionArgs> args);
-    // The class's default text in place of an empty message of a failure.
-    static const wchar_t* orDefault(bool success, const wchar_t* message, const wchar_t* defaultText);
-
     // A request to the Drive API at the path, with the access token; empty when the API's base
     // does not parse.
     cpplib::TCRefPtr<HTTPRequest> apiRequest(uint32_t method, const std::wstring& path,
@@ -52,8 +46,6 @@ protected:
     // A request to a URL a server handed over, sent exactly as received, with the access token;
     // empty when the text is not a URL.
     cpplib::TCRefPtr<HTTPRequest> serverUrlRequest(uint32_t method, const std::wstring& url) const;
-    // "Content-Type: application/json; charset=UTF-8" and the value's JSON text as the body.
-    static void setJsonBody(const cpplib::TCRefPtr<HTTPRequest>& request, const Value& body);
     // The base path, then "/" and the id when there is an id, then the rest.
     static std::wstring filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest = L"");
 
@@ -68,10 +60,6 @@ protected:
     bool m_needsToken = true;
     cpplib::TCRefPtr<HTTPTransaction> m_transaction;
     cpplib::TCRefPtr<Completion> m_completion;
-
-private:
-    bool sendWith(cpplib::TCRefPtr<HTTPRequest> request, cpplib::TCRefPtr<HTTPClient::Block> block, Transfer transfer,
-                  cpplib::TCRefPtr<cpplib::File> file);
 };
 
 } // namespace cpprestlib

@@ -40,7 +40,8 @@ bool GoogleDrive::uploadFileRequest::start()
         apiRequest(HTTPMethod::POST, L"/upload/drive/v2/files", L"uploadType=resumable");
     if (request && !m_mimeType.empty())
         request->setHeader(L"X-Upload-Content-Type", m_mimeType.c_str());
-    setJsonBody(request, *body);
+    if (request)
+        setJsonBody(*request, *body);
     return send<uploadFileRequest>(request, &uploadFileRequest::onResponse);
 }
 
@@ -66,7 +67,7 @@ void GoogleDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
 void GoogleDrive::uploadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
     invokeCompletion(new UploadFileCompletionArgs(success, status,
-                                                  orDefault(success, message, L"Error uploading file data"),
+                                                  withDefaultText(success, message, L"Error uploading file data"),
                                                   m_fileId.c_str(), m_etag.c_str()));
 }
 
@@ -94,7 +95,7 @@ bool GoogleDrive::updateFileRequest::start()
     if (!m_mimeType.empty()) {
         const cpplib::TCRefPtr<Value> body = RecordValue::create(nullptr, nullptr, 0);
         body->setMember(L"mimeType", StringValue::create(m_mimeType));
-        setJsonBody(request, *body);
+        setJsonBody(*request, *body);
     }
     return send<updateFileRequest>(request, &updateFileRequest::onResponse);
 }
@@ -125,8 +126,9 @@ void GoogleDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
 
 void GoogleDrive::updateFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
-    invokeCompletion(new UpdateFileCompletionArgs(
-        success, status, orDefault(success, message, L"Error updating file data"), m_newEtag.c_str(), m_conflict));
+    invokeCompletion(new UpdateFileCompletionArgs(success, status,
+                                                  withDefaultText(success, message, L"Error updating file data"),
+                                                  m_newEtag.c_str(), m_conflict));
 }
 
 // --- download ---
@@ -177,8 +179,9 @@ void GoogleDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
 
 void GoogleDrive::downloadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
-    invokeCompletion(new DownloadFileCompletionArgs(
-        success, status, orDefault(success, message, L"Error downloading file data"), m_notModified, m_newEtag.c_str()));
+    invokeCompletion(new DownloadFileCompletionArgs(success, status,
+                                                    withDefaultText(success, message, L"Error downloading file data"),
+                                                    m_notModified, m_newEtag.c_str()));
 }
 
 } // namespace cpprestlib

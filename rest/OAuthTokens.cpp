@@ -9,6 +9,36 @@ bool OAuthTokens::isValid(uint32_t now) const
     return !accessToken.empty() && uint32_t(expiresIn + tokenTime) >= uint32_t(now + 10);
 }
 
+void OAuthTokens::copyOut(std::wstring* access, std::wstring* refresh, uint32_t* time, uint32_t* expires) const
+{
+    if (access)
+        *access = accessToken.text();
+    if (refresh)
+        *refresh = refreshToken.text();
+    if (time)
+        *time = tokenTime;
+    if (expires)
+        *expires = expiresIn;
+}
+
+void OAuthTokens::set(const wchar_t* access, const wchar_t* refresh, uint32_t time, uint32_t expires)
+{
+    if (access)
+        accessToken = access;
+    if (refresh)
+        refreshToken = refresh;
+    if (time)
+        tokenTime = time;
+    if (expires)
+        expiresIn = expires;
+}
+
+uint32_t platformSeconds(cpplib::PlatformFactory* platform)
+{
+    const cpplib::TCRefPtr<cpplib::TimeSystem> time = platform ? platform->getTimeSystem() : nullptr;
+    return time ? time->nowSeconds() : 0;
+}
+
 void OAuthTokens::storeFrom(const Value& record, uint32_t now, bool withRefreshToken)
 {
     const cpplib::TCRefPtr<Value> access = record.getMember(L"access_token");

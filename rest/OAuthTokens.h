@@ -1,4 +1,5 @@
 #pragma once
+#include "base/PlatformFactory.h"
 #include "base/http/HTTPClient.h"
 #include "rest/SecretText.h"
 #include "rest/Value.h"
@@ -19,10 +20,18 @@ struct OAuthTokens {
     // a token is refreshed 10 seconds before it runs out.
     bool isValid(uint32_t now) const;
 
+    // Copies out each value whose pointer is not null.
+    void copyOut(std::wstring* access, std::wstring* refresh, uint32_t* time, uint32_t* expires) const;
+    // Sets each text that is not null and each number that is not 0.
+    void set(const wchar_t* access, const wchar_t* refresh, uint32_t time, uint32_t expires);
+
     // From a token record without error: "access_token", "expires_in" and, when asked,
     // "refresh_token", each only when present; tokenTime becomes now.
     void storeFrom(const Value& record, uint32_t now, bool withRefreshToken);
 };
+
+// Seconds since 1970 from the platform's clock; 0 without one.
+uint32_t platformSeconds(cpplib::PlatformFactory* platform);
 
 // What a code exchange ended with.
 struct TokenExchangeResult {

@@ -94,4 +94,43 @@ SignInRedirect readSignInRedirect(const HTTPRequest& request, const std::wstring
     return SignInRedirect::Authorized;
 }
 
+namespace {
+
+void afterSuccessPage(void* context) { static_cast<SignInSteps*>(context)->exchangeCode(); }
+
+void afterFailurePage(void* context) { static_cast<SignInSteps*>(context)->failSignIn(); }
+
+} // namespace
+
+bool answerBrowserRequest(SignInSteps& signIn, HTTPServerAsync& server, const cpplib::TCRefPtr<HTTPRequest>& request,
+                          const cpplib::TCRefPtr<Connection>& connection)
+{
+    if (!connection) {
+        signIn.failSignIn(L"Error occurred accepting connection from browser");
+        return false;
+    }
+    if (!request) {
+        signIn.failSignIn(L"Error occurred receiving request from browser");
+        return false;
+    }
+    std::wstring code, error;
+    switch (readSignInRedirect(*request, signIn.signInState(), code, error)) {
+    case SignInRedirect::NotForUs: return false;
+    case SignInRedirect::HomePage:
+        sendSignInPage(server, connection, request, SignInPage::Home, nullptr, nullptr);
+        return true;
+    case SignInRedirect::Failed:
+        signIn.keepErrorText(std::move(error));
+        if (!sendSignInPage(server, connection, request, SignInPage::Failure, &afterFailurePage, &signIn))
+            signIn.failSignIn(); // the browser went away; the sign-in still ends
+        return true;
+    case SignInRedirect::Authorized:
+        signIn.keepAuthorizationCode(std::move(code));
+        if (!sendSignInPage(server, connection, request, SignInPage::Success, &afterSuccessPage, &signIn))
+            signIn.exchangeCode();
+        return true;
+    }
+    return false;
+}
+
 } // namespace cpprestlib

@@ -59,4 +59,30 @@ enum class SignInRedirect {
 SignInRedirect readSignInRedirect(const HTTPRequest& request, const std::wstring& state, std::wstring& code,
                                   std::wstring& error);
 
+// What a sign-in request does with the browser's redirect; the login requests of both clients
+// implement it and leave the answering of the browser to answerBrowserRequest.
+class SignInSteps {
+public:
+    // The anti-forgery state the redirect must carry.
+    virtual const std::wstring& signInState() const = 0;
+    // Keeps the code of the redirect (as received) for the exchange, and sends it.
+    virtual void keepAuthorizationCode(std::wstring code) = 0;
+    virtual void exchangeCode() = 0;
+    // Keeps the text of a refused sign-in, and ends the sign-in with (false, 0, that text).
+    virtual void keepErrorText(std::wstring text) = 0;
+    virtual void failSignIn() = 0;
+    // Ends the sign-in with (false, 0, text).
+    virtual void failSignIn(const wchar_t* text) = 0;
+
+protected:
+    ~SignInSteps() = default;
+};
+
+// The listener's handler of a sign-in: a failed accept or read ends the sign-in; "/index.html"
+// gets the home page; the redirect gets the success page and then the exchange, or the failure
+// page and then the failure. False when the request is not the sign-in's (the listener answers
+// 404 and the sign-in keeps waiting). The sign-in must stay alive until its follow-up has run.
+bool answerBrowserRequest(SignInSteps& signIn, HTTPServerAsync& server, const cpplib::TCRefPtr<HTTPRequest>& request,
+                          const cpplib::TCRefPtr<Connection>& connection);
+
 } // namespace cpprestlib

@@ -289,7 +289,14 @@ bool BufferedCard::fieldsEqual(const uint16_t* fieldA, const uint16_t* fieldB)
         return !fieldA && !fieldB;
     if (fieldA[0] != fieldB[0])
         return false;
-    return DDRecord::CompareFieldValues(fieldA[0], fieldA + 1, fieldB + 1) == 0;
+    // Exactly the same value: the wallet's own comparison (made for sorting) folds case and takes a
+    // text that begins another as equal, which would keep "Visa" from ever becoming "Visa 2" or
+    // "visa" on the other side.
+    const uint32_t words = payloadWords(fieldA[0], fieldA + 1);
+    if (words == 0)
+        return DDRecord::CompareFieldValues(fieldA[0], fieldA + 1, fieldB + 1) == 0;
+    return words == payloadWords(fieldB[0], fieldB + 1) &&
+           std::memcmp(fieldA + 1, fieldB + 1, words * sizeof(uint16_t)) == 0;
 }
 
 bool BufferedCard::cardsEqual(const BufferedCard& a, const BufferedCard& b)

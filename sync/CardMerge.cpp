@@ -206,6 +206,9 @@ void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log)
             BufferedCard cardX, cardY;
             local.getCard(x->first, cardX);
             remote.getCard(y->first, cardY);
+            // The names match already (in any letter case); the rest decides whether they are one card.
+            if (const uint32_t code = cardY.SetCharField(DDCardRec::NAME, cardX.getName().c_str()))
+                throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
             if (BufferedCard::cardsEqual(cardX, cardY)) {
                 if (sortsFirst(x->second.name, y->second.name))
                     removals.emplace_back(x->first, y->first);

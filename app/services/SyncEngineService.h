@@ -1,4 +1,7 @@
 #pragma once
+#include "app/services/SyncSetupService.h"
+
+#include <memory>
 
 // What the shell tells the sync engine.
 class SyncEngineService {
@@ -6,4 +9,6 @@ public:
     virtual ~SyncEngineService() = default;
     // A new build runs for the first time.
     virtual void onSoftwareUpdate() = 0;
+    // A new, unloaded view of the saved sync set-up; none while the engine keeps no set-up.
+    virtual std::unique_ptr<SyncSetup> makeSyncSetup() { return nullptr; }
 };

@@ -106,6 +106,9 @@ bool makeWallet(const QString& path, const QString& password, const QString& hin
         fill(wallet);
     if (!password.isEmpty() && !wallet.setPassword(password, nullptr))
         return false;
+    // The no-password reminder has tests of its own; elsewhere it would only get in the way.
+    if (password.isEmpty())
+        wallet.setWarnOnNoPassword(false);
     if (!hint.isEmpty())
         wallet.setPasswordHint(hint);
     wallet.close();

@@ -53,7 +53,7 @@ public:
     }
 };
 
-// Writes a wallet with that password (empty: none) and hint; the fill step adds categories and cards.
+// Writes a wallet with that password (empty: none, without the no-password reminder) and hint; the fill step adds categories and cards.
 bool makeWallet(const QString& path, const QString& password, const QString& hint = QString(),
                 const std::function<void(WalletDatabaseFile&)>& fill = {});
 // Adds a category (under the parent, none: the top level) and answers its identifier.

@@ -2,7 +2,6 @@
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
-#include "app/BiometricStore.h"
 #include "app/EnterPasswordController.h"
 #include "app/PassCache.h"
 #include "app/UserPreferences.h"
@@ -36,7 +35,6 @@ protected:
     void TearDown() override
     {
         document.walletFile().close();
-        BiometricStore::setFactory(nullptr);
         resetApplicationState();
     }
     // Opens the wallet file in the document as its opening does before it asks.
@@ -154,48 +152,5 @@ TEST_F(PasswordPromptTest, TheHintTogglesAndMovesTheButtons)
     });
     EXPECT_FALSE(EnterPasswordController::shared().promptForPassword(document));
 }
-
-// A biometric store holding one password for every wallet; deletions are recorded.
-struct FakeBiometricStore : BiometricStore {
-    static inline QString stored;
-    static inline bool deleted = false;
-    bool isBioAuthAvailable() override { return true; }
-    bool isCredentialsSavedWithWalletPath(const QString&) override { return !deleted; }
-    QString readCredentialsWithWalletPath(const QString&, ErrorObject*) override { return stored; }
-    bool deleteCredentialsWithWalletPath(const QString&) override { return deleted = true; }
-    static std::unique_ptr<BiometricStore> make() { return std::make_unique<FakeBiometricStore>(); }
-};
-
-TEST_F(PasswordPromptTest, AWrongStoredPasswordIsDeletedAndThePromptFollows)
-{
-    ASSERT_TRUE(makeWallet(path, "right"));
-    openFile();
-    FakeBiometricStore::stored = "stale";
-    FakeBiometricStore::deleted = false;
-    BiometricStore::setFactory(&FakeBiometricStore::make);
-    seams.alerts.expect("Invalid credentials saved in keychain.");
-    seams.modal.expect([](QDialog& dialog) {
-        apptesting::typeInto(dialog, "passwordField", "right");
-        apptesting::click(dialog, "okButton");
-    });
-    EXPECT_TRUE(EnterPasswordController::shared().promptForPassword(document));
-    EXPECT_EQ(
-        seams.alerts.shown().first().informativeText,
-        "Entry in keychain deleted. Please use your password, and re-enable Touch ID for your wallet if desired.");
-    EXPECT_TRUE(FakeBiometricStore::deleted);
-}
-
-TEST_F(PasswordPromptTest, ARightStoredPasswordUnlocksWithoutTheWindow)
-{
-    ASSERT_TRUE(makeWallet(path, "right"));
-    openFile();
-    FakeBiometricStore::stored = "right";
-    FakeBiometricStore::deleted = false;
-    BiometricStore::setFactory(&FakeBiometricStore::make);
-    EXPECT_TRUE(EnterPasswordController::shared().promptForPassword(document));
-    EXPECT_EQ(PassCache::appCache().passwordForWallet(url), "right");
-}
-
-TEST(BiometricStoreTest, LinuxHasNoBiometricStore) { EXPECT_FALSE(BiometricStore::make()->isBioAuthAvailable()); }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
 #include "app/maintenance/CheckFileController.h"
+#include "app/maintenance/ValidateCardsController.h"
 #include "app/search/SearchController.h"
 #include "app/search/SearchResultsModel.h"
 #include "app/services/NeighbourServices.h"
@@ -202,6 +203,23 @@ TEST_F(SearchTest, ADeletedCardLeavesTheResults)
     EXPECT_TRUE(search(*document).isSearching());
 }
 
+TEST_F(SearchTest, TheDeleteCommandOnAResultTakesItOutOfTheResults)
+{
+    WalletDocument* document = openFixture();
+    ASSERT_NE(document, nullptr);
+    type(*document, "passport");
+    SearchController& controller = search(*document);
+    controller.searchResultsTableView()->setCurrentIndex(controller.results().index(2));
+    ASSERT_EQ(selectedName(*document), "Visa PASSPORT");
+    seams.alerts.expect("Are you sure you want to delete the card 'Visa PASSPORT'?", 0);
+    document->deleteSelected();
+    EXPECT_TRUE(apptesting::waitUntil([&] {
+        return resultNames(*document) == QStringList{"Locker", "Drawer"};
+    })) << resultNames(*document).join(", ").toStdString();
+    EXPECT_TRUE(controller.isSearching());
+    EXPECT_EQ(controller.searchField()->text(), "passport");
+}
+
 TEST_F(SearchTest, FindPutsTheFocusIntoTheSearchField)
 {
     WalletDocument* document = openFixture();
@@ -258,6 +276,12 @@ TEST_F(SearchTest, SettingCommandsStoreTheirValues)
     EXPECT_FALSE(UserPreferences::updateIsInstalled());
     EXPECT_EQ(UserPreferences::nextRatingDisplayDate(), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
     EXPECT_FALSE(UserPreferences::ratingLotteryDisabled());
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    seams.alerts.expect("Rating date set to now.");
+    type(*document, ":setratingsdatenow");
+    EXPECT_GE(UserPreferences::nextRatingDisplayDate(), before);
+    EXPECT_LE(UserPreferences::nextRatingDisplayDate(), QDateTime::currentDateTime());
 
     UserPreferences::setPropertiesDrawerWidth(500);
     UserPreferences::setPropertiesValueColumnWidth(20);
@@ -327,6 +351,19 @@ TEST_F(SearchTest, CheckFileOpensTheReportAndThenSearchesForItsOwnText)
     EXPECT_EQ(search(*document).results().rowCount(), 0);
     apptesting::click(*report, "doneButton");
     EXPECT_FALSE(report->isVisible());
+}
+
+TEST_F(SearchTest, ValidateCardsOpensTheInvalidCardListAndThenSearches)
+{
+    WalletDocument* document = openFixture();
+    ASSERT_NE(document, nullptr);
+    type(*document, "::validatecards");
+    auto* list = document->window()->findChild<ValidateCardsController*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->invalidCards().isEmpty());
+    EXPECT_TRUE(search(*document).isSearching());
+    apptesting::click(*list, "doneButton");
 }
 
 TEST_F(SearchTest, ACommandInAnotherCaseIsSearchedAsText)

@@ -83,8 +83,8 @@ TEST_F(TreeEditingTest, TheToolbarHoldsTheDefaultItemsAndValidatesThem)
     EXPECT_FALSE(itemEnabled(*document, "New Shortcut Item Identifier"));
     select(*document, card);
     EXPECT_TRUE(itemEnabled(*document, "New Shortcut Item Identifier"));
-    // Features not in the program yet, and services not registered, leave their items disabled.
-    EXPECT_FALSE(itemEnabled(*document, "Security Manager Item Identifier"));
+    // Services not registered leave their items disabled.
+    EXPECT_TRUE(itemEnabled(*document, "Security Manager Item Identifier"));
     EXPECT_FALSE(itemEnabled(*document, "Sync Now Item Identifier"));
 
     int ran = 0;

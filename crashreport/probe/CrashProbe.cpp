@@ -1,9 +1,22 @@
-// crash_probe MODE: installs the capture engine into the storage tree under $XDG_DATA_HOME and
-// crashes the way MODE says, so that tests can read what a real crash leaves behind.
+// crash_probe MODE [--after-launch]: installs the capture engine into the storage tree under
+// $XDG_DATA_HOME and crashes the way MODE says, so that tests can read what a real crash leaves
+// behind. With KESTRIN_CRASH_CONFIG set it starts the whole reporter with that configuration
+// instead (printing how the last run ended and how long the start took), and the modes "start"
+// (end at once), "deliver" (wait until nothing is being sent, at most 10 s),
+// "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
+// then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
+// are there too.
+#include "base/qt/ErrorObject.h"
 #include "crashreport/NJFileLocations.h"
 #include "crashreport/NJ_Talon.h"
+#include "crashreport/Nightjar.h"
 #include "crashreport/capture/CrashContext.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -123,15 +136,99 @@ void segvWhileAllocating()
 
 } // namespace
 
+// The facade's starts, printed for the test: an empty key throws and keeps no client; eight
+// threads starting at once make one client; a later start returns it unchanged.
+int checkFacadeStarts()
+{
+    try {
+        Nightjar::startWithConfiguration(NightjarConfiguration(QString()));
+        puts("empty key started");
+    } catch (const std::invalid_argument& error) {
+        printf("empty key: %s; client %s\n", error.what(), Nightjar::client() ? "kept" : "none");
+    }
+    NightjarConfiguration configuration(QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"));
+    configuration.autoDetectErrors = false;
+    configuration.setEndpointsUnchecked({});
+    std::vector<std::shared_ptr<NightjarClient>> clients(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < clients.size(); ++i)
+        threads.emplace_back(
+            [&clients, &configuration, i] { clients[i] = Nightjar::startWithConfiguration(configuration); });
+    for (std::thread& thread : threads)
+        thread.join();
+    const bool one = std::all_of(clients.begin(), clients.end(),
+                                 [&clients](const auto& client) { return client && client == clients[0]; });
+    printf("eight starts: %s\n", one ? "one client" : "several clients");
+    NightjarConfiguration other(QStringLiteral("00000000000000000000000000000000"));
+    const bool same = Nightjar::startWithConfiguration(other) == clients[0] &&
+                      clients[0]->configuration().apiKey == configuration.apiKey;
+    printf("later start: %s\n", same ? "unchanged" : "changed");
+    fflush(stdout);
+    _exit(0);
+}
+
+// Waits until no upload and no session send is pending.
+bool deliveryIdle(NightjarClient& client, int timeoutMilliseconds)
+{
+    const bool sessions =
+        !client.sessionTracker() || client.sessionTracker()->sessionUploader().waitUntilIdle(timeoutMilliseconds);
+    return client.eventUploader().waitUntilIdle(timeoutMilliseconds) && sessions;
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "none";
+    const bool afterLaunch = argc > 2 && std::string(argv[2]) == "--after-launch";
     // A program that ignores SIGPIPE before the install keeps ignoring it.
     if (mode == "sigpipe-ignored")
         signal(SIGPIPE, SIG_IGN);
-    const uint32_t installed = NJ_Talon::shared().install(15, NJFileLocations::current()->talonReports());
-    printf("installed %u\n", installed);
-    fflush(stdout);
+    QCoreApplication application(argc, argv);
+    if (mode == "facade")
+        return checkFacadeStarts();
+    if (qEnvironmentVariableIsSet("KESTRIN_CRASH_CONFIG")) {
+        QElapsedTimer clock;
+        clock.start();
+        const std::shared_ptr<NightjarClient> client = Nightjar::start();
+        const qint64 startMilliseconds = clock.elapsed();
+        if (const std::optional<NightjarLastRunInfo> last = Nightjar::lastRunInfo()) {
+            printf("last run: crashed %d, during launch %d, consecutive launch crashes %llu\n", int(last->crashed()),
+                   int(last->crashedDuringLaunch()), static_cast<unsigned long long>(last->consecutiveLaunchCrashes()));
+        }
+        printf("started in %lld ms\n", static_cast<long long>(startMilliseconds));
+        fflush(stdout);
+        if (mode == "start")
+            _exit(0);
+        if (mode == "notify-error")
+            Nightjar::notifyError(ErrorObject(QStringLiteral("TestDomain"), 7));
+        if (mode == "hang") {
+            // One pass of the running event loop blocks for the milliseconds given (3 s by default).
+            const int milliseconds = argc > 2 ? atoi(argv[2]) : 3000;
+            QTimer::singleShot(0, &application, [&application, milliseconds] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+                // The loop waits once more, which ends the hung pass, before the probe goes on.
+                QTimer::singleShot(200, &application, &QCoreApplication::quit);
+            });
+            application.exec();
+        }
+        // The reporter lives as long as the process: it ends here, without tearing it down.
+        if (mode == "deliver" || mode == "notify-error" || mode == "hang")
+            _exit(deliveryIdle(*client, 10000) ? 0 : 4);
+        // Every launch's session reaches the service before the crash.
+        if (client->sessionTracker())
+            client->sessionTracker()->sessionUploader().waitUntilIdle(5000);
+        if (afterLaunch)
+            Nightjar::markLaunchCompleted();
+        if (mode == "sections") {
+            Nightjar::leaveBreadcrumbWithMessage(QStringLiteral("Opened the wallet"));
+            Nightjar::addMetadata(QStringLiteral("Personal"), QStringLiteral("name"), QStringLiteral("wallet"));
+            Nightjar::setUser(QStringLiteral("u1"), QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+            crashProbeSegv();
+        }
+    } else {
+        const uint32_t installed = NJ_Talon::shared().install(15, NJFileLocations::current()->talonReports());
+        printf("installed %u\n", installed);
+        fflush(stdout);
+    }
     if (mode == "recrash")
         talon::talonSetCrashNotifyCallback(crashInsideTheHandler);
 

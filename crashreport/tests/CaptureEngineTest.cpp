@@ -4,6 +4,7 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
+#include "crashreport/tests/ProbeRun.h"
 #include "rest/JSONParser.h"
 #include "rest/RecordValue.h"
 
@@ -23,37 +24,8 @@
 
 namespace {
 
-struct ProbeRun {
-    int status = 0;
-    QString output;
-    QString reports; // the TalonReports folder
-};
-
-// Runs crash_probe with its storage under dataHome.
-ProbeRun runProbe(const char* mode, const QString& dataHome)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        setenv("XDG_DATA_HOME", dataHome.toUtf8().constData(), 1);
-        execl(CRASH_PROBE, CRASH_PROBE, mode, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    ProbeRun run;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-        run.output += QString::fromUtf8(buffer, int(got));
-    close(out[0]);
-    waitpid(child, &run.status, 0);
-    run.reports = dataHome + "/com.nightjar.Nightjar/crash_probe/v1/TalonReports";
-    return run;
-}
+using crashreporttest::ProbeRun;
+using crashreporttest::runProbe;
 
 QStringList reportsIn(const QString& folder, const char* prefix)
 {

@@ -2,23 +2,13 @@
 
 #include "base/UnicodeConversions.h"
 #include "rest/JSONParser.h"
+#include "rest/testing/FakeServerParts.h"
 
 namespace resttesting {
 
 using kestrintesting::FakeHTTPServer;
 
 namespace {
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string narrow(const std::wstring& text) { return wideToUtf8String(text.c_str(), int(text.size())); }
 
@@ -32,35 +22,6 @@ cpplib::TCRefPtr<cpprestlib::Value> parseJson(const std::string& body)
     }
 }
 
-std::string percentDecoded(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// The raw value of the name in a query ("a=1&b=2"), or "".
-std::string queryValue(const std::string& query, const std::string& name)
-{
-    for (size_t start = 0; start <= query.size();) {
-        size_t amp = query.find('&', start);
-        if (amp == std::string::npos)
-            amp = query.size();
-        const std::string piece = query.substr(start, amp - start);
-        if (piece.rfind(name + "=", 0) == 0)
-            return piece.substr(name.size() + 1);
-        start = amp + 1;
-    }
-    return {};
-}
-
 // The text between the first `before` and the next `after` after it, or "".
 std::string between(const std::string& text, const std::string& before, const std::string& after)
 {
@@ -71,18 +32,12 @@ std::string between(const std::string& text, const std::string& before, const st
     return end == std::string::npos ? std::string() : text.substr(start + before.size(), end - start - before.size());
 }
 
-FakeHTTPServer::Reply jsonReply(int status, const std::string& reason, const std::string& body,
-                                std::vector<std::pair<std::string, std::string>> headers = {})
-{
-    headers.emplace_back("Content-Type", "application/json; charset=UTF-8");
-    return FakeHTTPServer::reply(status, reason, body, headers);
-}
-
 FakeHTTPServer::Reply notFound()
 {
-    return jsonReply(404, "Not Found",
-                     R"({"error": {"errors": [{"domain": "global", "reason": "notFound", "message": "File not found"}],)"
-                     R"( "code": 404, "message": "File not found"}})");
+    return jsonReply(
+        404, "Not Found",
+        R"({"error": {"errors": [{"domain": "global", "reason": "notFound", "message": "File not found"}],)"
+        R"( "code": 404, "message": "File not found"}})");
 }
 
 } // namespace
@@ -132,7 +87,7 @@ void FakeDriveServer::setLocationSuffix(const std::string& suffix)
 void FakeDriveServer::failNext(const std::string& prefix, Reply reply)
 {
     std::lock_guard guard(m_lock);
-    m_failures.emplace_back(prefix, std::move(reply));
+    m_failures.add(prefix, std::move(reply));
 }
 
 std::string FakeDriveServer::newId() { return "id" + std::to_string(++m_counter); }
@@ -141,16 +96,17 @@ std::string FakeDriveServer::newEtag() { return "etag" + std::to_string(++m_coun
 
 std::string FakeDriveServer::record(const File& file) const
 {
-    std::string json = "{\"kind\": \"drive#file\", \"id\": " + quoted(file.id) + ", \"etag\": " + quoted(file.etag) +
-                       ", \"title\": " + quoted(file.title) + ", \"mimeType\": " + quoted(file.mimeType) +
-                       ", \"fileSize\": " + quoted(std::to_string(file.content.size())) + ", \"parents\": [";
+    std::string json = "{\"kind\": \"drive#file\", \"id\": " + jsonString(file.id) +
+                       ", \"etag\": " + jsonString(file.etag) + ", \"title\": " + jsonString(file.title) +
+                       ", \"mimeType\": " + jsonString(file.mimeType) +
+                       ", \"fileSize\": " + jsonString(std::to_string(file.content.size())) + ", \"parents\": [";
     if (!file.parent.empty())
-        json += "{\"kind\": \"drive#parentReference\", \"id\": " + quoted(file.parent) + "}";
+        json += "{\"kind\": \"drive#parentReference\", \"id\": " + jsonString(file.parent) + "}";
     json += "], \"labels\": {\"trashed\": " + std::string(file.trashed ? "true" : "false") + "}, \"properties\": [";
     bool first = true;
     for (const auto& [key, value] : file.properties) {
-        json += std::string(first ? "" : ", ") + "{\"kind\": \"drive#property\", \"key\": " + quoted(key) +
-                ", \"value\": " + quoted(value) + "}";
+        json += std::string(first ? "" : ", ") + "{\"kind\": \"drive#property\", \"key\": " + jsonString(key) +
+                ", \"value\": " + jsonString(value) + "}";
         first = false;
     }
     return json + "]}";
@@ -159,13 +115,8 @@ std::string FakeDriveServer::record(const File& file) const
 FakeDriveServer::Reply FakeDriveServer::answer(const Request& request)
 {
     std::lock_guard guard(m_lock);
-    const std::string line = request.method + " " + request.target;
-    for (auto failure = m_failures.begin(); failure != m_failures.end(); ++failure)
-        if (line.rfind(failure->first, 0) == 0) {
-            Reply reply = std::move(failure->second);
-            m_failures.erase(failure);
-            return reply;
-        }
+    if (Reply scripted; m_failures.take(request, scripted))
+        return scripted;
     const size_t question = request.target.find('?');
     const std::string path = request.target.substr(0, question);
     const std::string query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
@@ -200,8 +151,9 @@ FakeDriveServer::Reply FakeDriveServer::answer(const Request& request)
             return jsonReply(200, "OK", record(found->second));
         }
         if (request.method == "GET")
-            return queryValue(query, "alt") == "media" ? (m_files.count(id) ? FakeHTTPServer::reply(200, "OK", m_files[id].content) : notFound())
-                                                       : fileMetadata(request, id);
+            return queryValue(query, "alt") == "media"
+                       ? (m_files.count(id) ? FakeHTTPServer::reply(200, "OK", m_files[id].content) : notFound())
+                       : fileMetadata(request, id);
     }
     return notFound();
 }
@@ -215,7 +167,8 @@ FakeDriveServer::Reply FakeDriveServer::listing(const std::string& query)
     std::vector<const File*> matching;
     for (const std::string& id : m_order) {
         const File& file = m_files.at(id);
-        if (!file.trashed && (mimeType.empty() || file.mimeType == mimeType) && (parent.empty() || file.parent == parent))
+        if (!file.trashed && (mimeType.empty() || file.mimeType == mimeType) &&
+            (parent.empty() || file.parent == parent))
             matching.push_back(&file);
     }
     std::string json = "{\"kind\": \"drive#fileList\", \"items\": [";
@@ -223,7 +176,7 @@ FakeDriveServer::Reply FakeDriveServer::listing(const std::string& query)
         json += std::string(i == offset ? "" : ", ") + record(*matching[i]);
     json += "]";
     if (offset + m_pageSize < matching.size())
-        json += ", \"nextPageToken\": " + quoted(std::to_string(offset + m_pageSize));
+        json += ", \"nextPageToken\": " + jsonString(std::to_string(offset + m_pageSize));
     return jsonReply(200, "OK", json + "}");
 }
 
@@ -232,9 +185,15 @@ FakeDriveServer::Reply FakeDriveServer::insertFolder(const Request& request)
     const cpplib::TCRefPtr<cpprestlib::Value> body = parseJson(request.body);
     if (!body || body->getType() != cpprestlib::ValueType::Record)
         return jsonReply(400, "Bad Request", R"({"error": {"message": "Parse Error"}})");
-    File folder{newId(), narrow(body->getMember(L"title")->getString()), narrow(body->getMember(L"mimeType")->getString()),
-                narrow(body->getMember(L"parents")->getAt(0) ? body->getMember(L"parents")->getAt(0)->getString() : L""),
-                newEtag(), "", {}, false};
+    File folder{
+        newId(),
+        narrow(body->getMember(L"title")->getString()),
+        narrow(body->getMember(L"mimeType")->getString()),
+        narrow(body->getMember(L"parents")->getAt(0) ? body->getMember(L"parents")->getAt(0)->getString() : L""),
+        newEtag(),
+        "",
+        {},
+        false};
     const cpplib::TCRefPtr<cpprestlib::Value> properties = body->getMember(L"properties");
     for (size_t i = 0; i < properties->getCount(); ++i)
         folder.properties[narrow(properties->getAt(int(i))->getMember(L"key")->getString())] =

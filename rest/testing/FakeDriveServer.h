@@ -1,5 +1,6 @@
 #pragma once
 #include "base/testing/FakeHTTPServer.h"
+#include "rest/testing/FakeServerParts.h"
 
 #include <map>
 #include <mutex>
@@ -70,7 +71,7 @@ private:
     std::map<std::string, File> m_files;
     std::vector<std::string> m_order; // ids in the order they were made
     std::map<std::string, Session> m_sessions;
-    std::vector<std::pair<std::string, Reply>> m_failures;
+    ScriptedFailures m_failures;
     size_t m_pageSize = 100;
     std::string m_locationSuffix;
     int m_counter = 0;

@@ -98,7 +98,8 @@ TEST_F(GoogleDriveFiles, AListingSendsTheSearchTextAndGathersEveryPage)
         server.addFile(title, "P", "M");
     server.addFile("other type", "P", "N");
     server.addFile("other folder", "Q", "M");
-    const auto list = run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"P", L"M", c); });
+    const auto list =
+        run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"P", L"M", c); });
     EXPECT_TRUE(list->getSuccess());
     EXPECT_EQ(200u, list->getStatus());
     EXPECT_EQ((std::vector<std::wstring>{L"one", L"two", L"three", L"four", L"five"}), titlesOf(list->getItems()));
@@ -106,7 +107,8 @@ TEST_F(GoogleDriveFiles, AListingSendsTheSearchTextAndGathersEveryPage)
     EXPECT_EQ((std::vector<std::string>{first, first + "&pageToken=2", first + "&pageToken=4"}), lines());
     EXPECT_EQ("Bearer tok", server.requests()[0].header("Authorization"));
 
-    const auto all = run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(nullptr, L"", c); });
+    const auto all =
+        run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(nullptr, L"", c); });
     EXPECT_EQ("GET /drive/v2/files?q=trashed=false", lines()[3]);
     EXPECT_EQ(7u, all->getItems()->getCount()); // four pages
 }
@@ -117,7 +119,8 @@ TEST_F(GoogleDriveFiles, ANextPageThatCannotStartEndsWithTheDefaultText)
     server.addFile("one", "P", "M");
     server.addFile("two", "P", "M");
     drive->setHTTPClientForTesting(new resttesting::StartFailingHTTPClient(2));
-    const auto list = run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"P", L"M", c); });
+    const auto list =
+        run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"P", L"M", c); });
     EXPECT_FALSE(list->getSuccess());
     EXPECT_EQ(0u, list->getStatus());
     EXPECT_EQ(L"Error getting file list", list->getMessage());
@@ -280,7 +283,8 @@ TEST_F(GoogleDriveFiles, ADeleteMovesTheFileToTheTrashAndOnly200Counts)
     EXPECT_TRUE(server.file(id)->trashed);
 
     server.failNext("POST /drive/v2/files/", FakeHTTPServer::reply(204, "No Content", ""));
-    const auto noContent = run<GoogleDrive::CompletionArgs>([&](auto c) { return drive->deleteFile(wideId.c_str(), c); });
+    const auto noContent =
+        run<GoogleDrive::CompletionArgs>([&](auto c) { return drive->deleteFile(wideId.c_str(), c); });
     EXPECT_FALSE(noContent->getSuccess());
     EXPECT_EQ(204u, noContent->getStatus());
     EXPECT_EQ(L"No Content", noContent->getMessage());
@@ -295,18 +299,20 @@ TEST_F(GoogleDriveFiles, RepliesThatAreNotRecordsAndDriveErrors)
     EXPECT_EQ(L"Invalid response", about->getMessage());
 
     server.failNext("GET /drive/v2/files", FakeHTTPServer::reply(200, "OK", "[]"));
-    const auto list = run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"P", L"M", c); });
+    const auto list =
+        run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"P", L"M", c); });
     EXPECT_FALSE(list->getSuccess());
     EXPECT_EQ(L"Invalid response", list->getMessage());
 
     server.failNext("POST /drive/v2/files", FakeHTTPServer::reply(200, "OK", ""));
-    const auto folder = run<GoogleDrive::CreateFolderCompletionArgs>([&](auto c) { return drive->createFolder(L"F", L"", {}, c); });
+    const auto folder =
+        run<GoogleDrive::CreateFolderCompletionArgs>([&](auto c) { return drive->createFolder(L"F", L"", {}, c); });
     EXPECT_FALSE(folder->getSuccess());
     EXPECT_EQ(L"Invalid response", folder->getMessage());
     EXPECT_TRUE(server.files().empty());
 
-    server.failNext("GET /drive/v2/about", FakeHTTPServer::reply(200, "OK",
-                                                                  R"({"error": {"errors": [{"message": "A", "reason": "b"}]}})"));
+    server.failNext("GET /drive/v2/about",
+                    FakeHTTPServer::reply(200, "OK", R"({"error": {"errors": [{"message": "A", "reason": "b"}]}})"));
     const auto refused = run<GoogleDrive::GetUserInfoCompletionArgs>([&](auto c) { return drive->getUserInfo(c); });
     EXPECT_FALSE(refused->getSuccess());
     EXPECT_EQ(200u, refused->getStatus());
@@ -335,7 +341,8 @@ TEST_F(GoogleDriveFiles, FailuresWithoutATextGetTheDefaultOfTheirClass)
     } cases[] = {
         {"GET /drive/v2/about", [&](auto c) { return drive->getUserInfo(c); }, L"Error getting user info"},
         {"GET /drive/v2/files?", [&](auto c) { return drive->getFileList(L"P", L"M", c); }, L"Error getting file list"},
-        {"POST /drive/v2/files", [&](auto c) { return drive->createFolder(L"F", L"", {}, c); }, L"Error creating folder"},
+        {"POST /drive/v2/files", [&](auto c) { return drive->createFolder(L"F", L"", {}, c); },
+         L"Error creating folder"},
         {"PUT /upload/drive/v2/files?",
          [&](auto c) { return drive->uploadFile(file("a.cwlt", "a"), nullptr, nullptr, nullptr, c); },
          L"Error uploading file data"},
@@ -391,7 +398,8 @@ TEST_F(GoogleDriveFiles, ASecondStepThatCannotBeSentEndsWithItsStartText)
         [&](auto c) { return drive->updateFile(file("a.cwlt", "a"), wideId.c_str(), nullptr, nullptr, c); },
         [&](auto c) { return drive->downloadFile(wideId.c_str(), nullptr, file("b.cwlt"), c); },
     };
-    const wchar_t* texts[] = {L"Error uploading file", L"Error starting media upload", L"Error starting media download"};
+    const wchar_t* texts[] = {L"Error uploading file", L"Error starting media upload",
+                              L"Error starting media download"};
     for (size_t i = 0; i < std::size(transfers); ++i) {
         drive->setHTTPClientForTesting(new resttesting::StartFailingHTTPClient(2));
         const auto done = run<GoogleDrive::CompletionArgs>(transfers[i]);

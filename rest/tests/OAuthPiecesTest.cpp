@@ -5,6 +5,7 @@
 #include "rest/OAuthPkce.h"
 #include "rest/OAuthReplies.h"
 #include "rest/OAuthTokens.h"
+#include "rest/OneDriveErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,11 @@ TEST(OAuthReplies, ErrorTextsOfTokenAndDriveRecords)
     EXPECT_EQ(L"Not found", driveErrorText(*json(L"{\"error\": {\"message\": \"Not found\", \"code\": 404}}")));
     EXPECT_EQ(L"plain", driveErrorText(*json(L"{\"error\": \"plain\"}")));
     EXPECT_EQ(L"", driveErrorText(*json(L"{\"id\": \"1\"}")));
+
+    EXPECT_EQ(L"M(C)", graphErrorText(*json(L"{\"error\": {\"code\": \"C\", \"message\": \"M\"}}")));
+    EXPECT_EQ(L"(C)", graphErrorText(*json(L"{\"error\": {\"code\": \"C\"}}")));
+    EXPECT_EQ(L"M", graphErrorText(*json(L"{\"error\": {\"message\": \"M\"}}")));
+    EXPECT_EQ(L"", graphErrorText(*json(L"{\"value\": []}")));
 }
 
 TEST(OAuthReplies, TransportTextsAndBodiesThatAreNotJson)

@@ -76,6 +76,28 @@ TEST(BufferedCard, CardsEqualOnlyWhenWhatSyncComparesIsEqual)
          },
          true},
         {"the name differs", {}, [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(DDCardRec::NAME, L"Amex"), 0u); }, false},
+        // A text that begins the other, or differs only in letter case, is another value.
+        {"a name that begins the other",
+         {},
+         [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(DDCardRec::NAME, L"Visa 2"), 0u); },
+         false},
+        {"the name in other letter case",
+         {},
+         [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(DDCardRec::NAME, L"VISA"), 0u); },
+         false},
+        {"a protected text that begins the other",
+         [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(kFirstField, L"1234"), 0u); },
+         [](DDCardRec& r) { EXPECT_EQ(r.SetCharField(kFirstField, L"12345"), 0u); }, false},
+        {"a header binary that begins the other",
+         [](DDCardRec& r) {
+             const uint16_t block[] = {2, 7};
+             EXPECT_EQ(r.SetBinaryField(0xC010, block), 0u);
+         },
+         [](DDCardRec& r) {
+             const uint16_t block[] = {3, 7, 8};
+             EXPECT_EQ(r.SetBinaryField(0xC010, block), 0u);
+         },
+         false},
     };
     for (const Case& c : cases) {
         // Different card ids are never compared.

@@ -1,0 +1,48 @@
+#pragma once
+#include "base/qt/ErrorObject.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// Generic password items in the Secret Service (the user's login keyring), addressed as the
+// application's keychain addresses them: a service, an account and, for shared items, an access
+// group. Results are keychain statuses, so callers keep one meaning of failure.
+namespace Keychain {
+
+constexpr int32_t statusSuccess = 0;
+constexpr int32_t statusItemNotFound = -25300;
+constexpr int32_t statusDuplicateItem = -25299;
+constexpr int32_t statusInteractionNotAllowed = -25308;
+constexpr int32_t statusUserCanceled = -128;
+constexpr int32_t statusDecode = -67671;
+// Any other failure of the service.
+constexpr int32_t statusServiceFailure = -67585;
+
+struct Address {
+    QString service;
+    QString account;
+    QString accessGroup; // empty: none
+};
+
+struct Result {
+    int32_t status = statusSuccess;
+    // The service's own message, when it gave one.
+    QString message;
+    bool ok() const { return status == statusSuccess; }
+};
+
+// Adds an item; an existing item at the address fails with statusDuplicateItem.
+Result add(const Address& address, const QByteArray& data, const QString& label);
+// Reads the item's data; the keyring is unlocked when it has to be.
+Result copyData(const Address& address, QByteArray& data);
+// Tests for the item without unlocking anything: a locked item answers
+// statusInteractionNotAllowed.
+Result exists(const Address& address);
+Result remove(const Address& address);
+
+// The error of a status in "NSOSStatusErrorDomain", the service's message as its description.
+ErrorObject errorWithStatus(const Result& result);
+
+} // namespace Keychain

@@ -1,0 +1,59 @@
+// The document's security commands: the security manager and the no-password reminder.
+#include "app/WalletDocument.h"
+
+#include "app/Alert.h"
+#include "app/AppSeams.h"
+#include "app/SecurityManagerController.h"
+#include "walletmodel/WalletSecurity.h"
+
+#include <QPointer>
+
+void WalletDocument::showSecurityManager()
+{
+    QPointer<WalletDocument> self(this);
+    const bool stopped = SecurityManagerController::showSecurityManagerWindow(*this);
+    if (!self || stopped || isClosed())
+        return;
+    WalletSecurity* security = m_walletFile.security();
+    if (security && security->isWalletLocked(AppSeams::clock().now()))
+        close();
+}
+
+bool WalletDocument::shouldShowEPRNotification()
+{
+    return m_walletFile.isOpen() && !m_walletFile.dontNotifyIfNoResetKey() && !m_walletFile.isEmergencyResetAvailable();
+}
+
+void WalletDocument::updateEPRNotification()
+{
+    if (m_window)
+        m_window->setEPRNotificationVisible(shouldShowEPRNotification());
+}
+
+void WalletDocument::showResetCardManager()
+{
+    QPointer<WalletDocument> self(this);
+    const bool stopped =
+        SecurityManagerController::showSecurityManagerWindow(*this, SecurityManagerController::Mode::ManageResetCard);
+    if (self && !stopped && !isClosed())
+        updateEPRNotification();
+}
+
+void WalletDocument::walletHasBeenOpened() { showNoPasswordNag(); }
+
+void WalletDocument::showNoPasswordNag()
+{
+    if (isClosed() || !m_walletFile.isOpen() || !m_walletFile.isNoPasswordWallet() || !m_walletFile.warnOnNoPassword())
+        return;
+    Alert alert;
+    alert.messageText = tr("WARNING!");
+    alert.informativeText = tr("This wallet does not have a password. You must set a password for this wallet if you "
+                               "wish to store your info securely.");
+    alert.buttons = QStringList{tr("Remind Me Later"), tr("Set Password"), tr("Don't Tell Me Again")};
+    alert.parentWindow = m_window;
+    const int answer = alert.runModal();
+    if (answer == Alert::secondButtonReturn)
+        showSecurityManager();
+    else if (answer == Alert::secondButtonReturn + 1)
+        m_walletFile.setWarnOnNoPassword(false);
+}

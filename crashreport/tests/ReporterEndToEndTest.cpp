@@ -1,0 +1,303 @@
+#include "crashreport/NJJSON.h"
+#include "crashreport/tests/DeliveryTestKit.h"
+#include "crashreport/tests/ProbeRun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <openssl/sha.h>
+
+#include <csignal>
+
+namespace {
+
+using crashreporttest::FakeService;
+using crashreporttest::kApiKey;
+using crashreporttest::ProbeRun;
+
+// crash_probe with the whole reporter, pointed at a service on 127.0.0.1, in a storage tree of
+// its own.
+class ReporterEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        configPath = home.path() + "/nightjar.json";
+        writeConfig({});
+    }
+    void writeConfig(const QVariantMap& extra)
+    {
+        QVariantMap config{
+            {"apiKey", kApiKey},
+            {"endpoints", QVariantMap{{"notify", service.url("/notify")}, {"sessions", service.url("/sessions")}}}};
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+            config.insert(it.key(), it.value());
+        ASSERT_TRUE(NJJSONWriteToFileAtomically(config, configPath));
+    }
+    ProbeRun run(const char* mode, const char* argument = nullptr)
+    {
+        return crashreporttest::runProbe(mode, home.path() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}},
+                                         argument);
+    }
+    std::vector<QVariantMap> events() const
+    {
+        std::vector<QVariantMap> list;
+        for (const QVariantMap& body : service.bodies("/notify"))
+            list.push_back(body.value("events").toList().value(0).toMap());
+        return list;
+    }
+    QString reportsFolder() const { return home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/TalonReports"; }
+
+    QTemporaryDir home;
+    QString configPath;
+    FakeService service;
+};
+
+QString sha1(const std::string& body)
+{
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(body.data()), body.size(), digest);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), SHA_DIGEST_LENGTH).toHex());
+}
+
+struct Crash {
+    const char* mode;
+    int signal;
+    const char* errorClass;
+    const char* message; // nullptr: not checked
+};
+
+class EveryWayOfCrashing : public ReporterEndToEnd, public ::testing::WithParamInterface<Crash> {};
+
+TEST_P(EveryWayOfCrashing, TheNextRunSendsOneEventAndEveryLaunchItsSession)
+{
+    const Crash& crash = GetParam();
+    const ProbeRun crashed = run(crash.mode);
+    ASSERT_TRUE(WIFSIGNALED(crashed.status)) << crashed.status;
+    EXPECT_EQ(WTERMSIG(crashed.status), crash.signal);
+    const ProbeRun delivered = run("deliver");
+    ASSERT_TRUE(WIFEXITED(delivered.status) && WEXITSTATUS(delivered.status) == 0) << delivered.status;
+
+    const auto requests = service.requests();
+    std::vector<kestrintesting::FakeHTTPServer::Request> notifies;
+    size_t sessions = 0;
+    for (const auto& request : requests) {
+        if (request.target == "/notify")
+            notifies.push_back(request);
+        else if (request.target == "/sessions")
+            ++sessions;
+    }
+    ASSERT_EQ(notifies.size(), 1u);
+    EXPECT_EQ(sessions, 2u) << "one per launch";
+    const auto& request = notifies[0];
+    EXPECT_EQ(QString::fromStdString(request.header("Nightjar-Integrity")), "sha1 " + sha1(request.body));
+    const QVariantMap body = NJJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
+    EXPECT_EQ(body.value("apiKey"), kApiKey);
+    EXPECT_EQ(body.value("payloadVersion"), "4.0");
+    const QVariantMap event = body.value("events").toList().value(0).toMap();
+    const QVariantMap error = event.value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), crash.errorClass);
+    if (crash.message) {
+        EXPECT_EQ(error.value("message"), crash.message);
+    }
+    EXPECT_EQ(event.value("unhandled"), true);
+    EXPECT_EQ(event.value("severity"), "error");
+    EXPECT_EQ(event.value("session").toMap().value("events").toMap().value("unhandled"), 1);
+    EXPECT_TRUE(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, EveryWayOfCrashing,
+    ::testing::Values(Crash{"segv", SIGSEGV, "SIGSEGV", "Attempted to dereference null pointer."},
+                      Crash{"bus", SIGBUS, "SIGBUS", nullptr},
+                      Crash{"fpe", SIGFPE, "SIGFPE", "Math error (usually caused from division by 0)."},
+                      Crash{"ill", SIGILL, "SIGILL", nullptr}, Crash{"abrt", SIGABRT, "SIGABRT", nullptr},
+                      Crash{"trap", SIGTRAP, "SIGTRAP", nullptr}, Crash{"overflow", SIGSEGV, "SIGSEGV", nullptr},
+                      Crash{"cpp-exception", SIGABRT, "St13runtime_error", "boom"},
+                      Crash{"terminate", SIGABRT, "std::terminate", nullptr}),
+    [](const ::testing::TestParamInfo<Crash>& info) {
+        std::string name = info.param.mode;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
+{
+    writeConfig({{"launchDurationMillis", 60000}});
+    ASSERT_TRUE(WIFSIGNALED(run("segv").status));
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
+    EXPECT_TRUE(next.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 1\n"))
+        << next.output.toStdString();
+    const QVariantMap state =
+        NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+            .value_or(QVariantMap());
+    EXPECT_EQ(state.value("internal").toMap().value("consecutiveLaunchCrashes"), 1);
+    EXPECT_EQ(events().size(), 1u);
+
+    ASSERT_TRUE(WIFSIGNALED(run("segv").status));
+    ASSERT_TRUE(WIFSIGNALED(run("segv").status));
+    const ProbeRun second = run("deliver");
+    EXPECT_TRUE(second.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 2\n"))
+        << second.output.toStdString();
+    const QVariantMap twice =
+        NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+            .value_or(QVariantMap());
+    EXPECT_EQ(twice.value("internal").toMap().value("consecutiveLaunchCrashes"), 2)
+        << "the crashing run in between counted the first";
+
+    ASSERT_TRUE(WIFSIGNALED(run("segv", "--after-launch").status));
+    const ProbeRun afterLaunch = run("deliver");
+    EXPECT_TRUE(afterLaunch.output.contains("last run: crashed 1, during launch 0, consecutive launch crashes 0\n"))
+        << afterLaunch.output.toStdString();
+    const QVariantMap after =
+        NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+            .value_or(QVariantMap());
+    EXPECT_EQ(after.value("internal").toMap().value("consecutiveLaunchCrashes"), 0);
+}
+
+TEST_F(ReporterEndToEnd, ALaunchCrashWaitsForAServiceThatNeverAnswersAtMostTwoSeconds)
+{
+    writeConfig({{"launchDurationMillis", 60000}});
+    ASSERT_TRUE(WIFSIGNALED(run("segv").status));
+    service.hold();
+    const ProbeRun started = run("start");
+    service.release();
+    ASSERT_TRUE(WIFEXITED(started.status)) << started.status;
+    const QRegularExpressionMatch took = QRegularExpression("started in (\\d+) ms").match(started.output);
+    ASSERT_TRUE(took.hasMatch()) << started.output.toStdString();
+    // The wait is 2 s; the upload itself (15 s time-out) goes on without the start.
+    EXPECT_GE(took.captured(1).toInt(), 1900);
+    EXPECT_LT(took.captured(1).toInt(), 4000);
+}
+
+TEST_F(ReporterEndToEnd, AHandledErrorIsSentWithItsDomainAsContext)
+{
+    const ProbeRun notified = run("notify-error");
+    ASSERT_TRUE(WIFEXITED(notified.status) && WEXITSTATUS(notified.status) == 0) << notified.status;
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap& event = sent[0];
+    EXPECT_EQ(event.value("context"), "TestDomain (7)");
+    EXPECT_EQ(event.value("severity"), "warning");
+    EXPECT_EQ(event.value("unhandled"), false);
+    EXPECT_EQ(event.value("severityReason").toMap().value("type"), "handledError");
+    const QVariantMap nserror = event.value("metaData").toMap().value("nserror").toMap();
+    EXPECT_EQ(nserror.value("domain"), "TestDomain");
+    EXPECT_EQ(nserror.value("code"), 7);
+    EXPECT_EQ(event.value("session").toMap().value("events").toMap().value("handled"), 1);
+}
+
+TEST_F(ReporterEndToEnd, TheClientsSectionsOfACrashReport)
+{
+    const ProbeRun crashed = run("sections");
+    ASSERT_TRUE(WIFSIGNALED(crashed.status));
+    const QStringList reports = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QVariantMap report = NJJSONDictionaryFromFile(reportsFolder() + "/" + reports[0]).value_or(QVariantMap());
+    const QVariantMap user = report.value("user_atcrash").toMap();
+    for (const char* key : {"id", "startedAt", "handledCount", "unhandledCount", "config", "metaData", "state",
+                            "isLaunching", "thermalState", "breadcrumbs", "_usage", "app"}) {
+        EXPECT_TRUE(user.contains(key)) << key;
+    }
+    EXPECT_EQ(user.value("unhandledCount"), 1) << "the crash being written";
+    EXPECT_EQ(user.value("metaData").toMap().value("wallet").toMap().value("name"), "Personal");
+    EXPECT_EQ(user.value("state").toMap().value("user").toMap(),
+              (QVariantMap{{"id", "u1"}, {"email", "ann@example.com"}, {"name", "Ann"}}));
+    QStringList names;
+    for (const QVariant& crumb : user.value("breadcrumbs").toList())
+        names.append(crumb.toMap().value("name").toString());
+    EXPECT_EQ(names, (QStringList{"Nightjar loaded", "Opened the wallet"}));
+    EXPECT_TRUE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/nightjar_handled_crash.txt"));
+}
+
+TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
+{
+    writeConfig({{"appHangThresholdMillis", 250}});
+    const ProbeRun hung = run("hang", "1000");
+    ASSERT_TRUE(WIFEXITED(hung.status) && WEXITSTATUS(hung.status) == 0) << hung.status;
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "App Hang");
+    EXPECT_EQ(error.value("message"), "The app's main thread failed to respond to an event within 250 milliseconds");
+    EXPECT_EQ(sent[0].value("unhandled"), false);
+    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
+    EXPECT_FALSE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
+
+    writeConfig({}); // the fatal-only threshold watches with 2 s and sends nothing when the hang ends
+    const ProbeRun fatalOnly = run("hang", "2500");
+    ASSERT_TRUE(WIFEXITED(fatalOnly.status));
+    EXPECT_EQ(events().size(), 1u);
+}
+
+TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
+{
+    writeConfig({{"appHangThresholdMillis", 250}});
+    const QString hangFile = home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json";
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+        setenv("KESTRIN_CRASH_CONFIG", configPath.toUtf8().constData(), 1);
+        execl(CRASH_PROBE, CRASH_PROBE, "hang", "10000", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(hangFile) && clock.elapsed() < 8000)
+        usleep(10000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::exists(hangFile)) << "the hang was written while it lasted";
+
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "App Hang");
+    EXPECT_EQ(error.value("message"), "The app was terminated while unresponsive");
+    EXPECT_EQ(sent[0].value("unhandled"), true);
+    EXPECT_EQ(sent[0].value("severity"), "error");
+    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
+}
+
+TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
+{
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    // The run context of that run, as if it had been killed while the machine was critically hot.
+    QFile context(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/run_context");
+    ASSERT_TRUE(context.open(QIODevice::ReadWrite));
+    QByteArray record = context.readAll();
+    ASSERT_EQ(record.size(), 152);
+    const int64_t critical = 3;
+    record.replace(16, 8, QByteArray(reinterpret_cast<const char*>(&critical), 8));
+    record[10] = 1; // in front
+    record[11] = 1; // active
+    record[12] = 0; // not terminating
+    context.seek(0);
+    context.write(record);
+    context.close();
+
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "Thermal Kill");
+    EXPECT_EQ(error.value("message"), "The app was terminated by the operating system due to a critical thermal state");
+    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "thermalKill");
+    EXPECT_EQ(sent[0].value("unhandled"), true);
+}
+
+TEST(Facade, OneClientHoweverItIsStarted)
+{
+    QTemporaryDir home;
+    const ProbeRun run = crashreporttest::runProbe("facade", home.path());
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output.toStdString();
+    EXPECT_EQ(run.output, "empty key: No Nightjar API key has been provided; client none\n"
+                          "eight starts: one client\n"
+                          "later start: unchanged\n");
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "rest/OneDriveFileRequests.h"
+
+#include "rest/ArrayValue.h"
+#include "rest/OAuthReplies.h"
+#include "rest/OneDriveCompletionArgs.h"
+
+namespace cpprestlib {
+
+// --- me ---
+
+OneDrive::getUserInfoRequest::getUserInfoRequest(cpplib::TCRefPtr<OneDrive> client,
+                                                 cpplib::TCRefPtr<Completion> completion)
+    : AsyncRequest(std::move(client), std::move(completion))
+{}
+
+bool OneDrive::getUserInfoRequest::start()
+{
+    return send<getUserInfoRequest>(graphRequest(HTTPMethod::GET, L"/me"), &getUserInfoRequest::onResponse);
+}
+
+void OneDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
+{
+    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
+    if (!json)
+        return;
+    if (json->getType() != ValueType::Record) // success without a record would hide a broken reply
+        return finish(false, 200, L"Invalid response");
+    m_user = json;
+    finish(true, 200, L"");
+}
+
+void OneDrive::getUserInfoRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new GetUserInfoCompletionArgs(
+        success, status, withDefaultText(success, message, L"Error getting user info"), m_user));
+}
+
+// --- children ---
+
+OneDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<OneDrive> client,
+                                                 cpplib::TCRefPtr<Completion> completion, const wchar_t* folder,
+                                                 const std::list<std::wstring>& fields)
+    : AsyncRequest(std::move(client), std::move(completion)), m_folder(folder ? folder : L""), m_fields(fields)
+{}
+
+bool OneDrive::getFileListRequest::start()
+{
+    if (!m_nextLink.empty()) {
+        // The link carries its own skip token and selection.
+        cpplib::TCRefPtr<HTTPRequest> next = serverUrlRequest(HTTPMethod::GET, m_nextLink);
+        if (next)
+            m_client->addAuthorization(*next);
+        return send<getFileListRequest>(next, &getFileListRequest::onResponse);
+    }
+    std::wstring query;
+    for (const std::wstring& field : m_fields)
+        query += (query.empty() ? L"$select=" : L",") + field;
+    return send<getFileListRequest>(graphRequest(HTTPMethod::GET, drivePath(m_folder) + L"/children", query),
+                                    &getFileListRequest::onResponse);
+}
+
+void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
+{
+    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
+    if (!json)
+        return;
+    if (json->getType() != ValueType::Record)
+        return finish(false, 200, L"Invalid response");
+    if (!m_items)
+        m_items = ArrayValue::create(nullptr, 0);
+    const cpplib::TCRefPtr<Value> items = json->getMember(L"value");
+    for (size_t i = 0; i < items->getCount(); ++i)
+        m_items->append(items->getAt(int(i)));
+    const cpplib::TCRefPtr<Value> next = json->getMember(L"@odata.nextLink");
+    if (next->isNull())
+        return finish(true, 200, L"");
+    m_nextLink = next->getString();
+    if (!start())
+        finish(false, 0, L"");
+}
+
+void OneDrive::getFileListRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new GetFileListCompletionArgs(
+        success, status, withDefaultText(success, message, L"Error getting file list"), m_items));
+}
+
+// --- delete ---
+
+OneDrive::deleteFileRequest::deleteFileRequest(cpplib::TCRefPtr<OneDrive> client,
+                                               cpplib::TCRefPtr<Completion> completion, const wchar_t* itemId)
+    : AsyncRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L"")
+{}
+
+bool OneDrive::deleteFileRequest::start()
+{
+    return send<deleteFileRequest>(graphRequest(HTTPMethod::DELETE, L"/me/drive/items/" + m_itemId),
+                                   &deleteFileRequest::onResponse);
+}
+
+void OneDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
+{
+    if (readGraphReply(args, {200, 204}))
+        finish(true, replyStatus(args), L"");
+}
+
+void OneDrive::deleteFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+{
+    invokeCompletion(new CompletionArgs(success, status, withDefaultText(success, message, L"Error deleting file")));
+}
+
+} // namespace cpprestlib

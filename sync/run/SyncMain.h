@@ -1,0 +1,53 @@
+#pragma once
+#include "sync/ObjectHolder.h"
+#include "sync/SyncSetupModel.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class AvailableTargets;
+class SyncSetup;
+
+namespace Sync {
+class SyncDelegate;
+}
+
+// The run's AvailableTargets (the places phones and tablets announce) and its set-up, for the
+// phone locations to find the device of a location. Set at the start of every run and kept.
+struct CurrentRunTargets {
+    Sync::ObjectHolder<AvailableTargets> availableTargets;
+    Sync::ObjectHolder<SyncSetup> setup;
+};
+
+// One sync run over the set-up's links, on the calling (sync) thread: the wallets are synced and
+// committed, the sync log written, progress reported to the delegate every 250 ms (its answer
+// cancels), and the run's date and result stored.
+class SyncMain {
+public:
+    // The delegate may be null: no progress, no to every question, no passwords. A
+    // Sync::SyncException ends the run with result 3; any other exception leaves here and nothing
+    // is stored.
+    static void performSyncOnLinks(const std::vector<WalletTargetLink>& links, Sync::SyncDelegate* delegate,
+                                   const std::shared_ptr<SyncSetup>& setup,
+                                   const std::shared_ptr<AvailableTargets>& availableTargets);
+
+    // The sync folder ("Tandrel" in the data folder, made when missing) / "KestrinSyncLog.html".
+    static QString logPath();
+    // Stored under "lastSyncDate"; invalid when there was no run.
+    static QDateTime lastSyncDateTime();
+    // Stored under "lastSyncResult": 1 succeeded, 2 finished with messages, 3 failed; 0 before any.
+    static int lastSyncResult();
+    // Makes the FTP transfers take their time-out path (for tests of it).
+    static void forceFtpTransferTimeout(bool force);
+    static bool isFtpTransferTimeoutForced();
+    // Keeps the time of a software update in the sync context.
+    static void onSoftwareUpdate();
+
+    static CurrentRunTargets currentRunTargets();
+
+    static inline const QString lastSyncDateKey = QStringLiteral("lastSyncDate");
+    static inline const QString lastSyncResultKey = QStringLiteral("lastSyncResult");
+};
