@@ -52,8 +52,14 @@ bool CardColumn::eventFilter(QObject* watched, QEvent* event)
     // A new wallet window shows the properties window when the user left it showing.
     if (watched == m_widget && event->type() == QEvent::Show && !m_shownOnce) {
         m_shownOnce = true;
-        if (!UserPreferences::propertiesViewCollapsed() && m_selected.lock())
-            QTimer::singleShot(0, m_widget, [this] { propertiesViewController().showPropertiesView(); });
+        // After the document's first selection, which comes once the window is up.
+        if (!UserPreferences::propertiesViewCollapsed())
+            QTimer::singleShot(0, m_widget, [this] {
+                if (m_selected.lock())
+                    propertiesViewController().showPropertiesView();
+                else
+                    propertiesViewController().openPropertiesView();
+            });
     }
     return QObject::eventFilter(watched, event);
 }
