@@ -9,6 +9,7 @@
 #include "app/WalletDocument.h"
 #include "app/WalletTreeRowPicture.h"
 #include "app/WalletToolbar.h"
+#include "app/WhatsNewNotice.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
 #include "app/services/NeighbourServices.h"
@@ -127,6 +128,9 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_eprNotificationButton->hide();
     bar->addPermanentWidget(m_eprNotificationButton);
     connect(m_eprNotificationButton, &QPushButton::clicked, &document, &WalletDocument::showResetCardManager);
+    auto* whatsNew = new WhatsNewNotice(this);
+    bar->addPermanentWidget(whatsNew);
+    whatsNew->windowDidLoad();
 
     const QByteArray frame = UserPreferences::value(kFrameKey).toByteArray();
     if (frame.isEmpty() || !restoreGeometry(frame))
