@@ -9,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // The contact form's web view (Qt WebEngine) needs shared contexts, set before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     WalletApplication application(argc, argv);
     // Closing the last window does not quit: the launch window comes back instead.
     application.setQuitOnLastWindowClosed(false);

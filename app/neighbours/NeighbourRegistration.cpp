@@ -8,10 +8,12 @@ NeighbourRegistration::NeighbourRegistration()
     setApplicationIdentity();
     NeighbourServices::registerFillgate(&m_fillgate);
     NeighbourServices::registerCrashReporter(&m_crashReporter);
+    NeighbourServices::registerInformationWindows(&m_informationWindows);
 }
 
 NeighbourRegistration::~NeighbourRegistration()
 {
     NeighbourServices::registerFillgate(nullptr);
     NeighbourServices::registerCrashReporter(nullptr);
+    NeighbourServices::registerInformationWindows(nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/neighbours/FillgateLogin.h"
+#include "app/neighbours/InformationWindows.h"
 #include "app/neighbours/NightjarCrashReporter.h"
 
 // The neighbour subsystems' services, registered with the shell while the object lives. The
@@ -14,4 +15,5 @@ public:
 private:
     FillgateLogin m_fillgate;
     NightjarCrashReporter m_crashReporter;
+    InformationWindows m_informationWindows;
 };
