@@ -98,6 +98,9 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     QAction* find = add(*edit, tr("Find"), "findAction");
     find->setShortcut(QKeySequence::Find);
 
+    QMenu* view = bar->addMenu(tr("&View"));
+    QAction* properties = add(*view, tr("Properties"), "togglePropertiesAction");
+
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* newCategory = add(*wallet, tr("New Category\u2026"), "newCategoryAction");
     newCategory->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
@@ -112,6 +115,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
     getInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    QAction* cardOptions = add(*wallet, tr("Card Display Options\u2026"), "cardOptionsAction");
     QAction* securityManager = add(*wallet, tr("Security Manager\u2026"), "securityManagerAction");
 
     QMenu* sync = bar->addMenu(tr("&Sync"));
@@ -123,7 +127,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     helpBook->setShortcut(QKeySequence::HelpContents);
     QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
 
-    for (QMenu* menu : {kestrin, file, edit, wallet, sync, help})
+    for (QMenu* menu : {kestrin, file, edit, view, wallet, sync, help})
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
 
@@ -173,6 +177,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
         if (doc)
             doc->lockWallet();
     });
+    connect(properties, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->togglePropertiesView();
+    });
     connect(securityManager, &QAction::triggered, this, [doc] {
         if (doc)
             doc->showSecurityManager();
@@ -212,6 +220,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(getInfo, &QAction::triggered, this, [doc] {
         if (doc)
             doc->getInfo();
+    });
+    connect(cardOptions, &QAction::triggered, this, [doc] {
+        if (doc)
+            doc->cardOptions();
     });
     connect(quit, &QAction::triggered, this, [app] {
         if (app())

@@ -8,7 +8,7 @@ class QMainWindow;
 class QMenu;
 class WalletDocument;
 
-// The menu bar of a wallet window: File, Edit, Wallet, Sync and Help. Every command is an action
+// The menu bar of a wallet window: File, Edit, View, Wallet, Sync and Help. Every command is an action
 // with an object name; the items are validated when a menu is about to show and when the
 // document's selection changes; Undo and Redo also follow the undo manager's checkpoints and
 // name the step they would take.

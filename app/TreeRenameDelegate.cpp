@@ -3,15 +3,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TreeRenameDelegate::TreeRenameDelegate(Check canEndEditing, QObject* parent)
-    : QStyledItemDelegate(parent), m_canEndEditing(std::move(canEndEditing))
+TreeRenameDelegate::TreeRenameDelegate(Check canEndEditing, PictureSource pictures, QObject* parent)
+    : ImageAndTextDelegate(std::move(pictures), parent), m_canEndEditing(std::move(canEndEditing))
 {}
 
 QWidget* TreeRenameDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const
 {
     m_editing = index;
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = ImageAndTextDelegate::createEditor(parent, option, index);
     editor->setObjectName("treeNameEditor");
     return editor;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "cardui/widgets/ImageAndTextDelegate.h"
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
@@ -6,11 +7,11 @@
 
 // Renaming in the wallet tree: the typed name is committed only when the check accepts it (it
 // tells the user why not); otherwise editing goes on. Escape still cancels.
-class TreeRenameDelegate : public QStyledItemDelegate {
+class TreeRenameDelegate : public ImageAndTextDelegate {
     Q_OBJECT
 public:
     using Check = std::function<bool(const QModelIndex& index, const QString& text)>;
-    TreeRenameDelegate(Check canEndEditing, QObject* parent);
+    TreeRenameDelegate(Check canEndEditing, PictureSource pictures, QObject* parent);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -1,6 +1,7 @@
 #include "app/UserPreferences.h"
 
 #include "base/UserDefaults.h"
+#include "base/qt/NotificationCenter.h"
 
 #include <QDate>
 #include <QList>
@@ -100,6 +101,7 @@ QVariant UserPreferences::value(const QString& key)
 void UserPreferences::setValue(const QString& key, const QVariant& value)
 {
     cpplib::openUserDefaults()->setValue(key, value);
+    NotificationCenter::defaultCenter().post(didChangeNotification);
 }
 
 QString UserPreferences::stringFromSize(const QSize& size)

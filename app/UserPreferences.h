@@ -11,6 +11,10 @@
 // reaches the file only when a setter or a set-default method writes it.
 class UserPreferences {
 public:
+    // Posted on the default notification centre after every setter (Linux has no change
+    // notification of its own for the settings store).
+    static inline const QString didChangeNotification = QStringLiteral("NSUserDefaultsDidChangeNotification");
+
     // Registers the defaults once per process; every accessor makes sure it ran.
     static void initialize();
     static QVariant registeredDefault(const QString& key);

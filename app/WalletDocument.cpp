@@ -18,6 +18,8 @@
 #include "app/print/PrintController.h"
 #include "app/search/SearchController.h"
 #include "app/search/SearchResultsModel.h"
+#include "app/services/CardUiService.h"
+#include "app/services/NeighbourServices.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QAction>
@@ -270,9 +272,25 @@ bool WalletDocument::validateMenuItem(const QAction& item)
     WalletObject* selected = getSelectedWalletObject();
     if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
         return selected != nullptr;
+    if (name == "cardOptionsAction")
+        return NeighbourServices::cardUi() != nullptr && m_window;
+    if (name == "togglePropertiesAction")
+        return m_window && m_window->cardPane() && m_window->cardPane()->canShowProperties();
     if (name == "createShortcutAction")
         return selected && selected->isCard() && !m_walletFile.isShortcut(selected->objectid());
     return true;
+}
+
+void WalletDocument::cardOptions()
+{
+    if (CardUiService* cardUi = NeighbourServices::cardUi(); cardUi && m_window)
+        cardUi->showCardOptionsPanel(*m_window, m_walletFile);
+}
+
+void WalletDocument::togglePropertiesView()
+{
+    if (m_window && m_window->cardPane())
+        m_window->cardPane()->togglePropertiesView();
 }
 
 void WalletDocument::close()
@@ -281,6 +299,8 @@ void WalletDocument::close()
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
         stopAutolockTimer();
+        if (m_window && m_window->cardPane())
+            m_window->cardPane()->closePropertiesView();
         if (m_window)
             m_window->saveFrame();
         if (UserPreferences::enableClearPasteboardOnClose())

@@ -97,6 +97,10 @@ public:
     bool itemIsExpanded(const WalletObject& object) const;
 
     bool validateMenuItem(const QAction& item);
+    // Wallet > Card Display Options…: the wallet's card display options in a sheet.
+    void cardOptions();
+    // View > Properties: shows or hides the properties window.
+    void togglePropertiesView();
     // The Lock command: closes the wallet.
     void lockWallet() { close(); }
     // Runs the closing steps once, then tells the document controller.

@@ -1,5 +1,6 @@
 // The auto-lock of an idle wallet: the document's timer, the idle check and the lock itself.
 #include "app/WalletDocument.h"
+#include "app/services/CardUiService.h"
 
 #include "app/AppSeams.h"
 #include "app/WalletApplication.h"
@@ -67,6 +68,9 @@ void WalletDocument::autolock()
     m_autolockPending = false;
     if (m_closeAlreadyCalled)
         return;
+    // What is being typed in the properties window is kept.
+    if (m_window && m_window->cardPane())
+        m_window->cardPane()->loseFocusToSaveText();
     WalletSecurity* security = m_walletFile.isOpen() ? m_walletFile.security() : nullptr;
     if (security && security->closeKestrinAfterTimeout()) {
         if (auto* application = WalletApplication::instance()) {

@@ -7,6 +7,7 @@
 #include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/WalletTreeRowPicture.h"
 #include "app/WalletToolbar.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
@@ -58,6 +59,10 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
             WalletObject* object = m_model->objectAt(index);
             return !object || m_document.canEndRenaming(*object, text);
         },
+        [this](const QModelIndex& index) {
+            WalletObject* object = m_model->objectAt(index);
+            return object ? walletTreeRowPicture(*object) : QImage();
+        },
         m_tree));
     m_tree->setDragEnabled(true);
     m_tree->setAcceptDrops(true);
@@ -97,6 +102,8 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     if (m_cardPane)
         connect(&document, &WalletDocument::selectionChanged, this,
                 [this] { m_cardPane->showWalletObject(selectedObject()); });
+    if (QWidget* control = m_cardPane ? m_cardPane->statusBarWidget() : nullptr)
+        statusBar()->addPermanentWidget(control);
     column->setObjectName("cardColumn");
     column->setMinimumWidth(445);
     m_splitter->addWidget(column);

@@ -35,6 +35,8 @@ public:
     QTreeView* treeView() const { return m_tree; }
     SearchController& search() const { return *m_search; }
     MainMenu& menu() const { return *m_menu; }
+    // The card column; none while the card views are not registered.
+    CardPane* cardPane() const { return m_cardPane.get(); }
     WalletToolbar& toolbar() const { return *m_toolbar; }
     RecentCardsController& recentCards() const { return *m_recentCards; }
     ContextMenuController& contextMenus() const { return *m_contextMenus; }

@@ -3,6 +3,8 @@
 // Goal: a median of at most 10 ms, within 20 % of the small wallet's (no growth with the size).
 // With the card preview beside the face (its HTML made and laid out for every selection): a
 // median of at most 25 ms on the 10,000 cards.
+// The same until the whole card pane is painted (the face or the grid, with the details and the
+// notes below). Goal: a median of at most 16 ms, within 20 % of the small wallet's.
 #include "BenchWallet.h"
 
 #include "cardui/CardPreview.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <map>
 #include <memory>
@@ -85,6 +88,46 @@ void selectCard(benchmark::State& state, bool withPreview)
 
 void selectCardUntilPainted(benchmark::State& state) { selectCard(state, false); }
 void selectCardWithPreview(benchmark::State& state) { selectCard(state, true); }
+
+// range(1): the display setting, 0 the card face, 1 the grid.
+void selectCardUntilPaneIsPainted(benchmark::State& state)
+{
+    application();
+    WalletDatabaseFile file;
+    if (!file.open(benchWallet(int(state.range(0))), QString()) ||
+        !file.providePassword(QString::fromWCharArray(kBenchPassword)) || !file.loadCategories()) {
+        state.SkipWithError("cannot load the wallet");
+        return;
+    }
+    std::vector<WalletObject*> cards;
+    for (const auto& category : file.categories())
+        for (const auto& card : *category->children())
+            cards.push_back(card.get());
+    {
+        CardViewController controller(file);
+        controller.handleFlexView(int(state.range(1)));
+        QWidget& pane = *controller.widget();
+        pane.resize(445, 558);
+        pane.show();
+        QImage canvas(pane.size(), QImage::Format_ARGB32_Premultiplied);
+        size_t next = 0;
+        for (auto _ : state) {
+            controller.showWalletObject(cards[next]);
+            next = (next + 997) % cards.size();
+            QPainter painter(&canvas);
+            pane.render(&painter);
+        }
+        pane.hide();
+    }
+    file.close();
+}
+
+BENCHMARK(selectCardUntilPaneIsPainted)
+    ->ArgsProduct({{100, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(selectCardUntilPainted)
     ->Arg(100)

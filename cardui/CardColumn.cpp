@@ -1,20 +1,27 @@
 #include "cardui/CardColumn.h"
 
+#include "app/CardAppearance.h"
+#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/services/NeighbourServices.h"
+#include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardPreview.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
+#include "cardui/IconList.h"
+#include "cardui/PropertiesViewController.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 CardColumn::CardColumn(WalletDatabaseFile& wallet)
-    : m_widget(new QWidget), m_cardViewController(std::make_unique<CardViewController>(wallet))
+    : m_widget(new QWidget), m_cardViewController(std::make_unique<CardViewController>(wallet)), m_wallet(wallet)
 {
     auto* layout = new QVBoxLayout(m_widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -25,7 +32,7 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     m_title->setStyleSheet("font-weight: bold; border-bottom: 1px solid palette(mid)");
     layout->addWidget(m_title);
     QWidget* cards = m_cardViewController->widget();
-    cards->setMinimumSize(332, 204);
+    cards->setMinimumSize(332, 360);
     auto* tabs = new QTabWidget;
     tabs->setObjectName("cardColumnTabs");
     tabs->setDocumentMode(true);
@@ -33,10 +40,23 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     m_preview = new CardPreview;
     tabs->addTab(m_preview, QObject::tr("Preview"));
     layout->addWidget(tabs, 1);
+    m_widget->installEventFilter(this);
+}
+
+bool CardColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new wallet window shows the properties window when the user left it showing.
+    if (watched == m_widget && event->type() == QEvent::Show && !m_shownOnce) {
+        m_shownOnce = true;
+        if (!UserPreferences::propertiesViewCollapsed() && m_selected.lock())
+            QTimer::singleShot(0, m_widget, [this] { propertiesViewController().showPropertiesView(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 CardColumn::~CardColumn()
 {
+    delete m_properties.data();
     // The card views go before the widgets that hold them.
     m_cardViewController.reset();
     delete m_widget.data();
@@ -49,10 +69,45 @@ void CardColumn::showWalletObject(WalletObject* object)
     // The title names a selected card; a category or nothing clears it.
     if (m_title)
         m_title->setText(object && object->isCard() ? object->name() : QString());
+    // The display type means nothing to a category, a note card or a picture card.
+    if (object) {
+        const bool fixedView =
+            !object->isCard() || CardAppearance::isNoteOrPictureCard(static_cast<const CardObject&>(*object));
+        m_cardViewController->displayTypeControl()->setEnabled(!fixedView);
+    }
     m_cardViewController->showWalletObject(object);
     if (m_preview)
         m_preview->showWalletObject(object);
+    m_selected = object ? object->weak_from_this() : std::weak_ptr<WalletObject>();
+    if (m_properties) {
+        m_properties->selectWalletObject(object);
+        if (!object)
+            m_properties->closePropertiesView();
+    }
 }
+
+PropertiesViewController& CardColumn::propertiesViewController()
+{
+    if (!m_properties) {
+        m_properties = new PropertiesViewController(m_wallet, m_widget->window());
+        m_properties->selectWalletObject(m_selected.lock().get());
+    }
+    return *m_properties;
+}
+
+void CardColumn::togglePropertiesView() { propertiesViewController().togglePropertiesView(); }
+
+bool CardColumn::isPropertiesViewShowing() { return m_properties && m_properties->isPropertiesViewShowing(); }
+
+void CardColumn::closePropertiesView()
+{
+    if (m_properties)
+        m_properties->closePropertiesView();
+}
+
+bool CardColumn::loseFocusToSaveText() { return !m_properties || m_properties->loseFocusToSaveText(); }
+
+QWidget* CardColumn::statusBarWidget() { return m_cardViewController->displayTypeControl(); }
 
 void CardColumn::objectAppearanceChanged(uint64_t objectId)
 {
@@ -66,8 +121,18 @@ std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
     return std::make_unique<CardColumn>(document.walletFile());
 }
 
+void CardUi::showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet)
+{
+    CardOptionsPanelController::showCardOptionsPanel(parent, wallet);
+}
+
+QImage CardUi::smallIconImage(const WalletIcon& icon) { return IconList::sharedIconList().getSmallImageForIcon(icon); }
+
+QImage CardUi::iconSetImage(const QString& name) { return IconList::sharedIconList().namedImage(name); }
+
 void registerCardUi()
 {
     static CardUi cardUi;
     NeighbourServices::registerCardUi(&cardUi);
+    IconListProvider::setSharedIconList(&IconList::sharedIconList());
 }

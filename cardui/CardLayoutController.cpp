@@ -2,6 +2,7 @@
 
 #include "cardui/BrandLogos.h"
 #include "cardui/CardFieldLinks.h"
+#include "cardui/IconList.h"
 #include "cardui/ScalarColor.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
@@ -283,7 +284,7 @@ void CardLayoutController::refreshView()
         scaling = type == 1 ? 2 : type == 2 ? 0 : 1;
     }
     m_view.setPictureScaling(scaling);
-    // The wallet icons' pictures are not part of the program yet: no icon is drawn.
-    m_view.setCardIcon(QImage());
+    const std::optional<WalletIcon> icon = cardHasIconShowing() ? m_card->icon() : std::nullopt;
+    m_view.setCardIcon(icon ? IconList::sharedIconList().getImageForIcon(*icon) : QImage());
     m_view.setIconPosition(m_card->cardType() == 3 || m_card->cardType() == 12 ? 3 : 5);
 }

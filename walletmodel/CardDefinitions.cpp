@@ -22,55 +22,83 @@ CardDefinitions::CardDefinitions(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return;
     m_definitions = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue& value : m_definitions["Card Types"].toArray()) {
+        const QJsonObject definition = value.toObject();
+        const qint64 cardId = definition["CardID"].toInteger(-1);
+        if (cardId < 0 || cardId > UINT32_MAX || m_cardTypes.contains(uint32_t(cardId)))
+            continue;
+        CardType& entry = m_cardTypes[uint32_t(cardId)];
+        entry.definition = definition;
+        entry.fields = definition["Field Types"].toArray();
+        for (const QJsonValue& fieldValue : entry.fields) {
+            const QJsonObject field = fieldValue.toObject();
+            const qint64 fieldId = field["FieldId"].toInteger(-1);
+            if (fieldId >= 0 && fieldId <= UINT32_MAX && !entry.fieldsById.contains(uint32_t(fieldId)))
+                entry.fieldsById.insert(uint32_t(fieldId), field);
+        }
+    }
 }
 
 QJsonArray CardDefinitions::cardTypeList() const { return m_definitions["Card Types"].toArray(); }
 
+const CardDefinitions::CardType* CardDefinitions::cardType(uint32_t cardId) const
+{
+    const auto found = m_cardTypes.constFind(cardId);
+    return found == m_cardTypes.constEnd() ? nullptr : &*found;
+}
+
+const QJsonObject* CardDefinitions::field(uint32_t cardId, uint32_t fieldId) const
+{
+    const CardType* type = cardType(cardId);
+    if (!type)
+        return nullptr;
+    const auto found = type->fieldsById.constFind(fieldId);
+    return found == type->fieldsById.constEnd() ? nullptr : &*found;
+}
+
 QJsonObject CardDefinitions::definitionForCardId(uint32_t cardId) const
 {
-    for (const QJsonValue& value : m_definitions["Card Types"].toArray()) {
-        const QJsonObject definition = value.toObject();
-        if (definition["CardID"].toInteger(-1) == cardId)
-            return definition;
-    }
-    return {};
+    const CardType* type = cardType(cardId);
+    return type ? type->definition : QJsonObject();
 }
 
 QString CardDefinitions::nameForCardId(uint32_t cardId) const
 {
-    return definitionForCardId(cardId)["CardType"].toString(QString());
+    const CardType* type = cardType(cardId);
+    return type ? type->definition["CardType"].toString(QString()) : QString();
 }
 
 QJsonArray CardDefinitions::fieldListForCardId(uint32_t cardId) const
 {
-    return definitionForCardId(cardId)["Field Types"].toArray();
+    const CardType* type = cardType(cardId);
+    return type ? type->fields : QJsonArray();
 }
 
 QJsonObject CardDefinitions::fieldDefinitionForCardId(uint32_t cardId, uint32_t fieldId) const
 {
-    for (const QJsonValue& value : fieldListForCardId(cardId)) {
-        const QJsonObject field = value.toObject();
-        if (field["FieldId"].toInteger(-1) == fieldId)
-            return field;
-    }
-    return {};
+    const QJsonObject* definition = field(cardId, fieldId);
+    return definition ? *definition : QJsonObject();
 }
 
 QString CardDefinitions::labelForCardId(uint32_t cardId, uint32_t fieldId) const
 {
-    const QJsonObject field = fieldDefinitionForCardId(cardId, fieldId);
-    const QJsonValue label = field["FieldLabel"];
-    return label.isString() ? label.toString() : field["FieldName"].toString(QString());
+    const QJsonObject* definition = field(cardId, fieldId);
+    if (!definition)
+        return QString();
+    const QJsonValue label = (*definition)["FieldLabel"];
+    return label.isString() ? label.toString() : (*definition)["FieldName"].toString(QString());
 }
 
 QString CardDefinitions::nameForCardId(uint32_t cardId, uint32_t fieldId) const
 {
-    return fieldDefinitionForCardId(cardId, fieldId)["FieldName"].toString(QString());
+    const QJsonObject* definition = field(cardId, fieldId);
+    return definition ? (*definition)["FieldName"].toString(QString()) : QString();
 }
 
 bool CardDefinitions::isShowingForCardId(uint32_t cardId, uint32_t fieldId) const
 {
-    return fieldDefinitionForCardId(cardId, fieldId)["ShowOnCard"].toBool();
+    const QJsonObject* definition = field(cardId, fieldId);
+    return definition && (*definition)["ShowOnCard"].toBool();
 }
 
 const QStringList& CardDefinitions::fieldTypeNameList()

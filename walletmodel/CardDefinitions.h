@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -8,8 +9,10 @@
 
 // The application's card-type list: one definition per built-in card type ("CardID", "CardType",
 // display attributes, "Field Types"), read from the bundle's "CardTypes" resource or from a given
-// file. Lookups scan the lists in order and answer the first match; a missing definition answers
-// an empty object, a missing text a null string.
+// file. Each card type's definition and fields are indexed once, when the list is read, so a
+// lookup neither scans nor converts JSON; the list never changes afterwards, so lookups are safe
+// from any thread. The first definition of a card type, and its first field of an id, count; a
+// missing definition answers an empty object, a missing text a null string.
 class CardDefinitions {
 public:
     // The one instance over the bundle's list, made on first use.
@@ -37,5 +40,14 @@ public:
     static QString fieldTypeName(int64_t type);
 
 private:
+    struct CardType {
+        QJsonObject definition;
+        QJsonArray fields;
+        QHash<uint32_t, QJsonObject> fieldsById;
+    };
+    const CardType* cardType(uint32_t cardId) const;
+    const QJsonObject* field(uint32_t cardId, uint32_t fieldId) const;
+
     QJsonObject m_definitions;
+    QHash<uint32_t, CardType> m_cardTypes;
 };

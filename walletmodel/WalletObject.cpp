@@ -62,6 +62,18 @@ void WalletObject::setIconIndex(int index)
         setIcon(list[index]);
 }
 
+std::set<int> WalletObject::iconIndexSet()
+{
+    const int index = iconIndex();
+    return index < 0 ? std::set<int>() : std::set<int>{index};
+}
+
+void WalletObject::setIconIndexSet(const std::set<int>& indexes)
+{
+    if (!indexes.empty())
+        setIconIndex(*indexes.begin());
+}
+
 void WalletObject::reportErrorToDelegate(const ErrorObject& error, const void* sender) const
 {
     if (m_wallet)

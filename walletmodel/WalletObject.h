@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 
 class CardField;
 class ErrorObject;
@@ -58,6 +59,10 @@ public:
     int iconIndex();
     // Gives the object the icon at that place of the shared icon list; nothing outside it.
     void setIconIndex(int index);
+    // The set of iconIndex (empty when that is -1); setting takes the set's first index, and an
+    // empty set changes nothing.
+    std::set<int> iconIndexSet();
+    void setIconIndexSet(const std::set<int>& indexes);
 
     bool isInWallet(const WalletDatabaseFile* wallet) const { return m_wallet == wallet; }
     void reportErrorToDelegate(const ErrorObject& error, const void* sender) const;

@@ -183,7 +183,8 @@ void CardLayoutTextCell::drawInRect(QPainter& painter, const QRectF& dirty, cons
     const QRectF rect = m_textBounds.translated(absolute.topLeft());
     if (item.isLink) {
         painter.setBrush(QColor(0, 0, 255));
-        painter.setFont(m_textFont);
+        // At the size the value was measured at: the full size would be cut off at its rectangle.
+        painter.setFont(m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont);
         painter.setPen(customLinkColor());
         drawText(painter, rect, item.text, false);
         if (CardLayoutHost* view = layout.view())

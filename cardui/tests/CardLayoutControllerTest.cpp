@@ -3,7 +3,10 @@
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardLayoutController.h"
 #include "cardui/CardViewController.h"
+#include "cardui/IconList.h"
 #include "cardui/layout/CardLayoutHiddenCell.h"
+#include "cardui/layout/CardLayoutTextCell.h"
+#include "cardui/widgets/TextMeasurer.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CategoryObject.h"
@@ -167,6 +170,25 @@ TEST_F(CardLayoutControllerTest, CornerOptionOneSquaresARoundedCard)
     EXPECT_TRUE(view.roundedCorners());
 }
 
+TEST_F(CardLayoutControllerTest, TheIconIsDrawnAsTheCardAndTheWalletSay)
+{
+    auto card = wallet.addCard(4, {{0x8016, "Mail"}});
+    card->setIcon(WalletIcon(7));
+    card->setHasIconShowing(true);
+    controller.selectCard(card);
+    EXPECT_EQ(view.cardIcon(), IconList::sharedIconList().iconImageAtIndex(7));
+    card->setIcon(IconList::iconForEmoji("🔑"));
+    controller.refreshView();
+    EXPECT_EQ(view.cardIcon(), IconList::sharedIconList().getImageForIcon(IconList::iconForEmoji("🔑")));
+    wallet.wallet.setGlobalCardOptionIconShow(2);
+    controller.refreshView();
+    EXPECT_TRUE(view.cardIcon().isNull()) << "the wallet hides every icon";
+    wallet.wallet.setGlobalCardOptionIconShow(0);
+    card->setHasIconShowing(false);
+    controller.refreshView();
+    EXPECT_TRUE(view.cardIcon().isNull());
+}
+
 TEST_F(CardLayoutControllerTest, ANoteCardsChangesDoNotReloadTheFace)
 {
     auto note = wallet.addCard(18);
@@ -207,6 +229,53 @@ TEST_F(CardLayoutControllerTest, EveryBuiltInCardTypeFitsTheFace)
         ASSERT_TRUE(view.layout()) << type;
         for (const auto& row : view.layout()->rows())
             EXPECT_FALSE(row->bounds().isNull()) << "card type " << type;
+    }
+}
+
+TEST_F(CardLayoutControllerTest, NoLinkValueIsCutOff)
+{
+    // The sample's payment card: a name and a phone number that could not share a row.
+    auto visa = wallet.addCard(0, {{0x8017, "Northwind Bank"},
+                                   {0x8018, "4111 1111 1111 1111"},
+                                   {0x801A, "Alex Sample"},
+                                   {0x801B, "1-800-555-0199"},
+                                   {0x8020, "123"},
+                                   {0x801D, "www.northwind-bank.example"}});
+    std::vector<std::shared_ptr<CardObject>> cards{visa};
+    for (const QJsonValue& value : CardDefinitions::sharedDefinitions().cardTypeList()) {
+        const QJsonObject definition = value.toObject();
+        std::vector<std::pair<uint32_t, QString>> values;
+        for (const QJsonValue& entry : definition["Field Types"].toArray()) {
+            const QJsonObject field = entry.toObject();
+            const int fieldType = field["FieldType"].toInt();
+            if (field["ShowOnCard"].toBool() && fieldType != 11)
+                values.emplace_back(WalletDatabaseFile::cardFieldIdBaseOffset() + uint32_t(field["FieldId"].toInt()),
+                                    fieldType == 4 ? QStringLiteral("+44 20 7946 0000 ext. 12")
+                                                   : QStringLiteral("A fairly long example value"));
+        }
+        cards.push_back(wallet.addCard(uint32_t(definition["CardID"].toInt()), values));
+    }
+    for (const auto& card : cards) {
+        controller.selectCard(card);
+        render();
+        ASSERT_TRUE(view.layout());
+        int links = 0;
+        for (const auto& row : view.layout()->rows())
+            for (const auto& cell : row->cells()) {
+                auto* text = dynamic_cast<CardLayoutTextCell*>(cell.get());
+                if (!text || !text->item()->isLink || text->item()->text.isEmpty())
+                    continue;
+                ++links;
+                QFont font = view.layout()->textFontForItem(*text->item());
+                if (text->reducedFontSize() > 0)
+                    font = fontWithSize(font, text->reducedFontSize());
+                const qreal needed = TextMeasurer::qt().lineSize(text->item()->text, font).width();
+                EXPECT_GE(text->textBounds().width() + 0.5, needed)
+                    << "card type " << card->cardType() << ": " << text->item()->text.toStdString();
+            }
+        if (card == visa) {
+            EXPECT_EQ(links, 2);
+        }
     }
 }
 

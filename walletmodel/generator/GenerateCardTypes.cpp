@@ -121,7 +121,13 @@ private:
     // left, 1 right, 2 centred): a lone field is wrapping text; otherwise the first is the title in
     // the large font, a payment card's brand shares its row on the right and its number stands
     // centred in the medium font; the other fields are small and labelled, two to a row (three
-    // when there are many).
+    // when there are many), except links (web, e-mail, phone, log-in web link), which stand on a
+    // row of their own: beside another value a long link would be cut, and a link is clicked.
+    static bool isLinkType(int fieldType)
+    {
+        return fieldType == 2 || fieldType == 3 || fieldType == 4 || fieldType == 7;
+    }
+
     static void addFaceDesign(QJsonArray& fields, int cardType)
     {
         auto design = [](int font, bool showLabel, int alignment, bool endOfRow, bool wrap = false) {
@@ -150,8 +156,17 @@ private:
                     faces.append(design(1, false, 1, true));
                 else if (cardType == kPaymentCard && field["FieldId"].toInt() == kCardNumberId)
                     faces.append(design(1, false, 2, true));
-                else
-                    faces.append(design(0, true, 0, ++inRow % perRow == 0 || i + 1 == fields.size()));
+                else if (isLinkType(field["FieldType"].toInt())) {
+                    if (inRow > 0)
+                        faces.last()["EndOfRow"] = true;
+                    inRow = 0;
+                    faces.append(design(0, true, 0, true));
+                } else {
+                    const bool endOfRow = ++inRow == perRow || i + 1 == fields.size();
+                    if (endOfRow)
+                        inRow = 0;
+                    faces.append(design(0, true, 0, endOfRow));
+                }
             }
         }
         for (qsizetype i = 0; i < fields.size(); ++i) {

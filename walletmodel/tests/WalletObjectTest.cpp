@@ -100,6 +100,23 @@ TEST(WalletObject, IconIndexIsThePlaceInTheSharedIconList)
     IconListProvider::setSharedIconList(nullptr);
 }
 
+TEST(WalletObject, IconIndexSetHoldsTheIndexAndTakesTheFirstOfASet)
+{
+    IconHolder object("Card", 1, nullptr);
+    FixedIconList list;
+    list.icons = {WalletIcon(3), WalletIcon(5), WalletIcon(7)};
+    IconListProvider::setSharedIconList(&list);
+    object.held = WalletIcon(5);
+    EXPECT_EQ(object.iconIndexSet(), std::set<int>{1});
+    object.setIconIndexSet({});
+    EXPECT_EQ(object.held->iconNumber(), 5) << "an empty set changes nothing";
+    object.setIconIndexSet({2, 0});
+    EXPECT_EQ(object.held->iconNumber(), 3) << "the set's first index";
+    object.held = WalletIcon(99);
+    EXPECT_TRUE(object.iconIndexSet().empty());
+    IconListProvider::setSharedIconList(nullptr);
+}
+
 TEST(WalletObject, ErrorsGoToTheWalletsDelegate)
 {
     WalletDatabaseFile wallet;

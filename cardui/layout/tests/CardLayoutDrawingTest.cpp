@@ -72,7 +72,7 @@ TEST(CardLayoutDrawing, DarkTextOnALightCardHasItsLightEdgeBelow)
     EXPECT_FALSE(whiteAbove);
 }
 
-TEST(CardLayoutDrawing, ALinkIsDrawnAtItsFullSizeWhereTextShrinks)
+TEST(CardLayoutDrawing, ALinkShrinksLikeTextSoItIsNotCutOff)
 {
     // The stems crossed by a line through the upper part of the glyphs: two per "H" drawn.
     auto stems = [](bool link) {
@@ -98,8 +98,8 @@ TEST(CardLayoutDrawing, ALinkIsDrawnAtItsFullSizeWhereTextShrinks)
     };
     const int shrunk = stems(false);
     EXPECT_EQ(shrunk, 50);
-    // Shrunk to 16 points all 25 fit; at 26 points only about 15 do.
-    EXPECT_LT(stems(true), shrunk * 3 / 4);
+    // Shrunk to 16 points all 25 fit; drawn at its full 26 points only about 15 would.
+    EXPECT_EQ(stems(true), shrunk);
 }
 
 TEST(CardLayoutDrawing, ALinkAddsItsRectangleToTheCursorRects)

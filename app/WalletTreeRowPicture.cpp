@@ -1,0 +1,44 @@
+#include "app/WalletTreeRowPicture.h"
+
+#include "app/services/CardUiService.h"
+#include "app/services/NeighbourServices.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <QPainter>
+
+namespace {
+
+std::optional<WalletIcon> shortcutIcon(CardObject& shortcut)
+{
+    WalletDatabaseFile* wallet = shortcut.walletFile();
+    const std::shared_ptr<WalletObject> source = wallet ? wallet->objectWithID(shortcut.sourceCardId()) : nullptr;
+    if (source) {
+        if (const std::optional<WalletIcon> icon = source->icon())
+            return icon;
+    }
+    return shortcut.icon();
+}
+
+} // namespace
+
+QImage walletTreeRowPicture(WalletObject& object)
+{
+    CardUiService* cardUi = NeighbourServices::cardUi();
+    if (!cardUi || !object.walletFile() || !object.walletFile()->isOpen())
+        return {};
+    auto* card = object.isCard() ? static_cast<CardObject*>(&object) : nullptr;
+    if (!card || !card->isShortcut()) {
+        const std::optional<WalletIcon> icon = object.icon();
+        return icon ? cardUi->smallIconImage(*icon) : QImage();
+    }
+    QImage picture(16, 16, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (const std::optional<WalletIcon> icon = shortcutIcon(*card))
+        painter.drawImage(QPoint(0, 0), cardUi->smallIconImage(*icon));
+    painter.drawImage(QPoint(0, 0), cardUi->iconSetImage("ShortcutOverlay16.png"));
+    painter.end();
+    return picture;
+}
