@@ -6,6 +6,7 @@
 #include "app/AppSeams.h"
 #include "app/PasswordReset.h"
 #include "app/WalletDocument.h"
+#include "app/WalletTreeRowPicture.h"
 #include "app/print/PrintController.h"
 #include "app/print/PrintPages.h"
 #include "cardui/widgets/QRCodeBuilder.h"
@@ -42,6 +43,17 @@ const char* const kInstructions =
 class CategoriesOnly : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    // Each category with its small icon, as the wallet's tree shows it.
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DecorationRole) {
+            auto* tree = static_cast<WalletTreeModel*>(sourceModel());
+            WalletObject* object = tree->objectAt(mapToSource(index));
+            return object ? QVariant(walletTreeRowPicture(*object)) : QVariant();
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override

@@ -4,6 +4,7 @@
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/testing/AppTestKit.h"
+#include "cardui/CardUiRegistration.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 
@@ -171,6 +173,30 @@ TEST_F(ResetCardTest, PrintingTheCardToAPdfShowsItsKeysAndName)
     EXPECT_TRUE(text.contains(card->name())) << text.toStdString();
     for (const QString& key : {card->key0(), card->key1(), card->key2(), card->key3()})
         EXPECT_TRUE(text.contains(key)) << key.toStdString() << "\n" << text.toStdString();
+}
+
+TEST_F(ResetCardTest, TheCategoryOutlineListsCategoriesWithTheirIcons)
+{
+    registerCardUi();
+    openWallet();
+    addCard(document.walletFile(), "Visa", categoryId);
+    seams.modal.expect([](QDialog& dialog) {
+        apptesting::click(dialog, "resetCardButton");
+        apptesting::click(dialog, "resetCardMainNextButton");
+        apptesting::click(dialog, "safeLocationNextButton");
+        auto* outline = dialog.findChild<QTreeView*>("categoryOutline");
+        ASSERT_TRUE(outline && outline->model());
+        // The one category, without its card, selected and with its small icon.
+        ASSERT_EQ(outline->model()->rowCount(), 1);
+        const QModelIndex row = outline->model()->index(0, 0);
+        EXPECT_EQ(row.data().toString(), "Personal");
+        EXPECT_EQ(outline->model()->rowCount(row), 0);
+        EXPECT_EQ(outline->currentIndex(), row);
+        EXPECT_FALSE(row.data(Qt::DecorationRole).value<QImage>().isNull());
+        apptesting::click(dialog, "chooseCategoryCancelButton");
+        apptesting::click(dialog, "doneButton");
+    });
+    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
 }
 
 TEST_F(ResetCardTest, AWalletWithoutCategoriesGetsMyCards)
