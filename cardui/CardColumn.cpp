@@ -1,8 +1,11 @@
 #include "cardui/CardColumn.h"
 
 #include "app/CardAppearance.h"
+#include "app/ContextMenuController.h"
+#include "app/FieldCopyMenu.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/WalletWindow.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardPreview.h"
@@ -15,6 +18,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -124,7 +128,18 @@ void CardColumn::objectAppearanceChanged(uint64_t objectId)
 
 std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
 {
-    return std::make_unique<CardColumn>(document.walletFile());
+    auto column = std::make_unique<CardColumn>(document.walletFile());
+    // A card-face item's context menu is the window's field copy menu.
+    column->cardViewController().layoutView().setItemMenu(
+        [owner = QPointer<WalletDocument>(&document)](const CardLayoutItem& item) -> QMenu* {
+            if (!owner || !owner->window())
+                return nullptr;
+            FieldCopyMenu& menu = owner->window()->contextMenus().fieldCopyMenu();
+            menu.setRepresentedField(
+                CopyableField{CopyableField::Kind::CardFaceItem, item.label, item.text, item.isCreditCardNumber});
+            return menu.cardFaceContextMenu();
+        });
+    return column;
 }
 
 void CardUi::showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet)
