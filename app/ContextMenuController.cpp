@@ -1,5 +1,6 @@
 #include "app/ContextMenuController.h"
 
+#include "app/FieldCopyMenu.h"
 #include "app/WalletDocument.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletTreeModel.h"
@@ -47,6 +48,8 @@ ContextMenuController::ContextMenuController(WalletDocument& document, QTreeView
     addAction(*m_shortcutMenu, tr("Edit"), "editMenuItem", &ContextMenuController::editItem);
     addAction(*m_shortcutMenu, tr("Rename"), "renameMenuItem", &ContextMenuController::renameItem);
     addAction(*m_shortcutMenu, tr("Delete\u2026"), "deleteMenuItem", &ContextMenuController::deleteItem);
+
+    m_fieldCopyMenu = new FieldCopyMenu(&m_tree);
 
     m_tree.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {

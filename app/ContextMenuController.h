@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 
+class FieldCopyMenu;
 class QMenu;
 class QTreeView;
 class WalletDocument;
@@ -19,6 +20,8 @@ public:
     QMenu* categoryContextMenu() const { return m_categoryMenu; }
     QMenu* cardContextMenu() const { return m_cardMenu; }
     QMenu* shortcutContextMenu() const { return m_shortcutMenu; }
+    // The menu of a card's field rows, notes and card-face items.
+    FieldCopyMenu& fieldCopyMenu() const { return *m_fieldCopyMenu; }
     // What a right click at the point of the tree's viewport selects and opens; none for a row
     // without an object.
     QMenu* menuForPosition(const QPoint& position);
@@ -52,5 +55,6 @@ private:
     QMenu* m_categoryMenu;
     QMenu* m_cardMenu;
     QMenu* m_shortcutMenu;
+    FieldCopyMenu* m_fieldCopyMenu;
     QPersistentModelIndex m_contextMenuRow;
 };

@@ -6,6 +6,7 @@
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,6 +101,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
 
     QMenu* view = bar->addMenu(tr("&View"));
     QAction* properties = add(*view, tr("Properties"), "togglePropertiesAction");
+    QAction* toggleNavigation = add(*view, tr("Hide Wallet Tree"), "toggleNavigationPaneAction");
 
     QMenu* wallet = bar->addMenu(tr("&Wallet"));
     QAction* newCategory = add(*wallet, tr("New Category\u2026"), "newCategoryAction");
@@ -176,6 +178,10 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
     connect(lock, &QAction::triggered, this, [doc] {
         if (doc)
             doc->lockWallet();
+    });
+    connect(toggleNavigation, &QAction::triggered, this, [doc] {
+        if (doc && doc->window())
+            doc->window()->showHideNavigationPane();
     });
     connect(properties, &QAction::triggered, this, [doc] {
         if (doc)
@@ -298,6 +304,10 @@ void MainMenu::validate()
         } else if (name == "redoAction") {
             enabled = m_document && m_document->undoManager().canRedo();
             item->setText(stepTitle(tr("Redo"), enabled ? m_document->undoManager().redoActionName() : QString()));
+        } else if (name == "toggleNavigationPaneAction") {
+            const bool hidden = m_document && m_document->window() && m_document->window()->isNavigationPaneCollapsed();
+            item->setText(hidden ? tr("Show Wallet Tree") : tr("Hide Wallet Tree"));
+            enabled = m_document && m_document->window();
         } else if (name == "closeAction" || name == "lockAction" || name == "saveAsAction" ||
                    name == "exportAsTextAction" || name == "findAction" || name == "getInfoAction" ||
                    name == "securityManagerAction")

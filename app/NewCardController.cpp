@@ -4,6 +4,8 @@
 #include "app/CardTemplateList.h"
 #include "app/NameSheet.h"
 #include "app/WalletDocument.h"
+#include "app/services/CardUiService.h"
+#include "app/services/NeighbourServices.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletModelConstants.h"
@@ -11,6 +13,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 
 namespace {
 
@@ -32,8 +35,13 @@ void NewCardController::makeSheet()
     m_templateTable = new QListWidget;
     m_templateTable->setObjectName("templateTableView");
     m_templateTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const CardTemplate& entry : CardTemplateList::sharedTemplateList().templateList())
-        m_templateTable->addItem(entry.cardTypeName());
+    CardUiService* cardUi = NeighbourServices::cardUi();
+    for (const CardTemplate& entry : CardTemplateList::sharedTemplateList().templateList()) {
+        auto* row = new QListWidgetItem(entry.cardTypeName(), m_templateTable);
+        // A template without an icon keeps the row's picture empty.
+        if (cardUi && entry.icon())
+            row->setIcon(QPixmap::fromImage(cardUi->smallIconImage(*entry.icon())));
+    }
     connect(m_templateTable, &QListWidget::itemDoubleClicked, this, [this] { pressedOK(); });
     const NameSheet sheet = NameSheet::make(
         m_ownerDocument.window(), "newCardSheet", tr("Card name:"), m_templateTable, [this] { pressedOK(); },

@@ -1,6 +1,6 @@
 #pragma once
-#include <QObject>
 #include <QDialog>
+#include <QObject>
 #include <QPointer>
 
 #include <cstdint>

@@ -14,8 +14,7 @@ constexpr uint64_t kNewObjectId = ~uint64_t(0);
 
 } // namespace
 
-NewCategoryController::NewCategoryController(WalletDocument& document)
-    : QObject(&document), m_ownerDocument(document)
+NewCategoryController::NewCategoryController(WalletDocument& document) : QObject(&document), m_ownerDocument(document)
 {}
 
 NewCategoryController::~NewCategoryController()
@@ -48,8 +47,8 @@ void NewCategoryController::pressedOk()
 {
     const QString name = m_nameField->text();
     if (name.isEmpty()) {
-        Alert::showAlertWithTitle(tr("Enter a Category Name"),
-                                  tr("A category name must be entered before continuing."), tr("OK"), QString());
+        Alert::showAlertWithTitle(tr("Enter a Category Name"), tr("A category name must be entered before continuing."),
+                                  tr("OK"), QString());
         return;
     }
     WalletDatabaseFile& wallet = m_ownerDocument.walletFile();

@@ -94,6 +94,7 @@ public:
     void pressedSafeLocationBackButton();
     void pressedCreateCardNextButton();
     void pressedCardCreatedBackButton();
+    void pressedPrintCardButton();
     void pressedNoPrinterButton();
     void pressedNoPrinterBackButton();
     void pressedEditLocationButton();

@@ -536,14 +536,16 @@ QWidget* SecurityManagerController::buildCardCreatedPage()
 {
     QWidget* created = page("cardCreatedPage");
     addTitle(created, tr("Your Emergency Password Reset Key Card is ready"));
-    addLabel(created, tr("Write down its four keys (No Printer shows them) and keep the copy where you said."));
+    addLabel(created, tr("Print the card now, or write down its four keys, and keep the copy where you said."));
     QHBoxLayout* row = addButtonRow(created);
     auto* back = makeButton(tr("Back"), "cardCreatedBackButton", created);
+    auto* print = makeButton(tr("Print\u2026"), "cardCreatedPrintButton", created);
     auto* noPrinter = makeButton(tr("No Printer"), "cardCreatedNoPrinterButton", created);
     auto* done = makeButton(tr("Done"), "cardCreatedDoneButton", created);
-    for (QPushButton* button : {back, noPrinter, done})
+    for (QPushButton* button : {back, print, noPrinter, done})
         row->addWidget(button);
     connect(back, &QPushButton::clicked, this, &SecurityManagerController::pressedCardCreatedBackButton);
+    connect(print, &QPushButton::clicked, this, &SecurityManagerController::pressedPrintCardButton);
     connect(noPrinter, &QPushButton::clicked, this, &SecurityManagerController::pressedNoPrinterButton);
     connect(done, &QPushButton::clicked, this, &SecurityManagerController::leaveResetCardPages);
     return created;
@@ -590,16 +592,18 @@ QWidget* SecurityManagerController::buildManageCardPage()
     addLabel(manage, tr("This wallet has an Emergency Password Reset Key Card."));
     auto* actions = new QHBoxLayout;
     auto* edit = makeButton(tr("Edit Location\u2026"), "editLocationButton", manage);
+    auto* print = makeButton(tr("Print\u2026"), "manageCardPrintButton", manage);
     auto* noPrinter = makeButton(tr("No Printer"), "manageCardNoPrinterButton", manage);
     auto* view = makeButton(tr("View Card"), "viewCardButton", manage);
     auto* remove = makeButton(tr("Delete Card\u2026"), "deleteCardButton", manage);
-    for (QPushButton* button : {edit, noPrinter, view, remove})
+    for (QPushButton* button : {edit, print, noPrinter, view, remove})
         actions->addWidget(button);
     layoutOf(manage)->addLayout(actions);
     QHBoxLayout* row = addButtonRow(manage);
     auto* done = makeButton(tr("Done"), "manageCardDoneButton", manage);
     row->addWidget(done);
     connect(edit, &QPushButton::clicked, this, &SecurityManagerController::pressedEditLocationButton);
+    connect(print, &QPushButton::clicked, this, &SecurityManagerController::pressedPrintCardButton);
     connect(noPrinter, &QPushButton::clicked, this, &SecurityManagerController::pressedNoPrinterButton);
     connect(view, &QPushButton::clicked, this, &SecurityManagerController::pressedViewCardButton);
     connect(remove, &QPushButton::clicked, this, &SecurityManagerController::pressedDeleteCardButton);

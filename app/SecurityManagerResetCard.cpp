@@ -3,8 +3,12 @@
 #include "app/SecurityManagerController.h"
 
 #include "app/Alert.h"
+#include "app/AppSeams.h"
 #include "app/PasswordReset.h"
 #include "app/WalletDocument.h"
+#include "app/WalletTreeRowPicture.h"
+#include "app/print/PrintController.h"
+#include "app/print/PrintPages.h"
 #include "cardui/widgets/QRCodeBuilder.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -16,12 +20,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 
 namespace {
 
 constexpr uint32_t kPictureBottomRight = 5;
+// The margins a new print starts with, as the wallet's prints have them.
+const QMarginsF kPrintMargins(72, 90, 72, 90);
 
 const char* const kInstructions =
     "Print or write down a copy of this card and put it in a safe location where it will not be lost and you will "
@@ -34,6 +43,17 @@ const char* const kInstructions =
 class CategoriesOnly : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    // Each category with its small icon, as the wallet's tree shows it.
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DecorationRole) {
+            auto* tree = static_cast<WalletTreeModel*>(sourceModel());
+            WalletObject* object = tree->objectAt(mapToSource(index));
+            return object ? QVariant(walletTreeRowPicture(*object)) : QVariant();
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override
@@ -182,6 +202,31 @@ void SecurityManagerController::pressedCardCreatedBackButton()
 {
     m_safeLocationField->setText(m_safeLocation);
     showPage(Page::ResetCardSafeLocation);
+}
+
+void SecurityManagerController::pressedPrintCardButton()
+{
+    if (!m_resetCard)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageMargins(kPrintMargins, QPageLayout::Point);
+    printer.setDocName(m_resetCard->name());
+    QPrintDialog dialog(&printer, this);
+    const QPointer<SecurityManagerController> self(this);
+    if (!AppSeams::modalRunner().runModal(dialog) || !self || !m_walletDoc || m_walletDoc->isClosed())
+        return;
+    // The card as the wallet holds it now.
+    const std::shared_ptr<WalletObject> current = wallet().objectWithID(m_resetCard->objectid());
+    auto* card = dynamic_cast<CardObject*>(current.get());
+    const PrintInfo info = printInfoOf(printer);
+    const std::unique_ptr<PrintView> view = card ? m_walletDoc->printController().createPrintViewForCard(
+                                                       *card, PrintController::getPageRectFromPrintInfo(info))
+                                                 : nullptr;
+    if (!view || !printView(*view, printer, info)) {
+        showAlert(tr("The card could not be printed."), tr("The printer or the file to print to could not be opened."));
+        return;
+    }
+    showPage(Page::ResetCardSetupComplete);
 }
 
 void SecurityManagerController::pressedNoPrinterButton() { showPage(Page::ResetCardNoPrinter); }

@@ -96,7 +96,7 @@ void draw(QPainter& painter, const QString& name)
 
 QIcon toolbarPicture(const QString& name)
 {
-    static const QStringList names{"Lock",      "Synchronize",     "NewCategory", "NewCard",
+    static const QStringList names{"Lock",        "Synchronize",     "NewCategory", "NewCard",
                                    "NewShortcut", "SecurityOptions", "SyncSetup"};
     if (!names.contains(name))
         return QIcon();

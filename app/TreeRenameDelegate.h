@@ -13,8 +13,7 @@ public:
     using Check = std::function<bool(const QModelIndex& index, const QString& text)>;
     TreeRenameDelegate(Check canEndEditing, PictureSource pictures, QObject* parent);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     bool eventFilter(QObject* editor, QEvent* event) override;

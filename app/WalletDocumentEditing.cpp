@@ -25,8 +25,9 @@ QString stepName(WalletDocument::EditKind kind, bool isCard, bool isShortcut, co
     QString action;
     switch (kind) {
     case WalletDocument::EditKind::New:
-        action = isShortcut ? QStringLiteral("New Shortcut") : isCard ? QStringLiteral("New Card")
-                                                                       : QStringLiteral("New Category");
+        action = isShortcut ? QStringLiteral("New Shortcut")
+                 : isCard   ? QStringLiteral("New Card")
+                            : QStringLiteral("New Category");
         break;
     case WalletDocument::EditKind::Paste: action = QStringLiteral("Paste Card"); break;
     case WalletDocument::EditKind::Delete:
@@ -102,9 +103,8 @@ bool WalletDocument::deleteObject(WalletObject& object, bool deleteShortcutsToTh
     const std::shared_ptr<WalletObjectRecord> record = WalletObjectRecord::recordFor(object);
     WalletError error;
     const bool deleted =
-        object.isCard()
-            ? m_walletFile.deleteCard(static_cast<CardObject&>(object), deleteShortcutsToThisCard, &error)
-            : m_walletFile.deleteCategory(static_cast<CategoryObject&>(object), &error);
+        object.isCard() ? m_walletFile.deleteCard(static_cast<CardObject&>(object), deleteShortcutsToThisCard, &error)
+                        : m_walletFile.deleteCategory(static_cast<CategoryObject&>(object), &error);
     if (!deleted) {
         presentError(error);
         return false;
@@ -136,7 +136,7 @@ bool WalletDocument::deleteObject(WalletObject& object, bool deleteShortcutsToTh
 void WalletDocument::redoDeleteObject(WalletObject& object) { deleteObject(object, true, EditKind::Delete); }
 
 std::shared_ptr<CardObject> WalletDocument::undeleteCard(const WalletObjectRecord& record, EditKind kind,
-                                                          CategoryObject* parent)
+                                                         CategoryObject* parent)
 {
     if (!parent)
         parent = m_walletFile.categoryWithID(record.parentId).get();
@@ -217,7 +217,7 @@ void WalletDocument::restoreCard(CardObject& card, const WalletObjectRecord& rec
 }
 
 std::shared_ptr<CategoryObject> WalletDocument::undeleteCategory(const WalletObjectRecord& record, EditKind kind,
-                                                                  CategoryObject* parent)
+                                                                 CategoryObject* parent)
 {
     if (!parent && record.parentId != 0) {
         parent = m_walletFile.categoryWithID(record.parentId).get();

@@ -42,9 +42,13 @@ void WalletDocument::printDocument()
     if (!printController().createPrintViewForInitialRect(
             PrintController::getPageRectFromPrintInfo(printInfoOf(printer))))
         return;
-    QPrintDialog dialog(&printer, m_window);
+    // The window may close under the dialog (the auto-lock), taking its child dialog with it.
+    const QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, m_window);
     const QPointer<WalletDocument> alive(this);
-    if (!AppSeams::modalRunner().runModal(dialog) || !alive || isClosed())
+    const bool accepted = AppSeams::modalRunner().runModal(*dialog);
+    if (dialog)
+        delete dialog.data();
+    if (!accepted || !alive || isClosed())
         return;
     // The dialog may have changed the paper or its margins.
     const PrintInfo info = printInfoOf(printer);

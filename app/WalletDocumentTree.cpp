@@ -5,6 +5,7 @@
 #include "app/NewCategoryController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
+#include "app/services/CardUiService.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 
@@ -131,8 +132,8 @@ bool WalletDocument::canEndRenaming(WalletObject& object, const QString& text)
     QString suggestion;
     if (object.isCard()) {
         const CategoryObject* parent = m_walletFile.parentCategoryOfObject(object);
-        suggestion = m_walletFile.suggestedNameForCardInCategory(parent ? parent->objectid() : 0, text,
-                                                                 object.objectid());
+        suggestion =
+            m_walletFile.suggestedNameForCardInCategory(parent ? parent->objectid() : 0, text, object.objectid());
     } else {
         suggestion = m_walletFile.suggestedNameForCategoryWithRoot(text);
     }
@@ -144,4 +145,10 @@ bool WalletDocument::canEndRenaming(WalletObject& object, const QString& text)
     return false;
 }
 
-void WalletDocument::openPropertiesView() { emit propertiesViewRequested(); }
+void WalletDocument::openPropertiesView()
+{
+    emit propertiesViewRequested();
+    CardPane* pane = m_window ? m_window->cardPane() : nullptr;
+    if (pane && pane->canShowProperties() && !pane->isPropertiesViewShowing())
+        pane->togglePropertiesView();
+}

@@ -44,8 +44,8 @@ std::unique_ptr<QTemporaryDir> privateFolder()
 // Writes the bytes into a new file of that name (0600, never through a link); false on any failure.
 bool writePrivateFile(const QString& path, const QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     qsizetype written = 0;

@@ -16,8 +16,7 @@ WalletToolbar::WalletToolbar(QMainWindow& window) : m_toolBar(new QToolBar(&wind
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolBar->toggleViewAction()->setEnabled(false);
     window.addToolBar(Qt::TopToolBarArea, m_toolBar);
-    addItem("Lock Wallet Item Identifier", QObject::tr("Lock"), QObject::tr("Lock the wallet"),
-            toolbarPicture("Lock"));
+    addItem("Lock Wallet Item Identifier", QObject::tr("Lock"), QObject::tr("Lock the wallet"), toolbarPicture("Lock"));
     addItem("Sync Now Item Identifier", QObject::tr("Sync Now"), QObject::tr("Synchronize your wallets now"),
             toolbarPicture("Synchronize"));
     addSpace(false);

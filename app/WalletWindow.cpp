@@ -7,16 +7,21 @@
 #include "app/TreeRenameDelegate.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
-#include "app/WalletTreeRowPicture.h"
+#include "app/WalletPanes.h"
 #include "app/WalletToolbar.h"
+#include "app/WalletTreeRowPicture.h"
 #include "app/search/SearchController.h"
 #include "app/services/CardUiService.h"
+#include "app/services/InformationWindowsService.h"
 #include "app/services/NeighbourServices.h"
+#include "base/qt/NotificationCenter.h"
+#include "cardui/widgets/CollapsingSplitView.h"
 #include "cardui/widgets/TreeModelPaths.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletTreeModel.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -25,12 +30,16 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kFrameKey = QStringLiteral("WalletDocumentFrame");
+const QString kFrameKey = QStringLiteral("WalletDocument");
+constexpr int kStatusBarHeight = 32;
+constexpr int kFirstWindowWidth = 700;
+constexpr int kFirstTreeWidth = 245;
 const QString kSplitterKey = QStringLiteral("MainSplitView");
 
 uint64_t objectIdOf(const QModelIndex& index) { return index.data(WalletTreeModel::ObjectIdRole).toULongLong(); }
@@ -42,14 +51,13 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     setObjectName("walletWindow");
     setWindowTitle(document.documentName());
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_splitter = new QSplitter(this);
+    m_splitter = new CollapsingSplitView(Qt::Horizontal, this);
     m_splitter->setObjectName("mainSplitView");
     m_navigation = new QStackedWidget(m_splitter);
     m_navigation->setObjectName("navigationViewPane");
     m_tree = new QTreeView(m_navigation);
     m_tree->setObjectName("walletTree");
     m_tree->setHeaderHidden(true);
-    m_tree->setMinimumWidth(160);
     m_model = new WalletTreeModel(document.walletFile(), this);
     m_tree->setModel(m_model);
     // Renaming in place, and moving by dragging inside this tree.
@@ -90,7 +98,7 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_recentTable->setObjectName("recentCardsTableView");
     recentLayout->addWidget(m_recentTable);
     m_navigation->addWidget(recentPane);
-    m_navigation->setMinimumWidth(160);
+    m_navigation->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Navigation));
     m_splitter->addWidget(m_navigation);
     m_recentCards = new RecentCardsController(document, *m_recentTable);
     m_contextMenus = new ContextMenuController(document, *m_tree);
@@ -102,10 +110,10 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     if (m_cardPane)
         connect(&document, &WalletDocument::selectionChanged, this,
                 [this] { m_cardPane->showWalletObject(selectedObject()); });
-    if (QWidget* control = m_cardPane ? m_cardPane->statusBarWidget() : nullptr)
-        statusBar()->addPermanentWidget(control);
+    QWidget* displayTypeControl = m_cardPane ? m_cardPane->statusBarWidget() : nullptr;
     column->setObjectName("cardColumn");
-    column->setMinimumWidth(445);
+    column->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Card));
+    m_cardColumn = column;
     m_splitter->addWidget(column);
     m_splitter->setStretchFactor(1, 1);
     setCentralWidget(m_splitter);
@@ -118,20 +126,92 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     connect(m_navigationControl, &QTabBar::currentChanged, this, &WalletWindow::pressedNavigationSegmentControl);
     QStatusBar* bar = statusBar();
     bar->setObjectName("statusBar");
-    bar->setFixedHeight(32);
+    bar->setFixedHeight(kStatusBarHeight);
     bar->setSizeGripEnabled(false);
-    bar->addWidget(m_navigationControl);
+    m_statusBarArea = new QWidget(bar);
+    m_statusBarArea->setObjectName("statusBarArea");
+    bar->addWidget(m_statusBarArea, 1);
+    const auto centring = [this](const char* name) {
+        auto* container = new QWidget(m_statusBarArea);
+        container->setObjectName(name);
+        auto* layout = new QHBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        layout->addStretch(1);
+        return container;
+    };
+    m_statusBarLeft = centring("statusBarLeftContainerView");
+    m_statusBarRight = centring("statusBarRightContainerView");
+    static_cast<QHBoxLayout*>(m_statusBarLeft->layout())->insertWidget(1, m_navigationControl);
+    // The card views' display-type control sits centred under the card column.
+    if (displayTypeControl)
+        static_cast<QHBoxLayout*>(m_statusBarRight->layout())->insertWidget(1, displayTypeControl);
+    connect(m_splitter, &QSplitter::splitterMoved, this, &WalletWindow::layoutStatusBarContainers);
+    for (QWidget* watched : {m_statusBarArea, m_cardColumn, static_cast<QWidget*>(m_navigation)})
+        watched->installEventFilter(this);
     // The notice suggesting an emergency password reset key card.
     m_eprNotificationButton = new QPushButton(tr("Create an Emergency Password Reset Key Card"), this);
     m_eprNotificationButton->setObjectName("eprNotificationButton");
     m_eprNotificationButton->hide();
     bar->addPermanentWidget(m_eprNotificationButton);
     connect(m_eprNotificationButton, &QPushButton::clicked, &document, &WalletDocument::showResetCardManager);
+    makeWhatsNewNotice(*bar);
+    setUpFrame();
+}
 
+void WalletWindow::setUpFrame()
+{
+    updateMinimumContentSize();
     const QByteArray frame = UserPreferences::value(kFrameKey).toByteArray();
-    if (frame.isEmpty() || !restoreGeometry(frame))
-        resize(900, 620);
-    m_splitter->restoreState(UserPreferences::value(kSplitterKey).toByteArray());
+    if (frame.isEmpty() || !restoreGeometry(frame)) {
+        // A first window: 700 wide and as tall as its minimum, the tree 245 wide.
+        resize(kFirstWindowWidth, minimumSizeHint().height());
+        m_splitter->setSizes({kFirstTreeWidth, kFirstWindowWidth - kFirstTreeWidth - m_splitter->handleWidth()});
+    } else {
+        m_splitter->restoreState(UserPreferences::value(kSplitterKey).toByteArray());
+    }
+    if (WalletPanes::isCollapsedPane(WalletPanes::Pane::Navigation))
+        hideNavigationPane(false, false, false);
+}
+
+QSize WalletWindow::minimumContentSize() const { return m_splitter->minimumFrameSize() + QSize(0, kStatusBarHeight); }
+
+void WalletWindow::updateMinimumContentSize() { m_splitter->setMinimumSize(m_splitter->minimumFrameSize()); }
+
+bool WalletWindow::isNavigationPaneCollapsed() const { return m_splitter->indexOf(m_navigation) < 0; }
+
+void WalletWindow::hideNavigationPane(bool animate, bool saveSize, bool saveState)
+{
+    if (isNavigationPaneCollapsed())
+        return;
+    if (saveSize)
+        WalletPanes::saveSize(m_navigation->size(), WalletPanes::Pane::Navigation);
+    m_splitter->collapsePane(m_navigation, m_splitter->indexOf(m_cardColumn), animate);
+    if (saveState)
+        WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, true);
+    layoutStatusBarContainers();
+}
+
+void WalletWindow::showNavigationPane(bool animate)
+{
+    if (!isNavigationPaneCollapsed())
+        return;
+    // The left column goes back before the card column.
+    const int cardIndex = m_splitter->indexOf(m_cardColumn);
+    m_splitter->unCollapsePane(m_navigation, WalletPanes::savedSizeOfPane(WalletPanes::Pane::Navigation), cardIndex,
+                               animate, true);
+    WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, false);
+    WalletPanes::saveSize(m_navigation->size(), WalletPanes::Pane::Navigation);
+    layoutStatusBarContainers();
+}
+
+void WalletWindow::showHideNavigationPane()
+{
+    if (WalletPanes::isCollapsedPane(WalletPanes::Pane::Navigation) && isNavigationPaneCollapsed())
+        showNavigationPane(true);
+    else
+        hideNavigationPane(true, true, true);
+    updateMinimumContentSize();
 }
 
 WalletWindow::~WalletWindow() = default;
@@ -188,6 +268,31 @@ void WalletWindow::pressedNavigationSegmentControl(int segment)
     if (segment == 0)
         m_search->setFirstResponder();
 }
+
+void WalletWindow::makeWhatsNewNotice(QStatusBar& bar)
+{
+    m_notificationButton = new QToolButton(&bar);
+    m_notificationButton->setObjectName("notificationButton");
+    m_notificationButton->setText(tr("What's New"));
+    m_notificationButton->setToolTip(tr("See what is new in this version of Kestrin"));
+    bar.addPermanentWidget(m_notificationButton);
+    connect(m_notificationButton, &QToolButton::clicked, this, [] {
+        if (AppController* app = AppController::shared())
+            app->showWhatsNew();
+    });
+    InformationWindowsService* information = NeighbourServices::informationWindows();
+    const bool due = information && information->showNotification();
+    m_notificationButton->setVisible(due);
+    if (!due)
+        return;
+    m_whatsNewSeen = NotificationCenter::defaultCenter().addObserver(InformationWindowsService::didShowWhatsNew,
+                                                                     nullptr, [this](const Notification&) {
+                                                                         m_notificationButton->hide();
+                                                                         m_whatsNewSeen = ObservationToken();
+                                                                     });
+}
+
+bool WalletWindow::isShowingWhatsNewNotice() const { return !m_notificationButton->isHidden(); }
 
 bool WalletWindow::isShowingRecentCards() const { return m_navigation->currentIndex() == 1; }
 
@@ -266,7 +371,31 @@ void WalletWindow::restoreTreeState()
 void WalletWindow::saveFrame()
 {
     UserPreferences::setValue(kFrameKey, saveGeometry());
-    UserPreferences::setValue(kSplitterKey, m_splitter->saveState());
+    // The divider is kept only while both columns show.
+    if (!isNavigationPaneCollapsed())
+        UserPreferences::setValue(kSplitterKey, m_splitter->saveState());
+}
+
+bool WalletWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The columns and the status bar settle their sizes in their own layout passes.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        layoutStatusBarContainers();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WalletWindow::layoutStatusBarContainers()
+{
+    // The containers take their columns' x and width, in the status bar's own coordinates.
+    const auto place = [this](QWidget* container, QWidget* column, bool shown) {
+        container->setVisible(shown);
+        if (!shown)
+            return;
+        const int x = column->mapTo(this, QPoint(0, 0)).x() - m_statusBarArea->mapTo(this, QPoint(0, 0)).x();
+        container->setGeometry(x, 0, column->width(), m_statusBarArea->height());
+    };
+    place(m_statusBarLeft, m_navigation, !isNavigationPaneCollapsed());
+    place(m_statusBarRight, m_cardColumn, true);
 }
 
 void WalletWindow::setEPRNotificationVisible(bool visible) { m_eprNotificationButton->setVisible(visible); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/qt/ObservationToken.h"
 #include "walletmodel/IndexPath.h"
 
 #include <QMainWindow>
@@ -8,16 +9,17 @@
 #include <memory>
 
 class CardPane;
+class CollapsingSplitView;
 class ContextMenuController;
 class MainMenu;
 class QListWidget;
 class QStackedWidget;
+class QStatusBar;
 class QTabBar;
 class RecentCardsController;
 class WalletToolbar;
 class WalletTreeModel;
 class QPushButton;
-class QSplitter;
 class SearchController;
 class QTreeView;
 class WalletDocument;
@@ -43,6 +45,13 @@ public:
     // The status bar's navigation control: 0 shows the tree, any other segment the recent cards.
     void pressedNavigationSegmentControl(int segment);
     bool isShowingRecentCards() const;
+    // The status bar's two containers follow the left and the card column; each centres its
+    // control (the navigation control on the left; the card views put theirs on the right).
+    QWidget* statusBarLeftContainerView() const { return m_statusBarLeft; }
+    QWidget* statusBarRightContainerView() const { return m_statusBarRight; }
+    void layoutStatusBarContainers();
+    // The What's New notice in the status bar: shown while the page is due, until it is seen.
+    bool isShowingWhatsNewNotice() const;
     WalletObject* selectedObject() const;
     // Selects the row at the tree path; true when the selection is that row now.
     bool selectPath(const IndexPath& path);
@@ -56,20 +65,34 @@ public:
     void restoreTreeState();
     // Remembers the window's frame for the next wallet window.
     void saveFrame();
+    CollapsingSplitView& mainSplitView() const { return *m_splitter; }
+    // The left column: hidden (its size and state kept) or shown at its kept size, animated
+    // unless the split view's animation is off.
+    bool isNavigationPaneCollapsed() const;
+    void showHideNavigationPane();
+    // The main split view's minimum frame size plus the status bar's 32 points of height.
+    QSize minimumContentSize() const;
     // The notice that suggests an emergency password reset key card.
     void setEPRNotificationVisible(bool visible);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeToolbar();
+    void makeWhatsNewNotice(QStatusBar& bar);
+    void setUpFrame();
+    void hideNavigationPane(bool animate, bool saveSize, bool saveState);
+    void showNavigationPane(bool animate);
+    void updateMinimumContentSize();
 
     WalletDocument& m_document;
     QTreeView* m_tree;
     SearchController* m_search;
     WalletTreeModel* m_model;
-    QSplitter* m_splitter;
+    CollapsingSplitView* m_splitter;
+    QWidget* m_cardColumn;
     MainMenu* m_menu;
     std::unique_ptr<WalletToolbar> m_toolbar;
     QStackedWidget* m_navigation;
@@ -77,6 +100,11 @@ private:
     RecentCardsController* m_recentCards;
     ContextMenuController* m_contextMenus;
     QTabBar* m_navigationControl;
+    QWidget* m_statusBarArea;
+    QWidget* m_statusBarLeft;
+    QWidget* m_statusBarRight;
+    class QToolButton* m_notificationButton = nullptr;
+    ObservationToken m_whatsNewSeen;
     std::unique_ptr<CardPane> m_cardPane;
     QPushButton* m_eprNotificationButton;
     QSet<uint64_t> m_keptExpanded;

@@ -12,9 +12,17 @@
 //
 // The event loop's cost with the app-hang detector watching it: 1,000,000 posted events with and
 // without it. Goal: 1.1 times the time without it or less.
+//
+// The reporter's start on the starting thread, with empty storage (goal 50 ms or less) and with 32
+// stored events (goal 100 ms or less; the uploads run on their own threads), and a handled
+// notifyError with thread capture in a process of 20 threads (goal 20 ms or less on the calling
+// thread). The user waits on the first at every launch and on the second at every reported error.
 #include "crashreport/NJAppHangDetector.h"
+#include "crashreport/NJFileLocations.h"
+#include "crashreport/NJJSON.h"
 #include "crashreport/NJSerialQueue.h"
 #include "crashreport/NightjarBreadcrumbs.h"
+#include "crashreport/NightjarClient.h"
 #include "crashreport/NightjarConfiguration.h"
 #include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/capture/StackWalk.h"
@@ -195,8 +203,64 @@ void EventLoopWithHangDetector(benchmark::State& state)
     postAndProcess(state);
 }
 
+NightjarConfiguration benchConfiguration()
+{
+    // Nothing installed in the benchmark's process and nothing sent: the start's own work.
+    NightjarConfiguration configuration(QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"));
+    configuration.autoDetectErrors = false;
+    configuration.setEndpointsUnchecked({});
+    return configuration;
+}
+
+void startReporter(benchmark::State& state, int storedEvents)
+{
+    application();
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        auto locations = std::make_shared<NJFileLocations>(folder.path() + QStringLiteral("/v1"));
+        for (int i = 0; i < storedEvents; ++i) {
+            NJJSONWriteToFileAtomically({{QStringLiteral("exceptions"), QVariantList{}}},
+                                        locations->events() + QStringLiteral("/%1.json").arg(i));
+        }
+        NightjarClient client(benchConfiguration(), locations);
+        const auto start = std::chrono::steady_clock::now();
+        client.start();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        client.eventUploader().waitUntilIdle();
+        NJFileSystemQueue().sync([] {});
+    }
+}
+
+void StartWithEmptyStorage(benchmark::State& state) { startReporter(state, 0); }
+void StartWith32StoredEvents(benchmark::State& state) { startReporter(state, 32); }
+
+void NotifyErrorWithThreads(benchmark::State& state)
+{
+    application();
+    gRelease = false;
+    gParked = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 19; ++i)
+        threads.emplace_back([] { park(10); });
+    while (gParked.load() < 19)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QTemporaryDir folder;
+    NightjarClient client(benchConfiguration(),
+                          std::make_shared<NJFileLocations>(folder.path() + QStringLiteral("/v1")));
+    client.start();
+    for (auto _ : state)
+        client.notifyError(ErrorObject(QStringLiteral("BenchDomain"), 1));
+    client.eventUploader().waitUntilIdle();
+    gRelease = true;
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 } // namespace
 
+BENCHMARK(StartWithEmptyStorage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartWith32StoredEvents)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(NotifyErrorWithThreads)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(LeaveBreadcrumb)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EventLoopWithoutHangDetector)->Unit(benchmark::kMillisecond);
 BENCHMARK(EventLoopWithHangDetector)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,11 @@
 #include "cardui/CardColumn.h"
 
 #include "app/CardAppearance.h"
+#include "app/ContextMenuController.h"
+#include "app/FieldCopyMenu.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/WalletWindow.h"
 #include "app/services/NeighbourServices.h"
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardPreview.h"
@@ -15,6 +18,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,8 +52,14 @@ bool CardColumn::eventFilter(QObject* watched, QEvent* event)
     // A new wallet window shows the properties window when the user left it showing.
     if (watched == m_widget && event->type() == QEvent::Show && !m_shownOnce) {
         m_shownOnce = true;
-        if (!UserPreferences::propertiesViewCollapsed() && m_selected.lock())
-            QTimer::singleShot(0, m_widget, [this] { propertiesViewController().showPropertiesView(); });
+        // After the document's first selection, which comes once the window is up.
+        if (!UserPreferences::propertiesViewCollapsed())
+            QTimer::singleShot(0, m_widget, [this] {
+                if (m_selected.lock())
+                    propertiesViewController().showPropertiesView();
+                else
+                    propertiesViewController().openPropertiesView();
+            });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -118,7 +128,18 @@ void CardColumn::objectAppearanceChanged(uint64_t objectId)
 
 std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
 {
-    return std::make_unique<CardColumn>(document.walletFile());
+    auto column = std::make_unique<CardColumn>(document.walletFile());
+    // A card-face item's context menu is the window's field copy menu.
+    column->cardViewController().layoutView().setItemMenu(
+        [owner = QPointer<WalletDocument>(&document)](const CardLayoutItem& item) -> QMenu* {
+            if (!owner || !owner->window())
+                return nullptr;
+            FieldCopyMenu& menu = owner->window()->contextMenus().fieldCopyMenu();
+            menu.setRepresentedField(
+                CopyableField{CopyableField::Kind::CardFaceItem, item.label, item.text, item.isCreditCardNumber});
+            return menu.cardFaceContextMenu();
+        });
+    return column;
 }
 
 void CardUi::showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet)

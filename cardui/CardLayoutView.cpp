@@ -5,7 +5,9 @@
 #include "cardui/widgets/DropShadow.h"
 #include "cardui/widgets/RoundedRectangle.h"
 
+#include <QContextMenuEvent>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -333,6 +335,27 @@ void CardLayoutView::drawGlossEffect(QPainter& painter)
     gloss.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.5));
     painter.fillRect(QRectF(frame.x(), frame.y(), frame.width(), frame.height() / 2), gloss);
     painter.restore();
+}
+
+std::shared_ptr<CardLayoutItem> CardLayoutView::itemAtPoint(const QPointF& point) const
+{
+    return m_layout ? m_layout->cellAtPoint(point, m_layoutFrame) : nullptr;
+}
+
+QMenu* CardLayoutView::menuAtPoint(const QPointF& point) const
+{
+    const std::shared_ptr<CardLayoutItem> item = itemAtPoint(point);
+    return item && m_itemMenu ? m_itemMenu(*item) : nullptr;
+}
+
+void CardLayoutView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QMenu* menu = menuAtPoint(event->pos())) {
+        menu->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QWidget::contextMenuEvent(event);
 }
 
 void CardLayoutView::mousePressEvent(QMouseEvent* event)

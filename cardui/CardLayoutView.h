@@ -3,6 +3,7 @@
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
+#include <functional>
 
 #include <QColor>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class CardLayoutView;
+class QMenu;
 
 // Hands the card face its items.
 class CardLayoutDataSource {
@@ -36,6 +38,13 @@ public:
 
     void setDataSource(CardLayoutDataSource* dataSource) { m_dataSource = dataSource; }
     void setDelegate(CardLayoutDelegate* delegate) { m_delegate = delegate; }
+    // A right click on an item opens the menu this answers for it (none: no menu).
+    using ItemMenu = std::function<QMenu*(const CardLayoutItem& item)>;
+    void setItemMenu(ItemMenu itemMenu) { m_itemMenu = std::move(itemMenu); }
+    // The item under a point of the view; none between items.
+    std::shared_ptr<CardLayoutItem> itemAtPoint(const QPointF& point) const;
+    // The menu of the item under the point, made ready to open; none without one.
+    QMenu* menuAtPoint(const QPointF& point) const;
     // Drops the layout and, with a data source, builds a new one from its items.
     void reloadData();
     CardLayout* layout() const { return m_layout.get(); }
@@ -86,6 +95,7 @@ public:
     void removeTrackingAreas() override;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -117,6 +127,7 @@ private:
     QImage m_cardIcon;
     int m_iconPosition = 0;
     std::unique_ptr<CardLayout> m_layout;
+    ItemMenu m_itemMenu;
     bool m_needsLayout = false;
     QRectF m_layoutFrame{QPointF(), kDefaultCardSize};
     QSize m_centredIn;

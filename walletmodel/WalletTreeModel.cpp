@@ -144,8 +144,8 @@ Qt::ItemFlags WalletTreeModel::flags(const QModelIndex& index) const
         return Qt::ItemIsDropEnabled;
     // Cards take drops so that the drop check can refuse them, rather than the view turning a
     // drop onto a card into one beside it.
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-                          Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (object->isCard())
         flags |= Qt::ItemNeverHasChildren;
     return flags;

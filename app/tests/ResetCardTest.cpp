@@ -4,6 +4,7 @@
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/testing/AppTestKit.h"
+#include "cardui/CardUiRegistration.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -15,10 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 
@@ -135,6 +139,64 @@ TEST_F(ResetCardTest, ACreatedCardHoldsKeysDateLocationInstructionsAndAScannable
     EXPECT_EQ(
         scan(png),
         QString("kestrin:/resetpassword/?key0=%1&key1=%2&key2=%3&key3=%4").arg(keys[0], keys[1], keys[2], keys[3]));
+}
+
+TEST_F(ResetCardTest, PrintingTheCardToAPdfShowsItsKeysAndName)
+{
+    openWallet();
+    const QString pdf = dir.filePath("card.pdf");
+    seams.modal.expect([&](QDialog& dialog) {
+        createCard(dialog, "Safe");
+        apptesting::click(dialog, "cardCreatedPrintButton");
+        EXPECT_EQ(currentPageName(dialog), "setupCompletePage");
+        EXPECT_EQ(labelText(dialog, "setupCompleteLocationLabel"), "Safe");
+        apptesting::click(dialog, "setupCompleteDoneButton");
+        apptesting::click(dialog, "doneButton");
+    });
+    seams.modal.expect([pdf](QDialog& dialog) {
+        auto* printDialog = qobject_cast<QPrintDialog*>(&dialog);
+        ASSERT_NE(printDialog, nullptr);
+        printDialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        printDialog->printer()->setOutputFileName(pdf);
+        dialog.done(QDialog::Accepted);
+    });
+    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
+    const std::shared_ptr<CardObject> card = document.walletFile().getEmergencyResetCard();
+    ASSERT_TRUE(card);
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    // Long values wrap: compare with the line breaks as spaces; the font's ligatures ("ff" in a key)
+    // come back as their letters.
+    const QString text =
+        QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+    EXPECT_TRUE(text.contains(card->name())) << text.toStdString();
+    for (const QString& key : {card->key0(), card->key1(), card->key2(), card->key3()})
+        EXPECT_TRUE(text.contains(key)) << key.toStdString() << "\n" << text.toStdString();
+}
+
+TEST_F(ResetCardTest, TheCategoryOutlineListsCategoriesWithTheirIcons)
+{
+    registerCardUi();
+    openWallet();
+    addCard(document.walletFile(), "Visa", categoryId);
+    seams.modal.expect([](QDialog& dialog) {
+        apptesting::click(dialog, "resetCardButton");
+        apptesting::click(dialog, "resetCardMainNextButton");
+        apptesting::click(dialog, "safeLocationNextButton");
+        auto* outline = dialog.findChild<QTreeView*>("categoryOutline");
+        ASSERT_TRUE(outline && outline->model());
+        // The one category, without its card, selected and with its small icon.
+        ASSERT_EQ(outline->model()->rowCount(), 1);
+        const QModelIndex row = outline->model()->index(0, 0);
+        EXPECT_EQ(row.data().toString(), "Personal");
+        EXPECT_EQ(outline->model()->rowCount(row), 0);
+        EXPECT_EQ(outline->currentIndex(), row);
+        EXPECT_FALSE(row.data(Qt::DecorationRole).value<QImage>().isNull());
+        apptesting::click(dialog, "chooseCategoryCancelButton");
+        apptesting::click(dialog, "doneButton");
+    });
+    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
 }
 
 TEST_F(ResetCardTest, AWalletWithoutCategoriesGetsMyCards)

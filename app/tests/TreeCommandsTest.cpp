@@ -50,8 +50,8 @@ int titledTemplateRow()
     const QList<CardTemplate>& list = CardTemplateList::sharedTemplateList().templateList();
     for (qsizetype row = 0; row < list.size(); ++row) {
         const uint32_t type = list[row].cardType();
-        if (type != 18 && type != 20 && CardDefinitions::sharedDefinitions().definitionForCardId(type).contains(
-                                            "TitleFieldId"))
+        if (type != 18 && type != 20 &&
+            CardDefinitions::sharedDefinitions().definitionForCardId(type).contains("TitleFieldId"))
             return int(row);
     }
     return -1;

@@ -13,10 +13,10 @@
 
 #include <QBuffer>
 #include <QDialog>
-#include <QTreeView>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTreeView>
 
 namespace {
 
@@ -91,10 +91,7 @@ QByteArray pngBytes()
     return bytes;
 }
 
-QStringList temporaryFolders()
-{
-    return QDir::temp().entryList({"Kestrin-temp.*"}, QDir::Dirs | QDir::Hidden);
-}
+QStringList temporaryFolders() { return QDir::temp().entryList({"Kestrin-temp.*"}, QDir::Dirs | QDir::Hidden); }
 
 bool inTree(WalletDocument& document, uint64_t id) { return document.walletFile().objectWithID(id) != nullptr; }
 
@@ -215,8 +212,8 @@ TEST_F(TreeEditingTest, CutKeepsShortcutsAndUndoingThePasteRemovesOnlyThePastedC
         two = addCategory(wallet, "Two");
         card = addCard(wallet, "Passport", one);
         std::shared_ptr<CardObject> made;
-        ASSERT_TRUE(wallet.addNewShortcutWithName("Passport - Shortcut", card, wallet.categoryWithID(one).get(),
-                                                  &made));
+        ASSERT_TRUE(
+            wallet.addNewShortcutWithName("Passport - Shortcut", card, wallet.categoryWithID(one).get(), &made));
         shortcut = made->objectid();
     });
     ASSERT_NE(document, nullptr);
@@ -267,8 +264,8 @@ TEST_F(TreeEditingTest, UndoingANewCardDeletesItsShortcutsAndRedoKeepsItsIdentif
     endEventTurn();
     WalletDatabaseFile& wallet = document->walletFile();
     std::shared_ptr<CardObject> shortcut;
-    ASSERT_TRUE(wallet.addNewShortcutWithName("Fresh - Shortcut", freshId, wallet.categoryWithID(category).get(),
-                                              &shortcut));
+    ASSERT_TRUE(
+        wallet.addNewShortcutWithName("Fresh - Shortcut", freshId, wallet.categoryWithID(category).get(), &shortcut));
     const uint64_t shortcutId = shortcut->objectid();
 
     EXPECT_EQ(document->undoManager().undoActionName(), "New Card \"Fresh\"");
@@ -385,8 +382,12 @@ TEST_F(TreeEditingTest, DeleteAsksFirstForEachKindOfObject)
 TEST(AttachmentTransferTest, OnlyTheLastComponentOfAStoredNameIsUsed)
 {
     const std::pair<QString, QString> cases[] = {
-        {"statement.pdf", "statement.pdf"}, {"../../etc/passwd", "passwd"}, {"a/b/", "attachment"},
-        {"", "attachment"},                 {".", "attachment"},           {"x/..", "attachment"},
+        {"statement.pdf", "statement.pdf"},
+        {"../../etc/passwd", "passwd"},
+        {"a/b/", "attachment"},
+        {"", "attachment"},
+        {".", "attachment"},
+        {"x/..", "attachment"},
     };
     for (const auto& [stored, safe] : cases)
         EXPECT_EQ(AttachmentTransfer::safeFileName(stored), safe) << stored.toStdString();
@@ -395,9 +396,8 @@ TEST(AttachmentTransferTest, OnlyTheLastComponentOfAStoredNameIsUsed)
 TEST_F(TreeEditingTest, AnAttachmentWhoseNameNoFileCanTakeComesBackWithoutIt)
 {
     uint64_t card = 0;
-    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
-        card = addCard(wallet, "Card", addCategory(wallet, "Cards"));
-    });
+    WalletDocument* document = openNewWallet(
+        [&](WalletDatabaseFile& wallet) { card = addCard(wallet, "Card", addCategory(wallet, "Cards")); });
     ASSERT_NE(document, nullptr);
     auto object = std::static_pointer_cast<CardObject>(document->walletFile().objectWithID(card));
     const QStringList foldersBefore = temporaryFolders();

@@ -1,12 +1,19 @@
 #include "TreeEditingSupport.h"
 
 #include "app/ContextMenuController.h"
+#include "app/MainMenu.h"
 #include "app/RecentCardsController.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "app/WalletPanes.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
+#include "app/services/InformationWindowsService.h"
+#include "app/services/NeighbourServices.h"
+#include "base/qt/NotificationCenter.h"
+#include "cardui/CardUiRegistration.h"
+#include "cardui/widgets/CollapsingSplitView.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -19,7 +26,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -241,6 +250,7 @@ TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
 
 TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
 {
+    registerCardUi();
     WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) {
         const uint64_t category = addCategory(wallet, "Personal");
         addCard(wallet, "Library Card", category);
@@ -252,4 +262,157 @@ TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
     window.resize(900, 640);
     window.show();
     EXPECT_TRUE(apptesting::grabToPng(window, "wallet-window-furniture"));
+    app->documentController().closeAllDocuments();
+    NeighbourServices::clear();
+}
+
+TEST_F(TreeEditingTest, AFirstWindowIs700WideAsTallAsItsMinimumAndLaterOnesReopenWhereTheLastWas)
+{
+    const auto fill = [](WalletDatabaseFile& wallet) { addCard(wallet, "Card", addCategory(wallet, "Cards")); };
+    ASSERT_TRUE(makeWallet(dir.filePath("one.wlt"), "", QString(), fill));
+    ASSERT_TRUE(makeWallet(dir.filePath("two.wlt"), "", QString(), fill));
+    WalletDocument* first = openWallet(dir.filePath("one.wlt"));
+    ASSERT_NE(first, nullptr);
+    WalletWindow& window = *first->window();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), 700);
+    EXPECT_EQ(window.centralWidget()->height() + window.statusBar()->height(), window.minimumContentSize().height());
+    EXPECT_EQ(window.statusBar()->height(), 32);
+    EXPECT_EQ(window.mainSplitView().minimumFrameSize(), QSize(160 + 445 + window.mainSplitView().handleWidth(), 558));
+    EXPECT_EQ(window.findChild<QWidget*>("navigationViewPane")->width(), 245);
+
+    // Narrower than both columns want: the card column gives up its width first.
+    window.resize(680, window.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChild<QWidget*>("cardColumn")->width(), 445);
+    EXPECT_EQ(window.findChild<QWidget*>("navigationViewPane")->width(),
+              680 - 445 - window.mainSplitView().handleWidth());
+
+    window.resize(820, window.height() + 40);
+    QCoreApplication::processEvents();
+    const QSize size = window.size();
+    first->close();
+    WalletDocument* second = openWallet(dir.filePath("two.wlt"));
+    ASSERT_NE(second, nullptr);
+    second->window()->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->window()->size(), size);
+}
+
+TEST_F(TreeEditingTest, HidingTheWalletTreeIsKeptForTheNextWindowAndShowingItRestoresItsSize)
+{
+    EXPECT_EQ(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Other), QSize(0, 0));
+    EXPECT_TRUE(WalletPanes::stringForPaneSize(WalletPanes::Pane::Other).isNull());
+    UserPreferences::setValue("CardViewPaneMinimumSize", "not a size");
+    EXPECT_EQ(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Card), QSize(0, 0));
+    UserPreferences::setValue("CardViewPaneMinimumSize", UserPreferences::stringFromSize(QSize(445, 558)));
+    EXPECT_EQ(WalletPanes::sizeFromString("{445, 558}"), QSize(445, 558));
+
+    const auto fill = [](WalletDatabaseFile& wallet) { addCard(wallet, "Card", addCategory(wallet, "Cards")); };
+    WalletDocument* document = openNewWallet(fill);
+    ASSERT_NE(document, nullptr);
+    WalletWindow* window = document->window();
+    window->show();
+    QCoreApplication::processEvents();
+    window->mainSplitView().setAnimationEnabled(false);
+    const int treeWidth = window->findChild<QWidget*>("navigationViewPane")->width();
+    trigger(*document, "toggleNavigationPaneAction");
+    EXPECT_TRUE(window->isNavigationPaneCollapsed());
+    EXPECT_TRUE(UserPreferences::boolValue("NavigationViewPaneCollapsed"));
+    EXPECT_EQ(WalletPanes::savedSizeOfPane(WalletPanes::Pane::Navigation).width(), treeWidth);
+    EXPECT_EQ(window->findChild<QWidget*>("cardColumn")->width(), window->mainSplitView().width());
+    window->menu().validate();
+    EXPECT_EQ(window->menu().action("toggleNavigationPaneAction")->text(), "Show Wallet Tree");
+    document->close();
+
+    document = openWallet(dir.filePath("w.wlt"));
+    ASSERT_NE(document, nullptr);
+    window = document->window();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isNavigationPaneCollapsed());
+    window->mainSplitView().setAnimationEnabled(false);
+    trigger(*document, "toggleNavigationPaneAction");
+    EXPECT_FALSE(window->isNavigationPaneCollapsed());
+    EXPECT_FALSE(UserPreferences::boolValue("NavigationViewPaneCollapsed"));
+    EXPECT_EQ(window->mainSplitView().widget(0)->objectName(), "navigationViewPane");
+    EXPECT_EQ(window->findChild<QWidget*>("navigationViewPane")->width(), treeWidth);
+}
+
+namespace {
+
+// The information windows with the page due until it is viewed.
+class DueWhatsNew : public InformationWindowsService {
+public:
+    DueWhatsNew() { NeighbourServices::registerInformationWindows(this); }
+    ~DueWhatsNew() override { NeighbourServices::registerInformationWindows(nullptr); }
+    void showWhatsNewWindow() override { calls << "showWhatsNewWindow"; }
+    void viewedWhatsNewFile() override
+    {
+        calls << "viewedWhatsNewFile";
+        due = false;
+        NotificationCenter::defaultCenter().post(didShowWhatsNew);
+    }
+    bool showNotification() override { return due; }
+    void showContactUsWindow() override {}
+    QStringList calls;
+    bool due = true;
+};
+
+} // namespace
+
+TEST_F(TreeEditingTest, TheWhatsNewNoticeShowsWhileThePageIsDueAndOpensIt)
+{
+    const auto fill = [](WalletDatabaseFile& wallet) { addCategory(wallet, "Cards"); };
+    {
+        WalletDocument* document = openNewWallet(fill);
+        ASSERT_NE(document, nullptr);
+        EXPECT_FALSE(document->window()->isShowingWhatsNewNotice()) << "no information windows in the program";
+        document->close();
+    }
+    DueWhatsNew whatsNew;
+    WalletDocument* document = openWallet(dir.filePath("w.wlt"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->window()->isShowingWhatsNewNotice());
+    auto* button = document->window()->findChild<QToolButton*>("notificationButton");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(whatsNew.calls, QStringList({"showWhatsNewWindow", "viewedWhatsNewFile"}));
+    EXPECT_FALSE(document->window()->isShowingWhatsNewNotice());
+}
+
+TEST_F(TreeEditingTest, TheStatusBarContainersFollowTheirColumns)
+{
+    WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) { addCategory(wallet, "Cards"); });
+    ASSERT_NE(document, nullptr);
+    WalletWindow& window = *document->window();
+    window.show();
+    window.mainSplitView().setAnimationEnabled(false);
+    const auto check = [&window](const char* step) {
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(step);
+        for (auto [containerName, columnName] : {std::pair{"statusBarLeftContainerView", "navigationViewPane"},
+                                                 std::pair{"statusBarRightContainerView", "cardColumn"}}) {
+            auto* container = window.findChild<QWidget*>(containerName);
+            auto* column = window.findChild<QWidget*>(columnName);
+            if (!container->isVisible())
+                continue;
+            EXPECT_EQ(container->mapTo(&window, QPoint(0, 0)).x(), column->mapTo(&window, QPoint(0, 0)).x());
+            EXPECT_EQ(container->width(), column->width());
+        }
+        auto* control = window.findChild<QWidget*>("navigationSegmentControl");
+        auto* left = window.findChild<QWidget*>("statusBarLeftContainerView");
+        if (left->isVisible()) {
+            EXPECT_LE(std::abs(control->geometry().center().x() - left->width() / 2), 1);
+        }
+    };
+    check("first window");
+    window.mainSplitView().setSizes({300, window.mainSplitView().width() - 300 - window.mainSplitView().handleWidth()});
+    check("divider moved");
+    window.resize(window.width() + 100, window.height());
+    check("window widened");
+    window.showHideNavigationPane();
+    check("tree hidden");
+    EXPECT_FALSE(window.findChild<QWidget*>("statusBarLeftContainerView")->isVisible());
 }

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,48 @@ TEST_F(CardPaneWindowTest, TheAutoLockKeepsTheValueBeingTyped)
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->fieldList()->first()->stringValue(), "typed before the lock");
     reopened.close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CardPaneWindowTest, ANewWalletWindowKeepsThePropertiesWindowAsTheUserLeftIt)
+{
+    const QString path = document->fileURL().toLocalFile();
+    auto reopen = [&] {
+        app->documentController().closeAllDocuments();
+        seams.modal.expect([](QDialog& dialog) {
+            apptesting::typeInto(dialog, "passwordField", "sample");
+            apptesting::click(dialog, "okButton");
+        });
+        EXPECT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
+        document = app->documentController().documents().first();
+        window = document->window();
+        // Whatever the window does at its first show has happened.
+        QCoreApplication::processEvents();
+    };
+    auto editorShowing = [&] {
+        auto* editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+        return editor && editor->isVisible();
+    };
+
+    window->findChild<QAction*>("togglePropertiesAction")->trigger();
+    auto* editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->resize(400, 480);
+    window->findChild<QAction*>("togglePropertiesAction")->trigger();
+    EXPECT_FALSE(editor->isVisible());
+
+    reopen();
+    EXPECT_FALSE(editorShowing()) << "hidden by the user: it stays hidden";
+    window->findChild<QAction*>("togglePropertiesAction")->trigger();
+    editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(editor->size(), QSize(400, 480)) << "at the size it had";
+
+    reopen();
+    EXPECT_TRUE(apptesting::waitUntil(editorShowing)) << "left showing: it shows again";
 }
 
 } // namespace

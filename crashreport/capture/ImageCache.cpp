@@ -63,19 +63,36 @@ struct RefreshPass {
     bool first = true;
 };
 
+// Where the object begins, from the loader's program headers (readable at run time): as
+// describeImage computes it, without reading the object itself.
+uintptr_t loadedHeader(const dl_phdr_info* info)
+{
+    bool loadable = false;
+    uint64_t lowest = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD && (!loadable || segment.p_vaddr < lowest)) {
+            lowest = segment.p_vaddr;
+            loadable = true;
+        }
+    }
+    return loadable ? info->dlpi_addr + lowest : 0;
+}
+
 int refreshObject(dl_phdr_info* info, size_t, void* data)
 {
     auto* pass = static_cast<RefreshPass*>(data);
     const bool isProgram = pass->first;
     pass->first = false;
+    // An object already listed is not described again: describing counts its symbols, which
+    // for a large library takes many reads, and a refresh runs for every stack captured.
+    if (const LoadedImage* listed = listedImage(loadedHeader(info))) {
+        pass->present.push_back(listed);
+        return 0;
+    }
     auto* image = new LoadedImage{};
     if (!describeImage(info->dlpi_addr, uintptr_t(info->dlpi_phdr), info->dlpi_phnum, image)) {
         delete image;
-        return 0;
-    }
-    if (const LoadedImage* listed = listedImage(image->header)) {
-        delete image;
-        pass->present.push_back(listed);
         return 0;
     }
     image->path = isProgram || !info->dlpi_name || !*info->dlpi_name ? ownExecutablePath() : strdup(info->dlpi_name);

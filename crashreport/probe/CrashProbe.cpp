@@ -1,7 +1,8 @@
 // crash_probe MODE [--after-launch]: installs the capture engine into the storage tree under
 // $XDG_DATA_HOME and crashes the way MODE says, so that tests can read what a real crash leaves
 // behind. With KESTRIN_CRASH_CONFIG set it starts the whole reporter with that configuration
-// instead, and the modes "deliver" (wait until nothing is being sent, at most 10 s),
+// instead (printing how the last run ended and how long the start took), and the modes "start"
+// (end at once), "deliver" (wait until nothing is being sent, at most 10 s),
 // "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too.
@@ -12,6 +13,8 @@
 #include "crashreport/capture/CrashContext.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -173,6 +176,48 @@ bool deliveryIdle(NightjarClient& client, int timeoutMilliseconds)
     return client.eventUploader().waitUntilIdle(timeoutMilliseconds) && sessions;
 }
 
+// One pass of the running event loop blocks for the milliseconds given, and on until the reporter
+// has noticed the hang (at most 10 s), so that a slow machine cannot end it unseen. The loop then
+// runs on, as an application's would, until the hang has ended, its event (unless only fatal hangs
+// are reported) has been handed over and nothing is being sent; the process ends inside a short
+// pass, since a main thread blocked in a wait would be a hang of its own.
+int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int milliseconds)
+{
+    const QString hangFile = NJFileLocations::current()->appHangEvent();
+    std::atomic<bool> hangPassed = false;
+    QTimer::singleShot(0, &application, [&] {
+        QElapsedTimer hung;
+        hung.start();
+        while (hung.elapsed() < milliseconds || (!QFile::exists(hangFile) && hung.elapsed() < 10000))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        hangPassed = true;
+    });
+    const bool fatalOnly =
+        client.configuration().appHangThresholdMillis() == NightjarConfiguration::AppHangThresholdFatalOnly;
+    const auto hangHandedOver = [&] {
+        if (!hangPassed || QFile::exists(hangFile))
+            return false;
+        const std::vector<NightjarBreadcrumb> crumbs = Nightjar::breadcrumbs();
+        return fatalOnly || std::any_of(crumbs.begin(), crumbs.end(), [](const NightjarBreadcrumb& crumb) {
+                   return crumb.message == QLatin1String("App Hang");
+               });
+    };
+    std::atomic<int> delivered = -1;
+    std::thread waiter;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &application, [&] {
+        if (delivered >= 0)
+            _exit(delivered);
+        if (!waiter.joinable() && (hangHandedOver() || clock.elapsed() > 20000))
+            waiter = std::thread([&] { delivered = deliveryIdle(client, 10000) ? 0 : 4; });
+    });
+    poll.start(10);
+    application.exec();
+    return 5; // the loop never ends by itself
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "none";
@@ -184,21 +229,24 @@ int main(int argc, char** argv)
     if (mode == "facade")
         return checkFacadeStarts();
     if (qEnvironmentVariableIsSet("KESTRIN_CRASH_CONFIG")) {
+        QElapsedTimer clock;
+        clock.start();
         const std::shared_ptr<NightjarClient> client = Nightjar::start();
+        const qint64 startMilliseconds = clock.elapsed();
+        if (const std::optional<NightjarLastRunInfo> last = Nightjar::lastRunInfo()) {
+            printf("last run: crashed %d, during launch %d, consecutive launch crashes %llu\n", int(last->crashed()),
+                   int(last->crashedDuringLaunch()), static_cast<unsigned long long>(last->consecutiveLaunchCrashes()));
+        }
+        printf("started in %lld ms\n", static_cast<long long>(startMilliseconds));
+        fflush(stdout);
+        if (mode == "start")
+            _exit(0);
         if (mode == "notify-error")
             Nightjar::notifyError(ErrorObject(QStringLiteral("TestDomain"), 7));
-        if (mode == "hang") {
-            // One pass of the running event loop blocks for the milliseconds given (3 s by default).
-            const int milliseconds = argc > 2 ? atoi(argv[2]) : 3000;
-            QTimer::singleShot(0, &application, [&application, milliseconds] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-                // The loop waits once more, which ends the hung pass, before the probe goes on.
-                QTimer::singleShot(200, &application, &QCoreApplication::quit);
-            });
-            application.exec();
-        }
+        if (mode == "hang")
+            _exit(hangThenDeliver(application, *client, argc > 2 ? atoi(argv[2]) : 3000));
         // The reporter lives as long as the process: it ends here, without tearing it down.
-        if (mode == "deliver" || mode == "notify-error" || mode == "hang")
+        if (mode == "deliver" || mode == "notify-error")
             _exit(deliveryIdle(*client, 10000) ? 0 : 4);
         // Every launch's session reaches the service before the crash.
         if (client->sessionTracker())

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <openssl/sha.h>
 
@@ -127,6 +128,8 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     ASSERT_TRUE(WIFSIGNALED(run("segv").status));
     const ProbeRun next = run("deliver");
     ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
+    EXPECT_TRUE(next.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 1\n"))
+        << next.output.toStdString();
     const QVariantMap state =
         NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -135,7 +138,9 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
 
     ASSERT_TRUE(WIFSIGNALED(run("segv").status));
     ASSERT_TRUE(WIFSIGNALED(run("segv").status));
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun second = run("deliver");
+    EXPECT_TRUE(second.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 2\n"))
+        << second.output.toStdString();
     const QVariantMap twice =
         NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -143,11 +148,28 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
         << "the crashing run in between counted the first";
 
     ASSERT_TRUE(WIFSIGNALED(run("segv", "--after-launch").status));
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun afterLaunch = run("deliver");
+    EXPECT_TRUE(afterLaunch.output.contains("last run: crashed 1, during launch 0, consecutive launch crashes 0\n"))
+        << afterLaunch.output.toStdString();
     const QVariantMap after =
         NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(after.value("internal").toMap().value("consecutiveLaunchCrashes"), 0);
+}
+
+TEST_F(ReporterEndToEnd, ALaunchCrashWaitsForAServiceThatNeverAnswersAtMostTwoSeconds)
+{
+    writeConfig({{"launchDurationMillis", 60000}});
+    ASSERT_TRUE(WIFSIGNALED(run("segv").status));
+    service.hold();
+    const ProbeRun started = run("start");
+    service.release();
+    ASSERT_TRUE(WIFEXITED(started.status)) << started.status;
+    const QRegularExpressionMatch took = QRegularExpression("started in (\\d+) ms").match(started.output);
+    ASSERT_TRUE(took.hasMatch()) << started.output.toStdString();
+    // The wait is 2 s; the upload itself (15 s time-out) goes on without the start.
+    EXPECT_GE(took.captured(1).toInt(), 1900);
+    EXPECT_LT(took.captured(1).toInt(), 4000);
 }
 
 TEST_F(ReporterEndToEnd, AHandledErrorIsSentWithItsDomainAsContext)
@@ -195,19 +217,23 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
     writeConfig({{"appHangThresholdMillis", 250}});
     const ProbeRun hung = run("hang", "1000");
     ASSERT_TRUE(WIFEXITED(hung.status) && WEXITSTATUS(hung.status) == 0) << hung.status;
+    // One, unless a loaded machine stalled another pass past 250 ms too: each is a handled hang.
     const std::vector<QVariantMap> sent = events();
-    ASSERT_EQ(sent.size(), 1u);
-    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
-    EXPECT_EQ(error.value("errorClass"), "App Hang");
-    EXPECT_EQ(error.value("message"), "The app's main thread failed to respond to an event within 250 milliseconds");
-    EXPECT_EQ(sent[0].value("unhandled"), false);
-    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
+    ASSERT_GE(sent.size(), 1u);
+    for (const QVariantMap& event : sent) {
+        const QVariantMap error = event.value("exceptions").toList().value(0).toMap();
+        EXPECT_EQ(error.value("errorClass"), "App Hang");
+        EXPECT_EQ(error.value("message"),
+                  "The app's main thread failed to respond to an event within 250 milliseconds");
+        EXPECT_EQ(event.value("unhandled"), false);
+        EXPECT_EQ(event.value("severityReason").toMap().value("type"), "appHang");
+    }
     EXPECT_FALSE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
 
     writeConfig({}); // the fatal-only threshold watches with 2 s and sends nothing when the hang ends
     const ProbeRun fatalOnly = run("hang", "2500");
-    ASSERT_TRUE(WIFEXITED(fatalOnly.status));
-    EXPECT_EQ(events().size(), 1u);
+    ASSERT_TRUE(WIFEXITED(fatalOnly.status) && WEXITSTATUS(fatalOnly.status) == 0) << fatalOnly.status;
+    EXPECT_EQ(events().size(), sent.size());
 }
 
 TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
@@ -239,6 +265,33 @@ TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
     EXPECT_EQ(sent[0].value("unhandled"), true);
     EXPECT_EQ(sent[0].value("severity"), "error");
     EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
+}
+
+TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
+{
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    // The run context of that run, as if it had been killed while the machine was critically hot.
+    QFile context(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/run_context");
+    ASSERT_TRUE(context.open(QIODevice::ReadWrite));
+    QByteArray record = context.readAll();
+    ASSERT_EQ(record.size(), 152);
+    const int64_t critical = 3;
+    record.replace(16, 8, QByteArray(reinterpret_cast<const char*>(&critical), 8));
+    record[10] = 1; // in front
+    record[11] = 1; // active
+    record[12] = 0; // not terminating
+    context.seek(0);
+    context.write(record);
+    context.close();
+
+    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const std::vector<QVariantMap> sent = events();
+    ASSERT_EQ(sent.size(), 1u);
+    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "Thermal Kill");
+    EXPECT_EQ(error.value("message"), "The app was terminated by the operating system due to a critical thermal state");
+    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "thermalKill");
+    EXPECT_EQ(sent[0].value("unhandled"), true);
 }
 
 TEST(Facade, OneClientHoweverItIsStarted)

@@ -1,0 +1,129 @@
+#include "TreeEditingSupport.h"
+
+#include "app/ContextMenuController.h"
+#include "app/FieldCopyMenu.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
+#include "app/services/NeighbourServices.h"
+#include "cardui/CardLayoutView.h"
+#include "cardui/CardUiRegistration.h"
+#include "cardui/layout/CardLayoutItem.h"
+#include "walletmodel/CardField.h"
+#include "walletmodel/CardObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QWidget>
+
+TEST(FieldCopyMenuTest, TheCopyItemNamesWhatItCopies)
+{
+    using Kind = CopyableField::Kind;
+    struct Case {
+        std::optional<CopyableField> field;
+        QString title;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Copy Field", false},
+        {CopyableField{Kind::Notes, "Notes", "remember this"}, "Copy Notes", true},
+        {CopyableField{Kind::Notes, "Notes", ""}, "Copy Field", false},
+        {CopyableField{Kind::Field, "Account Number:", "123"}, "Copy Account Number", true},
+        {CopyableField{Kind::Field, "Account Number:", ""}, "Copy Field", false},
+        {CopyableField{Kind::Field, "Ratio::", "1"}, "Copy Ratio:", true},
+        {CopyableField{Kind::CardFaceItem, "PIN", ""}, "Copy PIN", true},
+    };
+    QWidget parent;
+    FieldCopyMenu menu(&parent);
+    for (const Case& c : cases) {
+        menu.setRepresentedField(c.field);
+        emit menu.cardFaceContextMenu()->aboutToShow();
+        EXPECT_EQ(menu.fieldCopyMenuItem()->text(), c.title);
+        EXPECT_EQ(menu.fieldCopyMenuItem()->isEnabled(), c.enabled) << c.title.toStdString();
+    }
+}
+
+TEST(FieldCopyMenuTest, CopyingPutsOnlyPlainTextOnTheClipboard)
+{
+    QWidget parent;
+    FieldCopyMenu menu(&parent);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto* rich = new QMimeData;
+    rich->setHtml("<b>old</b>");
+    rich->setText("old");
+    clipboard->setMimeData(rich);
+
+    menu.setRepresentedField(
+        CopyableField{CopyableField::Kind::CardFaceItem, "Card Number", "4111 1111 1111 1111", true});
+    menu.fieldCopyMenuItem()->trigger();
+    EXPECT_EQ(clipboard->text(), "4111111111111111");
+    EXPECT_EQ(clipboard->mimeData()->formats(), QStringList({"text/plain"}));
+
+    // Nothing to copy leaves the clipboard alone.
+    menu.setRepresentedField(CopyableField{CopyableField::Kind::CardFaceItem, "PIN", "", false});
+    menu.copyField();
+    EXPECT_EQ(clipboard->text(), "4111111111111111");
+}
+
+TEST_F(TreeEditingTest, ACardFaceItemsMenuCopiesItsRealValue)
+{
+    registerCardUi();
+    uint64_t card = 0;
+    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
+        card = addCard(wallet, "Visa", addCategory(wallet, "Cards"), 0);
+        ASSERT_TRUE(wallet.updateCardFieldValue(card, 32792, "4111 1111 1111 1111"));
+        // A hidden field: its real value is copied, not its mask.
+        const std::optional<CardFieldList> fields = wallet.getCompleteFieldListForCard(card);
+        ASSERT_TRUE(fields);
+        for (const auto& field : *fields) {
+            if (field->type() == 1) {
+                ASSERT_TRUE(wallet.updateCardFieldValue(card, uint16_t(field->fieldId()), "4321"));
+            }
+        }
+    });
+    ASSERT_NE(document, nullptr);
+    WalletWindow& window = *document->window();
+    window.resize(900, 700);
+    window.show();
+    select(*document, card);
+    QCoreApplication::processEvents();
+    auto* face = window.findChild<CardLayoutView*>("cardLayoutView");
+    ASSERT_NE(face, nullptr);
+    std::shared_ptr<CardLayoutItem> number;
+    std::shared_ptr<CardLayoutItem> hidden;
+    QPointF numberAt;
+    QPointF hiddenAt;
+    for (int y = 0; y < face->height(); y += 2)
+        for (int x = 0; x < face->width(); x += 2) {
+            const auto item = face->itemAtPoint(QPointF(x, y));
+            if (item && item->isCreditCardNumber && !number) {
+                number = item;
+                numberAt = QPointF(x, y);
+            } else if (item && item->dataType == 1 && !hidden) {
+                hidden = item;
+                hiddenAt = QPointF(x, y);
+            }
+        }
+    ASSERT_TRUE(number) << "no card number on the face";
+    QMenu* menu = face->menuAtPoint(numberAt);
+    ASSERT_EQ(menu, window.contextMenus().fieldCopyMenu().cardFaceContextMenu());
+    emit menu->aboutToShow();
+    QString label = number->label;
+    if (label.endsWith(':'))
+        label.chop(1);
+    EXPECT_EQ(window.contextMenus().fieldCopyMenu().fieldCopyMenuItem()->text(), "Copy " + label);
+    window.contextMenus().fieldCopyMenu().fieldCopyMenuItem()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "4111111111111111");
+    EXPECT_TRUE(face->menuAtPoint(QPointF(1, 1)) == nullptr) << "outside the card";
+    ASSERT_TRUE(hidden) << "no hidden field on the face";
+    ASSERT_NE(face->menuAtPoint(hiddenAt), nullptr);
+    window.contextMenus().fieldCopyMenu().fieldCopyMenuItem()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "4321");
+
+    app->documentController().closeAllDocuments();
+    NeighbourServices::clear();
+}
