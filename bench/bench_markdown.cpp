@@ -2,19 +2,26 @@
 // inline code, lists, quotes, fenced code). Goals: HTML with "unsafe" in 100 ms or less and at most
 // 1.1x a bare cmark_markdown_to_html of the same bytes; the styled text shown in a QTextDocument in at
 // most 1.5x Qt's own QTextDocument::setMarkdown; one 800 x 600 page of it painted by a TernTextView in
-// 16 ms or less and at most 1.3x a plain QTextEdit showing the same document.
+// 16 ms or less and at most 1.3x a plain QTextEdit showing the same document. The What's New page of
+// the same text as a 1 MB notes file: its HTML (read, digest, render, template) in 100 ms or less, and
+// with the page set into a QTextBrowser at most 1.5x Qt's own setMarkdown.
 #include "MedianTimeReporter.h"
 
 #include "Tern/TernAttributedString.h"
 #include "Tern/TernStyler.h"
 #include "Tern/TextDocumentConversion.h"
 #include "Tern/views/TernTextView.h"
+#include "info/WhatsNewNotes.h"
+#include "info/WhatsNewPage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -119,6 +126,45 @@ void StyledQtMarkdown(benchmark::State& state)
     }
 }
 
+// The notes file of the What's New page, written once.
+const QString& notesFile()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("WhatsNew.md"));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(markdown().toUtf8());
+        return file;
+    }();
+    return path;
+}
+
+QString whatsNewHtml()
+{
+    const std::optional<QString> notes = whatsnew::readNotes(notesFile());
+    if (notes)
+        benchmark::DoNotOptimize(whatsnew::digestOf(*notes).constData());
+    return whatsnew::pageHtml(notes);
+}
+
+void WhatsNewHtml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString html = whatsNewHtml();
+        benchmark::DoNotOptimize(html.constData());
+    }
+}
+
+void WhatsNewTextBrowser(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTextBrowser browser;
+        browser.setHtml(whatsNewHtml());
+        benchmark::DoNotOptimize(browser.document()->characterCount());
+    }
+}
+
 // Paints the viewport of a view scrolled to the middle of the document.
 void paintPage(benchmark::State& state, QTextEdit& view)
 {
@@ -172,6 +218,9 @@ int main(int argc, char** argv)
     for (auto* b : {benchmark::RegisterBenchmark("Styled1MB/tern", StyledTern),
                     benchmark::RegisterBenchmark("Styled1MB/qtSetMarkdown", StyledQtMarkdown)})
         b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    for (auto* b : {benchmark::RegisterBenchmark("WhatsNew1MB/html", WhatsNewHtml),
+                    benchmark::RegisterBenchmark("WhatsNew1MB/textBrowser", WhatsNewTextBrowser)})
+        b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     for (auto* b : {benchmark::RegisterBenchmark("PaintPage/ternTextView", PaintTernTextView),
                     benchmark::RegisterBenchmark("PaintPage/plainTextEdit", PaintPlainTextEdit)})
         b->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -184,6 +233,8 @@ int main(int argc, char** argv)
     printRatio(reporter, "HTML of 1 MB, Tern against bare cmark", "Html1MB/tern", "Html1MB/bareCmark");
     printRatio(reporter, "Styled 1 MB in a QTextDocument, Tern against Qt's setMarkdown", "Styled1MB/tern",
                "Styled1MB/qtSetMarkdown");
+    printRatio(reporter, "What's New page of 1 MB in a QTextBrowser against Qt's setMarkdown",
+               "WhatsNew1MB/textBrowser", "Styled1MB/qtSetMarkdown");
     printRatio(reporter, "One 800 x 600 page painted, TernTextView against a plain QTextEdit", "PaintPage/ternTextView",
                "PaintPage/plainTextEdit");
     benchmark::Shutdown();

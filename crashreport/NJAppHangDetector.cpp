@@ -56,7 +56,7 @@ std::chrono::steady_clock::time_point NJAppHangDetector::now() const
 
 double NJAppHangDetector::thresholdSeconds(uint64_t appHangThresholdMillis)
 {
-    return appHangThresholdMillis == 2147483647 ? 2.0 : double(appHangThresholdMillis) / 1000.0;
+    return appHangThresholdMillis == NightjarConfiguration::AppHangThresholdFatalOnly ? 2.0 : double(appHangThresholdMillis) / 1000.0;
 }
 
 void NJAppHangDetector::startWithDelegate(NJAppHangDetectorDelegate* delegate)

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint64_t kFatalHangsOnly = 2147483647;
+constexpr uint64_t kFatalHangsOnly = NightjarConfiguration::AppHangThresholdFatalOnly;
 
 std::mutex gPluginMutex;
 QHash<QString, std::function<std::unique_ptr<NightjarPlugin>()>>& pluginFactories()

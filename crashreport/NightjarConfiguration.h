@@ -104,6 +104,8 @@ public:
     uint64_t telemetry = 3;
     NightjarErrorTypes enabledErrorTypes;
 
+    // The threshold that reports only the hangs the process does not survive.
+    static constexpr uint64_t AppHangThresholdFatalOnly = 2147483647;
     uint64_t appHangThresholdMillis() const { return m_appHangThresholdMillis; }
     void setAppHangThresholdMillis(uint64_t value);
     uint64_t maxPersistedEvents() const { return m_maxPersistedEvents; }
@@ -162,7 +164,7 @@ private:
     template <typename Block>
     static void remove(CallbackList<Block>& list, const CallbackHandle& handle, const char* operation);
 
-    uint64_t m_appHangThresholdMillis = 2147483647;
+    uint64_t m_appHangThresholdMillis = AppHangThresholdFatalOnly;
     uint64_t m_maxPersistedEvents = 32;
     uint64_t m_maxPersistedSessions = 128;
     uint64_t m_maxBreadcrumbs = 100;

@@ -1,5 +1,7 @@
 #include "app/print/PrintView.h"
 
+#include "app/WalletTreeRowPicture.h"
+
 #include "cardui/widgets/TextMeasurer.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -9,8 +11,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -21,28 +21,6 @@ constexpr uint32_t kNoteCardType = 18;
 constexpr uint32_t kNoteFieldId = 32790;
 
 QString tr(const char* text) { return QCoreApplication::translate("PrintView", text); }
-
-// The 16 × 16 point title image of a shortcut: a small curved arrow in the lower left corner
-// over a transparent square, where the source card's icon would show.
-QImage shortcutImage()
-{
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawRect(QRectF(0.5, 7.5, 8, 8));
-    QPainterPath arrow;
-    arrow.moveTo(2.5, 13.5);
-    arrow.quadTo(2.5, 10, 6.5, 10);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(arrow);
-    painter.setBrush(Qt::black);
-    painter.drawPolygon(QPolygonF({QPointF(6, 8), QPointF(8.5, 10), QPointF(6, 12)}));
-    return image;
-}
 
 QImage imageFromPicture(const QVariant& picture)
 {
@@ -115,7 +93,8 @@ std::shared_ptr<CardObject> PrintView::sourceCardOf(CardObject& shortcut, Wallet
 void PrintView::addShortcut(CardObject& card)
 {
     const std::shared_ptr<CardObject> source = sourceCardOf(card, m_wallet);
-    addCardTitleRowWithName(card.name(), categoryNameOf(card), shortcutImage());
+    // The source card's icon under the shortcut overlay, as the tree shows it.
+    addCardTitleRowWithName(card.name(), categoryNameOf(card), walletTreeRowPicture(card));
     addShortcutText(tr("This is a shortcut to the %1 card.").arg(source ? source->name() : QString()));
     addEnclosingView();
 }
@@ -210,9 +189,12 @@ qreal PrintView::adjustedBreak(qreal top, qreal bottom, qreal pageHeight) const
 
 QImage PrintView::titleImageForCard(CardObject& card) const
 {
-    if (card.isEmergencyResetCard())
-        return imageFromPicture(card.pictureObject());
-    return QImage();
+    if (card.isEmergencyResetCard()) {
+        const QImage picture = imageFromPicture(card.pictureObject());
+        if (!picture.isNull())
+            return picture;
+    }
+    return walletTreeRowPicture(card);
 }
 
 QString PrintView::categoryNameOf(CardObject& card) const

@@ -69,8 +69,8 @@ public:
     QList<PageRange> pageRanges(qreal pageHeight) const;
 
 private:
-    // The image a card's title row shows: the reset card's picture, else none (the wallet icons
-    // have no pictures in this program yet).
+    // The image a card's title row shows: the reset card's picture when it has one, else the
+    // small picture of its icon.
     QImage titleImageForCard(CardObject& card) const;
     QString categoryNameOf(CardObject& card) const;
     void addText(const QRectF& rect, const QString& text, const QFont& font);

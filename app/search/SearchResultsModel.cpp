@@ -1,5 +1,7 @@
 #include "app/search/SearchResultsModel.h"
 
+#include "app/WalletTreeRowPicture.h"
+
 #include "cardui/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -12,7 +14,7 @@ void SearchResultsModel::setResults(WalletDatabaseFile& wallet, const CardObject
     for (const auto& card : cards) {
         // The tree's own link first: a search through the wallet would cost a walk per row.
         WalletObject* parent = card->parent() ? card->parent() : wallet.parentOfObjectWithID(card->objectid());
-        m_rows.append({card->name(), parent ? parent->name() : QString()});
+        m_rows.append({card->name(), parent ? parent->name() : QString(), walletTreeRowPicture(*card)});
     }
     endResetModel();
 }
@@ -41,6 +43,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return row.name;
     case ImageAndSubtitleDelegate::subtitleRole: return row.category;
+    case Qt::DecorationRole: return row.picture.isNull() ? QVariant() : QVariant(row.picture);
     default: return QVariant();
     }
 }

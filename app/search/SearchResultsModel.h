@@ -2,13 +2,14 @@
 #include "walletmodel/CardSearch.h"
 
 #include <QAbstractListModel>
+#include <QImage>
 
 #include <cstdint>
 
 class WalletDatabaseFile;
 
-// The search results as one column: each card's name, with its category's name as the subtitle
-// (ImageAndSubtitleDelegate). The rows are taken when the results are set, so drawing reads
+// The search results as one column: each card's picture and name, with its category's name as
+// the subtitle (ImageAndSubtitleDelegate). The rows are taken when the results are set, so drawing reads
 // nothing from the wallet.
 class SearchResultsModel : public QAbstractListModel {
     Q_OBJECT
@@ -28,6 +29,7 @@ private:
     struct Row {
         QString name;
         QString category;
+        QImage picture;
     };
     CardObjectList m_cards;
     QList<Row> m_rows;

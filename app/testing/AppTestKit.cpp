@@ -1,6 +1,7 @@
 #include "app/testing/AppTestKit.h"
 
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -103,19 +104,7 @@ void typeInto(QWidget& parent, const QString& lineEditName, const QString& text)
 
 bool grabToPng(QWidget& widget, const QString& name, QString* path)
 {
-    const QImage image = widget.grab().toImage();
-    const QString folder = QDir::current().filePath("screenshots");
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(name + ".png");
-    if (path)
-        *path = file;
-    if (image.isNull() || !image.save(file, "PNG"))
-        return false;
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
-        for (int x = 0; x < image.width() && colours.size() < 2; x += 3)
-            colours.insert(image.pixel(x, y));
-    return colours.size() > 1;
+    return kestrintesting::grabToPng(widget, name, path);
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMilliseconds)

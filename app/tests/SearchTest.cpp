@@ -13,6 +13,7 @@
 #include "app/search/SearchResultsModel.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
+#include "cardui/CardUiRegistration.h"
 #include "cardui/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -114,6 +115,7 @@ protected:
 
 TEST_F(SearchTest, FindsNameNotesAndHiddenMatchesInTreeOrderAndShowsTheFirst)
 {
+    registerCardUi(); // the card column and the icons' pictures
     WalletDocument* document = openFixture();
     ASSERT_NE(document, nullptr);
     SearchController& controller = search(*document);
@@ -129,6 +131,7 @@ TEST_F(SearchTest, FindsNameNotesAndHiddenMatchesInTreeOrderAndShowsTheFirst)
     EXPECT_EQ(resets.count(), 1);
     const QModelIndex first = controller.results().index(0);
     EXPECT_EQ(first.data(ImageAndSubtitleDelegate::subtitleRole).toString(), "Safe");
+    EXPECT_FALSE(first.data(Qt::DecorationRole).value<QImage>().isNull()) << "the card's icon";
     EXPECT_EQ(controller.searchResultsTableView()->selectionModel()->selectedRows(), QModelIndexList{first});
     EXPECT_EQ(selectedName(*document), "Locker") << "the first result's card is shown";
     EXPECT_TRUE(controller.isSearching()) << "the results stay";
@@ -140,6 +143,8 @@ TEST_F(SearchTest, FindsNameNotesAndHiddenMatchesInTreeOrderAndShowsTheFirst)
 
     QString png;
     EXPECT_TRUE(apptesting::grabToPng(*document->window(), "search-results", &png)) << png.toStdString();
+    app->documentController().closeAllDocuments();
+    NeighbourServices::registerCardUi(nullptr);
 }
 
 TEST_F(SearchTest, ClearingTheFieldShowsTheTreeAndEmptiesTheResults)

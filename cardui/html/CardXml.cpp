@@ -1,5 +1,6 @@
 #include "cardui/html/CardXml.h"
 
+#include "cardui/IconList.h"
 #include "cardui/ScalarColor.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -46,6 +47,14 @@ void addField(xmlNode* card, const CardField& field, const QString& value)
     addText(label, CardXml::fieldLabel(field.label(), field.type()));
 }
 
+// Our pictures are compiled in: a resource path becomes a "qrc:" URL, any other a file URL.
+QString iconUrl(const QString& path)
+{
+    if (path.startsWith(u':'))
+        return QStringLiteral("qrc") + path;
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 namespace CardXml {
@@ -84,6 +93,11 @@ XmlDocPtr xmlDocument(CardObject& card)
     if (!picture.isEmpty()) {
         setAttribute(root, "picture", QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded));
         setAttribute(root, "picturePosition", QString::number(card.picturePosition()));
+    }
+    if (const std::optional<WalletIcon> icon = card.icon()) {
+        const QString path = IconList::sharedIconList().getImagePathForIcon(*icon);
+        if (!path.isEmpty())
+            setAttribute(root, "icon", iconUrl(path));
     }
     if (const CardFieldList* fields = card.fieldList()) {
         for (const std::shared_ptr<CardField>& field : *fields) {

@@ -68,13 +68,14 @@ TEST(CardXml, TheDocumentOfACard)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<card name=\"Card 1\" cardtype=\"Password\" hasBorder=\"1\" hasIconShowing=\"0\" hasRoundCorners=\"0\" "
         "hasScrollBars=\"0\" hasFillgateEnabled=\"1\" hasHiddenFieldShowing=\"0\" doesRememberHiddenFieldState=\"0\" "
-        "cardColor=\"ffffff\" textColor=\"800000\">"
+        "cardColor=\"ffffff\" textColor=\"800000\" icon=\"qrc:/bundle/icons/icon2015_Password.png\">"
         "<field type=\"8\" fieldid=\"8017\" showOnCard=\"1\"><value>jane</value><label>User Name: </label></field>"
         "<field type=\"7\" fieldid=\"8019\" showOnCard=\"1\"><value>https://example.com/a?b=1&amp;c=2</value>"
         "<label>URL: </label></field>"
         "<notes/></card>\n";
     EXPECT_EQ(QString::fromUtf8(xml), expected);
     EXPECT_FALSE(xml.contains("picture")) << "no linked picture";
+    EXPECT_FALSE(QImage(":/bundle/icons/icon2015_Password.png").isNull()) << "the icon's picture is compiled in";
 }
 
 TEST(CardXml, LineBreaksOnlyAtCarriageReturnLineFeed)

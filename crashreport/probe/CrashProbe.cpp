@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -175,6 +176,48 @@ bool deliveryIdle(NightjarClient& client, int timeoutMilliseconds)
     return client.eventUploader().waitUntilIdle(timeoutMilliseconds) && sessions;
 }
 
+// One pass of the running event loop blocks for the milliseconds given, and on until the reporter
+// has noticed the hang (at most 10 s), so that a slow machine cannot end it unseen. The loop then
+// runs on, as an application's would, until the hang has ended, its event (unless only fatal hangs
+// are reported) has been handed over and nothing is being sent; the process ends inside a short
+// pass, since a main thread blocked in a wait would be a hang of its own.
+int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int milliseconds)
+{
+    const QString hangFile = NJFileLocations::current()->appHangEvent();
+    std::atomic<bool> hangPassed = false;
+    QTimer::singleShot(0, &application, [&] {
+        QElapsedTimer hung;
+        hung.start();
+        while (hung.elapsed() < milliseconds || (!QFile::exists(hangFile) && hung.elapsed() < 10000))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        hangPassed = true;
+    });
+    const bool fatalOnly =
+        client.configuration().appHangThresholdMillis() == NightjarConfiguration::AppHangThresholdFatalOnly;
+    const auto hangHandedOver = [&] {
+        if (!hangPassed || QFile::exists(hangFile))
+            return false;
+        const std::vector<NightjarBreadcrumb> crumbs = Nightjar::breadcrumbs();
+        return fatalOnly || std::any_of(crumbs.begin(), crumbs.end(), [](const NightjarBreadcrumb& crumb) {
+                   return crumb.message == QLatin1String("App Hang");
+               });
+    };
+    std::atomic<int> delivered = -1;
+    std::thread waiter;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &application, [&] {
+        if (delivered >= 0)
+            _exit(delivered);
+        if (!waiter.joinable() && (hangHandedOver() || clock.elapsed() > 20000))
+            waiter = std::thread([&] { delivered = deliveryIdle(client, 10000) ? 0 : 4; });
+    });
+    poll.start(10);
+    application.exec();
+    return 5; // the loop never ends by itself
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "none";
@@ -200,18 +243,10 @@ int main(int argc, char** argv)
             _exit(0);
         if (mode == "notify-error")
             Nightjar::notifyError(ErrorObject(QStringLiteral("TestDomain"), 7));
-        if (mode == "hang") {
-            // One pass of the running event loop blocks for the milliseconds given (3 s by default).
-            const int milliseconds = argc > 2 ? atoi(argv[2]) : 3000;
-            QTimer::singleShot(0, &application, [&application, milliseconds] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-                // The loop waits once more, which ends the hung pass, before the probe goes on.
-                QTimer::singleShot(200, &application, &QCoreApplication::quit);
-            });
-            application.exec();
-        }
+        if (mode == "hang")
+            _exit(hangThenDeliver(application, *client, argc > 2 ? atoi(argv[2]) : 3000));
         // The reporter lives as long as the process: it ends here, without tearing it down.
-        if (mode == "deliver" || mode == "notify-error" || mode == "hang")
+        if (mode == "deliver" || mode == "notify-error")
             _exit(deliveryIdle(*client, 10000) ? 0 : 4);
         // Every launch's session reaches the service before the crash.
         if (client->sessionTracker())

@@ -42,18 +42,32 @@ public:
     std::atomic<bool> hadSystemInfo = false;
 };
 
-// One event-loop pass that blocks the main thread for the time given.
-void blockingPass(std::chrono::milliseconds duration, const std::function<void()>& before = {})
+// One event-loop pass that blocks the main thread for the time given, or (with a condition) until
+// the condition holds: a detector's watchdog may start late on a loaded machine, and a pass that
+// ended before it looked would be no hang.
+void blockingPass(std::chrono::milliseconds duration, const std::function<void()>& before = {},
+                  const std::function<bool()>& until = {})
 {
     bool done = false;
     QTimer::singleShot(0, [&] {
         if (before)
             before();
-        std::this_thread::sleep_for(duration);
+        const auto start = std::chrono::steady_clock::now();
+        const auto cap = start + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < start + duration ||
+               (until && !until() && std::chrono::steady_clock::now() < cap))
+            std::this_thread::sleep_for(5ms);
         done = true;
     });
     ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return done; }));
     kestrintesting::runEventsFor(100);
+}
+
+// Every hang that was detected has ended, and there was one.
+bool allHangsEnded(const RecordingDelegate& delegate)
+{
+    const int ended = delegate.ended;
+    return ended >= 1 && ended == delegate.detected;
 }
 
 class AppHangDetector : public ::testing::Test {
@@ -78,11 +92,9 @@ TEST_F(AppHangDetector, ALongPassIsOneHangThatEnds)
     NJAppHangDetector detector;
     detector.startWithDelegate(&delegate);
     ASSERT_TRUE(detector.isRunning());
-    blockingPass(300ms);
-    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return delegate.ended >= 1; }));
+    blockingPass(300ms, {}, [&] { return delegate.detected >= 1; });
     // One, unless a loaded machine stalled another pass past the threshold too.
-    EXPECT_GE(delegate.detected, 1);
-    EXPECT_EQ(delegate.ended, delegate.detected);
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return allHangsEnded(delegate); }));
     EXPECT_GT(delegate.threadCount, 1) << "every thread, as sendThreads is 0";
     EXPECT_TRUE(delegate.firstIsReporting);
     EXPECT_TRUE(delegate.hadSystemInfo);
@@ -123,9 +135,8 @@ TEST_F(AppHangDetector, InTheBackgroundOnlyWhenAsked)
     reporting.m_configuration.sendThreads = 2;
     NJAppHangDetector detector;
     detector.startWithDelegate(&reporting);
-    blockingPass(300ms);
-    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return reporting.ended >= 1; }));
-    EXPECT_GE(reporting.detected, 1);
+    blockingPass(300ms, {}, [&] { return reporting.detected >= 1; });
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return allHangsEnded(reporting); }));
     EXPECT_EQ(reporting.threadCount, 1) << "sendThreads 2: only the main thread";
     EXPECT_TRUE(reporting.firstIsReporting);
 }

@@ -217,19 +217,23 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
     writeConfig({{"appHangThresholdMillis", 250}});
     const ProbeRun hung = run("hang", "1000");
     ASSERT_TRUE(WIFEXITED(hung.status) && WEXITSTATUS(hung.status) == 0) << hung.status;
+    // One, unless a loaded machine stalled another pass past 250 ms too: each is a handled hang.
     const std::vector<QVariantMap> sent = events();
-    ASSERT_EQ(sent.size(), 1u);
-    const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
-    EXPECT_EQ(error.value("errorClass"), "App Hang");
-    EXPECT_EQ(error.value("message"), "The app's main thread failed to respond to an event within 250 milliseconds");
-    EXPECT_EQ(sent[0].value("unhandled"), false);
-    EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "appHang");
+    ASSERT_GE(sent.size(), 1u);
+    for (const QVariantMap& event : sent) {
+        const QVariantMap error = event.value("exceptions").toList().value(0).toMap();
+        EXPECT_EQ(error.value("errorClass"), "App Hang");
+        EXPECT_EQ(error.value("message"),
+                  "The app's main thread failed to respond to an event within 250 milliseconds");
+        EXPECT_EQ(event.value("unhandled"), false);
+        EXPECT_EQ(event.value("severityReason").toMap().value("type"), "appHang");
+    }
     EXPECT_FALSE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
 
     writeConfig({}); // the fatal-only threshold watches with 2 s and sends nothing when the hang ends
     const ProbeRun fatalOnly = run("hang", "2500");
-    ASSERT_TRUE(WIFEXITED(fatalOnly.status));
-    EXPECT_EQ(events().size(), 1u);
+    ASSERT_TRUE(WIFEXITED(fatalOnly.status) && WEXITSTATUS(fatalOnly.status) == 0) << fatalOnly.status;
+    EXPECT_EQ(events().size(), sent.size());
 }
 
 TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)

@@ -14,7 +14,10 @@
           <tr>
             <td>
               <font color="#{@textColor}">
-                <h2><xsl:value-of select="@name"/></h2>
+                <h2>
+                  <xsl:if test="@icon and @hasIconShowing = '1'"><img src="{@icon}" width="32" height="32"/>&#160;</xsl:if>
+                  <xsl:value-of select="@name"/>
+                </h2>
                 <p><i><xsl:value-of select="@cardtype"/></i></p>
                 <table cellpadding="3" cellspacing="0">
                   <xsl:apply-templates select="field"/>
