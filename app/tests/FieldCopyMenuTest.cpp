@@ -169,9 +169,10 @@ TEST_F(TreeEditingTest, AGridRowsMenuCopiesItsFieldOrTheNotes)
 
     FieldCopyMenu& copyMenu = window.contextMenus().fieldCopyMenu();
     const auto rowAt = [&](const std::function<bool(const GridCellController&)>& matches) {
-        for (int r = 0; r < grid->rowModel().rowCount(); ++r)
+        for (int r = 0; r < grid->rowModel().rowCount(); ++r) {
             if (matches(*grid->rowModel().controllerAt(r)))
                 return grid->visualRect(grid->rowModel().index(r)).center();
+        }
         ADD_FAILURE() << "no such row";
         return QPoint(-1, -1);
     };
@@ -194,8 +195,9 @@ TEST_F(TreeEditingTest, AGridRowsMenuCopiesItsFieldOrTheNotes)
         QMenu* menu = grid->menuAtPoint(rowAt(c.row));
         ASSERT_EQ(menu, copyMenu.cardFaceContextMenu());
         emit menu->aboutToShow();
-        if (!c.title.isEmpty())
+        if (!c.title.isEmpty()) {
             EXPECT_EQ(copyMenu.fieldCopyMenuItem()->text(), c.title);
+        }
         EXPECT_EQ(copyMenu.fieldCopyMenuItem()->isEnabled(), !c.copied.isEmpty()) << c.title.toStdString();
         copyMenu.fieldCopyMenuItem()->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied.isEmpty() ? "before" : c.copied);
