@@ -158,6 +158,8 @@ void CardUi::showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet)
 
 QImage CardUi::smallIconImage(const WalletIcon& icon) { return IconList::sharedIconList().getSmallImageForIcon(icon); }
 
+QImage CardUi::iconImage(const WalletIcon& icon) { return IconList::sharedIconList().getImageForIcon(icon); }
+
 QImage CardUi::iconSetImage(const QString& name) { return IconList::sharedIconList().namedImage(name); }
 
 void registerCardUi()
