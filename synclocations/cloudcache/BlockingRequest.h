@@ -30,7 +30,11 @@ public:
 
     void completed(Args args)
     {
-        result = args->code;
+        // The OneDrive results call it "code", the Google Drive results "result".
+        if constexpr (requires { args->code; })
+            result = args->code;
+        else
+            result = args->result;
         if (result == 0)
             payload = std::move(args);
         finish(result);
