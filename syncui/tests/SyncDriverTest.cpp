@@ -1,0 +1,193 @@
+#include "ApplicationState.h"
+#include "app/AppController.h"
+#include "app/PassCache.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/testing/AppTestKit.h"
+#include "base/testing/ScratchFolder.h"
+#include "sync/FolderTarget.h"
+#include "sync/SyncDelegate.h"
+#include "sync/SyncSetup.h"
+#include "sync/run/SyncMain.h"
+#include "sync/testing/TestWallet.h"
+#include "walletdb/DDCardRec.h"
+#include "walletdb/DDCardRecLister.h"
+#include "walletdb/Wallet.h"
+#include "syncui/run/SyncDriver.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+
+using DBWallet::DDCardRec;
+
+namespace {
+
+std::set<std::wstring> cardNames(const QString& path, const wchar_t* password)
+{
+    std::set<std::wstring> names;
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    if (wallet.openFile(path.toStdWString().c_str(), created, 4, 0) || wallet.providePassword(password))
+        return names;
+    struct Lister : DBWallet::DDCardRecLister {
+        uint32_t listCard(uint32_t, DDCardRec& card) override
+        {
+            wchar_t name[128] = {};
+            card.GetCharField(DDCardRec::NAME, name, 128);
+            names->insert(name);
+            return 0;
+        }
+        bool wantsDecryptedCards() const override { return true; }
+        std::set<std::wstring>* names = nullptr;
+    } lister;
+    lister.names = &names;
+    wallet.forEachCard(lister, true);
+    wallet.close();
+    return names;
+}
+
+// Answers every question no; notes how many documents were open while the engine ran, asking the
+// main thread as the run's questions do.
+class ObservingDelegate : public Sync::SyncDelegate {
+public:
+    explicit ObservingDelegate(WalletDocumentController& documents) : m_documents(documents) {}
+    bool reportProgress(int percent) override
+    {
+        if (percent == 0)
+            QMetaObject::invokeMethod(
+                &m_documents, [this] { openDuringRun = int(m_documents.documents().size()); },
+                Qt::BlockingQueuedConnection);
+        return false;
+    }
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::wstring iPhoneNotReady(const std::wstring&, unsigned) override { return {}; }
+    std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override
+    {
+        ++passwordQuestions;
+        return std::nullopt;
+    }
+    std::atomic<int> openDuringRun{-1};
+    std::atomic<int> passwordQuestions{0};
+
+private:
+    WalletDocumentController& m_documents;
+};
+
+class SyncDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetApplicationState();
+        UserPreferences::setValue("LatestBuild", 40000);
+        app = std::make_unique<AppController>(40000);
+        std::filesystem::create_directories(dir.path() / "R");
+        pathA = QString::fromStdWString(dir.file("A.wlt"));
+        pathB = QString::fromStdWString(dir.file("B.wlt"));
+        remoteA = QString::fromStdWString(dir.file("R/A.wlt"));
+    }
+    void TearDown() override
+    {
+        app->documentController().closeAllDocuments();
+        app.reset();
+        resetApplicationState();
+    }
+    WalletDocumentController& documents() { return app->documentController(); }
+
+    // Opens as a document without the password window (the password comes as after a run).
+    void openDocument(const QString& path, const QString& password)
+    {
+        const QUrl url = QUrl::fromLocalFile(path);
+        PassCache::syncCache().addPassword(password, url);
+        bool done = false;
+        documents().openDocumentWithContentsOfURL(url, true,
+                                                  [&](WalletDocument*, bool, const std::optional<ErrorObject>&) {
+                                                      done = true;
+                                                  });
+        ASSERT_TRUE(apptesting::waitUntil([&] { return done; }));
+        ASSERT_NE(documents().documentForURL(url), nullptr);
+        PassCache::syncCache().removePasswordForUrl(url);
+    }
+    std::vector<WalletTargetLink> linkAToFolder()
+    {
+        auto target = std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), QStringLiteral("Copies"));
+        ErrorObject error;
+        WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(target, pathA, nullptr, &error);
+        EXPECT_TRUE(made.target);
+        EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        return setup->walletTargetLinks().getAll();
+    }
+
+    apptesting::ScriptedSeams seams;
+    std::unique_ptr<AppController> app;
+    ScratchFolder dir;
+    QString pathA, pathB, remoteA;
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+};
+
+} // namespace
+
+TEST_F(SyncDriverTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
+{
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+        a.addCard(L"Shared", 0, L"s");
+    }
+    std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+        ASSERT_EQ(a.wallet.providePassword(L"pa"), 0u);
+        a.addCard(L"Here", 0, L"h");
+    }
+    {
+        synctesting::TestWallet remote(remoteA.toStdWString(), 13, L"pa");
+        ASSERT_EQ(remote.wallet.providePassword(L"pa"), 0u);
+        remote.addCard(L"There", 0, L"t");
+    }
+    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    openDocument(pathA, "pa");
+    openDocument(pathB, "pb");
+    const std::vector<WalletTargetLink> links = linkAToFolder();
+
+    SyncDriver driver(setup, nullptr);
+    ObservingDelegate delegate(documents());
+    std::optional<int32_t> result;
+    bool syncingDuringCompletion = false;
+    bool onMainThread = false;
+    int storedResult = -1;
+    std::optional<ErrorObject> error;
+    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks(links, &delegate, true, false, &error, [&](int32_t code) {
+        result = code;
+        syncingDuringCompletion = SyncDriver::isSyncing();
+        onMainThread = QThread::currentThread() == qApp->thread();
+        storedResult = SyncMain::lastSyncResult();
+        // The wallets come back after the completion.
+        EXPECT_TRUE(documents().documents().isEmpty());
+    }));
+    EXPECT_TRUE(SyncDriver::isSyncing());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return documents().documents().size() == 2; }));
+
+    EXPECT_EQ(delegate.openDuringRun, 0);
+    EXPECT_EQ(delegate.passwordQuestions, 0);
+    EXPECT_TRUE(syncingDuringCompletion);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(*result, storedResult);
+    EXPECT_NE(*result, 3);
+    EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathA)), nullptr);
+    EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathB)), nullptr);
+    EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
+    EXPECT_TRUE(seams.modal.allRun());
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
+
+    documents().closeAllDocuments();
+    const std::set<std::wstring> expected{L"Shared", L"Here", L"There"};
+    EXPECT_EQ(cardNames(pathA, L"pa"), expected);
+    EXPECT_EQ(cardNames(remoteA, L"pa"), expected);
+}
