@@ -191,3 +191,91 @@ TEST_F(SyncDriverTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     EXPECT_EQ(cardNames(pathA, L"pa"), expected);
     EXPECT_EQ(cardNames(remoteA, L"pa"), expected);
 }
+
+namespace {
+
+// Holds the run at its first progress call until released.
+class HoldingDelegate : public Sync::SyncDelegate {
+public:
+    bool reportProgress(int percent) override
+    {
+        if (percent == 0) {
+            reached = true;
+            while (!released)
+                QThread::msleep(1);
+        }
+        return false;
+    }
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::wstring iPhoneNotReady(const std::wstring&, unsigned) override { return {}; }
+    std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override { return std::nullopt; }
+    std::atomic<bool> reached{false};
+    std::atomic<bool> released{false};
+};
+
+} // namespace
+
+TEST_F(SyncDriverTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
+{
+    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
+    const std::vector<WalletTargetLink> links = linkAToFolder();
+    SyncDriver first(setup, nullptr);
+    SyncDriver second(setup, nullptr);
+    HoldingDelegate delegate;
+    int firstCompletions = 0;
+    ASSERT_TRUE(first.runSyncWithWalletTargetLinks(links, &delegate, true, false, nullptr,
+                                                   [&](int32_t) { ++firstCompletions; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return delegate.reached.load(); }));
+
+    std::optional<ErrorObject> error;
+    bool secondCompleted = false;
+    EXPECT_FALSE(second.runSyncWithWalletTargetLinks({}, nullptr, true, false, &error,
+                                                     [&](int32_t) { secondCompleted = true; }));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), 9);
+    EXPECT_EQ(error->localizedDescription(), "Could not start sync because there is already another sync in progress");
+    EXPECT_FALSE(first.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr, {}));
+    EXPECT_TRUE(SyncDriver::isSyncing());
+
+    delegate.released = true;
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncDriver::isSyncing(); }, 60000));
+    EXPECT_EQ(firstCompletions, 1);
+    EXPECT_FALSE(secondCompleted);
+}
+
+TEST_F(SyncDriverTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
+{
+    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
+    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    openDocument(pathA, "pa");
+    openDocument(pathB, "pb");
+    PassCache::appCache().removePasswordForUrl(QUrl::fromLocalFile(pathB));
+    SyncDriver driver(setup, nullptr);
+    bool completed = false;
+    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks(linkAToFolder(), nullptr, false, false, nullptr,
+                                                    [&](int32_t) { completed = true; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return completed && !SyncDriver::isSyncing(); }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documents().documents().isEmpty());
+    EXPECT_EQ(PassCache::syncCache().passwordForWallet(QUrl::fromLocalFile(pathA)), "pa");
+    // A wallet whose password the application did not keep is carried with an empty one.
+    const QString kept = PassCache::syncCache().passwordForWallet(QUrl::fromLocalFile(pathB));
+    EXPECT_FALSE(kept.isNull());
+    EXPECT_EQ(kept, "");
+}
+
+TEST_F(SyncDriverTest, WithNoWalletOpenTheRunReopensNothing)
+{
+    PassCache::syncCache().addPassword("stale", QUrl::fromLocalFile(pathB));
+    SyncDriver driver(setup, nullptr);
+    std::optional<int32_t> result;
+    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr,
+                                                    [&](int32_t code) { result = code; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
+    // Nothing to sync is an error of the run.
+    EXPECT_EQ(*result, 3);
+    EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documents().documents().isEmpty());
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
+}
