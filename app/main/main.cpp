@@ -3,6 +3,7 @@
 #include "cardui/CardUiRegistration.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
+#include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QTimer>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     registerCardUi();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
+    const auto syncWindows = registerSyncWindows();
     AppController controller;
     QObject::connect(&controller, &AppController::terminated, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);

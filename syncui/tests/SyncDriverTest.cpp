@@ -1,4 +1,5 @@
 #include "ApplicationState.h"
+#include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/PassCache.h"
 #include "app/UserPreferences.h"
@@ -11,9 +12,6 @@
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestWallet.h"
-#include "walletdb/DDCardRec.h"
-#include "walletdb/DDCardRecLister.h"
-#include "walletdb/Wallet.h"
 #include "syncui/run/SyncDriver.h"
 
 #include <QCoreApplication>
@@ -25,33 +23,7 @@
 #include <filesystem>
 #include <set>
 
-using DBWallet::DDCardRec;
-
 namespace {
-
-std::set<std::wstring> cardNames(const QString& path, const wchar_t* password)
-{
-    std::set<std::wstring> names;
-    DBWallet::Wallet wallet(0);
-    bool created = false;
-    if (wallet.openFile(path.toStdWString().c_str(), created, 4, 0) || wallet.providePassword(password))
-        return names;
-    struct Lister : DBWallet::DDCardRecLister {
-        uint32_t listCard(uint32_t, DDCardRec& card) override
-        {
-            wchar_t name[128] = {};
-            card.GetCharField(DDCardRec::NAME, name, 128);
-            names->insert(name);
-            return 0;
-        }
-        bool wantsDecryptedCards() const override { return true; }
-        std::set<std::wstring>* names = nullptr;
-    } lister;
-    lister.names = &names;
-    wallet.forEachCard(lister, true);
-    wallet.close();
-    return names;
-}
 
 // Answers every question no; notes how many documents were open while the engine ran, asking the
 // main thread as the run's questions do.
@@ -67,7 +39,7 @@ public:
         return false;
     }
     bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
-    std::wstring iPhoneNotReady(const std::wstring&, unsigned) override { return {}; }
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
     std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override
     {
         ++passwordQuestions;
@@ -172,7 +144,8 @@ TEST_F(SyncDriverTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     }));
     EXPECT_TRUE(SyncDriver::isSyncing());
     ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
-    ASSERT_TRUE(apptesting::waitUntil([&] { return documents().documents().size() == 2; }));
+    ASSERT_TRUE(apptesting::waitUntil(
+        [&] { return documents().documents().size() == 2 && PassCache::syncCache().walletUrls().isEmpty(); }));
 
     EXPECT_EQ(delegate.openDuringRun, 0);
     EXPECT_EQ(delegate.passwordQuestions, 0);
@@ -207,7 +180,7 @@ public:
         return false;
     }
     bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
-    std::wstring iPhoneNotReady(const std::wstring&, unsigned) override { return {}; }
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
     std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override { return std::nullopt; }
     std::atomic<bool> reached{false};
     std::atomic<bool> released{false};
