@@ -17,6 +17,8 @@ public:
     virtual void setSoftwareUpdateTime(uint32_t time) { m_softwareUpdateTime = time; }
     virtual BaseQALog* getQaLog();
     virtual cpplib::PlatformFactory* getPlatform() { return m_platform; }
+    // Views made from now on use this platform (crash tests put a file system that fails there).
+    void setPlatform(cpplib::PlatformFactory* platform) { m_platform = platform; }
     virtual uint32_t getSoftwareUpdateTime() const { return m_softwareUpdateTime; }
 
 protected:

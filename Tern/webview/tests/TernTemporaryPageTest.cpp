@@ -1,12 +1,12 @@
 #include "Tern/webview/TernTemporaryPage.h"
 #include "Tern/TernErrors.h"
 #include "Tern/webview/TernBundle.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "PrivateTempPath.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +35,10 @@ QString readFile(const QString& path)
 
 TEST(TernTemporaryPage, ThePlaceholderIsReplacedEverywhereAndTheResourcesCopied)
 {
-    QTemporaryDir bundle;
-    writeFile(bundle.path() + "/Resources/index.html", "<h1>DOWN_HTML</h1><p>DOWN_HTML</p>");
-    writeFile(bundle.path() + "/Resources/css/page.css", "p {}");
-    TernTemporaryPage page(bundle.path());
+    ScratchFolder bundle;
+    writeFile(bundle.qtPath() + "/Resources/index.html", "<h1>DOWN_HTML</h1><p>DOWN_HTML</p>");
+    writeFile(bundle.qtPath() + "/Resources/css/page.css", "p {}");
+    TernTemporaryPage page(bundle.qtPath());
     EXPECT_EQ(page.pageText(QStringLiteral("é")), QStringLiteral("<h1>é</h1><p>é</p>"));
 
     const QUrl url = page.write(page.pageText(QStringLiteral("x")));
@@ -52,17 +52,17 @@ TEST(TernTemporaryPage, ThePlaceholderIsReplacedEverywhereAndTheResourcesCopied)
 
 TEST(TernTemporaryPage, ATemplateWithoutPlaceholderIsUsedUnchanged)
 {
-    QTemporaryDir bundle;
-    writeFile(bundle.path() + "/Resources/index.html", "<p>fixed</p>");
-    EXPECT_EQ(TernTemporaryPage(bundle.path()).pageText(QStringLiteral("<b>")), QStringLiteral("<p>fixed</p>"));
+    ScratchFolder bundle;
+    writeFile(bundle.qtPath() + "/Resources/index.html", "<p>fixed</p>");
+    EXPECT_EQ(TernTemporaryPage(bundle.qtPath()).pageText(QStringLiteral("<b>")), QStringLiteral("<p>fixed</p>"));
 }
 
 TEST(TernTemporaryPage, ABundleWithoutResourcesIsRefused)
 {
     const PrivateTempPath temp;
-    QTemporaryDir bundle;
-    writeFile(bundle.path() + "/index.html", "DOWN_HTML");
-    TernTemporaryPage page(bundle.path());
+    ScratchFolder bundle;
+    writeFile(bundle.qtPath() + "/index.html", "DOWN_HTML");
+    TernTemporaryPage page(bundle.qtPath());
     try {
         page.write(QStringLiteral("x"));
         ADD_FAILURE() << "no error";

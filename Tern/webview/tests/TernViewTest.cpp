@@ -1,4 +1,5 @@
 #include "Tern/webview/TernView.h"
+#include "base/testing/ScratchFolder.h"
 
 #include "base/testing/EventLoopTesting.h"
 
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -45,7 +45,7 @@ public:
                                       "<a id='scheme' href='terntest:page'>scheme</a></body></html>");
         write("Resources/other.html", "<html><body>other</body></html>");
     }
-    QString path() const { return m_folder.path(); }
+    QString path() const { return m_folder.qtPath(); }
     void write(const QString& name, const QByteArray& bytes)
     {
         QDir().mkpath(QFileInfo(path() + "/" + name).path());
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_folder;
+    ScratchFolder m_folder;
 };
 
 struct Loaded {

@@ -1,0 +1,37 @@
+#pragma once
+#include "base/PlatformFactory.h"
+
+#include <cstdint>
+
+namespace synctesting {
+
+// The process platform with a file system that counts every call that changes a file (write,
+// flush, size, copy, move, delete, text write) and kills the process with SIGKILL at the Nth, as a
+// crash would stop it there. With killAt 0 it only counts. For crash tests of the sync, whose views
+// and wallet engine reach the disk through the sync context's platform.
+class KillingPlatform : public cpplib::PlatformFactory {
+public:
+    explicit KillingPlatform(uint64_t killAt);
+
+    cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override;
+    cpplib::TCRefPtr<cpplib::TimeSystem> getTimeSystem() override { return m_base->getTimeSystem(); }
+    cpplib::TCRefPtr<cpplib::ThreadSystem> getThreadSystem() override { return m_base->getThreadSystem(); }
+    cpplib::TCRefPtr<cpplib::IPCSystem> getIPCSystem() override { return m_base->getIPCSystem(); }
+    cpplib::TCRefPtr<cpplib::CryptoSystem> getCryptoSystem() override { return m_base->getCryptoSystem(); }
+    cpplib::TCRefPtr<cpplib::DebugLogger> getDebugLogger() override { return m_base->getDebugLogger(); }
+    cpplib::TCRefPtr<cpplib::CharSystem> getCharSystem() override { return m_base->getCharSystem(); }
+    cpplib::TCRefPtr<cpplib::DebugFlagSystem> getDebugFlagSystem() override { return m_base->getDebugFlagSystem(); }
+    cpplib::TCRefPtr<cpplib::SettingsSystem> getSettingsSystem() override { return m_base->getSettingsSystem(); }
+    cpplib::TCRefPtr<cpplib::ResourceSystem> getResourceSystem() override { return m_base->getResourceSystem(); }
+    cpplib::TCRefPtr<cpplib::FolderSystem> getFolderSystem() override { return m_base->getFolderSystem(); }
+    cpplib::TCRefPtr<cpplib::TestSystem> getTestSystem() override { return m_base->getTestSystem(); }
+
+    // Calls that changed a file so far.
+    uint64_t mutatingCalls() const;
+
+private:
+    cpplib::PlatformFactory* m_base;
+    cpplib::TCRefPtr<cpplib::FileSystem> m_files;
+};
+
+} // namespace synctesting
