@@ -4,7 +4,13 @@ namespace MakerWebAddresses {
 
 namespace {
 
-QUrl page(const char* path) { return QUrl(QStringLiteral(KESTRIN_MAKER_WEB_BASE) + QLatin1String(path)); }
+QString& baseAddress()
+{
+    static QString base = QStringLiteral(KESTRIN_MAKER_WEB_BASE);
+    return base;
+}
+
+QUrl page(const char* path) { return QUrl(baseAddress() + QLatin1String(path)); }
 
 } // namespace
 
@@ -13,5 +19,10 @@ QUrl contactPage() { return page("/contact/"); }
 QUrl technicalSupportPage() { return page("/support/kestrin/"); }
 QUrl tutorialsPage() { return page("/tutorials/kestrin/"); }
 QUrl reviewPage() { return page("/kestrin/review/"); }
+
+void setBaseAddress(const QString& base)
+{
+    baseAddress() = base.isNull() ? QStringLiteral(KESTRIN_MAKER_WEB_BASE) : base;
+}
 
 } // namespace MakerWebAddresses

@@ -12,4 +12,7 @@ QUrl tutorialsPage();
 // There is no App Store on Linux: rating opens the maker's review page.
 QUrl reviewPage();
 
+// Puts every page under another base address (a test's local server); null restores the built one.
+void setBaseAddress(const QString& base);
+
 } // namespace MakerWebAddresses

@@ -2,6 +2,7 @@
 
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "app/WalletTreeRowPicture.h"
 #include "cardui/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -109,6 +110,8 @@ void RecentCardsController::fillTable()
             continue;
         const std::shared_ptr<WalletObject> card = wallet.objectWithID(id);
         row->setText(card ? card->name() : QString());
+        if (card)
+            row->setData(Qt::DecorationRole, walletTreeRowPicture(*card, RowPictureSize::Large));
         if (WalletObject* parent = card ? wallet.parentOf(*card) : nullptr)
             row->setData(ImageAndSubtitleDelegate::subtitleRole, parent->name());
     }

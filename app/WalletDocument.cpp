@@ -41,6 +41,7 @@ WalletDocument::WalletDocument(QObject* parent) : QObject(parent)
 {
     m_walletFile.setModelHost(this);
     startAutolockTimer();
+    connect(this, &WalletDocument::emergencyResetKeyChanged, this, &WalletDocument::updateEPRNotification);
 }
 
 WalletDocument::~WalletDocument()

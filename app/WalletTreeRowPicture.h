@@ -3,7 +3,10 @@
 
 class WalletObject;
 
-// The picture beside an object's name in the wallet tree: its small icon, or for a shortcut a new
-// 16 × 16 picture of its source card's small icon (its own when the source or the source's icon
-// is missing) with the shortcut overlay drawn over it. None while the card views are not there.
-QImage walletTreeRowPicture(WalletObject& object);
+// 16 × 16 for the tree and the lists like it, 32 × 32 for the recent cards.
+enum class RowPictureSize { Small, Large };
+
+// The picture beside an object's name in the wallet tree: its icon, or for a shortcut a new
+// picture of its source card's icon (its own when the source or the source's icon is missing)
+// with the shortcut overlay of that size drawn over it. None while the card views are not there.
+QImage walletTreeRowPicture(WalletObject& object, RowPictureSize size = RowPictureSize::Small);

@@ -11,6 +11,9 @@
 #include "cardui/CardPreview.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
+#include "cardui/DetailsAndNotes.h"
+#include "cardui/FieldRowTable.h"
+#include "cardui/GridViewController.h"
 #include "cardui/IconList.h"
 #include "cardui/PropertiesViewController.h"
 #include "walletmodel/CardObject.h"
@@ -129,16 +132,22 @@ void CardColumn::objectAppearanceChanged(uint64_t objectId)
 std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
 {
     auto column = std::make_unique<CardColumn>(document.walletFile());
-    // A card-face item's context menu is the window's field copy menu.
-    column->cardViewController().layoutView().setItemMenu(
-        [owner = QPointer<WalletDocument>(&document)](const CardLayoutItem& item) -> QMenu* {
-            if (!owner || !owner->window())
-                return nullptr;
-            FieldCopyMenu& menu = owner->window()->contextMenus().fieldCopyMenu();
-            menu.setRepresentedField(
-                CopyableField{CopyableField::Kind::CardFaceItem, item.label, item.text, item.isCreditCardNumber});
-            return menu.cardFaceContextMenu();
-        });
+    // A card-face item's, a grid row's and a details row's context menu is the window's field copy menu.
+    const auto copyMenuFor = [owner = QPointer<WalletDocument>(&document)](std::optional<CopyableField> field) -> QMenu* {
+        if (!owner || !owner->window())
+            return nullptr;
+        FieldCopyMenu& menu = owner->window()->contextMenus().fieldCopyMenu();
+        menu.setRepresentedField(std::move(field));
+        return menu.cardFaceContextMenu();
+    };
+    CardViewController& cards = column->cardViewController();
+    cards.layoutView().setItemMenu([copyMenuFor](const CardLayoutItem& item) {
+        return copyMenuFor(
+            CopyableField{CopyableField::Kind::CardFaceItem, item.label, item.text, item.isCreditCardNumber});
+    });
+    const auto rowMenu = [copyMenuFor](const GridCellController& row) { return copyMenuFor(row.copyableField()); };
+    cards.gridController().tableView().setRowMenu(rowMenu);
+    cards.detailsViewController().detailsTableView().setRowMenu(rowMenu);
     return column;
 }
 
@@ -148,6 +157,8 @@ void CardUi::showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet)
 }
 
 QImage CardUi::smallIconImage(const WalletIcon& icon) { return IconList::sharedIconList().getSmallImageForIcon(icon); }
+
+QImage CardUi::iconImage(const WalletIcon& icon) { return IconList::sharedIconList().getImageForIcon(icon); }
 
 QImage CardUi::iconSetImage(const QString& name) { return IconList::sharedIconList().namedImage(name); }
 

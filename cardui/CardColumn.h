@@ -53,5 +53,6 @@ public:
     std::unique_ptr<CardPane> makeCardPane(WalletDocument& document) override;
     void showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet) override;
     QImage smallIconImage(const WalletIcon& icon) override;
+    QImage iconImage(const WalletIcon& icon) override;
     QImage iconSetImage(const QString& name) override;
 };

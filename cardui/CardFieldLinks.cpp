@@ -12,7 +12,10 @@
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
@@ -56,6 +59,14 @@ std::optional<QUrl> parsedUrl(const QString& text)
 }
 
 QString tr(const char* text) { return QCoreApplication::translate("CardFieldLinks", text); }
+
+// Not modal: the site is open already, and the user only learns why nothing was filled in.
+void showOpenedWithoutFillingNotice()
+{
+    if (auto* window = qobject_cast<QMainWindow*>(QApplication::activeWindow()))
+        window->statusBar()->showMessage(
+            tr("The site was opened without filling in the log-in: the log-in server could not be used."), 10000);
+}
 
 bool askToOpen(const QUrl& url)
 {
@@ -138,9 +149,11 @@ bool launchFieldLink(CardField& field)
             if (userField && passwordField) {
                 QString userName = userField->stringValue();
                 QString password = passwordField->stringValue();
-                fillgate->openUrl(QString::fromUtf8(url->toEncoded()), userName, password);
+                const bool filled = fillgate->openUrl(QString::fromUtf8(url->toEncoded()), userName, password);
                 wipeString(userName);
                 wipeString(password);
+                if (!filled)
+                    showOpenedWithoutFillingNotice();
                 return true;
             }
         }

@@ -3,7 +3,9 @@
 #include "cardui/widgets/TextMeasurer.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
@@ -202,6 +204,23 @@ void FieldRowTable::rowSelected(const QModelIndex& index)
     selectionModel()->clearSelection();
     if (row && row->handleClick())
         reloadRows();
+}
+
+QMenu* FieldRowTable::menuAtPoint(const QPoint& point) const
+{
+    const GridCellController* row = m_model->controllerAt(rowAt(point.y()));
+    return row && m_rowMenu ? m_rowMenu(*row) : nullptr;
+}
+
+void FieldRowTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    // A scroll area's handlers get viewport positions.
+    if (QMenu* menu = menuAtPoint(event->pos())) {
+        menu->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QTableView::contextMenuEvent(event);
 }
 
 void FieldRowTable::resizeEvent(QResizeEvent* event)

@@ -5,6 +5,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <functional>
+
+class QMenu;
+
 // The rows of the grid or the details list, one row controller each.
 class FieldRowModel : public QAbstractListModel {
 public:
@@ -59,8 +63,14 @@ public:
     void setRows(GridRows rows);
     // The rows drawn again with their heights recomputed.
     void reloadRows();
+    // A right click on a row opens the menu this answers for it (none: no menu).
+    using RowMenu = std::function<QMenu*(const GridCellController& row)>;
+    void setRowMenu(RowMenu rowMenu) { m_rowMenu = std::move(rowMenu); }
+    // The menu of the row under a point of the viewport, made ready to open; none without one.
+    QMenu* menuAtPoint(const QPoint& point) const;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -69,4 +79,5 @@ private:
     void rowSelected(const QModelIndex& index);
     FieldRowModel* m_model;
     FieldRowDelegate* m_delegate;
+    RowMenu m_rowMenu;
 };

@@ -75,6 +75,11 @@ bool GridFieldController::handleClick()
     return false;
 }
 
+std::optional<CopyableField> GridFieldController::copyableField() const
+{
+    return CopyableField{CopyableField::Kind::Field, name(), value(), isCreditCardNumber()};
+}
+
 GridHiddenFieldController::GridHiddenFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field)
     : GridFieldController(card, std::move(field)), m_hideValue(!card->hasHiddenFieldShowing())
 {}
@@ -98,9 +103,19 @@ bool GridHiddenFieldController::handleClick()
     return true;
 }
 
+std::optional<CopyableField> GridHiddenFieldController::copyableField() const
+{
+    return CopyableField{CopyableField::Kind::Field, m_field->label(), m_field->stringValue(), isCreditCardNumber()};
+}
+
 GridNotesController::GridNotesController(std::shared_ptr<CardObject> card)
     : GridCellController(card), m_notesText(card->notes())
 {}
+
+std::optional<CopyableField> GridNotesController::copyableField() const
+{
+    return CopyableField{CopyableField::Kind::Notes, {}, m_notesText, false};
+}
 
 GridRows cellControllerListForFields(const std::shared_ptr<CardObject>& card,
                                      const QList<std::shared_ptr<CardField>>& fields)

@@ -1,10 +1,13 @@
 #pragma once
+#include "app/FieldCopyMenu.h"
+
 #include <QFont>
 #include <QList>
 #include <QSizeF>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CardField;
@@ -27,6 +30,8 @@ public:
     virtual bool isHiddenField() const { return false; }
     virtual QString imageName() const { return {}; }
     virtual std::shared_ptr<CardField> field() const { return nullptr; }
+    // What the row's copy menu offers; none for a header.
+    virtual std::optional<CopyableField> copyableField() const { return std::nullopt; }
     bool isCreditCardNumber() const;
     const std::shared_ptr<CardObject>& card() const { return m_card; }
 
@@ -55,6 +60,7 @@ public:
     bool hasLinkedValue() const override;
     bool handleClick() override;
     std::shared_ptr<CardField> field() const override { return m_field; }
+    std::optional<CopyableField> copyableField() const override;
 
 protected:
     std::shared_ptr<CardField> m_field;
@@ -68,6 +74,8 @@ public:
     QString value() const override;
     bool handleClick() override;
     bool isHiddenField() const override { return true; }
+    // Named by the field's label and copying its real value, never the mask.
+    std::optional<CopyableField> copyableField() const override;
     bool hideValue() const { return m_hideValue; }
 
 private:
@@ -79,6 +87,7 @@ class GridNotesController : public GridCellController {
 public:
     explicit GridNotesController(std::shared_ptr<CardObject> card);
     QString value() const override { return m_notesText; }
+    std::optional<CopyableField> copyableField() const override;
 
 private:
     QString m_notesText;

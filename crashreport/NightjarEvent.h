@@ -64,6 +64,7 @@ public:
     const NightjarAppWithState& app() const { return m_app; }
     NightjarAppWithState& app() { return m_app; }
     const NightjarDeviceWithState& device() const { return m_device; }
+    NightjarDeviceWithState& device() { return m_device; }
     const std::optional<NightjarUser>& user() const { return m_user; }
     void setUser(const std::optional<QString>& id, const std::optional<QString>& email,
                  const std::optional<QString>& name);

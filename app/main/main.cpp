@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
+#include "app/neighbours/NeighbourRegistration.h"
 #include "cardui/CardUiRegistration.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
@@ -9,9 +10,12 @@
 
 int main(int argc, char** argv)
 {
+    // The contact form's web view (Qt WebEngine) needs shared contexts, set before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     WalletApplication application(argc, argv);
     // Closing the last window does not quit: the launch window comes back instead.
     application.setQuitOnLastWindowClosed(false);
+    const NeighbourRegistration neighbours;
     registerCardUi();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
     const auto syncWindows = registerSyncWindows();

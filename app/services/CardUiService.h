@@ -49,6 +49,12 @@ public:
         (void)icon;
         return {};
     }
+    // The icon's 32 × 32 picture; none when it has none.
+    virtual QImage iconImage(const WalletIcon& icon)
+    {
+        (void)icon;
+        return {};
+    }
     // A picture of the icon set by file name ("ShortcutOverlay16.png"); none when missing.
     virtual QImage iconSetImage(const QString& name)
     {

@@ -8,7 +8,7 @@ public:
     // Modal.
     virtual void showWhatsNewWindow() = 0;
     // The notification (on the default centre) that viewedWhatsNewFile posts.
-    static inline const QString didShowWhatsNew = QStringLiteral("KestrinDidShowWhatsNewNotification");
+    static inline const QString didShowWhatsNew = QStringLiteral("didShowWhatsNew");
     // Records the current text as seen and announces it.
     virtual void viewedWhatsNewFile() = 0;
     // True when the page has not been seen since it last changed.

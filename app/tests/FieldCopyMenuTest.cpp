@@ -8,17 +8,23 @@
 #include "app/services/NeighbourServices.h"
 #include "cardui/CardLayoutView.h"
 #include "cardui/CardUiRegistration.h"
+#include "cardui/FieldRowTable.h"
+#include "cardui/GridCellController.h"
 #include "cardui/layout/CardLayoutItem.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QWidget>
+
+#include <functional>
 
 TEST(FieldCopyMenuTest, TheCopyItemNamesWhatItCopies)
 {
@@ -123,6 +129,88 @@ TEST_F(TreeEditingTest, ACardFaceItemsMenuCopiesItsRealValue)
     ASSERT_NE(face->menuAtPoint(hiddenAt), nullptr);
     window.contextMenus().fieldCopyMenu().fieldCopyMenuItem()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "4321");
+
+    app->documentController().closeAllDocuments();
+    NeighbourServices::clear();
+}
+
+TEST_F(TreeEditingTest, AGridRowsMenuCopiesItsFieldOrTheNotes)
+{
+    registerCardUi();
+    uint64_t card = 0;
+    QString hiddenLabel;
+    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
+        card = addCard(wallet, "Visa", addCategory(wallet, "Cards"), 0);
+        ASSERT_TRUE(wallet.updateCardFieldValue(card, 32792, "4111 1111 1111 1111"));
+        ASSERT_TRUE(wallet.updateCardNotes(card, "call the bank first"));
+        const std::optional<CardFieldList> fields = wallet.getCompleteFieldListForCard(card);
+        ASSERT_TRUE(fields);
+        for (const auto& field : *fields) {
+            if (field->type() == 1 && hiddenLabel.isEmpty()) {
+                ASSERT_TRUE(wallet.updateCardFieldValue(card, uint16_t(field->fieldId()), "4321"));
+                hiddenLabel = field->label();
+            }
+        }
+    });
+    ASSERT_NE(document, nullptr);
+    ASSERT_FALSE(hiddenLabel.isEmpty()) << "the card type has no hidden field";
+    WalletWindow& window = *document->window();
+    window.resize(900, 700);
+    window.show();
+    select(*document, card);
+    QCoreApplication::processEvents();
+    auto* gridButton = window.findChild<QAbstractButton*>("gridSegment");
+    ASSERT_NE(gridButton, nullptr);
+    gridButton->click();
+    QCoreApplication::processEvents();
+    auto* grid = window.findChild<FieldRowTable*>("flexViewTableView");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isVisible());
+
+    FieldCopyMenu& copyMenu = window.contextMenus().fieldCopyMenu();
+    const auto rowAt = [&](const std::function<bool(const GridCellController&)>& matches) {
+        for (int r = 0; r < grid->rowModel().rowCount(); ++r) {
+            if (matches(*grid->rowModel().controllerAt(r)))
+                return grid->visualRect(grid->rowModel().index(r)).center();
+        }
+        ADD_FAILURE() << "no such row";
+        return QPoint(-1, -1);
+    };
+    struct Case {
+        std::function<bool(const GridCellController&)> row;
+        QString title;
+        QString copied; // empty: the item is disabled
+    };
+    const Case cases[] = {
+        {[](const GridCellController& row) { return row.isCreditCardNumber(); }, "", "4111111111111111"},
+        // A masked hidden field: named by its label, its real value copied.
+        {[](const GridCellController& row) { return row.isHiddenField() && row.value() == "****"; },
+         "Copy " + hiddenLabel, "4321"},
+        {[](const GridCellController& row) { return row.isHeader(); }, "Copy Field", ""},
+        {[](const GridCellController& row) { return !row.isHeader() && row.name().isEmpty(); }, "Copy Notes",
+         "call the bank first"},
+    };
+    for (const Case& c : cases) {
+        QGuiApplication::clipboard()->setText("before");
+        QMenu* menu = grid->menuAtPoint(rowAt(c.row));
+        ASSERT_EQ(menu, copyMenu.cardFaceContextMenu());
+        emit menu->aboutToShow();
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(copyMenu.fieldCopyMenuItem()->text(), c.title);
+        }
+        EXPECT_EQ(copyMenu.fieldCopyMenuItem()->isEnabled(), !c.copied.isEmpty()) << c.title.toStdString();
+        copyMenu.fieldCopyMenuItem()->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied.isEmpty() ? "before" : c.copied);
+    }
+    EXPECT_EQ(grid->menuAtPoint(QPoint(5, grid->viewport()->height() - 2)), nullptr) << "below the rows";
+
+    // A right click on a row opens the menu there.
+    const QPoint notesAt = rowAt([](const GridCellController& row) { return !row.isHeader() && row.name().isEmpty(); });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, notesAt, grid->viewport()->mapToGlobal(notesAt));
+    QCoreApplication::sendEvent(grid->viewport(), &click);
+    EXPECT_TRUE(copyMenu.cardFaceContextMenu()->isVisible());
+    EXPECT_EQ(copyMenu.fieldCopyMenuItem()->text(), "Copy Notes");
+    copyMenu.cardFaceContextMenu()->hide();
 
     app->documentController().closeAllDocuments();
     NeighbourServices::clear();

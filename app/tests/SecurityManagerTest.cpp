@@ -7,6 +7,7 @@
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
+#include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -453,6 +455,29 @@ TEST_F(SecurityManagerTest, TheMenuCommandAndTheToolbarItemOpenTheWindow)
         action->trigger();
         EXPECT_TRUE(seams.modal.allRun()) << name.toStdString();
     }
+    delete document.window();
+}
+
+TEST_F(SecurityManagerTest, DeletingTheResetCardFromTheTreeBringsTheNoticeBack)
+{
+    openWallet("pw");
+    WalletDatabaseFile& wallet = document.walletFile();
+    ASSERT_TRUE(wallet.loadCategories());
+    const uint64_t categoryId = addCategory(wallet, "Keys");
+    document.makeWindowControllers();
+    const std::shared_ptr<CardObject> card =
+        wallet.createEmergencyResetCardWithCategory(wallet.categoryWithID(categoryId), "d", "l", "i");
+    ASSERT_TRUE(card);
+    wallet.setDontNotifyIfNoResetKey(true);
+    document.updateEPRNotification();
+    auto* notice = document.window()->findChild<QPushButton*>("eprNotificationButton");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisibleTo(document.window()));
+    ASSERT_TRUE(document.selectWalletObject(wallet.objectWithID(card->objectid()).get()));
+    seams.alerts.expect(QString(), 0);
+    document.deleteSelected();
+    EXPECT_FALSE(wallet.isEmergencyResetAvailable());
+    EXPECT_TRUE(notice->isVisibleTo(document.window()));
     delete document.window();
 }
 

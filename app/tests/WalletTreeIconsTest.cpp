@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -63,16 +64,18 @@ protected:
     // The overlay sits in the bottom-left quarter: the top-right quarter is the icon's alone.
     static bool topRightIs(const QImage& row, const QImage& icon)
     {
-        for (int y = 0; y < 8; ++y)
-            for (int x = 9; x < 16; ++x)
+        const int half = row.width() / 2;
+        for (int y = 0; y < half; ++y)
+            for (int x = half + 1; x < row.width(); ++x)
                 if (!samePixel(row, icon, x, y))
                     return false;
         return true;
     }
     static bool bottomLeftIs(const QImage& row, const QImage& icon)
     {
-        for (int y = 9; y < 16; ++y)
-            for (int x = 0; x < 7; ++x)
+        const int half = row.width() / 2;
+        for (int y = half + 1; y < row.height(); ++y)
+            for (int x = 0; x < half - 1; ++x)
                 if (!samePixel(row, icon, x, y))
                     return false;
         return true;
@@ -119,6 +122,30 @@ TEST_F(WalletTreeIconsTest, AShortcutShowsItsSourceCardsIconWithTheOverlay)
             same += drawn.pixelColor(first.x() + 3 + x, top + y).rgb() == folder.pixelColor(x, y).rgb() &&
                     folder.pixelColor(x, y).alpha() == 255;
     EXPECT_GT(same, 40) << "the folder icon's opaque pixels are on screen";
+}
+
+TEST_F(WalletTreeIconsTest, RecentCardsRowsShowTheLargeIconAndTheShortcutOverlay)
+{
+    WalletDocument* document = openWalletWithShortcut();
+    ASSERT_NE(document, nullptr);
+    WalletDatabaseFile& wallet = document->walletFile();
+    ASSERT_TRUE(document->selectWalletObject(wallet.objectWithID(sourceId).get()));
+    ASSERT_TRUE(document->selectWalletObject(wallet.objectWithID(shortcutId).get()));
+    auto* table = document->window()->findChild<QListWidget*>("recentCardsTableView");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count(), 2);
+    const QImage visa = IconList::sharedIconList().iconImageAtIndex(3).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(visa.size(), QSize(32, 32));
+
+    const QImage shortcutRow = table->item(0)->data(Qt::DecorationRole).value<QImage>().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shortcutRow.size(), QSize(32, 32));
+    EXPECT_TRUE(topRightIs(shortcutRow, visa)) << "the source card's icon";
+    EXPECT_FALSE(bottomLeftIs(shortcutRow, visa)) << "the overlay is drawn";
+    EXPECT_EQ(table->item(1)->data(Qt::DecorationRole).value<QImage>().convertToFormat(QImage::Format_ARGB32), visa);
+
+    document->window()->pressedNavigationSegmentControl(1);
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*document->window(), "wallet-window-recent-cards", &shot)) << shot.toStdString();
 }
 
 TEST_F(WalletTreeIconsTest, AShortcutWithoutItsSourceShowsItsOwnIconWithTheOverlay)

@@ -18,9 +18,10 @@ namespace {
 
 class RecordingFillgate : public FillgateService {
 public:
-    void openUrl(const QString& url, const QString& userName, const QString& password) override
+    bool openUrl(const QString& url, const QString& userName, const QString& password) override
     {
         calls << QStringList{url, userName, password};
+        return true;
     }
     QList<QStringList> calls;
 };

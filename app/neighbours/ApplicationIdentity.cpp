@@ -1,0 +1,15 @@
+#include "app/neighbours/ApplicationIdentity.h"
+
+#include "app/AppBundle.h"
+#include "crashreport/NightjarBundle.h"
+
+void setApplicationIdentity()
+{
+    NightjarBundleInfo info;
+    info.identifier = QString::fromLatin1(kApplicationBundleIdentifier);
+    info.name = QStringLiteral("Kestrin");
+    info.executable = QStringLiteral("kestrin");
+    info.version = QString::number(AppBundle::buildVersion());
+    info.shortVersion = AppBundle::shortVersionString();
+    njSetBundleInfo(info);
+}

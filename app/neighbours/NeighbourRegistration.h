@@ -1,0 +1,19 @@
+#pragma once
+#include "app/neighbours/FillgateLogin.h"
+#include "app/neighbours/InformationWindows.h"
+#include "app/neighbours/NightjarCrashReporter.h"
+
+// The neighbour subsystems' services, registered with the shell while the object lives. The
+// program makes one after its application object and before its controller.
+class NeighbourRegistration {
+public:
+    NeighbourRegistration();
+    ~NeighbourRegistration();
+    NeighbourRegistration(const NeighbourRegistration&) = delete;
+    NeighbourRegistration& operator=(const NeighbourRegistration&) = delete;
+
+private:
+    FillgateLogin m_fillgate;
+    NightjarCrashReporter m_crashReporter;
+    InformationWindows m_informationWindows;
+};
