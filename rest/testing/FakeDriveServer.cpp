@@ -56,6 +56,12 @@ std::string FakeDriveServer::addFile(const std::string& title, const std::string
     return file.id;
 }
 
+void FakeDriveServer::setProperty(const std::string& id, const std::string& key, const std::string& value)
+{
+    std::lock_guard guard(m_lock);
+    m_files.at(id).properties[key] = value;
+}
+
 std::optional<FakeDriveServer::File> FakeDriveServer::file(const std::string& id) const
 {
     std::lock_guard guard(m_lock);
@@ -124,9 +130,10 @@ FakeDriveServer::Reply FakeDriveServer::answer(const Request& request)
     const std::string uploads = "/upload/drive/v2/files";
 
     if (request.method == "GET" && path == "/drive/v2/about")
-        return jsonReply(200, "OK",
-                         R"({"kind": "drive#about", "name": "Fake User", "rootFolderId": "root", )"
-                         R"("user": {"displayName": "Fake User", "emailAddress": "fake@example.com"}})");
+        return jsonReply(
+            200, "OK",
+            R"({"kind": "drive#about", "name": "Fake User", "rootFolderId": "root", )"
+            R"("user": {"displayName": "Fake User", "emailAddress": "fake@example.com", "permissionId": "p1"}})");
     if (request.method == "GET" && path == files)
         return listing(query);
     if (request.method == "POST" && path == files)

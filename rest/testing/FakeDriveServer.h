@@ -42,6 +42,8 @@ public:
     std::string addFile(const std::string& title, const std::string& parent, const std::string& mimeType,
                         const std::string& content = "");
     std::optional<File> file(const std::string& id) const;
+    // Sets a custom property of a file in the store.
+    void setProperty(const std::string& id, const std::string& key, const std::string& value);
     std::vector<File> files() const;
 
     // Items per listing page (100 at first).

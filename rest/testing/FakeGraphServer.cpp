@@ -107,6 +107,11 @@ FakeGraphServer::Reply FakeGraphServer::answer(const Request& request)
     const std::string query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
     const std::string drive = "/v1.0/me/drive/";
     const std::string sessionSuffix = ":/createUploadSession";
+    const std::string authorization = request.header("Authorization");
+    if (m_requireAccessToken && path.rfind("/v1.0/", 0) == 0 &&
+        (authorization.rfind("Bearer ", 0) != 0 || authorization.size() <= 7))
+        return jsonReply(401, "Unauthorized",
+                         R"({"error": {"code": "InvalidAuthenticationToken", "message": "Access token is empty."}})");
 
     if (request.method == "GET" && path == "/v1.0/me")
         return jsonReply(200, "OK",

@@ -44,6 +44,9 @@ public:
 
     // Items per listing page (200 at first).
     void setPageSize(size_t size);
+    // From now on a Graph request without a non-empty bearer token gets 401, as Graph answers a
+    // client whose token refresh was refused.
+    void requireAccessToken() { m_requireAccessToken = true; }
     // The next request whose "METHOD target" begins with the prefix gets the reply instead.
     void failNext(const std::string& prefix, Reply reply);
 
@@ -68,6 +71,7 @@ private:
     std::map<std::string, Session> m_sessions;
     ScriptedFailures m_failures;
     size_t m_pageSize = 200;
+    bool m_requireAccessToken = false;
     int m_counter = 0;
     kestrintesting::FakeHTTPServer m_server; // last: it answers on its thread until it is gone
 };

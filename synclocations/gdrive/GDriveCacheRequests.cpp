@@ -1,0 +1,264 @@
+#include "synclocations/gdrive/GDriveCacheRequests.h"
+
+#include "base/FileSystem.h"
+
+namespace Sync {
+
+using cpplib::TCRefPtr;
+using cpprestlib::GoogleDrive;
+
+namespace {
+
+std::wstring textOf(const cpprestlib::Value& record, const wchar_t* name)
+{
+    return record.getMember(name)->getString();
+}
+
+TCRefPtr<cpplib::File> fileAt(cpplib::PlatformFactory* platform, const std::wstring& path)
+{
+    return platform->getFileSystem()->makeFile(path.c_str());
+}
+
+// The folder record carries the application's property, exactly.
+bool isApplicationFolder(const cpprestlib::Value& record)
+{
+    const TCRefPtr<cpprestlib::Value> properties = record.getMember(L"properties");
+    for (size_t i = 0; i < properties->getCount(); ++i) {
+        const TCRefPtr<cpprestlib::Value> property = properties->getAt(int(i));
+        if (textOf(*property, L"key") == GDriveCache::appFolderPropertyKey &&
+            textOf(*property, L"value") == GDriveCache::appFolderPropertyValue)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+GDriveCache::AsyncRequest::AsyncRequest(TCRefPtr<GDriveCache> cache, TCRefPtr<Completion> completion,
+                                        bool needsFolderAndList)
+    : CloudRequest(std::move(completion)), m_platform(cache->m_platform), m_cache(std::move(cache)),
+      m_fileCache(m_cache->m_fileCache), m_needsAppFolder(needsFolderAndList), m_needsFreshList(needsFolderAndList)
+{}
+
+bool GDriveCache::AsyncRequest::begin()
+{
+    if (!m_needsAppFolder || !m_cache->m_appFolderId.empty())
+        return continueAfterFolder();
+    if (!m_cache->m_client)
+        m_cache->newClient(true);
+    return client().getFileList(nullptr, folderMimeType, handler(&AsyncRequest::onFolderList));
+}
+
+bool GDriveCache::AsyncRequest::continueAfterFolder()
+{
+    if (m_needsFreshList && m_fileCache->isStale())
+        return client().getFileList(m_cache->m_appFolderId.c_str(), nullptr, handler(&AsyncRequest::onFileList));
+    return execute();
+}
+
+void GDriveCache::AsyncRequest::onFolderList(ClientArgs args)
+{
+    if (!args->getSuccess()) {
+        fail(NotAuthorized);
+        return;
+    }
+    auto* list = dynamic_cast<GoogleDrive::GetFileListCompletionArgs*>(args.get());
+    if (!list || !list->getItems() || list->getItems()->getType() != cpprestlib::ValueType::Array) {
+        fail(InternalLoginError);
+        return;
+    }
+    const TCRefPtr<cpprestlib::Value> folders = list->getItems();
+    for (size_t i = 0; i < folders->getCount(); ++i) {
+        const TCRefPtr<cpprestlib::Value> folder = folders->getAt(int(i));
+        if (isApplicationFolder(*folder)) {
+            m_cache->m_appFolderId = textOf(*folder, L"id");
+            if (!continueAfterFolder())
+                fail(GeneralFailure);
+            return;
+        }
+    }
+    if (!client().createFolder(appFolderTitle, nullptr, {{appFolderPropertyKey, appFolderPropertyValue}},
+                               handler(&AsyncRequest::onCreateFolder)))
+        fail(GeneralFailure);
+}
+
+void GDriveCache::AsyncRequest::onCreateFolder(ClientArgs args)
+{
+    auto* created = dynamic_cast<GoogleDrive::CreateFolderCompletionArgs*>(args.get());
+    if (!args->getSuccess() || !created) {
+        fail(InternalLoginError);
+        return;
+    }
+    m_cache->m_appFolderId = created->getFolderId();
+    if (!continueAfterFolder())
+        fail(GeneralFailure);
+}
+
+void GDriveCache::AsyncRequest::onFileList(ClientArgs args)
+{
+    auto* list = dynamic_cast<GoogleDrive::GetFileListCompletionArgs*>(args.get());
+    if (!args->getSuccess() || !list) {
+        fail(GeneralFailure);
+        return;
+    }
+    const TCRefPtr<cpprestlib::Value> listing = CloudFileCache::beginListing();
+    if (const TCRefPtr<cpprestlib::Value> items = list->getItems()) {
+        for (size_t i = 0; i < items->getCount(); ++i) {
+            const TCRefPtr<cpprestlib::Value> item = items->getAt(int(i));
+            const std::wstring id = textOf(*item, L"id");
+            const std::wstring etag = textOf(*item, L"etag");
+            CloudFileCache::addListingEntry(listing, textOf(*item, L"title"), &id, &etag);
+        }
+    }
+    const TCRefPtr<FileCacheChanges> changes = m_fileCache->commitListing(listing);
+    if (changes && changes->hasChanges())
+        m_cache->notifyObservers(changes);
+    if (!execute())
+        fail(GeneralFailure);
+}
+
+bool GDriveCache::loginRequest::execute()
+{
+    m_cache->m_client = nullptr;
+    return m_cache->newClient(false)->login(handler(&loginRequest::onLogin));
+}
+
+void GDriveCache::loginRequest::onLogin(ClientArgs args)
+{
+    if (!args->getSuccess()) {
+        fail(NotAuthorized);
+        return;
+    }
+    client().getTokens(nullptr, &m_cache->m_refreshToken, nullptr, nullptr);
+    if (!client().getUserInfo(handler(&loginRequest::onUserInfo)))
+        fail(InternalLoginError);
+}
+
+void GDriveCache::loginRequest::onUserInfo(ClientArgs args)
+{
+    auto* info = dynamic_cast<GoogleDrive::GetUserInfoCompletionArgs*>(args.get());
+    if (!args->getSuccess() || !info || !info->getUser()) {
+        fail(NotAuthorized);
+        return;
+    }
+    const TCRefPtr<cpprestlib::Value> user = info->getUser()->getMember(L"user");
+    m_cache->m_displayName = textOf(*user, L"displayName");
+    m_cache->m_emailAddress = textOf(*user, L"emailAddress");
+    m_cache->m_permissionId = textOf(*user, L"permissionId");
+    deliver(new LoginResultArgs(m_cache->m_appFolderId, m_cache->m_refreshToken, m_cache->m_permissionId,
+                                m_cache->m_displayName, m_cache->m_emailAddress));
+}
+
+bool GDriveCache::connectRequest::execute()
+{
+    m_cache->m_client = nullptr;
+    if (!m_refreshToken.empty())
+        m_cache->m_refreshToken = m_refreshToken;
+    return m_cache->newClient(true)->getUserInfo(handler(&connectRequest::onUserInfo));
+}
+
+bool GDriveCache::getWalletListRequest::execute()
+{
+    return deliver(new GetWalletListArgs(m_fileCache->getWalletList()));
+}
+
+bool GDriveCache::downloadRequest::execute()
+{
+    const TCRefPtr<cpplib::File> destination = fileAt(m_platform, m_localPath);
+    if (std::wstring version; m_fileCache->getCachedCopy(m_name, m_localPath, version))
+        return deliver(new DownloadArgs(version));
+    const std::wstring fileId = m_fileCache->getFileId(m_name);
+    if (fileId.empty())
+        return fail(NotFound);
+    return client().downloadFile(fileId.c_str(), nullptr, destination, handler(&downloadRequest::onDownload));
+}
+
+void GDriveCache::downloadRequest::onDownload(ClientArgs args)
+{
+    auto* download = dynamic_cast<GoogleDrive::DownloadFileCompletionArgs*>(args.get());
+    if (!args->getSuccess() || !download) {
+        fail(GeneralFailure);
+        return;
+    }
+    m_fileCache->storeLocalCopy(m_name, m_localPath, download->getEtag());
+    deliver(new DownloadArgs(download->getEtag()));
+}
+
+bool GDriveCache::uploadRequest::execute()
+{
+    const TCRefPtr<cpplib::File> source = fileAt(m_platform, m_localPath);
+    const std::wstring fileId = m_fileCache->getFileId(m_name);
+    if (fileId.empty())
+        return client().uploadFile(source, m_cache->m_appFolderId.c_str(), nullptr, m_name.c_str(),
+                                   handler(&uploadRequest::onUploadNew));
+    return client().updateFile(source, fileId.c_str(), m_knownVersion.empty() ? nullptr : m_knownVersion.c_str(),
+                               nullptr, handler(&uploadRequest::onUpdate));
+}
+
+void GDriveCache::uploadRequest::onUploadNew(ClientArgs args)
+{
+    auto* upload = dynamic_cast<GoogleDrive::UploadFileCompletionArgs*>(args.get());
+    if (!args->getSuccess() || !upload) {
+        fail(GeneralFailure);
+        return;
+    }
+    const TCRefPtr<FileCacheChanges> changes =
+        m_fileCache->addFile(m_name, m_localPath, upload->getFileId(), upload->getEtag());
+    // The completion may drop the caller's last reference to the cache.
+    const TCRefPtr<GDriveCache> cache = m_cache;
+    deliver(new UploadArgs(upload->getEtag()));
+    cache->notifyObservers(changes);
+}
+
+void GDriveCache::uploadRequest::onUpdate(ClientArgs args)
+{
+    auto* update = dynamic_cast<GoogleDrive::UpdateFileCompletionArgs*>(args.get());
+    // The drive refuses a stale precondition when the upload session starts (a failed 412), or when
+    // the content arrives (the conflict flag): both are the same conflict.
+    if (args->getStatus() == 412 || (update && update->getConflict())) {
+        m_fileCache->setStale(true);
+        fail(Conflict);
+        return;
+    }
+    if (!args->getSuccess() || !update) {
+        fail(GeneralFailure);
+        return;
+    }
+    m_fileCache->storeLocalCopy(m_name, m_localPath, update->getEtag());
+    deliver(new UploadArgs(update->getEtag()));
+}
+
+bool GDriveCache::doesFileExistRequest::execute()
+{
+    return deliver(new DoesExistArgs(!m_fileCache->getFileId(m_name).empty()));
+}
+
+bool GDriveCache::getVersionRequesst::execute()
+{
+    const std::wstring version = m_fileCache->getVersion(m_name);
+    if (version.empty())
+        return fail(NotFound);
+    return deliver(new GetVersionArgs(version));
+}
+
+bool GDriveCache::deleteFileRequest::execute()
+{
+    const std::wstring fileId = m_fileCache->getFileId(m_name);
+    if (fileId.empty())
+        return fail(NotFound);
+    return client().deleteFile(fileId.c_str(), handler(&deleteFileRequest::onDelete));
+}
+
+void GDriveCache::deleteFileRequest::onDelete(ClientArgs args)
+{
+    if (!args->getSuccess()) {
+        fail(GeneralFailure);
+        return;
+    }
+    const TCRefPtr<FileCacheChanges> changes = m_fileCache->removeFile(m_name);
+    const TCRefPtr<GDriveCache> cache = m_cache;
+    deliver(new GDResultArgs(Success));
+    cache->notifyObservers(changes);
+}
+
+} // namespace Sync

@@ -1,0 +1,143 @@
+#pragma once
+#include "rest/GoogleDriveCompletionArgs.h"
+#include "synclocations/cloudcache/CloudRequest.h"
+#include "synclocations/gdrive/GDriveCache.h"
+
+namespace Sync {
+
+// A request of the cache: the client, the application folder and a fresh list first (as the
+// request needs them), then its own step.
+class GDriveCache::AsyncRequest : public CloudRequest<GDResultArgs> {
+public:
+    using ClientArgs = cpplib::TCRefPtr<cpprestlib::GoogleDrive::CompletionArgs>;
+
+    AsyncRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool needsFolderAndList);
+
+protected:
+    bool begin() override;
+    virtual bool execute() = 0;
+    template <class T>
+    cpplib::TCRefPtr<cpprestlib::GoogleDrive::Completion> handler(void (T::*method)(ClientArgs))
+    {
+        return new cpprestlib::RCMethodBlock<T, ClientArgs>(static_cast<T*>(this), method);
+    }
+    cpprestlib::GoogleDrive& client() const { return *m_cache->m_client; }
+
+    cpplib::PlatformFactory* m_platform;
+    cpplib::TCRefPtr<GDriveCache> m_cache;
+    cpplib::TCRefPtr<CloudFileCache> m_fileCache;
+    const bool m_needsAppFolder;
+    const bool m_needsFreshList;
+
+private:
+    bool continueAfterFolder();
+    void onFolderList(ClientArgs args);
+    void onCreateFolder(ClientArgs args);
+    void onFileList(ClientArgs args);
+};
+
+class GDriveCache::loginRequest : public AsyncRequest {
+public:
+    loginRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion)
+        : AsyncRequest(std::move(cache), std::move(completion), false)
+    {}
+
+protected:
+    bool execute() override;
+    void onLogin(ClientArgs args);
+    void onUserInfo(ClientArgs args);
+};
+
+class GDriveCache::connectRequest : public loginRequest {
+public:
+    connectRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* refreshToken,
+                   cpplib::TCRefPtr<Completion> completion)
+        : loginRequest(std::move(cache), std::move(completion)), m_refreshToken(refreshToken ? refreshToken : L"")
+    {}
+
+protected:
+    bool execute() override;
+
+private:
+    std::wstring m_refreshToken;
+};
+
+class GDriveCache::getWalletListRequest : public AsyncRequest {
+public:
+    using AsyncRequest::AsyncRequest;
+
+protected:
+    bool execute() override;
+};
+
+// The requests on one named file of the application folder.
+class GDriveNamedRequest : public GDriveCache::AsyncRequest {
+public:
+    GDriveNamedRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name,
+                       cpplib::TCRefPtr<GDriveCache::Completion> completion)
+        : AsyncRequest(std::move(cache), std::move(completion), true), m_name(name ? name : L"")
+    {}
+
+protected:
+    const std::wstring m_name;
+};
+
+class GDriveCache::downloadRequest : public GDriveNamedRequest {
+public:
+    downloadRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
+                    cpplib::TCRefPtr<Completion> completion)
+        : GDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath ? localPath : L"")
+    {}
+
+protected:
+    bool execute() override;
+    void onDownload(ClientArgs args);
+
+private:
+    std::wstring m_localPath;
+};
+
+class GDriveCache::uploadRequest : public GDriveNamedRequest {
+public:
+    uploadRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
+                  const wchar_t* knownVersion, cpplib::TCRefPtr<Completion> completion)
+        : GDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath),
+          m_knownVersion(knownVersion ? knownVersion : L"")
+    {}
+
+protected:
+    bool execute() override;
+    void onUploadNew(ClientArgs args);
+    void onUpdate(ClientArgs args);
+
+private:
+    std::wstring m_localPath;
+    std::wstring m_knownVersion;
+};
+
+class GDriveCache::doesFileExistRequest : public GDriveNamedRequest {
+public:
+    using GDriveNamedRequest::GDriveNamedRequest;
+
+protected:
+    bool execute() override;
+};
+
+class GDriveCache::getVersionRequesst : public GDriveNamedRequest {
+public:
+    using GDriveNamedRequest::GDriveNamedRequest;
+
+protected:
+    bool execute() override;
+};
+
+class GDriveCache::deleteFileRequest : public GDriveNamedRequest {
+public:
+    using GDriveNamedRequest::GDriveNamedRequest;
+
+protected:
+    bool execute() override;
+    void onDelete(ClientArgs args);
+};
+
+} // namespace Sync

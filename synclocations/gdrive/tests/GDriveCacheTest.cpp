@@ -1,0 +1,338 @@
+#include "synclocations/gdrive/GDriveCache.h"
+
+#include "base/PlatformFactory.h"
+#include "base/testing/EventLoopTesting.h"
+#include "base/testing/ScratchFolder.h"
+#include "rest/testing/FakeDriveServer.h"
+#include "rest/testing/FakeOAuthServer.h"
+#include "rest/testing/FakeServerParts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using cpplib::TCRefPtr;
+using kestrintesting::runEventsUntil;
+using resttesting::FakeDriveServer;
+using resttesting::FakeOAuthServer;
+using Sync::GDriveCache;
+using Names = std::vector<std::wstring>;
+
+constexpr const char* kFolderMime = "application/vnd.google-apps.folder";
+
+std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+class Recorder : public GDriveCache::Completion {
+public:
+    void invoke(TCRefPtr<GDriveCache::GDResultArgs> args) override
+    {
+        ++calls;
+        last = std::move(args);
+        thread = std::this_thread::get_id();
+        afterStarter = starterReturned;
+    }
+    int calls = 0;
+    TCRefPtr<GDriveCache::GDResultArgs> last;
+    std::thread::id thread;
+    bool starterReturned = false;
+    bool afterStarter = false;
+};
+
+class ChangeRecorder : public GDriveCache::Observer {
+public:
+    explicit ChangeRecorder(const Recorder* request) : m_request(request) {}
+    void invoke(TCRefPtr<Sync::FileCacheChanges> changes) override
+    {
+        seen.push_back(changes);
+        requestHadCompleted = m_request->calls > 0;
+    }
+    std::vector<TCRefPtr<Sync::FileCacheChanges>> seen;
+    bool requestHadCompleted = false;
+
+private:
+    const Recorder* m_request;
+};
+
+// The fake servers need the application object before they start.
+struct QtFirst {
+    QtFirst() { kestrintesting::ensureQtApplication(); }
+};
+
+class GDriveCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { cache = newCache(); }
+
+    TCRefPtr<GDriveCache> newCache()
+    {
+        cpprestlib::GoogleDriveEndpoints endpoints;
+        endpoints.api = drive.base();
+        endpoints.token = oauth.base();
+        endpoints.authorization = oauth.base();
+        return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints);
+    }
+
+    TCRefPtr<Recorder> run(const std::function<bool(TCRefPtr<GDriveCache::Completion>)>& start)
+    {
+        TCRefPtr<Recorder> recorder = new Recorder;
+        EXPECT_TRUE(start(recorder));
+        recorder->starterReturned = true;
+        EXPECT_TRUE(runEventsUntil([&] { return recorder->calls > 0; }));
+        kestrintesting::runEventsFor(20);
+        EXPECT_EQ(recorder->calls, 1);
+        EXPECT_TRUE(recorder->afterStarter) << "never inside the starter";
+        EXPECT_EQ(recorder->thread, std::this_thread::get_id());
+        return recorder;
+    }
+
+    uint32_t codeOf(const std::function<bool(TCRefPtr<GDriveCache::Completion>)>& start)
+    {
+        return run(start)->last->result;
+    }
+
+    // "METHOD path" of each request to the drive since the given one.
+    std::vector<std::string> driveLines(size_t from = 0) const
+    {
+        std::vector<std::string> lines;
+        const auto requests = drive.requests();
+        for (size_t i = from; i < requests.size(); ++i)
+            lines.push_back(requests[i].method + " " + requests[i].target.substr(0, requests[i].target.find('?')));
+        return lines;
+    }
+
+    std::string folderWithProperty(const std::string& title, const std::string& value)
+    {
+        const std::string id = drive.addFile(title, "", kFolderMime);
+        drive.setProperty(id, "KestrinSyncFolder", value);
+        return id;
+    }
+
+    std::wstring file(const char* name, const std::string& content)
+    {
+        const std::wstring path = scratch.file(name);
+        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
+        return path;
+    }
+
+    QtFirst qtFirst;
+    FakeOAuthServer oauth;
+    FakeDriveServer drive;
+    ScratchFolder scratch;
+    TCRefPtr<GDriveCache> cache;
+};
+
+TEST_F(GDriveCacheTest, TheFolderWithThePropertyIsTakenWhateverItsTitle)
+{
+    drive.addFile("Kestrin-Tandrel", "", kFolderMime);
+    folderWithProperty("Lookalike", "True");
+    const std::string folder = folderWithProperty("Other", "true");
+    drive.addFile("A.cwlt", folder, "application/octet-stream", "a");
+    drive.addFile("Stray.cwlt", "", "application/octet-stream", "s");
+
+    const TCRefPtr<Recorder> done = run([&](auto c) { return cache->getWalletList(c); });
+    auto* list = dynamic_cast<GDriveCache::GetWalletListArgs*>(done->last.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->names, Names{L"A.cwlt"});
+    EXPECT_EQ(cache->appFolderId(), wide(folder));
+    EXPECT_EQ(drive.files().size(), 5u) << "no folder made";
+
+    // Known folder, fresh list: straight to the request's own step.
+    const size_t before = drive.requests().size();
+    EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 0u);
+    EXPECT_EQ(drive.requests().size(), before);
+    // The wallet list always lists the folder again, never the folders.
+    run([&](auto c) { return cache->getWalletList(c); });
+    EXPECT_EQ(driveLines(before), std::vector<std::string>{"GET /drive/v2/files"});
+    EXPECT_NE(drive.requests().back().target.find(folder), std::string::npos);
+}
+
+TEST_F(GDriveCacheTest, WithoutTheFolderOneIsCreatedWithTheProperty)
+{
+    drive.addFile("Kestrin-Tandrel", "", kFolderMime);
+    folderWithProperty("Kestrin-Tandrel", "True");
+    EXPECT_EQ(codeOf([&](auto c) { return cache->getWalletList(c); }), 0u);
+    const std::vector<FakeDriveServer::File> files = drive.files();
+    ASSERT_EQ(files.size(), 3u);
+    const FakeDriveServer::File& created = files.back();
+    EXPECT_EQ(created.title, "Kestrin-Tandrel");
+    EXPECT_EQ(created.mimeType, kFolderMime);
+    EXPECT_EQ(created.parent, "");
+    EXPECT_EQ(created.properties, (std::map<std::string, std::string>{{"KestrinSyncFolder", "true"}}));
+    EXPECT_EQ(cache->appFolderId(), wide(created.id));
+}
+
+struct StartCase {
+    const char* what;
+    const char* failing; // the request that fails
+    std::string body;
+    int status;
+    uint32_t code;
+};
+
+class GDriveCacheStart : public GDriveCacheTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(GDriveCacheStart, EachFailureHasItsCode)
+{
+    const StartCase& c = GetParam();
+    drive.failNext(c.failing, resttesting::jsonReply(c.status, "Status", c.body));
+    EXPECT_EQ(codeOf([&](auto x) { return cache->doesFileExist(L"A.cwlt", x); }), c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GDriveCacheStart,
+                         ::testing::Values(StartCase{"folder_listing_fails", "GET /drive/v2/files", "{}", 500, 2},
+                                           StartCase{"creation_fails", "POST /drive/v2/files", "{}", 500, 6}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(GDriveCacheTest, AFailedListingOfTheFolderIsAGeneralFailure)
+{
+    folderWithProperty("Kestrin-Tandrel", "true");
+    run([&](auto c) { return cache->getWalletList(c); });
+    cache->invalidate();
+    drive.failNext("GET /drive/v2/files", resttesting::jsonReply(500, "Failed", "{}"));
+    EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
+    EXPECT_TRUE(cache->fileCache()->isStale());
+}
+
+TEST_F(GDriveCacheTest, ConnectReadsTheUserAndKeepsTheStoredToken)
+{
+    for (const wchar_t* token : {static_cast<const wchar_t*>(nullptr), L""}) {
+        const TCRefPtr<Recorder> done = run([&](auto c) { return cache->connect(token, c); });
+        auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done->last.get());
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->appFolderId, L"") << "a connect looks up no folder";
+        EXPECT_EQ(login->refreshToken, L"stored-refresh");
+        EXPECT_EQ(login->permissionId, L"p1");
+        EXPECT_EQ(login->displayName, L"Fake User");
+        EXPECT_EQ(login->emailAddress, L"fake@example.com");
+    }
+    for (const auto& request : oauth.tokenRequests())
+        EXPECT_NE(request.body.find("refresh_token=stored-refresh"), std::string::npos) << request.body;
+    drive.failNext("GET /drive/v2/about", resttesting::jsonReply(401, "Unauthorized", "{}"));
+    EXPECT_EQ(codeOf([&](auto c) { return cache->connect(L"other", c); }), 2u);
+    EXPECT_EQ(cache->refreshToken(), L"other");
+}
+
+TEST_F(GDriveCacheTest, RequestsOnFiles)
+{
+    const std::string folder = folderWithProperty("Kestrin-Tandrel", "true");
+    const std::string a = drive.addFile("A.cwlt", folder, "application/octet-stream", "wallet a");
+    const std::wstring down = scratch.file("down.cwlt");
+
+    EXPECT_EQ(codeOf([&](auto c) { return cache->downloadFile(L"missing.cwlt", down.c_str(), c); }), 4u);
+    EXPECT_EQ(codeOf([&](auto c) { return cache->getVersion(L"missing.cwlt", c); }), 4u);
+    const TCRefPtr<Recorder> exists = run([&](auto c) { return cache->doesFileExist(L"missing.cwlt", c); });
+    ASSERT_EQ(exists->last->result, 0u);
+    EXPECT_FALSE(dynamic_cast<GDriveCache::DoesExistArgs*>(exists->last.get())->exists);
+
+    const TCRefPtr<Recorder> downloaded = run([&](auto c) { return cache->downloadFile(L"A.cwlt", down.c_str(), c); });
+    auto* download = dynamic_cast<GDriveCache::DownloadArgs*>(downloaded->last.get());
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->version, wide(drive.file(a)->etag));
+    EXPECT_EQ(cache->fileCache()->getVersion(L"A.cwlt"), download->version);
+    drive.failNext("GET /drive/v2/files/" + a, resttesting::jsonReply(404, "Not Found", "{}"));
+    EXPECT_EQ(codeOf([&](auto c) { return cache->downloadFile(L"A.cwlt", down.c_str(), c); }), 3u)
+        << "a failed download is 3, whatever its status";
+
+    // A new name is created in the folder, whatever the known version says.
+    const std::wstring local = file("local.cwlt", "new wallet");
+    TCRefPtr<Recorder> upload = new Recorder;
+    TCRefPtr<ChangeRecorder> observer = new ChangeRecorder(upload.get());
+    cache->addObserver(observer);
+    ASSERT_TRUE(cache->uploadFile(L"B.cwlt", local.c_str(), L"some-etag", upload));
+    upload->starterReturned = true;
+    ASSERT_TRUE(runEventsUntil([&] { return upload->calls > 0; }));
+    ASSERT_EQ(upload->last->result, 0u);
+    const FakeDriveServer::File created = drive.files().back();
+    EXPECT_EQ(created.title, "B.cwlt");
+    EXPECT_EQ(created.parent, folder);
+    EXPECT_EQ(created.content, "new wallet");
+    ASSERT_EQ(observer->seen.size(), 1u);
+    EXPECT_EQ(observer->seen[0]->addedFiles, Names{L"B.cwlt"});
+    EXPECT_TRUE(observer->requestHadCompleted);
+
+    // An update carries the known version only when there is one; a stale one changes nothing.
+    size_t before = drive.requests().size();
+    EXPECT_EQ(codeOf([&](auto c) { return cache->uploadFile(L"A.cwlt", local.c_str(), nullptr, c); }), 0u);
+    for (size_t i = before; i < drive.requests().size(); ++i)
+        EXPECT_EQ(drive.requests()[i].headerCount("If-Match"), 0u);
+    EXPECT_EQ(drive.file(a)->content, "new wallet");
+    const std::string current = drive.file(a)->etag;
+    EXPECT_EQ(codeOf([&](auto c) { return cache->uploadFile(L"A.cwlt", local.c_str(), L"\"stale\"", c); }), 7u);
+    EXPECT_EQ(drive.file(a)->etag, current);
+    EXPECT_TRUE(cache->fileCache()->isStale());
+    before = drive.requests().size();
+    EXPECT_EQ(codeOf([&](auto c) { return cache->getVersion(L"A.cwlt", c); }), 0u);
+    EXPECT_EQ(driveLines(before), std::vector<std::string>{"GET /drive/v2/files"}) << "the next request lists again";
+
+    // Delete moves the file to the trash, then tells the observers.
+    TCRefPtr<Recorder> removal = new Recorder;
+    TCRefPtr<ChangeRecorder> deletion = new ChangeRecorder(removal.get());
+    cache->removeObserver(observer);
+    cache->addObserver(deletion);
+    ASSERT_TRUE(cache->deleteFile(L"A.cwlt", removal));
+    ASSERT_TRUE(runEventsUntil([&] { return removal->calls > 0; }));
+    EXPECT_EQ(removal->last->result, 0u);
+    EXPECT_TRUE(drive.file(a)->trashed);
+    EXPECT_EQ(cache->fileCache()->getFileId(L"A.cwlt"), L"");
+    ASSERT_EQ(deletion->seen.size(), 1u);
+    EXPECT_EQ(deletion->seen[0]->removedFiles, Names{L"A.cwlt"});
+    EXPECT_TRUE(deletion->requestHadCompleted);
+}
+
+TEST_F(GDriveCacheTest, BlockingFunctionsOnAWorkerThread)
+{
+    const std::string folder = folderWithProperty("Kestrin-Tandrel", "true");
+    const std::string a = drive.addFile("A.cwlt", folder, "application/octet-stream", "wallet");
+    const std::wstring local = file("up.cwlt", "uploaded");
+    const std::wstring target = scratch.file("down.cwlt");
+    int32_t download = 99, failed = 99, upload = 99, existence = 99, failedExistence = 99, noStart = 99;
+    std::wstring version, failedVersion = L"held";
+    bool exists = false, untouched = true;
+    std::thread worker([&] {
+        download = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), version);
+        failed = Sync::GDriveFcns::downloadCloudWallet(cache, L"none.cwlt", target.c_str(), failedVersion);
+        upload = Sync::GDriveFcns::uploadCloudWallet(cache, local.c_str(), L"B.cwlt", nullptr);
+        existence = Sync::GDriveFcns::doesFileExist(cache, L"B.cwlt", exists);
+        cache->invalidate();
+        drive.failNext("GET /drive/v2/files", resttesting::jsonReply(500, "Failed", "{}"));
+        failedExistence = Sync::GDriveFcns::doesFileExist(cache, L"B.cwlt", untouched);
+        noStart = Sync::GDriveFcns::uploadCloudWallet(cache, nullptr, L"C.cwlt", nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(download, 0);
+    EXPECT_EQ(version, wide(drive.file(a)->etag));
+    EXPECT_EQ(failed, 4);
+    EXPECT_EQ(failedVersion, L"") << "emptied after a failure";
+    EXPECT_EQ(upload, 0);
+    EXPECT_EQ(existence, 0);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(failedExistence, 3);
+    EXPECT_TRUE(untouched) << "written only on 0";
+    EXPECT_EQ(noStart, 3) << "an operation that cannot start";
+}
+
+TEST_F(GDriveCacheTest, AccessibilityWithAnEmptyTokenUsesTheCachesOwn)
+{
+    int32_t result = 99;
+    std::thread worker([&] { result = Sync::GDriveFcns::isGoogleDriveAccessible(cache, L""); });
+    worker.join();
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(oauth.tokenRequests().size(), 1u);
+    EXPECT_NE(oauth.tokenRequests()[0].body.find("refresh_token=stored-refresh"), std::string::npos);
+}
+
+TEST(GDriveCacheRegistry, OneCachePerPermissionId)
+{
+    Sync::GDriveCacheRegistry& registry = Sync::gdriveCacheRegistry();
+    EXPECT_EQ(Sync::findGDriveCache(registry, L"unknown"), nullptr);
+    EXPECT_EQ(Sync::findGDriveCache(registry, L"unknown"), nullptr) << "a look-up creates nothing";
+    const TCRefPtr<GDriveCache> first = Sync::findOrCreateGDriveCache(registry, L"perm-1", L"token-1");
+    EXPECT_EQ(Sync::findOrCreateGDriveCache(registry, L"perm-1", L"token-2"), first);
+    EXPECT_EQ(first->refreshToken(), L"token-1");
+    EXPECT_EQ(Sync::findGDriveCache(registry, L"perm-1"), first);
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+#include "synclocations/onedrive/OneDriveCache.h"
+
+#include "base/PlatformFactory.h"
+#include "base/testing/EventLoopTesting.h"
+#include "base/testing/ScratchFolder.h"
+#include "rest/testing/FakeGraphServer.h"
+#include "rest/testing/FakeOAuthServer.h"
+#include "rest/testing/FakeServerParts.h"
+#include "synclocations/cloudcache/TempCopyPath.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using cpplib::TCRefPtr;
+using kestrintesting::FakeHTTPServer;
+using kestrintesting::runEventsUntil;
+using resttesting::FakeGraphServer;
+using resttesting::FakeOAuthServer;
+using Sync::OneDriveCache;
+using Names = std::vector<std::wstring>;
+
+// Records each completion with the thread it came on and whether the starter had returned.
+class Recorder : public OneDriveCache::Completion {
+public:
+    void invoke(TCRefPtr<OneDriveCache::ODResultArgs> args) override
+    {
+        ++calls;
+        last = std::move(args);
+        thread = std::this_thread::get_id();
+        afterStarter = starterReturned;
+    }
+    int calls = 0;
+    TCRefPtr<OneDriveCache::ODResultArgs> last;
+    std::thread::id thread;
+    bool starterReturned = false;
+    bool afterStarter = false;
+};
+
+class ChangeRecorder : public OneDriveCache::Observer {
+public:
+    explicit ChangeRecorder(const Recorder* request = nullptr) : m_request(request) {}
+    void invoke(TCRefPtr<Sync::FileCacheChanges> changes) override
+    {
+        seen.push_back(changes);
+        requestHadCompleted = m_request && m_request->calls > 0;
+    }
+    std::vector<TCRefPtr<Sync::FileCacheChanges>> seen;
+    bool requestHadCompleted = false;
+
+private:
+    const Recorder* m_request;
+};
+
+// The fake servers need the application object before they start.
+struct QtFirst {
+    QtFirst() { kestrintesting::ensureQtApplication(); }
+};
+
+class OneDriveCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        graph.requireAccessToken();
+        cpprestlib::OneDriveEndpoints endpoints;
+        endpoints.graph = graph.base();
+        endpoints.login = oauth.base();
+        cache = new OneDriveCache(GetPlatform(), L"stored-refresh", endpoints);
+    }
+
+    // Starts a request and turns the loop until it completes; checks the rules every completion keeps.
+    TCRefPtr<Recorder> run(const std::function<bool(TCRefPtr<OneDriveCache::Completion>)>& start)
+    {
+        TCRefPtr<Recorder> recorder = new Recorder;
+        EXPECT_TRUE(start(recorder));
+        recorder->starterReturned = true;
+        EXPECT_TRUE(runEventsUntil([&] { return recorder->calls > 0; }));
+        kestrintesting::runEventsFor(20);
+        EXPECT_EQ(recorder->calls, 1);
+        EXPECT_TRUE(recorder->afterStarter) << "never inside the starter";
+        EXPECT_EQ(recorder->thread, std::this_thread::get_id());
+        return recorder;
+    }
+
+    uint32_t codeOf(const std::function<bool(TCRefPtr<OneDriveCache::Completion>)>& start)
+    {
+        return run(start)->last->code;
+    }
+
+    std::vector<std::string> graphLines(size_t from = 0) const
+    {
+        std::vector<std::string> lines;
+        const auto requests = graph.requests();
+        for (size_t i = from; i < requests.size(); ++i)
+            lines.push_back(requests[i].method + " " + requests[i].target.substr(0, requests[i].target.find('?')));
+        return lines;
+    }
+
+    std::wstring file(const char* name, const std::string& content)
+    {
+        const std::wstring path = scratch.file(name);
+        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
+        return path;
+    }
+
+    static constexpr const char* kList = "GET /v1.0/me/drive/special/approot/children";
+
+    QtFirst qtFirst;
+    FakeOAuthServer oauth{"/common/oauth2/v2.0/token"};
+    FakeGraphServer graph;
+    ScratchFolder scratch;
+    TCRefPtr<OneDriveCache> cache;
+};
+
+TEST_F(OneDriveCacheTest, ConnectReadsTheAccountWithTheStoredToken)
+{
+    for (const wchar_t* token : {static_cast<const wchar_t*>(nullptr), L""}) {
+        const TCRefPtr<Recorder> done = run([&](auto c) { return cache->connect(token, c); });
+        auto* login = dynamic_cast<OneDriveCache::LoginResultArgs*>(done->last.get());
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->code, 0u);
+        EXPECT_EQ(login->userId, L"u1");
+        EXPECT_EQ(login->displayName, L"Fake User");
+        EXPECT_EQ(login->userPrincipalName, L"fake@example.com");
+    }
+    const auto tokens = oauth.tokenRequests();
+    ASSERT_EQ(tokens.size(), 2u) << "one refresh per connect";
+    EXPECT_NE(tokens[0].body.find("refresh_token=stored-refresh"), std::string::npos) << tokens[0].body;
+    EXPECT_EQ(graphLines(), (std::vector<std::string>{"GET /v1.0/me", "GET /v1.0/me"}));
+}
+
+TEST_F(OneDriveCacheTest, ARevokedTokenIsNotAuthorized)
+{
+    oauth.script(FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
+    EXPECT_EQ(codeOf([&](auto c) { return cache->connect(L"revoked", c); }), 2u);
+    EXPECT_EQ(cache->refreshToken(), L"revoked");
+}
+
+TEST_F(OneDriveCacheTest, TheWalletListComesFreshFromEveryPage)
+{
+    graph.addItem("approot", "A.cwlt", "a");
+    graph.addItem("approot", "notes.txt", "n");
+    graph.addItem("approot", "B.CWLT", "b");
+    graph.addItem("root", "Elsewhere.cwlt", "e");
+    graph.setPageSize(1);
+    const TCRefPtr<Recorder> done = run([&](auto c) { return cache->getWalletList(c); });
+    auto* list = dynamic_cast<OneDriveCache::GetWalletListArgs*>(done->last.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->names, (Names{L"A.cwlt", L"B.CWLT"}));
+    const auto requests = graph.requests();
+    ASSERT_GE(requests.size(), 3u) << "three pages";
+    EXPECT_NE(requests[0].target.find("select=id,name,cTag"), std::string::npos) << requests[0].target;
+
+    const size_t before = graph.requests().size();
+    run([&](auto c) { return cache->getWalletList(c); });
+    EXPECT_GT(graph.requests().size(), before) << "the list is always fetched again";
+}
+
+TEST_F(OneDriveCacheTest, TheFirstRequestListsAndAKnownAnswerStillComesLater)
+{
+    graph.addItem("approot", "A.cwlt", "a");
+    EXPECT_EQ(codeOf([&](auto c) { return cache->downloadFile(L"missing.cwlt", scratch.file("x").c_str(), c); }), 4u);
+    EXPECT_EQ(graphLines(), std::vector<std::string>{kList});
+    // The list is fresh now: the answer is known inside the starter, and still comes after it.
+    bool exists = true;
+    const TCRefPtr<Recorder> done = run([&](auto c) { return cache->doesFileExist(L"other.cwlt", c); });
+    auto* found = dynamic_cast<OneDriveCache::DoesExistArgs*>(done->last.get());
+    ASSERT_TRUE(found);
+    exists = found->exists;
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(codeOf([&](auto c) { return cache->getVersion(L"other.cwlt", c); }), 4u);
+    EXPECT_EQ(codeOf([&](auto c) { return cache->deleteFile(L"other.cwlt", c); }), 4u);
+    EXPECT_EQ(graphLines().size(), 1u) << "no second listing, no delete";
+}
+
+TEST_F(OneDriveCacheTest, StatusesBecomeResultCodes)
+{
+    const std::vector<std::pair<int, uint32_t>> table = {{401, 2}, {404, 4}, {412, 7}, {501, 8}, {403, 3}, {500, 3}};
+    for (const auto& [status, code] : table) {
+        graph.failNext(kList, resttesting::jsonReply(status, "Failed", R"({"error": {"code": "x", "message": "m"}})"));
+        EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), code) << status;
+        EXPECT_TRUE(cache->fileCache()->isStale()) << status;
+    }
+    EXPECT_FALSE(cache->lastErrorText().empty());
+}
+
+TEST_F(OneDriveCacheTest, UploadsEnterNewFilesAndUpdatesKeepTheirPrecondition)
+{
+    const std::wstring local = file("local.cwlt", "first");
+    TCRefPtr<Recorder> upload = new Recorder;
+    TCRefPtr<ChangeRecorder> observer = new ChangeRecorder(upload.get());
+    cache->addObserver(observer);
+    ASSERT_TRUE(cache->uploadFile(L"New.cwlt", local.c_str(), L"ignored", upload));
+    upload->starterReturned = true;
+    ASSERT_TRUE(runEventsUntil([&] { return upload->calls > 0; }));
+    auto* stored = dynamic_cast<OneDriveCache::UploadArgs*>(upload->last.get());
+    ASSERT_TRUE(stored);
+    const std::vector<FakeGraphServer::Item> items = graph.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].content, "first");
+    EXPECT_EQ(stored->version, std::wstring(items[0].cTag.begin(), items[0].cTag.end()));
+    EXPECT_EQ(cache->fileCache()->getFileId(L"New.cwlt"), std::wstring(items[0].id.begin(), items[0].id.end()));
+    ASSERT_FALSE(observer->seen.empty());
+    EXPECT_EQ(observer->seen.back()->addedFiles, Names{L"New.cwlt"});
+    EXPECT_TRUE(observer->requestHadCompleted) << "observers hear after the completion";
+
+    // Without an expected version: no precondition.
+    const size_t before = graph.requests().size();
+    EXPECT_EQ(codeOf([&](auto c) { return cache->uploadFile(L"New.cwlt", local.c_str(), L"", c); }), 0u);
+    for (size_t i = before; i < graph.requests().size(); ++i)
+        EXPECT_EQ(graph.requests()[i].headerCount("If-Match"), 0u);
+    // A stale expected version is a conflict, and the next request lists again.
+    EXPECT_EQ(codeOf([&](auto c) { return cache->uploadFile(L"New.cwlt", local.c_str(), L"old-tag", c); }), 7u);
+    EXPECT_TRUE(cache->fileCache()->isStale());
+    const size_t afterConflict = graph.requests().size();
+    EXPECT_EQ(codeOf([&](auto c) { return cache->getVersion(L"New.cwlt", c); }), 0u);
+    EXPECT_EQ(graphLines(afterConflict), std::vector<std::string>{kList});
+    cache->removeObserver(observer);
+}
+
+TEST_F(OneDriveCacheTest, DeleteRemovesTheFileThenTellsTheObservers)
+{
+    graph.addItem("approot", "A.cwlt", "a");
+    TCRefPtr<Recorder> removal = new Recorder;
+    TCRefPtr<ChangeRecorder> observer = new ChangeRecorder(removal.get());
+    run([&](auto c) { return cache->getWalletList(c); });
+    cache->addObserver(observer);
+    ASSERT_TRUE(cache->deleteFile(L"A.cwlt", removal));
+    ASSERT_TRUE(runEventsUntil([&] { return removal->calls > 0; }));
+    EXPECT_EQ(removal->last->code, 0u);
+    EXPECT_TRUE(graph.items().empty());
+    ASSERT_EQ(observer->seen.size(), 1u);
+    EXPECT_EQ(observer->seen[0]->removedFiles, Names{L"A.cwlt"});
+    EXPECT_TRUE(observer->requestHadCompleted);
+}
+
+// The blocking forms, as the sync thread calls them.
+TEST_F(OneDriveCacheTest, BlockingOperationsOnAWorkerThread)
+{
+    graph.addItem("approot", "A.cwlt", "wallet");
+    const std::wstring local = file("up.cwlt", "uploaded");
+    const std::wstring target = scratch.file("down.cwlt");
+    uint32_t download = 99, missing = 99, upload = 99, existence = 99, failedExistence = 99;
+    std::wstring version = L"old", missingVersion = L"held";
+    bool exists = false, untouched = true;
+    std::thread worker([&] {
+        download = cache->downloadCloudWallet(L"A.cwlt", target.c_str(), version);
+        missing = cache->downloadCloudWallet(L"none.cwlt", target.c_str(), missingVersion);
+        upload = cache->uploadCloudWallet(local.c_str(), L"B.cwlt", nullptr);
+        existence = cache->doesFileExist(L"B.cwlt", exists);
+        cache->invalidate();
+        graph.failNext(kList, resttesting::jsonReply(500, "Failed", "{}"));
+        failedExistence = cache->doesFileExist(L"B.cwlt", untouched);
+    });
+    worker.join();
+    EXPECT_EQ(download, 0u);
+    const std::string cTag = graph.items().at(0).cTag;
+    EXPECT_EQ(version, std::wstring(cTag.begin(), cTag.end()));
+    EXPECT_EQ(missing, 4u);
+    EXPECT_EQ(missingVersion, L"") << "no version unless 0";
+    EXPECT_EQ(upload, 0u);
+    EXPECT_EQ(existence, 0u);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(failedExistence, 3u);
+    EXPECT_TRUE(untouched) << "written only on 0";
+    std::ifstream in(std::filesystem::path(target), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "wallet");
+}
+
+TEST_F(OneDriveCacheTest, AccessibilityWithARevokedTokenIsNotAuthorized)
+{
+    oauth.script(FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
+    uint32_t revoked = 99, good = 99;
+    std::thread worker([&] {
+        revoked = cache->isOneDriveAccessible(L"revoked");
+        good = cache->isOneDriveAccessible(nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(revoked, 2u);
+    EXPECT_EQ(good, 0u);
+}
+
+TEST(OneDriveCacheRegistry, OneCachePerAccount)
+{
+    Sync::OneDriveCacheRegistry& registry = Sync::oneDriveCacheRegistry();
+    EXPECT_EQ(Sync::findOneDriveCache(registry, L"unknown-account"), nullptr);
+    EXPECT_EQ(Sync::findOneDriveCache(registry, L"unknown-account"), nullptr) << "a look-up adds nothing";
+    const TCRefPtr<OneDriveCache> first = Sync::findOrCreateOneDriveCache(registry, L"user-1", L"token-1");
+    const TCRefPtr<OneDriveCache> second = Sync::findOrCreateOneDriveCache(registry, L"user-1", L"token-2");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->refreshToken(), L"token-1");
+    EXPECT_EQ(Sync::findOneDriveCache(registry, L"user-1"), first);
+    EXPECT_NE(Sync::findOrCreateOneDriveCache(registry, L"user-2", L"token-1"), first);
+}
+
+TEST(OneDriveCacheTempCopy, FreshPathsInThePrivateSyncFolder)
+{
+    kestrintesting::ensureQtApplication();
+    const std::wstring first = Sync::makeTempCopyPath();
+    const std::wstring second = Sync::makeTempCopyPath();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    for (const std::wstring& path : {first, second}) {
+        const std::filesystem::path p(path);
+        EXPECT_EQ(p.extension(), ".cwlt");
+        EXPECT_EQ(p.filename().string().rfind("CWLTCopy", 0), 0u) << p;
+        EXPECT_FALSE(std::filesystem::exists(p));
+        EXPECT_EQ(std::filesystem::status(p.parent_path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        EXPECT_NE(p.parent_path(), std::filesystem::temp_directory_path());
+    }
+}
+
+} // namespace
