@@ -275,6 +275,10 @@ void AppController::showSyncManager(WalletDocument* sender)
     const QString path = sender ? sender->fileURL().toLocalFile() : QString("");
     m_isShowingSyncManager = true;
     std::unique_ptr<SyncManagerController> manager = sync->makeSyncManagerController();
+    if (!manager) {
+        m_isShowingSyncManager = false;
+        return;
+    }
     manager->setAvailableTargets(m_availableTargets);
     manager->showSyncManagerWindow(path);
     m_isShowingSyncManager = false;

@@ -46,7 +46,10 @@ const wchar_t* DelegateMessageBoxes::iPhoneNotReady(const wchar_t* deviceName, u
     m_lastAnswer.clear();
     if (m_delegate) {
         Pause pause(m_steps.get());
-        m_lastAnswer = m_delegate->iPhoneNotReady(deviceName ? deviceName : L"", retryCount);
+        const std::optional<std::wstring> answer = m_delegate->iPhoneNotReady(deviceName ? deviceName : L"", retryCount);
+        if (!answer)
+            return nullptr;
+        m_lastAnswer = *answer;
     }
     return m_lastAnswer.c_str();
 }

@@ -13,7 +13,8 @@ public:
     // 0-100; true asks the run to stop.
     virtual bool reportProgress(int percent) = 0;
     virtual bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) = 0;
-    virtual std::wstring iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) = 0;
+    // Empty: try again; an address: try that one; no answer: the user gave up.
+    virtual std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) = 0;
     // No answer: the user gave up.
     virtual std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) = 0;
 };

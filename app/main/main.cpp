@@ -4,6 +4,7 @@
 #include "cardui/CardUiRegistration.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
+#include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QTimer>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     const NeighbourRegistration neighbours;
     registerCardUi();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
+    const auto syncWindows = registerSyncWindows();
     AppController controller;
     QObject::connect(&controller, &AppController::terminated, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+// In a namespace of their own: the sync engine has classes of the same names, and a program
+// linking both must not merge their inline members.
+namespace shellsync {
+
 // A wallet kept inside a cloud wallet container at a cloud location. Every call works in the
 // background and calls its completion once, on the main thread.
 class CloudWallet {
@@ -58,3 +62,10 @@ public:
     // The links of the wallet at that path, in their order.
     virtual QList<WalletTargetLink> getWalletTargetLinksForWallet(const QString& walletPath) = 0;
 };
+
+} // namespace shellsync
+
+using shellsync::CloudWallet;
+using shellsync::SyncSetup;
+using shellsync::SyncTarget;
+using shellsync::WalletTargetLink;

@@ -22,15 +22,15 @@ bool TestSyncDelegate::walletDoesntExistShouldWeCreateIt(const std::wstring& wal
     return answer;
 }
 
-std::wstring TestSyncDelegate::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)
+std::optional<std::wstring> TestSyncDelegate::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)
 {
     if (whileAsking)
         whileAsking();
     std::lock_guard lock(m_mutex);
     notReadyQuestions.emplace_back(deviceName, retryCount);
     if (notReadyAnswers.empty())
-        return {};
-    std::wstring answer = notReadyAnswers.front();
+        return std::wstring();
+    std::optional<std::wstring> answer = notReadyAnswers.front();
     notReadyAnswers.pop_front();
     return answer;
 }

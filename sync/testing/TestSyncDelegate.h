@@ -17,12 +17,12 @@ class TestSyncDelegate : public Sync::SyncDelegate {
 public:
     bool reportProgress(int percent) override;
     bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
-    std::wstring iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
 
     std::deque<bool> createAnswers;
     std::deque<std::optional<std::wstring>> passwordAnswers;
-    std::deque<std::wstring> notReadyAnswers;
+    std::deque<std::optional<std::wstring>> notReadyAnswers;
     bool stopRequested = false;
     // Called inside every question, before it is answered.
     std::function<void()> whileAsking;

@@ -91,9 +91,11 @@ TEST(MessageBoxes, AnswerYesOrNoAndPauseTheProgressOnlyWhileAsking)
     delegate.createAnswers = {true, false};
     EXPECT_EQ(boxes.walletDoesntExistShouldWeCreateIt(L"Home", L"/f"), kAnswerYes);
     EXPECT_EQ(boxes.walletDoesntExistShouldWeCreateIt(L"Home", L"/f"), kAnswerNo);
-    delegate.notReadyAnswers = {L"retry"};
+    delegate.notReadyAnswers = {L"retry", std::nullopt};
     EXPECT_STREQ(boxes.iPhoneNotReady(L"Phone", 3), L"retry");
-    EXPECT_EQ(pausedWhileAsking, (std::vector<bool>{true, true, true}));
+    // Giving up is not an answer to try again with.
+    EXPECT_EQ(boxes.iPhoneNotReady(L"Phone", 4), nullptr);
+    EXPECT_EQ(pausedWhileAsking, (std::vector<bool>{true, true, true, true}));
     EXPECT_FALSE(steps->paused);
     EXPECT_EQ(delegate.createQuestions[0], (std::pair<std::wstring, std::wstring>{L"Home", L"/f"}));
     EXPECT_EQ(delegate.notReadyQuestions[0], (std::pair<std::wstring, unsigned>{L"Phone", 3u}));

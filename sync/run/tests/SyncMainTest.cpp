@@ -15,6 +15,8 @@
 #include "sync/TandrelSyncContext.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
+#include "walletdb/Category.h"
+#include "walletdb/CategoryList.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 
@@ -97,6 +99,21 @@ uint64_t idOf(TestWallet& wallet, const wchar_t* name)
     return found;
 }
 
+// The id of the category holding a category of a wallet file; 0 at the top level or when not found.
+uint64_t parentOf(const std::wstring& path, uint64_t categoryId)
+{
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    uint64_t parent = 0;
+    if (wallet.openFile(path.c_str(), created, 4, 0) || wallet.providePassword(L"secret") || wallet.loadCategories())
+        return parent;
+    DBWallet::Category* category = nullptr;
+    if (wallet.getCategory(categoryId, category) == 0 && category && category->getParent())
+        parent = category->getParent()->getId();
+    wallet.close();
+    return parent;
+}
+
 // The password cache of the application: "Home" is known.
 class TestPasswordCache : public Sync::SyncPasswordCache {
 public:
@@ -161,11 +178,12 @@ protected:
 
 TEST_F(SyncMainTest, TwoWalletsEditedApartEndEqual)
 {
+    uint64_t bank = 0, cards = 0, gold = 0;
     {
         TestWallet wallet(home);
-        const uint64_t bank = wallet.addCategory(L"Bank");
-        const uint64_t cards = wallet.addCategory(L"Cards", bank);
-        wallet.addCategory(L"Gold", cards);
+        bank = wallet.addCategory(L"Bank");
+        cards = wallet.addCategory(L"Cards", bank);
+        gold = wallet.addCategory(L"Gold", cards);
         for (const wchar_t* name :
              {L"Visa", L"Amex", L"Keep", L"Local gone", L"Remote gone", L"Local edit", L"Remote edit"})
             wallet.addCard(name, cards, L"first");
@@ -201,7 +219,21 @@ TEST_F(SyncMainTest, TwoWalletsEditedApartEndEqual)
         ASSERT_EQ(wallet.wallet.deleteCard(idOf(wallet, L"Local gone"), 1, 0), 0u);
         ASSERT_EQ(editCard(wallet, idOf(wallet, L"Local edit"), L"changed here"), 0u);
         ASSERT_EQ(editCard(wallet, idOf(wallet, L"Visa"), L"local visa"), 0u);
+        // "Gold" moves from "Cards" up to "Bank".
+        ASSERT_EQ(wallet.change([&]() -> uint32_t {
+            DBWallet::Category *moved = nullptr, *target = nullptr;
+            if (uint32_t code = wallet.wallet.getCategory(gold, moved))
+                return code;
+            if (uint32_t code = wallet.wallet.getCategory(bank, target))
+                return code;
+            moved->getOwnerList()->unlink(moved);
+            target->addChild(moved);
+            return wallet.wallet.saveCategories();
+        }),
+                  0u);
     }
+    ASSERT_EQ(parentOf(home, gold), bank);
+    ASSERT_EQ(parentOf(remote, gold), cards);
     {
         TestWallet wallet(remote);
         ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
@@ -221,6 +253,8 @@ TEST_F(SyncMainTest, TwoWalletsEditedApartEndEqual)
     EXPECT_EQ(merged.at(L"Local edit"), L"changed here");
     EXPECT_EQ(merged.at(L"Remote edit"), L"changed there");
     EXPECT_EQ(merged.size(), 8u);
+    EXPECT_EQ(parentOf(home, gold), bank);
+    EXPECT_EQ(parentOf(remote, gold), bank);
     const QString secondLog = readLog();
     const QString conflict = QStringLiteral("was changed on both sides");
     EXPECT_TRUE(secondLog.contains(conflict));

@@ -1,0 +1,264 @@
+#include "syncui/run/SyncController.h"
+
+#include "app/Alert.h"
+#include "app/AppSeams.h"
+#include "app/PassCache.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocumentController.h"
+#include "sync/SyncSetup.h"
+#include "sync/run/SyncMain.h"
+#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncLogWindow.h"
+#include "syncui/run/SyncRunChoice.h"
+#include "syncui/run/SyncSheets.h"
+#include "syncui/run/SynchronizationWindow.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace syncui {
+
+SyncController::SyncController(QObject* parent) : QObject(parent) {}
+
+SyncController::~SyncController() = default;
+
+void SyncController::setAvailableTargets(std::shared_ptr<AvailableTargets> targets)
+{
+    m_availableTargets = std::move(targets);
+}
+
+SyncDriver& SyncController::syncDriver()
+{
+    if (!m_syncDriver) {
+        if (!m_syncSetup)
+            m_syncSetup = std::make_shared<SyncSetup>();
+        m_syncDriver = std::make_unique<SyncDriver>(m_syncSetup, m_availableTargets);
+    }
+    return *m_syncDriver;
+}
+
+QString SyncController::ipAddressEntered() const { return m_ipAddressEntered; }
+
+void SyncController::setIpAddressEntered(const QString& address) { m_ipAddressEntered = address; }
+
+QString SyncController::passwordToReopenWallet(const QUrl& url)
+{
+    return PassCache::syncCache().passwordForWallet(url);
+}
+
+void SyncController::synchronizeUsingStartMethod(int32_t method)
+{
+    if (SyncDriver::isSyncing())
+        return;
+    m_syncStartMethod = method;
+    m_syncHasStarted = false;
+    m_cancelSync = false;
+    m_closingSync = false;
+
+    if (!m_syncSetup)
+        m_syncSetup = std::make_shared<SyncSetup>();
+    m_syncSetup->load();
+    const std::vector<WalletTargetLink> candidates = m_syncSetup->walletTargetLinks().getAll();
+    if (candidates.empty()) {
+        if (method == 3)
+            Alert::showAlertWithTitle(tr("There are no wallets currently set to synchronize."),
+                                      tr("Use Synchronization Setup to establish a partnership between a wallet and a device."),
+                                      tr("OK"), QString());
+        return;
+    }
+    SyncSwitches switches;
+    switches.syncOnStart = UserPreferences::syncOnStart();
+    switches.syncOnClose = UserPreferences::syncOnClose();
+    switches.cloudSyncOnStart = UserPreferences::cloudSyncOnStart();
+    switches.cloudSyncOnClose = UserPreferences::cloudSyncOnClose();
+    SyncRunChoice choice = chooseSyncRun(method, candidates, switches, UserPreferences::syncConfirm());
+    if (choice.links.empty())
+        return;
+    m_runInProgressMode = choice.progressMode;
+    m_canPromptDuringSync = choice.canPrompt;
+
+    auto* window = new SynchronizationWindow;
+    m_window = window;
+    window->model().setLinks(std::move(choice.links));
+    window->shouldClose = [this] { return windowShouldClose(); };
+    window->firstShown = [this] {
+        if (m_runInProgressMode && !m_syncHasStarted) {
+            m_runInProgressMode = false;
+            performSynchronization();
+        }
+    };
+    connect(window, &SynchronizationWindow::syncClicked, this, &SyncController::performSynchronization);
+    if (m_runInProgressMode)
+        window->showProgress();
+    else
+        window->showList();
+    AppSeams::modalRunner().runModal(*window);
+    m_closingSync = true;
+    delete window;
+}
+
+bool SyncController::windowShouldClose()
+{
+    if (m_syncHasStarted) {
+        m_cancelSync = true;
+        return false;
+    }
+    m_closingSync = true;
+    return true;
+}
+
+void SyncController::performSynchronization()
+{
+    if (!m_window)
+        return;
+    m_syncHasStarted = true;
+    m_walletTargetLinksToSync.clear();
+    const SyncLinksModel& model = m_window->model();
+    for (size_t i = 0; i < model.links().size(); ++i)
+        if (i >= model.checkedStates().size() || model.checkedStates()[i] == 1)
+            m_walletTargetLinksToSync.push_back(model.links()[i]);
+    if (m_walletTargetLinksToSync.empty()) {
+        m_closingSync = false;
+        m_window->done(QDialog::Rejected);
+        return;
+    }
+    m_window->showProgress();
+    std::optional<ErrorObject> error;
+    QPointer<SyncController> self(this);
+    const bool started = syncDriver().runSyncWithWalletTargetLinks(
+        m_walletTargetLinksToSync, this, m_syncStartMethod != 1, m_canPromptDuringSync, &error,
+        [self](int32_t result) {
+            if (self)
+                self->completeRun(result);
+        });
+    if (!started) {
+        m_syncHasStarted = false;
+        if (error)
+            WalletDocumentController::presentErrorOn(*error, m_window);
+    }
+}
+
+void SyncController::completeRun(int32_t result)
+{
+    if (m_window) {
+        m_window->stopBusyIndicator();
+        m_closingSync = true;
+        m_window->model().setHidden(true);
+        m_window->done(QDialog::Rejected);
+    }
+    if (!m_cancelSync && (result == 2 || result == 3) && m_syncStartMethod >= 2)
+        QTimer::singleShot(0, this, [this, result] { showSyncErrors(result == 3); });
+}
+
+void SyncController::showSyncErrors(bool errors)
+{
+    const QString title = errors ? tr("Synchronization Errors") : tr("Synchronization Complete");
+    const QString message =
+        errors ? tr("Would you like to view the messages in Kestrin's synchronization log?")
+               : tr("Synchronization completed successfully with messages.  Would you like to view the synchronization log?");
+    if (Alert::showAlertWithTitle(title, message, tr("Yes"), tr("No")) == Alert::firstButtonReturn)
+        viewSyncLog();
+}
+
+void SyncController::viewSyncLog()
+{
+    const QString path = SyncMain::logPath();
+    if (!QFileInfo::exists(path)) {
+        Alert::showAlertWithTitle(tr("The synchronization log file cannot be opened."),
+                                  tr("The synchronization log file cannot be viewed because it has not been created yet."),
+                                  tr("OK"), QString());
+        return;
+    }
+    SyncLogWindow window;
+    window.loadLog(path);
+    AppSeams::modalRunner().runModal(window);
+}
+
+void SyncController::updateProgress(int percent)
+{
+    if (m_window)
+        m_window->setProgress(percent);
+}
+
+bool SyncController::reportProgress(int percent)
+{
+    if (m_cancelSync)
+        return true;
+    QMetaObject::invokeMethod(this, [this, percent] { updateProgress(percent); }, Qt::QueuedConnection);
+    return false;
+}
+
+bool SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location)
+{
+    int answer = 0;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            Alert alert = Alert::alertWithTitle(
+                tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
+                   "Kestrin to create it?")
+                    .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
+                tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"),
+                tr("No"));
+            alert.parentWindow = m_window;
+            answer = alert.runModal();
+        },
+        Qt::BlockingQueuedConnection);
+    return answer == Alert::firstButtonReturn;
+}
+
+std::optional<std::wstring> SyncController::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)
+{
+    std::optional<QString> answer;
+    QMetaObject::invokeMethod(
+        this, [&] { answer = askIPhoneNotReady(QString::fromStdWString(deviceName), retryCount); },
+        Qt::BlockingQueuedConnection);
+    if (!answer)
+        return std::nullopt;
+    return answer->toStdWString();
+}
+
+std::optional<QString> SyncController::askIPhoneNotReady(const QString& deviceName, unsigned retryCount)
+{
+    if (!m_window)
+        return std::nullopt;
+    if (retryCount < 1) {
+        DeviceNotReadySheet& sheet = m_window->notReadySheet();
+        sheet.setDeviceName(deviceName);
+        if (AppSeams::modalRunner().runModal(sheet))
+            return QString("");
+        return std::nullopt;
+    }
+    IpAddressSheet& sheet = m_window->ipAddressSheet();
+    sheet.setDeviceName(deviceName);
+    if (!AppSeams::modalRunner().runModal(sheet))
+        return std::nullopt;
+    setIpAddressEntered(sheet.address());
+    return m_ipAddressEntered;
+}
+
+std::optional<std::wstring> SyncController::promptForPassword(const std::wstring& location, bool lastPasswordWrong)
+{
+    std::optional<QString> answer;
+    QMetaObject::invokeMethod(
+        this, [&] { answer = askPassword(QString::fromStdWString(location), lastPasswordWrong); },
+        Qt::BlockingQueuedConnection);
+    if (!answer)
+        return std::nullopt;
+    return answer->toStdWString();
+}
+
+std::optional<QString> SyncController::askPassword(const QString& location, bool lastPasswordWrong)
+{
+    if (!m_window)
+        return std::nullopt;
+    SyncPasswordSheet& sheet = m_window->passwordSheet();
+    sheet.prepare(location, lastPasswordWrong);
+    std::optional<QString> entered;
+    if (AppSeams::modalRunner().runModal(sheet))
+        entered = sheet.password();
+    sheet.clearPassword();
+    return entered;
+}
+
+} // namespace syncui

@@ -1,0 +1,72 @@
+#pragma once
+#include "app/services/SyncWindowsService.h"
+#include "sync/SyncDelegate.h"
+#include "sync/SyncSetupModel.h"
+#include "syncui/run/SynchronizationWindow.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class SyncDriver;
+class SyncSetup;
+
+namespace syncui {
+
+// The user's side of a sync run: chooses the links from the set-up and the preferences, shows the
+// "Synchronization" window (the list to confirm, or the progress view that starts by itself),
+// starts the run through the driver, answers the engine's progress and questions from its threads
+// as sheets of the window, and afterwards offers the sync log. Main thread, except the delegate
+// calls.
+class SyncController : public QObject, public ::SyncController, public Sync::SyncDelegate {
+    Q_OBJECT
+public:
+    explicit SyncController(QObject* parent = nullptr);
+    ~SyncController() override;
+
+    void setAvailableTargets(std::shared_ptr<AvailableTargets> targets) override;
+    // Returns when the window has closed; nothing while a run is active.
+    void synchronizeUsingStartMethod(int32_t method) override;
+    QString passwordToReopenWallet(const QUrl& url) override;
+    void viewSyncLog();
+
+    SyncDriver& syncDriver();
+    QString ipAddressEntered() const;
+    void setIpAddressEntered(const QString& address);
+    // The window while it is up.
+    SynchronizationWindow* window() const { return m_window; }
+    bool canPromptDuringSync() const { return m_canPromptDuringSync; }
+
+    bool reportProgress(int percent) override;
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
+    std::optional<std::wstring> promptForPassword(const std::wstring& location, bool lastPasswordWrong) override;
+
+private:
+    void performSynchronization();
+    void completeRun(int32_t result);
+    void showSyncErrors(bool errors);
+    // Cancel or the close button: before the run the window closes, during it the run is cancelled.
+    bool windowShouldClose();
+    void updateProgress(int percent);
+    std::optional<QString> askIPhoneNotReady(const QString& deviceName, unsigned retryCount);
+    std::optional<QString> askPassword(const QString& location, bool lastPasswordWrong);
+
+    std::shared_ptr<SyncSetup> m_syncSetup;
+    std::shared_ptr<AvailableTargets> m_availableTargets;
+    std::vector<WalletTargetLink> m_walletTargetLinksToSync;
+    bool m_runInProgressMode = false;
+    bool m_canPromptDuringSync = true;
+    std::unique_ptr<SyncDriver> m_syncDriver;
+    int32_t m_syncStartMethod = 3;
+    QString m_ipAddressEntered;
+    QPointer<SynchronizationWindow> m_window;
+    std::atomic<bool> m_cancelSync{false};
+    std::atomic<bool> m_closingSync{false};
+    std::atomic<bool> m_syncHasStarted{false};
+};
+
+} // namespace syncui

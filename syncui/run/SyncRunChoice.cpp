@@ -1,0 +1,46 @@
+#include "syncui/run/SyncRunChoice.h"
+
+#include "sync/Target.h"
+
+SyncRunChoice chooseSyncRun(int32_t startMethod, const std::vector<WalletTargetLink>& candidates,
+                            const SyncSwitches& switches, int32_t syncConfirm)
+{
+    SyncRunChoice choice;
+    const bool automatic = startMethod == 0 || startMethod == 1;
+    const bool plainOn = startMethod == 0 ? switches.syncOnStart : switches.syncOnClose;
+    const bool cloudOn = startMethod == 0 ? switches.cloudSyncOnStart : switches.cloudSyncOnClose;
+    if (automatic) {
+        for (const WalletTargetLink& link : candidates) {
+            if (!link.target)
+                continue;
+            if ((plainOn && link.target->isKindOfClass(QStringLiteral("FolderTarget"))) ||
+                (cloudOn && link.target->isCloud()))
+                choice.links.push_back(link);
+        }
+    } else {
+        choice.links = candidates;
+    }
+    if (choice.links.empty())
+        return choice;
+
+    switch (syncConfirm) {
+    case 1:
+        choice.progressMode = false;
+        choice.canPrompt = true;
+        break;
+    case 2:
+        if (automatic && cloudOn && !plainOn) {
+            choice.progressMode = true;
+            choice.canPrompt = false;
+        } else {
+            choice.progressMode = choice.links.size() < 2;
+            choice.canPrompt = !choice.progressMode;
+        }
+        break;
+    default:
+        choice.progressMode = true;
+        choice.canPrompt = false;
+        break;
+    }
+    return choice;
+}

@@ -1,0 +1,254 @@
+#include "ApplicationState.h"
+#include "WalletCards.h"
+#include "app/AppController.h"
+#include "app/PassCache.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/testing/AppTestKit.h"
+#include "base/testing/ScratchFolder.h"
+#include "sync/FolderTarget.h"
+#include "sync/SyncDelegate.h"
+#include "sync/SyncSetup.h"
+#include "sync/run/SyncMain.h"
+#include "sync/testing/TestWallet.h"
+#include "syncui/run/SyncDriver.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+// Answers every question no; notes how many documents were open while the engine ran, asking the
+// main thread as the run's questions do.
+class ObservingDelegate : public Sync::SyncDelegate {
+public:
+    explicit ObservingDelegate(WalletDocumentController& documents) : m_documents(documents) {}
+    bool reportProgress(int percent) override
+    {
+        if (percent == 0)
+            QMetaObject::invokeMethod(
+                &m_documents, [this] { openDuringRun = int(m_documents.documents().size()); },
+                Qt::BlockingQueuedConnection);
+        return false;
+    }
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
+    std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override
+    {
+        ++passwordQuestions;
+        return std::nullopt;
+    }
+    std::atomic<int> openDuringRun{-1};
+    std::atomic<int> passwordQuestions{0};
+
+private:
+    WalletDocumentController& m_documents;
+};
+
+class SyncDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetApplicationState();
+        UserPreferences::setValue("LatestBuild", 40000);
+        app = std::make_unique<AppController>(40000);
+        std::filesystem::create_directories(dir.path() / "R");
+        pathA = QString::fromStdWString(dir.file("A.wlt"));
+        pathB = QString::fromStdWString(dir.file("B.wlt"));
+        remoteA = QString::fromStdWString(dir.file("R/A.wlt"));
+    }
+    void TearDown() override
+    {
+        app->documentController().closeAllDocuments();
+        app.reset();
+        resetApplicationState();
+    }
+    WalletDocumentController& documents() { return app->documentController(); }
+
+    // Opens as a document without the password window (the password comes as after a run).
+    void openDocument(const QString& path, const QString& password)
+    {
+        const QUrl url = QUrl::fromLocalFile(path);
+        PassCache::syncCache().addPassword(password, url);
+        bool done = false;
+        documents().openDocumentWithContentsOfURL(url, true,
+                                                  [&](WalletDocument*, bool, const std::optional<ErrorObject>&) {
+                                                      done = true;
+                                                  });
+        ASSERT_TRUE(apptesting::waitUntil([&] { return done; }));
+        ASSERT_NE(documents().documentForURL(url), nullptr);
+        PassCache::syncCache().removePasswordForUrl(url);
+    }
+    std::vector<WalletTargetLink> linkAToFolder()
+    {
+        auto target = std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), QStringLiteral("Copies"));
+        ErrorObject error;
+        WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(target, pathA, nullptr, &error);
+        EXPECT_TRUE(made.target);
+        EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        return setup->walletTargetLinks().getAll();
+    }
+
+    apptesting::ScriptedSeams seams;
+    std::unique_ptr<AppController> app;
+    ScratchFolder dir;
+    QString pathA, pathB, remoteA;
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+};
+
+} // namespace
+
+TEST_F(SyncDriverTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
+{
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+        a.addCard(L"Shared", 0, L"s");
+    }
+    std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+        ASSERT_EQ(a.wallet.providePassword(L"pa"), 0u);
+        a.addCard(L"Here", 0, L"h");
+    }
+    {
+        synctesting::TestWallet remote(remoteA.toStdWString(), 13, L"pa");
+        ASSERT_EQ(remote.wallet.providePassword(L"pa"), 0u);
+        remote.addCard(L"There", 0, L"t");
+    }
+    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    openDocument(pathA, "pa");
+    openDocument(pathB, "pb");
+    const std::vector<WalletTargetLink> links = linkAToFolder();
+
+    SyncDriver driver(setup, nullptr);
+    ObservingDelegate delegate(documents());
+    std::optional<int32_t> result;
+    bool syncingDuringCompletion = false;
+    bool onMainThread = false;
+    int storedResult = -1;
+    std::optional<ErrorObject> error;
+    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks(links, &delegate, true, false, &error, [&](int32_t code) {
+        result = code;
+        syncingDuringCompletion = SyncDriver::isSyncing();
+        onMainThread = QThread::currentThread() == qApp->thread();
+        storedResult = SyncMain::lastSyncResult();
+        // The wallets come back after the completion.
+        EXPECT_TRUE(documents().documents().isEmpty());
+    }));
+    EXPECT_TRUE(SyncDriver::isSyncing());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
+    ASSERT_TRUE(apptesting::waitUntil(
+        [&] { return documents().documents().size() == 2 && PassCache::syncCache().walletUrls().isEmpty(); }));
+
+    EXPECT_EQ(delegate.openDuringRun, 0);
+    EXPECT_EQ(delegate.passwordQuestions, 0);
+    EXPECT_TRUE(syncingDuringCompletion);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(*result, storedResult);
+    EXPECT_NE(*result, 3);
+    EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathA)), nullptr);
+    EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathB)), nullptr);
+    EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
+    EXPECT_TRUE(seams.modal.allRun());
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
+
+    documents().closeAllDocuments();
+    const std::set<std::wstring> expected{L"Shared", L"Here", L"There"};
+    EXPECT_EQ(cardNames(pathA, L"pa"), expected);
+    EXPECT_EQ(cardNames(remoteA, L"pa"), expected);
+}
+
+namespace {
+
+// Holds the run at its first progress call until released.
+class HoldingDelegate : public Sync::SyncDelegate {
+public:
+    bool reportProgress(int percent) override
+    {
+        if (percent == 0) {
+            reached = true;
+            while (!released)
+                QThread::msleep(1);
+        }
+        return false;
+    }
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
+    std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override { return std::nullopt; }
+    std::atomic<bool> reached{false};
+    std::atomic<bool> released{false};
+};
+
+} // namespace
+
+TEST_F(SyncDriverTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
+{
+    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
+    const std::vector<WalletTargetLink> links = linkAToFolder();
+    SyncDriver first(setup, nullptr);
+    SyncDriver second(setup, nullptr);
+    HoldingDelegate delegate;
+    int firstCompletions = 0;
+    ASSERT_TRUE(first.runSyncWithWalletTargetLinks(links, &delegate, true, false, nullptr,
+                                                   [&](int32_t) { ++firstCompletions; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return delegate.reached.load(); }));
+
+    std::optional<ErrorObject> error;
+    bool secondCompleted = false;
+    EXPECT_FALSE(second.runSyncWithWalletTargetLinks({}, nullptr, true, false, &error,
+                                                     [&](int32_t) { secondCompleted = true; }));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), 9);
+    EXPECT_EQ(error->localizedDescription(), "Could not start sync because there is already another sync in progress");
+    EXPECT_FALSE(first.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr, {}));
+    EXPECT_TRUE(SyncDriver::isSyncing());
+
+    delegate.released = true;
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncDriver::isSyncing(); }, 60000));
+    EXPECT_EQ(firstCompletions, 1);
+    EXPECT_FALSE(secondCompleted);
+}
+
+TEST_F(SyncDriverTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
+{
+    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
+    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    openDocument(pathA, "pa");
+    openDocument(pathB, "pb");
+    PassCache::appCache().removePasswordForUrl(QUrl::fromLocalFile(pathB));
+    SyncDriver driver(setup, nullptr);
+    bool completed = false;
+    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks(linkAToFolder(), nullptr, false, false, nullptr,
+                                                    [&](int32_t) { completed = true; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return completed && !SyncDriver::isSyncing(); }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documents().documents().isEmpty());
+    EXPECT_EQ(PassCache::syncCache().passwordForWallet(QUrl::fromLocalFile(pathA)), "pa");
+    // A wallet whose password the application did not keep is carried with an empty one.
+    const QString kept = PassCache::syncCache().passwordForWallet(QUrl::fromLocalFile(pathB));
+    EXPECT_FALSE(kept.isNull());
+    EXPECT_EQ(kept, "");
+}
+
+TEST_F(SyncDriverTest, WithNoWalletOpenTheRunReopensNothing)
+{
+    PassCache::syncCache().addPassword("stale", QUrl::fromLocalFile(pathB));
+    SyncDriver driver(setup, nullptr);
+    std::optional<int32_t> result;
+    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr,
+                                                    [&](int32_t code) { result = code; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
+    // Nothing to sync is an error of the run.
+    EXPECT_EQ(*result, 3);
+    EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documents().documents().isEmpty());
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
+}
