@@ -1,9 +1,11 @@
 #include "crashreport/NJEventUploader.h"
 
+#include "crashreport/NJFileCreationDate.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 namespace {
 
@@ -231,8 +233,14 @@ TEST_F(EventUploader, ABodyOverTheLimitLosesItsOldestBreadcrumbs)
 
 TEST_F(EventUploader, TheLatestStoredEventAlone)
 {
-    storeFile("older");
-    storeFile("newest");
+    const QString older = storeFile("older");
+    // File times come from a coarse kernel clock: store the newer one until its time is later.
+    QString newest = storeFile("newest");
+    while (NJFileCreationDate(newest) <= NJFileCreationDate(older)) {
+        QThread::msleep(2);
+        QFile::remove(newest);
+        newest = storeFile("newest");
+    }
     NJEventUploader uploader(configuration, NightjarNotifier(), locations);
     bool done = false;
     uploader.uploadLatestStoredEvent([&done] { done = true; });
