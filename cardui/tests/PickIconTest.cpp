@@ -87,6 +87,8 @@ TEST_F(PickIconTest, SearchingAndPickingAnEmoji)
 
     PickIconViewController again(*card, nullptr);
     EXPECT_EQ(again.tabView().currentIndex(), 1) << "an emoji icon opens the emoji tab";
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(again, "icon-picker-emoji", &shot)) << shot.toStdString();
 }
 
 TEST_F(PickIconTest, ThePanelIsCentredOnTheControlWithItsTopLevelWithIt)
