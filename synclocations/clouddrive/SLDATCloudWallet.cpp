@@ -18,6 +18,8 @@
 #include "walletdb/Wallet.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
 
+#include <atomic>
+
 namespace Sync {
 
 namespace {
@@ -59,7 +61,24 @@ int32_t exportKeys(const cpplib::TCRefPtr<cpplib::File>& file, uint32_t mode, Ke
     return int32_t(code ? code : closed);
 }
 
+// The same from a wallet that the run holds open (and locked): read from a copy of its file in the
+// private sync folder, which is deleted again.
+int32_t exportKeysOfOpenWallet(cpplib::FileSystem& files, const std::wstring& path, KeyMaterial& keys)
+{
+    const std::wstring copy = makeTempCopyPath();
+    if (copy.empty() || !files.copyFile(path.c_str(), copy.c_str(), true)) {
+        const int error = files.getLastError();
+        files.deleteFile(copy.c_str());
+        return error ? -error : -1;
+    }
+    const int32_t result = exportKeys(files.makeFile(copy.c_str()), kLocalWalletOpenMode, keys);
+    files.deleteFile(copy.c_str());
+    return result;
+}
+
 SyncQaLog& qaLog() { return SyncQaLog::instance(); }
+
+std::atomic<uint32_t> g_newContainerIterations{CloudWalletHeader::kDefaultIterations};
 
 } // namespace
 
@@ -85,6 +104,11 @@ std::wstring SLDATCloudWallet::fileBaseName() const
 }
 
 std::wstring SLDATCloudWallet::getDisplayName() { return formatDisplayName(cloudWalletName()); }
+
+void SLDATCloudWallet::setNewContainerIterationsForTesting(uint32_t iterations)
+{
+    g_newContainerIterations = iterations;
+}
 
 void SLDATCloudWallet::setConversionVersion(int32_t version)
 {
@@ -126,7 +150,7 @@ void SLDATCloudWallet::unpack()
 int32_t SLDATCloudWallet::unpackSteps()
 {
     KeyMaterial keys;
-    int32_t result = exportKeys(m_fileSystem->makeFile(m_localWalletPath.c_str()), kLocalWalletOpenMode, keys);
+    int32_t result = exportKeysOfOpenWallet(*m_fileSystem, m_localWalletPath, keys);
     if (!m_cloudWallet)
         m_cloudWallet = new CloudWallet(m_cloudWalletFile);
     if (result == 0)
@@ -234,7 +258,7 @@ void SLDATCloudWallet::pack()
     const cpplib::TCRefPtr<cpplib::File> container = m_fileSystem->makeFile(containerPath.c_str());
     const cpplib::TCRefPtr<cpplib::File> copy = m_fileSystem->makeFile(m_path.c_str());
     if (!m_cloudWallet)
-        m_cloudWallet = new CloudWallet(container);
+        m_cloudWallet = new CloudWallet(container, g_newContainerIterations);
 
     int32_t result = m_cloudWallet->load();
     if (result == 0 && container->exists()) {

@@ -34,6 +34,10 @@ public:
     // Also caps the version an unpacked copy is upgraded to.
     void setConversionVersion(int32_t version) override;
 
+    // The key derivation count of the containers this process creates (the format's default unless
+    // a test lowers it: every unlock derives the key again).
+    static void setNewContainerIterationsForTesting(uint32_t iterations);
+
 protected:
     // The CWLTCopy file, made on first need with nothing at its path; throws 104 when no path can
     // be had.
