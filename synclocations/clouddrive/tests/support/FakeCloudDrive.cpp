@@ -29,7 +29,7 @@ std::vector<std::string> linesOf(const std::vector<FakeHTTPServer::Request>& req
 {
     std::vector<std::string> lines;
     for (const auto& request : requests)
-        lines.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
+        lines.push_back(request.method + " " + request.target);
     return lines;
 }
 
@@ -42,6 +42,14 @@ std::vector<std::string> refreshTokensIn(const std::vector<FakeHTTPServer::Reque
             tokens.push_back(form.queryItemValue("refresh_token", QUrl::FullyDecoded).toStdString());
     }
     return tokens;
+}
+
+size_t countWithHeader(const std::vector<FakeHTTPServer::Request>& requests, const std::string& header)
+{
+    size_t count = 0;
+    for (const auto& request : requests)
+        count += request.headerCount(header) != 0;
+    return count;
 }
 
 FakeHTTPServer::Reply revokedReply()
@@ -115,6 +123,10 @@ public:
         return std::nullopt;
     }
     std::vector<std::string> apiRequests() const override { return linesOf(m_graph->requests()); }
+    size_t requestsWithHeader(const std::string& header) const override
+    {
+        return countWithHeader(m_graph->requests(), header);
+    }
     size_t tokenRequests() const override { return m_oauth->tokenRequests().size(); }
     std::vector<std::string> refreshTokensSent() const override
     {
@@ -167,12 +179,21 @@ public:
         return std::nullopt;
     }
     std::vector<std::string> apiRequests() const override { return linesOf(m_drive->requests()); }
+    size_t requestsWithHeader(const std::string& header) const override
+    {
+        return countWithHeader(m_drive->requests(), header);
+    }
     size_t tokenRequests() const override { return m_oauth->tokenRequests().size(); }
     std::vector<std::string> refreshTokensSent() const override
     {
         return refreshTokensIn(m_oauth->tokenRequests());
     }
-    void revokeNextRefresh() override { m_oauth->script(revokedReply()); }
+    // Google's client goes on after a refused refresh; Drive then refuses the request.
+    void revokeNextRefresh() override
+    {
+        m_oauth->script(revokedReply());
+        m_drive->failNext("GET /drive/v2/about", FakeHTTPServer::reply(401, "Unauthorized", "{}"));
+    }
     void failNextDownload(const std::string& name, int status) override
     {
         for (const auto& file : m_drive->files())

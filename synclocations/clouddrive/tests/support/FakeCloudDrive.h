@@ -23,8 +23,10 @@ public:
     virtual std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const = 0;
     // The content of the named file in the application folder, when there is one.
     virtual std::optional<std::string> cloudFile(const std::string& name) const = 0;
-    // "METHOD path" (no query) of every request to the API server, in order.
+    // "METHOD target" of every request to the API server, in order.
     virtual std::vector<std::string> apiRequests() const = 0;
+    // How many requests to the API server carried the header.
+    virtual size_t requestsWithHeader(const std::string& header) const = 0;
     virtual size_t tokenRequests() const = 0;
     // The refresh tokens the token server was sent, in order.
     virtual std::vector<std::string> refreshTokensSent() const = 0;
