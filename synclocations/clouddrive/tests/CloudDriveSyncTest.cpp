@@ -1,7 +1,9 @@
 #include "base/PlatformFactory.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
+#include "sync/BaseLog.h"
 #include "sync/SyncDeviceId.h"
+#include "sync/TandrelSyncContext.h"
 #include "sync/cloudwallet/CloudWallet.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -283,6 +285,118 @@ TEST_P(CloudDriveSyncTest, ACloudWalletNotThereYetIsCreatedWithoutAVersionCondit
     }
     sync(dotted);
     EXPECT_TRUE(fake->cloudFile(".wlt.cwlt"));
+}
+
+TEST_P(CloudDriveSyncTest, ACloudPasswordThatDiffersIsAskedForUntilRightOrCancelled)
+{
+    makeHomeOfA();
+    sync(a);
+    {
+        TestWallet withoutPassword(b.walletPath, 13, nullptr);
+    }
+    ScriptedPrompter cancelling;
+    cancelling.answers = {L"wrong one", L"wrong two"};
+    RunOutcome outcome = syncAs(b, location(), &cancelling);
+    EXPECT_EQ(cancelling.forced, (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(outcome.has(L"The wallet cannot be extracted from the cloud wallet.")) << outcome.text();
+    EXPECT_NE(outcome.state, 0u);
+
+    ScriptedPrompter right;
+    right.answers = {L"wrong", L"secret"};
+    outcome = syncAs(b, location(), &right);
+    EXPECT_EQ(right.forced, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(outcome.has(L"cannot be extracted")) << outcome.text();
+}
+
+TEST_P(CloudDriveSyncTest, AnOldKeyKindWithAWrongKeyIsRefusedWithoutAsking)
+{
+    {
+        TestWallet old(a.walletPath, 12, L"secret");
+        old.addCard(L"Visa", old.addCategory(L"Bank"), L"1111");
+    }
+    sync(a);
+    {
+        TestWallet other(b.walletPath, 12, L"other");
+    }
+    ScriptedPrompter asked;
+    asked.preload(L"Home", L"other");
+    const RunOutcome outcome = syncAs(b, location(), &asked);
+    EXPECT_TRUE(asked.forced.empty()) << "nobody was asked";
+    EXPECT_TRUE(outcome.has(L"The wallet cannot be extracted from the cloud wallet.")) << outcome.text();
+}
+
+// The container's bytes with the wallet version of the named device ("DBVR" after its "NAME" in the
+// device list, which is not encrypted) set to the version.
+std::string withDeviceWalletVersion(std::string bytes, const std::string& deviceName, uint32_t version)
+{
+    const size_t name = bytes.find(deviceName);
+    const size_t field = name == std::string::npos ? name : bytes.find("DBVR", name);
+    if (field == std::string::npos)
+        return std::string();
+    for (int i = 0; i < 4; ++i)
+        bytes[field + 8 + i] = char(version >> (8 * i) & 0xff);
+    return bytes;
+}
+
+TEST_P(CloudDriveSyncTest, AnOlderCloudWalletIsUpgradedOnlyWhenTheOtherDevicesHadTheirWeek)
+{
+    constexpr uint32_t kDay = 24 * 60 * 60;
+    struct Case {
+        uint32_t daysSinceUpdate;
+        bool converted;
+    };
+    for (const Case& c : {Case{3, false}, Case{8, true}}) {
+        SCOPED_TRACE(c.daysSinceUpdate);
+        target.reset();
+        fake.reset();
+        fake = GetParam().make();
+        target = fake->makeTarget("refresh-1");
+        const std::string folder = "upgrade" + std::to_string(c.daysSinceUpdate);
+        std::filesystem::create_directories(scratch.path() / folder / "old");
+        std::filesystem::create_directories(scratch.path() / folder / "new");
+        Computer old{scratch.file((folder + "/old/Home.wlt").c_str()), L"Drive-old-" + std::to_wstring(c.daysSinceUpdate)};
+        Computer current{scratch.file((folder + "/new/Home.wlt").c_str()),
+                         L"Drive-new-" + std::to_wstring(c.daysSinceUpdate)};
+        {
+            TestWallet wallet(old.walletPath, 12, L"secret");
+            wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"1111");
+        }
+        sync(old);
+
+        // A phone that reads format 12 only joins the device list.
+        const std::wstring phoneCopy = scratch.file((folder + "/phone.cwlt").c_str());
+        std::ofstream(std::filesystem::path(phoneCopy), std::ios::binary) << cloudBytes();
+        {
+            cpplib::TCRefPtr<Sync::CloudWallet> container =
+                new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(phoneCopy.c_str()));
+            uint64_t id = 0;
+            ASSERT_EQ(container->createDevice(L"Old <Phone>", id), 0);
+            ASSERT_EQ(container->storeDeviceList(), 0);
+        }
+        const std::string withPhone = withDeviceWalletVersion(readBytes(phoneCopy), "Old <Phone>", 12);
+        ASSERT_FALSE(withPhone.empty());
+        fake->uploadFromElsewhere("Home.cwlt", withPhone);
+
+        {
+            TestWallet wallet(current.walletPath, 13, L"secret");
+        }
+        Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(
+            GetPlatform()->getTimeSystem()->nowSeconds() - c.daysSinceUpdate * kDay);
+        const RunOutcome outcome = sync(current);
+        Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(0);
+
+        size_t warnings = 0;
+        for (const auto& line : outcome.log->lines)
+            warnings += line.kind == Sync::kLogWarning &&
+                        line.text == L"The Kestrin application on Old &lt;Phone&gt; should be upgraded.";
+        EXPECT_EQ(warnings, 1u) << outcome.text();
+        bool convertedLine = false;
+        for (const auto& line : outcome.log->lines)
+            convertedLine |= line.kind == Sync::kLogInformation &&
+                             line.text.find(L"was converted to wallet format version 13.") != std::wstring::npos;
+        EXPECT_EQ(convertedLine, c.converted) << outcome.text();
+        EXPECT_EQ(contentOf(current.walletPath, L"secret").size(), 1u);
+    }
 }
 
 } // namespace
