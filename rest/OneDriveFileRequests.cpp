@@ -2,7 +2,6 @@
 
 #include "rest/ArrayValue.h"
 #include "rest/OAuthReplies.h"
-#include "rest/OneDriveCompletionArgs.h"
 
 namespace cpprestlib {
 

@@ -1,7 +1,6 @@
 #include "rest/OneDriveFileRequests.h"
 
 #include "rest/OAuthReplies.h"
-#include "rest/OneDriveCompletionArgs.h"
 #include "rest/OneDriveErrorText.h"
 
 namespace cpprestlib {

@@ -179,8 +179,8 @@ TEST_F(GoogleDriveFiles, AnUploadSendsTheRecordThenTheFileToTheLocationAsReceive
     const FakeDriveServer::File stored = server.files()[0];
     EXPECT_EQ(content, stored.content);
     EXPECT_EQ("P", stored.parent);
-    EXPECT_EQ(std::wstring(stored.id.begin(), stored.id.end()), uploaded->getFileId());
-    EXPECT_EQ(std::wstring(stored.etag.begin(), stored.etag.end()), uploaded->getEtag());
+    EXPECT_EQ(std::wstring(stored.id.begin(), stored.id.end()), uploaded->getId());
+    EXPECT_EQ(std::wstring(stored.etag.begin(), stored.etag.end()), uploaded->getTag());
 
     run<GoogleDrive::UploadFileCompletionArgs>(
         [&](auto c) { return drive->uploadFile(file("bare.cwlt", "x"), nullptr, nullptr, nullptr, c); });
@@ -211,7 +211,7 @@ TEST_F(GoogleDriveFiles, AnUpdateIsGuardedByTheEtagAndA412IsAConflict)
     EXPECT_FALSE(updated->getConflict());
     EXPECT_EQ("new", server.file(id)->content);
     const std::string newEtag = server.file(id)->etag;
-    EXPECT_EQ(std::wstring(newEtag.begin(), newEtag.end()), updated->getEtag());
+    EXPECT_EQ(std::wstring(newEtag.begin(), newEtag.end()), updated->getTag());
 
     // Without a MIME type the first step has no body.
     server.failNext("PUT /upload/drive/v2/files?", FakeHTTPServer::reply(412, "Precondition Failed", ""));
@@ -268,7 +268,7 @@ TEST_F(GoogleDriveFiles, ADownloadIsSkippedWhileTheEtagIsCurrent)
     EXPECT_EQ(0u, requests[requests.size() - 2].headerCount("If-None-Match"));
     EXPECT_TRUE(fetched->getSuccess());
     EXPECT_FALSE(fetched->getNotModified());
-    EXPECT_EQ(wideEtag, fetched->getEtag());
+    EXPECT_EQ(wideEtag, fetched->getTag());
     EXPECT_EQ("remote content", contentOf("local.cwlt"));
 }
 
@@ -327,7 +327,7 @@ TEST_F(GoogleDriveFiles, RepliesThatAreNotRecordsAndDriveErrors)
     const auto upload = run<GoogleDrive::UploadFileCompletionArgs>(
         [&](auto c) { return drive->uploadFile(file("w.cwlt", "x"), nullptr, nullptr, nullptr, c); });
     EXPECT_TRUE(upload->getSuccess());
-    EXPECT_EQ(L"", upload->getFileId());
+    EXPECT_EQ(L"", upload->getId());
 }
 
 TEST_F(GoogleDriveFiles, FailuresWithoutATextGetTheDefaultOfTheirClass)
