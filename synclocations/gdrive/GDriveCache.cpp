@@ -2,8 +2,6 @@
 
 #include "synclocations/gdrive/GDriveCacheRequests.h"
 
-#include <algorithm>
-
 namespace Sync {
 
 using cpplib::TCRefPtr;
@@ -19,8 +17,7 @@ constexpr const wchar_t* kClientSecret = L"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";
 
 GDriveCache::GDriveCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken,
                          cpprestlib::GoogleDriveEndpoints endpoints, cpprestlib::BrowserOpener openBrowser)
-    : m_platform(platform), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser)),
-      m_refreshToken(refreshToken ? refreshToken : L""), m_fileCache(new CloudFileCache(platform, nullptr))
+    : CloudCache(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
 {}
 
 GDriveCache::~GDriveCache() = default;
@@ -77,20 +74,6 @@ bool GDriveCache::getVersion(const wchar_t* name, TCRefPtr<Completion> completio
 bool GDriveCache::deleteFile(const wchar_t* name, TCRefPtr<Completion> completion)
 {
     return startRequest(new deleteFileRequest(this, name, std::move(completion)));
-}
-
-void GDriveCache::addObserver(TCRefPtr<Observer> observer) { m_observers.push_back(std::move(observer)); }
-
-void GDriveCache::removeObserver(const TCRefPtr<Observer>& observer)
-{
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
-}
-
-void GDriveCache::notifyObservers(const TCRefPtr<FileCacheChanges>& changes)
-{
-    const std::vector<TCRefPtr<Observer>> observers = m_observers;
-    for (const TCRefPtr<Observer>& observer : observers)
-        observer->invoke(changes);
 }
 
 } // namespace Sync

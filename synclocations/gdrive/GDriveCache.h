@@ -4,7 +4,8 @@
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
 #include "rest/GoogleDrive.h"
-#include "synclocations/filecache/CloudFileCache.h"
+#include "synclocations/cloudcache/CloudCache.h"
+#include "synclocations/cloudcache/CloudCacheResults.h"
 
 #include <cstdint>
 #include <string>
@@ -16,19 +17,10 @@ namespace Sync {
 // token, the application folder (found by its custom property, else created) and the file list.
 // Every request makes sure of the folder and of a fresh list first, and completes exactly once on
 // the thread that started it, never inside its starter.
-class GDriveCache : public cpplib::CRefCount {
+class GDriveCache : public CloudCache {
 public:
-    enum ResultCode : uint32_t {
-        Success = 0,
-        Cancelled = 1,
-        NotAuthorized = 2,
-        GeneralFailure = 3,
-        NotFound = 4,
-        LoginIncomplete = 5,
-        InternalLoginError = 6,
-        Conflict = 7,
-        NotImplemented = 8,
-    };
+    using ResultCode = CloudResultCode;
+    using enum CloudResultCode;
 
     // A failed request always delivers this plain form: read the result before downcasting.
     class GDResultArgs : public cpplib::CRefCount {
@@ -45,33 +37,14 @@ public:
         {}
         const std::wstring appFolderId, refreshToken, permissionId, displayName, emailAddress;
     };
-    class GetWalletListArgs : public GDResultArgs {
-    public:
-        explicit GetWalletListArgs(std::vector<std::wstring> list) : GDResultArgs(Success), names(std::move(list)) {}
-        const std::vector<std::wstring> names;
-    };
-    class VersionArgs : public GDResultArgs {
-    public:
-        explicit VersionArgs(std::wstring tag) : GDResultArgs(Success), version(std::move(tag)) {}
-        const std::wstring version;
-    };
-    class DownloadArgs : public VersionArgs {
-        using VersionArgs::VersionArgs;
-    };
-    class UploadArgs : public VersionArgs {
-        using VersionArgs::VersionArgs;
-    };
-    class GetVersionArgs : public VersionArgs {
-        using VersionArgs::VersionArgs;
-    };
-    class DoesExistArgs : public GDResultArgs {
-    public:
-        explicit DoesExistArgs(bool found) : GDResultArgs(Success), exists(found) {}
-        const bool exists;
-    };
+    using GetWalletListArgs = CloudCacheResults<GDResultArgs>::GetWalletListArgs;
+    using VersionArgs = CloudCacheResults<GDResultArgs>::VersionArgs;
+    using DownloadArgs = CloudCacheResults<GDResultArgs>::DownloadArgs;
+    using UploadArgs = CloudCacheResults<GDResultArgs>::UploadArgs;
+    using GetVersionArgs = CloudCacheResults<GDResultArgs>::GetVersionArgs;
+    using DoesExistArgs = CloudCacheResults<GDResultArgs>::DoesExistArgs;
 
     using Completion = cpprestlib::CompletionBlock<cpplib::TCRefPtr<GDResultArgs>>;
-    using Observer = cpprestlib::CompletionBlock<cpplib::TCRefPtr<FileCacheChanges>>;
 
     class AsyncRequest;
     class loginRequest;
@@ -105,17 +78,10 @@ public:
     bool deleteFile(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
 
     std::vector<std::wstring> getCachedWalletList() { return m_fileCache->getWalletList(); }
-    void invalidate() { m_fileCache->setStale(true); }
-
-    void addObserver(cpplib::TCRefPtr<Observer> observer);
-    void removeObserver(const cpplib::TCRefPtr<Observer>& observer);
 
     const std::wstring& appFolderId() const { return m_appFolderId; }
-    const std::wstring& refreshToken() const { return m_refreshToken; }
-    const std::wstring& displayName() const { return m_displayName; }
     const std::wstring& emailAddress() const { return m_emailAddress; }
     const std::wstring& permissionId() const { return m_permissionId; }
-    const cpplib::TCRefPtr<CloudFileCache>& fileCache() const { return m_fileCache; }
 
 private:
     friend class AsyncRequest;
@@ -125,19 +91,13 @@ private:
     bool startRequest(cpplib::TCRefPtr<AsyncRequest> request);
     // A fresh client; with the stored refresh token and an expired access token when asked.
     const cpplib::TCRefPtr<cpprestlib::GoogleDrive>& newClient(bool withStoredToken);
-    void notifyObservers(const cpplib::TCRefPtr<FileCacheChanges>& changes);
 
-    cpplib::PlatformFactory* m_platform;
     cpprestlib::GoogleDriveEndpoints m_endpoints;
     cpprestlib::BrowserOpener m_openBrowser;
     cpplib::TCRefPtr<cpprestlib::GoogleDrive> m_client;
     std::wstring m_appFolderId;
-    std::wstring m_refreshToken;
-    std::wstring m_displayName;
     std::wstring m_emailAddress;
     std::wstring m_permissionId;
-    cpplib::TCRefPtr<CloudFileCache> m_fileCache;
-    std::vector<cpplib::TCRefPtr<Observer>> m_observers;
 };
 
 // The blocking forms, for the sync thread: each waits on the calling thread's event loop.

@@ -1,33 +1,21 @@
 #pragma once
 #include "rest/GoogleDriveCompletionArgs.h"
-#include "synclocations/cloudcache/CloudRequest.h"
+#include "synclocations/cloudcache/CloudCacheRequest.h"
 #include "synclocations/gdrive/GDriveCache.h"
 
 namespace Sync {
 
 // A request of the cache: the client, the application folder and a fresh list first (as the
 // request needs them), then its own step.
-class GDriveCache::AsyncRequest : public CloudRequest<GDResultArgs> {
+class GDriveCache::AsyncRequest : public CloudCacheRequest<GDriveCache, GDResultArgs> {
 public:
-    using ClientArgs = cpplib::TCRefPtr<cpprestlib::GoogleDrive::CompletionArgs>;
-
-    AsyncRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool needsFolderAndList);
+    AsyncRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool needsFolderAndList)
+        : CloudCacheRequest(std::move(cache), std::move(completion), needsFolderAndList)
+    {}
 
 protected:
     bool begin() override;
-    virtual bool execute() = 0;
-    template <class T>
-    cpplib::TCRefPtr<cpprestlib::GoogleDrive::Completion> handler(void (T::*method)(ClientArgs))
-    {
-        return new cpprestlib::RCMethodBlock<T, ClientArgs>(static_cast<T*>(this), method);
-    }
     cpprestlib::GoogleDrive& client() const { return *m_cache->m_client; }
-
-    cpplib::PlatformFactory* m_platform;
-    cpplib::TCRefPtr<GDriveCache> m_cache;
-    cpplib::TCRefPtr<CloudFileCache> m_fileCache;
-    const bool m_needsAppFolder;
-    const bool m_needsFreshList;
 
 private:
     bool continueAfterFolder();
@@ -62,25 +50,12 @@ private:
     std::wstring m_refreshToken;
 };
 
-class GDriveCache::getWalletListRequest : public AsyncRequest {
-public:
-    using AsyncRequest::AsyncRequest;
-
-protected:
-    bool execute() override;
+class GDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
+    using CloudWalletListRequest::CloudWalletListRequest;
 };
 
 // The requests on one named file of the application folder.
-class GDriveNamedRequest : public GDriveCache::AsyncRequest {
-public:
-    GDriveNamedRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name,
-                       cpplib::TCRefPtr<GDriveCache::Completion> completion)
-        : AsyncRequest(std::move(cache), std::move(completion), true), m_name(name ? name : L"")
-    {}
-
-protected:
-    const std::wstring m_name;
-};
+using GDriveNamedRequest = CloudNamedRequest<GDriveCache::AsyncRequest>;
 
 class GDriveCache::downloadRequest : public GDriveNamedRequest {
 public:
@@ -115,20 +90,12 @@ private:
     std::wstring m_knownVersion;
 };
 
-class GDriveCache::doesFileExistRequest : public GDriveNamedRequest {
-public:
-    using GDriveNamedRequest::GDriveNamedRequest;
-
-protected:
-    bool execute() override;
+class GDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<GDriveNamedRequest> {
+    using CloudDoesFileExistRequest::CloudDoesFileExistRequest;
 };
 
-class GDriveCache::getVersionRequesst : public GDriveNamedRequest {
-public:
-    using GDriveNamedRequest::GDriveNamedRequest;
-
-protected:
-    bool execute() override;
+class GDriveCache::getVersionRequesst : public CloudGetVersionRequest<GDriveNamedRequest> {
+    using CloudGetVersionRequest::CloudGetVersionRequest;
 };
 
 class GDriveCache::deleteFileRequest : public GDriveNamedRequest {

@@ -3,16 +3,13 @@
 #include "synclocations/cloudcache/BlockingRequest.h"
 #include "synclocations/onedrive/OneDriveCacheRequests.h"
 
-#include <algorithm>
-
 namespace Sync {
 
 using cpplib::TCRefPtr;
 
 OneDriveCache::OneDriveCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken,
                              cpprestlib::OneDriveEndpoints endpoints, cpprestlib::BrowserOpener openBrowser)
-    : m_platform(platform), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser)),
-      m_refreshToken(refreshToken ? refreshToken : L""), m_fileCache(new CloudFileCache(platform, nullptr))
+    : CloudCache(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
 {}
 
 OneDriveCache::~OneDriveCache() = default;
@@ -99,53 +96,24 @@ bool OneDriveCache::getUpdatedRefreshToken(std::wstring& out)
     return updated;
 }
 
-void OneDriveCache::addObserver(TCRefPtr<Observer> observer) { m_observers.push_back(std::move(observer)); }
-
-void OneDriveCache::removeObserver(const TCRefPtr<Observer>& observer)
-{
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
-}
-
-void OneDriveCache::notifyObservers(const TCRefPtr<FileCacheChanges>& changes)
-{
-    const std::vector<TCRefPtr<Observer>> observers = m_observers;
-    for (const TCRefPtr<Observer>& observer : observers)
-        observer->invoke(changes);
-}
-
 uint32_t OneDriveCache::downloadCloudWallet(const wchar_t* name, const wchar_t* localPath, std::wstring& version)
 {
-    TCRefPtr<ODResultArgs> payload;
-    const uint32_t result = runBlocking<ODResultArgs>(
-        [&](TCRefPtr<Completion> completion) { return downloadFile(name, localPath, std::move(completion)); },
-        &payload);
-    version.clear();
-    if (auto* download = dynamic_cast<DownloadArgs*>(payload.get()))
-        version = download->version;
-    return result;
+    return blockingDownload<ODResultArgs>(*this, name, localPath, version);
 }
 
 uint32_t OneDriveCache::uploadCloudWallet(const wchar_t* localPath, const wchar_t* name, const wchar_t* expectedVersion)
 {
-    return runBlocking<ODResultArgs>([&](TCRefPtr<Completion> completion) {
-        return uploadFile(name, localPath, expectedVersion, std::move(completion));
-    });
+    return blockingUpload<ODResultArgs>(*this, localPath, name, expectedVersion);
 }
 
 uint32_t OneDriveCache::doesFileExist(const wchar_t* name, bool& exists)
 {
-    TCRefPtr<ODResultArgs> payload;
-    const uint32_t result = runBlocking<ODResultArgs>(
-        [&](TCRefPtr<Completion> completion) { return doesFileExist(name, std::move(completion)); }, &payload);
-    if (auto* found = dynamic_cast<DoesExistArgs*>(payload.get()))
-        exists = found->exists;
-    return result;
+    return blockingDoesFileExist<ODResultArgs>(*this, name, exists);
 }
 
 uint32_t OneDriveCache::isOneDriveAccessible(const wchar_t* refreshToken)
 {
-    return runBlocking<ODResultArgs>(
-        [&](TCRefPtr<Completion> completion) { return connect(refreshToken, std::move(completion)); });
+    return blockingConnect<ODResultArgs>(*this, refreshToken);
 }
 
 } // namespace Sync

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Sync {
+
+// What a cloud cache's request ends with.
+enum CloudResultCode : uint32_t {
+    Success = 0,
+    Cancelled = 1,
+    NotAuthorized = 2,
+    GeneralFailure = 3,
+    NotFound = 4,
+    LoginIncomplete = 5,
+    InternalLoginError = 6,
+    Conflict = 7,
+    NotImplemented = 8,
+};
+
+// The successful results of a cloud cache, built on the cache's plain result (made from a code).
+template <class ResultArgs>
+struct CloudCacheResults {
+    class GetWalletListArgs : public ResultArgs {
+    public:
+        explicit GetWalletListArgs(std::vector<std::wstring> list) : ResultArgs(Success), names(std::move(list)) {}
+        const std::vector<std::wstring> names;
+    };
+    class VersionArgs : public ResultArgs {
+    public:
+        explicit VersionArgs(std::wstring tag) : ResultArgs(Success), version(std::move(tag)) {}
+        const std::wstring version;
+    };
+    class DownloadArgs : public VersionArgs {
+        using VersionArgs::VersionArgs;
+    };
+    class UploadArgs : public VersionArgs {
+        using VersionArgs::VersionArgs;
+    };
+    class GetVersionArgs : public VersionArgs {
+        using VersionArgs::VersionArgs;
+    };
+    class DoesExistArgs : public ResultArgs {
+    public:
+        explicit DoesExistArgs(bool found) : ResultArgs(Success), exists(found) {}
+        const bool exists;
+    };
+};
+
+// The code of a cache's result: the OneDrive results call it "code", the Google Drive results
+// "result".
+template <class ResultArgs>
+uint32_t resultCodeOf(const ResultArgs& args)
+{
+    if constexpr (requires { args.code; })
+        return args.code;
+    else
+        return args.result;
+}
+
+} // namespace Sync
