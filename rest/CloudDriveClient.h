@@ -31,6 +31,12 @@ enum class TokenGrant { AuthorizationCode, RefreshToken };
 class CloudDriveClient : public cpplib::CRefCount {
 public:
     using Completion = CloudCompletion;
+    using CompletionArgs = CloudCompletionArgs;
+    using GetUserInfoCompletionArgs = CloudUserInfoCompletionArgs;
+    using GetFileListCompletionArgs = CloudFileListCompletionArgs;
+    using UploadFileCompletionArgs = CloudUploadCompletionArgs;
+    using UpdateFileCompletionArgs = CloudUpdateCompletionArgs;
+    using DownloadFileCompletionArgs = CloudDownloadCompletionArgs;
 
     // Copies out each value whose pointer is not null.
     void getTokens(std::wstring* accessToken, std::wstring* refreshToken, uint32_t* tokenTime,

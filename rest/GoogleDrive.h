@@ -21,13 +21,7 @@ class GoogleDrive : public CloudDriveClient {
 public:
     using Endpoints = GoogleDriveEndpoints;
 
-    using CompletionArgs = CloudCompletionArgs;
-    using GetUserInfoCompletionArgs = CloudUserInfoCompletionArgs;
-    using GetFileListCompletionArgs = CloudFileListCompletionArgs;
     class CreateFolderCompletionArgs;
-    using UploadFileCompletionArgs = CloudUploadCompletionArgs;
-    using UpdateFileCompletionArgs = CloudUpdateCompletionArgs;
-    using DownloadFileCompletionArgs = CloudDownloadCompletionArgs;
     class AsyncRequest;
     class getUserInfoRequest;
     class getFileListRequest;

@@ -21,12 +21,6 @@ class OneDrive : public CloudDriveClient {
 public:
     using Endpoints = OneDriveEndpoints;
 
-    using CompletionArgs = CloudCompletionArgs;
-    using GetUserInfoCompletionArgs = CloudUserInfoCompletionArgs;
-    using GetFileListCompletionArgs = CloudFileListCompletionArgs;
-    using UploadFileCompletionArgs = CloudUploadCompletionArgs;
-    using UpdateFileCompletionArgs = CloudUpdateCompletionArgs;
-    using DownloadFileCompletionArgs = CloudDownloadCompletionArgs;
     class AsyncRequest;
     class getUserInfoRequest;
     class getFileListRequest;

@@ -1,4 +1,8 @@
 #pragma once
+#include "base/TCRefPtr.h"
+#include "base/http/CompletionBlock.h"
+#include "synclocations/cloudcache/CloudCache.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -19,9 +23,15 @@ enum CloudResultCode : uint32_t {
     NotImplemented = 8,
 };
 
-// The successful results of a cloud cache, built on the cache's plain result (made from a code).
+// A cloud cache whose requests end with ResultArgs, the plain form made from a code that a failed
+// request always delivers, or with one of the successful results built on it.
 template <class ResultArgs>
-struct CloudCacheResults {
+class CloudCacheOf : public CloudCache {
+public:
+    using ResultCode = CloudResultCode;
+    using enum CloudResultCode;
+    using Completion = cpprestlib::CompletionBlock<cpplib::TCRefPtr<ResultArgs>>;
+
     class GetWalletListArgs : public ResultArgs {
     public:
         explicit GetWalletListArgs(std::vector<std::wstring> list) : ResultArgs(Success), names(std::move(list)) {}
@@ -46,6 +56,9 @@ struct CloudCacheResults {
         explicit DoesExistArgs(bool found) : ResultArgs(Success), exists(found) {}
         const bool exists;
     };
+
+protected:
+    using CloudCache::CloudCache;
 };
 
 // The code of a cache's result: the OneDrive results call it "code", the Google Drive results

@@ -17,7 +17,7 @@ constexpr const wchar_t* kClientSecret = L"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";
 
 GDriveCache::GDriveCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken,
                          cpprestlib::GoogleDriveEndpoints endpoints, cpprestlib::BrowserOpener openBrowser)
-    : CloudCache(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
+    : CloudCacheOf(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
 {}
 
 GDriveCache::~GDriveCache() = default;

@@ -4,7 +4,6 @@
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
 #include "rest/GoogleDrive.h"
-#include "synclocations/cloudcache/CloudCache.h"
 #include "synclocations/cloudcache/CloudCacheResults.h"
 
 #include <cstdint>
@@ -13,21 +12,22 @@
 
 namespace Sync {
 
+// A failed request of the Google Drive cache always delivers this plain form: read the result
+// before downcasting.
+class GDriveResultArgs : public cpplib::CRefCount {
+public:
+    explicit GDriveResultArgs(uint32_t code) : result(code) {}
+    const uint32_t result;
+};
+
 // One Google account's drive as the sync thread and the windows see it: the client, the refresh
 // token, the application folder (found by its custom property, else created) and the file list.
 // Every request makes sure of the folder and of a fresh list first, and completes exactly once on
 // the thread that started it, never inside its starter.
-class GDriveCache : public CloudCache {
+class GDriveCache : public CloudCacheOf<GDriveResultArgs> {
 public:
-    using ResultCode = CloudResultCode;
-    using enum CloudResultCode;
+    using GDResultArgs = GDriveResultArgs;
 
-    // A failed request always delivers this plain form: read the result before downcasting.
-    class GDResultArgs : public cpplib::CRefCount {
-    public:
-        explicit GDResultArgs(uint32_t code) : result(code) {}
-        const uint32_t result;
-    };
     class LoginResultArgs : public GDResultArgs {
     public:
         LoginResultArgs(std::wstring folder, std::wstring token, std::wstring permission, std::wstring name,
@@ -37,14 +37,6 @@ public:
         {}
         const std::wstring appFolderId, refreshToken, permissionId, displayName, emailAddress;
     };
-    using GetWalletListArgs = CloudCacheResults<GDResultArgs>::GetWalletListArgs;
-    using VersionArgs = CloudCacheResults<GDResultArgs>::VersionArgs;
-    using DownloadArgs = CloudCacheResults<GDResultArgs>::DownloadArgs;
-    using UploadArgs = CloudCacheResults<GDResultArgs>::UploadArgs;
-    using GetVersionArgs = CloudCacheResults<GDResultArgs>::GetVersionArgs;
-    using DoesExistArgs = CloudCacheResults<GDResultArgs>::DoesExistArgs;
-
-    using Completion = cpprestlib::CompletionBlock<cpplib::TCRefPtr<GDResultArgs>>;
 
     class AsyncRequest;
     class loginRequest;

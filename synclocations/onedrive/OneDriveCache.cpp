@@ -9,7 +9,7 @@ using cpplib::TCRefPtr;
 
 OneDriveCache::OneDriveCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken,
                              cpprestlib::OneDriveEndpoints endpoints, cpprestlib::BrowserOpener openBrowser)
-    : CloudCache(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
+    : CloudCacheOf(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
 {}
 
 OneDriveCache::~OneDriveCache() = default;

@@ -4,7 +4,6 @@
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
 #include "rest/OneDrive.h"
-#include "synclocations/cloudcache/CloudCache.h"
 #include "synclocations/cloudcache/CloudCacheResults.h"
 
 #include <cstdint>
@@ -13,21 +12,22 @@
 
 namespace Sync {
 
+// A failed request of the OneDrive cache always delivers this plain form: read the code before
+// downcasting.
+class OneDriveResultArgs : public cpplib::CRefCount {
+public:
+    explicit OneDriveResultArgs(uint32_t resultCode) : code(resultCode) {}
+    const uint32_t code;
+};
+
 // One OneDrive account's application folder ("approot") as the sync thread and the windows see
 // it: one client, one refresh token and one file list. Every request lists the folder first when
 // the list is stale, and completes exactly once on the thread that started it, never inside its
 // starter. The blocking forms wait on the calling thread's event loop.
-class OneDriveCache : public CloudCache {
+class OneDriveCache : public CloudCacheOf<OneDriveResultArgs> {
 public:
-    using ResultCode = CloudResultCode;
-    using enum CloudResultCode;
+    using ODResultArgs = OneDriveResultArgs;
 
-    // A failed request always delivers this plain form: read the code before downcasting.
-    class ODResultArgs : public cpplib::CRefCount {
-    public:
-        explicit ODResultArgs(uint32_t resultCode) : code(resultCode) {}
-        const uint32_t code;
-    };
     class LoginResultArgs : public ODResultArgs {
     public:
         LoginResultArgs(std::wstring token, std::wstring id, std::wstring name, std::wstring principal)
@@ -36,14 +36,6 @@ public:
         {}
         const std::wstring refreshToken, userId, displayName, userPrincipalName;
     };
-    using GetWalletListArgs = CloudCacheResults<ODResultArgs>::GetWalletListArgs;
-    using VersionArgs = CloudCacheResults<ODResultArgs>::VersionArgs;
-    using DownloadArgs = CloudCacheResults<ODResultArgs>::DownloadArgs;
-    using UploadArgs = CloudCacheResults<ODResultArgs>::UploadArgs;
-    using GetVersionArgs = CloudCacheResults<ODResultArgs>::GetVersionArgs;
-    using DoesExistArgs = CloudCacheResults<ODResultArgs>::DoesExistArgs;
-
-    using Completion = cpprestlib::CompletionBlock<cpplib::TCRefPtr<ODResultArgs>>;
 
     class AsyncRequest;
     class loginRequest;
