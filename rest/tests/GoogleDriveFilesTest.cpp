@@ -1,4 +1,4 @@
-#include "RestTestPlatform.h"
+#include "CloudDriveFilesFixture.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
@@ -21,13 +21,10 @@ using resttesting::FakeDriveServer;
 
 namespace {
 
-using Recorder = resttesting::RecordingCompletion<GoogleDrive::CompletionArgs>;
-using Start = std::function<bool(TCRefPtr<GoogleDrive::Completion>)>;
-
 const FakeHTTPServer::Reply emptyDriveError =
     FakeHTTPServer::reply(200, "OK", R"({"error": {"errors": [], "code": 500}})");
 
-class GoogleDriveFiles : public ::testing::Test {
+class GoogleDriveFiles : public CloudDriveFilesFixture<GoogleDrive, FakeDriveServer> {
 protected:
     void SetUp() override
     {
@@ -35,50 +32,8 @@ protected:
         endpoints.api = server.base();
         endpoints.token = server.base();
         drive = new GoogleDrive(&restTestPlatform(), L"client", L"", endpoints);
-        drive->setTokens(L"tok", L"refresh", restTestPlatform().getTimeSystem()->nowSeconds(), 3600);
+        giveValidToken();
     }
-
-    // Starts the request and runs it to its one completion; its arguments as the class expects.
-    template <class Args>
-    TCRefPtr<Args> run(const Start& start)
-    {
-        TCRefPtr<Recorder> completion = new Recorder;
-        EXPECT_TRUE(start(completion));
-        EXPECT_TRUE(runEventsUntil([&] { return completion->calls > 0; }));
-        runEventsFor(20);
-        EXPECT_EQ(1, completion->calls);
-        auto* args = dynamic_cast<Args*>(completion->last.get());
-        EXPECT_TRUE(args);
-        return args;
-    }
-
-    // "METHOD target" of every request the server saw.
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> seen;
-        for (const auto& request : server.requests())
-            seen.push_back(request.method + " " + request.target);
-        return seen;
-    }
-
-    TCRefPtr<cpplib::File> file(const char* name, const std::string& content = std::string())
-    {
-        const std::wstring path = scratch.file(name);
-        if (!content.empty())
-            std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return GetPlatform()->getFileSystem()->makeFile(path.c_str());
-    }
-
-    std::string contentOf(const char* name) const
-    {
-        const std::vector<uint8_t> bytes = bytesOf(scratch.file(name));
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    QtApplicationFirst application;
-    FakeDriveServer server;
-    ScratchFolder scratch;
-    TCRefPtr<GoogleDrive> drive;
 };
 
 std::vector<std::wstring> titlesOf(const TCRefPtr<Value>& items)

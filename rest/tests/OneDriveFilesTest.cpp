@@ -1,4 +1,4 @@
-#include "RestTestPlatform.h"
+#include "CloudDriveFilesFixture.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
@@ -22,12 +22,9 @@ using resttesting::FakeGraphServer;
 
 namespace {
 
-using Recorder = resttesting::RecordingCompletion<OneDrive::CompletionArgs>;
-using Start = std::function<bool(TCRefPtr<OneDrive::Completion>)>;
-
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-class OneDriveFiles : public ::testing::Test {
+class OneDriveFiles : public CloudDriveFilesFixture<OneDrive, FakeGraphServer> {
 protected:
     void SetUp() override
     {
@@ -35,47 +32,8 @@ protected:
         endpoints.graph = server.base();
         endpoints.login = server.base();
         drive = new OneDrive(&restTestPlatform(), L"guid", endpoints);
-        drive->setTokens(L"tok", L"refresh", restTestPlatform().getTimeSystem()->nowSeconds(), 3600);
+        giveValidToken();
     }
-
-    template <class Args>
-    TCRefPtr<Args> run(const Start& start)
-    {
-        TCRefPtr<Recorder> completion = new Recorder;
-        EXPECT_TRUE(start(completion));
-        EXPECT_TRUE(runEventsUntil([&] { return completion->calls > 0; }));
-        runEventsFor(20);
-        EXPECT_EQ(1, completion->calls);
-        auto* args = dynamic_cast<Args*>(completion->last.get());
-        EXPECT_TRUE(args);
-        return args;
-    }
-
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> seen;
-        for (const auto& request : server.requests())
-            seen.push_back(request.method + " " + request.target);
-        return seen;
-    }
-
-    TCRefPtr<cpplib::File> file(const char* name, const std::string& content = std::string())
-    {
-        const std::wstring path = scratch.file(name);
-        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return GetPlatform()->getFileSystem()->makeFile(path.c_str());
-    }
-
-    std::string contentOf(const char* name) const
-    {
-        const std::vector<uint8_t> bytes = bytesOf(scratch.file(name));
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    QtApplicationFirst application;
-    FakeGraphServer server;
-    ScratchFolder scratch;
-    TCRefPtr<OneDrive> drive;
 };
 
 std::vector<std::wstring> namesOf(const TCRefPtr<Value>& items)
@@ -178,8 +136,8 @@ TEST_F(OneDriveFiles, AnUploadMakesASessionThenPutsTheWholeFileWithoutTheToken)
 TEST_F(OneDriveFiles, AnEmptyOrMissingSourceIsRefusedAtTheStart)
 {
     TCRefPtr<Recorder> never = new Recorder;
-    EXPECT_FALSE(drive->uploadFile(file("empty.cwlt"), L"approot", L"W", never));
-    EXPECT_FALSE(drive->updateFile(file("empty.cwlt"), L"item1", nullptr, never));
+    EXPECT_FALSE(drive->uploadFile(file("empty.cwlt", ""), L"approot", L"W", never));
+    EXPECT_FALSE(drive->updateFile(file("empty.cwlt", ""), L"item1", nullptr, never));
     EXPECT_FALSE(drive->uploadFile(GetPlatform()->getFileSystem()->makeFile(scratch.file("missing").c_str()),
                                    L"approot", L"W", never));
     runEventsFor(20);
