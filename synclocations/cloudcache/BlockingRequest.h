@@ -3,7 +3,7 @@
 #include "base/JobContext.h"
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
-#include "synclocations/cloudcache/CloudCacheResults.h"
+#include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 #include "base/FileSystem.h"
 #include "rest/CloudCompletionArgs.h"
 #include "synclocations/cloudcache/CloudCache.h"
-#include "synclocations/cloudcache/CloudCacheResults.h"
+#include "synclocations/cloudcache/CloudCacheOf.h"
 #include "synclocations/cloudcache/CloudRequest.h"
 
 namespace Sync {
@@ -82,6 +82,26 @@ public:
 
 protected:
     const std::wstring m_name;
+};
+
+// The requests that move a named file between the service and a local path.
+template <class Named>
+class CloudFileTransferRequest : public Named {
+public:
+    CloudFileTransferRequest(cpplib::TCRefPtr<typename Named::CacheType> cache, const wchar_t* name,
+                             const wchar_t* localPath, const wchar_t* knownVersion,
+                             cpplib::TCRefPtr<typename Named::Completion> completion)
+        : Named(std::move(cache), name, std::move(completion)), m_localPath(localPath ? localPath : L""),
+          m_knownVersion(knownVersion ? knownVersion : L"")
+    {}
+    CloudFileTransferRequest(cpplib::TCRefPtr<typename Named::CacheType> cache, const wchar_t* name,
+                             const wchar_t* localPath, cpplib::TCRefPtr<typename Named::Completion> completion)
+        : CloudFileTransferRequest(std::move(cache), name, localPath, nullptr, std::move(completion))
+    {}
+
+protected:
+    const std::wstring m_localPath;
+    const std::wstring m_knownVersion; // an upload's: the version the caller last saw
 };
 
 // The requests the fresh file list answers alone.

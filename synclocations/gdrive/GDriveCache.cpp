@@ -1,8 +1,11 @@
 #include "synclocations/gdrive/GDriveCache.h"
 
+#include "synclocations/cloudcache/CloudCacheStarters.h"
 #include "synclocations/gdrive/GDriveCacheRequests.h"
 
 namespace Sync {
+
+template class CloudCacheOf<GDriveResultArgs, GDriveCache>;
 
 using cpplib::TCRefPtr;
 
@@ -28,52 +31,6 @@ const TCRefPtr<cpprestlib::GoogleDrive>& GDriveCache::newClient(bool withStoredT
     if (withStoredToken)
         m_client->setTokens(L"", m_refreshToken.c_str(), 1, 1);
     return m_client;
-}
-
-bool GDriveCache::startRequest(TCRefPtr<AsyncRequest> request) { return request->startFromStarter(); }
-
-bool GDriveCache::login(TCRefPtr<Completion> completion)
-{
-    return startRequest(new loginRequest(this, std::move(completion)));
-}
-
-bool GDriveCache::connect(const wchar_t* refreshToken, TCRefPtr<Completion> completion)
-{
-    return startRequest(new connectRequest(this, refreshToken, std::move(completion)));
-}
-
-bool GDriveCache::getWalletList(TCRefPtr<Completion> completion)
-{
-    invalidate();
-    return startRequest(new getWalletListRequest(this, std::move(completion), true));
-}
-
-bool GDriveCache::downloadFile(const wchar_t* name, const wchar_t* localPath, TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadRequest(this, name, localPath, std::move(completion)));
-}
-
-bool GDriveCache::uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* knownVersion,
-                             TCRefPtr<Completion> completion)
-{
-    if (!name || !localPath)
-        return false;
-    return startRequest(new uploadRequest(this, name, localPath, knownVersion, std::move(completion)));
-}
-
-bool GDriveCache::doesFileExist(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new doesFileExistRequest(this, name, std::move(completion)));
-}
-
-bool GDriveCache::getVersion(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new getVersionRequesst(this, name, std::move(completion)));
-}
-
-bool GDriveCache::deleteFile(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new deleteFileRequest(this, name, std::move(completion)));
 }
 
 } // namespace Sync

@@ -4,7 +4,7 @@
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
 #include "rest/GoogleDrive.h"
-#include "synclocations/cloudcache/CloudCacheResults.h"
+#include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ public:
 // token, the application folder (found by its custom property, else created) and the file list.
 // Every request makes sure of the folder and of a fresh list first, and completes exactly once on
 // the thread that started it, never inside its starter.
-class GDriveCache : public CloudCacheOf<GDriveResultArgs> {
+class GDriveCache : public CloudCacheOf<GDriveResultArgs, GDriveCache> {
 public:
     using GDResultArgs = GDriveResultArgs;
 
@@ -59,16 +59,6 @@ public:
                 cpprestlib::GoogleDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {});
     ~GDriveCache() override;
 
-    bool login(cpplib::TCRefPtr<Completion> completion);
-    bool connect(const wchar_t* refreshToken, cpplib::TCRefPtr<Completion> completion);
-    bool getWalletList(cpplib::TCRefPtr<Completion> completion);
-    bool downloadFile(const wchar_t* name, const wchar_t* localPath, cpplib::TCRefPtr<Completion> completion);
-    bool uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* knownVersion,
-                    cpplib::TCRefPtr<Completion> completion);
-    bool doesFileExist(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-    bool getVersion(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-    bool deleteFile(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-
     std::vector<std::wstring> getCachedWalletList() { return m_fileCache->getWalletList(); }
 
     const std::wstring& appFolderId() const { return m_appFolderId; }
@@ -80,7 +70,6 @@ private:
     friend class loginRequest;
     friend class connectRequest;
 
-    bool startRequest(cpplib::TCRefPtr<AsyncRequest> request);
     // A fresh client; with the stored refresh token and an expired access token when asked.
     const cpplib::TCRefPtr<cpprestlib::GoogleDrive>& newClient(bool withStoredToken);
 

@@ -57,37 +57,23 @@ class GDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncReq
 // The requests on one named file of the application folder.
 using GDriveNamedRequest = CloudNamedRequest<GDriveCache::AsyncRequest>;
 
-class GDriveCache::downloadRequest : public GDriveNamedRequest {
+class GDriveCache::downloadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
 public:
-    downloadRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                    cpplib::TCRefPtr<Completion> completion)
-        : GDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath ? localPath : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void onDownload(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
 };
 
-class GDriveCache::uploadRequest : public GDriveNamedRequest {
+class GDriveCache::uploadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
 public:
-    uploadRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                  const wchar_t* knownVersion, cpplib::TCRefPtr<Completion> completion)
-        : GDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath),
-          m_knownVersion(knownVersion ? knownVersion : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void onUploadNew(ClientArgs args);
     void onUpdate(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
-    std::wstring m_knownVersion;
 };
 
 class GDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<GDriveNamedRequest> {

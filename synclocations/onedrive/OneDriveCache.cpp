@@ -1,9 +1,12 @@
 #include "synclocations/onedrive/OneDriveCache.h"
 
 #include "synclocations/cloudcache/BlockingRequest.h"
+#include "synclocations/cloudcache/CloudCacheStarters.h"
 #include "synclocations/onedrive/OneDriveCacheRequests.h"
 
 namespace Sync {
+
+template class CloudCacheOf<OneDriveResultArgs, OneDriveCache>;
 
 using cpplib::TCRefPtr;
 
@@ -31,52 +34,6 @@ const TCRefPtr<cpprestlib::OneDrive>& OneDriveCache::newClient(bool withStoredTo
     if (withStoredToken)
         m_client->setTokens(L"", m_refreshToken.c_str(), 1, 1);
     return m_client;
-}
-
-bool OneDriveCache::startRequest(TCRefPtr<AsyncRequest> request) { return request->startFromStarter(); }
-
-bool OneDriveCache::login(TCRefPtr<Completion> completion)
-{
-    return startRequest(new loginRequest(this, std::move(completion)));
-}
-
-bool OneDriveCache::connect(const wchar_t* refreshToken, TCRefPtr<Completion> completion)
-{
-    return startRequest(new connectRequest(this, refreshToken, std::move(completion)));
-}
-
-bool OneDriveCache::getWalletList(TCRefPtr<Completion> completion)
-{
-    invalidate();
-    return startRequest(new getWalletListRequest(this, std::move(completion), true));
-}
-
-bool OneDriveCache::downloadFile(const wchar_t* name, const wchar_t* localPath, TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadRequest(this, name, localPath, std::move(completion)));
-}
-
-bool OneDriveCache::uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* expectedVersion,
-                               TCRefPtr<Completion> completion)
-{
-    if (!name || !localPath)
-        return false;
-    return startRequest(new uploadRequest(this, name, localPath, expectedVersion, std::move(completion)));
-}
-
-bool OneDriveCache::doesFileExist(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new doesFileExistRequest(this, name, std::move(completion)));
-}
-
-bool OneDriveCache::getVersion(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new getVersionRequesst(this, name, std::move(completion)));
-}
-
-bool OneDriveCache::deleteFile(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new deleteFileRequest(this, name, std::move(completion)));
 }
 
 bool OneDriveCache::getCachedWalletList(std::vector<std::wstring>& out)

@@ -4,7 +4,7 @@
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
 #include "rest/OneDrive.h"
-#include "synclocations/cloudcache/CloudCacheResults.h"
+#include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ public:
 // it: one client, one refresh token and one file list. Every request lists the folder first when
 // the list is stale, and completes exactly once on the thread that started it, never inside its
 // starter. The blocking forms wait on the calling thread's event loop.
-class OneDriveCache : public CloudCacheOf<OneDriveResultArgs> {
+class OneDriveCache : public CloudCacheOf<OneDriveResultArgs, OneDriveCache> {
 public:
     using ODResultArgs = OneDriveResultArgs;
 
@@ -54,15 +54,7 @@ public:
                   cpprestlib::OneDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {});
     ~OneDriveCache() override;
 
-    bool login(cpplib::TCRefPtr<Completion> completion);
-    bool connect(const wchar_t* refreshToken, cpplib::TCRefPtr<Completion> completion);
-    bool getWalletList(cpplib::TCRefPtr<Completion> completion);
-    bool downloadFile(const wchar_t* name, const wchar_t* localPath, cpplib::TCRefPtr<Completion> completion);
-    bool uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* expectedVersion,
-                    cpplib::TCRefPtr<Completion> completion);
-    bool doesFileExist(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-    bool getVersion(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-    bool deleteFile(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
+    using CloudCacheOf::doesFileExist;
 
     bool getCachedWalletList(std::vector<std::wstring>& out);
     bool wasRefreshTokenUpdated() const;
@@ -88,7 +80,6 @@ private:
     friend class uploadRequest;
     friend class deleteFileRequest;
 
-    bool startRequest(cpplib::TCRefPtr<AsyncRequest> request);
     // A fresh client; with empty tokens of issue time 1, so it refreshes before its first call.
     const cpplib::TCRefPtr<cpprestlib::OneDrive>& newClient(bool withStoredToken);
 

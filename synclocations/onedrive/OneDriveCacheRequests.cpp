@@ -109,7 +109,7 @@ bool OneDriveCache::uploadRequest::execute()
     if (itemId.empty())
         return m_cache->m_client->uploadFile(source, L"approot", m_name.c_str(), handler(&uploadRequest::created));
     return m_cache->m_client->updateFile(source, itemId.c_str(),
-                                         m_expectedVersion.empty() ? nullptr : m_expectedVersion.c_str(),
+                                         m_knownVersion.empty() ? nullptr : m_knownVersion.c_str(),
                                          handler(&uploadRequest::updated));
 }
 

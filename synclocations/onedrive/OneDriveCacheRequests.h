@@ -54,37 +54,23 @@ class OneDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncR
 
 using OneDriveNamedRequest = CloudNamedRequest<OneDriveCache::AsyncRequest>;
 
-class OneDriveCache::downloadRequest : public OneDriveNamedRequest {
+class OneDriveCache::downloadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
 public:
-    downloadRequest(cpplib::TCRefPtr<OneDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                    cpplib::TCRefPtr<Completion> completion)
-        : OneDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath ? localPath : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void downloaded(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
 };
 
-class OneDriveCache::uploadRequest : public OneDriveNamedRequest {
+class OneDriveCache::uploadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
 public:
-    uploadRequest(cpplib::TCRefPtr<OneDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                  const wchar_t* expectedVersion, cpplib::TCRefPtr<Completion> completion)
-        : OneDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath),
-          m_expectedVersion(expectedVersion ? expectedVersion : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void created(ClientArgs args);
     void updated(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
-    std::wstring m_expectedVersion;
 };
 
 class OneDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<OneDriveNamedRequest> {

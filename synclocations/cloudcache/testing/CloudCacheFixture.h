@@ -1,8 +1,9 @@
 #pragma once
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
+#include "rest/testing/RecordingCompletion.h"
 #include "synclocations/cloudcache/CloudCache.h"
-#include "synclocations/cloudcache/CloudCacheResults.h"
+#include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,14 @@ namespace cloudcachetesting {
 // Records each completion of a cache's request with the thread it came on and whether the
 // starter had returned.
 template <class ResultArgs>
-class Recorder : public cpprestlib::CompletionBlock<cpplib::TCRefPtr<ResultArgs>> {
+class Recorder : public resttesting::RecordingCompletion<ResultArgs> {
 public:
     void invoke(cpplib::TCRefPtr<ResultArgs> args) override
     {
-        ++calls;
-        last = std::move(args);
+        resttesting::RecordingCompletion<ResultArgs>::invoke(std::move(args));
         thread = std::this_thread::get_id();
         afterStarter = starterReturned;
     }
-    int calls = 0;
-    cpplib::TCRefPtr<ResultArgs> last;
     std::thread::id thread;
     bool starterReturned = false;
     bool afterStarter = false;

@@ -24,8 +24,10 @@ enum CloudResultCode : uint32_t {
 };
 
 // A cloud cache whose requests end with ResultArgs, the plain form made from a code that a failed
-// request always delivers, or with one of the successful results built on it.
-template <class ResultArgs>
+// request always delivers, or with one of the successful results built on it. Each request
+// completes exactly once on the thread that started it, never inside its starter; a starter that
+// answers false started nothing. The requests are the classes Cache names (CloudCacheStarters.h).
+template <class ResultArgs, class Cache>
 class CloudCacheOf : public CloudCache {
 public:
     using ResultCode = CloudResultCode;
@@ -57,8 +59,23 @@ public:
         const bool exists;
     };
 
+    bool login(cpplib::TCRefPtr<Completion> completion);
+    bool connect(const wchar_t* refreshToken, cpplib::TCRefPtr<Completion> completion);
+    // Always lists the folder again.
+    bool getWalletList(cpplib::TCRefPtr<Completion> completion);
+    bool downloadFile(const wchar_t* name, const wchar_t* localPath, cpplib::TCRefPtr<Completion> completion);
+    bool uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* knownVersion,
+                    cpplib::TCRefPtr<Completion> completion);
+    bool doesFileExist(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
+    bool getVersion(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
+    bool deleteFile(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
+
 protected:
     using CloudCache::CloudCache;
+
+private:
+    template <class Request, class... Args>
+    bool start(Args&&... args);
 };
 
 // The code of a cache's result: the OneDrive results call it "code", the Google Drive results
