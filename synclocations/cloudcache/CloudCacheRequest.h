@@ -71,6 +71,29 @@ protected:
     const bool m_refreshFirst;
 };
 
+// A log-in: no listing first.
+template <class Request>
+class CloudLoginRequest : public Request {
+public:
+    CloudLoginRequest(cpplib::TCRefPtr<typename Request::CacheType> cache,
+                      cpplib::TCRefPtr<typename Request::Completion> completion)
+        : Request(std::move(cache), std::move(completion), false)
+    {}
+};
+
+// A log-in with a refresh token kept from an earlier one (empty: the cache's own).
+template <class Login>
+class CloudConnectRequest : public Login {
+public:
+    CloudConnectRequest(cpplib::TCRefPtr<typename Login::CacheType> cache, const wchar_t* refreshToken,
+                        cpplib::TCRefPtr<typename Login::Completion> completion)
+        : Login(std::move(cache), std::move(completion)), m_refreshToken(refreshToken ? refreshToken : L"")
+    {}
+
+protected:
+    const std::wstring m_refreshToken;
+};
+
 // The requests on one named file.
 template <class Request>
 class CloudNamedRequest : public Request {

@@ -24,11 +24,9 @@ private:
     void onFileList(ClientArgs args);
 };
 
-class GDriveCache::loginRequest : public AsyncRequest {
+class GDriveCache::loginRequest : public CloudLoginRequest<AsyncRequest> {
 public:
-    loginRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion)
-        : AsyncRequest(std::move(cache), std::move(completion), false)
-    {}
+    using CloudLoginRequest::CloudLoginRequest;
 
 protected:
     bool execute() override;
@@ -36,18 +34,12 @@ protected:
     void onUserInfo(ClientArgs args);
 };
 
-class GDriveCache::connectRequest : public loginRequest {
+class GDriveCache::connectRequest : public CloudConnectRequest<loginRequest> {
 public:
-    connectRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* refreshToken,
-                   cpplib::TCRefPtr<Completion> completion)
-        : loginRequest(std::move(cache), std::move(completion)), m_refreshToken(refreshToken ? refreshToken : L"")
-    {}
+    using CloudConnectRequest::CloudConnectRequest;
 
 protected:
     bool execute() override;
-
-private:
-    std::wstring m_refreshToken;
 };
 
 class GDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {

@@ -1,8 +1,4 @@
 #pragma once
-#include "base/CRefCount.h"
-#include "base/PlatformFactory.h"
-#include "base/TCRefPtr.h"
-#include "base/http/CompletionBlock.h"
 #include "rest/OneDrive.h"
 #include "synclocations/cloudcache/CloudCacheOf.h"
 

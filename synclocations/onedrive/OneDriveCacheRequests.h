@@ -22,11 +22,9 @@ private:
     void listed(ClientArgs args);
 };
 
-class OneDriveCache::loginRequest : public AsyncRequest {
+class OneDriveCache::loginRequest : public CloudLoginRequest<AsyncRequest> {
 public:
-    loginRequest(cpplib::TCRefPtr<OneDriveCache> cache, cpplib::TCRefPtr<Completion> completion)
-        : AsyncRequest(std::move(cache), std::move(completion), false)
-    {}
+    using CloudLoginRequest::CloudLoginRequest;
 
 protected:
     bool execute() override;
@@ -34,18 +32,12 @@ protected:
     void accountRead(ClientArgs args);
 };
 
-class OneDriveCache::connectRequest : public loginRequest {
+class OneDriveCache::connectRequest : public CloudConnectRequest<loginRequest> {
 public:
-    connectRequest(cpplib::TCRefPtr<OneDriveCache> cache, const wchar_t* refreshToken,
-                   cpplib::TCRefPtr<Completion> completion)
-        : loginRequest(std::move(cache), std::move(completion)), m_refreshToken(refreshToken ? refreshToken : L"")
-    {}
+    using CloudConnectRequest::CloudConnectRequest;
 
 protected:
     bool execute() override;
-
-private:
-    std::wstring m_refreshToken;
 };
 
 class OneDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
