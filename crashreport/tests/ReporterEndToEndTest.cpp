@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -35,10 +36,11 @@ protected:
             config.insert(it.key(), it.value());
         ASSERT_TRUE(NJJSONWriteToFileAtomically(config, configPath));
     }
-    ProbeRun run(const char* mode, const char* argument = nullptr)
+    ProbeRun run(const char* mode, const char* argument = nullptr,
+                 std::vector<std::pair<QByteArray, QByteArray>> environment = {})
     {
-        return crashreporttest::runProbe(mode, home.qtPath() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}},
-                                         argument);
+        environment.emplace_back("KESTRIN_CRASH_CONFIG", configPath.toUtf8());
+        return crashreporttest::runProbe(mode, home.qtPath() + "/data", environment, argument);
     }
     std::vector<QVariantMap> events() const
     {
@@ -121,6 +123,33 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+TEST_F(ReporterEndToEnd, TheReportersOwnErrorsAreSentOnlyWithTheirTelemetryBit)
+{
+    // A crash report that cannot be read is one of the reporter's own errors.
+    const struct {
+        const char* telemetry;
+        size_t sent;
+    } cases[] = {{"3", 1}, {"1", 1}, {"2", 0}, {"0", 0}};
+    const auto internalErrors = [this] {
+        const auto requests = service.requests();
+        return size_t(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.headerCount("Nightjar-Internal-Error") > 0;
+        }));
+    };
+    ASSERT_TRUE(QDir().mkpath(reportsFolder()));
+    for (const auto& c : cases) {
+        QFile bad(reportsFolder() + "/CrashReport-bad.json");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write("[1]") == 3);
+        bad.close();
+        const size_t before = internalErrors();
+        const ProbeRun delivered = run("deliver", nullptr, {{"KESTRIN_CRASH_TELEMETRY", c.telemetry}});
+        ASSERT_TRUE(WIFEXITED(delivered.status) && WEXITSTATUS(delivered.status) == 0) << delivered.status;
+        EXPECT_FALSE(bad.exists()) << "read and deleted either way, telemetry " << c.telemetry;
+        EXPECT_EQ(internalErrors() - before, c.sent) << "telemetry " << c.telemetry;
+        EXPECT_EQ(events().size(), internalErrors()) << "the bad report is no event of the application's";
+    }
+}
 
 TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
 {
