@@ -159,6 +159,8 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
     EXPECT_TRUE(next.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 1\n"))
         << next.output.toStdString();
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n")) << next.log.toStdString();
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Sending launch crash synchronously.\n"));
     const QVariantMap state =
         NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -180,6 +182,9 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     const ProbeRun afterLaunch = run("deliver");
     EXPECT_TRUE(afterLaunch.output.contains("last run: crashed 1, during launch 0, consecutive launch crashes 0\n"))
         << afterLaunch.output.toStdString();
+    EXPECT_TRUE(afterLaunch.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n"));
+    EXPECT_FALSE(afterLaunch.log.contains("Sending launch crash synchronously"))
+        << "a crash after the launch is sent without holding up the start";
     const QVariantMap after =
         NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -246,6 +251,10 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
     writeConfig({{"appHangThresholdMillis", 250}});
     const ProbeRun hung = run("hang", "1000");
     ASSERT_TRUE(WIFEXITED(hung.status) && WEXITSTATUS(hung.status) == 0) << hung.status;
+    const qsizetype detected = hung.log.indexOf("[Nightjar] [INFO] App hang detected\n");
+    EXPECT_GE(detected, 0) << hung.log.toStdString();
+    EXPECT_GT(hung.log.indexOf("[Nightjar] [INFO] App hang has ended\n"), detected);
+    EXPECT_FALSE(hung.log.contains("Last run terminated"));
     // One, unless a loaded machine stalled another pass past 250 ms too: each is a handled hang.
     const std::vector<QVariantMap> sent = events();
     ASSERT_GE(sent.size(), 1u);
@@ -263,6 +272,8 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
     const ProbeRun fatalOnly = run("hang", "2500");
     ASSERT_TRUE(WIFEXITED(fatalOnly.status) && WEXITSTATUS(fatalOnly.status) == 0) << fatalOnly.status;
     EXPECT_EQ(events().size(), sent.size());
+    EXPECT_TRUE(fatalOnly.log.contains("[Nightjar] [INFO] App hang detected\n")) << fatalOnly.log.toStdString();
+    EXPECT_TRUE(fatalOnly.log.contains("[Nightjar] [INFO] App hang has ended\n"));
 }
 
 TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
@@ -285,7 +296,10 @@ TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
     waitpid(child, &status, 0);
     ASSERT_TRUE(QFile::exists(hangFile)) << "the hang was written while it lasted";
 
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status));
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated during an app hang.\n"))
+        << next.log.toStdString();
     const std::vector<QVariantMap> sent = events();
     ASSERT_EQ(sent.size(), 1u);
     const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
@@ -313,7 +327,10 @@ TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
     context.write(record);
     context.close();
 
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status));
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated during a critical thermal state.\n"))
+        << next.log.toStdString();
     const std::vector<QVariantMap> sent = events();
     ASSERT_EQ(sent.size(), 1u);
     const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
@@ -321,6 +338,25 @@ TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
     EXPECT_EQ(error.value("message"), "The app was terminated by the operating system due to a critical thermal state");
     EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "thermalKill");
     EXPECT_EQ(sent[0].value("unhandled"), true);
+}
+
+TEST_F(ReporterEndToEnd, UnderADebuggerCrashesAreLeftToTheDebugger)
+{
+    const ProbeRun traced = crashreporttest::runProbe(
+        "segv", home.qtPath() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}}, nullptr, true);
+    if (!traced.traced)
+        GTEST_SKIP() << "this system lets no process trace its child";
+    EXPECT_TRUE(traced.log.contains(
+        "[Nightjar] [INFO] Unhandled errors will not be reported because a debugger is attached\n"))
+        << traced.log.toStdString();
+    EXPECT_FALSE(WIFEXITED(traced.status) && WEXITSTATUS(traced.status) == 0) << "the fault still ends the probe";
+    EXPECT_TRUE(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).isEmpty())
+        << "no crash handler caught it";
+
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
+    EXPECT_FALSE(next.log.contains("Unhandled errors will not be reported"));
+    EXPECT_TRUE(events().empty()) << "nothing was captured to send";
 }
 
 TEST(Facade, OneClientHoweverItIsStarted)
