@@ -1,8 +1,12 @@
 #include "sync/testing/TestWallet.h"
 
 #include "walletdb/Category.h"
+#include "walletdb/DDCardRecLister.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/blockfile/DBAccess.h"
+
+#include <memory>
+#include <vector>
 
 namespace synctesting {
 
@@ -107,6 +111,54 @@ uint32_t commitCountOf(const std::wstring& path)
     const uint32_t count = raw.getCommitCount();
     raw.close();
     return count;
+}
+
+std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path,
+                                                                        const wchar_t* password)
+{
+    std::map<std::wstring, std::pair<std::wstring, std::wstring>> content;
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0) || wallet.providePassword(password))
+        return content;
+    wallet.loadCategories();
+    struct Lister : DBWallet::DDCardRecLister {
+        uint32_t listCard(uint32_t, DBWallet::DDCardRec& card) override
+        {
+            auto copy = std::make_unique<DBWallet::DDCardRec>();
+            // A card that cannot be copied is left out, which the comparison shows.
+            if (copy->DupRecord(card.GetRecord()) == 0)
+                cards.push_back(std::move(copy));
+            return 0;
+        }
+        bool wantsDecryptedCards() const override { return true; }
+        std::vector<std::unique_ptr<DBWallet::DDCardRec>> cards;
+    } lister;
+    wallet.forEachCard(lister, true);
+    for (auto& stored : lister.cards) {
+        DBWallet::DDCardRec& card = *stored;
+        wchar_t name[128] = {}, notes[128] = {};
+        card.GetCharField(DBWallet::DDCardRec::NAME, name, 128);
+        card.GetCharField(DBWallet::DDCardRec::NOTES, notes, 128);
+        DBWallet::Category* category = nullptr;
+        std::wstring categoryName;
+        if (wallet.getCategory(card.LongLongFieldValue(DBWallet::DDCardRec::PARENT_ID), category) == 0 && category)
+            categoryName = category->getName();
+        content[name] = {categoryName, notes};
+    }
+    wallet.close();
+    return content;
+}
+
+bool opensWith(const std::wstring& path, const wchar_t* password)
+{
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0))
+        return false;
+    const bool unlocked = wallet.providePassword(password) == 0;
+    wallet.close();
+    return unlocked;
 }
 
 } // namespace synctesting
