@@ -101,8 +101,7 @@ bool iCloudCloudWallet::openCloudWallet(std::optional<ErrorObject>* error)
     if (m_wallet->isDatabaseOpen())
         return true;
     bool created = false;
-    if (const uint32_t code =
-            m_wallet->openFile(m_downloadedCloudWalletPath.c_str(), created, kTemporaryCopyMode, 0)) {
+    if (const uint32_t code = m_wallet->openFile(m_downloadedCloudWalletPath.c_str(), created, kTemporaryCopyMode, 0)) {
         setError(error, Sync::DBWalletSyncExceptionEx(static_cast<int32_t>(code), 216), 216);
         return false;
     }
@@ -226,8 +225,9 @@ void iCloudCloudWallet::answer(std::function<bool(iCloudCloudWallet&, std::optio
 
 void iCloudCloudWallet::doesCloudWalletExistWithCompletion(Answer completion)
 {
-    answer([](iCloudCloudWallet& wallet, std::optional<ErrorObject>* error) { return wallet.doesCloudWalletExist(error); },
-           std::move(completion));
+    answer(
+        [](iCloudCloudWallet& wallet, std::optional<ErrorObject>* error) { return wallet.doesCloudWalletExist(error); },
+        std::move(completion));
 }
 
 void iCloudCloudWallet::doesCloudWalletHavePasswordWithCompletion(Answer completion)

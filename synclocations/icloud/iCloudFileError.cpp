@@ -7,7 +7,8 @@ ErrorObject iCloudFileError(int errorNumber)
     char buffer[256];
     const QString text = errorNumber ? QString::fromLocal8Bit(strerror_r(errorNumber, buffer, sizeof buffer))
                                      : QStringLiteral("Unknown Error");
-    return ErrorObject(QStringLiteral("NSPOSIXErrorDomain"), errorNumber, {{ErrorObject::localizedDescriptionKey, text}});
+    return ErrorObject(QStringLiteral("NSPOSIXErrorDomain"), errorNumber,
+                       {{ErrorObject::localizedDescriptionKey, text}});
 }
 
 std::wstring iCloudErrorText(const std::optional<ErrorObject>& error)

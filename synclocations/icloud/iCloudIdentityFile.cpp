@@ -60,12 +60,13 @@ void makeIdentityFile(const QString& container, const QString& path)
     QByteArray token;
     if (!QDir().mkpath(container) || !randomToken(token))
         return;
-    const QByteArray temporary = QFile::encodeName(container + QStringLiteral("/.identity-") + QString::fromLatin1(token));
+    const QByteArray temporary =
+        QFile::encodeName(container + QStringLiteral("/.identity-") + QString::fromLatin1(token));
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    const bool written = ::write(fd, token.constData(), static_cast<size_t>(token.size())) == token.size() &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, token.constData(), static_cast<size_t>(token.size())) == token.size() && ::fsync(fd) == 0;
     ::close(fd);
     if (written)
         ::link(temporary.constData(), QFile::encodeName(path).constData());

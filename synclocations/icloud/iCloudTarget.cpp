@@ -24,8 +24,8 @@ iCloudTarget::iCloudTarget() = default;
 iCloudTarget::iCloudTarget(const QString& identityToken, const QString& name)
 {
     const QString token = identityToken.isEmpty() ? iCloudClient::iCloudIdentity() : identityToken;
-    m_syncLocation = std::make_unique<Sync::iCloudSyncLocation>(name.toStdWString().c_str(),
-                                                                 locationFromIdentityToken(token).toStdWString().c_str());
+    m_syncLocation = std::make_unique<Sync::iCloudSyncLocation>(
+        name.toStdWString().c_str(), locationFromIdentityToken(token).toStdWString().c_str());
     setIdentityToken(token);
 }
 

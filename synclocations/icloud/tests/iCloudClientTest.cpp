@@ -131,7 +131,8 @@ TEST(iCloudClientListing, AClientThatGoesDropsItsPendingListing)
     iCloudTestDrive drive;
     bool called = false;
     auto client = std::make_unique<iCloudClient>();
-    client->getListOfWalletsWithCompletion([&](const QStringList&, const std::optional<ErrorObject>&) { called = true; });
+    client->getListOfWalletsWithCompletion(
+        [&](const QStringList&, const std::optional<ErrorObject>&) { called = true; });
     client.reset();
     kestrintesting::runEventsFor(50);
     EXPECT_FALSE(called);
@@ -180,7 +181,8 @@ TEST(iCloudClientFiles, MovingOutReplacesTheFileThereAndTheLocalFileIsGone)
         EXPECT_EQ(contentOf(destination), content);
         EXPECT_FALSE(QFileInfo::exists(local));
         // No temporary file is left in Documents.
-        EXPECT_EQ(QDir(drive.documents()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("Home.wlt")));
+        EXPECT_EQ(QDir(drive.documents()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList(QStringLiteral("Home.wlt")));
     }
 }
 
@@ -224,8 +226,8 @@ TEST(iCloudClientFiles, NamesThatAreNotPlainFileNamesAreRefused)
     const QString local = drive.scratch().filePath(QStringLiteral("copy.wlt"));
     iCloudTestDrive::writeFile(local, "w");
     iCloudClient client;
-    for (const QString& name : {QStringLiteral("../Outside.wlt"), QString(), QStringLiteral(".."),
-                                QStringLiteral("a/b.wlt")}) {
+    for (const QString& name :
+         {QStringLiteral("../Outside.wlt"), QString(), QStringLiteral(".."), QStringLiteral("a/b.wlt")}) {
         std::optional<ErrorObject> error;
         EXPECT_FALSE(client.copyiCloudFile(name, drive.scratch().filePath(QStringLiteral("in.wlt")), &error));
         ASSERT_TRUE(error) << name.toStdString();

@@ -169,7 +169,8 @@ TEST_F(iCloudCloudWalletTest, RemovingThePasswordIgnoresTheNewPasswordAndHint)
 TEST_F(iCloudCloudWalletTest, AMissingFileIsNotThereWithTheDownloadError)
 {
     auto wallet = cloudWallet(QStringLiteral("None.wlt"));
-    const QString text = QStringLiteral("An error occurred downloading the wallet from iCloud: No such file or directory.");
+    const QString text =
+        QStringLiteral("An error occurred downloading the wallet from iCloud: No such file or directory.");
     const Answered exists = ask([&](auto done) { wallet->doesCloudWalletExistWithCompletion(done); });
     EXPECT_FALSE(exists.result);
     expectError(exists, 222, text);

@@ -63,8 +63,7 @@ protected:
 
     void addCorruptVersion(const QString& name)
     {
-        iCloudTestDrive::writeFile(drive.conflictsOf(QStringLiteral("Home.wlt")) + u'/' + name,
-                                   QByteArray(2048, 'x'));
+        iCloudTestDrive::writeFile(drive.conflictsOf(QStringLiteral("Home.wlt")) + u'/' + name, QByteArray(2048, 'x'));
     }
 
     QStringList conflictNames() const
@@ -169,8 +168,7 @@ TEST_F(iCloudSyncTest, AnUnreadableCloudFileFailsTheLinkWithTheSystemsTextAndCha
     const QByteArray local = bytesAt(qt(a.walletPath));
     RecordingLog log;
     EXPECT_EQ(a.sync(kSyncTwoWay, log), kLinkFailed);
-    EXPECT_EQ(log.count(L"An error occurred downloading the wallet from iCloud: Is a directory."), 1u)
-        << linesOf(log);
+    EXPECT_EQ(log.count(L"An error occurred downloading the wallet from iCloud: Is a directory."), 1u) << linesOf(log);
     EXPECT_EQ(bytesAt(qt(a.walletPath)), local);
     EXPECT_TRUE(QFileInfo(cloudFile()).isDir());
     EXPECT_TRUE(QDir(cloudFile()).isEmpty());
