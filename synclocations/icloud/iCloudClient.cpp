@@ -58,6 +58,16 @@ void setError(std::optional<ErrorObject>* error, int errorNumber)
         *error = iCloudFileError(errorNumber);
 }
 
+// Copies with the file's data and attributes, replacing what is at the destination.
+bool copyFile(const QString& from, const QString& to, std::optional<ErrorObject>* error)
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
+    if (files->copyFile(wide(from).c_str(), wide(to).c_str(), true))
+        return true;
+    setError(error, files->getLastError());
+    return false;
+}
+
 } // namespace
 
 QString iCloudClient::iCloudIdentity() { return iCloudIdentityFile::currentToken(iCloudDriveFolder::path()); }
@@ -127,35 +137,29 @@ QString iCloudClient::documentsFile(const QString& fileName, std::optional<Error
     return documents + QLatin1Char('/') + fileName;
 }
 
-bool iCloudClient::doesFileExistOniCloud(const QString& fileName, std::optional<ErrorObject>* error)
+bool iCloudClient::coordinate(bool writing, std::optional<ErrorObject>* error, const std::function<bool()>& work)
 {
-    const QString path = documentsFile(fileName, error);
-    if (path.isEmpty())
-        return false;
-    iCloudCoordination coordination(iCloudContainerUrl(), iCloudCoordination::Reading);
+    iCloudCoordination coordination(iCloudContainerUrl(),
+                                    writing ? iCloudCoordination::Writing : iCloudCoordination::Reading);
     if (!coordination.isHeld()) {
         setError(error, coordination.error());
         return false;
     }
-    return GetPlatform()->getFileSystem()->fileExists(wide(path).c_str());
+    return work();
+}
+
+bool iCloudClient::doesFileExistOniCloud(const QString& fileName, std::optional<ErrorObject>* error)
+{
+    const QString path = documentsFile(fileName, error);
+    return !path.isEmpty() &&
+           coordinate(false, error, [&] { return GetPlatform()->getFileSystem()->fileExists(wide(path).c_str()); });
 }
 
 bool iCloudClient::copyiCloudFile(const QString& fileName, const QString& localPath, std::optional<ErrorObject>* error)
 {
     const QString path = documentsFile(fileName, error);
-    if (path.isEmpty())
-        return false;
-    iCloudCoordination coordination(iCloudContainerUrl(), iCloudCoordination::Reading);
-    if (!coordination.isHeld()) {
-        setError(error, coordination.error());
-        return false;
-    }
     // The copy is written beside the local file and renamed over it, which replaces it.
-    cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    if (files->copyFile(wide(path).c_str(), wide(localPath).c_str(), true))
-        return true;
-    setError(error, files->getLastError());
-    return false;
+    return !path.isEmpty() && coordinate(false, error, [&] { return copyFile(path, localPath, error); });
 }
 
 void iCloudClient::copyiCloudFile(const QString& fileName, const QString& localPath, Completion completion)
@@ -180,23 +184,17 @@ bool iCloudClient::moveFileAtUrl(const QString& localPath, const QString& fileNa
     if (path.isEmpty())
         return false;
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    const std::wstring documents = wide(iCloudDocumentsUrl());
-    if (!files->isDirectory(documents.c_str()) && !files->createDirectoryPath(documents.c_str())) {
+    return coordinate(true, error, [&] {
+        const std::wstring documents = wide(iCloudDocumentsUrl());
+        // A rename within one file system; across file systems (the working copies lie in the
+        // private temporary folder) a copy to a temporary name in Documents, flushed and renamed
+        // over the destination, after which the local file goes.
+        if ((files->isDirectory(documents.c_str()) || files->createDirectoryPath(documents.c_str())) &&
+            files->moveFile(wide(localPath).c_str(), wide(path).c_str()))
+            return true;
         setError(error, files->getLastError());
         return false;
-    }
-    iCloudCoordination coordination(iCloudContainerUrl(), iCloudCoordination::Writing);
-    if (!coordination.isHeld()) {
-        setError(error, coordination.error());
-        return false;
-    }
-    // A rename within one file system; across file systems (the working copies lie in the private
-    // temporary folder) a copy to a temporary name in Documents, flushed and renamed over the
-    // destination, after which the local file goes.
-    if (files->moveFile(wide(localPath).c_str(), wide(path).c_str()))
-        return true;
-    setError(error, files->getLastError());
-    return false;
+    });
 }
 
 void iCloudClient::getListOfWalletsWithCompletion(ListCompletion completion)
@@ -242,16 +240,8 @@ bool iCloudClient::copyFileVersion(const iCloudFileVersion& version, const QStri
                                    std::optional<ErrorObject>* error)
 {
     registerForiCloud();
-    iCloudCoordination coordination(iCloudContainerUrl(), iCloudCoordination::Reading);
-    if (!coordination.isHeld()) {
-        setError(error, coordination.error());
+    if (!coordinate(false, error, [&] { return copyFile(version.path(), localPath, error); }))
         return false;
-    }
-    cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    if (!files->copyFile(wide(version.path()).c_str(), wide(localPath).c_str(), true)) {
-        setError(error, files->getLastError());
-        return false;
-    }
     QFile copy(localPath);
     copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner);
     return true;

@@ -73,6 +73,9 @@ private:
     // The path of the file in Documents; empty, with the error, for a name that is not a plain
     // file name or while the container is unknown.
     QString documentsFile(const QString& fileName, std::optional<ErrorObject>* error);
+    // The work's answer while the container's coordination is held (exclusive when writing);
+    // false, with the error, when it cannot be had.
+    bool coordinate(bool writing, std::optional<ErrorObject>* error, const std::function<bool()>& work);
 
     mutable std::mutex m_mutex;
     QString m_token;

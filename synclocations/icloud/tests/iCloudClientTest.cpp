@@ -20,12 +20,6 @@ using kestrintesting::runEventsUntil;
 
 namespace {
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString identityFile(const iCloudTestDrive& drive) { return drive.container() + QStringLiteral("/.identity"); }
 
 } // namespace
@@ -51,7 +45,7 @@ TEST(iCloudClientIdentity, MadeOnFirstUseKeptAndAnotherFileIsAnotherAccount)
     const QString token = iCloudClient::iCloudIdentity();
     ASSERT_EQ(token.size(), 32);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch());
-    EXPECT_EQ(contentOf(identityFile(drive)), token.toLatin1());
+    EXPECT_EQ(iCloudTestDrive::readFile(identityFile(drive)), token.toLatin1());
     EXPECT_EQ(iCloudClient::iCloudIdentity(), token);
 
     iCloudClient current;
@@ -72,7 +66,7 @@ TEST(iCloudClientIdentity, AnIdentityFileWithoutATokenIsLeftAsItIs)
     iCloudTestDrive drive;
     iCloudTestDrive::writeFile(identityFile(drive), "not a token");
     EXPECT_TRUE(iCloudClient::iCloudIdentity().isEmpty());
-    EXPECT_EQ(contentOf(identityFile(drive)), QByteArray("not a token"));
+    EXPECT_EQ(iCloudTestDrive::readFile(identityFile(drive)), QByteArray("not a token"));
 }
 
 TEST(iCloudClientIdentity, TheDefaultFolderIsiCloudDriveInTheHomeFolder)
@@ -149,7 +143,7 @@ TEST(iCloudClientFiles, CopyingInReplacesALocalFileAndAMissingFileGivesTheSystem
     std::optional<ErrorObject> error;
     EXPECT_TRUE(client.doesFileExistOniCloud(QStringLiteral("Home.wlt"), &error));
     ASSERT_TRUE(client.copyiCloudFile(QStringLiteral("Home.wlt"), local, &error));
-    EXPECT_EQ(contentOf(local), QByteArray("cloud"));
+    EXPECT_EQ(iCloudTestDrive::readFile(local), QByteArray("cloud"));
 
     EXPECT_FALSE(client.doesFileExistOniCloud(QStringLiteral("Other.wlt"), &error));
     EXPECT_FALSE(error);
@@ -157,7 +151,7 @@ TEST(iCloudClientFiles, CopyingInReplacesALocalFileAndAMissingFileGivesTheSystem
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), QStringLiteral("NSPOSIXErrorDomain"));
     EXPECT_EQ(error->localizedDescription(), QStringLiteral("No such file or directory"));
-    EXPECT_EQ(contentOf(local), QByteArray("cloud"));
+    EXPECT_EQ(iCloudTestDrive::readFile(local), QByteArray("cloud"));
 }
 
 TEST(iCloudClientFiles, MovingOutReplacesTheFileThereAndTheLocalFileIsGone)
@@ -178,7 +172,7 @@ TEST(iCloudClientFiles, MovingOutReplacesTheFileThereAndTheLocalFileIsGone)
         iCloudTestDrive::writeFile(local, content);
         std::optional<ErrorObject> error;
         ASSERT_TRUE(client.moveFileAtUrl(local, QStringLiteral("Home.wlt"), &error)) << folder->qtPath().toStdString();
-        EXPECT_EQ(contentOf(destination), content);
+        EXPECT_EQ(iCloudTestDrive::readFile(destination), content);
         EXPECT_FALSE(QFileInfo::exists(local));
         // No temporary file is left in Documents.
         EXPECT_EQ(QDir(drive.documents()).entryList(QDir::Files | QDir::Hidden),
@@ -195,7 +189,7 @@ TEST(iCloudClientFiles, MovingOutAsANewFileMakesTheDocumentsFolder)
     iCloudClient client;
     std::optional<ErrorObject> error;
     ASSERT_TRUE(client.moveFileAtUrl(local, QStringLiteral("Home.wlt"), &error));
-    EXPECT_EQ(contentOf(drive.documents() + QStringLiteral("/Home.wlt")), QByteArray("wallet"));
+    EXPECT_EQ(iCloudTestDrive::readFile(drive.documents() + QStringLiteral("/Home.wlt")), QByteArray("wallet"));
 }
 
 TEST(iCloudClientFiles, AFolderThatRefusesNewFilesFailsTheMoveAndKeepsBothFiles)
@@ -215,8 +209,8 @@ TEST(iCloudClientFiles, AFolderThatRefusesNewFilesFailsTheMoveAndKeepsBothFiles)
     }
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->localizedDescription().isEmpty());
-    EXPECT_EQ(contentOf(destination), QByteArray("old"));
-    EXPECT_EQ(contentOf(local), QByteArray("new"));
+    EXPECT_EQ(iCloudTestDrive::readFile(destination), QByteArray("old"));
+    EXPECT_EQ(iCloudTestDrive::readFile(local), QByteArray("new"));
 }
 
 TEST(iCloudClientFiles, NamesThatAreNotPlainFileNamesAreRefused)
@@ -258,7 +252,7 @@ TEST(iCloudClientFiles, TheAsynchronousCopyCompletesLaterOnTheMainThread)
     ASSERT_TRUE(runEventsUntil([&] { return done; }));
     EXPECT_TRUE(copied);
     EXPECT_EQ(thread, QCoreApplication::instance()->thread());
-    EXPECT_EQ(contentOf(local), QByteArray("cloud"));
+    EXPECT_EQ(iCloudTestDrive::readFile(local), QByteArray("cloud"));
 }
 
 TEST(iCloudClientConflicts, VersionsInNameOrderRemovedOnce)

@@ -27,12 +27,6 @@ struct Answered {
     bool onMainThread = false;
 };
 
-QByteArray bytesAt(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The test's folder holds Home.wlt (password "secret", hint "Type secret").
 class iCloudCloudWalletTest : public ::testing::Test {
 protected:
@@ -141,7 +135,7 @@ TEST_F(iCloudCloudWalletTest, APasswordChangeIsOneCommitAndTheFolderFileOpensWit
 
 TEST_F(iCloudCloudWalletTest, AWrongCurrentPasswordStopsTheChangeBeforeAnythingIsWritten)
 {
-    const QByteArray before = bytesAt(cloudFile());
+    const QByteArray before = iCloudTestDrive::readFile(cloudFile());
     auto wallet = cloudWallet();
     const Answered changed = ask([&](auto done) {
         wallet->changeCloudWalletPassword(false, QStringLiteral("n3w"), QStringLiteral("hint"), QStringLiteral("wrong"),
@@ -149,7 +143,7 @@ TEST_F(iCloudCloudWalletTest, AWrongCurrentPasswordStopsTheChangeBeforeAnythingI
     });
     EXPECT_FALSE(changed.result);
     expectError(changed, 217, QStringLiteral("Invalid password"));
-    EXPECT_EQ(bytesAt(cloudFile()), before);
+    EXPECT_EQ(iCloudTestDrive::readFile(cloudFile()), before);
 }
 
 TEST_F(iCloudCloudWalletTest, RemovingThePasswordIgnoresTheNewPasswordAndHint)

@@ -22,12 +22,6 @@ using synctesting::TestWallet;
 
 namespace {
 
-QByteArray bytesAt(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString qt(const std::wstring& path) { return QString::fromStdWString(path); }
 
 // A test's cloud-drive folder and its computer A, whose wallet Home.wlt has Visa and Amex.
@@ -150,13 +144,13 @@ TEST_F(iCloudSyncTest, LinksOfOneWalletAndAccountShareOneViewThatCopiesInOnce)
     ASSERT_TRUE(icloud.copyFromRemote());
     iCloudTestDrive::writeFile(cloudFile(), "second");
     ASSERT_TRUE(icloud.copyFromRemote());
-    EXPECT_EQ(bytesAt(qt(icloud.getPath())), QByteArray("first"));
+    EXPECT_EQ(iCloudTestDrive::readFile(qt(icloud.getPath())), QByteArray("first"));
 
     // Another view takes a working copy of its own.
     std::unique_ptr<SLDAT> later = one.syncLocation()->createSLDAT(L"/x/Home.wlt", nullptr, 0, log);
     ASSERT_TRUE(dynamic_cast<SLDATiCloud&>(*later).copyFromRemote());
     EXPECT_NE(later->getPath(), view->getPath());
-    EXPECT_EQ(bytesAt(qt(later->getPath())), QByteArray("second"));
+    EXPECT_EQ(iCloudTestDrive::readFile(qt(later->getPath())), QByteArray("second"));
     view->finish();
     later->finish();
 }
@@ -165,11 +159,11 @@ TEST_F(iCloudSyncTest, AnUnreadableCloudFileFailsTheLinkWithTheSystemsTextAndCha
 {
     // A folder in the file's place cannot be read as a file, also by root.
     ASSERT_TRUE(QDir().mkpath(cloudFile()));
-    const QByteArray local = bytesAt(qt(a.walletPath));
+    const QByteArray local = iCloudTestDrive::readFile(qt(a.walletPath));
     RecordingLog log;
     EXPECT_EQ(a.sync(kSyncTwoWay, log), kLinkFailed);
     EXPECT_EQ(log.count(L"An error occurred downloading the wallet from iCloud: Is a directory."), 1u) << linesOf(log);
-    EXPECT_EQ(bytesAt(qt(a.walletPath)), local);
+    EXPECT_EQ(iCloudTestDrive::readFile(qt(a.walletPath)), local);
     EXPECT_TRUE(QFileInfo(cloudFile()).isDir());
     EXPECT_TRUE(QDir(cloudFile()).isEmpty());
 }
@@ -182,7 +176,7 @@ TEST_F(iCloudSyncTest, ADocumentsFolderThatRefusesNewFilesFailsTheUploadAndKeeps
         ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
         wallet.addCard(L"Car", wallet.addCategory(L"Home"), L"plate");
     }
-    const QByteArray cloud = bytesAt(cloudFile());
+    const QByteArray cloud = iCloudTestDrive::readFile(cloudFile());
     RecordingLog log;
     {
         RefusingFolder refusing(drive.documents());
@@ -192,19 +186,19 @@ TEST_F(iCloudSyncTest, ADocumentsFolderThatRefusesNewFilesFailsTheUploadAndKeeps
     }
     EXPECT_EQ(log.count(L"An error occurred uploading the wallet to iCloud: "), 1u) << linesOf(log);
     EXPECT_EQ(log.count(L"iCloud: Unknown Error"), 0u);
-    EXPECT_EQ(bytesAt(cloudFile()), cloud);
+    EXPECT_EQ(iCloudTestDrive::readFile(cloudFile()), cloud);
 }
 
 TEST_F(iCloudSyncTest, ALocationOfAnotherAccountNeitherCreatesNorFindsTheWallet)
 {
     // The folder was signed in to another account after the location was set up.
     iCloudTestDrive::writeFile(drive.container() + QStringLiteral("/.identity"), "00112233445566778899aabbccddeeff");
-    const QByteArray local = bytesAt(qt(a.walletPath));
+    const QByteArray local = iCloudTestDrive::readFile(qt(a.walletPath));
     RecordingLog log;
     EXPECT_EQ(a.sync(kSyncTwoWay, log), kLinkFailed);
     EXPECT_EQ(log.count(L"Unable to access the wallet at"), 1u) << linesOf(log);
     EXPECT_FALSE(QFileInfo::exists(drive.documents()));
-    EXPECT_EQ(bytesAt(qt(a.walletPath)), local);
+    EXPECT_EQ(iCloudTestDrive::readFile(qt(a.walletPath)), local);
 }
 
 TEST_F(iCloudSyncTest, ConflictVersionsAreMergedOrSavedAndRemovedAfterTheUpload)
@@ -224,7 +218,8 @@ TEST_F(iCloudSyncTest, ConflictVersionsAreMergedOrSavedAndRemovedAfterTheUpload)
     for (const auto& line : log.lines)
         if (line.text.find(saved) != std::wstring::npos)
             EXPECT_EQ(line.kind, kLogWarning);
-    EXPECT_EQ(bytesAt(a.syncDataFolder() + QStringLiteral("/Home Conflict 1.wlt")), QByteArray(2048, 'x'));
+    EXPECT_EQ(iCloudTestDrive::readFile(a.syncDataFolder() + QStringLiteral("/Home Conflict 1.wlt")),
+              QByteArray(2048, 'x'));
     EXPECT_TRUE(conflictNames().isEmpty());
 }
 
@@ -268,7 +263,7 @@ TEST_F(iCloudSyncTest, AVersionThatCanBeNeitherMergedNorSavedIsKeptForTheNextRun
     RecordingLog next;
     a.sync(kSyncTwoWay, next);
     EXPECT_EQ(next.count(L"saved as Home Conflict 42.wlt."), 1u) << linesOf(next);
-    EXPECT_EQ(bytesAt(folder + QStringLiteral("/Home Conflict 42.wlt")), QByteArray(2048, 'x'));
+    EXPECT_EQ(iCloudTestDrive::readFile(folder + QStringLiteral("/Home Conflict 42.wlt")), QByteArray(2048, 'x'));
     EXPECT_TRUE(conflictNames().isEmpty());
 }
 

@@ -40,6 +40,12 @@ void iCloudTestDrive::writeFile(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
+QByteArray iCloudTestDrive::readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 RefusingFolder::RefusingFolder(const QString& path) : m_path(QFile::encodeName(path).toStdString())
 {
     if (geteuid() == 0) {

@@ -23,6 +23,8 @@ public:
     QString conflictsOf(const QString& fileName) const;
     // Writes a file (folders made first).
     static void writeFile(const QString& path, const QByteArray& bytes);
+    // The bytes of a file; empty when it cannot be read.
+    static QByteArray readFile(const QString& path);
     const ScratchFolder& scratch() const { return m_scratch; }
 
 private:
