@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace synctesting {
@@ -42,13 +40,6 @@ public:
 uint32_t versionOf(const std::wstring& path);
 // The block file's commit counter of a wallet file; 0 when it does not open.
 uint32_t commitCountOf(const std::wstring& path);
-
-// Name -> (category name, notes) of every card of a wallet file, read with the password; empty when
-// it does not open.
-std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path,
-                                                                        const wchar_t* password);
-// Whether the wallet file opens and unlocks with the password.
-bool opensWith(const std::wstring& path, const wchar_t* password);
 
 // Bytes that differ from file to file.
 std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed);

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
 
 #include <ctime>
 #include <map>

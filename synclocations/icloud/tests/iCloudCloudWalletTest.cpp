@@ -2,6 +2,7 @@
 
 #include "base/testing/EventLoopTesting.h"
 #include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudCloudWallet.h"
 #include "synclocations/icloud/iCloudCoordination.h"

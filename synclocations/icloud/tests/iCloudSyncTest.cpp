@@ -6,6 +6,7 @@
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncWallets.h"
 #include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
 #include "synclocations/icloud/SLDATiCloud.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudTarget.h"
