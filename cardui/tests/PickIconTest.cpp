@@ -62,6 +62,15 @@ TEST_F(PickIconTest, CancelAndDoneWithoutAPickWriteNothing)
         EXPECT_EQ(picker.result(), QDialog::Accepted);
     }
     EXPECT_EQ(writes, 0) << "Done without a pick";
+    card->setIcon(IconList::iconForEmoji(EmojiInfo::emojiString(7)));
+    writes = 0;
+    {
+        PickIconViewController picker(*card, nullptr);
+        EXPECT_FALSE(picker.changed()) << "showing the object's own emoji picks nothing";
+        picker.done();
+    }
+    EXPECT_EQ(writes, 0) << "Done without a pick, on an emoji";
+    card->setIcon(WalletIcon(5));
     {
         PickIconViewController picker(*card, nullptr);
         picker.tableView().setCurrentRow(9);
