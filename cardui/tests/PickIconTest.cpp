@@ -11,10 +11,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -123,7 +123,8 @@ TEST_F(PickIconTest, EmojiSectionsFollowTheGroupsAndTheirCellsAreTheEmojiPicture
         EXPECT_EQ(sections.headerIndex(c.section).data().toString(), EmojiInfo::titleForGroup(c.group));
         EXPECT_EQ(sections.itemCount(c.section), EmojiInfo::emojisInGroup(c.group));
         const QModelIndex last = sections.itemIndex(c.section, EmojiInfo::emojisInGroup(c.group) - 1);
-        EXPECT_EQ(sections.emojiIndexAt(last), EmojiInfo::indexForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1));
+        EXPECT_EQ(sections.emojiIndexAt(last),
+                  EmojiInfo::indexForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1));
         EXPECT_EQ(last.data(Qt::DecorationRole).value<QImage>(),
                   EmojiInfo::emojiImageForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1))
             << "the emoji drawn as an icon picture";
