@@ -1,12 +1,15 @@
 #pragma once
+#include "base/posix/HTTPIdleTimeout.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
+#include "rest/testing/FakeBrowser.h"
 #include "rest/testing/RecordingCompletion.h"
 #include "synclocations/cloudcache/CloudCache.h"
 #include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,6 +63,22 @@ std::vector<std::string> requestLines(const Server& server, size_t from = 0)
     return lines;
 }
 
+// Transfers give up after this short idle time while it lives, so that a silent service fails
+// fast.
+class ShortIdleTimeout {
+public:
+    explicit ShortIdleTimeout(std::chrono::milliseconds timeout) : m_saved(httpIdleTimeout())
+    {
+        setHTTPIdleTimeoutForTesting(timeout);
+    }
+    ~ShortIdleTimeout() { setHTTPIdleTimeoutForTesting(m_saved); }
+    ShortIdleTimeout(const ShortIdleTimeout&) = delete;
+    ShortIdleTimeout& operator=(const ShortIdleTimeout&) = delete;
+
+private:
+    std::chrono::milliseconds m_saved;
+};
+
 // The fake servers need the application object before they start.
 struct QtFirst {
     QtFirst() { kestrintesting::ensureQtApplication(); }
@@ -94,6 +113,17 @@ protected:
         return done->last ? Sync::resultCodeOf(*done->last) : 99u;
     }
 
+    // Signs in through the fake browser, which comes back with the code (the user's refusal when
+    // the code is empty).
+    cpplib::TCRefPtr<Recorder<ResultArgs>> logInThroughBrowser(const std::string& code)
+    {
+        browser.onOpen([code](const resttesting::FakeBrowser& visited) {
+            return "/?" + (code.empty() ? std::string("error=access_denied") : "code=" + code) +
+                   "&state=" + visited.queryValue("state");
+        });
+        return run([&](auto completion) { return cache->login(completion); });
+    }
+
     // A local file holding the content.
     std::wstring file(const char* name, const std::string& content)
     {
@@ -104,6 +134,7 @@ protected:
 
     QtFirst qtFirst;
     ScratchFolder scratch;
+    resttesting::FakeBrowser browser; // the opener to give the cache
     cpplib::TCRefPtr<Cache> cache;
 };
 

@@ -39,7 +39,7 @@ protected:
         endpoints.api = drive.base();
         endpoints.token = oauth.base();
         endpoints.authorization = oauth.base();
-        return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints);
+        return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints, browser.opener());
     }
 
     std::vector<std::string> driveLines(size_t from = 0) const { return cloudcachetesting::requestLines(drive, from); }
@@ -144,6 +144,69 @@ TEST_F(GDriveCacheTest, ConnectReadsTheUserAndKeepsTheStoredToken)
     drive.failNext("GET /drive/v2/about", resttesting::jsonReply(401, "Unauthorized", "{}"));
     EXPECT_EQ(codeOf([&](auto c) { return cache->connect(L"other", c); }), 2u);
     EXPECT_EQ(cache->refreshToken(), L"other");
+}
+
+TEST_F(GDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
+{
+    oauth.script(FakeOAuthServer::tokens("access", "new-refresh", 3600));
+    const TCRefPtr<Recorder> done = logInThroughBrowser("c1");
+    auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done->last.get());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->appFolderId, L"") << "a log-in looks up no folder";
+    EXPECT_EQ(login->refreshToken, L"new-refresh");
+    EXPECT_EQ(login->permissionId, L"p1");
+    EXPECT_EQ(login->displayName, L"Fake User");
+    EXPECT_EQ(login->emailAddress, L"fake@example.com");
+    EXPECT_EQ(cache->refreshToken(), L"new-refresh");
+    ASSERT_EQ(oauth.tokenRequests().size(), 1u);
+    EXPECT_EQ(oauth.tokenRequests()[0].body.rfind("code=c1&", 0), 0u) << oauth.tokenRequests()[0].body;
+    EXPECT_EQ(driveLines(), std::vector<std::string>{"GET /drive/v2/about"});
+
+    // Refused in the browser, or the code refused: 2, and the token the cache had stays.
+    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("")->last), 2u);
+    EXPECT_EQ(oauth.tokenRequests().size(), 1u);
+    oauth.script(FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
+    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("c2")->last), 2u);
+    EXPECT_EQ(cache->refreshToken(), L"new-refresh");
+
+    // The account unreadable after the sign-in: 2, with the sign-in's new token kept.
+    oauth.script(FakeOAuthServer::tokens("access", "newer-refresh", 3600));
+    drive.failNext("GET /drive/v2/about", resttesting::jsonReply(500, "Failed", "{}"));
+    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("c3")->last), 2u);
+    EXPECT_EQ(cache->refreshToken(), L"newer-refresh");
+}
+
+// A drive that stops answering, step by step, through the sync thread's blocking calls: the
+// transfer gives up after its idle time and the request ends with its step's failure code (the
+// folder listing is the account's first contact, so its silence is 2).
+TEST_F(GDriveCacheTest, ASilentDriveEndsEachStepAfterTheIdleTimeOut)
+{
+    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    const std::string folder = folderWithProperty("Kestrin-Tandrel", "true");
+    const std::string a = drive.addFile("A.cwlt", folder, "application/octet-stream", "wallet");
+    const std::wstring target = scratch.file("down.cwlt");
+    drive.delay("GET /drive/v2/files", std::chrono::milliseconds(100));
+    const TCRefPtr<GDriveCache> other = newCache();
+    int32_t slow = 99, download = 99, listing = 99, folderListing = 99;
+    std::wstring version, failedVersion = L"held";
+    bool untouched = true;
+    std::thread worker([&] {
+        slow = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), version);
+        drive.silence("GET /drive/v2/files/" + a);
+        download = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), failedVersion);
+        cache->invalidate();
+        drive.silence("GET /drive/v2/files?");
+        listing = Sync::GDriveFcns::doesFileExist(cache, L"A.cwlt", untouched);
+        folderListing = Sync::GDriveFcns::doesFileExist(other, L"A.cwlt", untouched);
+    });
+    worker.join();
+    EXPECT_EQ(slow, 0) << "slow answers within the idle time still count";
+    EXPECT_EQ(version, wide(drive.file(a)->etag));
+    EXPECT_EQ(download, 3);
+    EXPECT_EQ(failedVersion, L"");
+    EXPECT_EQ(listing, 3);
+    EXPECT_EQ(folderListing, 2);
+    EXPECT_TRUE(untouched);
 }
 
 TEST_F(GDriveCacheTest, RequestsOnFiles)
