@@ -33,13 +33,18 @@ class GDriveCacheTest : public cloudcachetesting::CloudCacheFixture<GDriveCache,
 protected:
     void SetUp() override { cache = newCache(); }
 
-    TCRefPtr<GDriveCache> newCache()
+    TCRefPtr<GDriveCache> newCache(Sync::GoogleClientRegistration registration = testClient())
     {
         cpprestlib::GoogleDriveEndpoints endpoints;
         endpoints.api = drive.base();
         endpoints.token = oauth.base();
         endpoints.authorization = oauth.base();
-        return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints, browser.opener());
+        return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints, browser.opener(), registration);
+    }
+
+    static Sync::GoogleClientRegistration testClient()
+    {
+        return {L"123456789012-test.apps.googleusercontent.com", L"GOCSPX-test"};
     }
 
     std::vector<std::string> driveLines(size_t from = 0) const { return cloudcachetesting::requestLines(drive, from); }
@@ -159,7 +164,11 @@ TEST_F(GDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
     EXPECT_EQ(login->emailAddress, L"fake@example.com");
     EXPECT_EQ(cache->refreshToken(), L"new-refresh");
     ASSERT_EQ(oauth.tokenRequests().size(), 1u);
-    EXPECT_EQ(oauth.tokenRequests()[0].body.rfind("code=c1&", 0), 0u) << oauth.tokenRequests()[0].body;
+    const std::string exchange = oauth.tokenRequests()[0].body;
+    EXPECT_EQ(exchange.rfind("code=c1&client_id=123456789012-test.apps.googleusercontent.com&client_secret=GOCSPX-test&",
+                             0),
+              0u)
+        << exchange;
     EXPECT_EQ(driveLines(), std::vector<std::string>{"GET /drive/v2/about"});
 
     // Refused in the browser, or the code refused: 2, and the token the cache had stays.
@@ -174,6 +183,23 @@ TEST_F(GDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
     drive.failNext("GET /drive/v2/about", resttesting::jsonReply(500, "Failed", "{}"));
     EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("c3")->last), 2u);
     EXPECT_EQ(cache->refreshToken(), L"newer-refresh");
+}
+
+TEST_F(GDriveCacheTest, ABuildWithoutAGoogleClientIdSaysSoAndCallsNothing)
+{
+    cache = newCache({});
+    const std::function<bool(TCRefPtr<GDriveCache::Completion>)> starters[] = {
+        [&](auto c) { return cache->login(c); },
+        [&](auto c) { return cache->connect(L"token", c); },
+        [&](auto c) { return cache->getWalletList(c); },
+        [&](auto c) { return cache->doesFileExist(L"A.cwlt", c); },
+    };
+    for (const auto& start : starters)
+        EXPECT_EQ(codeOf(start), 5u);
+    EXPECT_NE(cache->lastErrorText().find(L"KESTRIN_GOOGLE_CLIENT_ID"), std::wstring::npos);
+    EXPECT_EQ(browser.openCount(), 0);
+    EXPECT_TRUE(drive.requests().empty());
+    EXPECT_TRUE(oauth.requests().empty());
 }
 
 // A drive that stops answering, step by step, through the sync thread's blocking calls: the
