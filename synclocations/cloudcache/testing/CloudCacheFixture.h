@@ -3,6 +3,7 @@
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
 #include "rest/testing/FakeBrowser.h"
+#include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/RecordingCompletion.h"
 #include "synclocations/cloudcache/CloudCache.h"
 #include "synclocations/cloudcache/CloudCacheOf.h"
@@ -122,6 +123,25 @@ protected:
                    "&state=" + visited.queryValue("state");
         });
         return run([&](auto completion) { return cache->login(completion); });
+    }
+
+    // After a sign-in: one refused in the browser (no code exchanged) and one whose code the token
+    // endpoint refuses end with 2 and leave the cache's refresh token; one whose account cannot be
+    // read afterwards (failAccount makes it so) ends with 2 and keeps the token it brought.
+    void expectFailedLogIns(resttesting::FakeOAuthServer& oauth, const std::function<void()>& failAccount)
+    {
+        const std::wstring kept = cache->refreshToken();
+        const size_t exchanges = oauth.tokenRequests().size();
+        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("")->last), 2u);
+        EXPECT_EQ(oauth.tokenRequests().size(), exchanges);
+        oauth.script(resttesting::FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
+        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("refused")->last), 2u);
+        EXPECT_EQ(cache->refreshToken(), kept);
+
+        oauth.script(resttesting::FakeOAuthServer::tokens("access", "newer-refresh", 3600));
+        failAccount();
+        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("accepted")->last), 2u);
+        EXPECT_EQ(cache->refreshToken(), L"newer-refresh");
     }
 
     // A local file holding the content.

@@ -132,17 +132,22 @@ TEST_F(GDriveCacheTest, AFailedListingOfTheFolderIsAGeneralFailure)
     EXPECT_TRUE(cache->fileCache()->isStale());
 }
 
+// The account of the fake drive, as a log-in or connect delivers it (no folder looked up yet).
+void expectAccount(const Recorder& done, const wchar_t* refreshToken)
+{
+    auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done.last.get());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->appFolderId, L"");
+    EXPECT_EQ(login->refreshToken, refreshToken);
+    EXPECT_EQ(login->permissionId, L"p1");
+    EXPECT_EQ(login->displayName, L"Fake User");
+    EXPECT_EQ(login->emailAddress, L"fake@example.com");
+}
+
 TEST_F(GDriveCacheTest, ConnectReadsTheUserAndKeepsTheStoredToken)
 {
     for (const wchar_t* token : {static_cast<const wchar_t*>(nullptr), L""}) {
-        const TCRefPtr<Recorder> done = run([&](auto c) { return cache->connect(token, c); });
-        auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done->last.get());
-        ASSERT_TRUE(login);
-        EXPECT_EQ(login->appFolderId, L"") << "a connect looks up no folder";
-        EXPECT_EQ(login->refreshToken, L"stored-refresh");
-        EXPECT_EQ(login->permissionId, L"p1");
-        EXPECT_EQ(login->displayName, L"Fake User");
-        EXPECT_EQ(login->emailAddress, L"fake@example.com");
+        expectAccount(*run([&](auto c) { return cache->connect(token, c); }), L"stored-refresh");
     }
     for (const auto& request : oauth.tokenRequests())
         EXPECT_NE(request.body.find("refresh_token=stored-refresh"), std::string::npos) << request.body;
@@ -154,35 +159,18 @@ TEST_F(GDriveCacheTest, ConnectReadsTheUserAndKeepsTheStoredToken)
 TEST_F(GDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
 {
     oauth.script(FakeOAuthServer::tokens("access", "new-refresh", 3600));
-    const TCRefPtr<Recorder> done = logInThroughBrowser("c1");
-    auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done->last.get());
-    ASSERT_TRUE(login);
-    EXPECT_EQ(login->appFolderId, L"") << "a log-in looks up no folder";
-    EXPECT_EQ(login->refreshToken, L"new-refresh");
-    EXPECT_EQ(login->permissionId, L"p1");
-    EXPECT_EQ(login->displayName, L"Fake User");
-    EXPECT_EQ(login->emailAddress, L"fake@example.com");
+    expectAccount(*logInThroughBrowser("c1"), L"new-refresh");
     EXPECT_EQ(cache->refreshToken(), L"new-refresh");
     ASSERT_EQ(oauth.tokenRequests().size(), 1u);
     const std::string exchange = oauth.tokenRequests()[0].body;
-    EXPECT_EQ(exchange.rfind("code=c1&client_id=123456789012-test.apps.googleusercontent.com&client_secret=GOCSPX-test&",
-                             0),
-              0u)
+    EXPECT_EQ(
+        exchange.rfind("code=c1&client_id=123456789012-test.apps.googleusercontent.com&client_secret=GOCSPX-test&", 0),
+        0u)
         << exchange;
     EXPECT_EQ(driveLines(), std::vector<std::string>{"GET /drive/v2/about"});
 
-    // Refused in the browser, or the code refused: 2, and the token the cache had stays.
-    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("")->last), 2u);
-    EXPECT_EQ(oauth.tokenRequests().size(), 1u);
-    oauth.script(FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
-    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("c2")->last), 2u);
-    EXPECT_EQ(cache->refreshToken(), L"new-refresh");
-
-    // The account unreadable after the sign-in: 2, with the sign-in's new token kept.
-    oauth.script(FakeOAuthServer::tokens("access", "newer-refresh", 3600));
-    drive.failNext("GET /drive/v2/about", resttesting::jsonReply(500, "Failed", "{}"));
-    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("c3")->last), 2u);
-    EXPECT_EQ(cache->refreshToken(), L"newer-refresh");
+    expectFailedLogIns(oauth,
+                       [&] { drive.failNext("GET /drive/v2/about", resttesting::jsonReply(500, "Failed", "{}")); });
 }
 
 TEST_F(GDriveCacheTest, ABuildWithoutAGoogleClientIdSaysSoAndCallsNothing)

@@ -45,16 +45,22 @@ protected:
     FakeGraphServer graph;
 };
 
+// The account of the fake Graph, as a log-in or connect delivers it.
+void expectAccount(const Recorder& done, const wchar_t* refreshToken)
+{
+    auto* login = dynamic_cast<OneDriveCache::LoginResultArgs*>(done.last.get());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->code, 0u);
+    EXPECT_EQ(login->refreshToken, refreshToken);
+    EXPECT_EQ(login->userId, L"u1");
+    EXPECT_EQ(login->displayName, L"Fake User");
+    EXPECT_EQ(login->userPrincipalName, L"fake@example.com");
+}
+
 TEST_F(OneDriveCacheTest, ConnectReadsTheAccountWithTheStoredToken)
 {
     for (const wchar_t* token : {static_cast<const wchar_t*>(nullptr), L""}) {
-        const TCRefPtr<Recorder> done = run([&](auto c) { return cache->connect(token, c); });
-        auto* login = dynamic_cast<OneDriveCache::LoginResultArgs*>(done->last.get());
-        ASSERT_TRUE(login);
-        EXPECT_EQ(login->code, 0u);
-        EXPECT_EQ(login->userId, L"u1");
-        EXPECT_EQ(login->displayName, L"Fake User");
-        EXPECT_EQ(login->userPrincipalName, L"fake@example.com");
+        expectAccount(*run([&](auto c) { return cache->connect(token, c); }), L"stored-refresh");
     }
     const auto tokens = oauth.tokenRequests();
     ASSERT_EQ(tokens.size(), 2u) << "one refresh per connect";
@@ -72,31 +78,14 @@ TEST_F(OneDriveCacheTest, ARevokedTokenIsNotAuthorized)
 TEST_F(OneDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
 {
     oauth.script(FakeOAuthServer::tokens("access", "new-refresh", 3600));
-    const TCRefPtr<Recorder> done = logInThroughBrowser("c1");
-    auto* login = dynamic_cast<OneDriveCache::LoginResultArgs*>(done->last.get());
-    ASSERT_TRUE(login);
-    EXPECT_EQ(login->refreshToken, L"new-refresh");
-    EXPECT_EQ(login->userId, L"u1");
-    EXPECT_EQ(login->displayName, L"Fake User");
-    EXPECT_EQ(login->userPrincipalName, L"fake@example.com");
+    expectAccount(*logInThroughBrowser("c1"), L"new-refresh");
     EXPECT_EQ(cache->refreshToken(), L"new-refresh");
     ASSERT_EQ(oauth.tokenRequests().size(), 1u);
     EXPECT_EQ(oauth.tokenRequests()[0].body.rfind("code=c1&", 0), 0u) << oauth.tokenRequests()[0].body;
     EXPECT_EQ(graphLines(), std::vector<std::string>{"GET /v1.0/me"});
 
-    // Refused in the browser, or the code refused: 2, and the token the cache had stays.
-    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("")->last), 2u);
-    EXPECT_EQ(oauth.tokenRequests().size(), 1u);
-    oauth.script(FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
-    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("c2")->last), 2u);
+    expectFailedLogIns(oauth, [&] { graph.failNext("GET /v1.0/me", resttesting::jsonReply(500, "Failed", "{}")); });
     EXPECT_FALSE(cache->lastErrorText().empty());
-    EXPECT_EQ(cache->refreshToken(), L"new-refresh");
-
-    // The account unreadable after the sign-in: 2, with the sign-in's new token kept.
-    oauth.script(FakeOAuthServer::tokens("access", "newer-refresh", 3600));
-    graph.failNext("GET /v1.0/me", resttesting::jsonReply(500, "Failed", "{}"));
-    EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("c3")->last), 2u);
-    EXPECT_EQ(cache->refreshToken(), L"newer-refresh");
 }
 
 TEST_F(OneDriveCacheTest, ASilentServiceEndsInAGeneralFailureAfterTheIdleTimeOut)
