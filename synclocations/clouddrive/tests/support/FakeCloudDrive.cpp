@@ -218,7 +218,9 @@ private:
         endpoints.api = m_apiBase;
         endpoints.token = m_tokenBase;
         endpoints.authorization = m_tokenBase;
-        return new Sync::GDriveCache(GetPlatform(), token, endpoints);
+        // A test registration: the build's may be empty.
+        return new Sync::GDriveCache(GetPlatform(), token, endpoints, {},
+                                     {L"123456789012-test.apps.googleusercontent.com", L"GOCSPX-test"});
     }
 
     std::unique_ptr<FakeOAuthServer> m_oauth =
