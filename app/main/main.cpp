@@ -5,6 +5,7 @@
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QTimer>
@@ -18,8 +19,9 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     const NeighbourRegistration neighbours;
     registerCardUi();
-    // Before anything reads the sync set-up, which may hold OneDrive and Google Drive targets.
+    // Before anything reads the sync set-up, which may hold OneDrive, Google Drive and iCloud targets.
     registerCloudDriveTargetClasses();
+    iCloudTarget::registerClass();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
     const auto syncWindows = registerSyncWindows();
     AppController controller;
