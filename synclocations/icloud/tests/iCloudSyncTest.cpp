@@ -194,6 +194,7 @@ TEST_F(iCloudSyncTest, ADocumentsFolderThatRefusesNewFilesFailsTheUploadAndKeeps
         ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
         wallet.addCard(L"Car", wallet.addCategory(L"Home"), L"plate");
     }
+    addConflictVersion(QStringLiteral("1.wlt"), L"Extra");
     const QByteArray cloud = iCloudTestDrive::readFile(cloudFile());
     RecordingLog log;
     {
@@ -205,6 +206,8 @@ TEST_F(iCloudSyncTest, ADocumentsFolderThatRefusesNewFilesFailsTheUploadAndKeeps
     EXPECT_EQ(log.count(L"An error occurred uploading the wallet to iCloud: "), 1u) << linesOf(log);
     EXPECT_EQ(log.count(L"iCloud: Unknown Error"), 0u);
     EXPECT_EQ(iCloudTestDrive::readFile(cloudFile()), cloud);
+    // The merged version is not in the folder's file, so it stays for the next run.
+    EXPECT_EQ(conflictNames(), QStringList(QStringLiteral("1.wlt")));
 }
 
 TEST_F(iCloudSyncTest, ALocationOfAnotherAccountNeitherCreatesNorFindsTheWallet)
