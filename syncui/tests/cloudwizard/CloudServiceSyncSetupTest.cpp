@@ -10,6 +10,7 @@
 #include "syncui/wizards/SetupWizardWindow.h"
 #include "walletdb/DefaultWalletPassword.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -51,13 +52,14 @@ TEST_P(CloudServiceSyncSetupTest, FetchesACloudWalletIntoAChosenFolderAndRunsThe
     const QString local = chosen + "/Home.wlt";
 
     runManager("", [&](QDialog& manager) {
-        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton, "cloud-service-sheet");
         ASSERT_TRUE(wizard);
         EXPECT_EQ(wizard->windowTitle(), QString(service().name) + " Setup");
         EXPECT_EQ(pageOf(*wizard), Page::kWelcomePage);
         EXPECT_EQ(textOf(*wizard, "welcomeToServiceAccount"), QString("Welcome to %1 Sync!").arg(service().name));
         EXPECT_EQ(textOf(*wizard, "cloudLoginButton"), QString("Logon to %1").arg(service().name));
         wizard->resize(520, 360);
+        QCoreApplication::processEvents();
         EXPECT_TRUE(apptesting::grabToPng(*wizard, "cloud-wizard-welcome"));
 
         // Sign-in through the browser, then the account's cloud wallets.
@@ -136,11 +138,13 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
     });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
     PassCache::syncCache().removePasswordForUrl(url);
+    storedAccount("Saved account");
 
     runManager(home, [&](QDialog& manager) {
         SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
         ASSERT_TRUE(wizard);
-        click(*wizard, "cloudLoginButton");
+        EXPECT_EQ(pageOf(*wizard), Page::kCloudAccountsPage);
+        click(*wizard, "addCloudAccountButton");
         ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
         EXPECT_TRUE(wizard->findChild<QRadioButton*>("chooseWalletSelectOpenWalletButton")->isChecked());
         EXPECT_EQ(textOf(*wizard, "chooseWalletOpenWalletTextField"), "Home.wlt");
@@ -154,8 +158,13 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
         click(*wizard, "syncButton");
         EXPECT_EQ(textOf(*wizard, "locationNameErrorTextField"), "Please enter a location name.");
         EXPECT_TRUE(shown(*wizard, "locationNameErrorTextField"));
-        typeInto(*wizard, "locationNameTextField", "Mine");
+        typeInto(*wizard, "locationNameTextField", "saved ACCOUNT");
         EXPECT_FALSE(shown(*wizard, "locationNameErrorTextField"));
+        click(*wizard, "syncButton");
+        EXPECT_EQ(textOf(*wizard, "locationNameErrorTextField"),
+                  "Please enter a different location name because this one is already being used.");
+        EXPECT_EQ(pageOf(*wizard), Page::kLocationNamePage);
+        typeInto(*wizard, "locationNameTextField", "Mine");
         click(*wizard, "syncButton");
         ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
         EXPECT_EQ(textOf(*wizard, "completeSyncLocationTextField"), "Mine");
@@ -295,6 +304,89 @@ TEST_P(CloudServiceSyncSetupTest, AServiceThatStopsAnsweringShowsItsErrorAndGoes
         click(*wizard, "waitingCancelButton");
         EXPECT_FALSE(wizard->isVisible());
         apptesting::waitUntil([] { return false; }, 300);
+    });
+}
+
+TEST_P(CloudServiceSyncSetupTest, AWalletSyncsWithOneCloudAccountOnly)
+{
+    // The open wallet already syncs with another account: the choose page refuses it.
+    const QString home = dir.filePath("Home.wlt");
+    ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
+    storedAccount("Saved account", home);
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        click(*wizard, "addCloudAccountButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
+        seams.alerts.expect("Already Syncing With Cloud");
+        click(*wizard, "chooseWalletNextButton");
+        EXPECT_EQ(seams.alerts.shown().last().informativeText,
+                  "The wallet, Home.wlt, is already set up to sync with Saved account.\r\n\r\nA wallet can only sync "
+                  "with one Cloud Sync account.  If you'd like to sync it with a different Cloud Sync account then use "
+                  "the Sync Manager to first turn off syncing with Saved account.");
+        EXPECT_EQ(pageOf(*wizard), Page::kChooseWalletPage);
+        click(*wizard, "chooseWalletCancelButton");
+    });
+
+    // Fetching the cloud wallet of another account into the folder of that file: the user is asked
+    // twice; No keeps the panel, Yes turns the old link off before the new one is made.
+    putCloudWallet("Home.cwlt", "", "", L"Visa");
+    const QString folder = QString::fromStdString(dir.path().string());
+    runManager("", [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        click(*wizard, "addCloudAccountButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudWalletsPage));
+        selectRow(*wizard, "cloudWalletsTableView", 0);
+        seams.panels.answer(folder);
+        seams.alerts.expect("Use Existing File?", 1);
+        seams.panels.answer(folder);
+        seams.alerts.expect("Use Existing File?", 0);
+        seams.alerts.expect("Already Syncing With Cloud Account", 1);
+        seams.panels.answer(folder);
+        seams.alerts.expect("Use Existing File?", 0);
+        seams.alerts.expect("Already Syncing With Cloud Account", 0);
+        click(*wizard, "cloudWalletsNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kLocationNamePage));
+        const auto asked = std::find_if(seams.alerts.shown().begin(), seams.alerts.shown().end(), [](const Alert& alert) {
+            return alert.messageText == "Already Syncing With Cloud Account";
+        });
+        ASSERT_NE(asked, seams.alerts.shown().end());
+        EXPECT_EQ(asked->informativeText,
+                  QString("The wallet 'Home.wlt' can only be set up to sync with one Cloud Sync account. It is "
+                          "already syncing with Saved account.\r\n\r\nWould you like to turn off syncing with Saved "
+                          "account and turn on syncing with %1?")
+                      .arg(signedInName(service()).section(" - ", 0, 0)));
+
+        // Cancel during the first sync stops the run; the last page follows.
+        click(*wizard, "syncButton");
+        click(*wizard, "syncingCancelButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
+        click(*wizard, "completeCloseButton");
+    });
+    EXPECT_EQ(storedLinks(home), QStringList{QString(service().targetClass) + "|" + signedInName(service()) + "|0"});
+    EXPECT_EQ(cardNames(home, DBWallet::defaultWalletPassword()), (std::set<std::wstring>{L"Mine"}))
+        << "the existing file was kept, not replaced by the cloud wallet";
+}
+
+TEST_P(CloudServiceSyncSetupTest, DownloadOnAnAccountOpensTheWizardForIt)
+{
+    storedAccount("Saved account");
+    putCloudWallet("Home.cwlt", "", "", L"Visa");
+    runManager("", [&](QDialog& manager) {
+        auto* table = manager.findChild<QTableView*>("locationTable");
+        table->selectRow(0);
+        auto* download = manager.findChild<QPushButton*>("downloadButton");
+        ASSERT_TRUE(download->isEnabled());
+        download->click();
+        SetupWizardWindow* wizard = wizardOn(manager);
+        ASSERT_TRUE(wizard);
+        EXPECT_EQ(pageOf(*wizard), Page::kWaitingPage);
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudWalletsPage));
+        EXPECT_EQ(rowsOf(*wizard, "cloudWalletsTableView"), QStringList{"Home.cwlt"});
+        // Cancel on the first page the wizard showed ends it.
+        click(*wizard, "cloudWalletsCancelButton");
+        EXPECT_FALSE(wizard->isVisible());
     });
 }
 

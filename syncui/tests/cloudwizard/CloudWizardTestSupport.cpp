@@ -10,6 +10,7 @@
 #include "syncui/wizards/SetupWizardWindow.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -97,7 +98,7 @@ bool waitForPage(QWidget& wizard, int page)
     return reached;
 }
 
-SetupWizardWindow* openFromSheet(QDialog& manager, const char* serviceButton)
+SetupWizardWindow* openFromSheet(QDialog& manager, const char* serviceButton, const QString& screenshot)
 {
     apptesting::click(manager, "addButton");
     apptesting::click(manager, "cloudSyncButton");
@@ -105,6 +106,11 @@ SetupWizardWindow* openFromSheet(QDialog& manager, const char* serviceButton)
     EXPECT_TRUE(sheet && sheet->isVisible());
     if (!sheet)
         return nullptr;
+    if (!screenshot.isEmpty()) {
+        sheet->resize(360, 300);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(apptesting::grabToPng(*sheet, screenshot));
+    }
     apptesting::click(*sheet, serviceButton);
     EXPECT_FALSE(sheet->isVisible());
     return wizardOn(manager);

@@ -60,7 +60,8 @@ int pageOf(QWidget& wizard);
 // Turns the event loop until the wizard shows the page; fails the test after the time-out.
 bool waitForPage(QWidget& wizard, int page);
 // Opens the wizard of the service from the manager: Add, the cloud button, the service's button.
-SetupWizardWindow* openFromSheet(QDialog& manager, const char* serviceButton);
+// A screenshot of the sheet is taken when a name is given.
+SetupWizardWindow* openFromSheet(QDialog& manager, const char* serviceButton, const QString& screenshot = QString());
 // The rows of a list view and whether each is enabled.
 QStringList rowsOf(QWidget& wizard, const QString& listName, QList<bool>* enabled = nullptr);
 void selectRow(QWidget& wizard, const QString& listName, int row);
