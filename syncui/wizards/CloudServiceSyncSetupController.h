@@ -182,6 +182,8 @@ private:
     void pressedSyncButton();
     bool validateLocationName(const QString& name);
     void saveSetupandBeginSync();
+    // Queues the link set up and runs the first sync with it.
+    void synchronizeLink(const WalletTargetLink& link);
     void synchronize();
     void pressedSyncingCancelButton();
     void syncEnded();

@@ -58,13 +58,10 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
         ErrorObject error;
         const WalletTargetLink link =
             m_syncSetup->walletTargetLinks().createTargetLinkFromTarget(m_selectedTarget, m_walletPath, this, &error);
-        if (!link.target) {
+        if (link.target)
+            synchronizeLink(link);
+        else
             cancelSetup();
-            return;
-        }
-        m_walletTargetLinksToSync.push_back(link);
-        m_completedSetupLink = link;
-        synchronize();
         return;
     }
     for (WalletTargetLink& link : m_syncSetup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath)) {
@@ -72,13 +69,10 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
             link.target->location() != m_selectedTarget->location())
             continue;
         m_selectedTarget->setName(link.target->name());
-        if (!changeTargetForWalletTargetLink(&link, m_selectedTarget, 0, nullptr)) {
+        if (changeTargetForWalletTargetLink(&link, m_selectedTarget, 0, nullptr))
+            synchronizeLink(link);
+        else
             cancelSetup();
-            return;
-        }
-        m_walletTargetLinksToSync.push_back(link);
-        m_completedSetupLink = link;
-        synchronize();
         return;
     }
     showAlert(tr("Unable to Set Up Sync"),
@@ -127,6 +121,13 @@ bool CloudServiceSyncSetupController::changeTargetLinkWalletPath(const std::shar
             .arg(target ? target->userFriendlyName() : QString(), currentWalletPath, newWalletPath);
     return showAlert(question, QString(), QCoreApplication::translate("CloudServiceSyncSetup", "Yes"),
                      QCoreApplication::translate("CloudServiceSyncSetup", "No")) == 1000;
+}
+
+void CloudServiceSyncSetupController::synchronizeLink(const WalletTargetLink& link)
+{
+    m_walletTargetLinksToSync.push_back(link);
+    m_completedSetupLink = link;
+    synchronize();
 }
 
 void CloudServiceSyncSetupController::synchronize()

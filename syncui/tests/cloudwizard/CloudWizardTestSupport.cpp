@@ -1,6 +1,7 @@
 #include "CloudWizardTestSupport.h"
 
 #include "ApplicationState.h"
+#include "SyncManagerTestSupport.h"
 #include "base/PlatformFactory.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/Target.h"
@@ -69,14 +70,7 @@ std::shared_ptr<Target> CloudWizardTest::storedAccount(const QString& name, cons
 
 void CloudWizardTest::runManager(const QString& walletPath, const std::function<void(QDialog&)>& script)
 {
-    seams.modal.expect([&](QDialog& window) {
-        window.resize(640, 520);
-        script(window);
-        if (window.isVisible())
-            apptesting::click(window, "closeButton");
-    });
-    controller.showSyncManagerWindow(walletPath);
-    EXPECT_TRUE(seams.modal.allRun());
+    runManagerWindow(controller, seams, walletPath, script);
     EXPECT_TRUE(seams.alerts.allAnswered());
     EXPECT_TRUE(seams.panels.allAnswered());
 }
