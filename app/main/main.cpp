@@ -1,10 +1,13 @@
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
+#include "app/neighbours/DropboxLaunch.h"
 #include "app/neighbours/NeighbourRegistration.h"
 #include "cardui/CardUiRegistration.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/dropbox/app/DropboxTarget.h"
+#include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QTimer>
@@ -18,8 +21,11 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     const NeighbourRegistration neighbours;
     registerCardUi();
-    // Before anything reads the sync set-up, which may hold OneDrive and Google Drive targets.
+    // Before anything reads the sync set-up, which may hold OneDrive, Google Drive, Dropbox and iCloud targets.
     registerCloudDriveTargetClasses();
+    registerDropboxTargetClass();
+    iCloudTarget::registerClass();
+    setUpDropboxAtLaunch();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
     const auto syncWindows = registerSyncWindows();
     AppController controller;
