@@ -327,6 +327,27 @@ TEST_P(CloudServiceSyncSetupTest, AServiceThatStopsAnsweringShowsItsErrorAndGoes
     });
 }
 
+TEST_P(CloudServiceSyncSetupTest, AServiceThatGoesSilentKeepsTheWaitingPageUntilCancel)
+{
+    storedAccount("Saved account");
+    fake->silenceListings();
+    runManager("", [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        selectRow(*wizard, "cloudAccountsTableView", 0);
+        click(*wizard, "cloudAccountsNextButton");
+        // The account answers; its wallet list never comes.
+        apptesting::waitUntil([] { return false; }, 1000);
+        EXPECT_EQ(pageOf(*wizard), Page::kWaitingPage);
+        EXPECT_TRUE(shown(*wizard, "waitingProgressIndicator"));
+        click(*wizard, "waitingCancelButton");
+        EXPECT_FALSE(wizard->isVisible());
+    });
+    // The service goes away: the request it held open fails and lets its cache go.
+    fake.reset();
+    apptesting::waitUntil([] { return false; }, 500);
+}
+
 TEST_P(CloudServiceSyncSetupTest, AWalletSyncsWithOneCloudAccountOnly)
 {
     // The open wallet already syncs with another account: the choose page refuses it.
