@@ -185,16 +185,7 @@ bool DropboxSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& 
 
 bool DropboxSyncSetupController::updateLinkOfSelectedTarget(WalletTargetLink* link)
 {
-    if (!changeTargetForWalletTargetLink(link, QString(), m_userToken, m_userSecret, 0, nullptr))
-        return false;
-    // The account was just signed in or checked: a mark left from an earlier refusal is stale even
-    // when the link already synced two-way.
-    auto* target = static_cast<DropboxTarget*>(link->target.get());
-    if (target->authorizationRevoked()) {
-        target->setAuthorizationRevoked(false);
-        m_syncSetup->targetQuickList().updateTarget(*target);
-    }
-    return true;
+    return changeTargetForWalletTargetLink(link, QString(), m_userToken, m_userSecret, 0, nullptr);
 }
 
 bool DropboxSyncSetupController::changeTargetForWalletTargetLink(WalletTargetLink* link, const QString& locationName,

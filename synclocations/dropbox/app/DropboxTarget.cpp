@@ -72,6 +72,27 @@ void DropboxTarget::setAccountId(const QString& accountId) { dropboxLocation()->
 bool DropboxTarget::authorizationRevoked() const { return dropboxLocation()->authorizationRevoked(); }
 void DropboxTarget::setAuthorizationRevoked(bool revoked) { dropboxLocation()->setAuthorizationRevoked(revoked); }
 
+bool DropboxTarget::updateFromTarget(const Target& other)
+{
+    const auto* edited = dynamic_cast<const DropboxTarget*>(&other);
+    if (!edited)
+        return false;
+    bool changed = false;
+    if (edited->userToken() != userToken()) {
+        setUserToken(edited->userToken());
+        changed = true;
+    }
+    if (edited->userSecret() != userSecret()) {
+        setUserSecret(edited->userSecret());
+        changed = true;
+    }
+    if (edited->authorizationRevoked() != authorizationRevoked()) {
+        setAuthorizationRevoked(edited->authorizationRevoked());
+        changed = true;
+    }
+    return changed;
+}
+
 void DropboxTarget::unlinkStoredAccount()
 {
     if (userSecret() == QLatin1String("SLT"))

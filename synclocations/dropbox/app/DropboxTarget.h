@@ -36,6 +36,8 @@ public:
     const QString& encryptedToken() const { return m_encryptedToken; }
     const QString& encryptedSecret() const { return m_encryptedSecret; }
 
+    // Takes an edited copy's token, secret and revoked mark, so that storing it keeps them.
+    bool updateFromTarget(const Target& other) override;
     // The uid with every ":" replaced by "-".
     void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QUuid>
@@ -72,7 +73,8 @@ protected:
     }
 
     // A stored account of the fake whose credentials are in the keyring (a finished sign-in).
-    std::shared_ptr<DropboxTarget> storedAccount(const QString& name, const QString& linkedWallet = QString())
+    std::shared_ptr<DropboxTarget> storedAccount(const QString& name, const QString& linkedWallet = QString(),
+                                                 bool revoked = false)
     {
         DropboxCredentials credentials;
         credentials.accountId = account;
@@ -81,6 +83,7 @@ protected:
         credentials.expiresAt = 4000000000;
         EXPECT_TRUE(store->save(credentials));
         auto target = std::make_shared<DropboxTarget>(account, "", "SLT", name);
+        target->setAuthorizationRevoked(revoked);
         SyncSetup setup;
         setup.load();
         if (linkedWallet.isEmpty()) {
@@ -249,5 +252,164 @@ TEST_F(DropboxSyncSetupTest, WithoutAWalletACloudWalletIsUnpackedIntoTheChosenFo
     });
     EXPECT_EQ(storedLinks(local), QStringList{"DropboxTarget|Ann's box|0"});
     EXPECT_EQ(cardNames(local, L"right"), (std::set<std::wstring>{L"Visa"}));
+    store->remove(account);
+}
+
+TEST_F(DropboxSyncSetupTest, AStoredLinkKeepingTheUidAsAccountIdIsFoundAndUpdated)
+{
+    startDropbox();
+    const QString home = dir.filePath("Home.wlt");
+    ASSERT_TRUE(makeWalletWithCard(home, "pw", QString(), "Visa"));
+    OpenWallet open(home);
+    {
+        // An older archive: the account id only in accountId, the location something else.
+        auto target = std::make_shared<DropboxTarget>("older-location", "", "SLT", "Ann's box");
+        target->setAccountId(account);
+        SyncSetup setup;
+        setup.load();
+        ASSERT_EQ(setup.targetQuickList().addTarget(target), 0);
+        setup.save();
+    }
+
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, "dropboxServiceButton");
+        ASSERT_TRUE(wizard);
+        ASSERT_EQ(pageOf(*wizard), Page::kCloudAccountsPage);
+        click(*wizard, "addCloudAccountButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
+        // The account is known by its id: no name is asked and no alert says it cannot be set up.
+        click(*wizard, "chooseWalletNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
+        EXPECT_EQ(textOf(*wizard, "completeSyncLocationTextField"), "Ann's box");
+        click(*wizard, "completeCloseButton");
+    });
+    EXPECT_EQ(storedLinks(home), QStringList{"DropboxTarget|Ann's box|0"});
+    const std::shared_ptr<DropboxTarget> target = storedTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->location(), "older-location");
+    store->remove(account);
+}
+
+TEST_F(DropboxSyncSetupTest, RelinkingARevokedAccountTwoWayClearsItsRevokedMark)
+{
+    startDropbox();
+    const QString home = dir.filePath("Home.wlt");
+    ASSERT_TRUE(makeWalletWithCard(home, "pw", QString(), "Visa"));
+    OpenWallet open(home);
+    storedAccount("Ann's box", QString(), true);
+
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, "dropboxServiceButton");
+        ASSERT_TRUE(wizard);
+        selectRow(*wizard, "cloudAccountsTableView", 0);
+        click(*wizard, "cloudAccountsNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
+        click(*wizard, "chooseWalletNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
+        click(*wizard, "completeCloseButton");
+    });
+    EXPECT_EQ(storedLinks(home), QStringList{"DropboxTarget|Ann's box|0"});
+    const std::shared_ptr<DropboxTarget> target = storedTarget();
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(target->authorizationRevoked());
+    EXPECT_TRUE(dropbox->entry("Home.cwlt")) << "synced with the stored credentials";
+    store->remove(account);
+}
+
+TEST_F(DropboxSyncSetupTest, ARevokedAccountIsToldAndSignsInAgain)
+{
+    startDropbox();
+    storedAccount("Ann's box");
+    putCloudWallet("Home.cwlt", "", L"Visa");
+    dropbox->revokeGrants();
+    const QString unauthorized = "Kestrin is not authorized to access this Dropbox account.  You'll need to login "
+                                 "again to allow Kestrin access.";
+
+    runManager("", [&](QDialog& manager) {
+        click(manager, "addButton");
+        click(manager, "dropboxSetupButton");
+        SetupWizardWindow* wizard = wizardOn(manager);
+        ASSERT_TRUE(wizard);
+        selectRow(*wizard, "cloudAccountsTableView", 0);
+        // Cancel in the alert: back to the accounts.
+        seams.alerts.expect("Unauthorized", 1);
+        click(*wizard, "cloudAccountsNextButton");
+        ASSERT_TRUE(apptesting::waitUntil([&] { return seams.alerts.allAnswered(); }));
+        EXPECT_EQ(seams.alerts.shown().last().informativeText, unauthorized);
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudAccountsPage));
+        // OK: a fresh sign-in, then the account's wallets.
+        seams.alerts.expect("Unauthorized", 0);
+        click(*wizard, "cloudAccountsNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudWalletsPage));
+        EXPECT_EQ(browser.openCount(), 1);
+        EXPECT_EQ(rowsOf(*wizard, "cloudWalletsTableView"), QStringList{"Home.cwlt"});
+        click(*wizard, "cloudWalletsCancelButton");
+    });
+    store->remove(account);
+}
+
+TEST_F(DropboxSyncSetupTest, FailuresArePresentedAndTheWizardStaysWhereItWas)
+{
+    startDropbox();
+    runManager("", [&](QDialog& manager) {
+        click(manager, "addButton");
+        click(manager, "dropboxSetupButton");
+        SetupWizardWindow* wizard = wizardOn(manager);
+        ASSERT_TRUE(wizard);
+        ASSERT_EQ(pageOf(*wizard), Page::kWelcomePage);
+
+        // A refused consent ends the sign-in as cancelled, without an error to show.
+        auto* login = wizard->findChild<QPushButton*>("cloudLoginButton");
+        dropbox->refuseNextConsent();
+        click(*wizard, "cloudLoginButton");
+        EXPECT_FALSE(login->isEnabled());
+        ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); }));
+        EXPECT_EQ(pageOf(*wizard), Page::kWelcomePage);
+
+        // A refused code exchange says the account does not authorize Kestrin: with its error,
+        // that is shown too (no result is exempt).
+        const std::string body = R"({"error": "invalid_grant", "error_description": "the code has expired"})";
+        dropbox->failNext("POST /oauth2/token",
+                          {"HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body});
+        seams.alerts.expect(QString());
+        click(*wizard, "cloudLoginButton");
+        ASSERT_TRUE(apptesting::waitUntil([&] { return seams.alerts.allAnswered(); }));
+        EXPECT_EQ(seams.alerts.shown().last().messageText, "the code has expired");
+        ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); }));
+        EXPECT_EQ(pageOf(*wizard), Page::kWelcomePage);
+
+        // The service failing the listing: its error, then back to the welcome page.
+        dropbox->failNext("POST /2/files/list_folder",
+                          {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
+        seams.alerts.expect(QString());
+        click(*wizard, "cloudLoginButton");
+        ASSERT_TRUE(apptesting::waitUntil([&] { return seams.alerts.allAnswered(); }));
+        ASSERT_TRUE(waitForPage(*wizard, Page::kWelcomePage));
+        click(*wizard, "welcomeCancelButton");
+        EXPECT_FALSE(wizard->isVisible());
+    });
+    store->remove(account);
+}
+
+TEST_F(DropboxSyncSetupTest, CancelWhileWaitingDropsTheRequestAndNoAnswerArrivesLater)
+{
+    startDropbox();
+    storedAccount("Ann's box");
+    runManager("", [&](QDialog& manager) {
+        click(manager, "addButton");
+        click(manager, "dropboxSetupButton");
+        QPointer<SetupWizardWindow> wizard = wizardOn(manager);
+        ASSERT_TRUE(wizard);
+        selectRow(*wizard, "cloudAccountsTableView", 0);
+        click(*wizard, "cloudAccountsNextButton");
+        ASSERT_EQ(pageOf(*wizard), Page::kWaitingPage);
+        click(*wizard, "waitingCancelButton");
+        EXPECT_FALSE(wizard && wizard->isVisible());
+        // The check's request had gone out; its answer finds nobody (an unexpected alert or page
+        // change would fail here, a use of the freed wizard under the sanitizers).
+        apptesting::waitUntil([&] { return false; }, 500);
+        EXPECT_FALSE(wizardOn(manager));
+    });
     store->remove(account);
 }
