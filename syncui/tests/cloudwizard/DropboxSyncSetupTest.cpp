@@ -413,3 +413,29 @@ TEST_F(DropboxSyncSetupTest, CancelWhileWaitingDropsTheRequestAndNoAnswerArrives
     });
     store->remove(account);
 }
+
+TEST_F(DropboxSyncSetupTest, DownloadOnTheLocationOpensTheWizardForItsAccount)
+{
+    startDropbox();
+    const QString work = dir.filePath("Work.wlt");
+    ASSERT_TRUE(makeWalletWithCard(work, "pw"));
+    storedAccount("Ann's box", work);
+    putCloudWallet("Home.cwlt", "", L"Visa");
+
+    runManager("", [&](QDialog& manager) {
+        manager.findChild<QTableView*>("locationTable")->selectRow(0);
+        auto* download = manager.findChild<QPushButton*>("downloadButton");
+        ASSERT_TRUE(download->isEnabled());
+        download->click();
+        SetupWizardWindow* wizard = wizardOn(manager);
+        ASSERT_TRUE(wizard);
+        EXPECT_EQ(wizard->windowTitle(), "Dropbox Setup");
+        // The account is opened at once (its check on the waiting page), then its wallets.
+        EXPECT_EQ(pageOf(*wizard), Page::kWaitingPage);
+        EXPECT_EQ(textOf(*wizard, "waitingPromptTextField"), "Accessing Dropbox...");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudWalletsPage));
+        EXPECT_EQ(rowsOf(*wizard, "cloudWalletsTableView"), QStringList{"Home.cwlt"});
+        click(*wizard, "cloudWalletsCancelButton");
+    });
+    store->remove(account);
+}
