@@ -205,6 +205,8 @@ private:
     // The location name, saving and the first sync.
     void pressedSyncButton();
     bool validateLocationName(const QString& name);
+    // Queues the link set up and runs the first sync with it.
+    void synchronizeLink(const WalletTargetLink& link);
     void synchronize();
     void pressedSyncingCancelButton();
     void syncEnded();

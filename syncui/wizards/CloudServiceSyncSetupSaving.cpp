@@ -58,25 +58,19 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
         ErrorObject error;
         const WalletTargetLink link =
             m_syncSetup->walletTargetLinks().createTargetLinkFromTarget(m_selectedTarget, m_walletPath, this, &error);
-        if (!link.target) {
+        if (link.target)
+            synchronizeLink(link);
+        else
             cancelSetup();
-            return;
-        }
-        m_walletTargetLinksToSync.push_back(link);
-        m_completedSetupLink = link;
-        synchronize();
         return;
     }
     for (WalletTargetLink& link : m_syncSetup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath)) {
         if (!isLinkOfSelectedTarget(link))
             continue;
-        if (!updateLinkOfSelectedTarget(&link)) {
+        if (updateLinkOfSelectedTarget(&link))
+            synchronizeLink(link);
+        else
             cancelSetup();
-            return;
-        }
-        m_walletTargetLinksToSync.push_back(link);
-        m_completedSetupLink = link;
-        synchronize();
         return;
     }
     showAlert(tr("Unable to Set Up Sync"),
@@ -145,6 +139,13 @@ bool CloudServiceSyncSetupController::changeTargetLinkWalletPath(const std::shar
             .arg(target ? target->userFriendlyName() : QString(), currentWalletPath, newWalletPath);
     return showAlert(question, QString(), QCoreApplication::translate("CloudServiceSyncSetup", "Yes"),
                      QCoreApplication::translate("CloudServiceSyncSetup", "No")) == 1000;
+}
+
+void CloudServiceSyncSetupController::synchronizeLink(const WalletTargetLink& link)
+{
+    m_walletTargetLinksToSync.push_back(link);
+    m_completedSetupLink = link;
+    synchronize();
 }
 
 void CloudServiceSyncSetupController::synchronize()

@@ -320,9 +320,9 @@ CloudServiceSyncSetupController::Error CloudServiceSyncSetupController::moveExtr
 void CloudServiceSyncSetupController::urlChosenForWallet(const QString& path, const QString& password)
 {
     m_walletPath = path;
-    // The first sync opens the local wallet with the cloud wallet's password.
-    m_passwordForSync = password;
     if (QFileInfo::exists(path)) {
+        // The first sync opens the existing file with the cloud wallet's password.
+        m_passwordForSync = password;
         finishUrlChosenForWallet(path);
         return;
     }

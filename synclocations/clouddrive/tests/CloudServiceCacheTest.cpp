@@ -217,6 +217,7 @@ TEST_P(CloudServiceCacheWrappers, WalletListAuthorizationAndRequestsThatCannotSt
     wrapper->isCloudAccountAuthorized(nullptr, revoked.plain());
     revoked.started().wait();
     EXPECT_EQ(revoked.result, 2u);
+    ASSERT_TRUE(revoked.error);
     EXPECT_EQ(revoked.error->domain(), "CloudCacheErrorDomain");
     EXPECT_EQ(revoked.errorText(), GetParam().name == std::string("OneDrive")
                                        ? "The OneDrive account is not authorized. You must log in again."

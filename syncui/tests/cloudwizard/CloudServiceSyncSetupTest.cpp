@@ -7,6 +7,7 @@
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
+#include "syncui/run/SyncDriver.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 #include "walletdb/DefaultWalletPassword.h"
 
@@ -18,6 +19,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace cloudwizardtesting;
 using apptesting::click;
@@ -35,6 +40,21 @@ QStringList locationNames(QDialog& manager)
         names << model.index(row, 0).data().toString();
     return names;
 }
+
+// Another run's delegate that keeps that run going until released.
+class HoldingDelegate : public Sync::SyncDelegate {
+public:
+    bool reportProgress(int) override
+    {
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    }
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
+    std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override { return std::nullopt; }
+    std::atomic<bool> released = false;
+};
 
 QString signedInName(const Service& service) { return QStringLiteral("Fake User - ") + service.name; }
 
@@ -388,6 +408,37 @@ TEST_P(CloudServiceSyncSetupTest, DownloadOnAnAccountOpensTheWizardForIt)
         click(*wizard, "cloudWalletsCancelButton");
         EXPECT_FALSE(wizard->isVisible());
     });
+}
+
+TEST_P(CloudServiceSyncSetupTest, AFirstSyncThatCannotStartLeavesItsErrorOnTheSyncingPage)
+{
+    const QString home = dir.filePath("Home.wlt");
+    ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
+    SyncSetup otherSetup;
+    HoldingDelegate holding;
+    SyncDriver other(std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr);
+    bool otherEnded = false;
+    ASSERT_TRUE(other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr,
+                                                   [&](int32_t) { otherEnded = true; }));
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        click(*wizard, "cloudLoginButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
+        click(*wizard, "chooseWalletNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kLocationNamePage));
+        seams.alerts.expect(QString());
+        click(*wizard, "syncButton");
+        EXPECT_TRUE(seams.alerts.allAnswered()) << "the driver's refusal is shown";
+        EXPECT_EQ(pageOf(*wizard), Page::kSyncingPage);
+        holding.released = true;
+        ASSERT_TRUE(apptesting::waitUntil([&] { return otherEnded; }));
+        // The run never started: Cancel ends the wizard, and the link made stays saved.
+        click(*wizard, "syncingCancelButton");
+        EXPECT_FALSE(wizard->isVisible());
+    });
+    EXPECT_EQ(storedLinks(home), QStringList{QString(service().targetClass) + "|" + signedInName(service()) + "|0"});
+    EXPECT_FALSE(fake->cloudFile("Home.cwlt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, CloudServiceSyncSetupTest,

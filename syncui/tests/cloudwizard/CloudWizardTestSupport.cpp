@@ -1,6 +1,7 @@
 #include "CloudWizardTestSupport.h"
 
 #include "ApplicationState.h"
+#include "SyncManagerTestSupport.h"
 #include "base/PlatformFactory.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/Target.h"
@@ -71,14 +72,7 @@ void CloudWizardTest::runManager(const QString& walletPath, const std::function<
 void runSyncManager(apptesting::ScriptedSeams& seams, syncui::SyncManagerController& controller,
                     const QString& walletPath, const std::function<void(QDialog&)>& script)
 {
-    seams.modal.expect([&](QDialog& window) {
-        window.resize(640, 520);
-        script(window);
-        if (window.isVisible())
-            apptesting::click(window, "closeButton");
-    });
-    controller.showSyncManagerWindow(walletPath);
-    EXPECT_TRUE(seams.modal.allRun());
+    runManagerWindow(controller, seams, walletPath, script);
     EXPECT_TRUE(seams.alerts.allAnswered());
     EXPECT_TRUE(seams.panels.allAnswered());
 }
