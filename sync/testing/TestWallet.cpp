@@ -1,6 +1,7 @@
 #include "sync/testing/TestWallet.h"
 
 #include "walletdb/Category.h"
+#include "walletdb/DDCardRecLister.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/blockfile/DBAccess.h"
 
@@ -84,6 +85,31 @@ std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed)
         b = uint8_t(x >> 16);
     }
     return bytes;
+}
+
+std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path, const wchar_t* password)
+{
+    std::map<std::wstring, std::wstring> cards;
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0) || wallet.providePassword(password))
+        return cards;
+    struct Lister : DBWallet::DDCardRecLister {
+        uint32_t listCard(uint32_t, DBWallet::DDCardRec& card) override
+        {
+            wchar_t name[128] = {}, notes[128] = {};
+            card.GetCharField(DBWallet::DDCardRec::NAME, name, 128);
+            card.GetCharField(DBWallet::DDCardRec::NOTES, notes, 128);
+            (*cards)[name] = notes;
+            return 0;
+        }
+        bool wantsDecryptedCards() const override { return true; }
+        std::map<std::wstring, std::wstring>* cards = nullptr;
+    } lister;
+    lister.cards = &cards;
+    wallet.forEachCard(lister, true);
+    wallet.close();
+    return cards;
 }
 
 uint32_t versionOf(const std::wstring& path)

@@ -50,6 +50,26 @@ void wipe(std::wstring& text)
     text.clear();
 }
 
+// A name or folder as one element of the transfer URL: the address characters escaped as the
+// engine escapes them, and also blanks, control characters and non-ASCII bytes, which the transfer
+// library refuses to find in a URL ("My Wallet.wlt").
+std::string escapeForTransferUrl(const std::string& element)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : escapeUrlElementNarrow(element)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 // Frees a command list when the upload is over, however it ends.
 struct CommandList {
     curl_slist* list = nullptr;
@@ -60,7 +80,8 @@ struct CommandList {
 } // namespace
 
 SLDATFtp::SLDATFtp(const wchar_t* address, const wchar_t* displayName)
-    : SLDATCopy(TandrelSyncContext::instance(), displayName && *displayName ? displayName : nullptr)
+    : SLDATCopy(TandrelSyncContext::instance(), displayName && *displayName ? displayName : nullptr),
+      m_displayName(displayName ? displayName : L"")
 {
     if (!address)
         return;
@@ -117,18 +138,15 @@ std::wstring SLDATFtp::maskedUrl() { return m_url ? m_url->format(true) : std::w
 
 std::wstring SLDATFtp::getDisplayName()
 {
-    const std::wstring name = getLocationPath();
-    if (name.empty() || !m_url)
+    if (m_displayName.empty() || !m_url)
         return maskedUrl();
     return formatDisplayName(remoteFileName());
 }
 
 std::wstring SLDATFtp::getLocationPath()
 {
-    const std::wstring name = SLDATCopy::getLocationPath();
-    // Without a display name the base answers the working copy's path.
-    if (!name.empty() && name != m_path)
-        return name;
+    if (!m_displayName.empty())
+        return m_displayName;
     return m_url ? m_url->host : std::wstring();
 }
 
@@ -142,10 +160,10 @@ std::string SLDATFtp::urlOfName(const std::string& name)
     while (start < folder.size()) {
         const size_t slash = std::min(folder.find('/', start), folder.size());
         if (slash > start)
-            text += "/" + escapeUrlElementNarrow(folder.substr(start, slash - start));
+            text += "/" + escapeForTransferUrl(folder.substr(start, slash - start));
         start = slash + 1;
     }
-    return text + "/" + escapeUrlElementNarrow(name);
+    return text + "/" + escapeForTransferUrl(name);
 }
 
 void SLDATFtp::buildTransferUrl()

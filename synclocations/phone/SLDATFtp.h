@@ -79,6 +79,7 @@ private:
     void restoreBackupAfterFailedMove(const std::string& name, const std::string& backupName);
 
     std::wstring m_address;
+    std::wstring m_displayName;
     uint32_t m_connectCount = 0;
     CURL* m_curl = nullptr;
     std::optional<SyncExceptionEx> m_storedError;

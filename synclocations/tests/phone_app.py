@@ -37,6 +37,7 @@ def parse_arguments():
     parser.add_argument("--db-version", type=int, default=13)
     parser.add_argument("--db-max-version", type=int, default=13)
     parser.add_argument("--no-version", action="store_true", help="a greeting without the version")
+    parser.add_argument("--banner", default="Kestrin phone sync ready", help="the greeting's text")
     parser.add_argument("--code", default="AB12C")
     parser.add_argument("--sync-user", default="syncuser")
     parser.add_argument("--sync-password", default="syncpass")
@@ -102,10 +103,12 @@ def make_handler(options, root):
 
     class PhoneHandler(FTPHandler):
         proto_cmds = commands
-        banner = "Kestrin phone sync ready"
+        banner = options.banner
         if not options.no_version:
             banner += " kNDbVersion %d DbMaxVersion %d" % (options.db_version, options.db_max_version)
         permit_foreign_addresses = False
+        # A refused log-in is answered at once.
+        auth_failed_timeout = 0
         passive_ports = None
 
         def pre_process_command(self, line, cmd, arg):
