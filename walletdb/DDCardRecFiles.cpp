@@ -57,6 +57,23 @@ uint32_t sealEmbeddedRecord(Cryptor* cryptor, uint32_t length, ByteBuffer& recor
     return RESULT_OK;
 }
 
+// Decrypts the run after the head in place and answers the plain data's length. The cipher's
+// padding alone would let about one wrong key in 256 through (RC4 has none at all), so the run
+// must also be what the head says: the random block and `length` bytes with the head's digest.
+uint32_t openEmbeddedRecord(Cryptor& cryptor, ByteBuffer& record, uint32_t& length)
+{
+    int64_t run = 0;
+    if (record.size() < DDCardRec::EMBEDDED_HEAD ||
+        !cryptor.decrypt(record.data() + kDataOffset, record.data() + kDataOffset, record.size() - kDataOffset, &run))
+        return DCR_CANT_DECRYPT;
+    length = getLE32(record.data());
+    if (run < int64_t(DDCardRec::RANDOM_BLOCK_BYTES) || uint64_t(run) - DDCardRec::RANDOM_BLOCK_BYTES != length)
+        return DCR_CANT_DECRYPT;
+    uint8_t digest[kMd5DigestSize];
+    computeMd5(digest, record.data() + kEncryptedDataOffset, length);
+    return std::memcmp(digest, record.data() + 4, kMd5DigestSize) == 0 ? RESULT_OK : DCR_CANT_DECRYPT;
+}
+
 Cryptor* keyedCryptor(WalletDatabase& wallet)
 {
     Cryptor* cryptor = wallet.getCryptor();
@@ -230,18 +247,11 @@ uint32_t DDCardRec::ReadEmbeddedFile(WalletDatabase& wallet, int slot, EmbeddedF
         return RESULT_OK;
     }
     Cryptor* cryptor = keyedCryptor(wallet);
-    int64_t run = 0;
-    if (!cryptor ||
-        !cryptor->decrypt(record.data() + kDataOffset, record.data() + kDataOffset, record.size() - kDataOffset, &run))
+    if (!cryptor)
         return DCR_CANT_DECRYPT;
-    // The data must be what the head says it is.
-    const uint32_t length = getLE32(record.data());
-    if (run < int64_t(RANDOM_BLOCK_BYTES) || uint64_t(run) - RANDOM_BLOCK_BYTES != length)
-        return DCR_CANT_DECRYPT;
-    uint8_t digest[kMd5DigestSize];
-    computeMd5(digest, record.data() + kEncryptedDataOffset, length);
-    if (std::memcmp(digest, record.data() + 4, kMd5DigestSize) != 0)
-        return DCR_CANT_DECRYPT;
+    uint32_t length = 0;
+    if (uint32_t code = openEmbeddedRecord(*cryptor, record, length))
+        return code;
     file.assign(std::move(record), kEncryptedDataOffset, length);
     return RESULT_OK;
 }
@@ -255,14 +265,10 @@ uint32_t DDCardRec::ReencryptEmbeddedFile(WalletDatabase& wallet, Cryptor& oldCr
     ByteBuffer record;
     if (uint32_t code = wallet.readFile(section, record))
         return code;
-    if (record.size() < EMBEDDED_HEAD)
-        return DCR_CANT_DECRYPT;
-    int64_t run = 0;
-    if (!oldCryptor.decrypt(record.data() + kDataOffset, record.data() + kDataOffset, record.size() - kDataOffset,
-                            &run) ||
-        run < 0 || run > int64_t(record.size() - kDataOffset))
-        return DCR_CANT_DECRYPT;
-    const auto plainRun = uint32_t(run);
+    uint32_t length = 0;
+    if (uint32_t code = openEmbeddedRecord(oldCryptor, record, length))
+        return code;
+    const uint32_t plainRun = RANDOM_BLOCK_BYTES + length;
     ByteBuffer rewritten(kDataOffset + plainRun + cipherSpare(newCryptor, plainRun));
     if (rewritten.empty())
         return DDR_CAN_NOT_ALLOCATE_MEMORY;

@@ -6,9 +6,9 @@
 
 namespace blockfiletest {
 
-// Reads a block-file image by the file format's tables alone, independently of the block
-// file's own code: the header, every section in use, its data, and which blocks are referenced
-// and marked in the bitmap.
+// Reads a block-file image by the layout constants alone, independently of the block file's own
+// code: the header, every section in use, its data, and which blocks are referenced and marked
+// in the bitmap.
 struct ImageSection {
     uint8_t type = 0;
     uint8_t flags = 0;

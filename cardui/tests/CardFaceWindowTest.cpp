@@ -6,6 +6,7 @@
 #include "app/WalletWindow.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
+#include "base/testing/ScratchFolder.h"
 #include "cardui/CardColumn.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/CardViewController.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 namespace {
@@ -38,7 +38,7 @@ CardObject* firstPaymentCard(WalletObject& object)
 TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
 {
     apptesting::ScriptedSeams seams;
-    QTemporaryDir dir;
+    ScratchFolder dir;
     UserPreferences::setValue("LatestBuild", 40000);
     registerCardUi();
     auto app = std::make_unique<AppController>(40000);

@@ -8,6 +8,7 @@
 #include "app/WalletWindow.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
+#include "base/testing/ScratchFolder.h"
 #include "cardui/CardPreview.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/html/CardTransforms.h"
@@ -126,7 +127,7 @@ TEST(CardTransforms, ABrokenStyleSheetOrAForbiddenReadGivesNothing)
     auto card = test.addCard(4, {{0x8017, "jane"}});
     EXPECT_TRUE(CardTransforms("<xsl:stylesheet").htmlString(*card).isEmpty());
     EXPECT_TRUE(CardTransforms("<root/>").htmlString(*card).isEmpty());
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QFile secret(dir.filePath("secret.xml"));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("<secret>do not read</secret>");
@@ -176,7 +177,7 @@ protected:
     }
 
     apptesting::ScriptedSeams seams;
-    QTemporaryDir folder;
+    ScratchFolder folder;
     QString path;
     WalletDatabaseFile wallet;
 };

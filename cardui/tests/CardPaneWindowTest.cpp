@@ -7,6 +7,7 @@
 #include "app/WalletWindow.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
+#include "base/testing/ScratchFolder.h"
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/FieldRowTable.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -68,7 +68,7 @@ protected:
     QString title() const { return window->findChild<QLabel*>("cardPaneTitle")->text(); }
 
     apptesting::ScriptedSeams seams;
-    QTemporaryDir dir;
+    ScratchFolder dir;
     std::unique_ptr<AppController> app;
     WalletDocument* document = nullptr;
     WalletWindow* window = nullptr;

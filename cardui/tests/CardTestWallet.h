@@ -1,8 +1,7 @@
 #pragma once
+#include "base/testing/ScratchFolder.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
-
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -18,6 +17,6 @@ public:
     uint64_t categoryId = 0;
 
 private:
-    QTemporaryDir m_folder;
+    ScratchFolder m_folder;
     int m_cards = 0;
 };

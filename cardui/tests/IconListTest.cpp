@@ -1,4 +1,5 @@
 #include "cardui/IconList.h"
+#include "base/testing/ScratchFolder.h"
 #include "app/UserPreferences.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/CardTypeDefinition.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <set>
 
@@ -35,12 +35,12 @@ protected:
         picture.fill(color);
         ASSERT_TRUE(picture.save(dir.filePath(name)));
     }
-    QTemporaryDir dir;
+    ScratchFolder dir;
 };
 
 TEST_F(IconListTest, PicturesComeInTwoSizesAndOnlyForIndicesInTheList)
 {
-    IconList list(dir.filePath("names.json"), dir.path());
+    IconList list(dir.filePath("names.json"), dir.qtPath());
     ASSERT_EQ(list.count(), 3);
     EXPECT_TRUE(list.iconImageAtIndex(-1).isNull());
     EXPECT_TRUE(list.iconImageAtIndex(3).isNull());
@@ -53,7 +53,7 @@ TEST_F(IconListTest, PicturesComeInTwoSizesAndOnlyForIndicesInTheList)
 
 TEST_F(IconListTest, AMissingPictureIsNoneAndTriedAgain)
 {
-    IconList list(dir.filePath("names.json"), dir.path());
+    IconList list(dir.filePath("names.json"), dir.qtPath());
     EXPECT_TRUE(list.iconImageAtIndex(1).isNull());
     EXPECT_TRUE(list.iconImageAtIndex(1).isNull());
     writePicture("icon2015_Missing.png", Qt::yellow, QSize(32, 32));
@@ -63,7 +63,7 @@ TEST_F(IconListTest, AMissingPictureIsNoneAndTriedAgain)
 
 TEST_F(IconListTest, ChangingTheClassicPreferenceSwitchesTheSetOfTheNextPicture)
 {
-    IconList list(dir.filePath("names.json"), dir.path());
+    IconList list(dir.filePath("names.json"), dir.qtPath());
     EXPECT_EQ(list.iconImageAtIndex(0).pixelColor(16, 16), QColor(Qt::blue));
     UserPreferences::setUseClassicIcons(true);
     EXPECT_TRUE(list.useClassicIcons());
@@ -72,15 +72,15 @@ TEST_F(IconListTest, ChangingTheClassicPreferenceSwitchesTheSetOfTheNextPicture)
     EXPECT_EQ(list.iconImageAtIndex(2).pixelColor(16, 16), QColor(Qt::green));
     UserPreferences::setUseClassicIcons(false);
     EXPECT_EQ(list.iconImageAtIndex(0).pixelColor(16, 16), QColor(Qt::blue));
-    IconList classic(dir.filePath("names.json"), dir.path());
+    IconList classic(dir.filePath("names.json"), dir.qtPath());
     UserPreferences::setUseClassicIcons(true);
-    IconList startsClassic(dir.filePath("names.json"), dir.path());
+    IconList startsClassic(dir.filePath("names.json"), dir.qtPath());
     EXPECT_TRUE(startsClassic.useClassicIcons()) << "taken from the preference when made";
 }
 
 TEST_F(IconListTest, PathsAndLabels)
 {
-    IconList list(dir.filePath("names.json"), dir.path());
+    IconList list(dir.filePath("names.json"), dir.qtPath());
     EXPECT_TRUE(list.getImagePathForIcon(WalletIcon(-1)).isNull());
     EXPECT_TRUE(list.getImagePathForIcon(WalletIcon(3)).isNull());
     EXPECT_EQ(list.getImagePathForIcon(WalletIcon(0)), dir.filePath("icon2015_A.png"));

@@ -5,6 +5,7 @@
 #include "app/services/PasswordGeneratorService.h"
 #include "app/testing/AppTestKit.h"
 #include "base/qt/NotificationCenter.h"
+#include "base/testing/ScratchFolder.h"
 #include "cardui/DatePickerController.h"
 #include "cardui/PropertiesFieldValues.h"
 #include "cardui/PropertiesFieldsModel.h"
@@ -280,7 +281,7 @@ TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTellTheFaces)
 
     QImage png(6, 4, QImage::Format_RGB32);
     png.fill(Qt::green);
-    QTemporaryDir dir;
+    ScratchFolder dir;
     const QString path = dir.filePath("green.png");
     ASSERT_TRUE(png.save(path));
     seams.panels.answer(path);
@@ -301,7 +302,7 @@ TEST_F(PropertiesEditorTest, AttachmentsAreEmbeddedRemovedOnYesAndExtracted)
 {
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
     editor.selectWalletObject(card.get());
-    QTemporaryDir dir;
+    ScratchFolder dir;
     QFile file(dir.filePath("terms.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("the terms");

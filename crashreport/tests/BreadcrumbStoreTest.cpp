@@ -1,5 +1,6 @@
 #include "crashreport/NightjarBreadcrumbs.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJSerialQueue.h"
 #include "crashreport/NJ_RFC3339DateTool.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -70,7 +70,7 @@ class BreadcrumbStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path = folder.path() + "/breadcrumbs";
+        path = folder.qtPath() + "/breadcrumbs";
         QDir().mkpath(path);
     }
     void TearDown() override
@@ -84,7 +84,7 @@ protected:
         return QDir(path).entryList(QDir::Files, QDir::Name);
     }
 
-    QTemporaryDir folder;
+    ScratchFolder folder;
     QString path;
     NightjarConfiguration configuration{std::nullopt};
 };

@@ -1,4 +1,5 @@
 #include "crashreport/capture/CaptureEngine.h"
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJ_Talon.h"
 #include "crashreport/capture/CrashContext.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,8 +70,8 @@ class CrashProbe : public ::testing::TestWithParam<Expected> {};
 TEST_P(CrashProbe, LeavesOneReportAndTheCrashState)
 {
     const Expected& expected = GetParam();
-    QTemporaryDir home;
-    const ProbeRun run = runProbe(expected.mode, home.path());
+    ScratchFolder home;
+    const ProbeRun run = runProbe(expected.mode, home.qtPath());
     ASSERT_TRUE(WIFSIGNALED(run.status)) << expected.mode << " status " << run.status;
     EXPECT_EQ(WTERMSIG(run.status), expected.signal) << expected.mode;
     EXPECT_EQ(run.output.trimmed(), "installed 6");
@@ -146,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, CrashProbe, ::testing::ValuesIn(kModes), [](cons
 
 TEST(CrashProbeExtras, SignalNamesOfIllAndTrap)
 {
-    QTemporaryDir home;
+    ScratchFolder home;
     for (const auto& [mode, name] : {std::pair{"ill", "SIGILL"}, std::pair{"trap", "SIGTRAP"}}) {
-        const ProbeRun run = runProbe(mode, home.path());
+        const ProbeRun run = runProbe(mode, home.qtPath());
         const QStringList reports = reportsIn(run.reports, "CrashReport");
         ASSERT_FALSE(reports.isEmpty());
         const auto report = NJJSONDictionaryFromFile(run.reports + "/" + reports.last());
@@ -160,8 +160,8 @@ TEST(CrashProbeExtras, SignalNamesOfIllAndTrap)
 
 TEST(CrashProbeExtras, AnOverflowedStackKeeps150Frames)
 {
-    QTemporaryDir home;
-    const ProbeRun run = runProbe("overflow", home.path());
+    ScratchFolder home;
+    const ProbeRun run = runProbe("overflow", home.qtPath());
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
     const QStringList reports = reportsIn(run.reports, "CrashReport");
     ASSERT_EQ(reports.size(), 1);
@@ -173,8 +173,8 @@ TEST(CrashProbeExtras, AnOverflowedStackKeeps150Frames)
 
 TEST(CrashProbeExtras, ACrashInsideTheHandlerLeavesAMinimalReport)
 {
-    QTemporaryDir home;
-    const ProbeRun run = runProbe("recrash", home.path());
+    ScratchFolder home;
+    const ProbeRun run = runProbe("recrash", home.qtPath());
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
     const QStringList recrash = reportsIn(run.reports, "RecrashReport");
     const QStringList standard = reportsIn(run.reports, "CrashReport");
@@ -190,8 +190,8 @@ TEST(CrashProbeExtras, ACrashInsideTheHandlerLeavesAMinimalReport)
 
 TEST(CrashProbeExtras, ALongDescriptionIsCutWhereACharacterBegins)
 {
-    QTemporaryDir home;
-    const ProbeRun run = runProbe("cpp-long-text", home.path());
+    ScratchFolder home;
+    const ProbeRun run = runProbe("cpp-long-text", home.qtPath());
     const QStringList reports = reportsIn(run.reports, "CrashReport");
     ASSERT_EQ(reports.size(), 1);
     const QString path = run.reports + "/" + reports[0];
@@ -203,10 +203,10 @@ TEST(CrashProbeExtras, ALongDescriptionIsCutWhereACharacterBegins)
 
 TEST(CrashProbeExtras, TheNextLaunchReadsTheCrashState)
 {
-    QTemporaryDir home;
-    runProbe("segv", home.path());
+    ScratchFolder home;
+    runProbe("segv", home.qtPath());
     // The next launch found crashed-last-launch and wrote false for itself.
-    const ProbeRun next = runProbe("none", home.path());
+    const ProbeRun next = runProbe("none", home.qtPath());
     EXPECT_TRUE(WIFEXITED(next.status));
     EXPECT_EQ(*NJJSONDictionaryFromFile(next.reports + "/crash_probe-CrashState.json"),
               (QVariantMap{{"version", 1}, {"crashedLastLaunch", false}}));
@@ -214,17 +214,17 @@ TEST(CrashProbeExtras, TheNextLaunchReadsTheCrashState)
 
 TEST(CrashProbeExtras, TwoThreadsCrashingAtOnceGiveOneReport)
 {
-    QTemporaryDir home;
-    const ProbeRun run = runProbe("two-threads", home.path());
+    ScratchFolder home;
+    const ProbeRun run = runProbe("two-threads", home.qtPath());
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
     EXPECT_EQ(reportsIn(run.reports, "CrashReport").size(), 1);
 }
 
 TEST(CrashProbeExtras, ACrashWhileAnotherThreadAllocatesStillWritesItsReport)
 {
-    QTemporaryDir home;
+    ScratchFolder home;
     const auto start = std::chrono::steady_clock::now();
-    const ProbeRun run = runProbe("segv-while-allocating", home.path());
+    const ProbeRun run = runProbe("segv-while-allocating", home.qtPath());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     const QStringList reports = reportsIn(run.reports, "CrashReport");
     ASSERT_EQ(reports.size(), 1);
@@ -233,8 +233,8 @@ TEST(CrashProbeExtras, ACrashWhileAnotherThreadAllocatesStillWritesItsReport)
 
 TEST(CrashProbeExtras, AnIgnoredSigpipeStaysIgnored)
 {
-    QTemporaryDir home;
-    const ProbeRun run = runProbe("sigpipe-ignored", home.path());
+    ScratchFolder home;
+    const ProbeRun run = runProbe("sigpipe-ignored", home.qtPath());
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_TRUE(run.output.contains("survived SIGPIPE"));
 }
@@ -242,13 +242,13 @@ TEST(CrashProbeExtras, AnIgnoredSigpipeStaysIgnored)
 // In-process facts, each in a fresh child process.
 TEST(CaptureEngine, InstallFacts)
 {
-    QTemporaryDir folder;
+    ScratchFolder folder;
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         crashreporttest::LogCapture log;
-        bool ok = NJ_Talon::shared().install(15, folder.path()) == 6;
+        bool ok = NJ_Talon::shared().install(15, folder.qtPath()) == 6;
         const std::string crashID = talon::talonGetContext()->crashID;
         const std::string path = talon::talonGetContext()->crashReportPath;
-        ok = ok && NJ_Talon::shared().install(4, folder.path()) == 4;
+        ok = ok && NJ_Talon::shared().install(4, folder.qtPath()) == 4;
         ok = ok && crashID == talon::talonGetContext()->crashID && path == talon::talonGetContext()->crashReportPath;
         ok = ok && talonSetHandledTypes(0) == 0 && talonSetHandledTypes(15) == 6;
         // No crash-state file before: nothing logged.
@@ -259,14 +259,14 @@ TEST(CaptureEngine, InstallFacts)
 
 TEST(CaptureEngine, ACrashStateFileOfAnotherVersionIsRefused)
 {
-    QTemporaryDir folder;
-    QFile state(folder.path() + "/crashreport_tests-CrashState.json");
+    ScratchFolder folder;
+    QFile state(folder.qtPath() + "/crashreport_tests-CrashState.json");
     ASSERT_TRUE(state.open(QIODevice::WriteOnly));
     state.write(R"({"version":2,"crashedLastLaunch":true})");
     state.close();
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         crashreporttest::LogCapture log;
-        NJ_Talon::shared().install(15, folder.path());
+        NJ_Talon::shared().install(15, folder.qtPath());
         return log.lines() == QStringList{"[Nightjar] [ERROR] Version mismatch"} &&
                !talon::talonGetAppState()->crashedLastLaunch;
     }));
@@ -274,11 +274,11 @@ TEST(CaptureEngine, ACrashStateFileOfAnotherVersionIsRefused)
 
 TEST(CaptureEngine, WithTheSignalGuardDisabledASegvWritesNoReport)
 {
-    QTemporaryDir folder;
+    ScratchFolder folder;
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGSEGV, SIG_DFL); // the previous action: a plain death
-        NJ_Talon::shared().install(15, folder.path());
+        NJ_Talon::shared().install(15, folder.qtPath());
         talonSetHandledTypes(talon::CrashTypeCPPException);
         raise(SIGSEGV);
         _exit(0);
@@ -286,7 +286,7 @@ TEST(CaptureEngine, WithTheSignalGuardDisabledASegvWritesNoReport)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(reportsIn(folder.path(), "CrashReport").isEmpty());
+    EXPECT_TRUE(reportsIn(folder.qtPath(), "CrashReport").isEmpty());
 }
 
 struct Thrown {

@@ -4,6 +4,8 @@
 
 #include "crashreport/tests/DeliveryTestKit.h"
 
+#include <QDir>
+
 namespace {
 
 using crashreporttest::DeliveryTest;

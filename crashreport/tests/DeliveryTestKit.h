@@ -2,12 +2,12 @@
 
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/FakeHTTPServer.h"
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJFileLocations.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NightjarConfiguration.h"
 #include "crashreport/tests/LogCapture.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -86,11 +86,11 @@ protected:
     void SetUp() override
     {
         kestrintesting::ensureQtApplication();
-        locations = std::make_shared<NJFileLocations>(root.path() + "/v1");
+        locations = std::make_shared<NJFileLocations>(root.qtPath() + "/v1");
         configuration.setEndpoints({service.url("/notify"), service.url("/sessions")});
     }
 
-    QTemporaryDir root;
+    ScratchFolder root;
     std::shared_ptr<const NJFileLocations> locations;
     FakeService service;
     NightjarConfiguration configuration{kApiKey};

@@ -1,5 +1,6 @@
 #include "crashreport/NJFileLocations.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJInternalErrorReporting.h"
 #include "crashreport/NightjarBundle.h"
 #include "crashreport/tests/ChildProcess.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,14 +38,14 @@ class FileLocations : public ::testing::Test {
 protected:
     void SetUp() override { njSetBundleInfo({"com.velmo.Kestrin", "Kestrin", {}, {}, {}}); }
     void TearDown() override { njSetBundleInfo({}); }
-    QTemporaryDir data;
+    ScratchFolder data;
 };
 
 TEST_F(FileLocations, TreeUnderTheDataFolder)
 {
     crashreporttest::LogCapture log;
-    const QString root = NJFileLocations::rootDirectoryFor(data.path());
-    EXPECT_EQ(root, data.path() + "/com.nightjar.Nightjar/com.velmo.Kestrin/v1");
+    const QString root = NJFileLocations::rootDirectoryFor(data.qtPath());
+    EXPECT_EQ(root, data.qtPath() + "/com.nightjar.Nightjar/com.velmo.Kestrin/v1");
     struct stat status;
     ASSERT_EQ(stat(QFile::encodeName(root).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
@@ -69,15 +69,15 @@ TEST_F(FileLocations, TreeUnderTheDataFolder)
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
 
     // A second start finds everything in place and says nothing.
-    const NJFileLocations again(NJFileLocations::rootDirectoryFor(data.path()));
+    const NJFileLocations again(NJFileLocations::rootDirectoryFor(data.qtPath()));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
 }
 
 TEST_F(FileLocations, WithoutBundleIdentifierTheProcessNameIsUsed)
 {
     njSetBundleInfo({});
-    EXPECT_EQ(NJFileLocations::rootDirectoryFor(data.path()),
-              data.path() + "/com.nightjar.Nightjar/crashreport_tests/v1");
+    EXPECT_EQ(NJFileLocations::rootDirectoryFor(data.qtPath()),
+              data.qtPath() + "/com.nightjar.Nightjar/crashreport_tests/v1");
 }
 
 TEST_F(FileLocations, TheDataFolderComesFromTheEnvironment)
@@ -90,7 +90,7 @@ TEST_F(FileLocations, TheDataFolderComesFromTheEnvironment)
 TEST_F(FileLocations, FailedCreationsAreLoggedAndTheFirstIsReportedOnce)
 {
     // A path through a regular file cannot be created, not even by root.
-    QFile blocker(data.path() + "/file");
+    QFile blocker(data.qtPath() + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     const QString dataFolder = blocker.fileName() + "/data";
     EXPECT_TRUE(crashreporttest::passesInChild([&] {

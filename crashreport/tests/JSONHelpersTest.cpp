@@ -1,3 +1,4 @@
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJCollections.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJJSONValues.h"
@@ -6,7 +7,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,17 +70,17 @@ TEST(JSONHelpers, ValidationErrors)
 
 TEST(JSONHelpers, AtomicFileWrite)
 {
-    QTemporaryDir folder;
-    const QString path = folder.path() + "/event.json";
+    ScratchFolder folder;
+    const QString path = folder.qtPath() + "/event.json";
     NJError error;
     ASSERT_TRUE(NJJSONWriteToFileAtomically(sample(), path, &error));
     EXPECT_EQ(NJJSONDictionaryFromFile(path, &error), sample());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"event.json"});
+    EXPECT_EQ(QDir(folder.qtPath()).entryList(QDir::Files), QStringList{"event.json"});
 
-    EXPECT_FALSE(NJJSONDictionaryFromFile(folder.path() + "/missing.json", &error));
+    EXPECT_FALSE(NJJSONDictionaryFromFile(folder.qtPath() + "/missing.json", &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), ENOENT);
-    EXPECT_FALSE(NJJSONWriteToFileAtomically(sample(), folder.path() + "/no/such/folder/x.json", &error));
+    EXPECT_FALSE(NJJSONWriteToFileAtomically(sample(), folder.qtPath() + "/no/such/folder/x.json", &error));
 }
 
 TEST(JSONHelpers, SanitisingAndDescriptions)

@@ -1,11 +1,11 @@
 #include "crashreport/NightjarMetadata.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,8 +49,8 @@ TEST(Metadata, AddingAndRemoving)
 
 TEST(Metadata, BufferAndFileFollowEveryChange)
 {
-    QTemporaryDir folder;
-    const QString file = folder.path() + "/metadata.json";
+    ScratchFolder folder;
+    const QString file = folder.qtPath() + "/metadata.json";
     char* buffer = nullptr;
     {
         NightjarMetadata metadata;

@@ -1,5 +1,6 @@
 #include "crashreport/capture/ReportWriter.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ImageCache.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -112,8 +112,8 @@ talon::CrashContext* prepareContext(talon::ThreadId offending, const ucontext_t*
 class ReportWriter : public ::testing::Test {
 protected:
     void SetUp() override { talon::imageCacheRefresh(); }
-    QTemporaryDir folder;
-    QString path = folder.path() + "/CrashReport-test.json";
+    ScratchFolder folder;
+    QString path = folder.qtPath() + "/CrashReport-test.json";
 };
 
 TEST_F(ReportWriter, StandardReportOfASignal)
@@ -258,7 +258,7 @@ TEST_F(ReportWriter, AnExistingReportIsNotOverwrittenAndAMissingFolderWritesNoth
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), content);
 
-    const QString missing = folder.path() + "/no/such/folder/CrashReport-x.json";
+    const QString missing = folder.qtPath() + "/no/such/folder/CrashReport-x.json";
     talon::writeStandardReport(context, missing.toUtf8().constData());
     EXPECT_FALSE(QFile::exists(missing));
 }
@@ -321,7 +321,7 @@ TEST_F(ReportWriter, WritingAllocatesNothing)
     if (__sanitizer_install_malloc_and_free_hooks(countMalloc, ignoreFree) == 0)
         GTEST_SKIP() << "this build has no allocator hooks";
     const QByteArray standard = path.toUtf8();
-    const QByteArray minimal = (folder.path() + "/RecrashReport-test.json").toUtf8();
+    const QByteArray minimal = (folder.qtPath() + "/RecrashReport-test.json").toUtf8();
     gCounting = true;
     talon::writeStandardReport(context, standard.constData());
     talon::writeMinimalReport(context, minimal.constData());

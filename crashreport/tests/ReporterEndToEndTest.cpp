@@ -1,3 +1,4 @@
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 #include "crashreport/tests/ProbeRun.h"
@@ -6,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <openssl/sha.h>
 
 #include <csignal>
@@ -23,7 +23,7 @@ class ReporterEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        configPath = home.path() + "/nightjar.json";
+        configPath = home.qtPath() + "/nightjar.json";
         writeConfig({});
     }
     void writeConfig(const QVariantMap& extra)
@@ -37,7 +37,7 @@ protected:
     }
     ProbeRun run(const char* mode, const char* argument = nullptr)
     {
-        return crashreporttest::runProbe(mode, home.path() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}},
+        return crashreporttest::runProbe(mode, home.qtPath() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}},
                                          argument);
     }
     std::vector<QVariantMap> events() const
@@ -47,9 +47,9 @@ protected:
             list.push_back(body.value("events").toList().value(0).toMap());
         return list;
     }
-    QString reportsFolder() const { return home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/TalonReports"; }
+    QString reportsFolder() const { return home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/TalonReports"; }
 
-    QTemporaryDir home;
+    ScratchFolder home;
     QString configPath;
     FakeService service;
 };
@@ -131,7 +131,7 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     EXPECT_TRUE(next.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 1\n"))
         << next.output.toStdString();
     const QVariantMap state =
-        NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+        NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(state.value("internal").toMap().value("consecutiveLaunchCrashes"), 1);
     EXPECT_EQ(events().size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     EXPECT_TRUE(second.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 2\n"))
         << second.output.toStdString();
     const QVariantMap twice =
-        NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+        NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(twice.value("internal").toMap().value("consecutiveLaunchCrashes"), 2)
         << "the crashing run in between counted the first";
@@ -152,7 +152,7 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     EXPECT_TRUE(afterLaunch.output.contains("last run: crashed 1, during launch 0, consecutive launch crashes 0\n"))
         << afterLaunch.output.toStdString();
     const QVariantMap after =
-        NJJSONDictionaryFromFile(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+        NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(after.value("internal").toMap().value("consecutiveLaunchCrashes"), 0);
 }
@@ -209,7 +209,7 @@ TEST_F(ReporterEndToEnd, TheClientsSectionsOfACrashReport)
     for (const QVariant& crumb : user.value("breadcrumbs").toList())
         names.append(crumb.toMap().value("name").toString());
     EXPECT_EQ(names, (QStringList{"Nightjar loaded", "Opened the wallet"}));
-    EXPECT_TRUE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/nightjar_handled_crash.txt"));
+    EXPECT_TRUE(QFile::exists(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/nightjar_handled_crash.txt"));
 }
 
 TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
@@ -228,7 +228,7 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
         EXPECT_EQ(event.value("unhandled"), false);
         EXPECT_EQ(event.value("severityReason").toMap().value("type"), "appHang");
     }
-    EXPECT_FALSE(QFile::exists(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
+    EXPECT_FALSE(QFile::exists(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
 
     writeConfig({}); // the fatal-only threshold watches with 2 s and sends nothing when the hang ends
     const ProbeRun fatalOnly = run("hang", "2500");
@@ -239,10 +239,10 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
 TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
 {
     writeConfig({{"appHangThresholdMillis", 250}});
-    const QString hangFile = home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json";
+    const QString hangFile = home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json";
     const pid_t child = fork();
     if (child == 0) {
-        setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
+        setenv("XDG_DATA_HOME", (home.qtPath() + "/data").toUtf8().constData(), 1);
         setenv("KESTRIN_CRASH_CONFIG", configPath.toUtf8().constData(), 1);
         execl(CRASH_PROBE, CRASH_PROBE, "hang", "10000", static_cast<char*>(nullptr));
         _exit(127);
@@ -271,7 +271,7 @@ TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
 {
     ASSERT_TRUE(WIFEXITED(run("deliver").status));
     // The run context of that run, as if it had been killed while the machine was critically hot.
-    QFile context(home.path() + "/data/com.nightjar.Nightjar/crash_probe/v1/run_context");
+    QFile context(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/run_context");
     ASSERT_TRUE(context.open(QIODevice::ReadWrite));
     QByteArray record = context.readAll();
     ASSERT_EQ(record.size(), 152);
@@ -296,8 +296,8 @@ TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
 
 TEST(Facade, OneClientHoweverItIsStarted)
 {
-    QTemporaryDir home;
-    const ProbeRun run = crashreporttest::runProbe("facade", home.path());
+    ScratchFolder home;
+    const ProbeRun run = crashreporttest::runProbe("facade", home.qtPath());
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output.toStdString();
     EXPECT_EQ(run.output, "empty key: No Nightjar API key has been provided; client none\n"
                           "eight starts: one client\n"

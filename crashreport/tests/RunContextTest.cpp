@@ -1,11 +1,11 @@
 #include "crashreport/NJRunContext.h"
 
 #include "base/qt/NotificationCenter.h"
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,8 +38,8 @@ void patchFile(const QString& path, int offset, const QByteArray& bytes)
 
 class RunContext : public ::testing::Test {
 protected:
-    QTemporaryDir folder;
-    QString path = folder.path() + "/run_context";
+    ScratchFolder folder;
+    QString path = folder.qtPath() + "/run_context";
 
     // A run that becomes active and in front and is then killed.
     void runAndKill()
@@ -161,7 +161,7 @@ TEST_F(RunContext, AFileThatCannotBeOpenedFallsBackToMemory)
 {
     EXPECT_TRUE(crashreporttest::passesInChild([this] {
         crashreporttest::LogCapture log;
-        const QString missing = folder.path() + "/no/such/folder/run_context";
+        const QString missing = folder.qtPath() + "/no/such/folder/run_context";
         NJRunContextInit(missing);
         return nj_runContext && nj_runContext->structVersion == 4 &&
                log.lines() == QStringList{"[Nightjar] [WARN] Could not open " + missing};

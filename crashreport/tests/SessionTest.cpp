@@ -1,5 +1,6 @@
 #include "crashreport/NightjarSession.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJRunContext.h"
 #include "crashreport/capture/CrashContext.h"
@@ -8,7 +9,6 @@
 #include "crashreport/tests/ChildProcess.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -59,8 +59,8 @@ TEST(Session, EventJson)
 
 TEST(Session, ThroughTheRunContextToTheNextLaunch)
 {
-    QTemporaryDir folder;
-    const QString path = folder.path() + "/run_context";
+    ScratchFolder folder;
+    const QString path = folder.qtPath() + "/run_context";
     const pid_t child = fork();
     if (child == 0) {
         NJRunContextInit(path);
@@ -79,10 +79,10 @@ TEST(Session, ThroughTheRunContextToTheNextLaunch)
 
 TEST(Session, WrittenIntoACrashReportAndReadBack)
 {
-    QTemporaryDir folder;
-    const QString path = folder.path() + "/CrashReport-session.json";
+    ScratchFolder folder;
+    const QString path = folder.qtPath() + "/CrashReport-session.json";
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
-        NJRunContextInit(folder.path() + "/run_context");
+        NJRunContextInit(folder.qtPath() + "/run_context");
         NJSessionUpdateRunContext(sampleSession());
         talon::CrashContext* context = talon::talonGetContext();
         talon::talonSetContextText(&context->crashID, "X");

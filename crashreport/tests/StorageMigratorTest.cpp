@@ -1,12 +1,12 @@
 #include "crashreport/NJStorageMigratorV0V1.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJFileLocations.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,53 +47,53 @@ private:
 
 class StorageMigrator : public ::testing::Test {
 protected:
-    QTemporaryDir cache;
-    QTemporaryDir data;
-    NJFileLocations locations{data.path() + "/v1"};
+    ScratchFolder cache;
+    ScratchFolder data;
+    NJFileLocations locations{data.qtPath() + "/v1"};
     std::unique_ptr<NJMigrationFileOperations> system = NJStorageMigratorV0V1::systemFileOperations();
 };
 
 TEST_F(StorageMigrator, OldEntriesReplaceTheNewOnes)
 {
-    writeFile(cache.path() + "/TalonReports/Kestrin/CrashReport-old.json", "old report");
+    writeFile(cache.qtPath() + "/TalonReports/Kestrin/CrashReport-old.json", "old report");
     writeFile(locations.talonReports() + "/CrashReport-new.json", "new report");
-    writeFile(cache.path() + "/nightjar/state/system_state.json", "old state");
-    writeFile(cache.path() + "/nightjar/breadcrumbs/1.json", "crumb");
-    writeFile(cache.path() + "/nj_kvstore/x", "x");
-    writeFile(data.path() + "/v1/kvstore/y", "y");
+    writeFile(cache.qtPath() + "/nightjar/state/system_state.json", "old state");
+    writeFile(cache.qtPath() + "/nightjar/breadcrumbs/1.json", "crumb");
+    writeFile(cache.qtPath() + "/nj_kvstore/x", "x");
+    writeFile(data.qtPath() + "/v1/kvstore/y", "y");
 
     crashreporttest::LogCapture log;
-    EXPECT_TRUE(NJStorageMigratorV0V1::migrate(cache.path(), "Kestrin", locations, *system));
+    EXPECT_TRUE(NJStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, *system));
     EXPECT_EQ(QDir(locations.talonReports()).entryList(QDir::Files), QStringList{"CrashReport-old.json"});
     EXPECT_EQ(readFile(locations.systemState()), "old state");
     EXPECT_EQ(readFile(locations.breadcrumbs() + "/1.json"), "crumb");
-    EXPECT_EQ(QDir(cache.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
-    EXPECT_FALSE(QFileInfo::exists(data.path() + "/v1/kvstore"));
+    EXPECT_EQ(QDir(cache.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(data.qtPath() + "/v1/kvstore"));
     EXPECT_FALSE(QFileInfo::exists(locations.talonReports() + ".migrating"));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
 }
 
 TEST_F(StorageMigrator, AFailedMoveKeepsWhatWasThere)
 {
-    writeFile(cache.path() + "/TalonReports/Kestrin/CrashReport-old.json", "old report");
+    writeFile(cache.qtPath() + "/TalonReports/Kestrin/CrashReport-old.json", "old report");
     writeFile(locations.talonReports() + "/CrashReport-new.json", "new report");
-    FailingMoves files(cache.path() + "/TalonReports/Kestrin");
+    FailingMoves files(cache.qtPath() + "/TalonReports/Kestrin");
 
     crashreporttest::LogCapture log;
-    EXPECT_FALSE(NJStorageMigratorV0V1::migrate(cache.path(), "Kestrin", locations, files));
+    EXPECT_FALSE(NJStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, files));
     EXPECT_EQ(readFile(locations.talonReports() + "/CrashReport-new.json"), "new report");
     EXPECT_FALSE(QFileInfo::exists(locations.talonReports() + ".migrating"));
     // The old entry stays too, for the next start to try again.
-    EXPECT_EQ(readFile(cache.path() + "/TalonReports/Kestrin/CrashReport-old.json"), "old report");
+    EXPECT_EQ(readFile(cache.qtPath() + "/TalonReports/Kestrin/CrashReport-old.json"), "old report");
     ASSERT_FALSE(log.lines().isEmpty());
-    EXPECT_EQ(log.lines()[0], "[Nightjar] [ERROR] Could not move " + cache.path() + "/TalonReports/Kestrin to " +
+    EXPECT_EQ(log.lines()[0], "[Nightjar] [ERROR] Could not move " + cache.qtPath() + "/TalonReports/Kestrin to " +
                                   locations.talonReports() + ": injected failure");
 }
 
 TEST_F(StorageMigrator, NothingToMove)
 {
     crashreporttest::LogCapture log;
-    EXPECT_TRUE(NJStorageMigratorV0V1::migrate(cache.path(), "Kestrin", locations, *system));
+    EXPECT_TRUE(NJStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, *system));
     EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_TRUE(QFileInfo(locations.events()).isDir());
 }

@@ -1,11 +1,11 @@
 #include "crashreport/NightjarSystemState.h"
 
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -22,8 +22,8 @@ protected:
         NJFileSystemQueue().sync([] {});
         return NJJSONDictionaryFromFile(path).value_or(QVariantMap());
     }
-    QTemporaryDir folder;
-    QString path = folder.path() + "/system_state.json";
+    ScratchFolder folder;
+    QString path = folder.qtPath() + "/system_state.json";
     NightjarConfiguration configuration{std::nullopt};
 };
 
@@ -73,7 +73,7 @@ TEST_F(SystemState, ACorruptFileIsLoggedOnceAndReplaced)
 TEST_F(SystemState, ChangesInARowAreOneWrite)
 {
     // A folder that does not exist: every write fails and says so, which counts the writes.
-    path = folder.path() + "/missing/system_state.json";
+    path = folder.qtPath() + "/missing/system_state.json";
     LogCapture log;
     NightjarSystemState state(configuration, path);
     ASSERT_EQ(log.lines().filter("System state cannot be written as JSON").size(), 1);
@@ -98,7 +98,7 @@ TEST_F(SystemState, ChangesInARowAreOneWrite)
     EXPECT_EQ(state.currentLaunchState().value("custom").toMap(), (QVariantMap{{"a", 1}, {"b", 2}, {"c", 3}}));
 
     // Into a folder that exists, the one write holds all three.
-    path = folder.path() + "/system_state.json";
+    path = folder.qtPath() + "/system_state.json";
     NightjarSystemState writable(configuration, path);
     writable.setValue(1, "a", "custom");
     writable.setValue(2, "b", "custom");

@@ -2,10 +2,10 @@
 #include "crashreport/NightjarUser.h"
 
 #include "base/UserDefaults.h"
+#include "base/testing/ScratchFolder.h"
 #include "crashreport/NJ_TalonSystemInfo.h"
 #include "crashreport/tests/ChildProcess.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,9 +28,9 @@ TEST(User, JsonAndDefaultId)
 
 TEST(User, PersistedInTheSettingsStore)
 {
-    QTemporaryDir config;
+    ScratchFolder config;
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", config.qtPath().toUtf8());
         NJSetPersistedUser(NightjarUser(QString("1"), QString("Ann"), QString("ann@example.com")));
         bool ok =
             NJGetPersistedUser().toJson() == QVariantMap{{"id", "1"}, {"name", "Ann"}, {"email", "ann@example.com"}};

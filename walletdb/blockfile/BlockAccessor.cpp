@@ -11,7 +11,7 @@ const DBAccess::BlockAccessor& DBAccess::BlockAccessor::forFormat(uint32_t acces
 {
     static const BlockAccessor16 narrow;
     static const BlockAccessor32 wide;
-    if (accessFormat < 3)
+    if (accessFormat < ACCESS_FORMAT_WIDE)
         return narrow;
     return wide;
 }

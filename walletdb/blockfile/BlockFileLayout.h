@@ -19,6 +19,8 @@ constexpr uint16_t MARKER_SECOND = 0xDAEC;
 constexpr uint32_t HEADER_CHECKSUM = 132;
 constexpr uint32_t HEADER_BLOCK_SIZE = 134;
 constexpr uint32_t HEADER_ACCESS_FORMAT = 136;
+// From this access format on, block numbers are 32 bits wide (16 before).
+constexpr uint32_t ACCESS_FORMAT_WIDE = 3;
 constexpr uint32_t HEADER_IDENTIFIER = 140;
 constexpr uint32_t IDENTIFIER_UNITS = 8;
 constexpr uint32_t HEADER_ROOT16 = 156;

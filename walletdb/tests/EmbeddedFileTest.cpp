@@ -362,6 +362,51 @@ TEST_F(EmbeddedFileTest, ReencryptionRewritesASharedSectionInPlace)
     EXPECT_EQ(getLE32(sectionBytes(section).data()), 2000u) << "the head stays";
 }
 
+TEST_F(EmbeddedFileTest, NoWrongOldKeyRewritesAnEmbeddedFile)
+{
+    // AES rejects most wrong keys by their padding only (about one in 256 passes), RC4 none: the
+    // file's own digest must be what turns them away. Enough AES keys that a padding-only check
+    // would let one through all but a few times in a thousand runs.
+    const struct {
+        uint32_t type;
+        int wrongKeys;
+    } cases[] = {{kEncryptionTypeAes, 1500}, {0, 3}, {4, 3}};
+    uint8_t seed = 20;
+    for (const auto& c : cases) {
+        wallet.cryptor.setEncryptionType(c.type);
+        const std::vector<uint8_t> picture = pictureBytes(64, ++seed);
+        TemporaryFile file("keyed.png", picture);
+        uint64_t id = 0;
+        ASSERT_EQ(addCardWithPicture((L"Keyed " + std::to_wstring(c.type)).c_str(), file.path(), id), 0u) << c.type;
+        DDCardRec card;
+        ASSERT_EQ(wallet.cards.getCard(id, card), 0u);
+        const uint16_t section = card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE);
+        const std::vector<uint8_t> stored = sectionBytes(section);
+
+        CryptorEx newKey;
+        newKey.setEncryptionType(c.type);
+        newKey.setPassword(L"the new password");
+        for (int i = 0; i < c.wrongKeys; ++i) {
+            CryptorEx wrongKey;
+            wrongKey.setEncryptionType(c.type);
+            wrongKey.setPassword((L"wrong " + std::to_wstring(i)).c_str());
+            ASSERT_EQ(card.ReencryptEmbeddedFile(wallet, wrongKey, newKey, DDCardRec::SLOT_PICTURE), DCR_CANT_DECRYPT)
+                << "type " << c.type << ", wrong key " << i;
+        }
+        EXPECT_EQ(sectionBytes(section), stored) << c.type;
+        EXPECT_EQ(readPicture(id), picture) << c.type;
+
+        ASSERT_EQ(wallet.change([&] {
+            return card.ReencryptEmbeddedFile(wallet, wallet.cryptor, newKey, DDCardRec::SLOT_PICTURE);
+        }),
+                  0u)
+            << c.type;
+        wallet.cryptor.copyFrom(newKey);
+        EXPECT_EQ(readPicture(id), picture) << c.type;
+        wallet.cryptor.setPassword(cardtest::kPassword);
+    }
+}
+
 TEST_F(EmbeddedFileTest, AFileIsKeptWhenTheCardsCannotBeRead)
 {
     TemporaryFile file("kept.png", pictureBytes(100, 7));
