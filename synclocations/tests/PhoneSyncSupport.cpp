@@ -37,9 +37,10 @@ void linkTwoWay(SyncSetup& setup, const std::shared_ptr<Target>& target, const s
     ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
 }
 
-void runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate)
+void runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
+             const std::shared_ptr<AvailableTargets>& availableTargets)
 {
-    SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), delegate, setup, nullptr);
+    SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), delegate, setup, availableTargets);
 }
 
 QString readSyncLog()

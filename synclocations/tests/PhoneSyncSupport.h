@@ -1,4 +1,5 @@
 #pragma once
+#include "app/services/SyncLocationsService.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncPasswordCache.h"
 #include "synclocations/phone/SLDATFtp.h"
@@ -28,8 +29,9 @@ private:
 
 // Links the wallet two-way with the target in the set-up.
 void linkTwoWay(SyncSetup& setup, const std::shared_ptr<Target>& target, const std::wstring& walletPath);
-// One run over every link of the set-up.
-void runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate);
+// One run over every link of the set-up, with the devices the finder announces.
+void runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
+             const std::shared_ptr<AvailableTargets>& availableTargets = nullptr);
 // The run's sync log.
 QString readSyncLog();
 

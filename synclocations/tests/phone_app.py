@@ -31,6 +31,8 @@ SITE_COMMANDS = ("GETSERVICEID", "GETDEVICENAME", "REQUESTPARTNERSHIP", "ACCESSC
 def parse_arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", help="folder served (a new temporary one when absent)")
+    parser.add_argument("--bind", default="127.0.0.1", help="a loopback address to listen on")
+    parser.add_argument("--port", type=int, default=0, help="the port (0: any free one)")
     parser.add_argument("--family", choices=sorted(SETUP_LOGINS), default="iphone")
     parser.add_argument("--service-id", default="SVC-1234")
     parser.add_argument("--device-name", default="Test Phone")
@@ -61,10 +63,12 @@ def exit_when_stdin_closes():
     threading.Thread(target=watch, daemon=True).start()
 
 
-def listen_socket():
+def listen_socket(address, port):
+    if not address.startswith("127."):
+        sys.exit("the stand-in listens on loopback addresses only")
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(("127.0.0.1", 0))
+    sock.bind((address, port))
     sock.listen(16)
     return sock
 
@@ -163,7 +167,7 @@ def make_handler(options, root):
 def main():
     options = parse_arguments()
     root = options.root or tempfile.mkdtemp(prefix="phone-app-")
-    sock = listen_socket()
+    sock = listen_socket(options.bind, options.port)
     print(sock.getsockname()[1], flush=True)
     exit_when_stdin_closes()
     if options.stall:
