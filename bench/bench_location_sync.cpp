@@ -56,8 +56,7 @@ bool changeCards(const QString& path, int category, const wchar_t* notes)
     struct Lister : DBWallet::DDCardRecLister {
         uint32_t listCard(uint32_t, DBWallet::DDCardRec& card) override
         {
-            if (ids.size() < 2000)
-                ids.push_back(card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID));
+            ids.push_back(card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID));
             return 0;
         }
         std::vector<uint64_t> ids;
@@ -65,8 +64,9 @@ bool changeCards(const QString& path, int category, const wchar_t* notes)
     uint32_t code = wallet.forEachCard(lister, false);
     for (int i = 0; !code && i < kChangedCards; ++i) {
         DBWallet::DDCardRec card;
-        const uint64_t id = lister.ids.at(static_cast<size_t>(category * 50 + i));
-        code = wallet.getCard(id, card);
+        const size_t index = static_cast<size_t>(category * 50 + i);
+        const uint64_t id = index < lister.ids.size() ? lister.ids[index] : 0;
+        code = id ? wallet.getCard(id, card) : 1;
         if (!code)
             code = card.DecryptWith(*wallet.getCryptor());
         card.setReadable(true);
@@ -130,11 +130,13 @@ public:
 
     QString local() const { return folder.filePath("Local.wlt"); }
 
-    std::shared_ptr<SyncSetup> setupWith(const std::shared_ptr<Target>& target) const
+    // A two-way link, or one in which the local wallet overwrites the other side.
+    std::shared_ptr<SyncSetup> setupWith(const std::shared_ptr<Target>& target, int32_t direction = 0) const
     {
         auto setup = std::make_shared<SyncSetup>();
         ErrorObject error;
-        setup->walletTargetLinks().createTargetLinkFromTarget(target, local(), nullptr, &error);
+        WalletTargetLink link = setup->walletTargetLinks().createTargetLinkFromTarget(target, local(), nullptr, &error);
+        setup->walletTargetLinks().setDirection(direction, &link, nullptr);
         return setup;
     }
 
@@ -180,7 +182,7 @@ private:
     // A first run copies the wallet to the folder and leaves the base; then each side changes.
     bool makeTemplates()
     {
-        const auto setup = setupWith(folderTarget());
+        const auto setup = setupWith(folderTarget(), 1);
         SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr);
         const QString remote = folder.filePath("remote/Local.wlt");
         if (SyncMain::lastSyncResult() == 3 || !QFile::exists(remote))
