@@ -119,6 +119,8 @@ QImage IconList::emojiImageFromIconName(const QString& name, const QSize& size)
 QImage IconList::emojiImageFromEmojiName(const QString& emoji, const QSize& size)
 {
     QFont font = QGuiApplication::font();
+    // The system font's own emoji (DejaVu has some) are outlines: the colour emoji come first.
+    font.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
     font.setPixelSize(std::max(1, size.height() - 2));
     const QFontMetrics metrics(font);
     const QSize drawn(metrics.horizontalAdvance(emoji), metrics.height());

@@ -40,8 +40,8 @@ public:
     QString getLabelForIcon(const WalletIcon& icon) const;
 
     static QImage emojiImageFromIconName(const QString& name, const QSize& size);
-    // The emoji in the system font, black, at the size's height less 2 points, on a transparent
-    // picture as large as the drawn string.
+    // The emoji in the colour emoji font (else the system font), black, at the size's height
+    // less 2 points, on a transparent picture as large as the drawn string.
     static QImage emojiImageFromEmojiName(const QString& emoji, const QSize& size);
     // The emoji of an emoji icon's name; none for any other name.
     static QString emojiNameFromIconName(const QString& name);

@@ -1,6 +1,8 @@
 #include "cardui/PickIconViewController.h"
 
 #include "app/AppSeams.h"
+#include "cardui/EmojiCollectionModel.h"
+#include "cardui/EmojiCollectionView.h"
 #include "cardui/EmojiInfo.h"
 #include "cardui/IconList.h"
 #include "walletmodel/WalletObject.h"
@@ -13,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,25 +23,13 @@ namespace {
 
 QString localized(const char* text) { return QCoreApplication::translate("PickIconViewController", text); }
 
-constexpr int kEmojiRole = Qt::UserRole + 1;
 constexpr int kIconNumberRole = Qt::UserRole + 2;
-
-QListWidgetItem* sectionHeader(const QString& title)
-{
-    auto* header = new QListWidgetItem(title);
-    header->setFlags(Qt::NoItemFlags);
-    QFont font = header->font();
-    font.setBold(true);
-    header->setFont(font);
-    header->setData(kEmojiRole, -1);
-    return header;
-}
 
 } // namespace
 
 PickIconViewController::PickIconViewController(WalletObject& object, QWidget* parent)
     : QDialog(parent), m_object(object), m_preview(new QLabel), m_title(new QLabel), m_tabs(new QTabWidget),
-      m_icons(new QListWidget), m_emoji(new QListWidget), m_search(new QLineEdit)
+      m_icons(new QListWidget), m_emoji(new EmojiCollectionView), m_search(new QLineEdit)
 {
     setObjectName("pickIconPanel");
     setWindowTitle(localized("Pick Icon"));
@@ -59,17 +50,17 @@ PickIconViewController::PickIconViewController(WalletObject& object, QWidget* pa
         item->setData(kIconNumberRole, number);
         m_icons->addItem(item);
     }
-    buildEmojiSections();
 
     auto* emojiPage = new QWidget;
     auto* emojiLayout = new QVBoxLayout(emojiPage);
     auto* jumps = new QHBoxLayout;
     jumps->setObjectName("segments");
-    for (int section = 0; section < m_sectionHeaders.size(); ++section) {
+    EmojiCollectionModel& sections = m_emoji->emojiModel();
+    for (int section = 0; section < sections.sectionCount(); ++section) {
         auto* jump = new QToolButton;
         jump->setObjectName(QStringLiteral("section%1").arg(section));
         jump->setText(QString::number(section + 1));
-        jump->setToolTip(m_sectionHeaders[section]->text());
+        jump->setToolTip(sections.headerIndex(section).data().toString());
         connect(jump, &QToolButton::clicked, this, [this, section] { scrollToSection(section); });
         jumps->addWidget(jump);
     }
@@ -100,9 +91,10 @@ PickIconViewController::PickIconViewController(WalletObject& object, QWidget* pa
         if (row >= 0)
             selectStandardIcon(row + 1);
     });
-    connect(m_emoji, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item && item->data(kEmojiRole).toInt() >= 0)
-            selectEmojiIcon(item->data(kEmojiRole).toInt());
+    connect(m_emoji->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& item) {
+        const int emoji = m_emoji->emojiModel().emojiIndexAt(item);
+        if (emoji >= 0)
+            selectEmojiIcon(emoji);
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { searchForText(m_search->text()); });
 
@@ -116,12 +108,17 @@ PickIconViewController::PickIconViewController(WalletObject& object, QWidget* pa
         const int index = EmojiInfo::indexForEmojiString(emoji);
         showPreview(*own, index >= 0 ? EmojiInfo::emojiName(index) : emoji);
         m_tabs->setCurrentIndex(1);
-        for (int row = 0; row < m_emoji->count(); ++row)
-            if (m_emoji->item(row)->data(kEmojiRole).toInt() == index && index >= 0) {
-                m_emoji->setCurrentRow(row);
-                m_emoji->scrollToItem(m_emoji->item(row), QAbstractItemView::PositionAtCenter);
-                break;
-            }
+        if (index >= 0) {
+            // Its section: its group, less one past the component group.
+            const int group = EmojiInfo::groupForIndex(index);
+            const int section = group >= EmojiInfo::indexForComponentGroup() ? group - 1 : group;
+            const QModelIndex item = sections.itemIndex(section, EmojiInfo::offsetForIndex(index));
+            m_emoji->setCurrentIndex(item);
+            // Once the panel is laid out.
+            QTimer::singleShot(0, m_emoji, [emoji = m_emoji, item] {
+                emoji->scrollTo(item, QAbstractItemView::PositionAtCenter);
+            });
+        }
     } else {
         m_tabs->setCurrentIndex(0);
         if (own) {
@@ -130,33 +127,6 @@ PickIconViewController::PickIconViewController(WalletObject& object, QWidget* pa
                 m_icons->setCurrentRow(own->iconNumber() - 1);
         }
     }
-}
-
-void PickIconViewController::buildEmojiSections()
-{
-    m_emoji->setViewMode(QListView::IconMode);
-    m_emoji->setFlow(QListView::LeftToRight);
-    m_emoji->setWrapping(true);
-    m_emoji->setResizeMode(QListView::Adjust);
-    m_emoji->setUniformItemSizes(false);
-    const int groups = EmojiInfo::groupCount();
-    for (int group = 0; group < groups; ++group) {
-        if (group == EmojiInfo::indexForComponentGroup())
-            continue;
-        QListWidgetItem* header = sectionHeader(EmojiInfo::titleForGroup(group));
-        m_emoji->addItem(header);
-        m_sectionHeaders << header;
-        for (int offset = 0; offset < EmojiInfo::emojisInGroup(group); ++offset) {
-            const int index = EmojiInfo::indexForGroup(group, offset);
-            auto* item = new QListWidgetItem(EmojiInfo::emojiString(index));
-            item->setData(kEmojiRole, index);
-            item->setToolTip(EmojiInfo::emojiName(index));
-            m_emoji->addItem(item);
-        }
-    }
-    m_searchHeader = sectionHeader(localized("Search Results"));
-    m_emoji->addItem(m_searchHeader);
-    m_sectionHeaders << m_searchHeader;
 }
 
 void PickIconViewController::showPreview(const WalletIcon& icon, const QString& title)
@@ -178,9 +148,8 @@ void PickIconViewController::selectStandardIcon(int number)
     const WalletIcon icon(number);
     setIcon(icon);
     showPreview(icon, IconList::sharedIconList().getLabelForIcon(icon));
-    QSignalBlocker block(m_emoji);
-    m_emoji->clearSelection();
-    m_emoji->setCurrentItem(nullptr);
+    QSignalBlocker block(m_emoji->selectionModel());
+    m_emoji->selectionModel()->clear();
 }
 
 void PickIconViewController::selectEmojiIcon(int emojiIndex)
@@ -196,27 +165,16 @@ void PickIconViewController::selectEmojiIcon(int emojiIndex)
     m_icons->setCurrentRow(-1);
 }
 
+QList<int> PickIconViewController::searchResults() const { return m_emoji->emojiModel().searchResults(); }
+
 void PickIconViewController::searchForText(const QString& text)
 {
-    const int first = m_emoji->row(m_searchHeader) + 1;
-    while (m_emoji->count() > first)
-        delete m_emoji->takeItem(first);
-    m_searchResults = text.isEmpty() ? QList<int>() : EmojiInfo::find(text);
-    for (int index : m_searchResults) {
-        auto* item = new QListWidgetItem(EmojiInfo::emojiString(index));
-        item->setData(kEmojiRole, index);
-        item->setToolTip(EmojiInfo::emojiName(index));
-        m_emoji->addItem(item);
-    }
-    scrollToSection(int(m_sectionHeaders.size()) - 1);
+    EmojiCollectionModel& sections = m_emoji->emojiModel();
+    sections.setSearchResults(text.isEmpty() ? QList<int>() : EmojiInfo::find(text));
+    scrollToSection(sections.searchSection());
 }
 
-void PickIconViewController::scrollToSection(int section)
-{
-    if (section < 0 || section >= m_sectionHeaders.size())
-        return;
-    m_emoji->scrollToItem(m_sectionHeaders[section], QAbstractItemView::PositionAtTop);
-}
+void PickIconViewController::scrollToSection(int section) { m_emoji->scrollToSection(section); }
 
 void PickIconViewController::done()
 {

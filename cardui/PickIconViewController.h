@@ -8,8 +8,8 @@
 
 class QLabel;
 class QLineEdit;
+class EmojiCollectionView;
 class QListWidget;
-class QListWidgetItem;
 class QTabWidget;
 class WalletObject;
 
@@ -36,25 +36,21 @@ public:
 
     QTabWidget& tabView() const { return *m_tabs; }
     QListWidget& tableView() const { return *m_icons; }
-    QListWidget& collectionView() const { return *m_emoji; }
+    EmojiCollectionView& collectionView() const { return *m_emoji; }
     QLineEdit& searchField() const { return *m_search; }
-    // The emoji items of the search section, in order.
-    QList<int> searchResults() const { return m_searchResults; }
+    // The emoji of the search section, in order.
+    QList<int> searchResults() const;
 
 private:
-    void buildEmojiSections();
     void showPreview(const WalletIcon& icon, const QString& title);
 
     WalletObject& m_object;
     std::optional<WalletIcon> m_icon;
     bool m_changed = false;
-    QList<int> m_searchResults;
     QLabel* m_preview;
     QLabel* m_title;
     QTabWidget* m_tabs;
     QListWidget* m_icons;
-    QListWidget* m_emoji;
+    EmojiCollectionView* m_emoji;
     QLineEdit* m_search;
-    QListWidgetItem* m_searchHeader = nullptr;
-    QList<QListWidgetItem*> m_sectionHeaders;
 };

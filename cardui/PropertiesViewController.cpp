@@ -161,20 +161,14 @@ PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, Q
 
     // Appearance: each control writes the card through its setter and tells the card faces.
     connect(m_ui->cardColorButton, &QPushButton::clicked, this, [this] {
-        if (const auto card = selectedCard()) {
-            const QColor color =
-                QColorDialog::getColor(CardAppearance::cardColor(*card), this, localized("Card Color"));
-            if (color.isValid())
-                changeCardColor(color);
-        }
+        if (const auto card = selectedCard())
+            if (const std::optional<QColor> color = chooseColor(CardAppearance::cardColor(*card), "Card Color"))
+                changeCardColor(*color);
     });
     connect(m_ui->textColorButton, &QPushButton::clicked, this, [this] {
-        if (const auto card = selectedCard()) {
-            const QColor color =
-                QColorDialog::getColor(CardAppearance::textColor(*card), this, localized("Text Color"));
-            if (color.isValid())
-                changeTextColor(color);
-        }
+        if (const auto card = selectedCard())
+            if (const std::optional<QColor> color = chooseColor(CardAppearance::textColor(*card), "Text Color"))
+                changeTextColor(*color);
     });
     connect(m_ui->borderCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         if (const auto card = selectedCard(); card && !m_filling) {
@@ -225,23 +219,14 @@ PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, Q
             post("KestrinOSX_BackgroundImagePositionDidChange", {{"backgroundImagePosition", item}});
         }
     });
-    // Every icon but 0, by label without regard to case.
-    QList<WalletIcon> icons = IconList::sharedIconList().walletIconList();
-    icons.removeIf([](const WalletIcon& icon) { return icon.iconNumber() == 0; });
-    std::sort(icons.begin(), icons.end(), [](const WalletIcon& a, const WalletIcon& b) {
-        const IconList& list = IconList::sharedIconList();
-        return list.getLabelForIcon(a).compare(list.getLabelForIcon(b), Qt::CaseInsensitive) < 0;
-    });
-    for (const WalletIcon& icon : icons)
-        m_ui->iconPopUpButton->addItem(QIcon(QPixmap::fromImage(IconList::sharedIconList().getImageForIcon(icon))),
-                                       IconList::sharedIconList().getLabelForIcon(icon), icon.iconNumber());
-    connect(m_ui->iconPopUpButton, &QComboBox::activated, this, [this](int item) {
+    // The icon control: its menu sets a built-in icon, its icon opens the picker.
+    connect(m_ui->iconPopUpButton, &ImagePopUpButton::itemChosen, this, [this](int number) {
         if (m_object) {
-            m_object->setIcon(WalletIcon(m_ui->iconPopUpButton->itemData(item).toInt()));
-            post("KestrinOSX_IconDidChange", {});
+            m_object->setIcon(WalletIcon(number));
+            fillAppearance();
         }
     });
-    connect(m_ui->changeIconButton, &QToolButton::clicked, this, [this] { changeIcon(); });
+    connect(m_ui->iconPopUpButton, &ImagePopUpButton::clicked, this, [this] { changeIcon(); });
     connect(m_ui->embedPictureButton, &QPushButton::clicked, this, [this] { embedCardPicture(); });
     connect(m_ui->removePictureButton, &QPushButton::clicked, this, [this] { removeCardPicture(); });
     connect(m_ui->embedAttachmentButton, &QPushButton::clicked, this, [this] { embedCardAttachment(); });
@@ -322,8 +307,10 @@ void PropertiesViewController::fillAppearance()
     m_ui->glossCheckBox->setChecked(card->hasEffectShowing());
     m_ui->cardStylePopUp->setCurrentIndex(card->hasStandardAppearance() ? 1 : 0);
     m_ui->pictureScalingPopUp->setCurrentIndex(std::min<int>(int(card->downScalingType()), 2));
-    if (const std::optional<WalletIcon> icon = card->icon())
-        m_ui->iconPopUpButton->setCurrentIndex(m_ui->iconPopUpButton->findData(icon->iconNumber()));
+    // An emoji or icon 0 is no item of the menu: the button shows the card's own picture.
+    const WalletIcon icon = card->icon().value_or(WalletIcon(0));
+    m_ui->iconPopUpButton->setIconImage(IconList::sharedIconList().getImageForIcon(icon));
+    m_ui->iconPopUpButton->selectItemWithTag(icon.iconNumber() > 0 ? icon.iconNumber() : -1);
     m_filling = false;
 }
 
@@ -791,6 +778,22 @@ void PropertiesViewController::post(const QString& name, const QVariantMap& info
     NotificationCenter::defaultCenter().post(name, nullptr, info);
 }
 
+std::optional<QColor> PropertiesViewController::chooseColor(const QColor& current, const char* title)
+{
+    // The dialog lives on the heap: the window may be gone when the modal run ends.
+    QPointer<QColorDialog> dialog = new QColorDialog(current, this);
+    dialog->setObjectName("colorDialog");
+    dialog->setWindowTitle(localized(title));
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    QPointer<PropertiesViewController> self(this);
+    const bool chosen = AppSeams::modalRunner().runModal(*dialog);
+    if (!self || !dialog)
+        return std::nullopt;
+    const QColor color = dialog->selectedColor();
+    delete dialog;
+    return chosen && color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+}
+
 void PropertiesViewController::changeCardColor(const QColor& color)
 {
     if (const auto card = selectedCard()) {
@@ -815,8 +818,8 @@ void PropertiesViewController::changeIcon()
         return;
     QPointer<PropertiesViewController> self(this);
     const std::shared_ptr<WalletObject> object = m_object;
-    if (PickIconViewController::showPickIconPanelFromView(*m_ui->changeIconButton, *object) && self)
-        post("KestrinOSX_IconDidChange", {});
+    if (PickIconViewController::showPickIconPanelFromView(*m_ui->iconPopUpButton, *object) && self)
+        fillAppearance();
 }
 
 void PropertiesViewController::embedCardPicture()

@@ -1,10 +1,12 @@
 #pragma once
 #include "base/qt/ObservationToken.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class CardField;
 class CardObject;
@@ -75,7 +77,7 @@ public:
     // Appearance.
     void changeCardColor(const QColor& color);
     void changeTextColor(const QColor& color);
-    // The icon picker for the selected object, on the appearance tab's Choose button.
+    // The icon picker for the selected object, anchored at the appearance tab's icon control.
     void changeIcon();
     void embedCardPicture();
     void removeCardPicture();
@@ -108,6 +110,8 @@ private:
     // The user hid the window: the next wallet window starts without it, at this size later.
     void rememberHidden();
     void presentError(const class ErrorObject& error);
+    // The colour dialog, run modally; none when cancelled (or when the window went away).
+    std::optional<QColor> chooseColor(const QColor& current, const char* title);
     void alert(const QString& message, const QString& information);
 
     WalletDatabaseFile& m_wallet;

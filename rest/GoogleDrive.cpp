@@ -1,7 +1,6 @@
 #include "rest/GoogleDrive.h"
 
 #include "rest/GoogleDriveFileRequests.h"
-#include "rest/GoogleDriveLogin.h"
 #include "rest/GoogleDriveRequest.h"
 #include "rest/OAuthForm.h"
 
@@ -9,29 +8,11 @@ namespace cpprestlib {
 
 GoogleDrive::GoogleDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, const wchar_t* clientSecret,
                          Endpoints endpoints, BrowserOpener openBrowser)
-    : m_platform(platform), m_clientId(clientId ? clientId : L""), m_clientSecret(clientSecret ? clientSecret : L""),
-      m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser)), m_httpClient(createHTTPClient())
+    : CloudDriveClient(platform, clientId, std::move(openBrowser)), m_clientSecret(clientSecret ? clientSecret : L""),
+      m_endpoints(std::move(endpoints))
 {}
 
 GoogleDrive::~GoogleDrive() = default;
-
-void GoogleDrive::getTokens(std::wstring* accessToken, std::wstring* refreshToken, uint32_t* tokenTime,
-                            uint32_t* expiresIn) const
-{
-    m_tokens.copyOut(accessToken, refreshToken, tokenTime, expiresIn);
-}
-
-bool GoogleDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshToken, uint32_t tokenTime,
-                            uint32_t expiresIn)
-{
-    m_tokens.set(accessToken, refreshToken, tokenTime, expiresIn);
-    return true;
-}
-
-bool GoogleDrive::login(cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new loginRequest(this, std::move(completion)));
-}
 
 bool GoogleDrive::getUserInfo(cpplib::TCRefPtr<Completion> completion)
 {
@@ -74,25 +55,38 @@ bool GoogleDrive::deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion>
     return startRequest(new deleteFileRequest(this, std::move(completion), fileId));
 }
 
-bool GoogleDrive::startRequest(cpplib::TCRefPtr<AsyncRequest> request)
-{
-    if (!request || !request->startWithFreshToken())
-        return false;
-    m_pending.push_front(std::move(request));
-    return true;
-}
-
-void GoogleDrive::addAuthorization(HTTPRequest& request) const
-{
-    request.setHeader(L"Authorization", (L"Bearer " + m_tokens.accessToken.text()).c_str());
-}
-
 std::wstring GoogleDrive::driveScope() const
 {
     const cpplib::TCRefPtr<HTTPUrl> url = endpointUrl(m_endpoints.api, L"/auth/drive.file");
     return url ? url->toString() : std::wstring();
 }
 
-uint32_t GoogleDrive::now() const { return platformSeconds(m_platform); }
+cpplib::TCRefPtr<HTTPUrl> GoogleDrive::tokenUrl() const { return endpointUrl(m_endpoints.token, L"/token"); }
+
+void GoogleDrive::addClientFields(FormBody& body, TokenGrant) const
+{
+    if (!m_clientSecret.empty())
+        body.add(L"client_secret", m_clientSecret.text());
+}
+
+cpplib::TCRefPtr<HTTPUrl> GoogleDrive::signInUrl(const std::wstring& redirectUri, const std::wstring& state,
+                                                 const std::wstring& codeChallenge) const
+{
+    std::wstring query = L"client_id=" + m_clientId.text();
+    query += L"&redirect_uri=" + redirectUri;
+    query += L"&response_type=code";
+    query += L"&scope=" + driveScope();
+    query += L"&code_challenge_method=S256";
+    query += L"&code_challenge=" + codeChallenge;
+    query += L"&state=" + state;
+    return endpointUrl(m_endpoints.authorization, L"/o/oauth2/v2/auth", query);
+}
+
+std::optional<std::wstring> GoogleDrive::takeRefreshReply(const HTTPClient::Args& args)
+{
+    if (const cpplib::TCRefPtr<Value> tokens = refreshedTokens(args))
+        m_tokens.storeFrom(*tokens, now(), false);
+    return std::nullopt;
+}
 
 } // namespace cpprestlib

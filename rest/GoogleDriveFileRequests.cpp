@@ -20,7 +20,7 @@ cpplib::TCRefPtr<Value> newArray() { return ArrayValue::create(nullptr, 0); }
 
 GoogleDrive::getUserInfoRequest::getUserInfoRequest(cpplib::TCRefPtr<GoogleDrive> client,
                                                     cpplib::TCRefPtr<Completion> completion)
-    : AsyncRequest(std::move(client), std::move(completion))
+    : CloudUserInfoRequest(std::move(client), std::move(completion))
 {}
 
 bool GoogleDrive::getUserInfoRequest::start()
@@ -36,18 +36,12 @@ void GoogleDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
     }
 }
 
-void GoogleDrive::getUserInfoRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new GetUserInfoCompletionArgs(
-        success, status, withDefaultText(success, message, L"Error getting user info"), m_user));
-}
-
 // --- listing ---
 
 GoogleDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client,
                                                     cpplib::TCRefPtr<Completion> completion, const wchar_t* parentId,
                                                     const wchar_t* mimeType)
-    : AsyncRequest(std::move(client), std::move(completion)), m_parentId(parentId ? parentId : L""),
+    : CloudFileListRequest(std::move(client), std::move(completion)), m_parentId(parentId ? parentId : L""),
       m_mimeType(mimeType ? mimeType : L"")
 {}
 
@@ -80,12 +74,6 @@ void GoogleDrive::getFileListRequest::onResponse(HTTPClient::Args args)
     m_pageToken = next->getString();
     if (!start())
         finish(false, 0, L"");
-}
-
-void GoogleDrive::getFileListRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new GetFileListCompletionArgs(
-        success, status, withDefaultText(success, message, L"Error getting file list"), m_items));
 }
 
 // --- folder ---
@@ -145,7 +133,7 @@ void GoogleDrive::createFolderRequest::deliverCompletion(bool success, uint32_t 
 
 GoogleDrive::deleteFileRequest::deleteFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
                                                   cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId)
-    : AsyncRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L"")
+    : CloudDeleteRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L"")
 {}
 
 bool GoogleDrive::deleteFileRequest::start()
@@ -160,11 +148,6 @@ void GoogleDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
         finish(true, 200, L"");
     else
         finish(false, replyStatus(args), transportErrorText(args).c_str());
-}
-
-void GoogleDrive::deleteFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new CompletionArgs(success, status, withDefaultText(success, message, L"Error deleting file")));
 }
 
 } // namespace cpprestlib

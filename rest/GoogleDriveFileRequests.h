@@ -1,4 +1,5 @@
 #pragma once
+#include "rest/CloudDriveResults.h"
 #include "rest/GoogleDriveRequest.h"
 #include "rest/Value.h"
 
@@ -11,30 +12,24 @@ namespace cpprestlib {
 // exchange in `start`; the upload, update and download send the file in a second one.
 
 // GET "/drive/v2/about".
-class GoogleDrive::getUserInfoRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::getUserInfoRequest : public CloudUserInfoRequest<GoogleDrive::AsyncRequest> {
 public:
     getUserInfoRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
-
-private:
-    cpplib::TCRefPtr<Value> m_user;
 };
 
 // GET "/drive/v2/files" by parent and MIME type, page after page.
-class GoogleDrive::getFileListRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::getFileListRequest : public CloudFileListRequest<GoogleDrive::AsyncRequest> {
 public:
     getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                        const wchar_t* parentId, const wchar_t* mimeType);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
 
 private:
     std::wstring m_parentId;
     std::wstring m_mimeType;
-    cpplib::TCRefPtr<Value> m_items;
     std::wstring m_pageToken;
 };
 
@@ -57,13 +52,12 @@ private:
 };
 
 // A resumable upload of a new file: the file record, then the content to the "Location".
-class GoogleDrive::uploadFileRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::uploadFileRequest : public CloudUploadRequest<GoogleDrive::AsyncRequest> {
 public:
     uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
                       const wchar_t* title);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
 
@@ -73,18 +67,15 @@ private:
     std::wstring m_mimeType;
     std::wstring m_title;
     std::wstring m_uploadUrl;
-    std::wstring m_fileId;
-    std::wstring m_etag;
 };
 
 // New content for a file, guarded by "If-Match": a 412 to the content is a conflict.
-class GoogleDrive::updateFileRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::updateFileRequest : public CloudUpdateRequest<GoogleDrive::AsyncRequest> {
 public:
     updateFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
                       const wchar_t* mimeType);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
 
@@ -93,17 +84,14 @@ private:
     std::wstring m_fileId;
     std::wstring m_etag;
     std::wstring m_mimeType;
-    std::wstring m_newEtag;
-    bool m_conflict = false;
 };
 
 // The file's metadata guarded by "If-None-Match" (304: not modified), then its content.
-class GoogleDrive::downloadFileRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::downloadFileRequest : public CloudDownloadRequest<GoogleDrive::AsyncRequest> {
 public:
     downloadFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                         const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
 
@@ -111,17 +99,14 @@ private:
     std::wstring m_fileId;
     std::wstring m_etag;
     cpplib::TCRefPtr<cpplib::File> m_destination;
-    std::wstring m_newEtag;
-    bool m_notModified = false;
 };
 
 // POST ".../files/<id>/trash".
-class GoogleDrive::deleteFileRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::deleteFileRequest : public CloudDeleteRequest<GoogleDrive::AsyncRequest> {
 public:
     deleteFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                       const wchar_t* fileId);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
 
 private:

@@ -15,7 +15,7 @@ GoogleDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> 
                                                   cpplib::TCRefPtr<Completion> completion,
                                                   cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId,
                                                   const wchar_t* mimeType, const wchar_t* title)
-    : AsyncRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
+    : CloudUploadRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
       m_parentId(parentId ? parentId : L""), m_mimeType(mimeType ? mimeType : L""), m_title(title ? title : L"")
 {}
 
@@ -58,17 +58,10 @@ void GoogleDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
 void GoogleDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
 {
     if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
-        m_fileId = json->getMember(L"id")->getString();
-        m_etag = json->getMember(L"etag")->getString();
+        m_id = json->getMember(L"id")->getString();
+        m_tag = json->getMember(L"etag")->getString();
         finish(true, 200, L"");
     }
-}
-
-void GoogleDrive::uploadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new UploadFileCompletionArgs(success, status,
-                                                  withDefaultText(success, message, L"Error uploading file data"),
-                                                  m_fileId.c_str(), m_etag.c_str()));
 }
 
 // --- update ---
@@ -77,7 +70,7 @@ GoogleDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<GoogleDrive> 
                                                   cpplib::TCRefPtr<Completion> completion,
                                                   cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId,
                                                   const wchar_t* etag, const wchar_t* mimeType)
-    : AsyncRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
+    : CloudUpdateRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
       m_fileId(fileId ? fileId : L""), m_etag(etag ? etag : L""), m_mimeType(mimeType ? mimeType : L"")
 {}
 
@@ -119,16 +112,9 @@ void GoogleDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
         return finish(true, 412, nullptr);
     }
     if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
-        m_newEtag = json->getMember(L"etag")->getString();
+        m_tag = json->getMember(L"etag")->getString();
         finish(true, 200, L"");
     }
-}
-
-void GoogleDrive::updateFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new UpdateFileCompletionArgs(success, status,
-                                                  withDefaultText(success, message, L"Error updating file data"),
-                                                  m_newEtag.c_str(), m_conflict));
 }
 
 // --- download ---
@@ -136,7 +122,7 @@ void GoogleDrive::updateFileRequest::deliverCompletion(bool success, uint32_t st
 GoogleDrive::downloadFileRequest::downloadFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
                                                       cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId,
                                                       const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination)
-    : AsyncRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L""),
+    : CloudDownloadRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L""),
       m_etag(etag ? etag : L""), m_destination(std::move(destination))
 {}
 
@@ -162,7 +148,7 @@ void GoogleDrive::downloadFileRequest::onResponse(HTTPClient::Args args)
         return finish(false, 200, driveErrorText(*json).c_str());
     const cpplib::TCRefPtr<Value> etag = json->getMember(L"etag");
     if (!etag->isNull())
-        m_newEtag = etag->getString();
+        m_tag = etag->getString();
     const cpplib::TCRefPtr<HTTPRequest> media =
         apiRequest(HTTPMethod::GET, filePath(L"/drive/v2/files", m_fileId), L"alt=media");
     if (!send<downloadFileRequest>(media, &downloadFileRequest::onMediaResponse, Transfer::Download, m_destination))
@@ -175,13 +161,6 @@ void GoogleDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
         finish(true, 200, L"");
     else
         finish(false, replyStatus(args), transportErrorText(args).c_str());
-}
-
-void GoogleDrive::downloadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new DownloadFileCompletionArgs(success, status,
-                                                    withDefaultText(success, message, L"Error downloading file data"),
-                                                    m_notModified, m_newEtag.c_str()));
 }
 
 } // namespace cpprestlib

@@ -1,15 +1,13 @@
 #include "rest/OneDrive.h"
 
 #include "rest/OneDriveFileRequests.h"
-#include "rest/OneDriveLogin.h"
 #include "rest/OneDriveRequest.h"
 
 namespace cpprestlib {
 
 OneDrive::OneDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, Endpoints endpoints,
                    BrowserOpener openBrowser)
-    : m_platform(platform), m_clientId(clientId ? clientId : L""), m_endpoints(std::move(endpoints)),
-      m_openBrowser(std::move(openBrowser)), m_httpClient(createHTTPClient())
+    : CloudDriveClient(platform, clientId, std::move(openBrowser)), m_endpoints(std::move(endpoints))
 {}
 
 OneDrive::~OneDrive() = default;
@@ -17,21 +15,15 @@ OneDrive::~OneDrive() = default;
 void OneDrive::getTokens(std::wstring* accessToken, std::wstring* refreshToken, uint32_t* tokenTime,
                          uint32_t* expiresIn)
 {
-    m_tokens.copyOut(accessToken, refreshToken, tokenTime, expiresIn);
+    CloudDriveClient::getTokens(accessToken, refreshToken, tokenTime, expiresIn);
     m_refreshTokenUpdated = false;
 }
 
 bool OneDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshToken, uint32_t tokenTime,
                          uint32_t expiresIn)
 {
-    m_tokens.set(accessToken, refreshToken, tokenTime, expiresIn);
     m_refreshTokenUpdated = false;
-    return true;
-}
-
-bool OneDrive::login(cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new loginRequest(this, std::move(completion)));
+    return CloudDriveClient::setTokens(accessToken, refreshToken, tokenTime, expiresIn);
 }
 
 bool OneDrive::getUserInfo(cpplib::TCRefPtr<Completion> completion)
@@ -68,19 +60,42 @@ bool OneDrive::deleteFile(const wchar_t* itemId, cpplib::TCRefPtr<Completion> co
     return startRequest(new deleteFileRequest(this, std::move(completion), itemId));
 }
 
-bool OneDrive::startRequest(cpplib::TCRefPtr<AsyncRequest> request)
+cpplib::TCRefPtr<HTTPUrl> OneDrive::tokenUrl() const
 {
-    if (!request || !request->startWithFreshToken())
-        return false;
-    m_pending.push_front(std::move(request));
-    return true;
+    return endpointUrl(m_endpoints.login, L"/common/oauth2/v2.0/token");
 }
 
-void OneDrive::addAuthorization(HTTPRequest& request) const
+void OneDrive::addClientFields(FormBody& body, TokenGrant grant) const
 {
-    request.setHeader(L"Authorization", (L"Bearer " + m_tokens.accessToken.text()).c_str());
+    body.add(L"scope", grant == TokenGrant::RefreshToken ? L"offline_access Files.ReadWrite User.Read"
+                                                         : L"Files.ReadWrite User.Read");
 }
 
-uint32_t OneDrive::now() const { return platformSeconds(m_platform); }
+cpplib::TCRefPtr<HTTPUrl> OneDrive::signInUrl(const std::wstring& redirectUri, const std::wstring& state,
+                                              const std::wstring& codeChallenge) const
+{
+    std::wstring query = L"client_id=" + m_clientId.text();
+    query += L"&response_type=code";
+    query += L"&redirect_uri=" + redirectUri;
+    query += L"&response_mode=query";
+    query += L"&scope=offline_access Files.ReadWrite User.Read";
+    query += L"&prompt=select_account";
+    query += L"&state=" + state;
+    // PKCE, which the identity platform requires of a public client on a loopback redirect.
+    query += L"&code_challenge=" + codeChallenge;
+    query += L"&code_challenge_method=S256";
+    return endpointUrl(m_endpoints.login, L"/common/oauth2/v2.0/authorize", query);
+}
+
+std::optional<std::wstring> OneDrive::takeRefreshReply(const HTTPClient::Args& args)
+{
+    if (args && args->getResponse() && args->getResponse()->getStatusCode() == 0)
+        return args->getResponse()->getStatusText(); // the transport failed
+    if (const cpplib::TCRefPtr<Value> tokens = refreshedTokens(args)) {
+        m_tokens.storeFrom(*tokens, now(), true);
+        m_refreshTokenUpdated = true;
+    }
+    return std::nullopt;
+}
 
 } // namespace cpprestlib

@@ -2,7 +2,6 @@
 
 #include "rest/ArrayValue.h"
 #include "rest/OAuthReplies.h"
-#include "rest/OneDriveCompletionArgs.h"
 
 namespace cpprestlib {
 
@@ -10,7 +9,7 @@ namespace cpprestlib {
 
 OneDrive::getUserInfoRequest::getUserInfoRequest(cpplib::TCRefPtr<OneDrive> client,
                                                  cpplib::TCRefPtr<Completion> completion)
-    : AsyncRequest(std::move(client), std::move(completion))
+    : CloudUserInfoRequest(std::move(client), std::move(completion))
 {}
 
 bool OneDrive::getUserInfoRequest::start()
@@ -29,18 +28,12 @@ void OneDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
     finish(true, 200, L"");
 }
 
-void OneDrive::getUserInfoRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new GetUserInfoCompletionArgs(
-        success, status, withDefaultText(success, message, L"Error getting user info"), m_user));
-}
-
 // --- children ---
 
 OneDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<OneDrive> client,
                                                  cpplib::TCRefPtr<Completion> completion, const wchar_t* folder,
                                                  const std::list<std::wstring>& fields)
-    : AsyncRequest(std::move(client), std::move(completion)), m_folder(folder ? folder : L""), m_fields(fields)
+    : CloudFileListRequest(std::move(client), std::move(completion)), m_folder(folder ? folder : L""), m_fields(fields)
 {}
 
 bool OneDrive::getFileListRequest::start()
@@ -79,17 +72,11 @@ void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
         finish(false, 0, L"");
 }
 
-void OneDrive::getFileListRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new GetFileListCompletionArgs(
-        success, status, withDefaultText(success, message, L"Error getting file list"), m_items));
-}
-
 // --- delete ---
 
 OneDrive::deleteFileRequest::deleteFileRequest(cpplib::TCRefPtr<OneDrive> client,
                                                cpplib::TCRefPtr<Completion> completion, const wchar_t* itemId)
-    : AsyncRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L"")
+    : CloudDeleteRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L"")
 {}
 
 bool OneDrive::deleteFileRequest::start()
@@ -102,11 +89,6 @@ void OneDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
 {
     if (readGraphReply(args, {200, 204}))
         finish(true, replyStatus(args), L"");
-}
-
-void OneDrive::deleteFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new CompletionArgs(success, status, withDefaultText(success, message, L"Error deleting file")));
 }
 
 } // namespace cpprestlib

@@ -1,4 +1,5 @@
 #pragma once
+#include "rest/CloudDriveResults.h"
 #include "rest/OneDriveRequest.h"
 #include "rest/Value.h"
 
@@ -12,40 +13,33 @@ namespace cpprestlib {
 // from the pre-authorised URL the first reply names.
 
 // GET "/me".
-class OneDrive::getUserInfoRequest : public OneDrive::AsyncRequest {
+class OneDrive::getUserInfoRequest : public CloudUserInfoRequest<OneDrive::AsyncRequest> {
 public:
     getUserInfoRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
-
-private:
-    cpplib::TCRefPtr<Value> m_user;
 };
 
 // GET the children of a folder, following "@odata.nextLink" page after page.
-class OneDrive::getFileListRequest : public OneDrive::AsyncRequest {
+class OneDrive::getFileListRequest : public CloudFileListRequest<OneDrive::AsyncRequest> {
 public:
     getFileListRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
                        const wchar_t* folder, const std::list<std::wstring>& fields);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
 
 private:
     std::wstring m_folder;
     std::list<std::wstring> m_fields;
-    cpplib::TCRefPtr<Value> m_items;
     std::wstring m_nextLink; // the next page's URL as received
 };
 
 // A new file: createUploadSession in the folder, then the whole file in one PUT.
-class OneDrive::uploadFileRequest : public OneDrive::AsyncRequest {
+class OneDrive::uploadFileRequest : public CloudUploadRequest<OneDrive::AsyncRequest> {
 public:
     uploadFileRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder, const wchar_t* name);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
 
@@ -55,17 +49,14 @@ private:
     std::wstring m_name;
     int64_t m_fileSize = 0;
     std::wstring m_uploadUrl;
-    std::wstring m_itemId;
-    std::wstring m_cTag;
 };
 
 // New content for an item, guarded by "If-Match": a 412 to the session is a conflict.
-class OneDrive::updateFileRequest : public OneDrive::AsyncRequest {
+class OneDrive::updateFileRequest : public CloudUpdateRequest<OneDrive::AsyncRequest> {
 public:
     updateFileRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId, const wchar_t* ifMatchTag);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
 
@@ -75,18 +66,15 @@ private:
     std::wstring m_ifMatchTag;
     std::wstring m_uploadUrl;
     int64_t m_fileSize = 0;
-    std::wstring m_cTag;
-    bool m_conflict = false;
 };
 
 // The item's metadata guarded by "If-None-Match" (304: not modified), then its content from the
 // download URL.
-class OneDrive::downloadFileRequest : public OneDrive::AsyncRequest {
+class OneDrive::downloadFileRequest : public CloudDownloadRequest<OneDrive::AsyncRequest> {
 public:
     downloadFileRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
                         const wchar_t* itemId, const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
 
@@ -94,17 +82,14 @@ private:
     std::wstring m_itemId;
     std::wstring m_knownTag;
     cpplib::TCRefPtr<cpplib::File> m_destination;
-    std::wstring m_cTag;
-    bool m_notModified = false;
 };
 
 // DELETE the item.
-class OneDrive::deleteFileRequest : public OneDrive::AsyncRequest {
+class OneDrive::deleteFileRequest : public CloudDeleteRequest<OneDrive::AsyncRequest> {
 public:
     deleteFileRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
                       const wchar_t* itemId);
     bool start() override;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
 
 private:

@@ -2,7 +2,6 @@
 
 #include "rest/OAuthForm.h"
 #include "rest/OAuthReplies.h"
-#include "rest/OneDriveCompletionArgs.h"
 #include "rest/OneDriveErrorText.h"
 
 #include <algorithm>
@@ -10,63 +9,8 @@
 namespace cpprestlib {
 
 OneDrive::AsyncRequest::AsyncRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion)
-    : m_client(std::move(client)), m_platform(m_client->m_platform), m_completion(std::move(completion))
+    : CloudDriveRequest(client, std::move(completion)), m_client(client.get())
 {}
-
-OneDrive::AsyncRequest::~AsyncRequest() = default;
-
-void OneDrive::AsyncRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new CompletionArgs(success, status, message));
-}
-
-void OneDrive::AsyncRequest::invokeCompletion(cpplib::TCRefPtr<CompletionArgs> args)
-{
-    cpplib::TCRefPtr<Completion> completion = std::move(m_completion);
-    m_completion = nullptr;
-    if (completion)
-        completion->invoke(std::move(args));
-}
-
-void OneDrive::AsyncRequest::finish(bool success, uint32_t status, const wchar_t* message)
-{
-    const cpplib::TCRefPtr<AsyncRequest> self(this);
-    m_client->m_pending.remove(self);
-    deliverCompletion(success, status, message);
-}
-
-void OneDrive::AsyncRequest::onResponse(HTTPClient::Args) {}
-
-void OneDrive::AsyncRequest::onMediaResponse(HTTPClient::Args) {}
-
-bool OneDrive::AsyncRequest::startWithFreshToken()
-{
-    if (!m_needsToken || m_client->m_tokens.isValid(m_client->now()))
-        return start();
-    FormBody body;
-    body.add(L"client_id", m_client->m_clientId.text());
-    body.add(L"scope", L"offline_access Files.ReadWrite User.Read");
-    body.addEncoded(L"grant_type", L"refresh_token");
-    body.add(L"refresh_token", m_client->m_tokens.refreshToken.text());
-    return send<AsyncRequest>(
-        makeFormRequest(endpointUrl(m_client->m_endpoints.login, L"/common/oauth2/v2.0/token"), body),
-        &AsyncRequest::onTokenRefreshed);
-}
-
-void OneDrive::AsyncRequest::onTokenRefreshed(HTTPClient::Args args)
-{
-    if (args && args->getResponse() && args->getResponse()->getStatusCode() == 0)
-        return finish(false, 0, args->getResponse()->getStatusText().c_str()); // the transport failed
-    // A refused refresh is not reported by itself: the request runs with the token it has and its
-    // own reply tells.
-    const cpplib::TCRefPtr<Value> json = replyToJSON(args);
-    if (json->getType() == ValueType::Record && json->getMember(L"error")->isNull()) {
-        m_client->m_tokens.storeFrom(*json, m_client->now(), true);
-        m_client->m_refreshTokenUpdated = true;
-    }
-    if (!start())
-        finish(false, 0, L"Error starting request");
-}
 
 cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::graphRequest(uint32_t method, const std::wstring& path,
                                                                    const std::wstring& query) const

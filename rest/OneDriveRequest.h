@@ -1,47 +1,17 @@
 #pragma once
-#include "base/http/HTTPTransaction.h"
-#include "rest/CloudExchange.h"
+#include "rest/CloudDriveRequest.h"
 #include "rest/OneDrive.h"
 
 #include <initializer_list>
 
 namespace cpprestlib {
 
-// One operation of the client. It is kept alive by the caller, the client's pending list and the
-// completion block of the HTTP exchange now running; it ends with `finish`, which calls the
-// caller's completion once.
-class OneDrive::AsyncRequest : public cpplib::CRefCount {
+// An operation of the OneDrive client, with the service's request helpers.
+class OneDrive::AsyncRequest : public CloudDriveRequest {
 public:
     AsyncRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion);
-    ~AsyncRequest() override;
-
-    // Sends the first exchange; false when it did not start.
-    virtual bool start() = 0;
-    // Builds the completion arguments and calls the completion, once.
-    virtual void deliverCompletion(bool success, uint32_t status, const wchar_t* message);
-    // Leaves the client's pending list and delivers the completion.
-    void finish(bool success, uint32_t status, const wchar_t* message);
-    virtual void onResponse(HTTPClient::Args args);
-    virtual void onMediaResponse(HTTPClient::Args args);
-
-    // Refreshes the access token first when the request needs one and it is not valid.
-    bool startWithFreshToken();
-    void onTokenRefreshed(HTTPClient::Args args);
 
 protected:
-    // Sends the exchange with the client's HTTP client, the reply bound to the handler of this
-    // request's own class; false when it did not start.
-    template <class Request>
-    bool send(cpplib::TCRefPtr<HTTPRequest> request, void (Request::*handler)(HTTPClient::Args),
-              Transfer transfer = Transfer::Send, cpplib::TCRefPtr<cpplib::File> file = nullptr)
-    {
-        return startExchange(*m_client->m_httpClient, std::move(request),
-                             replyHandler(static_cast<Request*>(this), handler), transfer, std::move(file),
-                             m_transaction);
-    }
-    // Calls the completion with the arguments and lets it go.
-    void invokeCompletion(cpplib::TCRefPtr<CompletionArgs> args);
-
     // A Graph request at "/v1.0" + path, with the access token; empty when the Graph base does
     // not parse.
     cpplib::TCRefPtr<HTTPRequest> graphRequest(uint32_t method, const std::wstring& path,
@@ -61,11 +31,7 @@ protected:
     // both answer an empty reference. Otherwise the body (a null value when it is not JSON).
     cpplib::TCRefPtr<Value> readGraphReply(const HTTPClient::Args& args, std::initializer_list<uint32_t> successes);
 
-    cpplib::TCRefPtr<OneDrive> m_client;
-    cpplib::PlatformFactory* m_platform;
-    bool m_needsToken = true;
-    cpplib::TCRefPtr<HTTPTransaction> m_transaction;
-    cpplib::TCRefPtr<Completion> m_completion;
+    OneDrive* const m_client; // held by the base
 };
 
 } // namespace cpprestlib

@@ -1,7 +1,6 @@
 #include "rest/OneDriveFileRequests.h"
 
 #include "rest/OAuthReplies.h"
-#include "rest/OneDriveCompletionArgs.h"
 #include "rest/OneDriveErrorText.h"
 
 namespace cpprestlib {
@@ -35,7 +34,7 @@ OneDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<OneDrive> client
                                                cpplib::TCRefPtr<Completion> completion,
                                                cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder,
                                                const wchar_t* name)
-    : AsyncRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
+    : CloudUploadRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
       m_folder(folder ? folder : L""), m_name(name ? name : L"")
 {}
 
@@ -79,17 +78,10 @@ void OneDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
     if (!json)
         return;
     if (!json->getMember(L"id")->isNull())
-        m_itemId = json->getMember(L"id")->getString();
+        m_id = json->getMember(L"id")->getString();
     if (!json->getMember(L"cTag")->isNull())
-        m_cTag = json->getMember(L"cTag")->getString();
+        m_tag = json->getMember(L"cTag")->getString();
     finish(true, replyStatus(args), L"");
-}
-
-void OneDrive::uploadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new UploadFileCompletionArgs(success, status,
-                                                  withDefaultText(success, message, L"Error uploading file data"),
-                                                  m_itemId.c_str(), m_cTag.c_str()));
 }
 
 // --- update ---
@@ -98,7 +90,7 @@ OneDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<OneDrive> client
                                                cpplib::TCRefPtr<Completion> completion,
                                                cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId,
                                                const wchar_t* ifMatchTag)
-    : AsyncRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
+    : CloudUpdateRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
       m_itemId(itemId ? itemId : L""), m_ifMatchTag(ifMatchTag ? ifMatchTag : L"")
 {}
 
@@ -140,14 +132,8 @@ void OneDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
     if (!json)
         return;
     if (!json->getMember(L"cTag")->isNull())
-        m_cTag = json->getMember(L"cTag")->getString();
+        m_tag = json->getMember(L"cTag")->getString();
     finish(true, 200, L"");
-}
-
-void OneDrive::updateFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new UpdateFileCompletionArgs(
-        success, status, withDefaultText(success, message, L"Error updating file data"), m_cTag.c_str(), m_conflict));
 }
 
 // --- download ---
@@ -155,7 +141,7 @@ void OneDrive::updateFileRequest::deliverCompletion(bool success, uint32_t statu
 OneDrive::downloadFileRequest::downloadFileRequest(cpplib::TCRefPtr<OneDrive> client,
                                                    cpplib::TCRefPtr<Completion> completion, const wchar_t* itemId,
                                                    const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination)
-    : AsyncRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L""),
+    : CloudDownloadRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L""),
       m_knownTag(knownTag ? knownTag : L""), m_destination(std::move(destination))
 {}
 
@@ -177,7 +163,7 @@ void OneDrive::downloadFileRequest::onResponse(HTTPClient::Args args)
     if (!json)
         return;
     if (!json->getMember(L"cTag")->isNull())
-        m_cTag = json->getMember(L"cTag")->getString();
+        m_tag = json->getMember(L"cTag")->getString();
     const cpplib::TCRefPtr<Value> link = json->getMember(L"@microsoft.graph.downloadUrl");
     const std::wstring url = link->isNull() ? std::wstring() : link->getString();
     if (url.empty())
@@ -193,13 +179,6 @@ void OneDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
         finish(true, 200, L"");
     else
         finish(false, replyStatus(args), transportErrorText(args).c_str());
-}
-
-void OneDrive::downloadFileRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
-{
-    invokeCompletion(new DownloadFileCompletionArgs(success, status,
-                                                    withDefaultText(success, message, L"Error downloading file data"),
-                                                    m_notModified, m_cTag.c_str()));
 }
 
 } // namespace cpprestlib

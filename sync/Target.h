@@ -40,6 +40,11 @@ public:
     virtual bool acceptsWalletFileName(const QString&) const { return true; }
     // Takes the kind's own editable values (not the name) from an edited copy.
     virtual void updateEditableValuesFrom(const Target&) {}
+    // Whether a sync found that the account no longer authorizes Kestrin (kinds with accounts).
+    virtual bool authorizationRevoked() const { return false; }
+    // Called before the user removes the target from the set-up: a kind whose account credentials
+    // are kept outside the set-up deletes them.
+    virtual void unlinkStoredAccount() {}
 
     // For a copy: the target it was copied from (the one the set-up holds); not owned.
     std::shared_ptr<Target> onTargetLinksArray() const { return m_onTargetLinksArray.lock(); }

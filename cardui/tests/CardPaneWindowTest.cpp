@@ -1,4 +1,5 @@
 #include "app/AppBundle.h"
+#include "app/CardAppearance.h"
 #include "app/AppController.h"
 #include "app/MainMenu.h"
 #include "app/UserPreferences.h"
@@ -10,6 +11,9 @@
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardUiRegistration.h"
+#include "cardui/EmojiInfo.h"
+#include "cardui/IconList.h"
+#include "cardui/PickIconViewController.h"
 #include "cardui/FieldRowTable.h"
 #include "cardui/PropertiesViewController.h"
 #include "walletmodel/CardField.h"
@@ -17,12 +21,18 @@
 #include "walletmodel/CardTemplate.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
+#include "ui_PropertiesView.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +225,137 @@ TEST_F(CardPaneWindowTest, ANewWalletWindowKeepsThePropertiesWindowAsTheUserLeft
 
     reopen();
     EXPECT_TRUE(apptesting::waitUntil(editorShowing)) << "left showing: it shows again";
+}
+
+} // namespace
+
+namespace {
+
+// The appearance tab of the properties window on a new card of the sample wallet.
+class PropertiesAppearanceTest : public CardPaneWindowTest {
+protected:
+    void SetUp() override
+    {
+        CardPaneWindowTest::SetUp();
+        card = addCard(4, "Appearance Card");
+        document->selectWalletObject(card.get());
+        window->findChild<QAction*>("togglePropertiesAction")->trigger();
+        editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+        ASSERT_NE(editor, nullptr);
+        editor->ui().segment1->click();
+        ASSERT_EQ(editor->currentTab(), PropertiesViewController::AppearanceTab);
+        QCoreApplication::processEvents(); // what follows is a step of its own for the undo manager
+    }
+    void undo()
+    {
+        window->menu().validate();
+        QAction* undo = window->findChild<QAction*>("undoAction");
+        ASSERT_TRUE(undo && undo->isEnabled());
+        undo->trigger();
+    }
+
+    std::shared_ptr<CardObject> card;
+    PropertiesViewController* editor = nullptr;
+};
+
+// The colour dialog's "HTML:" field, the one line edit holding the colour's name.
+QLineEdit* colourNameField(QDialog& dialog)
+{
+    for (QLineEdit* line : dialog.findChildren<QLineEdit*>())
+        if (line->text().startsWith('#'))
+            return line;
+    return nullptr;
+}
+
+TEST_F(PropertiesAppearanceTest, TheColourDialogSetsTheCardColourInOneUndoStep)
+{
+    const QColor before = CardAppearance::cardColor(*card);
+    seams.modal.expect([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Card Color");
+        auto* colours = qobject_cast<QColorDialog*>(&dialog);
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(colours->currentColor(), before) << "the dialog starts at the card's colour";
+        QLineEdit* name = colourNameField(dialog);
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, "#336699");
+        EXPECT_EQ(colours->currentColor(), QColor("#336699"));
+        QString shot;
+        EXPECT_TRUE(apptesting::grabToPng(dialog, "colour-dialog", &shot)) << shot.toStdString();
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    QTest::mouseClick(editor->ui().cardColorButton, Qt::LeftButton);
+    ASSERT_TRUE(seams.modal.allRun());
+    EXPECT_EQ(CardAppearance::cardColor(*card), QColor("#336699"));
+    EXPECT_EQ(document->undoManager().undoActionName(), "Card Color");
+    undo();
+    EXPECT_EQ(CardAppearance::cardColor(*card), before) << "undone in one step";
+
+    // Cancel writes nothing, also after a colour was tried in the dialog.
+    seams.modal.expect([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Text Color");
+        QLineEdit* name = colourNameField(dialog);
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, "#ff0000");
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    const QColor text = CardAppearance::textColor(*card);
+    QTest::mouseClick(editor->ui().textColorButton, Qt::LeftButton);
+    ASSERT_TRUE(seams.modal.allRun());
+    EXPECT_EQ(CardAppearance::textColor(*card), text);
+}
+
+TEST_F(PropertiesAppearanceTest, TheIconControlsArrowListsTheIconsAndItsIconOpensThePicker)
+{
+    ImagePopUpButton& control = *editor->ui().iconPopUpButton;
+    IconList& icons = IconList::sharedIconList();
+    ASSERT_EQ(control.numberOfItems(), icons.count() - 1);
+    for (int i = 0; i < control.numberOfItems(); ++i) {
+        EXPECT_NE(control.itemTagAt(i), 0) << "icon 0 is never offered";
+        EXPECT_EQ(control.itemTitleAt(i), icons.getLabelForIcon(WalletIcon(control.itemTagAt(i))));
+        if (i > 0) {
+            EXPECT_LE(control.itemTitleAt(i - 1).compare(control.itemTitleAt(i), Qt::CaseInsensitive), 0)
+                << "by label without regard to case: " << control.itemTitleAt(i).toStdString();
+        }
+    }
+    EXPECT_EQ(control.selectedTag(), card->icon()->iconNumber()) << "the card's icon is the selected item";
+
+    // The arrow: the menu, and the item chosen becomes the card's icon, undone in one step.
+    const int before = card->icon()->iconNumber();
+    const int other = control.itemTagAt(0) == before ? control.itemTagAt(1) : control.itemTagAt(0);
+    QTest::mouseClick(&control, Qt::LeftButton, {}, control.arrowArea().center());
+    ASSERT_TRUE(control.menu().isVisible());
+    EXPECT_TRUE(seams.modal.allRun()) << "no picker from the arrow";
+    for (QAction* item : control.menu().actions())
+        if (item->data().toInt() == other)
+            item->trigger();
+    control.menu().hide();
+    EXPECT_EQ(card->icon()->iconNumber(), other);
+    EXPECT_EQ(control.selectedTag(), other);
+    undo();
+    EXPECT_EQ(card->icon()->iconNumber(), before);
+    QCoreApplication::processEvents();
+
+    // The icon: the picker, centred on the control; an emoji picked there is shown by the control.
+    seams.modal.expect([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Pick Icon");
+        EXPECT_NEAR(dialog.frameGeometry().center().x(), control.mapToGlobal(control.rect().center()).x(), 3);
+        auto& picker = static_cast<PickIconViewController&>(dialog);
+        picker.selectEmojiIcon(0);
+        apptesting::click(dialog, "doneButton");
+    });
+    QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(control.arrowArea().left() - 16, control.height() / 2));
+    ASSERT_TRUE(seams.modal.allRun());
+    EXPECT_FALSE(control.menu().isVisible());
+    ASSERT_TRUE(card->icon().has_value());
+    EXPECT_EQ(card->icon()->iconName(), "unicode:" + EmojiInfo::emojiString(0));
+    EXPECT_EQ(control.selectedTag(), -1) << "an emoji is no item of the menu";
+    EXPECT_EQ(control.iconImage(), icons.getImageForIcon(*card->icon())) << "the control shows the emoji";
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*editor, "properties-window-appearance", &shot)) << shot.toStdString();
 }
 
 } // namespace

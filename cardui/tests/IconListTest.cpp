@@ -142,6 +142,11 @@ TEST(IconListEmoji, AnEmojiIconIsDrawnAsAPicture)
     EXPECT_GT(opaque, picture.width() * picture.height() / 4) << "something is drawn";
     EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "on a transparent ground";
     EXPECT_NE(picture, list.iconImageAtIndex(1)) << "not the default icon";
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            coloured += picture.pixelColor(x, y).alpha() > 0 && picture.pixelColor(x, y).hsvSaturation() > 100;
+    EXPECT_GT(coloured, picture.width() * picture.height() / 8) << "in colour, not the system font's outline";
 
     EXPECT_EQ(list.getLabelForIcon(emoji), "unicode:😀");
     EXPECT_EQ(list.indexForIcon(emoji), 0);

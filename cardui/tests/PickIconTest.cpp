@@ -1,15 +1,20 @@
 #include "CardTestWallet.h"
 
 #include "app/testing/AppTestKit.h"
+#include "cardui/EmojiCollectionModel.h"
+#include "cardui/EmojiCollectionView.h"
 #include "cardui/EmojiInfo.h"
 #include "cardui/IconList.h"
 #include "cardui/PickIconViewController.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -72,10 +77,13 @@ TEST_F(PickIconTest, SearchingAndPickingAnEmoji)
     picker.searchForText("grinning");
     EXPECT_FALSE(picker.searchResults().isEmpty());
     EXPECT_EQ(picker.searchResults(), EmojiInfo::find("grinning"));
-    const int before = picker.collectionView().count();
+    EmojiCollectionModel& sections = picker.collectionView().emojiModel();
+    EXPECT_EQ(sections.itemCount(sections.searchSection()), EmojiInfo::find("grinning").size());
+    const int before = sections.rowCount();
     picker.searchForText("");
     EXPECT_TRUE(picker.searchResults().isEmpty());
-    EXPECT_EQ(picker.collectionView().count(), before - int(EmojiInfo::find("grinning").size()))
+    EXPECT_EQ(sections.itemCount(sections.searchSection()), 0);
+    EXPECT_EQ(sections.rowCount(), before - int(EmojiInfo::find("grinning").size()))
         << "an empty search empties the search section";
 
     picker.selectEmojiIcon(0);
@@ -87,6 +95,64 @@ TEST_F(PickIconTest, SearchingAndPickingAnEmoji)
 
     PickIconViewController again(*card, nullptr);
     EXPECT_EQ(again.tabView().currentIndex(), 1) << "an emoji icon opens the emoji tab";
+    EXPECT_EQ(again.collectionView().emojiModel().emojiIndexAt(again.collectionView().currentIndex()), 0)
+        << "and its cell is the selected one";
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(again, "icon-picker-emoji", &shot)) << shot.toStdString();
+}
+
+TEST_F(PickIconTest, EmojiSectionsFollowTheGroupsAndTheirCellsAreTheEmojiPictures)
+{
+    EmojiCollectionModel sections;
+    ASSERT_EQ(sections.sectionCount(), EmojiInfo::groupCount()) << "the groups but the component one, then search";
+    struct Case {
+        int section;
+        int group;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{8, 9}}) {
+        EXPECT_EQ(sections.groupForSection(c.section), c.group) << c.section;
+        EXPECT_EQ(sections.headerIndex(c.section).data().toString(), EmojiInfo::titleForGroup(c.group));
+        EXPECT_EQ(sections.itemCount(c.section), EmojiInfo::emojisInGroup(c.group));
+        const QModelIndex last = sections.itemIndex(c.section, EmojiInfo::emojisInGroup(c.group) - 1);
+        EXPECT_EQ(sections.emojiIndexAt(last), EmojiInfo::indexForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1));
+        EXPECT_EQ(last.data(Qt::DecorationRole).value<QImage>(),
+                  EmojiInfo::emojiImageForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1))
+            << "the emoji drawn as an icon picture";
+    }
+    EXPECT_EQ(sections.headerIndex(sections.searchSection()).data().toString(), "Search Results");
+    EXPECT_FALSE(sections.itemIndex(0, EmojiInfo::emojisInGroup(0)).isValid());
+    EXPECT_FALSE(sections.headerIndex(0).flags() & Qt::ItemIsSelectable) << "headers are not picked";
+    EXPECT_EQ(sections.emojiIndexAt(sections.headerIndex(3)), -1);
+}
+
+TEST_F(PickIconTest, AClickedEmojiIsPickedAndEverySectionScrollsToTheTop)
+{
+    auto card = wallet.addCard(4);
+    card->setIcon(WalletIcon(5));
+    PickIconViewController picker(*card, nullptr);
+    picker.show();
+    picker.tabView().setCurrentIndex(1);
+    EmojiCollectionView& grid = picker.collectionView();
+    ASSERT_TRUE(apptesting::waitUntil([&] { return grid.isVisible() && grid.viewport()->height() > 100; }));
+
+    picker.searchForText("cat face");
+    const EmojiCollectionModel& sections = grid.emojiModel();
+    ASSERT_GT(sections.itemCount(sections.searchSection()), 0);
+    for (int section : {sections.searchSection(), 3, 0}) {
+        picker.findChild<QToolButton*>(QStringLiteral("section%1").arg(section))->click();
+        EXPECT_NEAR(grid.visualRect(sections.headerIndex(section)).top(), 0, grid.spacing() + 1)
+            << "section " << section << "'s header at the top, the last one too";
+    }
+
+    picker.findChild<QToolButton*>(QStringLiteral("section%1").arg(sections.searchSection()))->click();
+    const QModelIndex cat = sections.itemIndex(sections.searchSection(), 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cat).center());
+    ASSERT_TRUE(picker.icon().has_value());
+    EXPECT_EQ(picker.icon()->iconName(), "unicode:" + EmojiInfo::emojiString(sections.emojiIndexAt(cat)));
+    EXPECT_EQ(picker.findChild<QLabel*>("iconTitleView")->text(), EmojiInfo::emojiName(sections.emojiIndexAt(cat)));
+    EXPECT_EQ(picker.tableView().currentRow(), -1) << "the icon table's selection is cleared";
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(picker, "icon-picker-search", &shot)) << shot.toStdString();
 }
 
 TEST_F(PickIconTest, ThePanelIsCentredOnTheControlWithItsTopLevelWithIt)

@@ -38,6 +38,8 @@ def left_arrow(pixels, y, colour):
 
 
 def write_tiff(path, pixels):
+    # Square RGBA pictures of any size; the size is the number of rows.
+    size = len(pixels)
     data = bytes(c for row in pixels for p in row for c in p)
     entries = []
     bits_offset = 8 + 2 + 11 * 12 + 4
@@ -47,14 +49,14 @@ def write_tiff(path, pixels):
         entries.append(struct.pack('<HHII', tag, kind, count, value) if kind == 4
                        else struct.pack('<HHIHH', tag, kind, count, value, 0))
 
-    entry(256, 3, 1, SIZE)
-    entry(257, 3, 1, SIZE)
+    entry(256, 3, 1, size)
+    entry(257, 3, 1, size)
     entries.append(struct.pack('<HHII', 258, 3, 4, bits_offset))
     entry(259, 3, 1, 1)
     entry(262, 3, 1, 2)
     entry(273, 4, 1, data_offset)
     entry(277, 3, 1, 4)
-    entry(278, 3, 1, SIZE)
+    entry(278, 3, 1, size)
     entry(279, 4, 1, len(data))
     entry(284, 3, 1, 1)
     entry(338, 3, 1, 2)

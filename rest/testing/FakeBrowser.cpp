@@ -110,18 +110,7 @@ void FakeBrowser::visit(const std::string& target)
 
 void FakeBrowser::fetch(std::shared_ptr<Visit> visit, std::string address, std::mutex* lock)
 {
-    std::string answer;
-    const int socket = connectTo(address);
-    if (socket >= 0) {
-        const std::string request = "GET " + visit->target + " HTTP/1.0\r\nHost: " + address +
-                                    "\r\nUser-Agent: FakeBrowser\r\nAccept: text/html\r\n\r\n";
-        if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-            char buffer[4096];
-            for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
-                answer.append(buffer, size_t(n));
-        }
-        ::close(socket);
-    }
+    std::string answer = httpGet(address, visit->target);
     std::lock_guard guard(*lock);
     visit->answer = std::move(answer);
     visit->done = true;
@@ -143,6 +132,23 @@ std::vector<FakeBrowser::Visit> FakeBrowser::visits() const
     for (const auto& visit : m_visits)
         copies.push_back(*visit);
     return copies;
+}
+
+std::string httpGet(const std::string& address, const std::string& target)
+{
+    std::string answer;
+    const int socket = connectTo(address);
+    if (socket < 0)
+        return answer;
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " + address +
+                                "\r\nUser-Agent: FakeBrowser\r\nAccept: text/html\r\n\r\n";
+    if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, size_t(n));
+    }
+    ::close(socket);
+    return answer;
 }
 
 bool isListening(const std::string& address)

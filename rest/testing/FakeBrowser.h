@@ -64,6 +64,10 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// One HTTP/1.0 GET of the target at "127.0.0.1:<port>", as a browser makes it: everything the
+// server answered up to the close ("" when nothing answers).
+std::string httpGet(const std::string& address, const std::string& target);
+
 // Whether a listener answers on the address "127.0.0.1:<port>".
 bool isListening(const std::string& address);
 

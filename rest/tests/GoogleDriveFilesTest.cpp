@@ -1,4 +1,4 @@
-#include "RestTestPlatform.h"
+#include "CloudDriveFilesFixture.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
@@ -21,13 +21,10 @@ using resttesting::FakeDriveServer;
 
 namespace {
 
-using Recorder = resttesting::RecordingCompletion<GoogleDrive::CompletionArgs>;
-using Start = std::function<bool(TCRefPtr<GoogleDrive::Completion>)>;
-
 const FakeHTTPServer::Reply emptyDriveError =
     FakeHTTPServer::reply(200, "OK", R"({"error": {"errors": [], "code": 500}})");
 
-class GoogleDriveFiles : public ::testing::Test {
+class GoogleDriveFiles : public CloudDriveFilesFixture<GoogleDrive, FakeDriveServer> {
 protected:
     void SetUp() override
     {
@@ -35,50 +32,8 @@ protected:
         endpoints.api = server.base();
         endpoints.token = server.base();
         drive = new GoogleDrive(&restTestPlatform(), L"client", L"", endpoints);
-        drive->setTokens(L"tok", L"refresh", restTestPlatform().getTimeSystem()->nowSeconds(), 3600);
+        giveValidToken();
     }
-
-    // Starts the request and runs it to its one completion; its arguments as the class expects.
-    template <class Args>
-    TCRefPtr<Args> run(const Start& start)
-    {
-        TCRefPtr<Recorder> completion = new Recorder;
-        EXPECT_TRUE(start(completion));
-        EXPECT_TRUE(runEventsUntil([&] { return completion->calls > 0; }));
-        runEventsFor(20);
-        EXPECT_EQ(1, completion->calls);
-        auto* args = dynamic_cast<Args*>(completion->last.get());
-        EXPECT_TRUE(args);
-        return args;
-    }
-
-    // "METHOD target" of every request the server saw.
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> seen;
-        for (const auto& request : server.requests())
-            seen.push_back(request.method + " " + request.target);
-        return seen;
-    }
-
-    TCRefPtr<cpplib::File> file(const char* name, const std::string& content = std::string())
-    {
-        const std::wstring path = scratch.file(name);
-        if (!content.empty())
-            std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return GetPlatform()->getFileSystem()->makeFile(path.c_str());
-    }
-
-    std::string contentOf(const char* name) const
-    {
-        const std::vector<uint8_t> bytes = bytesOf(scratch.file(name));
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    QtApplicationFirst application;
-    FakeDriveServer server;
-    ScratchFolder scratch;
-    TCRefPtr<GoogleDrive> drive;
 };
 
 std::vector<std::wstring> titlesOf(const TCRefPtr<Value>& items)
@@ -179,8 +134,8 @@ TEST_F(GoogleDriveFiles, AnUploadSendsTheRecordThenTheFileToTheLocationAsReceive
     const FakeDriveServer::File stored = server.files()[0];
     EXPECT_EQ(content, stored.content);
     EXPECT_EQ("P", stored.parent);
-    EXPECT_EQ(std::wstring(stored.id.begin(), stored.id.end()), uploaded->getFileId());
-    EXPECT_EQ(std::wstring(stored.etag.begin(), stored.etag.end()), uploaded->getEtag());
+    EXPECT_EQ(std::wstring(stored.id.begin(), stored.id.end()), uploaded->getId());
+    EXPECT_EQ(std::wstring(stored.etag.begin(), stored.etag.end()), uploaded->getTag());
 
     run<GoogleDrive::UploadFileCompletionArgs>(
         [&](auto c) { return drive->uploadFile(file("bare.cwlt", "x"), nullptr, nullptr, nullptr, c); });
@@ -211,7 +166,7 @@ TEST_F(GoogleDriveFiles, AnUpdateIsGuardedByTheEtagAndA412IsAConflict)
     EXPECT_FALSE(updated->getConflict());
     EXPECT_EQ("new", server.file(id)->content);
     const std::string newEtag = server.file(id)->etag;
-    EXPECT_EQ(std::wstring(newEtag.begin(), newEtag.end()), updated->getEtag());
+    EXPECT_EQ(std::wstring(newEtag.begin(), newEtag.end()), updated->getTag());
 
     // Without a MIME type the first step has no body.
     server.failNext("PUT /upload/drive/v2/files?", FakeHTTPServer::reply(412, "Precondition Failed", ""));
@@ -268,7 +223,7 @@ TEST_F(GoogleDriveFiles, ADownloadIsSkippedWhileTheEtagIsCurrent)
     EXPECT_EQ(0u, requests[requests.size() - 2].headerCount("If-None-Match"));
     EXPECT_TRUE(fetched->getSuccess());
     EXPECT_FALSE(fetched->getNotModified());
-    EXPECT_EQ(wideEtag, fetched->getEtag());
+    EXPECT_EQ(wideEtag, fetched->getTag());
     EXPECT_EQ("remote content", contentOf("local.cwlt"));
 }
 
@@ -327,7 +282,7 @@ TEST_F(GoogleDriveFiles, RepliesThatAreNotRecordsAndDriveErrors)
     const auto upload = run<GoogleDrive::UploadFileCompletionArgs>(
         [&](auto c) { return drive->uploadFile(file("w.cwlt", "x"), nullptr, nullptr, nullptr, c); });
     EXPECT_TRUE(upload->getSuccess());
-    EXPECT_EQ(L"", upload->getFileId());
+    EXPECT_EQ(L"", upload->getId());
 }
 
 TEST_F(GoogleDriveFiles, FailuresWithoutATextGetTheDefaultOfTheirClass)

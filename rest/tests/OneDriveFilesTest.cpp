@@ -1,8 +1,8 @@
-#include "RestTestPlatform.h"
+#include "CloudDriveFilesFixture.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
-#include "rest/OneDriveCompletionArgs.h"
+#include "rest/OneDrive.h"
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeServerParts.h"
 #include "rest/testing/RecordingCompletion.h"
@@ -22,12 +22,9 @@ using resttesting::FakeGraphServer;
 
 namespace {
 
-using Recorder = resttesting::RecordingCompletion<OneDrive::CompletionArgs>;
-using Start = std::function<bool(TCRefPtr<OneDrive::Completion>)>;
-
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-class OneDriveFiles : public ::testing::Test {
+class OneDriveFiles : public CloudDriveFilesFixture<OneDrive, FakeGraphServer> {
 protected:
     void SetUp() override
     {
@@ -35,47 +32,8 @@ protected:
         endpoints.graph = server.base();
         endpoints.login = server.base();
         drive = new OneDrive(&restTestPlatform(), L"guid", endpoints);
-        drive->setTokens(L"tok", L"refresh", restTestPlatform().getTimeSystem()->nowSeconds(), 3600);
+        giveValidToken();
     }
-
-    template <class Args>
-    TCRefPtr<Args> run(const Start& start)
-    {
-        TCRefPtr<Recorder> completion = new Recorder;
-        EXPECT_TRUE(start(completion));
-        EXPECT_TRUE(runEventsUntil([&] { return completion->calls > 0; }));
-        runEventsFor(20);
-        EXPECT_EQ(1, completion->calls);
-        auto* args = dynamic_cast<Args*>(completion->last.get());
-        EXPECT_TRUE(args);
-        return args;
-    }
-
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> seen;
-        for (const auto& request : server.requests())
-            seen.push_back(request.method + " " + request.target);
-        return seen;
-    }
-
-    TCRefPtr<cpplib::File> file(const char* name, const std::string& content = std::string())
-    {
-        const std::wstring path = scratch.file(name);
-        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return GetPlatform()->getFileSystem()->makeFile(path.c_str());
-    }
-
-    std::string contentOf(const char* name) const
-    {
-        const std::vector<uint8_t> bytes = bytesOf(scratch.file(name));
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    QtApplicationFirst application;
-    FakeGraphServer server;
-    ScratchFolder scratch;
-    TCRefPtr<OneDrive> drive;
 };
 
 std::vector<std::wstring> namesOf(const TCRefPtr<Value>& items)
@@ -94,17 +52,19 @@ TEST_F(OneDriveFiles, ListingsNameTheirFolderAndGatherEveryPage)
     for (const char* name : {"a.cwlt", "b.cwlt", "c.cwlt", "d.cwlt", "e.cwlt"})
         server.addItem("approot", name, "x");
     server.addItem("root", "elsewhere.cwlt", "x");
-    const auto list = run<OneDrive::GetFileListCompletionArgs>(
-        [&](auto c) { return drive->getFileList(L"approot", {L"id", L"name", L"cTag"}, c); });
+    const auto list = run<OneDrive::GetFileListCompletionArgs>([&](auto c) {
+        return drive->getFileList(L"approot", {L"id", L"name", L"cTag"}, c);
+    });
     EXPECT_TRUE(list->getSuccess());
     EXPECT_EQ((std::vector<std::wstring>{L"a.cwlt", L"b.cwlt", L"c.cwlt", L"d.cwlt", L"e.cwlt"}),
               namesOf(list->getItems()));
     EXPECT_TRUE(list->getItems()->getAt(0)->getMember(L"size")->isNull()); // only the selected members
     const std::string first = "GET /v1.0/me/drive/special/approot/children";
     // Later pages are the next links exactly as received, skip token escapes included.
-    EXPECT_EQ((std::vector<std::string>{first + "?$select=id,name,cTag", first + "?$select=id,name,cTag&$skiptoken=2%2B%3D",
-                                        first + "?$select=id,name,cTag&$skiptoken=4%2B%3D"}),
-              lines());
+    EXPECT_EQ(
+        (std::vector<std::string>{first + "?$select=id,name,cTag", first + "?$select=id,name,cTag&$skiptoken=2%2B%3D",
+                                  first + "?$select=id,name,cTag&$skiptoken=4%2B%3D"}),
+        lines());
     for (const auto& request : server.requests())
         EXPECT_EQ("Bearer tok", request.header("Authorization"));
 
@@ -116,8 +76,9 @@ TEST_F(OneDriveFiles, ListingsNameTheirFolderAndGatherEveryPage)
 
 TEST_F(OneDriveFiles, AListingWhoseNextPageCannotBeRequestedFails)
 {
-    server.failNext("GET /v1.0/me/drive/special/approot/children",
-                    resttesting::jsonReply(200, "OK", R"({"value": [{"name": "a"}], "@odata.nextLink": "http://h/%zz"})"));
+    server.failNext(
+        "GET /v1.0/me/drive/special/approot/children",
+        resttesting::jsonReply(200, "OK", R"({"value": [{"name": "a"}], "@odata.nextLink": "http://h/%zz"})"));
     const auto list =
         run<OneDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"approot", {}, c); });
     EXPECT_FALSE(list->getSuccess());
@@ -125,7 +86,8 @@ TEST_F(OneDriveFiles, AListingWhoseNextPageCannotBeRequestedFails)
     EXPECT_EQ(L"Error getting file list", list->getMessage());
 
     server.failNext("GET /v1.0/me/drive/root/children", FakeHTTPServer::reply(200, "OK", "<html>"));
-    const auto broken = run<OneDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"", {}, c); });
+    const auto broken =
+        run<OneDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"", {}, c); });
     EXPECT_FALSE(broken->getSuccess());
     EXPECT_EQ(200u, broken->getStatus());
     EXPECT_EQ(L"Invalid response", broken->getMessage());
@@ -163,8 +125,8 @@ TEST_F(OneDriveFiles, AnUploadMakesASessionThenPutsTheWholeFileWithoutTheToken)
     const FakeGraphServer::Item item = server.items()[0];
     EXPECT_EQ("W", item.name);
     EXPECT_EQ("approot", item.folder);
-    EXPECT_EQ(wide(item.id), uploaded->getItemId());
-    EXPECT_EQ(wide(item.cTag), uploaded->getCTag());
+    EXPECT_EQ(wide(item.id), uploaded->getId());
+    EXPECT_EQ(wide(item.cTag), uploaded->getTag());
 
     run<OneDrive::UploadFileCompletionArgs>(
         [&](auto c) { return drive->uploadFile(file("own name.cwlt", "x"), L"approot", nullptr, c); });
@@ -174,8 +136,8 @@ TEST_F(OneDriveFiles, AnUploadMakesASessionThenPutsTheWholeFileWithoutTheToken)
 TEST_F(OneDriveFiles, AnEmptyOrMissingSourceIsRefusedAtTheStart)
 {
     TCRefPtr<Recorder> never = new Recorder;
-    EXPECT_FALSE(drive->uploadFile(file("empty.cwlt"), L"approot", L"W", never));
-    EXPECT_FALSE(drive->updateFile(file("empty.cwlt"), L"item1", nullptr, never));
+    EXPECT_FALSE(drive->uploadFile(file("empty.cwlt", ""), L"approot", L"W", never));
+    EXPECT_FALSE(drive->updateFile(file("empty.cwlt", ""), L"item1", nullptr, never));
     EXPECT_FALSE(drive->uploadFile(GetPlatform()->getFileSystem()->makeFile(scratch.file("missing").c_str()),
                                    L"approot", L"W", never));
     runEventsFor(20);
@@ -185,8 +147,9 @@ TEST_F(OneDriveFiles, AnEmptyOrMissingSourceIsRefusedAtTheStart)
 
 TEST_F(OneDriveFiles, SessionFailuresCarryTheGraphErrorAndTheStatusText)
 {
-    server.failNext("POST /v1.0/me/drive/special/approot:/W:/createUploadSession",
-                    resttesting::jsonReply(403, "Forbidden", R"({"error": {"code": "accessDenied", "message": "Denied"}})"));
+    server.failNext(
+        "POST /v1.0/me/drive/special/approot:/W:/createUploadSession",
+        resttesting::jsonReply(403, "Forbidden", R"({"error": {"code": "accessDenied", "message": "Denied"}})"));
     const auto refused = run<OneDrive::UploadFileCompletionArgs>(
         [&](auto c) { return drive->uploadFile(file("w.cwlt", "x"), L"approot", L"W", c); });
     EXPECT_FALSE(refused->getSuccess());
@@ -229,14 +192,15 @@ TEST_F(OneDriveFiles, AnUpdateIsGuardedByTheCTagAndA412IsAConflict)
 {
     const std::string id = server.addItem("approot", "W", "old");
     const std::string tag = server.item(id)->cTag;
-    const auto updated = run<OneDrive::UpdateFileCompletionArgs>(
-        [&](auto c) { return drive->updateFile(file("w.cwlt", "new content"), wide(id).c_str(), wide(tag).c_str(), c); });
+    const auto updated = run<OneDrive::UpdateFileCompletionArgs>([&](auto c) {
+        return drive->updateFile(file("w.cwlt", "new content"), wide(id).c_str(), wide(tag).c_str(), c);
+    });
     EXPECT_EQ("POST /v1.0/me/drive/items/" + id + "/createUploadSession", lines()[0]);
     EXPECT_EQ(tag, server.requests()[0].header("If-Match"));
     EXPECT_EQ(0u, server.requests()[1].headerCount("If-Match"));
     EXPECT_TRUE(updated->getSuccess());
     EXPECT_EQ("new content", server.item(id)->content);
-    EXPECT_EQ(wide(server.item(id)->cTag), updated->getCTag());
+    EXPECT_EQ(wide(server.item(id)->cTag), updated->getTag());
 
     const auto stale = run<OneDrive::UpdateFileCompletionArgs>(
         [&](auto c) { return drive->updateFile(file("w.cwlt", "newer"), wide(id).c_str(), wide(tag).c_str(), c); });
@@ -264,7 +228,8 @@ TEST_F(OneDriveFiles, ADownloadFollowsTheDownloadUrlUnlessTheTagStillMatches)
     const std::string id = server.addItem("approot", "W", "remote content");
     const std::string tag = server.item(id)->cTag;
     file("local.cwlt", "local content");
-    const TCRefPtr<cpplib::File> destination = GetPlatform()->getFileSystem()->makeFile(scratch.file("local.cwlt").c_str());
+    const TCRefPtr<cpplib::File> destination =
+        GetPlatform()->getFileSystem()->makeFile(scratch.file("local.cwlt").c_str());
 
     const auto same = run<OneDrive::DownloadFileCompletionArgs>(
         [&](auto c) { return drive->downloadFile(wide(id).c_str(), wide(tag).c_str(), destination, c); });
@@ -281,17 +246,18 @@ TEST_F(OneDriveFiles, ADownloadFollowsTheDownloadUrlUnlessTheTagStillMatches)
               lines());
     EXPECT_EQ(0u, server.requests()[2].headerCount("Authorization"));
     EXPECT_TRUE(fetched->getSuccess());
-    EXPECT_EQ(wide(tag), fetched->getCTag());
+    EXPECT_EQ(wide(tag), fetched->getTag());
     EXPECT_EQ("remote content", contentOf("local.cwlt"));
 
     // An item without a cTag still downloads.
     server.failNext("GET /v1.0/me/drive/items/",
-                    resttesting::jsonReply(200, "OK", "{\"@microsoft.graph.downloadUrl\": " +
-                                                          resttesting::jsonString(server.url("/download/" + id)) + "}"));
+                    resttesting::jsonReply(200, "OK",
+                                           "{\"@microsoft.graph.downloadUrl\": " +
+                                               resttesting::jsonString(server.url("/download/" + id)) + "}"));
     const auto untagged = run<OneDrive::DownloadFileCompletionArgs>(
         [&](auto c) { return drive->downloadFile(wide(id).c_str(), nullptr, file("other.cwlt"), c); });
     EXPECT_TRUE(untagged->getSuccess());
-    EXPECT_EQ(L"", untagged->getCTag());
+    EXPECT_EQ(L"", untagged->getTag());
     EXPECT_EQ("remote content", contentOf("other.cwlt"));
 
     server.failNext("GET /v1.0/me/drive/items/", resttesting::jsonReply(200, "OK", R"({"cTag": "c"})"));
@@ -308,7 +274,8 @@ TEST_F(OneDriveFiles, ADownloadFollowsTheDownloadUrlUnlessTheTagStillMatches)
     EXPECT_EQ(500u, broken->getStatus());
     EXPECT_EQ("kept", contentOf("third.cwlt"));
 
-    server.failNext("GET /v1.0/me/drive/items/", resttesting::jsonReply(200, "OK", R"({"@microsoft.graph.downloadUrl": "x:/%zz"})"));
+    server.failNext("GET /v1.0/me/drive/items/",
+                    resttesting::jsonReply(200, "OK", R"({"@microsoft.graph.downloadUrl": "x:/%zz"})"));
     const auto badLink = run<OneDrive::DownloadFileCompletionArgs>(
         [&](auto c) { return drive->downloadFile(wide(id).c_str(), nullptr, destination, c); });
     EXPECT_EQ(L"Error starting media download", badLink->getMessage());

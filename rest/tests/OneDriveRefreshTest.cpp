@@ -1,6 +1,5 @@
 #include "RestTestPlatform.h"
 #include "base/testing/EventLoopTesting.h"
-#include "rest/OneDriveCompletionArgs.h"
 #include "rest/OneDriveFileRequests.h"
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"

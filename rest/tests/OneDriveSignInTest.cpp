@@ -1,8 +1,7 @@
 #include "RestTestPlatform.h"
 #include "base/testing/EventLoopTesting.h"
 #include "rest/OAuthPkce.h"
-#include "rest/OneDriveCompletionArgs.h"
-#include "rest/OneDriveLogin.h"
+#include "rest/OneDriveRequest.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/RecordingCompletion.h"
@@ -62,8 +61,8 @@ TEST_F(OneDriveSignIn, OneSignInFromTheBrowserToTheTokens)
     std::vector<std::string> names;
     for (const auto& [name, value] : browser.openedQuery())
         names.push_back(name);
-    EXPECT_EQ((std::vector<std::string>{"client_id", "response_type", "redirect_uri", "response_mode", "scope", "prompt",
-                                        "state", "code_challenge", "code_challenge_method"}),
+    EXPECT_EQ((std::vector<std::string>{"client_id", "response_type", "redirect_uri", "response_mode", "scope",
+                                        "prompt", "state", "code_challenge", "code_challenge_method"}),
               names);
     EXPECT_EQ("0000-client-guid", browser.queryValue("client_id"));
     EXPECT_EQ("code", browser.queryValue("response_type"));
@@ -105,8 +104,8 @@ TEST_F(OneDriveSignIn, OnlyTheRedirectWithTheStateEndsTheSignIn)
     TCRefPtr<OneDrive> drive = client(browser);
     ASSERT_TRUE(drive->login(completion));
     EXPECT_EQ("0000000000000000", browser.queryValue("state"));
-    for (const std::string& target : std::vector<std::string>{"/INDEX.HTML", "/?code=x", "/?code=x&state=000000000000000",
-                                                               "/?code=x&state=", "/index.html"})
+    for (const std::string& target : std::vector<std::string>{
+             "/INDEX.HTML", "/?code=x", "/?code=x&state=000000000000000", "/?code=x&state=", "/index.html"})
         browser.visit(target);
     ASSERT_TRUE(runEventsUntil([&] { return browser.visitsDone(); }));
     runEventsFor(20);

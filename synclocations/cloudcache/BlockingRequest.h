@@ -3,9 +3,11 @@
 #include "base/JobContext.h"
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
+#include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace Sync {
 
@@ -30,11 +32,7 @@ public:
 
     void completed(Args args)
     {
-        // The OneDrive results call it "code", the Google Drive results "result".
-        if constexpr (requires { args->code; })
-            result = args->code;
-        else
-            result = args->result;
+        result = resultCodeOf(*args);
         if (result == 0)
             payload = std::move(args);
         finish(result);
@@ -59,6 +57,50 @@ uint32_t runBlocking(typename BlockingRequestJob<ResultArgs>::Starter starter,
     if (payload && job->result == 0)
         *payload = job->payload;
     return job->result;
+}
+
+} // namespace Sync
+
+namespace Sync {
+
+// The blocking forms of a cloud cache's operations, for the sync thread; each answers the
+// request's result code.
+
+// The version is emptied unless the download succeeded.
+template <class ResultArgs, class Cache>
+uint32_t blockingDownload(Cache& cache, const wchar_t* name, const wchar_t* localPath, std::wstring& version)
+{
+    cpplib::TCRefPtr<ResultArgs> payload;
+    const uint32_t result = runBlocking<ResultArgs>(
+        [&](auto completion) { return cache.downloadFile(name, localPath, std::move(completion)); }, &payload);
+    auto* download = dynamic_cast<typename Cache::DownloadArgs*>(payload.get());
+    version = download ? download->version : std::wstring();
+    return result;
+}
+
+template <class ResultArgs, class Cache>
+uint32_t blockingUpload(Cache& cache, const wchar_t* localPath, const wchar_t* name, const wchar_t* knownVersion)
+{
+    return runBlocking<ResultArgs>(
+        [&](auto completion) { return cache.uploadFile(name, localPath, knownVersion, std::move(completion)); });
+}
+
+// `exists` is written only when the request succeeded.
+template <class ResultArgs, class Cache>
+uint32_t blockingDoesFileExist(Cache& cache, const wchar_t* name, bool& exists)
+{
+    cpplib::TCRefPtr<ResultArgs> payload;
+    const uint32_t result = runBlocking<ResultArgs>(
+        [&](auto completion) { return cache.doesFileExist(name, std::move(completion)); }, &payload);
+    if (auto* found = dynamic_cast<typename Cache::DoesExistArgs*>(payload.get()))
+        exists = found->exists;
+    return result;
+}
+
+template <class ResultArgs, class Cache>
+uint32_t blockingConnect(Cache& cache, const wchar_t* refreshToken)
+{
+    return runBlocking<ResultArgs>([&](auto completion) { return cache.connect(refreshToken, std::move(completion)); });
 }
 
 } // namespace Sync

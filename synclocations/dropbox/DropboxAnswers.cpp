@@ -94,6 +94,33 @@ std::optional<DropboxAccount> readDropboxAccount(const QByteArray& json)
     return account;
 }
 
+DropboxTokenAnswer::~DropboxTokenAnswer()
+{
+    wipeString(accessToken);
+    wipeString(refreshToken);
+}
+
+std::optional<DropboxTokenAnswer> readDropboxTokenAnswer(const QByteArray& json)
+{
+    const TCRefPtr<Value> record = parseRecord(json);
+    if (!record)
+        return std::nullopt;
+    DropboxTokenAnswer answer;
+    answer.error = stringMember(*record, L"error").value_or(QString());
+    answer.errorDescription = stringMember(*record, L"error_description").value_or(QString());
+    if (!answer.error.isEmpty())
+        return answer;
+    answer.accessToken = stringMember(*record, L"access_token").value_or(QString());
+    if (answer.accessToken.isEmpty())
+        return std::nullopt;
+    answer.refreshToken = stringMember(*record, L"refresh_token").value_or(QString());
+    answer.accountId = stringMember(*record, L"account_id").value_or(QString());
+    const TCRefPtr<Value> expiresIn = record->getMember(L"expires_in");
+    if (expiresIn->getType() == ValueType::Number)
+        answer.expiresIn = expiresIn->getNumber();
+    return answer;
+}
+
 DropboxErrorAnswer readDropboxError(const QByteArray& json)
 {
     DropboxErrorAnswer answer;

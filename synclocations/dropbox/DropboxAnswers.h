@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 // What the client reads of Dropbox's JSON answers. Every reader refuses text that is not a JSON
@@ -37,11 +38,24 @@ struct DropboxErrorAnswer {
     QStringList tags;
 };
 
+// The answer of the token endpoint: the tokens, or the OAuth "error" and "error_description".
+struct DropboxTokenAnswer {
+    QString accessToken;
+    QString refreshToken;
+    int64_t expiresIn = 0;
+    QString accountId;
+    QString error;
+    QString errorDescription;
+    ~DropboxTokenAnswer();
+};
+
 // Metadata from a body or the "Dropbox-API-Result" header; needs ".tag" and "name".
 std::optional<DropboxMetadata> readDropboxMetadata(const QByteArray& json);
 // A files/list_folder(/continue) page; needs "entries", and "cursor" while "has_more".
 std::optional<DropboxListPage> readDropboxListPage(const QByteArray& json);
 // users/get_current_account; needs "account_id".
 std::optional<DropboxAccount> readDropboxAccount(const QByteArray& json);
+// A token answer: an "error" string, or an "access_token"; nullopt for anything else.
+std::optional<DropboxTokenAnswer> readDropboxTokenAnswer(const QByteArray& json);
 // Any error body; an unreadable one gives an empty summary and no tags.
 DropboxErrorAnswer readDropboxError(const QByteArray& json);

@@ -55,6 +55,13 @@ QByteArray dropboxPathArgument(const QString& path)
     return headerSafe(*argument);
 }
 
+QByteArray dropboxCursorArgument(const QString& cursor)
+{
+    const TCRefPtr<Value> argument = newRecord();
+    argument->setMember(L"cursor", text(cursor));
+    return headerSafe(*argument);
+}
+
 QByteArray dropboxUploadArgument(const QString& path, const QString& revision, const QDateTime& clientModified)
 {
     const TCRefPtr<Value> mode = newRecord();

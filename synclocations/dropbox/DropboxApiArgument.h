@@ -10,6 +10,9 @@
 // {"path": <path>} of a download or a metadata request.
 QByteArray dropboxPathArgument(const QString& path);
 
+// {"cursor": <cursor>} of files/list_folder/continue.
+QByteArray dropboxCursorArgument(const QString& cursor);
+
 // The upload's argument: add mode for an empty revision, else update mode with it; no renaming,
 // the client-modified time, muted, no strict conflict.
 QByteArray dropboxUploadArgument(const QString& path, const QString& revision, const QDateTime& clientModified);

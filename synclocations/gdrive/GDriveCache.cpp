@@ -1,10 +1,11 @@
 #include "synclocations/gdrive/GDriveCache.h"
 
+#include "synclocations/cloudcache/CloudCacheStarters.h"
 #include "synclocations/gdrive/GDriveCacheRequests.h"
 
-#include <algorithm>
-
 namespace Sync {
+
+template class CloudCacheOf<GDriveResultArgs, GDriveCache>;
 
 using cpplib::TCRefPtr;
 
@@ -19,8 +20,7 @@ constexpr const wchar_t* kClientSecret = L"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";
 
 GDriveCache::GDriveCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken,
                          cpprestlib::GoogleDriveEndpoints endpoints, cpprestlib::BrowserOpener openBrowser)
-    : m_platform(platform), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser)),
-      m_refreshToken(refreshToken ? refreshToken : L""), m_fileCache(new CloudFileCache(platform, nullptr))
+    : CloudCacheOf(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
 {}
 
 GDriveCache::~GDriveCache() = default;
@@ -31,66 +31,6 @@ const TCRefPtr<cpprestlib::GoogleDrive>& GDriveCache::newClient(bool withStoredT
     if (withStoredToken)
         m_client->setTokens(L"", m_refreshToken.c_str(), 1, 1);
     return m_client;
-}
-
-bool GDriveCache::startRequest(TCRefPtr<AsyncRequest> request) { return request->startFromStarter(); }
-
-bool GDriveCache::login(TCRefPtr<Completion> completion)
-{
-    return startRequest(new loginRequest(this, std::move(completion)));
-}
-
-bool GDriveCache::connect(const wchar_t* refreshToken, TCRefPtr<Completion> completion)
-{
-    return startRequest(new connectRequest(this, refreshToken, std::move(completion)));
-}
-
-bool GDriveCache::getWalletList(TCRefPtr<Completion> completion)
-{
-    invalidate();
-    return startRequest(new getWalletListRequest(this, std::move(completion), true));
-}
-
-bool GDriveCache::downloadFile(const wchar_t* name, const wchar_t* localPath, TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadRequest(this, name, localPath, std::move(completion)));
-}
-
-bool GDriveCache::uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* knownVersion,
-                             TCRefPtr<Completion> completion)
-{
-    if (!name || !localPath)
-        return false;
-    return startRequest(new uploadRequest(this, name, localPath, knownVersion, std::move(completion)));
-}
-
-bool GDriveCache::doesFileExist(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new doesFileExistRequest(this, name, std::move(completion)));
-}
-
-bool GDriveCache::getVersion(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new getVersionRequesst(this, name, std::move(completion)));
-}
-
-bool GDriveCache::deleteFile(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new deleteFileRequest(this, name, std::move(completion)));
-}
-
-void GDriveCache::addObserver(TCRefPtr<Observer> observer) { m_observers.push_back(std::move(observer)); }
-
-void GDriveCache::removeObserver(const TCRefPtr<Observer>& observer)
-{
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
-}
-
-void GDriveCache::notifyObservers(const TCRefPtr<FileCacheChanges>& changes)
-{
-    const std::vector<TCRefPtr<Observer>> observers = m_observers;
-    for (const TCRefPtr<Observer>& observer : observers)
-        observer->invoke(changes);
 }
 
 } // namespace Sync

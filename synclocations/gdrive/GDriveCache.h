@@ -1,10 +1,6 @@
 #pragma once
-#include "base/CRefCount.h"
-#include "base/PlatformFactory.h"
-#include "base/TCRefPtr.h"
-#include "base/http/CompletionBlock.h"
 #include "rest/GoogleDrive.h"
-#include "synclocations/filecache/CloudFileCache.h"
+#include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <cstdint>
 #include <string>
@@ -12,30 +8,22 @@
 
 namespace Sync {
 
+// A failed request of the Google Drive cache always delivers this plain form: read the result
+// before downcasting.
+class GDriveResultArgs : public cpplib::CRefCount {
+public:
+    explicit GDriveResultArgs(uint32_t code) : result(code) {}
+    const uint32_t result;
+};
+
 // One Google account's drive as the sync thread and the windows see it: the client, the refresh
 // token, the application folder (found by its custom property, else created) and the file list.
 // Every request makes sure of the folder and of a fresh list first, and completes exactly once on
 // the thread that started it, never inside its starter.
-class GDriveCache : public cpplib::CRefCount {
+class GDriveCache : public CloudCacheOf<GDriveResultArgs, GDriveCache> {
 public:
-    enum ResultCode : uint32_t {
-        Success = 0,
-        Cancelled = 1,
-        NotAuthorized = 2,
-        GeneralFailure = 3,
-        NotFound = 4,
-        LoginIncomplete = 5,
-        InternalLoginError = 6,
-        Conflict = 7,
-        NotImplemented = 8,
-    };
+    using GDResultArgs = GDriveResultArgs;
 
-    // A failed request always delivers this plain form: read the result before downcasting.
-    class GDResultArgs : public cpplib::CRefCount {
-    public:
-        explicit GDResultArgs(uint32_t code) : result(code) {}
-        const uint32_t result;
-    };
     class LoginResultArgs : public GDResultArgs {
     public:
         LoginResultArgs(std::wstring folder, std::wstring token, std::wstring permission, std::wstring name,
@@ -45,33 +33,6 @@ public:
         {}
         const std::wstring appFolderId, refreshToken, permissionId, displayName, emailAddress;
     };
-    class GetWalletListArgs : public GDResultArgs {
-    public:
-        explicit GetWalletListArgs(std::vector<std::wstring> list) : GDResultArgs(Success), names(std::move(list)) {}
-        const std::vector<std::wstring> names;
-    };
-    class VersionArgs : public GDResultArgs {
-    public:
-        explicit VersionArgs(std::wstring tag) : GDResultArgs(Success), version(std::move(tag)) {}
-        const std::wstring version;
-    };
-    class DownloadArgs : public VersionArgs {
-        using VersionArgs::VersionArgs;
-    };
-    class UploadArgs : public VersionArgs {
-        using VersionArgs::VersionArgs;
-    };
-    class GetVersionArgs : public VersionArgs {
-        using VersionArgs::VersionArgs;
-    };
-    class DoesExistArgs : public GDResultArgs {
-    public:
-        explicit DoesExistArgs(bool found) : GDResultArgs(Success), exists(found) {}
-        const bool exists;
-    };
-
-    using Completion = cpprestlib::CompletionBlock<cpplib::TCRefPtr<GDResultArgs>>;
-    using Observer = cpprestlib::CompletionBlock<cpplib::TCRefPtr<FileCacheChanges>>;
 
     class AsyncRequest;
     class loginRequest;
@@ -94,50 +55,26 @@ public:
                 cpprestlib::GoogleDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {});
     ~GDriveCache() override;
 
-    bool login(cpplib::TCRefPtr<Completion> completion);
-    bool connect(const wchar_t* refreshToken, cpplib::TCRefPtr<Completion> completion);
-    bool getWalletList(cpplib::TCRefPtr<Completion> completion);
-    bool downloadFile(const wchar_t* name, const wchar_t* localPath, cpplib::TCRefPtr<Completion> completion);
-    bool uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* knownVersion,
-                    cpplib::TCRefPtr<Completion> completion);
-    bool doesFileExist(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-    bool getVersion(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-    bool deleteFile(const wchar_t* name, cpplib::TCRefPtr<Completion> completion);
-
     std::vector<std::wstring> getCachedWalletList() { return m_fileCache->getWalletList(); }
-    void invalidate() { m_fileCache->setStale(true); }
-
-    void addObserver(cpplib::TCRefPtr<Observer> observer);
-    void removeObserver(const cpplib::TCRefPtr<Observer>& observer);
 
     const std::wstring& appFolderId() const { return m_appFolderId; }
-    const std::wstring& refreshToken() const { return m_refreshToken; }
-    const std::wstring& displayName() const { return m_displayName; }
     const std::wstring& emailAddress() const { return m_emailAddress; }
     const std::wstring& permissionId() const { return m_permissionId; }
-    const cpplib::TCRefPtr<CloudFileCache>& fileCache() const { return m_fileCache; }
 
 private:
     friend class AsyncRequest;
     friend class loginRequest;
     friend class connectRequest;
 
-    bool startRequest(cpplib::TCRefPtr<AsyncRequest> request);
     // A fresh client; with the stored refresh token and an expired access token when asked.
     const cpplib::TCRefPtr<cpprestlib::GoogleDrive>& newClient(bool withStoredToken);
-    void notifyObservers(const cpplib::TCRefPtr<FileCacheChanges>& changes);
 
-    cpplib::PlatformFactory* m_platform;
     cpprestlib::GoogleDriveEndpoints m_endpoints;
     cpprestlib::BrowserOpener m_openBrowser;
     cpplib::TCRefPtr<cpprestlib::GoogleDrive> m_client;
     std::wstring m_appFolderId;
-    std::wstring m_refreshToken;
-    std::wstring m_displayName;
     std::wstring m_emailAddress;
     std::wstring m_permissionId;
-    cpplib::TCRefPtr<CloudFileCache> m_fileCache;
-    std::vector<cpplib::TCRefPtr<Observer>> m_observers;
 };
 
 // The blocking forms, for the sync thread: each waits on the calling thread's event loop.

@@ -9,24 +9,14 @@ using cpprestlib::GoogleDrive;
 
 namespace {
 
-std::wstring textOf(const cpprestlib::Value& record, const wchar_t* name)
-{
-    return record.getMember(name)->getString();
-}
-
-TCRefPtr<cpplib::File> fileAt(cpplib::PlatformFactory* platform, const std::wstring& path)
-{
-    return platform->getFileSystem()->makeFile(path.c_str());
-}
-
 // The folder record carries the application's property, exactly.
 bool isApplicationFolder(const cpprestlib::Value& record)
 {
     const TCRefPtr<cpprestlib::Value> properties = record.getMember(L"properties");
     for (size_t i = 0; i < properties->getCount(); ++i) {
         const TCRefPtr<cpprestlib::Value> property = properties->getAt(int(i));
-        if (textOf(*property, L"key") == GDriveCache::appFolderPropertyKey &&
-            textOf(*property, L"value") == GDriveCache::appFolderPropertyValue)
+        if (recordText(*property, L"key") == GDriveCache::appFolderPropertyKey &&
+            recordText(*property, L"value") == GDriveCache::appFolderPropertyValue)
             return true;
     }
     return false;
@@ -34,15 +24,9 @@ bool isApplicationFolder(const cpprestlib::Value& record)
 
 } // namespace
 
-GDriveCache::AsyncRequest::AsyncRequest(TCRefPtr<GDriveCache> cache, TCRefPtr<Completion> completion,
-                                        bool needsFolderAndList)
-    : CloudRequest(std::move(completion)), m_platform(cache->m_platform), m_cache(std::move(cache)),
-      m_fileCache(m_cache->m_fileCache), m_needsAppFolder(needsFolderAndList), m_needsFreshList(needsFolderAndList)
-{}
-
 bool GDriveCache::AsyncRequest::begin()
 {
-    if (!m_needsAppFolder || !m_cache->m_appFolderId.empty())
+    if (!m_refreshFirst || !m_cache->m_appFolderId.empty())
         return continueAfterFolder();
     if (!m_cache->m_client)
         m_cache->newClient(true);
@@ -51,7 +35,7 @@ bool GDriveCache::AsyncRequest::begin()
 
 bool GDriveCache::AsyncRequest::continueAfterFolder()
 {
-    if (m_needsFreshList && m_fileCache->isStale())
+    if (m_refreshFirst && m_fileCache->isStale())
         return client().getFileList(m_cache->m_appFolderId.c_str(), nullptr, handler(&AsyncRequest::onFileList));
     return execute();
 }
@@ -71,7 +55,7 @@ void GDriveCache::AsyncRequest::onFolderList(ClientArgs args)
     for (size_t i = 0; i < folders->getCount(); ++i) {
         const TCRefPtr<cpprestlib::Value> folder = folders->getAt(int(i));
         if (isApplicationFolder(*folder)) {
-            m_cache->m_appFolderId = textOf(*folder, L"id");
+            m_cache->m_appFolderId = recordText(*folder, L"id");
             if (!continueAfterFolder())
                 fail(GeneralFailure);
             return;
@@ -101,18 +85,7 @@ void GDriveCache::AsyncRequest::onFileList(ClientArgs args)
         fail(GeneralFailure);
         return;
     }
-    const TCRefPtr<cpprestlib::Value> listing = CloudFileCache::beginListing();
-    if (const TCRefPtr<cpprestlib::Value> items = list->getItems()) {
-        for (size_t i = 0; i < items->getCount(); ++i) {
-            const TCRefPtr<cpprestlib::Value> item = items->getAt(int(i));
-            const std::wstring id = textOf(*item, L"id");
-            const std::wstring etag = textOf(*item, L"etag");
-            CloudFileCache::addListingEntry(listing, textOf(*item, L"title"), &id, &etag);
-        }
-    }
-    const TCRefPtr<FileCacheChanges> changes = m_fileCache->commitListing(listing);
-    if (changes && changes->hasChanges())
-        m_cache->notifyObservers(changes);
+    commitListing(list->getItems(), L"title", L"etag");
     if (!execute())
         fail(GeneralFailure);
 }
@@ -142,9 +115,9 @@ void GDriveCache::loginRequest::onUserInfo(ClientArgs args)
         return;
     }
     const TCRefPtr<cpprestlib::Value> user = info->getUser()->getMember(L"user");
-    m_cache->m_displayName = textOf(*user, L"displayName");
-    m_cache->m_emailAddress = textOf(*user, L"emailAddress");
-    m_cache->m_permissionId = textOf(*user, L"permissionId");
+    m_cache->m_displayName = recordText(*user, L"displayName");
+    m_cache->m_emailAddress = recordText(*user, L"emailAddress");
+    m_cache->m_permissionId = recordText(*user, L"permissionId");
     deliver(new LoginResultArgs(m_cache->m_appFolderId, m_cache->m_refreshToken, m_cache->m_permissionId,
                                 m_cache->m_displayName, m_cache->m_emailAddress));
 }
@@ -157,14 +130,9 @@ bool GDriveCache::connectRequest::execute()
     return m_cache->newClient(true)->getUserInfo(handler(&connectRequest::onUserInfo));
 }
 
-bool GDriveCache::getWalletListRequest::execute()
-{
-    return deliver(new GetWalletListArgs(m_fileCache->getWalletList()));
-}
-
 bool GDriveCache::downloadRequest::execute()
 {
-    const TCRefPtr<cpplib::File> destination = fileAt(m_platform, m_localPath);
+    const TCRefPtr<cpplib::File> destination = localFile(m_localPath);
     if (std::wstring version; m_fileCache->getCachedCopy(m_name, m_localPath, version))
         return deliver(new DownloadArgs(version));
     const std::wstring fileId = m_fileCache->getFileId(m_name);
@@ -180,13 +148,13 @@ void GDriveCache::downloadRequest::onDownload(ClientArgs args)
         fail(GeneralFailure);
         return;
     }
-    m_fileCache->storeLocalCopy(m_name, m_localPath, download->getEtag());
-    deliver(new DownloadArgs(download->getEtag()));
+    m_fileCache->storeLocalCopy(m_name, m_localPath, download->getTag());
+    deliver(new DownloadArgs(download->getTag()));
 }
 
 bool GDriveCache::uploadRequest::execute()
 {
-    const TCRefPtr<cpplib::File> source = fileAt(m_platform, m_localPath);
+    const TCRefPtr<cpplib::File> source = localFile(m_localPath);
     const std::wstring fileId = m_fileCache->getFileId(m_name);
     if (fileId.empty())
         return client().uploadFile(source, m_cache->m_appFolderId.c_str(), nullptr, m_name.c_str(),
@@ -203,11 +171,8 @@ void GDriveCache::uploadRequest::onUploadNew(ClientArgs args)
         return;
     }
     const TCRefPtr<FileCacheChanges> changes =
-        m_fileCache->addFile(m_name, m_localPath, upload->getFileId(), upload->getEtag());
-    // The completion may drop the caller's last reference to the cache.
-    const TCRefPtr<GDriveCache> cache = m_cache;
-    deliver(new UploadArgs(upload->getEtag()));
-    cache->notifyObservers(changes);
+        m_fileCache->addFile(m_name, m_localPath, upload->getId(), upload->getTag());
+    deliverThenNotify(new UploadArgs(upload->getTag()), changes);
 }
 
 void GDriveCache::uploadRequest::onUpdate(ClientArgs args)
@@ -224,21 +189,8 @@ void GDriveCache::uploadRequest::onUpdate(ClientArgs args)
         fail(GeneralFailure);
         return;
     }
-    m_fileCache->storeLocalCopy(m_name, m_localPath, update->getEtag());
-    deliver(new UploadArgs(update->getEtag()));
-}
-
-bool GDriveCache::doesFileExistRequest::execute()
-{
-    return deliver(new DoesExistArgs(!m_fileCache->getFileId(m_name).empty()));
-}
-
-bool GDriveCache::getVersionRequesst::execute()
-{
-    const std::wstring version = m_fileCache->getVersion(m_name);
-    if (version.empty())
-        return fail(NotFound);
-    return deliver(new GetVersionArgs(version));
+    m_fileCache->storeLocalCopy(m_name, m_localPath, update->getTag());
+    deliver(new UploadArgs(update->getTag()));
 }
 
 bool GDriveCache::deleteFileRequest::execute()
@@ -256,9 +208,7 @@ void GDriveCache::deleteFileRequest::onDelete(ClientArgs args)
         return;
     }
     const TCRefPtr<FileCacheChanges> changes = m_fileCache->removeFile(m_name);
-    const TCRefPtr<GDriveCache> cache = m_cache;
-    deliver(new GDResultArgs(Success));
-    cache->notifyObservers(changes);
+    deliverThenNotify(new GDResultArgs(Success), changes);
 }
 
 } // namespace Sync

@@ -1,33 +1,21 @@
 #pragma once
 #include "rest/GoogleDriveCompletionArgs.h"
-#include "synclocations/cloudcache/CloudRequest.h"
+#include "synclocations/cloudcache/CloudCacheRequest.h"
 #include "synclocations/gdrive/GDriveCache.h"
 
 namespace Sync {
 
 // A request of the cache: the client, the application folder and a fresh list first (as the
 // request needs them), then its own step.
-class GDriveCache::AsyncRequest : public CloudRequest<GDResultArgs> {
+class GDriveCache::AsyncRequest : public CloudCacheRequest<GDriveCache, GDResultArgs> {
 public:
-    using ClientArgs = cpplib::TCRefPtr<cpprestlib::GoogleDrive::CompletionArgs>;
-
-    AsyncRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool needsFolderAndList);
+    AsyncRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool needsFolderAndList)
+        : CloudCacheRequest(std::move(cache), std::move(completion), needsFolderAndList)
+    {}
 
 protected:
     bool begin() override;
-    virtual bool execute() = 0;
-    template <class T>
-    cpplib::TCRefPtr<cpprestlib::GoogleDrive::Completion> handler(void (T::*method)(ClientArgs))
-    {
-        return new cpprestlib::RCMethodBlock<T, ClientArgs>(static_cast<T*>(this), method);
-    }
     cpprestlib::GoogleDrive& client() const { return *m_cache->m_client; }
-
-    cpplib::PlatformFactory* m_platform;
-    cpplib::TCRefPtr<GDriveCache> m_cache;
-    cpplib::TCRefPtr<CloudFileCache> m_fileCache;
-    const bool m_needsAppFolder;
-    const bool m_needsFreshList;
 
 private:
     bool continueAfterFolder();
@@ -36,11 +24,9 @@ private:
     void onFileList(ClientArgs args);
 };
 
-class GDriveCache::loginRequest : public AsyncRequest {
+class GDriveCache::loginRequest : public CloudLoginRequest<AsyncRequest> {
 public:
-    loginRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion)
-        : AsyncRequest(std::move(cache), std::move(completion), false)
-    {}
+    using CloudLoginRequest::CloudLoginRequest;
 
 protected:
     bool execute() override;
@@ -48,87 +34,46 @@ protected:
     void onUserInfo(ClientArgs args);
 };
 
-class GDriveCache::connectRequest : public loginRequest {
+class GDriveCache::connectRequest : public CloudConnectRequest<loginRequest> {
 public:
-    connectRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* refreshToken,
-                   cpplib::TCRefPtr<Completion> completion)
-        : loginRequest(std::move(cache), std::move(completion)), m_refreshToken(refreshToken ? refreshToken : L"")
-    {}
+    using CloudConnectRequest::CloudConnectRequest;
 
 protected:
     bool execute() override;
-
-private:
-    std::wstring m_refreshToken;
 };
 
-class GDriveCache::getWalletListRequest : public AsyncRequest {
-public:
-    using AsyncRequest::AsyncRequest;
-
-protected:
-    bool execute() override;
+class GDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
+    using CloudWalletListRequest::CloudWalletListRequest;
 };
 
 // The requests on one named file of the application folder.
-class GDriveNamedRequest : public GDriveCache::AsyncRequest {
-public:
-    GDriveNamedRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name,
-                       cpplib::TCRefPtr<GDriveCache::Completion> completion)
-        : AsyncRequest(std::move(cache), std::move(completion), true), m_name(name ? name : L"")
-    {}
+using GDriveNamedRequest = CloudNamedRequest<GDriveCache::AsyncRequest>;
 
-protected:
-    const std::wstring m_name;
-};
-
-class GDriveCache::downloadRequest : public GDriveNamedRequest {
+class GDriveCache::downloadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
 public:
-    downloadRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                    cpplib::TCRefPtr<Completion> completion)
-        : GDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath ? localPath : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void onDownload(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
 };
 
-class GDriveCache::uploadRequest : public GDriveNamedRequest {
+class GDriveCache::uploadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
 public:
-    uploadRequest(cpplib::TCRefPtr<GDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                  const wchar_t* knownVersion, cpplib::TCRefPtr<Completion> completion)
-        : GDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath),
-          m_knownVersion(knownVersion ? knownVersion : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void onUploadNew(ClientArgs args);
     void onUpdate(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
-    std::wstring m_knownVersion;
 };
 
-class GDriveCache::doesFileExistRequest : public GDriveNamedRequest {
-public:
-    using GDriveNamedRequest::GDriveNamedRequest;
-
-protected:
-    bool execute() override;
+class GDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<GDriveNamedRequest> {
+    using CloudDoesFileExistRequest::CloudDoesFileExistRequest;
 };
 
-class GDriveCache::getVersionRequesst : public GDriveNamedRequest {
-public:
-    using GDriveNamedRequest::GDriveNamedRequest;
-
-protected:
-    bool execute() override;
+class GDriveCache::getVersionRequesst : public CloudGetVersionRequest<GDriveNamedRequest> {
+    using CloudGetVersionRequest::CloudGetVersionRequest;
 };
 
 class GDriveCache::deleteFileRequest : public GDriveNamedRequest {

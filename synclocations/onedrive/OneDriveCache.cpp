@@ -1,18 +1,18 @@
 #include "synclocations/onedrive/OneDriveCache.h"
 
 #include "synclocations/cloudcache/BlockingRequest.h"
+#include "synclocations/cloudcache/CloudCacheStarters.h"
 #include "synclocations/onedrive/OneDriveCacheRequests.h"
 
-#include <algorithm>
-
 namespace Sync {
+
+template class CloudCacheOf<OneDriveResultArgs, OneDriveCache>;
 
 using cpplib::TCRefPtr;
 
 OneDriveCache::OneDriveCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken,
                              cpprestlib::OneDriveEndpoints endpoints, cpprestlib::BrowserOpener openBrowser)
-    : m_platform(platform), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser)),
-      m_refreshToken(refreshToken ? refreshToken : L""), m_fileCache(new CloudFileCache(platform, nullptr))
+    : CloudCacheOf(platform, refreshToken), m_endpoints(std::move(endpoints)), m_openBrowser(std::move(openBrowser))
 {}
 
 OneDriveCache::~OneDriveCache() = default;
@@ -36,52 +36,6 @@ const TCRefPtr<cpprestlib::OneDrive>& OneDriveCache::newClient(bool withStoredTo
     return m_client;
 }
 
-bool OneDriveCache::startRequest(TCRefPtr<AsyncRequest> request) { return request->startFromStarter(); }
-
-bool OneDriveCache::login(TCRefPtr<Completion> completion)
-{
-    return startRequest(new loginRequest(this, std::move(completion)));
-}
-
-bool OneDriveCache::connect(const wchar_t* refreshToken, TCRefPtr<Completion> completion)
-{
-    return startRequest(new connectRequest(this, refreshToken, std::move(completion)));
-}
-
-bool OneDriveCache::getWalletList(TCRefPtr<Completion> completion)
-{
-    invalidate();
-    return startRequest(new getWalletListRequest(this, std::move(completion), true));
-}
-
-bool OneDriveCache::downloadFile(const wchar_t* name, const wchar_t* localPath, TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadRequest(this, name, localPath, std::move(completion)));
-}
-
-bool OneDriveCache::uploadFile(const wchar_t* name, const wchar_t* localPath, const wchar_t* expectedVersion,
-                               TCRefPtr<Completion> completion)
-{
-    if (!name || !localPath)
-        return false;
-    return startRequest(new uploadRequest(this, name, localPath, expectedVersion, std::move(completion)));
-}
-
-bool OneDriveCache::doesFileExist(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new doesFileExistRequest(this, name, std::move(completion)));
-}
-
-bool OneDriveCache::getVersion(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new getVersionRequesst(this, name, std::move(completion)));
-}
-
-bool OneDriveCache::deleteFile(const wchar_t* name, TCRefPtr<Completion> completion)
-{
-    return startRequest(new deleteFileRequest(this, name, std::move(completion)));
-}
-
 bool OneDriveCache::getCachedWalletList(std::vector<std::wstring>& out)
 {
     out = m_fileCache->getWalletList();
@@ -99,53 +53,24 @@ bool OneDriveCache::getUpdatedRefreshToken(std::wstring& out)
     return updated;
 }
 
-void OneDriveCache::addObserver(TCRefPtr<Observer> observer) { m_observers.push_back(std::move(observer)); }
-
-void OneDriveCache::removeObserver(const TCRefPtr<Observer>& observer)
-{
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
-}
-
-void OneDriveCache::notifyObservers(const TCRefPtr<FileCacheChanges>& changes)
-{
-    const std::vector<TCRefPtr<Observer>> observers = m_observers;
-    for (const TCRefPtr<Observer>& observer : observers)
-        observer->invoke(changes);
-}
-
 uint32_t OneDriveCache::downloadCloudWallet(const wchar_t* name, const wchar_t* localPath, std::wstring& version)
 {
-    TCRefPtr<ODResultArgs> payload;
-    const uint32_t result = runBlocking<ODResultArgs>(
-        [&](TCRefPtr<Completion> completion) { return downloadFile(name, localPath, std::move(completion)); },
-        &payload);
-    version.clear();
-    if (auto* download = dynamic_cast<DownloadArgs*>(payload.get()))
-        version = download->version;
-    return result;
+    return blockingDownload<ODResultArgs>(*this, name, localPath, version);
 }
 
 uint32_t OneDriveCache::uploadCloudWallet(const wchar_t* localPath, const wchar_t* name, const wchar_t* expectedVersion)
 {
-    return runBlocking<ODResultArgs>([&](TCRefPtr<Completion> completion) {
-        return uploadFile(name, localPath, expectedVersion, std::move(completion));
-    });
+    return blockingUpload<ODResultArgs>(*this, localPath, name, expectedVersion);
 }
 
 uint32_t OneDriveCache::doesFileExist(const wchar_t* name, bool& exists)
 {
-    TCRefPtr<ODResultArgs> payload;
-    const uint32_t result = runBlocking<ODResultArgs>(
-        [&](TCRefPtr<Completion> completion) { return doesFileExist(name, std::move(completion)); }, &payload);
-    if (auto* found = dynamic_cast<DoesExistArgs*>(payload.get()))
-        exists = found->exists;
-    return result;
+    return blockingDoesFileExist<ODResultArgs>(*this, name, exists);
 }
 
 uint32_t OneDriveCache::isOneDriveAccessible(const wchar_t* refreshToken)
 {
-    return runBlocking<ODResultArgs>(
-        [&](TCRefPtr<Completion> completion) { return connect(refreshToken, std::move(completion)); });
+    return blockingConnect<ODResultArgs>(*this, refreshToken);
 }
 
 } // namespace Sync

@@ -7,26 +7,6 @@ namespace Sync {
 using cpplib::TCRefPtr;
 using cpprestlib::OneDrive;
 
-namespace {
-
-std::wstring textOf(const cpprestlib::Value& record, const wchar_t* name)
-{
-    return record.getMember(name)->getString();
-}
-
-TCRefPtr<cpplib::File> fileAt(cpplib::PlatformFactory* platform, const std::wstring& path)
-{
-    return platform->getFileSystem()->makeFile(path.c_str());
-}
-
-} // namespace
-
-OneDriveCache::AsyncRequest::AsyncRequest(TCRefPtr<OneDriveCache> cache, TCRefPtr<Completion> completion,
-                                          bool refreshFirst)
-    : CloudRequest(std::move(completion)), m_platform(cache->m_platform), m_cache(std::move(cache)),
-      m_fileCache(m_cache->m_fileCache), m_refreshFirst(refreshFirst)
-{}
-
 bool OneDriveCache::AsyncRequest::begin()
 {
     if (!m_refreshFirst || !m_fileCache->isStale())
@@ -42,19 +22,8 @@ void OneDriveCache::AsyncRequest::listed(ClientArgs args)
         failWith(*args);
         return;
     }
-    const TCRefPtr<cpprestlib::Value> listing = CloudFileCache::beginListing();
-    if (auto* list = dynamic_cast<OneDrive::GetFileListCompletionArgs*>(args.get()); list && list->getItems()) {
-        const TCRefPtr<cpprestlib::Value> items = list->getItems();
-        for (size_t i = 0; i < items->getCount(); ++i) {
-            const TCRefPtr<cpprestlib::Value> item = items->getAt(int(i));
-            const std::wstring id = textOf(*item, L"id");
-            const std::wstring cTag = textOf(*item, L"cTag");
-            CloudFileCache::addListingEntry(listing, textOf(*item, L"name"), &id, &cTag);
-        }
-    }
-    const TCRefPtr<FileCacheChanges> changes = m_fileCache->commitListing(listing);
-    if (changes && changes->hasChanges())
-        m_cache->notifyObservers(changes);
+    auto* list = dynamic_cast<OneDrive::GetFileListCompletionArgs*>(args.get());
+    commitListing(list ? list->getItems() : nullptr, L"name", L"cTag");
     if (!execute())
         fail(GeneralFailure);
 }
@@ -93,9 +62,9 @@ void OneDriveCache::loginRequest::accountRead(ClientArgs args)
         return;
     }
     const cpprestlib::Value& user = *account->getUser();
-    m_cache->m_displayName = textOf(user, L"displayName");
-    m_cache->m_userPrincipalName = textOf(user, L"userPrincipalName");
-    m_cache->m_userId = textOf(user, L"id");
+    m_cache->m_displayName = recordText(user, L"displayName");
+    m_cache->m_userPrincipalName = recordText(user, L"userPrincipalName");
+    m_cache->m_userId = recordText(user, L"id");
     deliver(new LoginResultArgs(m_cache->m_refreshToken, m_cache->m_userId, m_cache->m_displayName,
                                 m_cache->m_userPrincipalName));
 }
@@ -109,14 +78,9 @@ bool OneDriveCache::connectRequest::execute()
     return client->getUserInfo(handler(&connectRequest::accountRead));
 }
 
-bool OneDriveCache::getWalletListRequest::execute()
-{
-    return deliver(new GetWalletListArgs(m_fileCache->getWalletList()));
-}
-
 bool OneDriveCache::downloadRequest::execute()
 {
-    const TCRefPtr<cpplib::File> destination = fileAt(m_platform, m_localPath);
+    const TCRefPtr<cpplib::File> destination = localFile(m_localPath);
     const std::wstring itemId = m_fileCache->getFileId(m_name);
     if (itemId.empty())
         return fail(NotFound);
@@ -132,20 +96,20 @@ void OneDriveCache::downloadRequest::downloaded(ClientArgs args)
         failWith(*args);
         return;
     }
-    m_fileCache->updateFile(m_name, nullptr, &download->getCTag());
-    deliver(new DownloadArgs(download->getCTag()));
+    m_fileCache->updateFile(m_name, nullptr, &download->getTag());
+    deliver(new DownloadArgs(download->getTag()));
 }
 
 bool OneDriveCache::uploadRequest::execute()
 {
-    const TCRefPtr<cpplib::File> source = fileAt(m_platform, m_localPath);
+    const TCRefPtr<cpplib::File> source = localFile(m_localPath);
     const std::wstring itemId = m_fileCache->getFileId(m_name);
     if (!m_cache->m_client)
         m_cache->newClient(true);
     if (itemId.empty())
         return m_cache->m_client->uploadFile(source, L"approot", m_name.c_str(), handler(&uploadRequest::created));
     return m_cache->m_client->updateFile(source, itemId.c_str(),
-                                         m_expectedVersion.empty() ? nullptr : m_expectedVersion.c_str(),
+                                         m_knownVersion.empty() ? nullptr : m_knownVersion.c_str(),
                                          handler(&uploadRequest::updated));
 }
 
@@ -156,12 +120,8 @@ void OneDriveCache::uploadRequest::created(ClientArgs args)
         failWith(*args);
         return;
     }
-    const TCRefPtr<FileCacheChanges> changes =
-        m_fileCache->updateFile(m_name, &upload->getItemId(), &upload->getCTag());
-    // Keep the cache alive past the completion, which may drop the caller's last reference.
-    const TCRefPtr<OneDriveCache> cache = m_cache;
-    deliver(new UploadArgs(upload->getCTag()));
-    cache->notifyObservers(changes);
+    const TCRefPtr<FileCacheChanges> changes = m_fileCache->updateFile(m_name, &upload->getId(), &upload->getTag());
+    deliverThenNotify(new UploadArgs(upload->getTag()), changes);
 }
 
 void OneDriveCache::uploadRequest::updated(ClientArgs args)
@@ -176,21 +136,8 @@ void OneDriveCache::uploadRequest::updated(ClientArgs args)
         failWith(*args);
         return;
     }
-    m_fileCache->updateFile(m_name, nullptr, &update->getCTag());
-    deliver(new UploadArgs(update->getCTag()));
-}
-
-bool OneDriveCache::doesFileExistRequest::execute()
-{
-    return deliver(new DoesExistArgs(!m_fileCache->getFileId(m_name).empty()));
-}
-
-bool OneDriveCache::getVersionRequesst::execute()
-{
-    const std::wstring version = m_fileCache->getVersion(m_name);
-    if (version.empty())
-        return fail(NotFound);
-    return deliver(new GetVersionArgs(version));
+    m_fileCache->updateFile(m_name, nullptr, &update->getTag());
+    deliver(new UploadArgs(update->getTag()));
 }
 
 bool OneDriveCache::deleteFileRequest::execute()
@@ -210,9 +157,7 @@ void OneDriveCache::deleteFileRequest::deleted(ClientArgs args)
         return;
     }
     const TCRefPtr<FileCacheChanges> changes = m_fileCache->removeFile(m_name);
-    const TCRefPtr<OneDriveCache> cache = m_cache;
-    deliver(new ODResultArgs(Success));
-    cache->notifyObservers(changes);
+    deliverThenNotify(new ODResultArgs(Success), changes);
 }
 
 } // namespace Sync

@@ -1,43 +1,30 @@
 #pragma once
-#include "rest/OneDriveCompletionArgs.h"
-#include "synclocations/cloudcache/CloudRequest.h"
+#include "rest/OneDrive.h"
+#include "synclocations/cloudcache/CloudCacheRequest.h"
 #include "synclocations/onedrive/OneDriveCache.h"
 
 namespace Sync {
 
 // A request of the cache: the folder's listing first when the list is stale (unless it is a
 // log-in), then its own step.
-class OneDriveCache::AsyncRequest : public CloudRequest<ODResultArgs> {
+class OneDriveCache::AsyncRequest : public CloudCacheRequest<OneDriveCache, ODResultArgs> {
 public:
-    using ClientArgs = cpplib::TCRefPtr<cpprestlib::OneDrive::CompletionArgs>;
-
-    AsyncRequest(cpplib::TCRefPtr<OneDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool refreshFirst);
+    AsyncRequest(cpplib::TCRefPtr<OneDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool refreshFirst)
+        : CloudCacheRequest(std::move(cache), std::move(completion), refreshFirst)
+    {}
 
 protected:
     bool begin() override;
-    virtual bool execute() = 0;
     // On a failed call: the error text kept, the status's result code delivered.
     void failWith(const cpprestlib::OneDrive::CompletionArgs& args, bool keepText = true);
-    template <class T>
-    cpplib::TCRefPtr<cpprestlib::OneDrive::Completion> handler(void (T::*method)(ClientArgs))
-    {
-        return new cpprestlib::RCMethodBlock<T, ClientArgs>(static_cast<T*>(this), method);
-    }
-
-    cpplib::PlatformFactory* m_platform;
-    cpplib::TCRefPtr<OneDriveCache> m_cache;
-    cpplib::TCRefPtr<CloudFileCache> m_fileCache;
-    const bool m_refreshFirst;
 
 private:
     void listed(ClientArgs args);
 };
 
-class OneDriveCache::loginRequest : public AsyncRequest {
+class OneDriveCache::loginRequest : public CloudLoginRequest<AsyncRequest> {
 public:
-    loginRequest(cpplib::TCRefPtr<OneDriveCache> cache, cpplib::TCRefPtr<Completion> completion)
-        : AsyncRequest(std::move(cache), std::move(completion), false)
-    {}
+    using CloudLoginRequest::CloudLoginRequest;
 
 protected:
     bool execute() override;
@@ -45,87 +32,45 @@ protected:
     void accountRead(ClientArgs args);
 };
 
-class OneDriveCache::connectRequest : public loginRequest {
+class OneDriveCache::connectRequest : public CloudConnectRequest<loginRequest> {
 public:
-    connectRequest(cpplib::TCRefPtr<OneDriveCache> cache, const wchar_t* refreshToken,
-                   cpplib::TCRefPtr<Completion> completion)
-        : loginRequest(std::move(cache), std::move(completion)), m_refreshToken(refreshToken ? refreshToken : L"")
-    {}
-
-protected:
-    bool execute() override;
-
-private:
-    std::wstring m_refreshToken;
-};
-
-class OneDriveCache::getWalletListRequest : public AsyncRequest {
-public:
-    using AsyncRequest::AsyncRequest;
+    using CloudConnectRequest::CloudConnectRequest;
 
 protected:
     bool execute() override;
 };
 
-// The requests on one named file.
-class OneDriveNamedRequest : public OneDriveCache::AsyncRequest {
-public:
-    OneDriveNamedRequest(cpplib::TCRefPtr<OneDriveCache> cache, const wchar_t* name,
-                         cpplib::TCRefPtr<OneDriveCache::Completion> completion)
-        : AsyncRequest(std::move(cache), std::move(completion), true), m_name(name ? name : L"")
-    {}
-
-protected:
-    const std::wstring m_name;
+class OneDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
+    using CloudWalletListRequest::CloudWalletListRequest;
 };
 
-class OneDriveCache::downloadRequest : public OneDriveNamedRequest {
+using OneDriveNamedRequest = CloudNamedRequest<OneDriveCache::AsyncRequest>;
+
+class OneDriveCache::downloadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
 public:
-    downloadRequest(cpplib::TCRefPtr<OneDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                    cpplib::TCRefPtr<Completion> completion)
-        : OneDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath ? localPath : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void downloaded(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
 };
 
-class OneDriveCache::uploadRequest : public OneDriveNamedRequest {
+class OneDriveCache::uploadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
 public:
-    uploadRequest(cpplib::TCRefPtr<OneDriveCache> cache, const wchar_t* name, const wchar_t* localPath,
-                  const wchar_t* expectedVersion, cpplib::TCRefPtr<Completion> completion)
-        : OneDriveNamedRequest(std::move(cache), name, std::move(completion)), m_localPath(localPath),
-          m_expectedVersion(expectedVersion ? expectedVersion : L"")
-    {}
+    using CloudFileTransferRequest::CloudFileTransferRequest;
 
 protected:
     bool execute() override;
     void created(ClientArgs args);
     void updated(ClientArgs args);
-
-private:
-    std::wstring m_localPath;
-    std::wstring m_expectedVersion;
 };
 
-class OneDriveCache::doesFileExistRequest : public OneDriveNamedRequest {
-public:
-    using OneDriveNamedRequest::OneDriveNamedRequest;
-
-protected:
-    bool execute() override;
+class OneDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<OneDriveNamedRequest> {
+    using CloudDoesFileExistRequest::CloudDoesFileExistRequest;
 };
 
-class OneDriveCache::getVersionRequesst : public OneDriveNamedRequest {
-public:
-    using OneDriveNamedRequest::OneDriveNamedRequest;
-
-protected:
-    bool execute() override;
+class OneDriveCache::getVersionRequesst : public CloudGetVersionRequest<OneDriveNamedRequest> {
+    using CloudGetVersionRequest::CloudGetVersionRequest;
 };
 
 class OneDriveCache::deleteFileRequest : public OneDriveNamedRequest {

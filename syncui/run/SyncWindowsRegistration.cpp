@@ -2,20 +2,24 @@
 
 #include "app/services/NeighbourServices.h"
 #include "app/services/SyncWindowsService.h"
+#include "syncui/manager/SyncManagerController.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncDriver.h"
 
 namespace {
 
-// The sync manager, the cloud wallet information and the sync report windows are not built yet:
-// the shell gets no manager and those two windows are not shown.
+// The cloud wallet information and the sync report windows are not built yet: those two are not
+// shown.
 class SyncRunWindows : public SyncWindowsService {
 public:
     std::unique_ptr<::SyncController> makeSyncController() override
     {
         return std::make_unique<syncui::SyncController>();
     }
-    std::unique_ptr<SyncManagerController> makeSyncManagerController() override { return nullptr; }
+    std::unique_ptr<::SyncManagerController> makeSyncManagerController() override
+    {
+        return std::make_unique<syncui::SyncManagerController>();
+    }
     bool isSyncing() override { return SyncDriver::isSyncing(); }
     void showCloudWalletInfoWindow() override {}
     void showSyncReportWindowWithOpenWallet(const QString&) override {}

@@ -1,4 +1,5 @@
-#include "ApplicationState.h"
+#include "syncui/run/SyncController.h"
+#include "SyncRunFixture.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/PassCache.h"
@@ -12,7 +13,6 @@
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestWallet.h"
-#include "syncui/run/SyncController.h"
 #include "syncui/run/SyncDirectionIcons.h"
 #include "syncui/run/SyncDriver.h"
 #include "syncui/run/SyncLogWindow.h"
@@ -137,61 +137,32 @@ TEST(SyncControllerIcons, EveryDirectionHasItsPicture)
 
 namespace {
 
-class SyncControllerTest : public ::testing::Test {
+class SyncControllerTest : public SyncRunFixture {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-        std::filesystem::create_directories(dir.path() / "R");
-        pathA = QString::fromStdWString(dir.file("A.wlt"));
-        pathB = QString::fromStdWString(dir.file("B.wlt"));
-        remoteA = QString::fromStdWString(dir.file("R/A.wlt"));
+        SyncRunFixture::SetUp();
         QFile::remove(SyncMain::logPath());
     }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
-    }
-    WalletDocumentController& documents() { return app->documentController(); }
 
     // Stores a set-up of two-way links from the wallets to the folder R.
     void saveLinks(const QStringList& wallets, const QString& folder = QString())
     {
         SyncSetup setup;
-        auto target = std::make_shared<FolderTarget>(
-            folder.isEmpty() ? QString::fromStdWString(dir.file("R")) : folder, QStringLiteral("Copies"));
+        auto target = std::make_shared<FolderTarget>(folder.isEmpty() ? QString::fromStdWString(dir.file("R")) : folder,
+                                                     QStringLiteral("Copies"));
         for (const QString& wallet : wallets) {
             ErrorObject error;
-            WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(target, wallet, nullptr, &error);
+            WalletTargetLink made =
+                setup.walletTargetLinks().createTargetLinkFromTarget(target, wallet, nullptr, &error);
             ASSERT_TRUE(made.target);
             ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
         }
         setup.save();
     }
-    void openDocument(const QString& path, const QString& password)
-    {
-        const QUrl url = QUrl::fromLocalFile(path);
-        PassCache::syncCache().addPassword(password, url);
-        bool done = false;
-        documents().openDocumentWithContentsOfURL(url, true,
-                                                  [&](WalletDocument*, bool, const std::optional<ErrorObject>&) {
-                                                      done = true;
-                                                  });
-        ASSERT_TRUE(apptesting::waitUntil([&] { return done; }));
-        ASSERT_NE(documents().documentForURL(url), nullptr);
-        PassCache::syncCache().removePasswordForUrl(url);
-    }
     static QStackedWidget& stack(QDialog& window) { return *window.findChild<QStackedWidget*>("stack"); }
     static bool showsProgress(QDialog& window) { return stack(window).currentWidget()->objectName() == "progressPage"; }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
-    ScratchFolder dir;
-    QString pathA, pathB, remoteA;
     syncui::SyncController controller;
 };
 
@@ -213,22 +184,7 @@ TEST_F(SyncControllerTest, SyncNowWithNoLinksSaysSoAndALaunchRunSaysNothing)
 
 TEST_F(SyncControllerTest, SyncNowSyncsInTheProgressViewAndReopensTheWallets)
 {
-    {
-        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
-        a.addCard(L"Shared", 0, L"s");
-    }
-    std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
-    {
-        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
-        ASSERT_EQ(a.wallet.providePassword(L"pa"), 0u);
-        a.addCard(L"Here", 0, L"h");
-    }
-    {
-        synctesting::TestWallet remote(remoteA.toStdWString(), 13, L"pa");
-        ASSERT_EQ(remote.wallet.providePassword(L"pa"), 0u);
-        remote.addCard(L"There", 0, L"t");
-    }
-    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer());
     openDocument(pathA, "pa");
     openDocument(pathB, "pb");
     saveLinks({pathA});
@@ -261,8 +217,12 @@ TEST_F(SyncControllerTest, SyncNowSyncsInTheProgressViewAndReopensTheWallets)
 
 TEST_F(SyncControllerTest, TwoLinksOpenTheListAndUncheckingEveryRowSyncsNothing)
 {
-    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
-    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+    }
+    {
+        synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb");
+    }
     saveLinks({pathA, pathB});
     UserPreferences::setSyncConfirm(2);
     seams.modal.expect([&](QDialog& window) {
@@ -297,8 +257,12 @@ TEST_F(SyncControllerTest, TwoLinksOpenTheListAndUncheckingEveryRowSyncsNothing)
 
 TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWindow)
 {
-    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
-    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+    }
+    {
+        synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb");
+    }
     saveLinks({pathA, pathB});
     UserPreferences::setSyncConfirm(1);
 
@@ -328,9 +292,7 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
         fieldAfterwards = window.findChild<QLineEdit*>("passwordField")->text();
         apptesting::click(window, "cancelConfirmButton");
     });
-    auto notDetected = [](QDialog& sheet) {
-        EXPECT_EQ(sheet.windowTitle(), "Kestrin does not detect Phone");
-    };
+    auto notDetected = [](QDialog& sheet) { EXPECT_EQ(sheet.windowTitle(), "Kestrin does not detect Phone"); };
     // Not ready: Try Again, then Cancel.
     seams.modal.expect([&](QDialog& sheet) {
         notDetected(sheet);
@@ -401,7 +363,9 @@ public:
 
 TEST_F(SyncControllerTest, CancelDuringTheRunKeepsTheWindowUntilTheRunEndsAndAsksNothingAfterwards)
 {
-    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+    }
     std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
     saveLinks({pathA});
     UserPreferences::setSyncConfirm(5);
@@ -433,13 +397,14 @@ TEST_F(SyncControllerTest, CancelDuringTheRunKeepsTheWindowUntilTheRunEndsAndAsk
 
 TEST_F(SyncControllerTest, ARunWithErrorsOffersTheLogWhichShowsItsText)
 {
-    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+    }
     // The location's folder does not exist: the run ends with errors.
     saveLinks({pathA}, QString::fromStdWString(dir.file("missing")));
     UserPreferences::setSyncConfirm(2);
-    seams.modal.expect([&](QDialog& window) {
-        EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
-    });
+    seams.modal.expect(
+        [&](QDialog& window) { EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000)); });
     seams.alerts.expect("Synchronization Errors", 0);
     seams.modal.expect([&](QDialog& log) {
         EXPECT_EQ(log.objectName(), "syncLogWindow");

@@ -1,4 +1,5 @@
-#include "ApplicationState.h"
+#include "syncui/run/SyncDriver.h"
+#include "SyncRunFixture.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/PassCache.h"
@@ -12,7 +13,6 @@
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestWallet.h"
-#include "syncui/run/SyncDriver.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -52,40 +52,8 @@ private:
     WalletDocumentController& m_documents;
 };
 
-class SyncDriverTest : public ::testing::Test {
+class SyncDriverTest : public SyncRunFixture {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-        std::filesystem::create_directories(dir.path() / "R");
-        pathA = QString::fromStdWString(dir.file("A.wlt"));
-        pathB = QString::fromStdWString(dir.file("B.wlt"));
-        remoteA = QString::fromStdWString(dir.file("R/A.wlt"));
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
-    }
-    WalletDocumentController& documents() { return app->documentController(); }
-
-    // Opens as a document without the password window (the password comes as after a run).
-    void openDocument(const QString& path, const QString& password)
-    {
-        const QUrl url = QUrl::fromLocalFile(path);
-        PassCache::syncCache().addPassword(password, url);
-        bool done = false;
-        documents().openDocumentWithContentsOfURL(url, true,
-                                                  [&](WalletDocument*, bool, const std::optional<ErrorObject>&) {
-                                                      done = true;
-                                                  });
-        ASSERT_TRUE(apptesting::waitUntil([&] { return done; }));
-        ASSERT_NE(documents().documentForURL(url), nullptr);
-        PassCache::syncCache().removePasswordForUrl(url);
-    }
     std::vector<WalletTargetLink> linkAToFolder()
     {
         auto target = std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), QStringLiteral("Copies"));
@@ -96,10 +64,6 @@ protected:
         return setup->walletTargetLinks().getAll();
     }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
-    ScratchFolder dir;
-    QString pathA, pathB, remoteA;
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
 };
 
@@ -107,22 +71,7 @@ protected:
 
 TEST_F(SyncDriverTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
 {
-    {
-        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
-        a.addCard(L"Shared", 0, L"s");
-    }
-    std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
-    {
-        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
-        ASSERT_EQ(a.wallet.providePassword(L"pa"), 0u);
-        a.addCard(L"Here", 0, L"h");
-    }
-    {
-        synctesting::TestWallet remote(remoteA.toStdWString(), 13, L"pa");
-        ASSERT_EQ(remote.wallet.providePassword(L"pa"), 0u);
-        remote.addCard(L"There", 0, L"t");
-    }
-    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer());
     openDocument(pathA, "pa");
     openDocument(pathB, "pb");
     const std::vector<WalletTargetLink> links = linkAToFolder();
@@ -190,7 +139,9 @@ public:
 
 TEST_F(SyncDriverTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
 {
-    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+    }
     const std::vector<WalletTargetLink> links = linkAToFolder();
     SyncDriver first(setup, nullptr);
     SyncDriver second(setup, nullptr);
@@ -218,8 +169,12 @@ TEST_F(SyncDriverTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
 
 TEST_F(SyncDriverTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
 {
-    { synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa"); }
-    { synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb"); }
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+    }
+    {
+        synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb");
+    }
     openDocument(pathA, "pa");
     openDocument(pathB, "pb");
     PassCache::appCache().removePasswordForUrl(QUrl::fromLocalFile(pathB));
@@ -242,8 +197,8 @@ TEST_F(SyncDriverTest, WithNoWalletOpenTheRunReopensNothing)
     PassCache::syncCache().addPassword("stale", QUrl::fromLocalFile(pathB));
     SyncDriver driver(setup, nullptr);
     std::optional<int32_t> result;
-    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr,
-                                                    [&](int32_t code) { result = code; }));
+    ASSERT_TRUE(
+        driver.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr, [&](int32_t code) { result = code; }));
     ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
     // Nothing to sync is an error of the run.
     EXPECT_EQ(*result, 3);

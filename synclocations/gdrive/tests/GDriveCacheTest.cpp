@@ -2,10 +2,10 @@
 
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
-#include "base/testing/ScratchFolder.h"
 #include "rest/testing/FakeDriveServer.h"
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/FakeServerParts.h"
+#include "synclocations/cloudcache/testing/CloudCacheFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,43 +26,10 @@ constexpr const char* kFolderMime = "application/vnd.google-apps.folder";
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-class Recorder : public GDriveCache::Completion {
-public:
-    void invoke(TCRefPtr<GDriveCache::GDResultArgs> args) override
-    {
-        ++calls;
-        last = std::move(args);
-        thread = std::this_thread::get_id();
-        afterStarter = starterReturned;
-    }
-    int calls = 0;
-    TCRefPtr<GDriveCache::GDResultArgs> last;
-    std::thread::id thread;
-    bool starterReturned = false;
-    bool afterStarter = false;
-};
+using Recorder = cloudcachetesting::Recorder<GDriveCache::GDResultArgs>;
+using ChangeRecorder = cloudcachetesting::ChangeRecorder<GDriveCache::GDResultArgs>;
 
-class ChangeRecorder : public GDriveCache::Observer {
-public:
-    explicit ChangeRecorder(const Recorder* request) : m_request(request) {}
-    void invoke(TCRefPtr<Sync::FileCacheChanges> changes) override
-    {
-        seen.push_back(changes);
-        requestHadCompleted = m_request->calls > 0;
-    }
-    std::vector<TCRefPtr<Sync::FileCacheChanges>> seen;
-    bool requestHadCompleted = false;
-
-private:
-    const Recorder* m_request;
-};
-
-// The fake servers need the application object before they start.
-struct QtFirst {
-    QtFirst() { kestrintesting::ensureQtApplication(); }
-};
-
-class GDriveCacheTest : public ::testing::Test {
+class GDriveCacheTest : public cloudcachetesting::CloudCacheFixture<GDriveCache, GDriveCache::GDResultArgs> {
 protected:
     void SetUp() override { cache = newCache(); }
 
@@ -75,33 +42,7 @@ protected:
         return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints);
     }
 
-    TCRefPtr<Recorder> run(const std::function<bool(TCRefPtr<GDriveCache::Completion>)>& start)
-    {
-        TCRefPtr<Recorder> recorder = new Recorder;
-        EXPECT_TRUE(start(recorder));
-        recorder->starterReturned = true;
-        EXPECT_TRUE(runEventsUntil([&] { return recorder->calls > 0; }));
-        kestrintesting::runEventsFor(20);
-        EXPECT_EQ(recorder->calls, 1);
-        EXPECT_TRUE(recorder->afterStarter) << "never inside the starter";
-        EXPECT_EQ(recorder->thread, std::this_thread::get_id());
-        return recorder;
-    }
-
-    uint32_t codeOf(const std::function<bool(TCRefPtr<GDriveCache::Completion>)>& start)
-    {
-        return run(start)->last->result;
-    }
-
-    // "METHOD path" of each request to the drive since the given one.
-    std::vector<std::string> driveLines(size_t from = 0) const
-    {
-        std::vector<std::string> lines;
-        const auto requests = drive.requests();
-        for (size_t i = from; i < requests.size(); ++i)
-            lines.push_back(requests[i].method + " " + requests[i].target.substr(0, requests[i].target.find('?')));
-        return lines;
-    }
+    std::vector<std::string> driveLines(size_t from = 0) const { return cloudcachetesting::requestLines(drive, from); }
 
     std::string folderWithProperty(const std::string& title, const std::string& value)
     {
@@ -110,18 +51,8 @@ protected:
         return id;
     }
 
-    std::wstring file(const char* name, const std::string& content)
-    {
-        const std::wstring path = scratch.file(name);
-        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return path;
-    }
-
-    QtFirst qtFirst;
     FakeOAuthServer oauth;
     FakeDriveServer drive;
-    ScratchFolder scratch;
-    TCRefPtr<GDriveCache> cache;
 };
 
 TEST_F(GDriveCacheTest, TheFolderWithThePropertyIsTakenWhateverItsTitle)

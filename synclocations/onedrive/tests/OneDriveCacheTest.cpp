@@ -2,11 +2,11 @@
 
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
-#include "base/testing/ScratchFolder.h"
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/FakeServerParts.h"
 #include "synclocations/cloudcache/TempCopyPath.h"
+#include "synclocations/cloudcache/testing/CloudCacheFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,51 +17,16 @@
 namespace {
 
 using cpplib::TCRefPtr;
-using kestrintesting::FakeHTTPServer;
 using kestrintesting::runEventsUntil;
 using resttesting::FakeGraphServer;
 using resttesting::FakeOAuthServer;
 using Sync::OneDriveCache;
 using Names = std::vector<std::wstring>;
 
-// Records each completion with the thread it came on and whether the starter had returned.
-class Recorder : public OneDriveCache::Completion {
-public:
-    void invoke(TCRefPtr<OneDriveCache::ODResultArgs> args) override
-    {
-        ++calls;
-        last = std::move(args);
-        thread = std::this_thread::get_id();
-        afterStarter = starterReturned;
-    }
-    int calls = 0;
-    TCRefPtr<OneDriveCache::ODResultArgs> last;
-    std::thread::id thread;
-    bool starterReturned = false;
-    bool afterStarter = false;
-};
+using Recorder = cloudcachetesting::Recorder<OneDriveCache::ODResultArgs>;
+using ChangeRecorder = cloudcachetesting::ChangeRecorder<OneDriveCache::ODResultArgs>;
 
-class ChangeRecorder : public OneDriveCache::Observer {
-public:
-    explicit ChangeRecorder(const Recorder* request = nullptr) : m_request(request) {}
-    void invoke(TCRefPtr<Sync::FileCacheChanges> changes) override
-    {
-        seen.push_back(changes);
-        requestHadCompleted = m_request && m_request->calls > 0;
-    }
-    std::vector<TCRefPtr<Sync::FileCacheChanges>> seen;
-    bool requestHadCompleted = false;
-
-private:
-    const Recorder* m_request;
-};
-
-// The fake servers need the application object before they start.
-struct QtFirst {
-    QtFirst() { kestrintesting::ensureQtApplication(); }
-};
-
-class OneDriveCacheTest : public ::testing::Test {
+class OneDriveCacheTest : public cloudcachetesting::CloudCacheFixture<OneDriveCache, OneDriveCache::ODResultArgs> {
 protected:
     void SetUp() override
     {
@@ -72,48 +37,12 @@ protected:
         cache = new OneDriveCache(GetPlatform(), L"stored-refresh", endpoints);
     }
 
-    // Starts a request and turns the loop until it completes; checks the rules every completion keeps.
-    TCRefPtr<Recorder> run(const std::function<bool(TCRefPtr<OneDriveCache::Completion>)>& start)
-    {
-        TCRefPtr<Recorder> recorder = new Recorder;
-        EXPECT_TRUE(start(recorder));
-        recorder->starterReturned = true;
-        EXPECT_TRUE(runEventsUntil([&] { return recorder->calls > 0; }));
-        kestrintesting::runEventsFor(20);
-        EXPECT_EQ(recorder->calls, 1);
-        EXPECT_TRUE(recorder->afterStarter) << "never inside the starter";
-        EXPECT_EQ(recorder->thread, std::this_thread::get_id());
-        return recorder;
-    }
-
-    uint32_t codeOf(const std::function<bool(TCRefPtr<OneDriveCache::Completion>)>& start)
-    {
-        return run(start)->last->code;
-    }
-
-    std::vector<std::string> graphLines(size_t from = 0) const
-    {
-        std::vector<std::string> lines;
-        const auto requests = graph.requests();
-        for (size_t i = from; i < requests.size(); ++i)
-            lines.push_back(requests[i].method + " " + requests[i].target.substr(0, requests[i].target.find('?')));
-        return lines;
-    }
-
-    std::wstring file(const char* name, const std::string& content)
-    {
-        const std::wstring path = scratch.file(name);
-        std::ofstream(std::filesystem::path(path), std::ios::binary) << content;
-        return path;
-    }
+    std::vector<std::string> graphLines(size_t from = 0) const { return cloudcachetesting::requestLines(graph, from); }
 
     static constexpr const char* kList = "GET /v1.0/me/drive/special/approot/children";
 
-    QtFirst qtFirst;
     FakeOAuthServer oauth{"/common/oauth2/v2.0/token"};
     FakeGraphServer graph;
-    ScratchFolder scratch;
-    TCRefPtr<OneDriveCache> cache;
 };
 
 TEST_F(OneDriveCacheTest, ConnectReadsTheAccountWithTheStoredToken)

@@ -1,18 +1,17 @@
 #pragma once
+#include "rest/CloudDriveRequest.h"
 #include "rest/HTTPServerAsync.h"
-#include "rest/OneDriveRequest.h"
 #include "rest/SecretText.h"
 
 namespace cpprestlib {
 
-// The browser sign-in of a public client: the authorization-code flow with an S256 code
-// challenge, the redirect received on the client's loopback listener, then the code exchanged for
-// tokens.
-class OneDrive::loginRequest : public OneDrive::AsyncRequest, private SignInSteps {
+// The browser sign-in: the authorization-code flow with an S256 code challenge, the redirect
+// received on the client's loopback listener, then the code exchanged for tokens.
+class CloudDriveLogin : public CloudDriveRequest, private SignInSteps {
 public:
-    loginRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion);
+    CloudDriveLogin(cpplib::TCRefPtr<CloudDriveClient> client, cpplib::TCRefPtr<Completion> completion);
     // Takes its handler off the listener and stops it, so each sign-in gets a fresh port.
-    ~loginRequest() override;
+    ~CloudDriveLogin() override;
 
     // Starts the listener and opens the sign-in page; false when either fails.
     bool start() override;
@@ -30,9 +29,9 @@ private:
     void failSignIn(const wchar_t* text) override { finish(false, 0, text); }
 
     std::wstring m_state;
+    SecretText m_codeVerifier;
     SecretText m_authCode;
     std::wstring m_errorText;
-    SecretText m_codeVerifier;
 };
 
 } // namespace cpprestlib

@@ -1,0 +1,49 @@
+#include "app/neighbours/DropboxKeychainStore.h"
+
+#include "app/Keychain.h"
+#include "base/SecureWipe.h"
+
+namespace {
+
+Keychain::Address addressOf(const QString& accountId) { return {DropboxKeychainStore::service, accountId, QString()}; }
+
+void wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && !bytes.isDetached())
+        bytes.clear();
+    if (!bytes.isEmpty())
+        cpplib::secureWipe(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+} // namespace
+
+std::optional<DropboxCredentials> DropboxKeychainStore::load(const QString& accountId)
+{
+    QByteArray bytes;
+    if (accountId.isEmpty() || !Keychain::copyData(addressOf(accountId), bytes).ok())
+        return std::nullopt;
+    std::optional<DropboxCredentials> credentials = DropboxCredentials::fromStoredBytes(accountId, bytes);
+    wipe(bytes);
+    return credentials;
+}
+
+bool DropboxKeychainStore::save(const DropboxCredentials& credentials)
+{
+    if (credentials.accountId.isEmpty())
+        return false;
+    QByteArray bytes = credentials.toStoredBytes();
+    const Keychain::Address address = addressOf(credentials.accountId);
+    // A new refresh token replaces the item: the store has no update in place.
+    const Keychain::Result removed = Keychain::remove(address);
+    const bool stored = (removed.ok() || removed.status == Keychain::statusItemNotFound)
+                        && Keychain::add(address, bytes, QStringLiteral("Kestrin Dropbox account ") + credentials.accountId).ok();
+    wipe(bytes);
+    return stored;
+}
+
+void DropboxKeychainStore::remove(const QString& accountId)
+{
+    if (!accountId.isEmpty())
+        Keychain::remove(addressOf(accountId));
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "base/CRefCount.h"
+#include "base/PlatformFactory.h"
+#include "base/TCRefPtr.h"
+#include "base/http/CompletionBlock.h"
+#include "synclocations/filecache/CloudFileCache.h"
+
+#include <string>
+#include <vector>
+
+namespace Sync {
+
+template <class Cache, class ResultArgs>
+class CloudCacheRequest;
+
+// What the caches of the cloud drives share: one account's refresh token and name, the file list
+// and the observers told of its changes.
+class CloudCache : public cpplib::CRefCount {
+public:
+    using Observer = cpprestlib::CompletionBlock<cpplib::TCRefPtr<FileCacheChanges>>;
+
+    void invalidate() { m_fileCache->setStale(true); }
+
+    void addObserver(cpplib::TCRefPtr<Observer> observer);
+    void removeObserver(const cpplib::TCRefPtr<Observer>& observer);
+
+    const std::wstring& refreshToken() const { return m_refreshToken; }
+    const std::wstring& displayName() const { return m_displayName; }
+    const cpplib::TCRefPtr<CloudFileCache>& fileCache() const { return m_fileCache; }
+
+protected:
+    CloudCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken);
+    ~CloudCache() override;
+
+    void notifyObservers(const cpplib::TCRefPtr<FileCacheChanges>& changes);
+
+    cpplib::PlatformFactory* m_platform;
+    std::wstring m_refreshToken;
+    std::wstring m_displayName;
+    cpplib::TCRefPtr<CloudFileCache> m_fileCache;
+
+private:
+    template <class Cache, class ResultArgs>
+    friend class CloudCacheRequest;
+
+    std::vector<cpplib::TCRefPtr<Observer>> m_observers;
+};
+
+} // namespace Sync

@@ -1,0 +1,9 @@
+#include "synclocations/dropbox/DropboxAccountInfo.h"
+
+#include "base/QtStrings.h"
+
+DropboxAccountInfo::~DropboxAccountInfo()
+{
+    wipeString(userToken);
+    wipeString(userSecret);
+}

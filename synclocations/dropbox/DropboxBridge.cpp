@@ -1,0 +1,134 @@
+#include "synclocations/dropbox/DropboxBridge.h"
+
+#include "base/QtStrings.h"
+#include "synclocations/dropbox/DropboxFileTranserSynchronousClient.h"
+#include "synclocations/dropbox/DropboxFileTransfer2.h"
+#include "synclocations/dropbox/DropboxResult.h"
+#include "synclocations/dropbox/DropboxSettings.h"
+
+#include <QFileInfo>
+#include <QMutex>
+
+namespace Sync {
+
+namespace {
+
+QString qt(const std::wstring& text) { return wideToQString(text.c_str()); }
+
+// The revision store's key of a wallet name: its extension replaced by "wlt".
+QString storeKey(const std::wstring& walletName)
+{
+    const QFileInfo name(qt(walletName));
+    return (name.suffix().isEmpty() ? name.fileName() : name.completeBaseName()) + QStringLiteral(".wlt");
+}
+
+// One request on a waiter and a transfer object of this thread.
+template <class Start>
+uint32_t runRequest(DropboxFileTranserSynchronousClient& waiter, Start start)
+{
+    DropboxFileTransfer2 transfer(&waiter);
+    start(transfer);
+    return waiter.runSynchronously();
+}
+
+DropboxBridgeTable& table()
+{
+    static DropboxBridgeTable shared;
+    return shared;
+}
+
+} // namespace
+
+uint32_t DropboxBridgeDoesWalletExist(const std::wstring& uid, const std::wstring& token, const std::wstring& secret,
+                                      const std::wstring& walletName, bool& exists)
+{
+    DropboxFileTranserSynchronousClient waiter;
+    const uint32_t result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
+        transfer.doesWalletExist(qt(uid), qt(token), qt(secret), qt(walletName));
+    });
+    exists = waiter.walletExists();
+    return result;
+}
+
+uint32_t DropboxBridgeDownloadWallet(const std::wstring& uid, const std::wstring& token, const std::wstring& secret,
+                                     const std::wstring& walletName, const std::wstring& destinationPath)
+{
+    bool exists = false;
+    const uint32_t existence = DropboxBridgeDoesWalletExist(uid, token, secret, walletName, exists);
+    if (existence != kDropboxSuccess)
+        return existence;
+    if (!exists)
+        return kDropboxWalletNotFound;
+    DropboxFileTranserSynchronousClient waiter;
+    const uint32_t result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
+        transfer.downloadWalletForUserID(qt(uid), qt(token), qt(secret), qt(walletName), qt(destinationPath));
+    });
+    if (result == kDropboxSuccess)
+        DropboxSettings::setLastDownloadCloudRev(waiter.revision(), qt(uid), storeKey(walletName));
+    return result;
+}
+
+std::wstring DropboxBridgeGetWalletRevision(const std::wstring& uid, const std::wstring& token,
+                                            const std::wstring& secret, const std::wstring& walletName,
+                                            uint32_t& result)
+{
+    result = kDropboxAccessError;
+    DropboxFileTranserSynchronousClient waiter;
+    result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
+        transfer.getWalletRevision(qt(uid), qt(token), qt(secret), qt(walletName));
+    });
+    return result == kDropboxSuccess ? wideCString(waiter.revision()) : std::wstring();
+}
+
+uint32_t DropboxBridgeUploadWallet(const std::wstring& uid, const std::wstring& token, const std::wstring& secret,
+                                   const std::wstring& sourcePath, const std::wstring& walletName)
+{
+    const QString lastDownload =
+        DropboxSettings::getLastDownloadCloudRevForUid(qt(uid), storeKey(walletName)).value_or(QString());
+    uint32_t revisionResult = kDropboxAccessError;
+    // A failed revision request leaves the check out; the upload still expects the last download.
+    const QString current = qt(DropboxBridgeGetWalletRevision(uid, token, secret, walletName, revisionResult));
+    if (!lastDownload.isEmpty() && !current.isEmpty() && lastDownload != current)
+        return kDropboxNewerVersion;
+    DropboxFileTranserSynchronousClient waiter;
+    return runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
+        transfer.uploadWalletForUserID(qt(uid), qt(token), qt(secret), qt(sourcePath), qt(walletName), lastDownload);
+    });
+}
+
+uint32_t DropboxBridgeIsAccountUnauthorized(const std::wstring& uid, const std::wstring& token,
+                                            const std::wstring& secret, std::wstring* outToken, std::wstring* outUid)
+{
+    DropboxFileTranserSynchronousClient waiter;
+    const uint32_t result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
+        transfer.isDropboxAccountUnauthorized(qt(uid), qt(token), qt(secret));
+    });
+    if (waiter.hasAccountInfo()) {
+        // The account's own token: empty for stored credentials, which stay in the key store.
+        if (outToken)
+            *outToken = wideCString(waiter.accountInfo().userToken);
+        if (outUid)
+            *outUid = wideCString(waiter.accountInfo().dropboxUid);
+    }
+    return result;
+}
+
+const DropboxBridgeTable& bindDropboxBridge()
+{
+    static QMutex lock;
+    QMutexLocker locker(&lock);
+    DropboxBridgeTable& bridge = table();
+    if (!bridge.bound) {
+        bridge.downloadWallet = &DropboxBridgeDownloadWallet;
+        bridge.uploadWallet = &DropboxBridgeUploadWallet;
+        bridge.isAccountUnauthorized = &DropboxBridgeIsAccountUnauthorized;
+        bridge.doesWalletExist = &DropboxBridgeDoesWalletExist;
+        bridge.getWalletRevision = &DropboxBridgeGetWalletRevision;
+        bridge.bound = true;
+    }
+    return bridge;
+}
+
+const DropboxBridgeTable& dropboxBridge() { return table(); }
+
+} // namespace Sync

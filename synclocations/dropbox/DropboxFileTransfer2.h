@@ -1,0 +1,70 @@
+#pragma once
+#include "synclocations/dropbox/DropboxEventArgs.h"
+#include "synclocations/dropbox/DropboxResultMapping.h"
+#include "synclocations/dropbox/DropboxSignIn.h"
+#include "synclocations/dropbox/DropboxTransferDelegate.h"
+#include "synclocations/dropbox/DropboxUserClient.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+// The program's one Dropbox client: the sign-in, the listing of the cloud wallets in the account's
+// root, download, upload in add or update mode, existence and revision. Each request ends in
+// exactly one call of the delegate (not retained), on the thread that started it, after the
+// starting call has returned. The token secret "SLT" means the credential store keeps the
+// account's credentials; any other secret means a client of the given access token alone.
+class DropboxFileTransfer2 : public QObject {
+public:
+    explicit DropboxFileTransfer2(DropboxTransferDelegate* delegate);
+    ~DropboxFileTransfer2() override;
+
+    // At launch: the app key from the build or the settings store; no network traffic.
+    static void applicationDidFinishLaunching();
+    // The loopback listener's redirect; false when no sign-in waits for it.
+    static bool handleOpenUrl(const QUrl& url);
+    // Forgets the account's stored credentials (locally; nothing is revoked at Dropbox).
+    static void unlinkAccountWithToken(const QString& uid);
+
+    DropboxTransferDelegate* delegate() const { return m_delegate; }
+    // The client's access token; empty without a client.
+    QString accessToken() const;
+
+    // Asks the delegate for a window to sign in from.
+    void verifyLogin();
+    // Opens the consent page in the browser; this object hears the sign-in's end.
+    void verifyLoginWithController();
+    void loginResponseWithResult(const DropboxSignInResult& result);
+
+    void isDropboxAccountUnauthorized(const QString& uid, const QString& token, const QString& secret);
+    void getDropboxCloudWallets(const QString& uid, const QString& token, const QString& secret);
+    void downloadWalletForUserID(const QString& uid, const QString& token, const QString& secret,
+                                 const QString& walletName, const QString& destinationPath);
+    void uploadWalletForUserID(const QString& uid, const QString& token, const QString& secret,
+                               const QString& sourcePath, const QString& walletName, const QString& revision);
+    void doesWalletExist(const QString& uid, const QString& token, const QString& secret, const QString& walletName);
+    void getWalletRevision(const QString& uid, const QString& token, const QString& secret, const QString& walletName);
+
+private:
+    // Makes sure a client exists and runs the request with it, or reports 3 through `none`.
+    void executeWithToken(const QString& token, const QString& uid, const QString& secret,
+                          const std::function<void(DropboxUserClient&)>& function, const std::function<void()>& none);
+    void listPage(QByteArray route, QByteArray argument, std::shared_ptr<QStringList> wallets);
+    // Runs the delegate call from the event loop, and only while this object lives.
+    void later(std::function<void()> call);
+
+    void raiseLoginCompleted(uint32_t result, const DropboxAccountInfo& info, std::optional<ErrorObject> error);
+    void raiseAuthorizationCheckCompleted(uint32_t result, const DropboxAccountInfo& info,
+                                          std::optional<ErrorObject> error);
+    void raiseGetDropboxCloudWalletsCompleted(uint32_t result, const QStringList& wallets,
+                                              std::optional<ErrorObject> error);
+    void raiseDownloadWalletCompleted(uint32_t result, const QString& revision, std::optional<ErrorObject> error);
+    void raiseUploadWalletCompleted(uint32_t result, const QString& revision, std::optional<ErrorObject> error);
+    void raiseDoesWalletExistCompleted(uint32_t result, bool exists, std::optional<ErrorObject> error);
+    void raiseGetWalletRevisionCompleted(uint32_t result, const QString& revision, std::optional<ErrorObject> error);
+
+    DropboxTransferDelegate* m_delegate;
+    std::shared_ptr<DropboxUserClient> m_dropboxClient;
+};

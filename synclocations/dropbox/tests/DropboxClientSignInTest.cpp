@@ -1,0 +1,151 @@
+#include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dropboxtesting;
+
+class DropboxClientSignIn : public FakeDropboxTest {};
+
+TEST_F(DropboxClientSignIn, TheBrowserSignInEndsWithTheAccountAndStoredCredentials)
+{
+    DropboxLogLines log;
+    RecordingDelegate delegate;
+    DropboxFileTransfer2 transfer(&delegate);
+    delegate.transfer = &transfer;
+    transfer.verifyLogin();
+    delegate.starterReturned = true;
+    ASSERT_TRUE(delegate.waitForCall());
+    EXPECT_TRUE(delegate.afterStarter);
+
+    EXPECT_EQ(browser.openedPath(), "/oauth2/authorize");
+    EXPECT_EQ(browser.queryValue("client_id"), kAppKey.toStdString());
+    EXPECT_EQ(browser.queryValue("response_type"), "code");
+    EXPECT_EQ(browser.queryValue("code_challenge_method"), "S256");
+    EXPECT_EQ(browser.queryValue("token_access_type"), "offline");
+    EXPECT_FALSE(browser.queryValue("state").empty());
+    EXPECT_FALSE(browser.listenerAddress().empty());
+    EXPECT_TRUE(dropbox.lastChallengeVerified());
+
+    EXPECT_EQ(delegate.calls, QStringList{"LoginCompleted"});
+    EXPECT_EQ(delegate.result, 0u);
+    EXPECT_FALSE(delegate.error);
+    EXPECT_EQ(delegate.account.dropboxUid, kAccountId);
+    EXPECT_EQ(delegate.account.userToken, QString());
+    EXPECT_EQ(delegate.account.userSecret, "SLT");
+    EXPECT_EQ(delegate.account.displayName, "Ann Example");
+    EXPECT_EQ(delegate.account.email, "ann@example.com");
+    const std::optional<DropboxCredentials> stored = store->load(kAccountId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->refreshToken.toStdString(), dropbox.lastRefreshToken());
+    EXPECT_FALSE(stored->accessToken.isEmpty());
+    EXPECT_TRUE(log.lines().contains("Success! User is logged into Dropbox."));
+    // The listener is gone once the sign-in has ended.
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return browser.visitsDone(); }));
+    EXPECT_FALSE(resttesting::isListening(browser.listenerAddress()));
+}
+
+struct FailureCase {
+    const char* name;
+    // The listener target the browser visits ("" follows the consent page), given the state.
+    std::function<std::string(const std::string& state)> visit;
+    // What the token endpoint answers instead, when anything.
+    std::optional<kestrintesting::FakeHTTPServer::Reply> tokenReply;
+    uint32_t result;
+    bool withError;
+    const char* logLine;
+};
+
+TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
+{
+    const auto oauthError = [](const char* error) {
+        return resttesting::jsonReply(400, "Bad Request", std::string("{\"error\": \"") + error + "\"}");
+    };
+    const FailureCase cases[] = {
+        {"refused", nullptr, std::nullopt, 1, false, "Authorization flow was manually canceled by user!"},
+        {"invalid client", nullptr, oauthError("invalid_client"), 2, true, "Error: invalid_client"},
+        {"invalid scope", [](const std::string& state) { return "/?error=invalid_scope&state=" + state; },
+         std::nullopt, 6, true, "Error: invalid_scope"},
+        {"unknown error", nullptr, oauthError("something_new"), 3, true, "Error: something_new"},
+        {"state mismatch", [](const std::string&) { return std::string("/?code=abc&state=NOTOURS"); }, std::nullopt,
+         3, true, nullptr},
+    };
+    for (const FailureCase& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        DropboxLogLines log;
+        if (std::string(failure.name) == "refused")
+            dropbox.refuseNextConsent();
+        if (failure.tokenReply)
+            dropbox.failNext("POST /oauth2/token", *failure.tokenReply);
+        if (failure.visit)
+            browser.onOpen([&](const resttesting::FakeBrowser& opened) { return failure.visit(opened.queryValue("state")); });
+        else
+            browser.onOpen([this](const resttesting::FakeBrowser& opened) {
+                return dropbox.consentRedirectTarget(opened.openedUrl());
+            });
+        RecordingDelegate delegate;
+        DropboxFileTransfer2 transfer(&delegate);
+        transfer.verifyLoginWithController();
+        ASSERT_TRUE(delegate.waitForCall());
+        EXPECT_EQ(delegate.calls, QStringList{"LoginCompleted"});
+        EXPECT_EQ(delegate.result, failure.result);
+        EXPECT_EQ(bool(delegate.error), failure.withError);
+        if (delegate.error) {
+            EXPECT_EQ(delegate.error->domain(), "DropboxCloudSyncErrorDomain");
+        }
+        if (failure.logLine) {
+            EXPECT_TRUE(log.lines().contains(failure.logLine)) << log.lines().join('|').toStdString();
+        }
+        EXPECT_FALSE(store->load(kAccountId));
+        ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return browser.visitsDone(); }));
+    }
+}
+
+TEST_F(DropboxClientSignIn, ARedirectAfterTheTransferObjectWentAwayReachesNoDelegate)
+{
+    DropboxLogLines log;
+    RecordingDelegate delegate;
+    auto transfer = std::make_unique<DropboxFileTransfer2>(&delegate);
+    transfer->verifyLoginWithController();
+    transfer.reset(); // the window closed while the browser was open
+    ASSERT_TRUE(kestrintesting::runEventsUntil(
+        [&] { return log.lines().contains("No transfer object waits for the sign-in any more."); }));
+    EXPECT_TRUE(log.lines().contains("Success! User is logged into Dropbox."));
+    kestrintesting::runEventsFor(50);
+    EXPECT_TRUE(delegate.calls.isEmpty());
+}
+
+TEST_F(DropboxClientSignIn, ANewSignInEndsTheOneItReplacesAsCancelled)
+{
+    browser.onOpen(nullptr);
+    RecordingDelegate first;
+    DropboxFileTransfer2 firstTransfer(&first);
+    firstTransfer.verifyLoginWithController();
+    RecordingDelegate second;
+    DropboxFileTransfer2 secondTransfer(&second);
+    browser.onOpen([this](const resttesting::FakeBrowser& opened) {
+        return dropbox.consentRedirectTarget(opened.openedUrl());
+    });
+    secondTransfer.verifyLoginWithController();
+    ASSERT_TRUE(first.waitForCall());
+    EXPECT_EQ(first.result, 1u);
+    EXPECT_FALSE(first.error);
+    ASSERT_TRUE(second.waitForCall());
+    EXPECT_EQ(second.result, 0u);
+}
+
+TEST_F(DropboxClientSignIn, WithoutAnAppKeyNoBrowserOpensAndTheLoginFails)
+{
+    DropboxClientsManager::shared().setupWithAppKey(QString());
+    RecordingDelegate delegate;
+    DropboxFileTransfer2 transfer(&delegate);
+    transfer.verifyLoginWithController();
+    delegate.starterReturned = true;
+    ASSERT_TRUE(delegate.waitForCall());
+    EXPECT_TRUE(delegate.afterStarter);
+    EXPECT_EQ(delegate.result, 3u);
+    EXPECT_EQ(browser.openCount(), 0);
+}
+
+} // namespace

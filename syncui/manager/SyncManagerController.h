@@ -1,0 +1,110 @@
+#pragma once
+#include "app/services/SyncWindowsService.h"
+#include "sync/SyncSetupModel.h"
+#include "syncui/manager/SyncLocationsModel.h"
+#include "syncui/manager/SyncManagerWindow.h"
+#include "syncui/manager/SyncingWalletsModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class EditSyncLocationSheet;
+class QLineEdit;
+class QMenu;
+class SyncSetup;
+
+namespace syncui {
+
+// The sync manager: the known locations with the open wallet's direction to each, editing,
+// removing and the direction menu, the wallets set up for syncing, and the way to the options,
+// the sync log and the kinds of location to add. Runs modally; the set-up is loaded when it opens
+// and saved once, when it closes. Main thread only.
+class SyncManagerController : public QObject, public ::SyncManagerController, public ::SyncSetupDelegate {
+    Q_OBJECT
+public:
+    explicit SyncManagerController(QObject* parent = nullptr);
+    ~SyncManagerController() override;
+
+    void setAvailableTargets(std::shared_ptr<AvailableTargets> targets) override;
+    // The wallet's path, or "" for none; returns when the window has closed.
+    void showSyncManagerWindow(const QString& walletPath) override;
+    bool startSyncAfterSyncSetup() override { return m_startSyncAfterSyncSetup; }
+
+    // The window while it is open.
+    SyncManagerWindow* window() const { return m_window; }
+
+    // Asked by the set-up before a location that serves one wallet file name is pointed at the
+    // same name in another folder.
+    bool changeTargetLinkWalletPath(const std::shared_ptr<Target>& target, const QString& currentWalletPath,
+                                    const QString& newWalletPath) override;
+    // Stores a changed direction (-1: unchanged) and, for the kinds that have them, a changed name
+    // and folder path (null: unchanged). A refusal of the set-up is presented.
+    void changeTargetForWalletTargetLink(WalletTargetLink* link, const QString& locationName,
+                                         const QString& locationPath, int32_t syncDirection);
+
+private:
+    // Which of a target's values the window edits.
+    enum class LocationKind { Folder, Named, Other };
+    static LocationKind locationKind(const Target& target);
+    struct CloudConfirmation {
+        bool confirmed = true;
+        std::optional<WalletTargetLink> linkToTurnOff;
+    };
+
+    void makeWindow();
+    void initializeSyncManager();
+    void showSyncManagerSetupTab(int tab, bool showBackButton);
+    void reloadLocations();
+    void selectRow(int row);
+    void updateButtons();
+    int selectedRow() const;
+    std::optional<WalletTargetLink> walletTargetLinkOfSelectedSyncLocation();
+    int indexOfItemWithLocationName(const QString& name) const;
+    QString walletName() const;
+
+    void toggleSyncingWalletsExpandState(bool open);
+    void refreshSyncingWalletTable();
+
+    void pressedAddButton();
+    void pressedBackButton();
+    void pressedEditButton();
+    void pressedEditSyncLocationOkButton();
+    void pressedRemoveButton();
+    void pressedChangeSyncDirectionContextMenu(int32_t direction);
+    void pressedViewSyncLogButton();
+    void pressedOptionsButton();
+    void pressedCloseButton();
+    void browseForFolder(QLineEdit& pathField, QWidget* sheet);
+    void showDirectionMenu(const QPoint& position);
+    void directionMenuNeedsUpdate();
+
+    bool validateLocationName(const QString& name, const Target* skipTarget);
+    bool validateLocationPath(const QString& path);
+    // The edit sheet's path and name checks; a failure is shown and focuses the field.
+    bool validateEditSheetFields();
+    // False after telling the user that the Dropbox account of a location being turned on lost its
+    // authorization.
+    bool checkAuthorizationBeforeTurningOn(const WalletTargetLink& link, int32_t newDirection);
+    CloudConfirmation confirmSyncWithWalletTargetLink(const WalletTargetLink& link);
+    // The one-cloud-account rule for a cloud location being turned on; false when the user refused.
+    bool applyOneCloudAccountRule(const WalletTargetLink& link, int32_t newDirection);
+    void presentSetupError(int code);
+
+    bool m_closingSetup = false;
+    bool m_startSyncAfterSyncSetup = false;
+    QString m_walletPath;
+    QStringList m_syncingWallets;
+    std::unique_ptr<SyncSetup> m_syncSetup;
+    std::shared_ptr<AvailableTargets> m_availableTargets;
+    QPointer<SyncManagerWindow> m_window;
+    EditSyncLocationSheet* m_editSheet = nullptr;
+    QMenu* m_directionMenu = nullptr;
+    SyncLocationsModel m_locations;
+    SyncingWalletsModel m_syncingWalletsModel;
+};
+
+} // namespace syncui

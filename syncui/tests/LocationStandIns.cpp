@@ -1,0 +1,76 @@
+#include "LocationStandIns.h"
+
+#include "sync/FolderSyncLocation.h"
+#include "sync/TargetClasses.h"
+
+#include <mutex>
+
+namespace standins {
+
+namespace {
+
+std::unique_ptr<Sync::SyncLocation> locationOf(const QString& location, const QString& name)
+{
+    return std::make_unique<Sync::FolderSyncLocation>(name.toStdWString().c_str(), location.toStdWString().c_str());
+}
+
+} // namespace
+
+void registerLocationKinds()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* phone : {"IPhoneTarget", "AndroidWirelessTarget"}) {
+            const QString name = QString::fromLatin1(phone);
+            TargetClasses::registerClass(name, "Target", [name] { return std::make_shared<PhoneTarget>(name); });
+        }
+        for (const char* cloud : {"DropboxTarget", "iCloudTarget", "OneDriveTarget", "GDriveTarget"}) {
+            const QString name = QString::fromLatin1(cloud);
+            TargetClasses::registerClass(name, "CloudTarget",
+                                         [name] { return std::make_shared<CloudAccountTarget>(name); });
+        }
+    });
+}
+
+QMap<QString, QString>& dropboxCredentialStore()
+{
+    static QMap<QString, QString> store;
+    return store;
+}
+
+PhoneTarget::PhoneTarget(const QString& className, const QString& location, const QString& name)
+    : Target(locationOf(location, name)), m_className(className)
+{}
+
+CloudAccountTarget::CloudAccountTarget(const QString& className, const QString& location, const QString& name)
+    : CloudTarget(locationOf(location, name)), m_className(className)
+{}
+
+void CloudAccountTarget::unlinkStoredAccount()
+{
+    if (m_className == "DropboxTarget" && m_userSecret == "SLT")
+        dropboxCredentialStore().remove(m_accountId);
+}
+
+std::shared_ptr<Target> CloudAccountTarget::copy() const
+{
+    auto made = std::static_pointer_cast<CloudAccountTarget>(Target::copy());
+    made->m_accountId = m_accountId;
+    made->m_userSecret = m_userSecret;
+    made->m_revoked = m_revoked;
+    return made;
+}
+
+void CloudAccountTarget::encodeValues(QDataStream& out) const
+{
+    CloudTarget::encodeValues(out);
+    out << m_accountId << m_userSecret << m_revoked;
+}
+
+void CloudAccountTarget::decodeValues(QDataStream& in)
+{
+    CloudTarget::decodeValues(in);
+    in >> m_accountId >> m_userSecret >> m_revoked;
+}
+
+} // namespace standins

@@ -1,0 +1,59 @@
+#pragma once
+#include "sync/CloudTarget.h"
+#include "sync/Target.h"
+
+#include <QMap>
+
+// Stand-ins for the kinds of location whose own classes live in the sync locations library, which
+// these tests do not link: each registers the class name the real one has, so the windows treat it
+// as that kind. Their own values go into the set-up's archive like the real ones'.
+namespace standins {
+
+// Registers "IPhoneTarget", "AndroidWirelessTarget", "DropboxTarget", "iCloudTarget",
+// "OneDriveTarget" and "GDriveTarget" with the set-up (once per process).
+void registerLocationKinds();
+
+// The account credentials that the Dropbox stand-in keeps outside the set-up, by account id.
+QMap<QString, QString>& dropboxCredentialStore();
+
+class PhoneTarget : public Target {
+public:
+    explicit PhoneTarget(const QString& className = QStringLiteral("IPhoneTarget"), const QString& location = {},
+                         const QString& name = {});
+    QString className() const override { return m_className; }
+
+protected:
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<PhoneTarget>(m_className); }
+
+private:
+    QString m_className;
+};
+
+// A cloud drive, iCloud Drive or Dropbox account.
+class CloudAccountTarget : public CloudTarget {
+public:
+    explicit CloudAccountTarget(const QString& className, const QString& location = {}, const QString& name = {});
+    QString className() const override { return m_className; }
+    QString accountId() const override { return m_accountId; }
+    bool authorizationRevoked() const override { return m_revoked; }
+    // A Dropbox account whose credentials are in the store ("SLT") forgets them.
+    void unlinkStoredAccount() override;
+
+    void setAccountId(const QString& id) { m_accountId = id; }
+    void setRevoked(bool revoked) { m_revoked = revoked; }
+    void setUserSecret(const QString& secret) { m_userSecret = secret; }
+    std::shared_ptr<Target> copy() const override;
+
+protected:
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<CloudAccountTarget>(m_className); }
+    void encodeValues(QDataStream& out) const override;
+    void decodeValues(QDataStream& in) override;
+
+private:
+    QString m_className;
+    QString m_accountId;
+    QString m_userSecret;
+    bool m_revoked = false;
+};
+
+} // namespace standins

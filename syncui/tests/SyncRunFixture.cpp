@@ -1,0 +1,59 @@
+#include "SyncRunFixture.h"
+
+#include "ApplicationState.h"
+#include "app/PassCache.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "sync/testing/TestWallet.h"
+
+#include <filesystem>
+
+void SyncRunFixture::SetUp()
+{
+    resetApplicationState();
+    UserPreferences::setValue("LatestBuild", 40000);
+    app = std::make_unique<AppController>(40000);
+    std::filesystem::create_directories(dir.path() / "R");
+    pathA = QString::fromStdWString(dir.file("A.wlt"));
+    pathB = QString::fromStdWString(dir.file("B.wlt"));
+    remoteA = QString::fromStdWString(dir.file("R/A.wlt"));
+}
+
+void SyncRunFixture::TearDown()
+{
+    app->documentController().closeAllDocuments();
+    app.reset();
+    resetApplicationState();
+}
+
+void SyncRunFixture::openDocument(const QString& path, const QString& password)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    PassCache::syncCache().addPassword(password, url);
+    bool done = false;
+    documents().openDocumentWithContentsOfURL(
+        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { done = true; });
+    ASSERT_TRUE(apptesting::waitUntil([&] { return done; }));
+    ASSERT_NE(documents().documentForURL(url), nullptr);
+    PassCache::syncCache().removePasswordForUrl(url);
+}
+
+void SyncRunFixture::makeWalletsThatDiffer()
+{
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+        a.addCard(L"Shared", 0, L"s");
+    }
+    std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+        ASSERT_EQ(a.wallet.providePassword(L"pa"), 0u);
+        a.addCard(L"Here", 0, L"h");
+    }
+    {
+        synctesting::TestWallet remote(remoteA.toStdWString(), 13, L"pa");
+        ASSERT_EQ(remote.wallet.providePassword(L"pa"), 0u);
+        remote.addCard(L"There", 0, L"t");
+    }
+    synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb");
+}
