@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint64_t kUsageTelemetry = 2;
-
 QString breadcrumbTypeNames(uint64_t mask)
 {
     const std::pair<uint64_t, const char*> names[] = {{EnabledBreadcrumbError, "error"},
@@ -55,7 +53,7 @@ bool allOn(const NightjarErrorTypes& t)
 
 std::optional<QVariantMap> NJTelemetryCreateUsage(const NightjarConfiguration& config)
 {
-    if (!(config.telemetry & kUsageTelemetry))
+    if (!(config.telemetry & TelemetryUsage))
         return std::nullopt;
     QVariantMap callbacks;
     auto count = [&callbacks](const char* key, size_t n) {

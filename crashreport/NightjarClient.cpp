@@ -124,7 +124,7 @@ void NightjarClient::start()
     m_metadata.addMetadata(NJAppMetadataFromSystemInfo(report), QStringLiteral("app"));
     m_metadata.addMetadata(NJDeviceMetadataFromSystemInfo(report), QStringLiteral("device"));
     computeDidCrashLastLaunch();
-    if (m_configuration.telemetry & 2) {
+    if (m_configuration.telemetry & TelemetryInternalErrors) {
         njSetSharedInternalErrorReporter(std::make_shared<NJInternalErrorReporter>(
             m_configuration.apiKey.value_or(QString()), m_configuration.notifyURL().value_or(QString())));
     }

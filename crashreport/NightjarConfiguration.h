@@ -59,6 +59,12 @@ enum NightjarEnabledBreadcrumbType : uint64_t {
     EnabledBreadcrumbAll = 254,
 };
 
+// The bits of `telemetry`.
+enum NightjarTelemetryOption : uint64_t {
+    TelemetryInternalErrors = 1, // report the crash reporter's own failures
+    TelemetryUsage = 2,          // send the configuration's usage with events
+};
+
 // A discard rule: a class name, or a pattern matching anywhere in it.
 using NightjarClassMatcher = std::variant<QString, QRegularExpression>;
 

@@ -51,21 +51,20 @@ uint32_t Wallet::convertToVersion(uint32_t version)
     cpplib::TCRefPtr<cpplib::File> converted = folderObject ? files->makeTempFile(folderObject, L"WLT", 0) : nullptr;
     if (!converted)
         return negatedError(*files);
-    const std::wstring convertedPath = getItemPath(converted);
     if (uint32_t code = writeCopy(converted, password.c_str(), version)) {
-        files->deleteFile(convertedPath.c_str());
+        files->deleteFileObject(converted);
         return code;
     }
     // The copy of the old file replaces a name reserved for it, never a name freed again.
     const std::wstring keptPath = files->makeTempFileName(folder.c_str(), L"WLT", 0);
     if (keptPath.empty()) {
         const uint32_t code = negatedError(*files);
-        files->deleteFile(convertedPath.c_str());
+        files->deleteFileObject(converted);
         return code;
     }
     if (!files->copyFile(walletPath.c_str(), keptPath.c_str(), true)) {
         const uint32_t code = negatedError(*files);
-        files->deleteFile(convertedPath.c_str());
+        files->deleteFileObject(converted);
         files->deleteFile(keptPath.c_str());
         return code;
     }
@@ -74,7 +73,7 @@ uint32_t Wallet::convertToVersion(uint32_t version)
     uint32_t swapResult = RESULT_OK;
     if (!files->moveFileObject(converted, walletFile)) {
         swapResult = negatedError(*files);
-        files->deleteFile(convertedPath.c_str());
+        files->deleteFileObject(converted);
     }
 
     const auto reopen = [&] {

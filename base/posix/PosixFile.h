@@ -17,6 +17,9 @@ public:
 
     const std::wstring& path() const { return m_path.path(); }
 
+protected:
+    void setPath(const wchar_t* path) { m_path = PosixItemPath(path); }
+
 private:
     PosixItemPath m_path;
 };

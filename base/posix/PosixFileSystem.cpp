@@ -158,25 +158,51 @@ cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStream(const wchar_t* 
 
 namespace {
 std::atomic<std::string (*)()> s_temporaryNamePart{nullptr};
+std::atomic<bool> s_namedTemporariesOnly{false};
+
+std::string (*temporaryNamePart())()
+{
+    std::string (*const replaced)() = s_temporaryNamePart;
+    return replaced ? replaced : randomNamePart;
+}
 } // namespace
 
 void PosixFileSystem::replaceTemporaryNamePart(std::string (*namePart)()) { s_temporaryNamePart = namePart; }
 
+void PosixFileSystem::useNamedTemporariesOnly(bool namedOnly) { s_namedTemporariesOnly = namedOnly; }
+
 int PosixFileSystem::createTemporary(const wchar_t* folderPath, const wchar_t* prefix, std::wstring& path)
 {
-    std::string folder;
     std::string made;
     int fd = -1;
     onPath(folderPath, [&](const char* p) {
-        folder = p;
-        std::string (*const replaced)() = s_temporaryNamePart;
-        fd = createTemporaryFile(folder, wideToUtf8String(prefix ? prefix : L""), replaced ? replaced : randomNamePart,
-                                 made);
+        fd = createTemporaryFile(p, wideToUtf8String(prefix ? prefix : L""), temporaryNamePart(), made);
         return fd < 0 ? -1 : 0;
     });
     if (fd >= 0)
         path = utf8ToWString(made.c_str());
     return fd;
+}
+
+cpplib::TCRefPtr<cpplib::File> PosixFileSystem::createAnonymousTemporary(const wchar_t* folderPath,
+                                                                       const wchar_t* prefix)
+{
+    std::string folder;
+    int fd = -1;
+    onPath(folderPath, [&](const char* p) {
+        folder = p;
+        if (s_namedTemporariesOnly) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        fd = createAnonymousFile(folder);
+        return fd < 0 ? -1 : 0;
+    });
+    if (fd < 0)
+        return nullptr;
+    const std::string utf8Prefix = wideToUtf8String(prefix ? prefix : L"");
+    const std::string name = temporaryPath(folder, utf8Prefix, temporaryNamePart());
+    return new PosixTemporaryFile(utf8ToWString(name.c_str()).c_str(), fd, false, folder, utf8Prefix);
 }
 
 cpplib::TCRefPtr<cpplib::FileStream>
@@ -215,10 +241,11 @@ bool PosixFileSystem::copyFileObject(const cpplib::TCRefPtr<cpplib::File>& sourc
 bool PosixFileSystem::moveFileObject(const cpplib::TCRefPtr<cpplib::File>& source,
                                      const cpplib::TCRefPtr<cpplib::File>& target)
 {
-    // A temporary whose name was taken over by something else is never renamed into place.
+    // An anonymous temporary is named only now, just before the rename; a temporary whose name
+    // was taken over by something else is never renamed into place.
     if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(source.get())) {
         errno = 0;
-        if (!temporary->stillNamesItsFile()) {
+        if (!temporary->giveName(temporaryNamePart()) || !temporary->stillNamesItsFile()) {
             m_lastError = errno;
             return false;
         }
@@ -228,6 +255,9 @@ bool PosixFileSystem::moveFileObject(const cpplib::TCRefPtr<cpplib::File>& sourc
 
 bool PosixFileSystem::deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& file)
 {
+    // An anonymous temporary has nothing on disk; its path is not its own.
+    if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(file.get()); temporary && !temporary->isNamed())
+        return true;
     return deleteFile(pathOf(file).c_str());
 }
 
@@ -242,11 +272,16 @@ cpplib::TCRefPtr<cpplib::File> PosixFileSystem::makeTempFile(const cpplib::TCRef
         const std::wstring name = makeTempFileName(getItemPath(folder).c_str(), prefix, counter);
         return name.empty() ? nullptr : makeFile(name.c_str());
     }
+    const std::wstring folderPath = getItemPath(folder);
+    if (cpplib::TCRefPtr<cpplib::File> anonymous = createAnonymousTemporary(folderPath.c_str(), prefix))
+        return anonymous;
+    if (m_lastError != EOPNOTSUPP)
+        return nullptr;
     std::wstring path;
-    const int fd = createTemporary(getItemPath(folder).c_str(), prefix, path);
+    const int fd = createTemporary(folderPath.c_str(), prefix, path);
     if (fd < 0)
         return nullptr;
-    return new PosixTemporaryFile(path.c_str(), fd);
+    return new PosixTemporaryFile(path.c_str(), fd, true, std::string(), std::string());
 }
 
 bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite)

@@ -74,10 +74,15 @@ public:
     // Replaces the random part of temporary names (null: random again). Only for tests, which
     // plant links under every name the service could choose.
     static void replaceTemporaryNamePart(std::string (*namePart)());
+    // Makes temporary files named from the start, as on a file system without anonymous files.
+    // Only for tests of that case.
+    static void useNamedTemporariesOnly(bool namedOnly);
 
 private:
-    // Makes a new temporary file in the folder (see createTemporaryFile); its descriptor, or -1.
+    // Makes a new named temporary file in the folder (see createTemporaryFile); its descriptor, or -1.
     int createTemporary(const wchar_t* folderPath, const wchar_t* prefix, std::wstring& path);
+    // An anonymous temporary file in the folder; null with the error EOPNOTSUPP where there are none.
+    cpplib::TCRefPtr<cpplib::File> createAnonymousTemporary(const wchar_t* folderPath, const wchar_t* prefix);
     // Converts the path and runs `call` on its UTF-8 form, keeping errno; false when the path is
     // refused or the call returns non-zero.
     template <class Call>

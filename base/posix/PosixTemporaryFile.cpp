@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platformlibposix {
 
@@ -15,11 +16,44 @@ namespace {
 // Names tried before giving up: with random parts, a clash at all means someone plants them.
 constexpr int kNameAttempts = 100;
 
+// The open file of a descriptor as a path that linkat can follow without privileges.
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 } // namespace
+
+PosixTemporaryFile::PosixTemporaryFile(const wchar_t* path, int fd, bool named, std::string folder,
+                                       std::string prefix)
+    : PosixFile(path), m_fd(fd), m_named(named), m_folder(std::move(folder)), m_prefix(std::move(prefix))
+{}
 
 PosixTemporaryFile::~PosixTemporaryFile() { close(m_fd); }
 
+// An anonymous file exists for as long as it is held; there is nothing on disk to remove.
+bool PosixTemporaryFile::exists() { return m_named ? PosixFile::exists() : true; }
+bool PosixTemporaryFile::remove() { return m_named ? PosixFile::remove() : true; }
+
 int PosixTemporaryFile::duplicate() const { return fcntl(m_fd, F_DUPFD_CLOEXEC, 0); }
+
+bool PosixTemporaryFile::giveName(std::string (*namePart)())
+{
+    if (m_named)
+        return true;
+    std::string name;
+    if (!wideToPath(path().c_str(), name))
+        return false;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        if (attempt > 0)
+            name = temporaryPath(m_folder, m_prefix, namePart);
+        if (linkat(AT_FDCWD, descriptorPath(m_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            setPath(utf8ToWString(name.c_str()).c_str());
+            m_named = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
 
 bool PosixTemporaryFile::stillNamesItsFile() const
 {
@@ -39,12 +73,17 @@ bool PosixTemporaryFile::stillNamesItsFile() const
 
 bool PosixTemporaryFile::setMode(unsigned mode) const { return fchmod(m_fd, mode & 07777) == 0; }
 
+std::string temporaryPath(const std::string& folder, const std::string& prefix, std::string (*randomPart)())
+{
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    return base + prefix + randomPart() + ".tmp";
+}
+
 int createTemporaryFile(const std::string& folder, const std::string& prefix, std::string (*randomPart)(),
                         std::string& path)
 {
-    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        path = base + prefix + randomPart() + ".tmp";
+        path = temporaryPath(folder, prefix, randomPart);
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             if (syncParentFolder(path.c_str()))
@@ -59,6 +98,20 @@ int createTemporaryFile(const std::string& folder, const std::string& prefix, st
             return -1;
     }
     return -1;
+}
+
+int createAnonymousFile(const std::string& folder)
+{
+    if (access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    // Not O_EXCL, which would forbid ever linking the file into place.
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // A kernel without O_TMPFILE takes it for a directory opened for writing.
+    if (fd < 0 && errno == EISDIR)
+        errno = EOPNOTSUPP;
+    return fd;
 }
 
 } // namespace platformlibposix

@@ -2,6 +2,7 @@
 // and folders are private whatever the umask, temporaries cannot be swapped or pre-planted, and
 // every name made or renamed has its folder synced.
 #include "base/PlatformFactory.h"
+#include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
 #include "base/testing/ScratchFolder.h"
@@ -9,14 +10,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +91,12 @@ std::string pathOf(const TCRefPtr<cpplib::File>& file)
 
 std::string fixedNamePart() { return "PLANTEDPLANT"; }
 
+// Temporaries named from the start while it lives, as on a file system without anonymous files.
+struct NamedTemporariesOnly {
+    NamedTemporariesOnly() { platformlibposix::PosixFileSystem::useNamedTemporariesOnly(true); }
+    ~NamedTemporariesOnly() { platformlibposix::PosixFileSystem::useNamedTemporariesOnly(false); }
+};
+
 using cpplib::OpenAccess;
 using cpplib::OpenDisposition;
 using cpplib::OpenOptions;
@@ -136,9 +146,15 @@ TEST_F(FileSafetyTest, NewFilesAndFoldersAreTheOwnersAloneWhateverTheUmask)
             << name;
         EXPECT_EQ(modeOf(path(name)), 0600u) << name;
     }
-    TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
-    ASSERT_TRUE(temporary);
-    EXPECT_EQ(modeOf(pathOf(temporary)), 0600u);
+    for (bool namedOnly : {false, true}) {
+        std::optional<NamedTemporariesOnly> named;
+        if (namedOnly)
+            named.emplace();
+        TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
+        const std::string placed = "placed" + std::to_string(namedOnly);
+        ASSERT_TRUE(temporary && fs->moveFileObject(temporary, fs->makeFile(wpath(placed).c_str()))) << placed;
+        EXPECT_EQ(modeOf(path(placed)), 0600u) << placed;
+    }
     EXPECT_EQ(modeOf(wideToUtf8String(fs->makeTempFileName(W(m_root).c_str(), L"WLT", 0).c_str())), 0600u);
     ASSERT_GT(fs->writeTextFile(wpath("text").c_str(), L"notes", 5), 0u);
     EXPECT_EQ(modeOf(path("text")), 0600u);
@@ -182,10 +198,20 @@ TEST_F(FileSafetyTest, ALinkPlantedUnderEveryNameTheServiceCouldChooseIsNeverFol
 {
     platformlibposix::PosixFileSystem::replaceTemporaryNamePart(fixedNamePart);
     writeAll(path("victim"), "the victim's own file");
+    writeAll(path("wallet.wlt"), "old wallet");
     ASSERT_EQ(symlink(path("victim").c_str(), path("WLTPLANTEDPLANT.tmp").c_str()), 0);
 
-    EXPECT_FALSE(fs->makeTempFile(root(), L"WLT", 0));
+    // An anonymous temporary is refused its name when it is to be put in place, a named one at once.
+    TCRefPtr<cpplib::File> anonymous = fs->makeTempFile(root(), L"WLT", 0);
+    ASSERT_TRUE(anonymous && write(anonymous, "new wallet"));
+    EXPECT_FALSE(fs->moveFileObject(anonymous, fs->makeFile(wpath("wallet.wlt").c_str())));
     EXPECT_EQ(fs->getLastError(), EEXIST);
+    EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet");
+    {
+        NamedTemporariesOnly named;
+        EXPECT_FALSE(fs->makeTempFile(root(), L"WLT", 0));
+        EXPECT_EQ(fs->getLastError(), EEXIST);
+    }
     EXPECT_TRUE(fs->makeTempFileName(W(m_root).c_str(), L"WLT", 0).empty());
     // Creating or truncating a path never writes through a link either.
     for (OpenDisposition disposition : {OpenDisposition::CreateAlways, OpenDisposition::CreateNew}) {
@@ -198,6 +224,8 @@ TEST_F(FileSafetyTest, ALinkPlantedUnderEveryNameTheServiceCouldChooseIsNeverFol
 
 TEST_F(FileSafetyTest, ALinkSwappedInAfterCreationIsNeitherWrittenNorRenamedIntoPlace)
 {
+    // An anonymous temporary has no name to swap until it is renamed into place.
+    NamedTemporariesOnly named;
     writeAll(path("victim"), "the victim's own file");
     writeAll(path("wallet.wlt"), "old wallet");
     TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
@@ -240,6 +268,11 @@ TEST_F(FileSafetyTest, EveryRenameAndCreationSyncsItsFolder)
     EXPECT_EQ(events, std::vector<std::string>{"sync " + m_root});
     events.clear();
     ASSERT_TRUE(fs->makeTempFile(root(), L"WLT", 0));
+    EXPECT_EQ(events, std::vector<std::string>{}) << "an anonymous temporary adds no name to its folder";
+    {
+        NamedTemporariesOnly named;
+        ASSERT_TRUE(fs->makeTempFile(root(), L"WLT", 0));
+    }
     EXPECT_EQ(events, std::vector<std::string>{"sync " + m_root});
     events.clear();
     ASSERT_TRUE(fs->createDirectory(wpath("made").c_str()));
@@ -262,4 +295,67 @@ TEST_F(FileSafetyTest, EveryRenameAndCreationSyncsItsFolder)
     events.clear();
     ASSERT_TRUE(fs->moveFileObject(temporary, fs->makeFile(wpath("copy").c_str())));
     expectSyncedAfter("rename " + path("copy"), m_root);
+}
+
+TEST_F(FileSafetyTest, AnAnonymousTemporaryHasNoNameUntilItIsPutInPlace)
+{
+    writeAll(path("wallet.wlt"), "old wallet");
+    TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
+    ASSERT_TRUE(temporary && write(temporary, "new wallet"));
+    EXPECT_TRUE(temporary->exists());
+    EXPECT_EQ(fs->getFileSize(temporary), 10);
+    EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"});
+    // Letting it go removes nothing, not even a file that took its name meanwhile.
+    writeAll(pathOf(temporary), "someone else's");
+    EXPECT_TRUE(fs->deleteFileObject(temporary));
+    EXPECT_EQ(readAll(pathOf(temporary)), "someone else's");
+    ASSERT_EQ(unlink(pathOf(temporary).c_str()), 0);
+
+    ASSERT_TRUE(fs->moveFileObject(temporary, fs->makeFile(wpath("wallet.wlt").c_str())));
+    EXPECT_EQ(readAll(path("wallet.wlt")), "new wallet");
+    EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"});
+}
+
+TEST_F(FileSafetyTest, AProcessKilledBeforeItsReplacementIsInPlaceLeavesNoTemporaryBehind)
+{
+    // The named fallback leaves its temporary: the case shows that the check sees a stray file.
+    const struct {
+        bool namedOnly;
+        size_t strayFiles;
+    } cases[] = {{false, 0}, {true, 1}};
+    const std::string content(1 << 20, 'n');
+    for (const auto& c : cases) {
+        writeAll(path("wallet.wlt"), "old wallet");
+        std::optional<NamedTemporariesOnly> named;
+        if (c.namedOnly)
+            named.emplace();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ReplacementFile file(wpath("wallet.wlt").c_str());
+            const char written = file.file() && file.write(content.data(), content.size()) ? 1 : 0;
+            if (::write(ready[1], &written, 1) == 1)
+                for (;;)
+                    pause();
+            _exit(1);
+        }
+        close(ready[1]);
+        char written = 0;
+        EXPECT_EQ(read(ready[0], &written, 1), 1);
+        close(ready[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(written, 1) << "the child wrote its whole replacement";
+
+        EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet") << c.namedOnly;
+        std::vector<std::string> stray = m_scratch.names();
+        stray.erase(std::remove(stray.begin(), stray.end(), "wallet.wlt"), stray.end());
+        EXPECT_EQ(stray.size(), c.strayFiles) << c.namedOnly;
+        for (const std::string& name : stray)
+            unlink(path(name).c_str());
+    }
 }

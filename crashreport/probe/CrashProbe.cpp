@@ -5,9 +5,11 @@
 // (end at once), "deliver" (wait until nothing is being sent, at most 10 s),
 // "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
-// are there too.
+// are there too. KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
+// (the configuration file has no such key).
 #include "base/qt/ErrorObject.h"
 #include "crashreport/NJFileLocations.h"
+#include "crashreport/NJInternalErrorReporter.h"
 #include "crashreport/NJ_Talon.h"
 #include "crashreport/Nightjar.h"
 #include "crashreport/capture/CrashContext.h"
@@ -168,12 +170,22 @@ int checkFacadeStarts()
     _exit(0);
 }
 
-// Waits until no upload and no session send is pending.
+// Waits until no upload, no session send and no report of the reporter's own errors is pending.
 bool deliveryIdle(NightjarClient& client, int timeoutMilliseconds)
 {
     const bool sessions =
         !client.sessionTracker() || client.sessionTracker()->sessionUploader().waitUntilIdle(timeoutMilliseconds);
-    return client.eventUploader().waitUntilIdle(timeoutMilliseconds) && sessions;
+    const bool events = client.eventUploader().waitUntilIdle(timeoutMilliseconds);
+    const auto internal = std::dynamic_pointer_cast<NJInternalErrorReporter>(njSharedInternalErrorReporter());
+    return events && sessions && (!internal || internal->waitUntilSent(timeoutMilliseconds));
+}
+
+NightjarConfiguration probeConfiguration()
+{
+    NightjarConfiguration configuration = NightjarConfiguration::loadConfig();
+    if (qEnvironmentVariableIsSet("KESTRIN_CRASH_TELEMETRY"))
+        configuration.telemetry = qEnvironmentVariable("KESTRIN_CRASH_TELEMETRY").toULongLong();
+    return configuration;
 }
 
 // One pass of the running event loop blocks for the milliseconds given, and on until the reporter
@@ -231,7 +243,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("KESTRIN_CRASH_CONFIG")) {
         QElapsedTimer clock;
         clock.start();
-        const std::shared_ptr<NightjarClient> client = Nightjar::start();
+        const std::shared_ptr<NightjarClient> client = Nightjar::startWithConfiguration(probeConfiguration());
         const qint64 startMilliseconds = clock.elapsed();
         if (const std::optional<NightjarLastRunInfo> last = Nightjar::lastRunInfo()) {
             printf("last run: crashed %d, during launch %d, consecutive launch crashes %llu\n", int(last->crashed()),

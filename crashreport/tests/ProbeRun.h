@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -14,36 +17,60 @@ namespace crashreporttest {
 
 struct ProbeRun {
     int status = 0;
-    QString output;
+    QString output;  // standard output
+    QString log;     // standard error: the reporter's log lines, and a sanitizer's report
     QString reports; // the TalonReports folder
+    bool traced = false;
 };
 
+inline QString readWhole(FILE* file)
+{
+    QByteArray bytes;
+    if (file) {
+        rewind(file);
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, qsizetype(got));
+        fclose(file);
+    }
+    return QString::fromUtf8(bytes);
+}
+
 // Runs crash_probe MODE [argument] with its storage under dataHome and the extra environment.
+// Under a debugger the test process traces it, as a debugger would, passing every signal on;
+// `traced` says whether the system allowed that.
 inline ProbeRun runProbe(const char* mode, const QString& dataHome,
                          const std::vector<std::pair<QByteArray, QByteArray>>& environment = {},
-                         const char* argument = nullptr)
+                         const char* argument = nullptr, bool underDebugger = false)
 {
-    int out[2];
-    if (pipe(out) != 0)
+    FILE* out = tmpfile();
+    FILE* errors = tmpfile();
+    if (!out || !errors)
         return {};
     const pid_t child = fork();
     if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
+        dup2(fileno(out), STDOUT_FILENO);
+        dup2(fileno(errors), STDERR_FILENO);
         setenv("XDG_DATA_HOME", dataHome.toUtf8().constData(), 1);
         for (const auto& [name, value] : environment)
             setenv(name.constData(), value.constData(), 1);
+        if (underDebugger && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(126);
         execl(CRASH_PROBE, CRASH_PROBE, mode, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(out[1]);
     ProbeRun run;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-        run.output += QString::fromUtf8(buffer, int(got));
-    close(out[0]);
-    waitpid(child, &run.status, 0);
+    while (waitpid(child, &run.status, 0) == child && WIFSTOPPED(run.status)) {
+        // The first stop, at exec, is the debugger's own; every signal after it goes on to the probe.
+        const int signal = run.traced ? WSTOPSIG(run.status) : 0;
+        run.traced = true;
+        ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(intptr_t(signal)));
+    }
+    run.output = readWhole(out);
+    run.log = readWhole(errors);
+    // What the probe said on its standard error stays visible in the test's output.
+    fputs(run.log.toUtf8().constData(), stderr);
     run.reports = dataHome + "/com.nightjar.Nightjar/crash_probe/v1/TalonReports";
     return run;
 }

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -35,10 +36,11 @@ protected:
             config.insert(it.key(), it.value());
         ASSERT_TRUE(NJJSONWriteToFileAtomically(config, configPath));
     }
-    ProbeRun run(const char* mode, const char* argument = nullptr)
+    ProbeRun run(const char* mode, const char* argument = nullptr,
+                 std::vector<std::pair<QByteArray, QByteArray>> environment = {})
     {
-        return crashreporttest::runProbe(mode, home.qtPath() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}},
-                                         argument);
+        environment.emplace_back("KESTRIN_CRASH_CONFIG", configPath.toUtf8());
+        return crashreporttest::runProbe(mode, home.qtPath() + "/data", environment, argument);
     }
     std::vector<QVariantMap> events() const
     {
@@ -122,6 +124,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_F(ReporterEndToEnd, TheReportersOwnErrorsAreSentOnlyWithTheirTelemetryBit)
+{
+    // A crash report that cannot be read is one of the reporter's own errors.
+    const struct {
+        const char* telemetry;
+        size_t sent;
+    } cases[] = {{"3", 1}, {"1", 1}, {"2", 0}, {"0", 0}};
+    const auto internalErrors = [this] {
+        const auto requests = service.requests();
+        return size_t(std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            return request.headerCount("Nightjar-Internal-Error") > 0;
+        }));
+    };
+    ASSERT_TRUE(QDir().mkpath(reportsFolder()));
+    for (const auto& c : cases) {
+        QFile bad(reportsFolder() + "/CrashReport-bad.json");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write("[1]") == 3);
+        bad.close();
+        const size_t before = internalErrors();
+        const ProbeRun delivered = run("deliver", nullptr, {{"KESTRIN_CRASH_TELEMETRY", c.telemetry}});
+        ASSERT_TRUE(WIFEXITED(delivered.status) && WEXITSTATUS(delivered.status) == 0) << delivered.status;
+        EXPECT_FALSE(bad.exists()) << "read and deleted either way, telemetry " << c.telemetry;
+        EXPECT_EQ(internalErrors() - before, c.sent) << "telemetry " << c.telemetry;
+        EXPECT_EQ(events().size(), internalErrors()) << "the bad report is no event of the application's";
+    }
+}
+
 TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
 {
     writeConfig({{"launchDurationMillis", 60000}});
@@ -130,6 +159,8 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
     EXPECT_TRUE(next.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 1\n"))
         << next.output.toStdString();
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n")) << next.log.toStdString();
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Sending launch crash synchronously.\n"));
     const QVariantMap state =
         NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -151,6 +182,9 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     const ProbeRun afterLaunch = run("deliver");
     EXPECT_TRUE(afterLaunch.output.contains("last run: crashed 1, during launch 0, consecutive launch crashes 0\n"))
         << afterLaunch.output.toStdString();
+    EXPECT_TRUE(afterLaunch.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n"));
+    EXPECT_FALSE(afterLaunch.log.contains("Sending launch crash synchronously"))
+        << "a crash after the launch is sent without holding up the start";
     const QVariantMap after =
         NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
@@ -217,6 +251,10 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
     writeConfig({{"appHangThresholdMillis", 250}});
     const ProbeRun hung = run("hang", "1000");
     ASSERT_TRUE(WIFEXITED(hung.status) && WEXITSTATUS(hung.status) == 0) << hung.status;
+    const qsizetype detected = hung.log.indexOf("[Nightjar] [INFO] App hang detected\n");
+    EXPECT_GE(detected, 0) << hung.log.toStdString();
+    EXPECT_GT(hung.log.indexOf("[Nightjar] [INFO] App hang has ended\n"), detected);
+    EXPECT_FALSE(hung.log.contains("Last run terminated"));
     // One, unless a loaded machine stalled another pass past 250 ms too: each is a handled hang.
     const std::vector<QVariantMap> sent = events();
     ASSERT_GE(sent.size(), 1u);
@@ -234,6 +272,8 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
     const ProbeRun fatalOnly = run("hang", "2500");
     ASSERT_TRUE(WIFEXITED(fatalOnly.status) && WEXITSTATUS(fatalOnly.status) == 0) << fatalOnly.status;
     EXPECT_EQ(events().size(), sent.size());
+    EXPECT_TRUE(fatalOnly.log.contains("[Nightjar] [INFO] App hang detected\n")) << fatalOnly.log.toStdString();
+    EXPECT_TRUE(fatalOnly.log.contains("[Nightjar] [INFO] App hang has ended\n"));
 }
 
 TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
@@ -256,7 +296,10 @@ TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
     waitpid(child, &status, 0);
     ASSERT_TRUE(QFile::exists(hangFile)) << "the hang was written while it lasted";
 
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status));
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated during an app hang.\n"))
+        << next.log.toStdString();
     const std::vector<QVariantMap> sent = events();
     ASSERT_EQ(sent.size(), 1u);
     const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
@@ -284,7 +327,10 @@ TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
     context.write(record);
     context.close();
 
-    ASSERT_TRUE(WIFEXITED(run("deliver").status));
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status));
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated during a critical thermal state.\n"))
+        << next.log.toStdString();
     const std::vector<QVariantMap> sent = events();
     ASSERT_EQ(sent.size(), 1u);
     const QVariantMap error = sent[0].value("exceptions").toList().value(0).toMap();
@@ -292,6 +338,25 @@ TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
     EXPECT_EQ(error.value("message"), "The app was terminated by the operating system due to a critical thermal state");
     EXPECT_EQ(sent[0].value("severityReason").toMap().value("type"), "thermalKill");
     EXPECT_EQ(sent[0].value("unhandled"), true);
+}
+
+TEST_F(ReporterEndToEnd, UnderADebuggerCrashesAreLeftToTheDebugger)
+{
+    const ProbeRun traced = crashreporttest::runProbe(
+        "segv", home.qtPath() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}}, nullptr, true);
+    if (!traced.traced)
+        GTEST_SKIP() << "this system lets no process trace its child";
+    EXPECT_TRUE(traced.log.contains(
+        "[Nightjar] [INFO] Unhandled errors will not be reported because a debugger is attached\n"))
+        << traced.log.toStdString();
+    EXPECT_FALSE(WIFEXITED(traced.status) && WEXITSTATUS(traced.status) == 0) << "the fault still ends the probe";
+    EXPECT_TRUE(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).isEmpty())
+        << "no crash handler caught it";
+
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
+    EXPECT_FALSE(next.log.contains("Unhandled errors will not be reported"));
+    EXPECT_TRUE(events().empty()) << "nothing was captured to send";
 }
 
 TEST(Facade, OneClientHoweverItIsStarted)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -493,6 +494,7 @@ public:
     }
     ~StoringChild() { kill(); }
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     void kill()
     {
         if (m_pid <= 0)
@@ -512,16 +514,19 @@ bool isTemporaryName(const std::string& name)
     return name.rfind("WLT", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp";
 }
 
-// Removes the temporary files a killed store left; answers how many there were.
-int removeTemporaries(const ScratchFolder& folder)
+// Whether the process holds a temporary file of the folder open: an anonymous one (the system
+// shows it as "#<number> (deleted)") or a named one.
+bool holdsTemporaryIn(pid_t pid, const std::filesystem::path& folder)
 {
-    int count = 0;
-    for (const std::string& name : folder.names())
-        if (isTemporaryName(name)) {
-            std::filesystem::remove(folder.path() / name);
-            ++count;
-        }
-    return count;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        const std::string name = target.filename().string();
+        if (!error && target.parent_path() == folder &&
+            ((name.rfind('#', 0) == 0 && name.find(" (deleted)") != std::string::npos) || isTemporaryName(name)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -546,7 +551,6 @@ TEST(CloudWalletContainer, AStoreKilledMidwayLeavesTheOldOrTheNewContainer)
     const std::vector<Bytes> contents = {bytesOf(f.wallet), bytesOf(bigger)};
     const std::vector<ByteBuffer> keys = {passwordBytesOf(f.wallet), passwordBytesOf(bigger)};
 
-    int leftovers = 0;
     for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(500),
                              std::chrono::microseconds(3000), std::chrono::microseconds(20000)}) {
         StoringChild child(f.container, bigger);
@@ -555,8 +559,7 @@ TEST(CloudWalletContainer, AStoreKilledMidwayLeavesTheOldOrTheNewContainer)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool storing = false;
         while (!storing && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& name : f.scratch.names())
-                storing = storing || isTemporaryName(name);
+            storing = holdsTemporaryIn(child.pid(), f.scratch.path());
             if (!storing)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -572,9 +575,20 @@ TEST(CloudWalletContainer, AStoreKilledMidwayLeavesTheOldOrTheNewContainer)
         ASSERT_EQ(0, reader->extractWallet(fileAt(target))) << delay.count();
         EXPECT_EQ(contents[old ? 0 : 1], bytesOf(target)) << delay.count();
         std::filesystem::remove(std::filesystem::path(target));
-        // A named temporary file cannot be deleted by a process that is killed; nothing else is left.
-        leftovers += removeTemporaries(f.scratch);
+        // The temporary has no name while it is written. Only a kill in the instant between naming
+        // it and renaming it over the container can leave it, and then it is the whole new container.
+        for (const std::string& name : f.scratch.names()) {
+            if (!isTemporaryName(name))
+                continue;
+            const std::wstring left = f.scratch.file(name.c_str());
+            cpplib::TCRefPtr<CloudWallet> complete = containerAt(left);
+            ASSERT_EQ(0, complete->load()) << name;
+            ASSERT_EQ(0, complete->unlock(keys[1].data(), keys[1].size())) << name;
+            ASSERT_EQ(0, complete->extractWallet(fileAt(target))) << name;
+            EXPECT_EQ(contents[1], bytesOf(target)) << name;
+            std::filesystem::remove(std::filesystem::path(target));
+            std::filesystem::remove(std::filesystem::path(left));
+        }
         EXPECT_EQ(names, f.scratch.names()) << delay.count();
     }
-    EXPECT_GT(leftovers, 0); // the kills did land inside stores
 }

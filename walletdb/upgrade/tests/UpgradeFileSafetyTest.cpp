@@ -72,7 +72,11 @@ protected:
         std::ofstream(utf8(victim)) << "the victim's own file";
         original = bytesOf(path);
     }
-    void TearDown() override { platformlibposix::PosixFileSystem::replaceTemporaryNamePart(nullptr); }
+    void TearDown() override
+    {
+        platformlibposix::PosixFileSystem::replaceTemporaryNamePart(nullptr);
+        platformlibposix::PosixFileSystem::useNamedTemporariesOnly(false);
+    }
 
     uint32_t upgrade(cpplib::PlatformFactory* platform)
     {
@@ -126,6 +130,8 @@ TEST_F(UpgradeFileSafety, ALinkPlantedUnderEveryTemporaryNameFailsTheUpgradeClea
 
 TEST_F(UpgradeFileSafety, ALinkSwappedInBeforeTheRenameFailsTheUpgradeCleanly)
 {
+    // An anonymous temporary has no name to swap before the rename itself.
+    platformlibposix::PosixFileSystem::useNamedTemporariesOnly(true);
     SwappingPlatform platform(victim);
     EXPECT_EQ(upgrade(&platform), DBW_ERR_COPYFAILED);
     EXPECT_TRUE(platform.files->swapped);
