@@ -1,7 +1,7 @@
 #include "base/UnicodeConversions.h"
 #include "sync/HtmlEscapePool.h"
 #include "sync/SyncQaLog.h"
-#include "sync/run/SyncMain.h"
+#include "sync/RunTargets.h"
 #include "synclocations/phone/FtpLogText.h"
 #include "synclocations/phone/SLDATFtp.h"
 
@@ -32,7 +32,7 @@ int SLDATFtp::transferLogger(CURL*, curl_infotype kind, char* data, size_t size,
         static_cast<SLDATFtp*>(sldat)->onGreeting(data, size);
     SyncQaLog& log = SyncQaLog::instance();
     const bool isData = kind == CURLINFO_DATA_IN || kind == CURLINFO_DATA_OUT;
-    if (isData && SyncMain::isFtpTransferTimeoutForced()) {
+    if (isData && isFtpTransferTimeoutForced()) {
         log.logCurlDebug(CURLINFO_TEXT, L"Sleeping in order to force timeout");
         std::this_thread::sleep_for(kForcedTimeoutPause);
     }

@@ -1,7 +1,6 @@
 #include "synclocations/phone/PhoneBridge.h"
 
 #include "sync/SyncSetup.h"
-#include "sync/run/SyncMain.h"
 #include "synclocations/phone/AvailableTargets.h"
 
 #include <QCoreApplication>

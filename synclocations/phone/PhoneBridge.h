@@ -1,15 +1,15 @@
 #pragma once
+#include "sync/RunTargets.h"
 #include "synclocations/phone/PhoneFamily.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-struct CurrentRunTargets;
 class VAZSyncTarget;
 
 // What the phone views ask of the application side during a run, through the run's targets
-// (SyncMain::currentRunTargets): the devices announced now, the stored target of a device and a
+// (Sync::currentRunTargets): the devices announced now, the stored target of a device and a
 // probe of an address. Service ids compare without regard to case. Nothing here throws.
 
 // The announced device's host and port.

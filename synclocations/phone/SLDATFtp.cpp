@@ -4,7 +4,7 @@
 #include "base/UnicodeConversions.h"
 #include "sync/SyncQaLog.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/run/SyncMain.h"
+#include "sync/RunTargets.h"
 #include "synclocations/phone/FtpConnectionRegistry.h"
 
 #include <curl/curl.h>
@@ -199,7 +199,7 @@ CURL* SLDATFtp::connect()
     try {
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
         curl_easy_setopt(m_curl, CURLOPT_TIMEOUT,
-                         SyncMain::isFtpTransferTimeoutForced() ? kForcedTimeoutSeconds : kTransferTimeoutSeconds);
+                         isFtpTransferTimeoutForced() ? kForcedTimeoutSeconds : kTransferTimeoutSeconds);
         curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &SLDATFtp::transferLogger);
         curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);

@@ -3,7 +3,7 @@
 #include "base/SecureWipe.h"
 #include "sync/MessageBoxes.h"
 #include "sync/RunValues.h"
-#include "sync/run/SyncMain.h"
+#include "sync/RunTargets.h"
 #include "synclocations/phone/PhoneBridge.h"
 
 #include <string_view>
@@ -90,7 +90,7 @@ SyncUrl& SLDATPhone::getUrl()
 
 bool SLDATPhone::findDevice(std::wstring& host, uint32_t& port)
 {
-    const CurrentRunTargets run = SyncMain::currentRunTargets();
+    const CurrentRunTargets run = currentRunTargets();
     bool firstRound = true;
     for (unsigned attempt = 0;; ++attempt) {
         if (findBroadcastingPhone(m_family, run, m_location, host, port))
