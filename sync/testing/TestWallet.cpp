@@ -5,6 +5,9 @@
 #include "walletdb/UniqueId.h"
 #include "walletdb/blockfile/DBAccess.h"
 
+#include <memory>
+#include <vector>
+
 namespace synctesting {
 
 TestWallet::TestWallet(const std::wstring& path, uint32_t version, const wchar_t* password) : wallet(version)
@@ -110,6 +113,40 @@ std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path, const wch
     wallet.forEachCard(lister, true);
     wallet.close();
     return cards;
+}
+
+uint32_t TestWallet::editNotes(uint64_t id, const wchar_t* notes)
+{
+    return change([&]() -> uint32_t {
+        DBWallet::DDCardRec card;
+        if (uint32_t code = wallet.getCard(id, card))
+            return code;
+        if (uint32_t code = card.DecryptWith(*wallet.getCryptor()))
+            return code;
+        card.setReadable(true);
+        if (uint32_t code = card.SetCharField(DBWallet::DDCardRec::NOTES, notes))
+            return code;
+        return wallet.updateCard(id, card, true);
+    });
+}
+
+uint64_t TestWallet::cardId(const wchar_t* name)
+{
+    struct Lister : DBWallet::DDCardRecLister {
+        uint32_t listCard(uint32_t, DBWallet::DDCardRec& card) override
+        {
+            wchar_t cardName[128] = {};
+            card.GetCharField(DBWallet::DDCardRec::NAME, cardName, 128);
+            if (wanted == cardName)
+                found = card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);
+            return 0;
+        }
+        std::wstring wanted;
+        uint64_t found = 0;
+    } lister;
+    lister.wanted = name;
+    wallet.forEachCard(lister, false);
+    return lister.found;
 }
 
 uint32_t versionOf(const std::wstring& path)

@@ -2,14 +2,14 @@
 
 #include "app/services/NeighbourServices.h"
 #include "app/services/SyncWindowsService.h"
+#include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncDriver.h"
 
 namespace {
 
-// The cloud wallet information and the sync report windows are not built yet: those two are not
-// shown.
+// The sync report window is not built yet: it is not shown.
 class SyncRunWindows : public SyncWindowsService {
 public:
     std::unique_ptr<::SyncController> makeSyncController() override
@@ -21,7 +21,7 @@ public:
         return std::make_unique<syncui::SyncManagerController>();
     }
     bool isSyncing() override { return SyncDriver::isSyncing(); }
-    void showCloudWalletInfoWindow() override {}
+    void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
     void showSyncReportWindowWithOpenWallet(const QString&) override {}
 };
 
