@@ -59,9 +59,9 @@ void SyncManagerController::makeWindow()
     ui.syncingWalletsList->setItemDelegate(new SyncingWalletDelegate(ui.syncingWalletsList));
     // The kinds of location with set-up wizards of their own are added from those wizards.
     for (QWidget* wizardButton :
-         {ui.cloudSyncButton, ui.deviceSyncButton, ui.dropboxSetupButton, ui.gdriveSetupButton, ui.oneDriveSetupButton,
-          ui.iCloudSetupButton})
+         {ui.cloudSyncButton, ui.dropboxSetupButton, ui.gdriveSetupButton, ui.oneDriveSetupButton, ui.iCloudSetupButton})
         wizardButton->setEnabled(false);
+    ui.deviceSyncButton->setEnabled(phoneTargets() != nullptr);
 
     m_directionMenu = new QMenu(m_window);
     m_directionMenu->setObjectName("directionMenu");
@@ -84,6 +84,7 @@ void SyncManagerController::makeWindow()
     connect(ui.locationTable, &QAbstractItemView::doubleClicked, this, &SyncManagerController::pressedEditButton);
     connect(ui.addButton, &QPushButton::clicked, this, &SyncManagerController::pressedAddButton);
     connect(ui.otherSyncButton, &QPushButton::clicked, this, &SyncManagerController::pressedOtherSyncButton);
+    connect(ui.deviceSyncButton, &QPushButton::clicked, this, &SyncManagerController::pressedDeviceSyncButton);
     connect(ui.downloadButton, &QPushButton::clicked, this, &SyncManagerController::pressedDownloadButton);
     connect(ui.backButton, &QPushButton::clicked, this, &SyncManagerController::pressedBackButton);
     connect(ui.editButton, &QPushButton::clicked, this, &SyncManagerController::pressedEditButton);

@@ -14,6 +14,9 @@
 #include <optional>
 
 class AddFolderSheet;
+namespace phone {
+class AvailableTargets;
+}
 class EditSyncLocationSheet;
 class QLineEdit;
 class QMenu;
@@ -80,7 +83,9 @@ private:
     void refreshSyncingWalletTable();
 
     // Whether Download has a way to take a wallet from the kind of location.
-    static bool canDownload(const Target& target);
+    bool canDownload(const Target& target) const;
+    // Opens the device wizard on a paired phone or tablet; false for other kinds.
+    bool downloadFromDevice(const std::shared_ptr<Target>& target);
     // The common part of the savers: an unknown target is added (with a unique name) and linked;
     // the wallet's link to a known one (the first passing `sameLocation`) is set to two-way and
     // handed out. False after presenting a refusal.
@@ -93,6 +98,9 @@ private:
     void pressedOtherSyncButton();
     void pressedChooseFolderSyncLocationOkButton();
     void pressedDownloadButton();
+    // Pairs a phone or tablet (only with the program's finder of devices).
+    void pressedDeviceSyncButton();
+    phone::AvailableTargets* phoneTargets() const;
     void pressedBackButton();
     void pressedEditButton();
     void pressedEditSyncLocationOkButton();
