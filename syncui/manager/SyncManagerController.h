@@ -14,6 +14,8 @@
 #include <optional>
 
 class AddFolderSheet;
+class CloudServiceSheet;
+class CloudServiceSyncSetupController;
 namespace phone {
 class AvailableTargets;
 }
@@ -84,6 +86,7 @@ private:
 
     // Whether Download has a way to take a wallet from the kind of location.
     bool canDownload(const Target& target) const;
+    static bool canDownloadFromCloudDrive(const Target& target);
     // Opens the device wizard on a paired phone or tablet; false for other kinds.
     bool downloadFromDevice(const std::shared_ptr<Target>& target);
     // The common part of the savers: an unknown target is added (with a unique name) and linked;
@@ -98,6 +101,13 @@ private:
     void pressedOtherSyncButton();
     void pressedChooseFolderSyncLocationOkButton();
     void pressedDownloadButton();
+    // The cloud services: the limited set-up tab's cloud button, the service sheet, the cloud
+    // set-up tab, and the wizard of a service opened for a wallet path and an account (may be null).
+    void pressedCloudSyncButton();
+    void pressedCloudServiceButton(const QString& targetClass);
+    void openCloudServiceWizard(const QString& targetClass, const QString& walletPath,
+                                const std::shared_ptr<Target>& target);
+    void cloudServiceWizardEnded();
     // Pairs a phone or tablet (only with the program's finder of devices).
     void pressedDeviceSyncButton();
     phone::AvailableTargets* phoneTargets() const;
@@ -135,6 +145,9 @@ private:
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
     AddFolderSheet* m_addFolderSheet = nullptr;
+    CloudServiceSheet* m_cloudServiceSheet = nullptr;
+    // The cloud service wizard while its sheet is up.
+    std::unique_ptr<CloudServiceSyncSetupController> m_cloudServiceController;
     QMenu* m_directionMenu = nullptr;
     SyncLocationsModel m_locations;
     SyncingWalletsModel m_syncingWalletsModel;
