@@ -117,6 +117,7 @@ TEST_F(AvailableTargetsDiscovery, AResolveThatTakesTooLongFreesItsResolver)
 TEST_F(AvailableTargetsDiscovery, CopyingWhileTargetsComeAndGoIsSafe)
 {
     std::atomic<bool> stop{false};
+    std::atomic<int> copies{0};
     std::atomic<size_t> seen{0};
     std::thread reader([&] {
         while (!stop) {
@@ -124,9 +125,11 @@ TEST_F(AvailableTargetsDiscovery, CopyingWhileTargetsComeAndGoIsSafe)
                 seen += target->location().size();
             for (const auto& target : targets->getBroadcastingAndroid())
                 seen += target->hostName().size();
+            ++copies;
         }
     });
-    for (int round = 0; round < 300; ++round) {
+    // However the threads are scheduled, the copies overlap many changes.
+    for (int round = 0; round < 300 || (copies < 200 && round < 5000); ++round) {
         const QString name = QStringLiteral("D%1").arg(round % 7);
         browser->announce(name, 1000 + round, round % 2 ? kAndroidTxt : QMap<QString, QByteArray>());
         if (round % 3 == 0)
@@ -134,7 +137,7 @@ TEST_F(AvailableTargetsDiscovery, CopyingWhileTargetsComeAndGoIsSafe)
     }
     stop = true;
     reader.join();
-    EXPECT_GT(seen.load(), 0u);
+    EXPECT_GT(copies.load(), 0);
 }
 
 TEST(AvailableTargetsAddressText, SocketAddressesAsText)

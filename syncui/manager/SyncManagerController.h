@@ -86,7 +86,7 @@ private:
 
     // Whether Download has a way to take a wallet from the kind of location.
     bool canDownload(const Target& target) const;
-    static bool canDownloadFromCloudDrive(const Target& target);
+    static bool canDownloadFromCloud(const Target& target);
     // Opens the device wizard on a paired phone or tablet; false for other kinds.
     bool downloadFromDevice(const std::shared_ptr<Target>& target);
     // The common part of the savers: an unknown target is added (with a unique name) and linked;
