@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -202,6 +203,8 @@ bool DropboxCloudWallet::changeCloudWalletPassword(bool noPassword, const QStrin
         return false;
     const QFileInfo container(m_downloadedPath);
     const QString walletPath = container.path() + u'/' + container.completeBaseName() + QStringLiteral(".wlt");
+    // The copy is a whole wallet (without a password, when that is the change): it goes at once.
+    const auto removeCopy = qScopeGuard([&walletPath] { QFile::remove(walletPath); });
     if (!extractWalletToFile(walletPath, currentLocalPassword, error) || m_cancelAsync)
         return false;
     {
@@ -216,12 +219,15 @@ bool DropboxCloudWallet::changeCloudWalletPassword(bool noPassword, const QStrin
             fail(error, messageError(kMsgInvalidPassword));
             return false;
         }
-        if (noPassword) {
-            wallet.setNoPassword();
-        } else {
-            wallet.setPassword(newPassword);
-            wallet.setPasswordHint(newHint);
+        // A refused change must not be packed and uploaded as if it had been made.
+        WalletError changeError;
+        if (noPassword ? !wallet.setNoPassword(&changeError) : !wallet.setPassword(newPassword, &changeError)) {
+            wallet.close();
+            fail(error, changeError);
+            return false;
         }
+        if (!noPassword)
+            wallet.setPasswordHint(newHint);
         wallet.close();
     }
     if (const int32_t code = m_cloudWallet->packWallet(fileAt(walletPath))) {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,30 @@ TEST_F(DropboxCloudWalletTest, APasswordChangeIsUploadedAndOpensWithTheNewPasswo
     std::optional<ErrorObject> error;
     EXPECT_EQ(fresh->getHint(&error), "a new hint");
     EXPECT_TRUE(fresh->isPasswordValid("fresh", &error));
+}
+
+TEST_F(DropboxCloudWalletTest, APasswordChangeLeavesNoWalletCopyBehind)
+{
+    const auto wallet = walletNamed("Home.wlt");
+    std::optional<ErrorObject> error;
+    ASSERT_TRUE(wallet->changeCloudWalletPassword(true, QString(), QString(), "secret", &error))
+        << error->localizedDescription().toStdString();
+    const QFileInfo container(wallet->downloadedCloudWalletPath());
+    // The copy worked on then holds the wallet without a password.
+    EXPECT_FALSE(QFileInfo::exists(container.path() + '/' + container.completeBaseName() + ".wlt"));
+}
+
+TEST_F(DropboxCloudWalletTest, APasswordTheWalletRefusesIsReportedAndNothingIsUploaded)
+{
+    const std::string revisionBefore = dropbox.entry("Home.cwlt")->rev;
+    const auto wallet = walletNamed("Home.wlt");
+    std::optional<ErrorObject> error;
+    // A character outside the basic plane cannot be part of a wallet password.
+    EXPECT_FALSE(wallet->changeCloudWalletPassword(false, QString::fromUtf8("fresh\xF0\x9F\x98\x80"), "hint", "secret",
+                                                   &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(dropbox.entry("Home.cwlt")->rev, revisionBefore);
+    EXPECT_TRUE(walletNamed("Home.wlt")->isPasswordValid("secret", &error));
 }
 
 TEST_F(DropboxCloudWalletTest, APasswordChangeOverAnotherComputersUploadIsRefused)
