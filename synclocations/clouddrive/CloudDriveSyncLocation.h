@@ -1,4 +1,5 @@
 #pragma once
+#include "rest/SecretText.h"
 #include "sync/SyncLocation.h"
 #include "synclocations/clouddrive/CloudDriveServices.h"
 
@@ -12,8 +13,8 @@ class CloudDriveSyncLocation : public SyncLocation {
 public:
     std::wstring getAccountId() const { return m_accountId; }
     void setAccountId(const wchar_t* accountId) { m_accountId = accountId ? accountId : L""; }
-    std::wstring getRefreshToken() const { return m_refreshToken; }
-    void setRefreshToken(const wchar_t* token) { m_refreshToken = token ? token : L""; }
+    const std::wstring& getRefreshToken() const { return m_refreshToken.text(); }
+    void setRefreshToken(const wchar_t* token) { m_refreshToken = std::wstring(token ? token : L""); }
     // Set when a run found the account's authorization revoked.
     bool getAuthorizationRevoked() const { return m_authorizationRevoked; }
     void setAuthorizationRevoked(bool revoked) { m_authorizationRevoked = revoked; }
@@ -26,7 +27,7 @@ protected:
 
 private:
     std::wstring m_accountId;
-    std::wstring m_refreshToken;
+    cpprestlib::SecretText m_refreshToken;
     bool m_authorizationRevoked = false;
 };
 

@@ -28,7 +28,7 @@ template <class Service>
 const cpplib::TCRefPtr<typename Service::Cache>& SLDATCloudDrive<Service>::cache()
 {
     if (!m_cache)
-        m_cache = Service::findOrCreateCache(m_accountId, m_refreshToken);
+        m_cache = Service::findOrCreateCache(m_accountId, m_refreshToken.text());
     return m_cache;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "rest/SecretText.h"
 #include "synclocations/clouddrive/CloudDriveServices.h"
 #include "synclocations/clouddrive/SLDATCloudWallet.h"
 
@@ -31,7 +32,7 @@ private:
     void download();
 
     std::wstring m_accountId;
-    std::wstring m_refreshToken;
+    cpprestlib::SecretText m_refreshToken;
     cpplib::TCRefPtr<typename Service::Cache> m_cache;
     std::wstring m_cloudVersion;
     bool m_downloaded = false;

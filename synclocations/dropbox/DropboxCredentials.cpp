@@ -5,6 +5,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+DropboxCredentials& DropboxCredentials::operator=(const DropboxCredentials& other)
+{
+    if (this != &other) {
+        wipeString(refreshToken);
+        wipeString(accessToken);
+        accountId = other.accountId;
+        refreshToken = other.refreshToken;
+        accessToken = other.accessToken;
+        expiresAt = other.expiresAt;
+    }
+    return *this;
+}
+
 DropboxCredentials::~DropboxCredentials()
 {
     wipeString(refreshToken);

@@ -8,11 +8,11 @@
 #include <optional>
 
 // What a signed-in account keeps: the refresh token, the access token and when it expires
-// (seconds since 1970). Secrets are wiped when the record is freed.
+// (seconds since 1970). Secrets are wiped when the record is freed or replaced.
 struct DropboxCredentials {
     DropboxCredentials() = default;
     DropboxCredentials(const DropboxCredentials&) = default;
-    DropboxCredentials& operator=(const DropboxCredentials&) = default;
+    DropboxCredentials& operator=(const DropboxCredentials& other);
     ~DropboxCredentials();
 
     QString accountId;

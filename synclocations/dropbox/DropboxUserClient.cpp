@@ -141,10 +141,13 @@ void DropboxUserClient::refresh(std::function<void(const DropboxReply*)> then)
             const DropboxReply failure = reply.ok() ? transportFailure(QStringLiteral("Invalid response")) : refreshRefused(reply);
             return then(&failure);
         }
+        wipeString(self->m_credentials.accessToken);
         self->m_credentials.accessToken = answer->accessToken;
         self->m_credentials.expiresAt = now() + answer->expiresIn;
-        if (!answer->refreshToken.isEmpty())
+        if (!answer->refreshToken.isEmpty()) {
+            wipeString(self->m_credentials.refreshToken);
             self->m_credentials.refreshToken = answer->refreshToken;
+        }
         DropboxClientsManager::shared().storeCredentials(self->m_credentials);
         then(nullptr);
     };

@@ -1,5 +1,6 @@
 #include "synclocations/clouddrive/app/CloudCacheWrappers.h"
 
+#include "rest/SecretText.h"
 #include "synclocations/cloudcache/TempCopyPath.h"
 #include "synclocations/clouddrive/app/BlockCompletionBlock.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
@@ -67,8 +68,8 @@ const TCRefPtr<typename Traits::Cache>& CloudCacheWrapper<Traits>::coreCache()
 {
     if (!m_cache) {
         const auto target = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
-        const std::wstring token = target ? wide(target->refreshToken()) : std::wstring();
-        m_cache = Traits::Service::newCache(orNull(token));
+        const cpprestlib::SecretText token(target ? wide(target->refreshToken()) : std::wstring());
+        m_cache = Traits::Service::newCache(orNull(token.text()));
     }
     return m_cache;
 }
@@ -127,8 +128,8 @@ void CloudCacheWrapper<Traits>::isCloudAccountAuthorized(std::shared_ptr<CloudTa
     if (target)
         setCloudTarget(std::move(target));
     const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
-    const std::wstring token = drive ? wide(drive->refreshToken()) : std::wstring();
-    request<bool>([this, token](auto block) { return coreCache()->connect(orNull(token), block); },
+    const cpprestlib::SecretText token(drive ? wide(drive->refreshToken()) : std::wstring());
+    request<bool>([this, token](auto block) { return coreCache()->connect(orNull(token.text()), block); },
                   [](const Args&) { return true; },
                   [completion](uint32_t result, const Error& error, bool) {
                       if (completion)

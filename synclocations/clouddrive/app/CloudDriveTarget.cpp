@@ -1,5 +1,6 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 
+#include "rest/SecretText.h"
 #include "sync/SyncDebugLog.h"
 #include "sync/TargetClasses.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
@@ -25,7 +26,7 @@ QString CloudDriveTarget::refreshToken() const { return QString::fromStdWString(
 
 void CloudDriveTarget::setRefreshToken(const QString& token)
 {
-    driveLocation()->setRefreshToken(token.toStdWString().c_str());
+    driveLocation()->setRefreshToken(cpprestlib::SecretText(token.toStdWString()).c_str());
 }
 
 bool CloudDriveTarget::authorizationRevoked() const { return driveLocation()->getAuthorizationRevoked(); }
@@ -115,7 +116,7 @@ OneDriveTarget::OneDriveTarget(const QString& userId, const QString& refreshToke
                                const QString& userFriendlyLocationName)
     : CloudDriveTarget(std::make_unique<Sync::OneDriveSyncLocation>(
           userFriendlyLocationName.toStdWString().c_str(), userId.toStdWString().c_str(),
-          userId.toStdWString().c_str(), refreshToken.toStdWString().c_str()))
+          userId.toStdWString().c_str(), cpprestlib::SecretText(refreshToken.toStdWString()).c_str()))
 {}
 
 void OneDriveTarget::allocSyncLocation()
@@ -128,7 +129,7 @@ GDriveTarget::GDriveTarget(const QString& permissionId, const QString& refreshTo
                            const QString& userFriendlyLocationName)
     : CloudDriveTarget(std::make_unique<Sync::GoogleDriveSyncLocation>(
           userFriendlyLocationName.toStdWString().c_str(), permissionId.toStdWString().c_str(),
-          permissionId.toStdWString().c_str(), refreshToken.toStdWString().c_str()))
+          permissionId.toStdWString().c_str(), cpprestlib::SecretText(refreshToken.toStdWString()).c_str()))
 {}
 
 void GDriveTarget::allocSyncLocation()

@@ -7,6 +7,7 @@
 #include "synclocations/clouddrive/CloudSyncMessages.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletError.h"
+#include "walletmodel/WipedWideText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +151,7 @@ void CloudServiceCloudWallet::getHintWithCompletion(HintAnswer completion)
 void CloudServiceCloudWallet::isPasswordValid(const QString& password, Answer completion)
 {
     openCloudWalletWithCompletion([this, password, completion](bool ok, const Error& error) {
-        const bool valid = ok && m_cloudWallet->setPassword(password.toStdWString().c_str()) == 0;
+        const bool valid = ok && m_cloudWallet->setPassword(WipedWideText(password).c_str()) == 0;
         if (completion)
             completion(valid, error);
     });
@@ -173,7 +174,7 @@ bool CloudServiceCloudWallet::extractWalletToFile(const QString& path, const QSt
     if (!m_cloudWallet->isUnlocked()) {
         if (cloudWalletPassword.isEmpty()) {
             m_cloudWallet->hasNoPassword();
-        } else if (m_cloudWallet->setPassword(cloudWalletPassword.toStdWString().c_str()) != 0) {
+        } else if (m_cloudWallet->setPassword(WipedWideText(cloudWalletPassword).c_str()) != 0) {
             error = messageError(kMsgUnlockFailed);
             return false;
         }

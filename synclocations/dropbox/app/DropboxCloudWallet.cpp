@@ -3,11 +3,13 @@
 #include "app/FolderUtilities.h"
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
+#include "rest/SecretText.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncException.h"
 #include "synclocations/clouddrive/CloudWalletThreads.h"
 #include "synclocations/dropbox/SLDATDropbox.h"
 #include "walletmodel/WalletDatabaseFile.h"
+#include "walletmodel/WipedWideText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,9 +97,10 @@ bool DropboxCloudWallet::downloadCloudWallet(Error* error)
         return true;
     try {
         if (!m_dataAccess)
-            m_dataAccess = std::make_unique<Sync::SLDATDropbox>(wideCString(m_dropboxUid), wideCString(m_userToken),
-                                                                wideCString(m_userSecret), wideCString(m_dropboxUid),
-                                                                L"", std::wstring(), nullptr);
+            m_dataAccess = std::make_unique<Sync::SLDATDropbox>(
+                wideCString(m_dropboxUid), cpprestlib::SecretText(wideCString(m_userToken)).text(),
+                cpprestlib::SecretText(wideCString(m_userSecret)).text(), wideCString(m_dropboxUid), L"",
+                std::wstring(), nullptr);
         const std::wstring remote = remoteName();
         m_dataAccess->copyFromRemote(false, &remote);
         m_downloadedPath = wideToQString(m_dataAccess->containerPath().c_str());
@@ -172,7 +175,7 @@ QString DropboxCloudWallet::getHint(Error* error)
 
 bool DropboxCloudWallet::isPasswordValid(const QString& password, Error* error)
 {
-    return ready(error) && m_cloudWallet->setPassword(wideCString(password).c_str()) == 0;
+    return ready(error) && m_cloudWallet->setPassword(WipedWideText(password).c_str()) == 0;
 }
 
 bool DropboxCloudWallet::extractWalletToFile(const QString& path, const QString& cloudWalletPassword, Error* error)
@@ -181,7 +184,7 @@ bool DropboxCloudWallet::extractWalletToFile(const QString& path, const QString&
         return false;
     if (!m_cloudWallet->isUnlocked()) {
         if (!cloudWalletPassword.isEmpty()) {
-            if (m_cloudWallet->setPassword(wideCString(cloudWalletPassword).c_str()) != 0) {
+            if (m_cloudWallet->setPassword(WipedWideText(cloudWalletPassword).c_str()) != 0) {
                 fail(error, messageError(kMsgUnlockFailed));
                 return false;
             }
