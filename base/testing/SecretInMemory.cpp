@@ -33,6 +33,14 @@ QString ScrambledSecret::plain() const
     return value;
 }
 
+std::wstring ScrambledSecret::plainWide() const
+{
+    std::wstring text(scrambledBytes.size(), L'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = wchar_t(static_cast<unsigned char>(scrambledBytes[i] ^ kScramble));
+    return text;
+}
+
 bool sameAsSecret(const QString& text, const ScrambledSecret& secret, bool prefixOnly)
 {
     const size_t length = secret.scrambledBytes.size();
@@ -44,20 +52,25 @@ bool sameAsSecret(const QString& text, const ScrambledSecret& secret, bool prefi
     return true;
 }
 
-bool inMemory(const ScrambledSecret& secret)
+bool inMemory(const ScrambledSecret& secret, size_t characterWidth)
 {
     std::ifstream maps("/proc/self/maps");
     const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     if (mem < 0)
         return false;
     constexpr size_t kChunk = 1 << 20;
-    const size_t overlap = secret.scrambledBytes.size() * 2;
+    const size_t overlap = secret.scrambledBytes.size() * characterWidth;
     auto* buffer = static_cast<unsigned char*>(
         mmap(nullptr, kChunk + overlap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     const auto matchesAt = [&](const unsigned char* at) {
-        for (size_t i = 0; i < secret.scrambledBytes.size(); ++i)
-            if (at[2 * i] != static_cast<unsigned char>(secret.scrambledBytes[i] ^ kScramble) || at[2 * i + 1] != 0)
+        for (size_t i = 0; i < secret.scrambledBytes.size(); ++i) {
+            const unsigned char* character = at + characterWidth * i;
+            if (character[0] != static_cast<unsigned char>(secret.scrambledBytes[i] ^ kScramble))
                 return false;
+            for (size_t high = 1; high < characterWidth; ++high)
+                if (character[high] != 0)
+                    return false;
+        }
         return true;
     };
     bool found = false;

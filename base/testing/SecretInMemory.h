@@ -9,6 +9,8 @@
 struct ScrambledSecret {
     static ScrambledSecret of(std::string_view plain);
     QString plain() const;
+    // The wide form; the caller wipes it once handed over.
+    std::wstring plainWide() const;
 
     std::string scrambledBytes;
 };
@@ -16,6 +18,7 @@ struct ScrambledSecret {
 // Whether the text is the secret (or, with prefixOnly, starts with it), without making its text.
 bool sameAsSecret(const QString& text, const ScrambledSecret& secret, bool prefixOnly = false);
 
-// Whether the UTF-16 form of the secret is anywhere in the process's writable memory. The pattern
-// is never built: each byte is unscrambled as it is compared.
-bool inMemory(const ScrambledSecret& secret);
+// Whether the secret is anywhere in the process's writable memory, as characters of the given
+// width (2: QString, 4: wide text). The pattern is never built: each byte is unscrambled as it is
+// compared.
+bool inMemory(const ScrambledSecret& secret, size_t characterWidth = 2);
