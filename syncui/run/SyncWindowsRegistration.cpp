@@ -3,13 +3,13 @@
 #include "app/services/NeighbourServices.h"
 #include "app/services/SyncWindowsService.h"
 #include "syncui/manager/SyncManagerController.h"
+#include "syncui/report/SyncReportController.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncDriver.h"
 
 namespace {
 
-// The cloud wallet information and the sync report windows are not built yet: those two are not
-// shown.
+// The cloud wallet information window is not built yet: it is not shown.
 class SyncRunWindows : public SyncWindowsService {
 public:
     std::unique_ptr<::SyncController> makeSyncController() override
@@ -22,7 +22,10 @@ public:
     }
     bool isSyncing() override { return SyncDriver::isSyncing(); }
     void showCloudWalletInfoWindow() override {}
-    void showSyncReportWindowWithOpenWallet(const QString&) override {}
+    void showSyncReportWindowWithOpenWallet(const QString& walletPath) override
+    {
+        syncui::SyncReportController().showSyncReportWindowWithOpenWallet(walletPath);
+    }
 };
 
 } // namespace

@@ -1,0 +1,138 @@
+#include "syncui/report/SyncReport.h"
+
+#include "app/WalletDocumentController.h"
+#include "sync/SyncSetup.h"
+#include "sync/Target.h"
+#include "sync/run/SyncMain.h"
+#include "syncui/report/DropboxAccountQuery.h"
+#include "syncui/report/DropboxReportAccounts.h"
+#include "syncui/report/SyncLogText.h"
+#include "syncui/report/SyncReportSections.h"
+
+std::shared_ptr<SyncReport> SyncReport::create() { return std::shared_ptr<SyncReport>(new SyncReport()); }
+
+void SyncReport::generate(const QString& openWalletPath, Completion completion)
+{
+    m_completion = std::move(completion);
+    const WalletDocumentController* documents = WalletDocumentController::shared();
+    m_report = syncreport::headerSection() + syncreport::openWalletSection(openWalletPath)
+               + syncreport::recentWalletsSection(documents ? documents->recentDocumentURLs() : QList<QUrl>())
+               + syncreport::syncOptionsSection();
+
+    SyncSetup setup;
+    setup.load();
+    const QStringList syncedPaths = syncreport::syncedWalletPaths(setup);
+    m_report += syncreport::syncedWalletsSection(syncedPaths, openWalletPath);
+    m_report += syncreport::syncLocationsSection(setup, syncedPaths);
+
+    m_report += QStringLiteral("\nCloud Wallets:");
+    // Held while the queries start, so that no early answer finishes the report.
+    enter();
+    startDropboxQueries(setup);
+    if (!m_haveDropboxAccountToList && !m_haveiCloudAccountToList && !m_haveOtherCloudAccountToList) {
+        m_pending = 0;
+        m_report += '\n';
+        m_report += syncreport::syncLogSection(SyncMain::logPath());
+        return finish();
+    }
+    leave();
+}
+
+void SyncReport::startDropboxQueries(SyncSetup& setup)
+{
+    const std::vector<std::shared_ptr<Target>> targets = setup.targetQuickList().getDropboxTargets();
+    if (targets.empty()) {
+        m_report += QStringLiteral("\n  No Dropbox Locations");
+        return;
+    }
+    m_haveDropboxAccountToList = true;
+    for (const std::shared_ptr<Target>& target : targets) {
+        const std::optional<syncreport::DropboxReportAccount> account = syncreport::dropboxReportAccount(*target);
+        if (!account)
+            continue;
+        const std::shared_ptr<syncreport::DropboxAccountQuery> query = syncreport::DropboxAccountQuery::make(*account);
+        const QString id = account->accountId;
+        const QString name = account->name.isEmpty() ? QStringLiteral("unknown account name") : account->name;
+        const QString kind = query->authorizationKind();
+        enter();
+        enter();
+        query->start(
+            [self = shared_from_this(), id, name, kind](const QString& email) {
+                self->m_dropboxInfo[id] = {email, name, kind};
+                self->leave();
+            },
+            [self = shared_from_this(), id](const QStringList& wallets, const std::optional<QString>& error) {
+                if (error) {
+                    self->m_dropboxError[id] = *error;
+                    self->m_errorMessage = *error;
+                    self->m_hasDropboxError = true;
+                } else {
+                    self->m_dropboxWallets[id] = wallets;
+                }
+                self->leave();
+            });
+    }
+}
+
+void SyncReport::leave()
+{
+    if (--m_pending > 0)
+        return;
+    appendCloudSections();
+    m_report += syncreport::syncLogSection(SyncMain::logPath());
+    finish();
+}
+
+void SyncReport::appendCloudSections()
+{
+    if (m_haveDropboxAccountToList) {
+        m_report += QStringLiteral("\n    Dropbox:\n");
+        for (auto info = m_dropboxInfo.cbegin(); info != m_dropboxInfo.cend(); ++info) {
+            m_report += QStringLiteral("      ") + info->displayName + QStringLiteral(" (Email: ") + info->email
+                        + QStringLiteral(", Auth: ") + info->authorizationKind + QStringLiteral(")\n");
+            if (m_dropboxError.contains(info.key())) {
+                m_report += QStringLiteral("        Error getting Dropbox information. ") + m_dropboxError[info.key()];
+                continue;
+            }
+            for (const QString& wallet : m_dropboxWallets.value(info.key()))
+                m_report += QStringLiteral("        ") + wallet + '\n';
+        }
+    }
+    if (m_haveiCloudAccountToList) {
+        m_report += QStringLiteral("\n    iCloud:\n");
+        if (m_hasiCloudError)
+            m_report += QStringLiteral("      Error getting iCloud information.");
+        else
+            for (const QString& wallet : m_iCloudWallets)
+                m_report += QStringLiteral("      ") + wallet + '\n';
+    }
+    if (m_haveOtherCloudAccountToList) {
+        for (auto service = m_cloudInfo.cbegin(); service != m_cloudInfo.cend(); ++service) {
+            m_report += QStringLiteral("\n    ") + service.key() + QStringLiteral(":\n");
+            for (const CloudInfo& entry : *service) {
+                m_report += QStringLiteral("      ") + entry.name + QStringLiteral(" (Email: ") + entry.email
+                            + QStringLiteral(")\n");
+                for (const QString& wallet : entry.wallets)
+                    m_report += QStringLiteral("        ") + wallet + '\n';
+            }
+        }
+    }
+}
+
+void SyncReport::finish()
+{
+    GenerateReportResult result;
+    result.report = m_report;
+    if (m_hasDropboxError || m_hasiCloudError) {
+        result.outcome = GenerateReportResult::Outcome::Failure;
+        result.errorMessage = m_errorMessage;
+        result.dropboxFailed = m_hasDropboxError;
+        result.iCloudFailed = m_hasiCloudError;
+    }
+    // The completion may drop the last outside holder of this report.
+    const std::shared_ptr<SyncReport> keep = shared_from_this();
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    if (completion)
+        completion(result);
+}
