@@ -3,10 +3,10 @@
 #include "synclocations/dropbox/DropboxAnswers.h"
 #include "synclocations/dropbox/DropboxApiArgument.h"
 #include "synclocations/dropbox/DropboxExchange.h"
+#include "synclocations/dropbox/DropboxPath.h"
 #include "synclocations/dropbox/DropboxResultMapping.h"
 #include "synclocations/dropbox/DropboxUserClient.h"
 
-#include <QFileInfo>
 #include <QTimer>
 
 namespace syncreport {
@@ -80,7 +80,7 @@ void DropboxAccountQuery::listPage(const QString& route, const QByteArray& argum
         if (!page)
             return self->m_listingAnswer({}, dropboxListingErrorText(reply));
         for (const DropboxMetadata& entry : page->entries) {
-            if (QFileInfo(entry.name).suffix() == QStringLiteral("cwlt"))
+            if (isCloudWalletName(entry.name))
                 self->m_wallets << entry.name;
         }
         // A root larger than one page goes on at the cursor.
