@@ -27,8 +27,9 @@ public:
     virtual QString className() const = 0;
     // Whether this is an object of the named class or of one of its subclasses.
     bool isKindOfClass(const QString& className) const;
-    // The class name with every "Target" removed ("FolderTarget" gives "Folder").
-    QString serviceName() const;
+    // The class name with every "Target" removed ("FolderTarget" gives "Folder"), unless the
+    // class names its service otherwise.
+    virtual QString serviceName() const;
     virtual bool isCloud() const { return false; }
 
     Sync::SyncLocation* syncLocation() const { return m_syncLocation.get(); }
@@ -52,8 +53,9 @@ public:
 
     const QString& syncDataFolderName() const { return m_syncDataFolderName; }
     void setSyncDataFolderName(const QString& name) { m_syncDataFolderName = name; }
-    // The service name, "-" and a new unique id as 16 lower-case hexadecimal digits.
-    void generateSyncDataFolderName();
+    // The service name, "-" and a new unique id as 16 lower-case hexadecimal digits, unless the
+    // class derives it otherwise.
+    virtual void generateSyncDataFolderName();
 
     // A target of the same class over a copy of the sync location, with the same sync data folder
     // name, whose onTargetLinksArray is this target (when a shared_ptr holds it).

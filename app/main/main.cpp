@@ -4,6 +4,7 @@
 #include "cardui/CardUiRegistration.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QTimer>
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     const NeighbourRegistration neighbours;
     registerCardUi();
+    // Before anything reads the sync set-up, which may hold OneDrive and Google Drive targets.
+    registerCloudDriveTargetClasses();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
     const auto syncWindows = registerSyncWindows();
     AppController controller;

@@ -1,4 +1,6 @@
 #pragma once
+#include "sync/testing/WalletContent.h"
+
 #include <ctime>
 #include <map>
 #include <string>
@@ -23,11 +25,7 @@ void writeFile(const std::string& path, const std::string& bytes);
 // Sets or clears a boolean preference of the settings store.
 void setPreference(const char* key, bool value);
 
-// Name -> (category name, notes) of every card of a wallet file, read with the password; empty when
-// it does not open.
-std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path,
-                                                                        const wchar_t* password);
-// Whether the wallet file opens and unlocks with the password.
-bool opensWith(const std::wstring& path, const wchar_t* password);
+using synctesting::contentOf;
+using synctesting::opensWith;
 
 } // namespace synctest

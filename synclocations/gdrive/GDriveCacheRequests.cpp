@@ -111,7 +111,8 @@ void GDriveCache::loginRequest::onUserInfo(ClientArgs args)
 {
     auto* info = dynamic_cast<GoogleDrive::GetUserInfoCompletionArgs*>(args.get());
     if (!args->getSuccess() || !info || !info->getUser()) {
-        fail(NotAuthorized);
+        // No answer at all is a service out of reach, not an account that lost its authorization.
+        fail(args->getStatus() == 0 ? GeneralFailure : NotAuthorized);
         return;
     }
     const TCRefPtr<cpprestlib::Value> user = info->getUser()->getMember(L"user");

@@ -58,7 +58,8 @@ void OneDriveCache::loginRequest::accountRead(ClientArgs args)
     auto* account = dynamic_cast<OneDrive::GetUserInfoCompletionArgs*>(args.get());
     if (!args->getSuccess() || !account || !account->getUser()) {
         m_cache->m_lastErrorText = args->getMessage();
-        fail(NotAuthorized);
+        // No answer at all is a service out of reach, not an account that lost its authorization.
+        fail(args->getStatus() == 0 ? GeneralFailure : NotAuthorized);
         return;
     }
     const cpprestlib::Value& user = *account->getUser();

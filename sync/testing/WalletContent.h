@@ -1,0 +1,15 @@
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+
+namespace synctesting {
+
+// Name -> (category name, notes) of every card of a wallet file, read with the password; empty when
+// it does not open.
+std::map<std::wstring, std::pair<std::wstring, std::wstring>> contentOf(const std::wstring& path,
+                                                                        const wchar_t* password);
+// Whether the wallet file opens and unlocks with the password.
+bool opensWith(const std::wstring& path, const wchar_t* password);
+
+} // namespace synctesting

@@ -1,0 +1,97 @@
+#include "synclocations/clouddrive/CloudDriveSyncLocation.h"
+
+#include "sync/Log.h"
+#include "sync/SyncLinkInfo.h"
+#include "synclocations/clouddrive/CloudSyncMessages.h"
+#include "synclocations/clouddrive/SLDATCloudDrive.h"
+
+namespace Sync {
+
+namespace {
+constexpr uint32_t kAccessible = 0;
+constexpr uint32_t kRevoked = 2;
+} // namespace
+
+CloudDriveSyncLocation::CloudDriveSyncLocation(uint32_t kind, const wchar_t* name, const wchar_t* location,
+                                               const wchar_t* accountId, const wchar_t* refreshToken)
+    : SyncLocation(kind, name, location)
+{
+    setAccountId(accountId);
+    setRefreshToken(refreshToken);
+}
+
+template <class Service>
+CloudDriveLocation<Service>::CloudDriveLocation(const wchar_t* name, const wchar_t* location,
+                                                const wchar_t* accountId, const wchar_t* refreshToken)
+    : CloudDriveSyncLocation(Service::kind, name, location, accountId, refreshToken)
+{}
+
+template <class Service>
+std::unique_ptr<SyncLocation> CloudDriveLocation<Service>::clone() const
+{
+    return std::make_unique<CloudDriveLocation>(*this);
+}
+
+template <class Service>
+std::unique_ptr<SLDAT> CloudDriveLocation<Service>::createSLDAT(const std::wstring& walletPath, MessageBoxes*,
+                                                                uint32_t, Log& log)
+{
+    return std::make_unique<SLDATCloudDrive<Service>>(getName().c_str(), getAccountId(), getRefreshToken(),
+                                                      walletPath, &log);
+}
+
+template <class Service>
+bool CloudDriveLocation<Service>::isSLDATInLocation(SLDAT* sldat)
+{
+    const auto* view = dynamic_cast<SLDATCloudDrive<Service>*>(sldat);
+    return view && view->accountId() == getAccountId();
+}
+
+template <class Service>
+bool CloudDriveLocation<Service>::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath)
+{
+    return isSLDATInLocation(sldat) &&
+           static_cast<SLDATCloudDrive<Service>*>(sldat)->localWalletPath() == walletPath;
+}
+
+template <class Service>
+void CloudDriveLocation<Service>::prepareForSync(const std::wstring&, uint32_t)
+{
+    if (const auto cache = Service::findCache(getAccountId()))
+        cache->invalidate();
+}
+
+template <class Service>
+bool CloudDriveLocation<Service>::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&,
+                                                  SyncLinkInfo& linkInfo, Log& log)
+{
+    auto* view = dynamic_cast<SLDATCloudDrive<Service>*>(&remote);
+    // Every failure other than a revoked account counts as "cannot be reached".
+    const uint32_t result = view ? view->accessTest() : kRevoked + 1;
+    if (result == kAccessible)
+        return true;
+    const bool revoked = result == kRevoked;
+    log.logMessage(kLogError, 1, revoked ? kMsgLocationRevoked : kMsgLocationUnreachable, Service::serviceName,
+                   remote.getLocationPath(), local.getDisplayName());
+    linkInfo.state = revoked ? kLinkSkipped : kLinkFailed;
+    if (revoked)
+        setAuthorizationRevoked(true);
+    return false;
+}
+
+template <class Service>
+void CloudDriveLocation<Service>::afterSync(SLDAT&, SLDAT&, SLDATLastSync&, bool succeeded, bool, bool,
+                                            SyncLinkInfo&, Log&)
+{
+    if constexpr (Service::rotatesRefreshToken) {
+        if (!succeeded)
+            return;
+        if (const auto cache = Service::findCache(getAccountId()))
+            setRefreshToken(Service::currentRefreshToken(cache).c_str());
+    }
+}
+
+template class CloudDriveLocation<OneDriveService>;
+template class CloudDriveLocation<GoogleDriveService>;
+
+} // namespace Sync

@@ -1,0 +1,61 @@
+#pragma once
+#include "sync/SyncLocation.h"
+#include "synclocations/clouddrive/CloudDriveServices.h"
+
+#include <string>
+
+namespace Sync {
+
+// One OneDrive or Google Drive account as a sync location: the account id (also the location
+// text) and its OAuth refresh token, which the target keeps encrypted in the set-up.
+class CloudDriveSyncLocation : public SyncLocation {
+public:
+    std::wstring getAccountId() const { return m_accountId; }
+    void setAccountId(const wchar_t* accountId) { m_accountId = accountId ? accountId : L""; }
+    std::wstring getRefreshToken() const { return m_refreshToken; }
+    void setRefreshToken(const wchar_t* token) { m_refreshToken = token ? token : L""; }
+    // Set when a run found the account's authorization revoked.
+    bool getAuthorizationRevoked() const { return m_authorizationRevoked; }
+    void setAuthorizationRevoked(bool revoked) { m_authorizationRevoked = revoked; }
+
+protected:
+    // Null texts are empty.
+    CloudDriveSyncLocation(uint32_t kind, const wchar_t* name, const wchar_t* location, const wchar_t* accountId,
+                           const wchar_t* refreshToken);
+    CloudDriveSyncLocation(const CloudDriveSyncLocation&) = default;
+
+private:
+    std::wstring m_accountId;
+    std::wstring m_refreshToken;
+    bool m_authorizationRevoked = false;
+};
+
+// The location of one service. Before each link the account's access is tested afresh: a revoked
+// account skips the link for good, an unreachable one fails it for this run. After a good link a
+// OneDrive location keeps the refresh token the service rotated.
+template <class Service>
+class CloudDriveLocation final : public CloudDriveSyncLocation {
+public:
+    CloudDriveLocation(const wchar_t* name, const wchar_t* location, const wchar_t* accountId,
+                       const wchar_t* refreshToken);
+
+    std::unique_ptr<SyncLocation> clone() const override;
+    std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes, uint32_t reserved,
+                                       Log& log) override;
+    bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) override;
+    bool isSLDATInLocation(SLDAT* sldat) override;
+    // The first request of the run lists the application folder afresh.
+    void prepareForSync(const std::wstring& walletPath, uint32_t direction) override;
+    bool checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, SyncLinkInfo& linkInfo,
+                         Log& log) override;
+    void afterSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, bool succeeded, bool cancelled, bool changed,
+                   SyncLinkInfo& linkInfo, Log& log) override;
+};
+
+using OneDriveSyncLocation = CloudDriveLocation<OneDriveService>;
+using GoogleDriveSyncLocation = CloudDriveLocation<GoogleDriveService>;
+
+extern template class CloudDriveLocation<OneDriveService>;
+extern template class CloudDriveLocation<GoogleDriveService>;
+
+} // namespace Sync

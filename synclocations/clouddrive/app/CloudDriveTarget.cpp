@@ -1,0 +1,137 @@
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+
+#include "sync/SyncDebugLog.h"
+#include "sync/TargetClasses.h"
+#include "synclocations/clouddrive/CloudDriveSyncLocation.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
+
+#include <mutex>
+
+Sync::CloudDriveSyncLocation* CloudDriveTarget::driveLocation() const
+{
+    return static_cast<Sync::CloudDriveSyncLocation*>(syncLocation());
+}
+
+QString CloudDriveTarget::accountId() const { return QString::fromStdWString(driveLocation()->getAccountId()); }
+
+void CloudDriveTarget::setAccountId(const QString& accountId)
+{
+    driveLocation()->setAccountId(accountId.toStdWString().c_str());
+}
+
+QString CloudDriveTarget::refreshToken() const { return QString::fromStdWString(driveLocation()->getRefreshToken()); }
+
+void CloudDriveTarget::setRefreshToken(const QString& token)
+{
+    driveLocation()->setRefreshToken(token.toStdWString().c_str());
+}
+
+bool CloudDriveTarget::authorizationRevoked() const { return driveLocation()->getAuthorizationRevoked(); }
+
+void CloudDriveTarget::setAuthorizationRevoked(bool revoked) { driveLocation()->setAuthorizationRevoked(revoked); }
+
+bool CloudDriveTarget::updateFromTarget(const Target& other)
+{
+    if (!other.isKindOfClass(className()))
+        return false;
+    const auto& drive = static_cast<const CloudDriveTarget&>(other);
+    bool changed = false;
+    if (drive.accountId() != accountId()) {
+        setAccountId(drive.accountId());
+        changed = true;
+    }
+    if (drive.refreshToken() != refreshToken()) {
+        setRefreshToken(drive.refreshToken());
+        setAuthorizationRevoked(false);
+        changed = true;
+    }
+    return changed;
+}
+
+void CloudDriveTarget::generateSyncDataFolderName()
+{
+    setSyncDataFolderName(location().replace(QLatin1Char(':'), QLatin1Char('-')));
+}
+
+std::shared_ptr<Target> CloudDriveTarget::copy() const
+{
+    std::shared_ptr<Target> result = Target::copy();
+    auto* drive = static_cast<CloudDriveTarget*>(result.get());
+    drive->m_encryptedToken = m_encryptedToken;
+    drive->m_email = m_email;
+    return result;
+}
+
+void CloudDriveTarget::encodeValues(QDataStream& out) const
+{
+    QString token = refreshToken();
+    if (!token.isEmpty()) {
+        ErrorObject error;
+        const QString sealed = tokenSealing().encrypt(token, keychainAccount(), &error);
+        // A passing keychain failure must not log the account out for good: the token stored
+        // before stays.
+        if (sealed.isNull())
+            Sync::debugLog("Sync", ("The refresh token could not be encrypted: " + error.localizedDescription())
+                                       .toUtf8()
+                                       .constData());
+        else
+            m_encryptedToken = sealed;
+    }
+    token.fill(QChar(0));
+    Target::encodeValues(out);
+    out << m_encryptedToken << authorizationRevoked() << accountId() << m_email;
+}
+
+void CloudDriveTarget::decodeValues(QDataStream& in)
+{
+    Target::decodeValues(in);
+    bool revoked = false;
+    QString account;
+    in >> m_encryptedToken >> revoked >> account >> m_email;
+    QString token;
+    if (!m_encryptedToken.isEmpty()) {
+        ErrorObject error;
+        token = tokenSealing().decrypt(m_encryptedToken, keychainAccount(), &error);
+    }
+    setRefreshToken(token);
+    token.fill(QChar(0));
+    setAuthorizationRevoked(revoked);
+    setAccountId(account);
+}
+
+OneDriveTarget::OneDriveTarget(const QString& userId, const QString& refreshToken,
+                               const QString& userFriendlyLocationName)
+    : CloudDriveTarget(std::make_unique<Sync::OneDriveSyncLocation>(
+          userFriendlyLocationName.toStdWString().c_str(), userId.toStdWString().c_str(),
+          userId.toStdWString().c_str(), refreshToken.toStdWString().c_str()))
+{}
+
+void OneDriveTarget::allocSyncLocation()
+{
+    if (!m_syncLocation)
+        m_syncLocation = std::make_unique<Sync::OneDriveSyncLocation>(nullptr, nullptr, nullptr, nullptr);
+}
+
+GDriveTarget::GDriveTarget(const QString& permissionId, const QString& refreshToken,
+                           const QString& userFriendlyLocationName)
+    : CloudDriveTarget(std::make_unique<Sync::GoogleDriveSyncLocation>(
+          userFriendlyLocationName.toStdWString().c_str(), permissionId.toStdWString().c_str(),
+          permissionId.toStdWString().c_str(), refreshToken.toStdWString().c_str()))
+{}
+
+void GDriveTarget::allocSyncLocation()
+{
+    if (!m_syncLocation)
+        m_syncLocation = std::make_unique<Sync::GoogleDriveSyncLocation>(nullptr, nullptr, nullptr, nullptr);
+}
+
+void registerCloudDriveTargetClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TargetClasses::registerClass(QStringLiteral("OneDriveTarget"), QStringLiteral("CloudTarget"),
+                                     [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); });
+        TargetClasses::registerClass(QStringLiteral("GDriveTarget"), QStringLiteral("CloudTarget"),
+                                     [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); });
+    });
+}

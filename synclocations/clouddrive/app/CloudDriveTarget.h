@@ -1,0 +1,81 @@
+#pragma once
+#include "sync/CloudTarget.h"
+
+namespace Sync {
+class CloudDriveSyncLocation;
+}
+
+// A OneDrive or Google Drive account as a target: the account id and the refresh token live in the
+// sync location, so the run and the windows see the same values. The set-up archive holds the
+// token only encrypted with the account kind's keychain key; after Target's three values it holds
+// the encrypted token (null when there is none), "revoked", the account id and "email".
+class CloudDriveTarget : public CloudTarget {
+public:
+    QString accountId() const override;
+    void setAccountId(const QString& accountId);
+    // In plain, in memory only.
+    QString refreshToken() const;
+    void setRefreshToken(const QString& token);
+    bool authorizationRevoked() const;
+    void setAuthorizationRevoked(bool revoked);
+    const QString& encryptedToken() const { return m_encryptedToken; }
+    QString email() const override { return m_email; }
+    void setEmail(const QString& email) override { m_email = email; }
+
+    // Takes another target's account id and refresh token (clearing the revoked flag for a new
+    // token); false when the other is of another class or nothing changed.
+    bool updateFromTarget(const Target& other) override;
+    // The location text with every ":" replaced by "-".
+    void generateSyncDataFolderName() override;
+    std::shared_ptr<Target> copy() const override;
+
+    // The keychain account of the token's key.
+    virtual QString keychainAccount() const = 0;
+
+protected:
+    using CloudTarget::CloudTarget;
+    Sync::CloudDriveSyncLocation* driveLocation() const;
+    void encodeValues(QDataStream& out) const override;
+    void decodeValues(QDataStream& in) override;
+
+private:
+    // The token as last read from or written to the archive.
+    mutable QString m_encryptedToken;
+    QString m_email;
+};
+
+class OneDriveTarget : public CloudDriveTarget {
+public:
+    OneDriveTarget() { allocSyncLocation(); }
+    OneDriveTarget(const QString& userId, const QString& refreshToken, const QString& userFriendlyLocationName);
+
+    QString className() const override { return QStringLiteral("OneDriveTarget"); }
+    QString serviceName() const override { return QStringLiteral("OneDrive"); }
+    QString keychainAccount() const override { return QStringLiteral("OneDrive"); }
+    QString userId() const { return accountId(); }
+    void setUserId(const QString& userId) { setAccountId(userId); }
+
+protected:
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<OneDriveTarget>(); }
+    void allocSyncLocation() override;
+};
+
+class GDriveTarget : public CloudDriveTarget {
+public:
+    GDriveTarget() { allocSyncLocation(); }
+    GDriveTarget(const QString& permissionId, const QString& refreshToken, const QString& userFriendlyLocationName);
+
+    QString className() const override { return QStringLiteral("GDriveTarget"); }
+    QString serviceName() const override { return QStringLiteral("Google Drive"); }
+    QString keychainAccount() const override { return QStringLiteral("GoogleDrive"); }
+    QString permissionId() const { return accountId(); }
+    void setPermissionId(const QString& permissionId) { setAccountId(permissionId); }
+
+protected:
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<GDriveTarget>(); }
+    void allocSyncLocation() override;
+};
+
+// Makes the two classes known to the set-up's archive; the program calls it before reading the
+// set-up. Calling it again does nothing more.
+void registerCloudDriveTargetClasses();

@@ -1,0 +1,49 @@
+#pragma once
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace clouddrivetesting {
+
+// One cloud-drive service on 127.0.0.1 as the locations see it: the fake API and token servers,
+// and the caches of its accounts, which the locations find in place of the process's registry
+// while the object lives.
+class FakeCloudDrive {
+public:
+    virtual ~FakeCloudDrive() = default;
+
+    // "OneDrive" or "Google Drive".
+    virtual std::wstring serviceName() const = 0;
+    // A target of the service's account "acct" with the refresh token.
+    virtual std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const = 0;
+    // The content of the named file in the application folder, when there is one.
+    virtual std::optional<std::string> cloudFile(const std::string& name) const = 0;
+    // "METHOD target" of every request to the API server, in order.
+    virtual std::vector<std::string> apiRequests() const = 0;
+    // How many requests to the API server carried the header.
+    virtual size_t requestsWithHeader(const std::string& header) const = 0;
+    virtual size_t tokenRequests() const = 0;
+    // The refresh tokens the token server was sent, in order.
+    virtual std::vector<std::string> refreshTokensSent() const = 0;
+    // The next token refresh is refused as for a revoked account.
+    virtual void revokeNextRefresh() = 0;
+    // The next download of the named file gets this status.
+    virtual void failNextDownload(const std::string& name, int status) = 0;
+    // Another computer puts these bytes under the name (a newer version).
+    virtual void uploadFromElsewhere(const std::string& name, const std::string& bytes) = 0;
+    // Nothing answers from now on.
+    virtual void stop() = 0;
+};
+
+std::unique_ptr<FakeCloudDrive> makeFakeOneDrive();
+std::unique_ptr<FakeCloudDrive> makeFakeGoogleDrive();
+
+// The account id of every fake's target.
+constexpr const char* kAccountId = "acct";
+
+} // namespace clouddrivetesting
