@@ -2,6 +2,7 @@
 
 #include "app/testing/AppTestKit.h"
 #include "base/qt/ErrorObject.h"
+#include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/report/SyncReport.h"
@@ -53,30 +54,32 @@ QString SyncReportTest::body(const QString& report)
     return lines.mid(5).join('\n');
 }
 
-QString SyncReportTest::walletFile(const QString& name)
+QString SyncReportTest::touch(const QString& name)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(QFile(path).open(QIODevice::WriteOnly)) << path.toStdString();
     return path;
 }
 
-QString SyncReportTest::folder(const QString& name)
+std::shared_ptr<Target> SyncReportTest::folderTarget(const QString& name)
 {
-    const QString path = dir.filePath(name);
-    QDir().mkpath(path);
-    return path;
+    EXPECT_TRUE(QDir(dir.qtPath()).mkpath(name));
+    return std::make_shared<FolderTarget>(dir.filePath(name), name);
 }
 
-void SyncReportTest::link(SyncSetup& setup, const std::shared_ptr<Target>& target, const QString& walletPath,
-                          int32_t direction)
+void SyncReportTest::storeSetUp(const std::vector<Link>& links)
 {
-    if (direction == 3) {
-        setup.targetQuickList().addTarget(target);
-        return;
+    SyncSetup setup;
+    for (const Link& link : links) {
+        if (link.direction == 3) {
+            setup.targetQuickList().addTarget(link.target);
+            continue;
+        }
+        ErrorObject error;
+        WalletTargetLink made =
+            setup.walletTargetLinks().createTargetLinkFromTarget(link.target, link.walletPath, nullptr, &error);
+        ASSERT_TRUE(made.target) << error.code();
+        ASSERT_EQ(setup.walletTargetLinks().setDirection(link.direction, &made, nullptr), 0);
     }
-    ErrorObject error;
-    WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(target, walletPath, nullptr, &error);
-    ASSERT_TRUE(made.target) << error.code();
-    ASSERT_EQ(setup.walletTargetLinks().setDirection(direction, &made, nullptr), 0);
+    setup.save();
 }

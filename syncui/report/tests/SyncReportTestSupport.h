@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class SyncSetup;
 class Target;
@@ -25,11 +26,17 @@ protected:
     // are checked for their beginnings.
     static QString body(const QString& report);
     // An empty file of that name in the scratch folder.
-    QString walletFile(const QString& name);
-    QString folder(const QString& name);
-    // Links the wallet to the target (adding the target) in that direction; 3 adds the target only.
-    static void link(SyncSetup& setup, const std::shared_ptr<Target>& target, const QString& walletPath,
-                     int32_t direction);
+    QString touch(const QString& name);
+    // A folder location over a new folder of the scratch folder, named as the folder.
+    std::shared_ptr<Target> folderTarget(const QString& name);
+
+    struct Link {
+        std::shared_ptr<Target> target;
+        QString walletPath;
+        int32_t direction = 0; // 3: the location alone
+    };
+    // Stores a set-up of these links, in this order.
+    static void storeSetUp(const std::vector<Link>& links);
 
     ScratchFolder dir;
 };

@@ -2,8 +2,6 @@
 
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncSetup.h"
 
 #include <QFile>
 
@@ -60,22 +58,13 @@ TEST_F(SyncReportTest, OptionsAndRecentWalletsAreThoseOfThePreferences)
 
 TEST_F(SyncReportTest, FolderLocationsListTheirWalletsByDirection)
 {
-    const QString home = walletFile("Home.wlt");
-    const QString work = walletFile("Work.wlt");
+    const QString home = touch("Home.wlt");
+    const QString work = touch("Work.wlt");
     const QString gone = dir.filePath("Gone.wlt");
-    const QString open = walletFile("Open.wlt");
-    {
-        SyncSetup setup;
-        const auto stick = std::make_shared<FolderTarget>(folder("Stick"), "Stick");
-        const auto share = std::make_shared<FolderTarget>(folder("Share"), "Share");
-        const auto empty = std::make_shared<FolderTarget>(folder("Empty"), "Empty");
-        link(setup, stick, home, 0);
-        link(setup, stick, work, 1);
-        link(setup, share, home, 2);
-        link(setup, share, gone, 0);
-        link(setup, empty, QString(), 3);
-        setup.save();
-    }
+    const QString open = touch("Open.wlt");
+    const std::shared_ptr<Target> stick = folderTarget("Stick");
+    const std::shared_ptr<Target> share = folderTarget("Share");
+    storeSetUp({{stick, home, 0}, {stick, work, 1}, {share, home, 2}, {share, gone, 0}, {folderTarget("Empty"), {}, 3}});
     const QString report = generate(open).report;
     EXPECT_TRUE(report.contains("\nSynced Wallets:\n\n  " + gone + " - (does not exist)\n  " + home + "\n  " + work
                                 + "\n\n* Currently open wallet \"" + open + "\" is not configured to sync.\n"

@@ -1,8 +1,6 @@
 #include "SyncReportTestSupport.h"
 
 #include "app/testing/AppTestKit.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncSetup.h"
 #include "syncui/report/SyncReportController.h"
 #include "syncui/report/SyncReportWindow.h"
 #include "syncui/run/SyncWindowsRegistration.h"
@@ -48,12 +46,8 @@ protected:
 
 TEST_F(SyncReportWindowTest, ShowsTheReportAndSavesItAsUtf8)
 {
-    const QString wallet = walletFile("Briefcase ünd Co.wlt");
-    {
-        SyncSetup setup;
-        link(setup, std::make_shared<FolderTarget>(folder("Stick"), "Stick"), wallet, 0);
-        setup.save();
-    }
+    const QString wallet = touch("Briefcase ünd Co.wlt");
+    storeSetUp({{folderTarget("Stick"), wallet, 0}});
     // 2026-03-04 05:06:07 local time.
     const QDateTime pressed(QDate(2026, 3, 4), QTime(5, 6, 7));
     seams.clock.set(pressed.toSecsSinceEpoch());
