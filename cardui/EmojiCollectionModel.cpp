@@ -81,18 +81,15 @@ QVariant EmojiCollectionModel::data(const QModelIndex& index, int role) const
         return {};
     const int emoji = emojiIndexAt(index);
     switch (role) {
-    case EmojiIndexRole:
-        return emoji;
-    case Qt::ToolTipRole:
-        return EmojiInfo::emojiName(emoji);
+    case EmojiIndexRole: return emoji;
+    case Qt::ToolTipRole: return EmojiInfo::emojiName(emoji);
     case Qt::DecorationRole: {
         auto cached = m_pictures.find(emoji);
         if (cached == m_pictures.end())
             cached = m_pictures.insert(emoji, EmojiInfo::emojiImage(emoji));
         return *cached;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

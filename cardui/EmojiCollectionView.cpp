@@ -17,14 +17,13 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const int width = std::max(EmojiCollectionView::kCellSide, m_view.viewport()->width() - 2 * m_view.spacing() - 1);
+        const int width =
+            std::max(EmojiCollectionView::kCellSide, m_view.viewport()->width() - 2 * m_view.spacing() - 1);
         switch (index.data(EmojiCollectionModel::KindRole).toInt()) {
-        case EmojiCollectionModel::HeaderRow:
-            return QSize(width, m_view.headerHeight());
+        case EmojiCollectionModel::HeaderRow: return QSize(width, m_view.headerHeight());
         case EmojiCollectionModel::SpacerRow:
             return QSize(width, std::max(1, m_view.viewport()->height() - m_view.headerHeight()));
-        default:
-            return QSize(EmojiCollectionView::kCellSide, EmojiCollectionView::kCellSide);
+        default: return QSize(EmojiCollectionView::kCellSide, EmojiCollectionView::kCellSide);
         }
     }
 

@@ -103,7 +103,7 @@ PickIconViewController::PickIconViewController(WalletObject& object, QWidget* pa
     m_icon = own;
     const QString emoji = own ? IconList::emojiNameFromIcon(*own) : QString();
     QSignalBlocker blockIcons(m_icons);
-    QSignalBlocker blockEmoji(m_emoji);
+    QSignalBlocker blockEmoji(m_emoji->selectionModel());
     if (!emoji.isEmpty()) {
         const int index = EmojiInfo::indexForEmojiString(emoji);
         showPreview(*own, index >= 0 ? EmojiInfo::emojiName(index) : emoji);
@@ -115,7 +115,7 @@ PickIconViewController::PickIconViewController(WalletObject& object, QWidget* pa
             const QModelIndex item = sections.itemIndex(section, EmojiInfo::offsetForIndex(index));
             m_emoji->setCurrentIndex(item);
             // Once the panel is laid out.
-            QTimer::singleShot(0, m_emoji, [emoji = m_emoji, item] {
+            QTimer::singleShot(0, m_emoji, [emoji = m_emoji, item = QPersistentModelIndex(item)] {
                 emoji->scrollTo(item, QAbstractItemView::PositionAtCenter);
             });
         }

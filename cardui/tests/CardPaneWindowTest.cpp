@@ -1,6 +1,6 @@
 #include "app/AppBundle.h"
-#include "app/CardAppearance.h"
 #include "app/AppController.h"
+#include "app/CardAppearance.h"
 #include "app/MainMenu.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
@@ -12,16 +12,16 @@
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/EmojiInfo.h"
+#include "cardui/FieldRowTable.h"
 #include "cardui/IconList.h"
 #include "cardui/PickIconViewController.h"
-#include "cardui/FieldRowTable.h"
 #include "cardui/PropertiesViewController.h"
+#include "ui_PropertiesView.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CardTemplate.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
-#include "ui_PropertiesView.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,13 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QMenu>
-#include <QPushButton>
-#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 

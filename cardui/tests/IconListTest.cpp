@@ -1,6 +1,6 @@
 #include "cardui/IconList.h"
-#include "base/testing/ScratchFolder.h"
 #include "app/UserPreferences.h"
+#include "base/testing/ScratchFolder.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/CardTypeDefinition.h"
 #include "walletmodel/WalletDatabaseFile.h"

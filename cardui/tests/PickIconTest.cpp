@@ -11,10 +11,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -62,6 +62,15 @@ TEST_F(PickIconTest, CancelAndDoneWithoutAPickWriteNothing)
         EXPECT_EQ(picker.result(), QDialog::Accepted);
     }
     EXPECT_EQ(writes, 0) << "Done without a pick";
+    card->setIcon(IconList::iconForEmoji(EmojiInfo::emojiString(7)));
+    writes = 0;
+    {
+        PickIconViewController picker(*card, nullptr);
+        EXPECT_FALSE(picker.changed()) << "showing the object's own emoji picks nothing";
+        picker.done();
+    }
+    EXPECT_EQ(writes, 0) << "Done without a pick, on an emoji";
+    card->setIcon(WalletIcon(5));
     {
         PickIconViewController picker(*card, nullptr);
         picker.tableView().setCurrentRow(9);
@@ -114,7 +123,8 @@ TEST_F(PickIconTest, EmojiSectionsFollowTheGroupsAndTheirCellsAreTheEmojiPicture
         EXPECT_EQ(sections.headerIndex(c.section).data().toString(), EmojiInfo::titleForGroup(c.group));
         EXPECT_EQ(sections.itemCount(c.section), EmojiInfo::emojisInGroup(c.group));
         const QModelIndex last = sections.itemIndex(c.section, EmojiInfo::emojisInGroup(c.group) - 1);
-        EXPECT_EQ(sections.emojiIndexAt(last), EmojiInfo::indexForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1));
+        EXPECT_EQ(sections.emojiIndexAt(last),
+                  EmojiInfo::indexForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1));
         EXPECT_EQ(last.data(Qt::DecorationRole).value<QImage>(),
                   EmojiInfo::emojiImageForGroup(c.group, EmojiInfo::emojisInGroup(c.group) - 1))
             << "the emoji drawn as an icon picture";

@@ -73,8 +73,8 @@ int ImagePopUpButton::itemTagAt(int index) const { return m_menu->actions().valu
 void ImagePopUpButton::selectItemWithTag(int tag)
 {
     const QList<QAction*> items = m_menu->actions();
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [tag](const QAction* item) { return item->data().toInt() == tag; });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [tag](const QAction* item) { return item->data().toInt() == tag; });
     selectIndex(found == items.end() ? -1 : int(found - items.begin()));
 }
 
@@ -105,8 +105,7 @@ QImage ImagePopUpButton::compositeImage() const
     composite.fill(Qt::transparent);
     QPainter painter(&composite);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage shown = m_selected >= 0 ? m_menu->actions()[m_selected]->icon().pixmap(icon).toImage()
-                                          : m_iconImage;
+    const QImage shown = m_selected >= 0 ? m_menu->actions()[m_selected]->icon().pixmap(icon).toImage() : m_iconImage;
     if (!shown.isNull())
         painter.drawImage(QRect(QPoint(0, 0), icon), shown);
     // The arrow sits one point above the bottom edge, right after the icon.

@@ -42,6 +42,7 @@ void SyncManagerController::showSyncManagerWindow(const QString& walletPath)
     m_locations.setLinks({});
     delete m_window;
     m_editSheet = nullptr;
+    m_addFolderSheet = nullptr;
     m_directionMenu = nullptr;
     m_walletPath = QString("");
 }
@@ -61,7 +62,6 @@ void SyncManagerController::makeWindow()
          {ui.cloudSyncButton, ui.deviceSyncButton, ui.dropboxSetupButton, ui.gdriveSetupButton, ui.oneDriveSetupButton,
           ui.iCloudSetupButton})
         wizardButton->setEnabled(false);
-    ui.otherSyncButton->setEnabled(false);
 
     m_directionMenu = new QMenu(m_window);
     m_directionMenu->setObjectName("directionMenu");
@@ -74,9 +74,8 @@ void SyncManagerController::makeWindow()
     m_directionMenu->addSeparator();
     QAction* download = m_directionMenu->addAction(tr("Download\u2026"));
     download->setObjectName("downloadItem");
-    download->setEnabled(false);
+    connect(download, &QAction::triggered, this, &SyncManagerController::pressedDownloadButton);
     connect(m_directionMenu, &QMenu::aboutToShow, this, &SyncManagerController::directionMenuNeedsUpdate);
-    ui.downloadButton->setEnabled(false);
 
     connect(ui.locationTable, &QWidget::customContextMenuRequested, this, &SyncManagerController::showDirectionMenu);
     connect(ui.locationTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -84,6 +83,8 @@ void SyncManagerController::makeWindow()
     connect(&m_locations, &QAbstractItemModel::modelReset, this, &SyncManagerController::updateButtons);
     connect(ui.locationTable, &QAbstractItemView::doubleClicked, this, &SyncManagerController::pressedEditButton);
     connect(ui.addButton, &QPushButton::clicked, this, &SyncManagerController::pressedAddButton);
+    connect(ui.otherSyncButton, &QPushButton::clicked, this, &SyncManagerController::pressedOtherSyncButton);
+    connect(ui.downloadButton, &QPushButton::clicked, this, &SyncManagerController::pressedDownloadButton);
     connect(ui.backButton, &QPushButton::clicked, this, &SyncManagerController::pressedBackButton);
     connect(ui.editButton, &QPushButton::clicked, this, &SyncManagerController::pressedEditButton);
     connect(ui.removeButton, &QPushButton::clicked, this, &SyncManagerController::pressedRemoveButton);
@@ -167,6 +168,9 @@ void SyncManagerController::updateButtons()
     Ui::SyncManager& ui = m_window->ui();
     ui.editButton->setEnabled(selected);
     ui.removeButton->setEnabled(selected);
+    const int row = selectedRow();
+    ui.downloadButton->setEnabled(selected && row < m_locations.rowCount() &&
+                                  canDownload(*m_locations.links()[static_cast<size_t>(row)].target));
 }
 
 std::optional<WalletTargetLink> SyncManagerController::walletTargetLinkOfSelectedSyncLocation()
@@ -180,13 +184,23 @@ std::optional<WalletTargetLink> SyncManagerController::walletTargetLinkOfSelecte
     return links[static_cast<size_t>(row)];
 }
 
-int SyncManagerController::indexOfItemWithLocationName(const QString& name) const
+int SyncManagerController::indexOfItemWhere(const std::function<bool(const Target&)>& test) const
 {
     const std::vector<WalletTargetLink>& links = m_locations.links();
     for (size_t i = 0; i < links.size(); ++i)
-        if (links[i].target && links[i].target->userFriendlyName() == name)
+        if (links[i].target && test(*links[i].target))
             return static_cast<int>(i);
     return -1;
+}
+
+int SyncManagerController::indexOfItemWithLocationName(const QString& name) const
+{
+    return indexOfItemWhere([&](const Target& target) { return target.userFriendlyName() == name; });
+}
+
+int SyncManagerController::indexOfItemWithLocationPath(const QString& path) const
+{
+    return indexOfItemWhere([&](const Target& target) { return target.location() == path; });
 }
 
 void SyncManagerController::toggleSyncingWalletsExpandState(bool open)
@@ -262,6 +276,7 @@ void SyncManagerController::directionMenuNeedsUpdate()
             items[direction]->setText(syncDirectionString(direction, name));
         items[direction]->setEnabled(!m_walletPath.isEmpty() && link.has_value());
     }
+    items.last()->setEnabled(link && canDownload(*link->target));
 }
 
 } // namespace syncui

@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class AddFolderSheet;
 class EditSyncLocationSheet;
 class QLineEdit;
 class QMenu;
@@ -45,6 +47,11 @@ public:
     // and folder path (null: unchanged). A refusal of the set-up is presented.
     void changeTargetForWalletTargetLink(WalletTargetLink* link, const QString& locationName,
                                          const QString& locationPath, int32_t syncDirection);
+    // Save a new or known location with a two-way link from the wallet ("" for none: the location
+    // only), select it, and offer to synchronize now. A refusal of the set-up is presented and
+    // changes nothing.
+    void saveFolderTarget(const std::shared_ptr<Target>& target, const QString& walletPath);
+    void saveMobileDeviceTarget(const std::shared_ptr<Target>& target, const QString& walletPath);
 
 private:
     // Which of a target's values the window edits.
@@ -63,13 +70,29 @@ private:
     void updateButtons();
     int selectedRow() const;
     std::optional<WalletTargetLink> walletTargetLinkOfSelectedSyncLocation();
+    // The row of the first location passing the test, -1 for none.
+    int indexOfItemWhere(const std::function<bool(const Target&)>& test) const;
     int indexOfItemWithLocationName(const QString& name) const;
+    int indexOfItemWithLocationPath(const QString& path) const;
     QString walletName() const;
 
     void toggleSyncingWalletsExpandState(bool open);
     void refreshSyncingWalletTable();
 
+    // Whether Download has a way to take a wallet from the kind of location.
+    static bool canDownload(const Target& target);
+    // The common part of the savers: an unknown target is added (with a unique name) and linked;
+    // the wallet's link to a known one (the first passing `sameLocation`) is set to two-way and
+    // handed out. False after presenting a refusal.
+    bool saveTarget(const std::shared_ptr<Target>& target, const QString& walletPath,
+                    const std::function<bool(const Target&)>& sameLocation,
+                    std::optional<WalletTargetLink>* knownLink = nullptr);
+    void afterSaving(const QString& walletPath);
+
     void pressedAddButton();
+    void pressedOtherSyncButton();
+    void pressedChooseFolderSyncLocationOkButton();
+    void pressedDownloadButton();
     void pressedBackButton();
     void pressedEditButton();
     void pressedEditSyncLocationOkButton();
@@ -82,8 +105,9 @@ private:
     void showDirectionMenu(const QPoint& position);
     void directionMenuNeedsUpdate();
 
-    bool validateLocationName(const QString& name, const Target* skipTarget);
-    bool validateLocationPath(const QString& path);
+    // The checks of the edit and folder sheets; a failure is shown on the sheet.
+    bool validateLocationName(const QString& name, const Target* skipTarget, QWidget* sheet);
+    bool validateLocationPath(const QString& path, QWidget* sheet);
     // The edit sheet's path and name checks; a failure is shown and focuses the field.
     bool validateEditSheetFields();
     // False after telling the user that the Dropbox account of a location being turned on lost its
@@ -102,6 +126,7 @@ private:
     std::shared_ptr<AvailableTargets> m_availableTargets;
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
+    AddFolderSheet* m_addFolderSheet = nullptr;
     QMenu* m_directionMenu = nullptr;
     SyncLocationsModel m_locations;
     SyncingWalletsModel m_syncingWalletsModel;

@@ -101,13 +101,13 @@ bool SyncManagerController::validateEditSheetFields()
     const std::optional<WalletTargetLink> link = walletTargetLinkOfSelectedSyncLocation();
     if (!link || locationKind(*link->target) == LocationKind::Other)
         return true;
-    if (m_editSheet->isPathVisible() && !validateLocationPath(m_editSheet->path())) {
+    if (m_editSheet->isPathVisible() && !validateLocationPath(m_editSheet->path(), m_editSheet)) {
         m_editSheet->showLocationTab();
         m_editSheet->pathField().setFocus();
         return false;
     }
     const QString name = m_editSheet->name();
-    if (!name.isEmpty() && !validateLocationName(name, link->target.get())) {
+    if (!name.isEmpty() && !validateLocationName(name, link->target.get(), m_editSheet)) {
         m_editSheet->showLocationTab();
         m_editSheet->nameField().setFocus();
         return false;
@@ -115,20 +115,20 @@ bool SyncManagerController::validateEditSheetFields()
     return true;
 }
 
-bool SyncManagerController::validateLocationPath(const QString& path)
+bool SyncManagerController::validateLocationPath(const QString& path, QWidget* sheet)
 {
     if (!path.isEmpty())
         return true;
-    showAlert(m_editSheet, tr("Please enter a location path."), tr("The path of a sync location cannot be empty."),
+    showAlert(sheet, tr("Please enter a location path."), tr("The path of a sync location cannot be empty."),
               tr("OK"));
     return false;
 }
 
-bool SyncManagerController::validateLocationName(const QString& name, const Target* skipTarget)
+bool SyncManagerController::validateLocationName(const QString& name, const Target* skipTarget, QWidget* sheet)
 {
     if (!m_syncSetup->targetQuickList().doesTargetAlreadyExistWithUserFriendlyName(name, skipTarget))
         return true;
-    showAlert(m_editSheet,
+    showAlert(sheet,
               tr("The location name '%1' is already being used.  Please enter a different name.").arg(name),
               tr("The location name is used to identify this sync location on the Sync Setup window."), tr("OK"));
     return false;

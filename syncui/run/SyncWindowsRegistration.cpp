@@ -2,6 +2,7 @@
 
 #include "app/services/NeighbourServices.h"
 #include "app/services/SyncWindowsService.h"
+#include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
 #include "syncui/report/SyncReportController.h"
 #include "syncui/run/SyncController.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-// The cloud wallet information window is not built yet: it is not shown.
 class SyncRunWindows : public SyncWindowsService {
 public:
     std::unique_ptr<::SyncController> makeSyncController() override
@@ -21,7 +21,7 @@ public:
         return std::make_unique<syncui::SyncManagerController>();
     }
     bool isSyncing() override { return SyncDriver::isSyncing(); }
-    void showCloudWalletInfoWindow() override {}
+    void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath) override
     {
         syncui::SyncReportController().showSyncReportWindowWithOpenWallet(walletPath);

@@ -42,6 +42,14 @@ PhoneTarget::PhoneTarget(const QString& className, const QString& location, cons
     : Target(locationOf(location, name)), m_className(className)
 {}
 
+bool PhoneTarget::acceptsWalletFileName(const QString& name) const
+{
+    for (const QChar c : name)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
 CloudAccountTarget::CloudAccountTarget(const QString& className, const QString& location, const QString& name)
     : CloudTarget(locationOf(location, name)), m_className(className)
 {}

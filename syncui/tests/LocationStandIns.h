@@ -21,6 +21,8 @@ public:
     explicit PhoneTarget(const QString& className = QStringLiteral("IPhoneTarget"), const QString& location = {},
                          const QString& name = {});
     QString className() const override { return m_className; }
+    // The phone apps hold only wallet names of ISO Latin 1.
+    bool acceptsWalletFileName(const QString& name) const override;
 
 protected:
     std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<PhoneTarget>(m_className); }

@@ -138,7 +138,12 @@ TEST_F(SyncManagerTest, WithoutAWalletThereIsNoDirectionToShowOrChange)
         ASSERT_TRUE(apptesting::waitUntil([&] { return menu->isVisible(); }));
         for (const char* item : {"syncBothWaysItem", "walletOverwritesItem", "locationOverwritesItem", "noSyncItem"})
             EXPECT_FALSE(menu->findChild<QAction*>(item)->isEnabled()) << item;
+        EXPECT_TRUE(menu->findChild<QAction*>("downloadItem")->isEnabled());
         menu->hide();
+        EXPECT_TRUE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
+        // Download for the other kinds comes with their set-up wizards.
+        selectRowNamed(window, "Ann - OneDrive");
+        EXPECT_FALSE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
     });
 }
 

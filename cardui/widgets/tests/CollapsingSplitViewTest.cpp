@@ -1,4 +1,5 @@
 #include "cardui/widgets/CollapsingSplitView.h"
+#include "base/testing/EventLoopTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,7 @@ TEST(CollapsingSplitViewTest, AnAnimatedCollapseEndsWhereAnImmediateOneDoes)
     const int total = view.left->width() + view.right->width() + view.split->handleWidth();
     view.split->collapsePane(view.left, 1, true);
     EXPECT_TRUE(view.split->isAnimating());
-    for (int turns = 0; view.split->isAnimating() && turns < 200; ++turns)
-        QTest::qWait(10);
-    EXPECT_FALSE(view.split->isAnimating());
+    EXPECT_TRUE(kestrintesting::runEventsUntil([&] { return !view.split->isAnimating(); }));
     EXPECT_EQ(view.right->width(), total);
 }
 

@@ -1,5 +1,5 @@
-#include "base/testing/Screenshot.h"
 #include "cardui/widgets/ImagePopUpButton.h"
+#include "base/testing/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +113,9 @@ TEST_F(ImagePopUpButtonTest, KeysPopTheMenuUpOrClick)
         bool menu;
         int clicks;
     };
-    for (const Case c : {Case{Qt::Key_Up, false, true, 0}, Case{Qt::Key_Down, false, true, 0},
-                         Case{Qt::Key_Space, false, false, 1}, Case{Qt::Key_A, false, false, 0},
-                         Case{Qt::Key_A, true, true, 0}, Case{Qt::Key_Space, true, true, 0}}) {
+    for (const Case c :
+         {Case{Qt::Key_Up, false, true, 0}, Case{Qt::Key_Down, false, true, 0}, Case{Qt::Key_Space, false, false, 1},
+          Case{Qt::Key_A, false, false, 0}, Case{Qt::Key_A, true, true, 0}, Case{Qt::Key_Space, true, true, 0}}) {
         button->setShowsMenuWhenIconClicked(c.showsMenuWhenIconClicked);
         clicks.clear();
         QTest::keyClick(button, c.key);

@@ -1,12 +1,15 @@
+#include "base/testing/EventLoopTesting.h"
 #include "cardui/widgets/CollapsibleBox.h"
 #include "cardui/widgets/ImageAndSubtitleDelegate.h"
 #include "cardui/widgets/TreeModelPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -80,8 +83,9 @@ TEST_F(WidgetsTest, AnimatingAViewMovesItsSiblingsBelowByTheSameHeight)
     below->setGeometry(0, 100, 100, 20);
     auto* above = new QLabel("above", &window);
     above->setGeometry(0, 0, 100, 20);
-    CollapsibleBox::animateViewAndSiblings(*view, QRect(0, 20, 100, 20));
-    QTest::qWait(400);
+    // Until the animation has run out (it deletes itself), however busy the machine is.
+    const QPointer<QAbstractAnimation> animation = CollapsibleBox::animateViewAndSiblings(*view, QRect(0, 20, 100, 20));
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return animation.isNull(); }));
     EXPECT_EQ(view->geometry(), QRect(0, 20, 100, 20));
     EXPECT_EQ(below->y(), 60);
     EXPECT_EQ(above->y(), 0);

@@ -1,0 +1,210 @@
+#include "ApplicationState.h"
+#include "SyncManagerTestSupport.h"
+#include "WalletCards.h"
+#include "app/AppController.h"
+#include "app/PassCache.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/services/NeighbourServices.h"
+#include "sync/SyncSetupError.h"
+#include "sync/testing/TestWallet.h"
+#include "syncui/run/SyncController.h"
+#include "syncui/run/SyncWindowsRegistration.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <filesystem>
+
+namespace {
+
+// A real wallet file with one card.
+void makeWallet(const QString& path, const wchar_t* password, const wchar_t* card)
+{
+    synctesting::TestWallet wallet(path.toStdWString(), 13, password);
+    wallet.addCard(card, 0, L"notes");
+}
+
+class AddFolderLocationTest : public SyncManagerTestBase {
+protected:
+    void SetUp() override
+    {
+        SyncManagerTestBase::SetUp();
+        UserPreferences::setValue("LatestBuild", 40000);
+        home = dir.filePath("Home.wlt");
+        makeWallet(home, L"ph", L"Home card");
+        SyncSetup setup;
+        link(setup, folderTarget("A", "Alpha"), "", 3);
+        setup.save();
+    }
+
+    // Fills the folder sheet after Add and Other, with the checks of its two refusals first.
+    // `then` runs as the sheet closes (to expect what follows it).
+    void expectFolderSheet(const QString& name, const QString& path, const std::function<void()>& then = {})
+    {
+        seams.modal.expect([this, name, path, then](QDialog& sheet) {
+            EXPECT_EQ(sheet.objectName(), "addFolderSheet");
+            EXPECT_TRUE(sheet.findChild<QLineEdit*>("folderPathField")->text().isEmpty());
+            seams.alerts.expect("Please enter a location path.");
+            apptesting::click(sheet, "folderOkButton");
+            EXPECT_TRUE(sheet.isVisible());
+            apptesting::typeInto(sheet, "folderPathField", path);
+            apptesting::typeInto(sheet, "folderNameField", "alpha");
+            seams.alerts.expect("The location name 'alpha' is already being used.  Please enter a different name.");
+            apptesting::click(sheet, "folderOkButton");
+            EXPECT_TRUE(sheet.isVisible());
+            apptesting::typeInto(sheet, "folderNameField", name);
+            sheet.resize(480, 200);
+            EXPECT_TRUE(apptesting::grabToPng(sheet, "sync-manager-add-folder"));
+            if (then)
+                then();
+            apptesting::click(sheet, "folderOkButton");
+            EXPECT_FALSE(sheet.isVisible());
+        });
+    }
+    static void addOther(QDialog& window)
+    {
+        apptesting::click(window, "addButton");
+        apptesting::click(window, "otherSyncButton");
+    }
+
+    QString home;
+};
+
+} // namespace
+
+TEST_F(AddFolderLocationTest, AnEmptyFolderIsLinkedAtOnceAndSyncNowFromTheApplicationFillsIt)
+{
+    const auto service = registerSyncWindows();
+    {
+        AppController app(40000);
+        WalletDocumentController& documents = app.documentController();
+        const QUrl url = QUrl::fromLocalFile(home);
+        PassCache::syncCache().addPassword("ph", url);
+        bool opened = false;
+        documents.openDocumentWithContentsOfURL(url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) {
+            opened = true;
+        });
+        ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
+        WalletDocument* document = documents.documentForURL(url);
+        ASSERT_NE(document, nullptr);
+        PassCache::syncCache().removePasswordForUrl(url);
+
+        const QString backup = folder("Backup");
+        seams.modal.expect([&](QDialog& window) {
+            expectFolderSheet("My Backup", backup, [&] { seams.alerts.expect("Would you like to synchronize now?", 0); });
+            addOther(window);
+            EXPECT_EQ(column(window, 0), QStringList());
+            EXPECT_FALSE(window.isVisible());
+            // The run: the folder has no copy yet, which the user lets Kestrin make.
+            seams.modal.expect([&](QDialog& syncWindow) {
+                EXPECT_TRUE(apptesting::waitUntil([&] { return !syncWindow.isVisible(); }, 60000));
+            });
+            seams.alerts.expect("Kestrin is synchronizing 'Home' but cannot locate a copy of the wallet at 'My "
+                                "Backup'.  Would you like Kestrin to create it?",
+                                0);
+        });
+        app.showSyncManager(document);
+        EXPECT_TRUE(apptesting::waitUntil([&] { return seams.modal.allRun() && documents.documents().size() == 1; }));
+        documents.closeAllDocuments();
+    }
+    NeighbourServices::registerSyncWindows(nullptr);
+    EXPECT_EQ(storedLinks(home), (QStringList{"Alpha|3", "My Backup|0"}));
+    EXPECT_EQ(cardNames(dir.filePath("Backup/Home.wlt"), L"ph"), (std::set<std::wstring>{L"Home card"}));
+}
+
+TEST_F(AddFolderLocationTest, AFolderWithWalletsAsksWhichWalletAndTheOpenOneIsLinked)
+{
+    const QString shared = folder("Shared");
+    walletFile("Shared/Work.wlt");
+    runManager(home, [&](QDialog& window) {
+        expectFolderSheet("Shared", shared);
+        seams.modal.expect([&](QDialog& chooser) {
+            EXPECT_EQ(chooser.objectName(), "folderSyncSetup");
+            EXPECT_EQ(chooser.windowTitle(), "Folder Sync Setup");
+            EXPECT_EQ(chooser.findChild<QLabel*>("walletNameText")->text(), "Home.wlt");
+            auto* next = chooser.findChild<QPushButton*>("nextButton");
+            EXPECT_EQ(next->text(), "OK");
+            chooser.findChild<QRadioButton*>("folderWalletRadio")->click();
+            EXPECT_EQ(next->text(), "Next");
+            chooser.findChild<QRadioButton*>("openWalletRadio")->click();
+            EXPECT_EQ(next->text(), "OK");
+            seams.alerts.expect("Would you like to synchronize now?", 1);
+            apptesting::click(chooser, "nextButton");
+            EXPECT_FALSE(chooser.isVisible());
+        });
+        addOther(window);
+        EXPECT_EQ(column(window, 1)[1], "This wallet synchronizes with Shared");
+        EXPECT_TRUE(window.isVisible());
+    });
+    EXPECT_TRUE(storedLinks(home).contains("Shared|0"));
+
+    // A folder whose only wallet is the open one's (in any letter case) is linked without asking which.
+    const QString mirror = folder("Mirror");
+    walletFile("Mirror/HOME.wlt");
+    runManager(home, [&](QDialog& window) {
+        expectFolderSheet("Mirror", mirror, [&] { seams.alerts.expect("Would you like to synchronize now?", 1); });
+        addOther(window);
+        EXPECT_EQ(column(window, 1)[1], "This wallet synchronizes with Mirror");
+    });
+}
+
+TEST_F(AddFolderLocationTest, SavingNamesNewLocationsUniquelyAndLinksKnownOnes)
+{
+    SyncSetup setup;
+    setup.load();
+    link(setup, folderTarget("S1", "Spare"), "", 3);
+    setup.save();
+    runManager("", [&](QDialog& window) {
+        controller.saveFolderTarget(std::make_shared<FolderTarget>(folder("S2"), "Spare"), "");
+        controller.saveFolderTarget(std::make_shared<FolderTarget>(folder("S3"), "Spare"), "");
+        EXPECT_EQ(column(window, 0), (QStringList{"Alpha", "Spare", "Spare (2)", "Spare (3)"}));
+        // The new location is selected.
+        EXPECT_EQ(table(window).selectionModel()->selectedRows().value(0).row(), 3);
+    });
+    EXPECT_EQ(storedLinks(home), (QStringList{"Alpha|3", "Spare|3", "Spare (2)|3", "Spare (3)|3"}));
+
+    runManager(home, [&](QDialog& window) {
+        seams.alerts.expect("Would you like to synchronize now?", 1);
+        controller.saveFolderTarget(std::make_shared<FolderTarget>(dir.filePath("S2"), "Another name"), home);
+        EXPECT_EQ(column(window, 1)[2], "This wallet synchronizes with Spare (2)");
+        EXPECT_EQ(table(window).selectionModel()->selectedRows().value(0).row(), 2);
+        EXPECT_TRUE(window.isVisible());
+    });
+    EXPECT_FALSE(controller.startSyncAfterSyncSetup());
+    EXPECT_TRUE(storedLinks(home).contains("Spare (2)|0"));
+
+    // A refusal of the set-up (a phone that cannot hold this wallet's name) changes nothing.
+    const QString foreign = walletFile(QString::fromUtf8("\u03a9mega.wlt"));
+    runManager(foreign, [&](QDialog& window) {
+        seams.alerts.expect(SyncSetupError::messageForCode(SyncSetupError::kWalletNameNotSupported));
+        controller.saveMobileDeviceTarget(
+            std::make_shared<standins::PhoneTarget>("IPhoneTarget", "phone-9", "Latin Phone"), foreign);
+        EXPECT_FALSE(column(window, 0).contains("Latin Phone"));
+    });
+    SyncSetup stored;
+    stored.load();
+    EXPECT_EQ(stored.targetLinksArray().size(), 4u);
+}
+
+TEST_F(AddFolderLocationTest, WithoutAWalletTheFolderIsAddedWithoutALinkOrAQuestion)
+{
+    const QString backup = folder("Backup");
+    runManager("", [&](QDialog& window) {
+        expectFolderSheet("My Backup", backup);
+        addOther(window);
+        EXPECT_EQ(column(window, 0), (QStringList{"Alpha", "My Backup"}));
+        EXPECT_TRUE(window.isVisible());
+    });
+    SyncSetup stored;
+    stored.load();
+    ASSERT_EQ(stored.targetLinksArray().size(), 2u);
+    EXPECT_TRUE(stored.targetLinksArray()[1]->walletDirectionArray.empty());
+    EXPECT_EQ(stored.targetLinksArray()[1]->target->location(), backup);
+}
