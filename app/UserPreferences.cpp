@@ -35,6 +35,7 @@ Defaults makeDefaults()
         {"SyncConfirm", UserPreferences::defaultSyncConfirm()},
         {"CloudSyncOnStart", UserPreferences::defaultCloudSyncOnStart()},
         {"CloudSyncOnClose", UserPreferences::defaultCloudSyncOnClose()},
+        {"iCloudDriveFolder", QString("~/iCloud Drive")},
         {"DadiDazizuvLength", 14},
         {"DadiDazizuvAllowUppercase", true},
         {"DadiDazizuvAllowLowercase", true},

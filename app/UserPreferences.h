@@ -62,6 +62,10 @@ public:
     static void setCloudSyncOnStart(bool on) { setValue("CloudSyncOnStart", on); }
     static bool cloudSyncOnClose() { return boolValue("CloudSyncOnClose"); }
     static void setCloudSyncOnClose(bool on) { setValue("CloudSyncOnClose", on); }
+    // The folder a desktop sync client keeps in step with iCloud Drive; a leading "~" is the home
+    // folder. The sync locations read the same key of the settings store.
+    static QString iCloudDriveFolder() { return stringValue("iCloudDriveFolder"); }
+    static void setICloudDriveFolder(const QString& folder) { setValue("iCloudDriveFolder", folder); }
 
     // The password generator's settings.
     static int32_t dadiDazizuvLength() { return intValue("DadiDazizuvLength"); }

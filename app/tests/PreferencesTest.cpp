@@ -45,6 +45,7 @@ TEST_F(PreferencesTest, FreshStoreAnswersEveryDefault)
     EXPECT_EQ(UserPreferences::syncConfirm(), 2);
     EXPECT_TRUE(UserPreferences::cloudSyncOnStart());
     EXPECT_TRUE(UserPreferences::cloudSyncOnClose());
+    EXPECT_EQ(UserPreferences::iCloudDriveFolder(), "~/iCloud Drive");
     EXPECT_EQ(UserPreferences::dadiDazizuvLength(), 14);
     EXPECT_TRUE(UserPreferences::dadiDazizuvAllowUppercase());
     EXPECT_TRUE(UserPreferences::dadiDazizuvAllowLowercase());

@@ -1,8 +1,12 @@
 #include "sync/testing/TestWallet.h"
 
 #include "walletdb/Category.h"
+#include "walletdb/DDCardRecLister.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/blockfile/DBAccess.h"
+
+#include <memory>
+#include <vector>
 
 namespace synctesting {
 
@@ -84,6 +88,40 @@ std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed)
         b = uint8_t(x >> 16);
     }
     return bytes;
+}
+
+uint32_t TestWallet::editNotes(uint64_t id, const wchar_t* notes)
+{
+    return change([&]() -> uint32_t {
+        DBWallet::DDCardRec card;
+        if (uint32_t code = wallet.getCard(id, card))
+            return code;
+        if (uint32_t code = card.DecryptWith(*wallet.getCryptor()))
+            return code;
+        card.setReadable(true);
+        if (uint32_t code = card.SetCharField(DBWallet::DDCardRec::NOTES, notes))
+            return code;
+        return wallet.updateCard(id, card, true);
+    });
+}
+
+uint64_t TestWallet::cardId(const wchar_t* name)
+{
+    struct Lister : DBWallet::DDCardRecLister {
+        uint32_t listCard(uint32_t, DBWallet::DDCardRec& card) override
+        {
+            wchar_t cardName[128] = {};
+            card.GetCharField(DBWallet::DDCardRec::NAME, cardName, 128);
+            if (wanted == cardName)
+                found = card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);
+            return 0;
+        }
+        std::wstring wanted;
+        uint64_t found = 0;
+    } lister;
+    lister.wanted = name;
+    wallet.forEachCard(lister, false);
+    return lister.found;
 }
 
 uint32_t versionOf(const std::wstring& path)

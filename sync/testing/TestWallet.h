@@ -26,6 +26,10 @@ public:
                      const std::function<uint32_t(DBWallet::DDCardRec&)>& edit = {});
     // A shortcut to the source card; its id (0 on failure).
     uint64_t addShortcut(const wchar_t* name, uint64_t categoryId, uint64_t sourceId);
+    // Replaces the notes of a card in one transaction; its code.
+    uint32_t editNotes(uint64_t id, const wchar_t* notes);
+    // The id of the card of that name; 0 when there is none.
+    uint64_t cardId(const wchar_t* name);
     // The stored record of a card (encrypted as stored).
     uint32_t getCard(uint64_t id, DBWallet::DDCardRec& card) { return wallet.getCard(id, card); }
 

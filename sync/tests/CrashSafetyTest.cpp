@@ -55,40 +55,6 @@ bool passesIntegrityWalk(const std::wstring& path)
     return valid;
 }
 
-uint64_t idOf(TestWallet& wallet, const wchar_t* name)
-{
-    struct Lister : DBWallet::DDCardRecLister {
-        uint32_t listCard(uint32_t, DBWallet::DDCardRec& card) override
-        {
-            wchar_t cardName[128] = {};
-            card.GetCharField(DBWallet::DDCardRec::NAME, cardName, 128);
-            if (wanted == cardName)
-                found = card.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);
-            return 0;
-        }
-        std::wstring wanted;
-        uint64_t found = 0;
-    } lister;
-    lister.wanted = name;
-    wallet.wallet.forEachCard(lister, false);
-    return lister.found;
-}
-
-uint32_t editNotes(TestWallet& wallet, uint64_t id, const wchar_t* notes)
-{
-    return wallet.change([&]() -> uint32_t {
-        DBWallet::DDCardRec card;
-        if (uint32_t code = wallet.wallet.getCard(id, card))
-            return code;
-        if (uint32_t code = card.DecryptWith(*wallet.wallet.getCryptor()))
-            return code;
-        card.setReadable(true);
-        if (uint32_t code = card.SetCharField(DBWallet::DDCardRec::NOTES, notes))
-            return code;
-        return wallet.wallet.updateCard(id, card, true);
-    });
-}
-
 // A wallet linked two-way to a folder, synced once, then edited apart on both sides; the three
 // files are kept as templates that every attempt starts from.
 class CrashSafetyTest : public ::testing::Test {
@@ -178,15 +144,15 @@ protected:
             TestWallet wallet(home);
             ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
             wallet.addCard(L"Local new", wallet.addCategory(L"Local folder"), L"l");
-            ASSERT_EQ(wallet.wallet.deleteCard(idOf(wallet, L"Local gone"), 1, 0), 0u);
-            ASSERT_EQ(editNotes(wallet, idOf(wallet, L"Local edit"), L"changed here"), 0u);
+            ASSERT_EQ(wallet.wallet.deleteCard(wallet.cardId(L"Local gone"), 1, 0), 0u);
+            ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Local edit"), L"changed here"), 0u);
         }
         {
             TestWallet wallet(remote);
             ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
             wallet.addCard(L"Remote new", wallet.addCategory(L"Remote folder"), L"r");
-            ASSERT_EQ(wallet.wallet.deleteCard(idOf(wallet, L"Remote gone"), 1, 0), 0u);
-            ASSERT_EQ(editNotes(wallet, idOf(wallet, L"Remote edit"), L"changed there"), 0u);
+            ASSERT_EQ(wallet.wallet.deleteCard(wallet.cardId(L"Remote gone"), 1, 0), 0u);
+            ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Remote edit"), L"changed there"), 0u);
         }
         saveTemplates();
         localBefore = contentOf(home, L"secret");

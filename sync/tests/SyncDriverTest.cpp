@@ -1,5 +1,6 @@
 #include "SyncTestSupport.h"
 
+#include "base/testing/ImmutableFile.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/FolderSyncLocation.h"
 #include "sync/MessageBoxes.h"
@@ -17,11 +18,6 @@
 
 #include <QString>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -437,20 +433,6 @@ std::wstring backupName(int index)
     wchar_t name[64];
     std::swprintf(name, 64, L"2412%02d-134501-0-Home.wlt.backup", index);
     return name;
-}
-
-// Makes the file immutable; false where the file system has no such flag.
-bool makeImmutable(const std::string& path, bool immutable)
-{
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
 }
 
 } // namespace

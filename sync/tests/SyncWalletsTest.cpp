@@ -90,21 +90,6 @@ struct Home {
     uint64_t bank = 0, visa = 0, amex = 0;
 };
 
-uint32_t editNotes(TestWallet& wallet, uint64_t id, const wchar_t* notes)
-{
-    return wallet.change([&]() -> uint32_t {
-        DDCardRec card;
-        if (uint32_t code = wallet.wallet.getCard(id, card))
-            return code;
-        if (uint32_t code = card.DecryptWith(*wallet.wallet.getCryptor()))
-            return code;
-        card.setReadable(true);
-        if (uint32_t code = card.SetCharField(DDCardRec::NOTES, notes))
-            return code;
-        return wallet.wallet.updateCard(id, card, true);
-    });
-}
-
 } // namespace
 
 TEST_F(SyncWalletsTest, ALocalWalletOverwritesTheLocation)
@@ -172,7 +157,7 @@ TEST_F(SyncWalletsTest, ATwoWayMergeBringsEditsMadeApartTogether)
     {
         TestWallet local(path("Local.wlt"), 13, L"secret");
         ASSERT_EQ(local.wallet.providePassword(L"secret"), 0u);
-        ASSERT_EQ(editNotes(local, visa, L"local edit"), 0u);
+        ASSERT_EQ(local.editNotes(visa, L"local edit"), 0u);
         local.addCard(L"Local new", bank, L"L");
     }
     {

@@ -14,6 +14,9 @@ void answerOnMainThread(std::function<Result()> question, std::function<void(Res
 {
     std::thread([question = std::move(question), deliver = std::move(deliver)]() mutable {
         Result result = question();
+        // What the question held goes before the answer is delivered, so that the window's letting
+        // go of the object then ends it.
+        question = nullptr;
         QCoreApplication* application = QCoreApplication::instance();
         if (!application || !deliver)
             return;
