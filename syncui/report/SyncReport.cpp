@@ -4,10 +4,14 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "sync/run/SyncMain.h"
+#include "synclocations/icloud/iCloudClient.h"
+#include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/report/DropboxAccountQuery.h"
 #include "syncui/report/DropboxReportAccounts.h"
 #include "syncui/report/SyncLogText.h"
 #include "syncui/report/SyncReportSections.h"
+
+#include <QFileInfo>
 
 std::shared_ptr<SyncReport> SyncReport::create() { return std::shared_ptr<SyncReport>(new SyncReport()); }
 
@@ -29,6 +33,7 @@ void SyncReport::generate(const QString& openWalletPath, Completion completion)
     // Held while the queries start, so that no early answer finishes the report.
     enter();
     startDropboxQueries(setup);
+    startiCloudQuery(setup);
     if (!m_haveDropboxAccountToList && !m_haveiCloudAccountToList && !m_haveOtherCloudAccountToList) {
         m_pending = 0;
         m_report += '\n';
@@ -72,6 +77,35 @@ void SyncReport::startDropboxQueries(SyncSetup& setup)
                 self->leave();
             });
     }
+}
+
+void SyncReport::startiCloudQuery(SyncSetup& setup)
+{
+    const auto target = std::dynamic_pointer_cast<iCloudTarget>(setup.targetQuickList().getiCloudTarget());
+    if (!target)
+        return;
+    m_haveiCloudAccountToList = true;
+    // The listing says nothing of a folder it cannot read: that is asked here.
+    const std::shared_ptr<iCloudClient> client = target->client();
+    const QString documents = client && client->isiCloudAccessible() ? client->iCloudDocumentsUrl() : QString();
+    const QFileInfo folder(documents);
+    if (documents.isEmpty() || (folder.exists() && !(folder.isDir() && folder.isReadable() && folder.isExecutable()))) {
+        m_hasiCloudError = true;
+        m_errorMessage = QStringLiteral("Error getting iCloud information.");
+        return;
+    }
+    enter();
+    // The client is held until its answer: a client that ends drops its listing unanswered.
+    client->getListOfWalletsWithCompletion(
+        [self = shared_from_this(), client](const QStringList& wallets, const std::optional<ErrorObject>& error) {
+            if (error) {
+                self->m_hasiCloudError = true;
+                self->m_errorMessage = error->localizedDescription();
+            } else {
+                self->m_iCloudWallets = wallets;
+            }
+            self->leave();
+        });
 }
 
 void SyncReport::leave()

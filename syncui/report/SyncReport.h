@@ -40,6 +40,7 @@ private:
     SyncReport() = default;
 
     void startDropboxQueries(SyncSetup& setup);
+    void startiCloudQuery(SyncSetup& setup);
     // The queries' join: the report is finished when the last one has left.
     void enter() { ++m_pending; }
     void leave();
