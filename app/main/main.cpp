@@ -1,10 +1,12 @@
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
+#include "app/neighbours/DropboxLaunch.h"
 #include "app/neighbours/NeighbourRegistration.h"
 #include "cardui/CardUiRegistration.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/dropbox/app/DropboxTarget.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QTimer>
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
     registerCardUi();
     // Before anything reads the sync set-up, which may hold OneDrive and Google Drive targets.
     registerCloudDriveTargetClasses();
+    registerDropboxTargetClass();
+    setUpDropboxAtLaunch();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
     const auto syncWindows = registerSyncWindows();
     AppController controller;

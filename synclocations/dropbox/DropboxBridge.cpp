@@ -131,4 +131,6 @@ const DropboxBridgeTable& bindDropboxBridge()
 
 const DropboxBridgeTable& dropboxBridge() { return table(); }
 
+void replaceDropboxBridgeForTesting(const DropboxBridgeTable& replacement) { table() = replacement; }
+
 } // namespace Sync

@@ -40,5 +40,7 @@ struct DropboxBridgeTable {
 const DropboxBridgeTable& bindDropboxBridge();
 // The table as it stands (unbound until bindDropboxBridge).
 const DropboxBridgeTable& dropboxBridge();
+// Tests put functions of their own in place (answers the real client cannot give).
+void replaceDropboxBridgeForTesting(const DropboxBridgeTable& table);
 
 } // namespace Sync

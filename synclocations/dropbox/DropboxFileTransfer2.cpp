@@ -13,7 +13,8 @@
 #include <QPointer>
 #include <QSettings>
 
-Q_LOGGING_CATEGORY(dropboxLog, "kestrin.dropbox")
+// The sign-in's outcome is logged; the name of each delegate call only when debugging is on.
+Q_LOGGING_CATEGORY(dropboxLog, "kestrin.dropbox", QtInfoMsg)
 
 namespace {
 
@@ -314,7 +315,7 @@ void DropboxFileTransfer2::getWalletRevision(const QString& uid, const QString& 
 void DropboxFileTransfer2::raiseLoginCompleted(uint32_t result, const DropboxAccountInfo& info,
                                                std::optional<ErrorObject> error)
 {
-    qCInfo(dropboxLog, "raiseLoginCompleted");
+    qCDebug(dropboxLog, "raiseLoginCompleted");
     if (m_delegate)
         m_delegate->LoginCompleted(LoginCompletedEventArgs(info, result, std::move(error)));
 }
@@ -322,7 +323,7 @@ void DropboxFileTransfer2::raiseLoginCompleted(uint32_t result, const DropboxAcc
 void DropboxFileTransfer2::raiseAuthorizationCheckCompleted(uint32_t result, const DropboxAccountInfo& info,
                                                             std::optional<ErrorObject> error)
 {
-    qCInfo(dropboxLog, "raiseAuthorizationCheckCompleted");
+    qCDebug(dropboxLog, "raiseAuthorizationCheckCompleted");
     if (m_delegate)
         m_delegate->AuthorizationCheckCompleted(AuthorizationCheckCompletedEventArgs(info, result, std::move(error)));
 }
@@ -330,7 +331,7 @@ void DropboxFileTransfer2::raiseAuthorizationCheckCompleted(uint32_t result, con
 void DropboxFileTransfer2::raiseGetDropboxCloudWalletsCompleted(uint32_t result, const QStringList& wallets,
                                                                 std::optional<ErrorObject> error)
 {
-    qCInfo(dropboxLog, "raiseGetDropboxCloudWalletsCompleted");
+    qCDebug(dropboxLog, "raiseGetDropboxCloudWalletsCompleted");
     if (m_delegate)
         m_delegate->GetDropboxCloudWalletsCompleted(
             GetDropboxCloudWalletsCompletedEventArgs(result, wallets, std::move(error)));
@@ -339,7 +340,7 @@ void DropboxFileTransfer2::raiseGetDropboxCloudWalletsCompleted(uint32_t result,
 void DropboxFileTransfer2::raiseDownloadWalletCompleted(uint32_t result, const QString& revision,
                                                         std::optional<ErrorObject> error)
 {
-    qCInfo(dropboxLog, "raiseDownloadWalletCompleted");
+    qCDebug(dropboxLog, "raiseDownloadWalletCompleted");
     if (m_delegate)
         m_delegate->DownloadWalletCompleted(DownloadWalletCompletedEventArgs(result, revision, std::move(error)));
 }
@@ -347,7 +348,7 @@ void DropboxFileTransfer2::raiseDownloadWalletCompleted(uint32_t result, const Q
 void DropboxFileTransfer2::raiseUploadWalletCompleted(uint32_t result, const QString& revision,
                                                       std::optional<ErrorObject> error)
 {
-    qCInfo(dropboxLog, "raiseUploadWalletCompleted");
+    qCDebug(dropboxLog, "raiseUploadWalletCompleted");
     if (m_delegate)
         m_delegate->UploadWalletCompleted(UploadWalletCompletedEventArgs(result, revision, std::move(error)));
 }
@@ -355,7 +356,7 @@ void DropboxFileTransfer2::raiseUploadWalletCompleted(uint32_t result, const QSt
 void DropboxFileTransfer2::raiseDoesWalletExistCompleted(uint32_t result, bool exists,
                                                          std::optional<ErrorObject> error)
 {
-    qCInfo(dropboxLog, "raiseDoesWalletExistCompleted");
+    qCDebug(dropboxLog, "raiseDoesWalletExistCompleted");
     if (m_delegate)
         m_delegate->DoesWalletExistCompleted(DoesWalletExistCompletedEventArgs(result, exists, std::move(error)));
 }
@@ -363,7 +364,7 @@ void DropboxFileTransfer2::raiseDoesWalletExistCompleted(uint32_t result, bool e
 void DropboxFileTransfer2::raiseGetWalletRevisionCompleted(uint32_t result, const QString& revision,
                                                            std::optional<ErrorObject> error)
 {
-    qCInfo(dropboxLog, "raiseGetWalletRevisionCompleted");
+    qCDebug(dropboxLog, "raiseGetWalletRevisionCompleted");
     if (m_delegate)
         m_delegate->GetWalletRevisionCompleted(GetWalletRevisionCompletedEventArgs(result, revision, std::move(error)));
 }

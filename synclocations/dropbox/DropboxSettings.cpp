@@ -19,6 +19,7 @@ struct Store {
     QMutex lock;
     bool loaded = false;
     DropboxRevisionDictionary dictionary;
+    QString testFile;
 };
 
 Store& store()
@@ -27,11 +28,27 @@ Store& store()
     return shared;
 }
 
+// With the store locked: the file's path in the sync data folder.
+QString pathOf(const Store& locked)
+{
+    if (!locked.testFile.isEmpty())
+        return locked.testFile;
+    cpplib::PlatformFactory* platform = GetPlatform();
+    cpplib::TCRefPtr<cpplib::FolderSystem> folders = platform ? platform->getFolderSystem() : nullptr;
+    const std::wstring folder = folders ? folders->folderPath(cpplib::FolderKind::SyncData, nullptr, true) : L"";
+    if (folder.empty())
+        return QString();
+    QString path = wideToQString(folder.c_str());
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path + QStringLiteral("DropboxSettings.plist");
+}
+
 // With the store locked: reads the file on first use.
 DropboxRevisionDictionary& dictionary(Store& locked)
 {
     if (!locked.loaded) {
-        QFile file(DropboxSettings::filePath());
+        QFile file(pathOf(locked));
         std::optional<DropboxRevisionDictionary> read;
         if (file.open(QIODevice::ReadOnly))
             read = readRevisionPlist(file.readAll());
@@ -68,7 +85,7 @@ void set(const QString& entry, const std::optional<QString>& revision, const QSt
     QMutexLocker locker(&shared.lock);
     DropboxRevisionDictionary& revisions = dictionary(shared);
     revisions[uid][fileKey(fileName)][entry] = *revision;
-    const QString path = DropboxSettings::filePath();
+    const QString path = pathOf(shared);
     if (path.isEmpty())
         return;
     const QByteArray bytes = writeRevisionPlist(revisions);
@@ -82,15 +99,18 @@ void set(const QString& entry, const std::optional<QString>& revision, const QSt
 
 QString DropboxSettings::filePath()
 {
-    cpplib::PlatformFactory* platform = GetPlatform();
-    cpplib::TCRefPtr<cpplib::FolderSystem> folders = platform ? platform->getFolderSystem() : nullptr;
-    const std::wstring folder = folders ? folders->folderPath(cpplib::FolderKind::SyncData, nullptr, true) : L"";
-    if (folder.empty())
-        return QString();
-    QString path = wideToQString(folder.c_str());
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return path + QStringLiteral("DropboxSettings.plist");
+    Store& shared = store();
+    QMutexLocker locker(&shared.lock);
+    return pathOf(shared);
+}
+
+void DropboxSettings::useFileForTesting(const QString& path)
+{
+    Store& shared = store();
+    QMutexLocker locker(&shared.lock);
+    shared.testFile = path;
+    shared.loaded = false;
+    shared.dictionary.clear();
 }
 
 void DropboxSettings::forgetForTesting()

@@ -24,6 +24,8 @@ public:
     static QString filePath();
     // Tests: forget what was read, so the next use reads the file again.
     static void forgetForTesting();
+    // Tests that play two computers in one process: each keeps its own file (empty: the usual one).
+    static void useFileForTesting(const QString& path);
 };
 
 namespace Sync {

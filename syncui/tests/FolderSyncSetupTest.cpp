@@ -2,6 +2,7 @@
 #include "SyncManagerTestSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
+#include "app/BookmarkController.h"
 #include "app/PassCache.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
@@ -114,8 +115,9 @@ TEST_F(FolderSyncSetupTest, WithoutAnOpenWalletItListsTheFolderAndTheChosenWalle
     EXPECT_EQ(seams.alerts.shown()[0].informativeText,
               "A wallet file with the same name already exists in this location. Do you want to sync with the "
               "existing file?");
-    // No placeholder is left behind.
+    // No placeholder is left behind; only the remembered place is.
     EXPECT_FALSE(QFile::exists(chosen));
+    EXPECT_TRUE(BookmarkController::getBookmarkDictionary().contains(chosen));
 
     // Yes takes the existing file.
     const QString existing = runChooser([&](QDialog& chooser) {

@@ -1,5 +1,6 @@
 #include "ApplicationState.h"
 #include "SyncManagerTestSupport.h"
+#include "app/BookmarkController.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/manager/CloudWalletLinks.h"
 #include "syncui/manager/EditSyncLocationSheet.h"
@@ -97,8 +98,17 @@ TEST_F(SyncManagerTest, ListsEveryLocationWithItsPictureAndThisWalletsDirection)
         EXPECT_TRUE(window.findChild<QPushButton*>("removeButton")->isEnabled());
         // The wallets set up for syncing, opened.
         window.findChild<QToolButton*>("syncingWalletsToggle")->click();
-        EXPECT_TRUE(static_cast<SyncManagerWindow&>(window).paintsPattern());
+        auto& manager = static_cast<SyncManagerWindow&>(window);
+        EXPECT_TRUE(manager.paintsPattern());
         EXPECT_TRUE(apptesting::grabToPng(window, "sync-manager"));
+        // A dark palette gets the plain window colour.
+        const QPalette light = window.palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(40, 40, 44));
+        window.setPalette(dark);
+        EXPECT_FALSE(manager.paintsPattern());
+        EXPECT_EQ(window.grab().toImage().pixelColor(window.width() - 3, window.height() / 2), QColor(40, 40, 44));
+        window.setPalette(light);
         // Add shows the kinds of location with Back; Back returns to the list.
         apptesting::click(window, "addButton");
         auto* tabs = window.findChild<QStackedWidget*>("setupTabs");
@@ -177,6 +187,16 @@ TEST_F(SyncManagerTest, EditRenamesAFolderAndRefusesEmptyPathsAndTakenNames)
             EXPECT_TRUE(edit.isPathVisible());
             sheet.resize(520, 280);
             EXPECT_TRUE(apptesting::grabToPng(sheet, "sync-manager-edit"));
+            // Choose: a folder panel whose folder is remembered and put into the path field.
+            const QString chosen = folder("Chosen");
+            seams.panels.answer(chosen);
+            apptesting::click(sheet, "chooseButton");
+            EXPECT_EQ(sheet.findChild<QLineEdit*>("locationPathField")->text(), chosen);
+            const FilePanel& panel = seams.panels.shown().last();
+            EXPECT_EQ(panel.prompt, "Select");
+            EXPECT_TRUE(panel.canChooseDirectories && !panel.canChooseFiles);
+            EXPECT_EQ(panel.parentWindow, &sheet);
+            EXPECT_TRUE(BookmarkController::getBookmarkDictionary().contains(chosen));
             // An empty path: refused when leaving the tab and on OK.
             apptesting::typeInto(sheet, "locationPathField", "");
             seams.alerts.expect("Please enter a location path.");
@@ -229,6 +249,8 @@ TEST_F(SyncManagerTest, ANamedLocationHidesThePathAndARevokedDropboxCannotBeTurn
     runManager(home, [&](QDialog& window) {
         seams.modal.expect([&](QDialog& sheet) {
             EXPECT_FALSE(sheetOf(sheet).isPathVisible());
+            EXPECT_EQ(sheet.findChild<QLabel*>("locationIcon1")->pixmap().toImage(),
+                      syncSetupImage("Dropbox32").toImage());
             EXPECT_TRUE(sheet.findChild<QRadioButton*>("noSyncCell")->isChecked());
             sheet.findChild<QRadioButton*>("syncBothWaysCell")->setChecked(true);
             seams.alerts.expect("Authorization Revoked");

@@ -1,0 +1,47 @@
+#pragma once
+#include "sync/SyncLocation.h"
+
+#include <string>
+
+namespace Sync {
+
+// One Dropbox account as a sync location; its location text is the account uid. A link whose
+// account is no longer authorized is stopped before any transfer (and the revocation remembered),
+// a link is skipped when neither the wallet in Dropbox nor the local wallet changed since the last
+// sync, and after a good link the revision downloaded becomes the last-sync revision.
+class DropboxSyncLocation final : public SyncLocation {
+public:
+    // Null texts are empty.
+    DropboxSyncLocation(const wchar_t* name, const wchar_t* accountUid, const wchar_t* accessToken,
+                        const wchar_t* tokenSecret, const wchar_t* accountId);
+
+    std::wstring accountUid() const { return getLocation(); }
+    const std::wstring& accessToken() const { return m_accessToken; }
+    void setAccessToken(const wchar_t* token) { m_accessToken = token ? token : L""; }
+    const std::wstring& tokenSecret() const { return m_tokenSecret; }
+    void setTokenSecret(const wchar_t* secret) { m_tokenSecret = secret ? secret : L""; }
+    const std::wstring& accountId() const { return m_accountId; }
+    void setAccountId(const wchar_t* accountId) { m_accountId = accountId ? accountId : L""; }
+    bool authorizationRevoked() const { return m_authorizationRevoked; }
+    void setAuthorizationRevoked(bool revoked) { m_authorizationRevoked = revoked; }
+
+    std::unique_ptr<SyncLocation> clone() const override;
+    std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes, uint32_t reserved,
+                                       Log& log) override;
+    bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) override;
+    bool isSLDATInLocation(SLDAT* sldat) override;
+    bool checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, SyncLinkInfo& linkInfo,
+                         Log& log) override;
+    bool beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, SyncLinkInfo& linkInfo,
+                    Log& log) override;
+    void afterSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, bool succeeded, bool cancelled, bool changed,
+                   SyncLinkInfo& linkInfo, Log& log) override;
+
+private:
+    std::wstring m_accessToken;
+    std::wstring m_tokenSecret;
+    std::wstring m_accountId;
+    bool m_authorizationRevoked = false;
+};
+
+} // namespace Sync

@@ -1,0 +1,126 @@
+#include "synclocations/dropbox/app/DropboxTarget.h"
+
+#include "sync/SyncDebugLog.h"
+#include "sync/TargetClasses.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
+#include "synclocations/dropbox/DropboxSyncLocation.h"
+
+#include <mutex>
+
+namespace {
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+// The sealed form of a plain value; on a failure the previously stored one, so that a passing
+// keychain failure never loses the stored credentials.
+QString sealed(const QString& plain, const QString& previous, const char* what)
+{
+    ErrorObject error;
+    const QString sealedText = tokenSealing().encrypt(plain, DropboxTarget::keychainAccount, &error);
+    if (!sealedText.isNull())
+        return sealedText;
+    Sync::debugLog("Sync", (QStringLiteral("The Dropbox %1 could not be encrypted: ").arg(QLatin1String(what))
+                            + error.localizedDescription())
+                               .toUtf8()
+                               .constData());
+    return previous;
+}
+
+QString opened(const QString& encrypted)
+{
+    if (encrypted.isEmpty())
+        return QString();
+    ErrorObject error;
+    const QString plain = tokenSealing().decrypt(encrypted, DropboxTarget::keychainAccount, &error);
+    return plain.isNull() ? QString() : plain;
+}
+
+} // namespace
+
+DropboxTarget::DropboxTarget(const QString& dropboxUid, const QString& userToken, const QString& userSecret,
+                             const QString& userFriendlyLocationName)
+    : CloudTarget(std::make_unique<Sync::DropboxSyncLocation>(wide(userFriendlyLocationName).c_str(),
+                                                              wide(dropboxUid).c_str(), wide(userToken).c_str(),
+                                                              wide(userSecret).c_str(), wide(dropboxUid).c_str()))
+{}
+
+Sync::DropboxSyncLocation* DropboxTarget::dropboxLocation() const
+{
+    return static_cast<Sync::DropboxSyncLocation*>(syncLocation());
+}
+
+void DropboxTarget::allocSyncLocation()
+{
+    if (!m_syncLocation)
+        m_syncLocation = std::make_unique<Sync::DropboxSyncLocation>(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+QString DropboxTarget::userToken() const { return QString::fromStdWString(dropboxLocation()->accessToken()); }
+void DropboxTarget::setUserToken(const QString& token) { dropboxLocation()->setAccessToken(wide(token).c_str()); }
+QString DropboxTarget::userSecret() const { return QString::fromStdWString(dropboxLocation()->tokenSecret()); }
+void DropboxTarget::setUserSecret(const QString& secret) { dropboxLocation()->setTokenSecret(wide(secret).c_str()); }
+
+void DropboxTarget::updateUserToken(const QString& token, const QString& secret)
+{
+    setUserToken(token);
+    setUserSecret(secret);
+}
+
+QString DropboxTarget::accountId() const { return QString::fromStdWString(dropboxLocation()->accountId()); }
+void DropboxTarget::setAccountId(const QString& accountId) { dropboxLocation()->setAccountId(wide(accountId).c_str()); }
+bool DropboxTarget::authorizationRevoked() const { return dropboxLocation()->authorizationRevoked(); }
+void DropboxTarget::setAuthorizationRevoked(bool revoked) { dropboxLocation()->setAuthorizationRevoked(revoked); }
+
+void DropboxTarget::generateSyncDataFolderName()
+{
+    setSyncDataFolderName(location().replace(QLatin1Char(':'), QLatin1Char('-')));
+}
+
+std::shared_ptr<Target> DropboxTarget::copy() const
+{
+    std::shared_ptr<Target> result = Target::copy();
+    auto* dropbox = static_cast<DropboxTarget*>(result.get());
+    dropbox->m_encryptedToken = m_encryptedToken;
+    dropbox->m_encryptedSecret = m_encryptedSecret;
+    return result;
+}
+
+void DropboxTarget::encodeValues(QDataStream& out) const
+{
+    QString token = userToken();
+    QString secret = userSecret();
+    if (!token.isEmpty())
+        m_encryptedToken = sealed(token, m_encryptedToken, "token");
+    if (!secret.isEmpty())
+        m_encryptedSecret = sealed(secret, m_encryptedSecret, "secret");
+    else if (!token.isEmpty())
+        m_encryptedSecret = QString();
+    token.fill(QChar(0));
+    secret.fill(QChar(0));
+    Target::encodeValues(out);
+    out << m_encryptedToken << m_encryptedSecret << authorizationRevoked() << accountId();
+}
+
+void DropboxTarget::decodeValues(QDataStream& in)
+{
+    Target::decodeValues(in);
+    bool revoked = false;
+    QString account;
+    in >> m_encryptedToken >> m_encryptedSecret >> revoked >> account;
+    QString token = opened(m_encryptedToken);
+    QString secret = opened(m_encryptedSecret);
+    updateUserToken(token, secret);
+    token.fill(QChar(0));
+    secret.fill(QChar(0));
+    setAuthorizationRevoked(revoked);
+    setAccountId(account);
+}
+
+void registerDropboxTargetClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TargetClasses::registerClass(QStringLiteral("DropboxTarget"), QStringLiteral("CloudTarget"),
+                                     [] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>()); });
+    });
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "sync/CloudTarget.h"
+
+namespace Sync {
+class DropboxSyncLocation;
+}
+
+// A Dropbox account as a target. Its token, secret, account id and revoked flag live in the sync
+// location, so the run and the windows see the same values. The set-up archive holds after
+// Target's three values the token and the secret only encrypted with the keychain key of the
+// account "Dropbox" (each may be null), "revoked" and "accountId". A value that cannot be
+// encrypted keeps its previously stored encrypted form; one that cannot be decrypted reads as
+// empty and is written back as it was.
+class DropboxTarget : public CloudTarget {
+public:
+    static inline const QString keychainAccount = QStringLiteral("Dropbox");
+
+    DropboxTarget() { allocSyncLocation(); }
+    DropboxTarget(const QString& dropboxUid, const QString& userToken, const QString& userSecret,
+                  const QString& userFriendlyLocationName);
+
+    QString className() const override { return QStringLiteral("DropboxTarget"); }
+    QString serviceName() const override { return QStringLiteral("Dropbox"); }
+
+    QString userToken() const;
+    void setUserToken(const QString& token);
+    QString userSecret() const;
+    void setUserSecret(const QString& secret);
+    void updateUserToken(const QString& token, const QString& secret);
+    QString accountId() const override;
+    void setAccountId(const QString& accountId);
+    bool authorizationRevoked() const;
+    void setAuthorizationRevoked(bool revoked);
+    const QString& encryptedToken() const { return m_encryptedToken; }
+    const QString& encryptedSecret() const { return m_encryptedSecret; }
+
+    // The uid with every ":" replaced by "-".
+    void generateSyncDataFolderName() override;
+    std::shared_ptr<Target> copy() const override;
+
+protected:
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<DropboxTarget>(); }
+    void allocSyncLocation() override;
+    void encodeValues(QDataStream& out) const override;
+    void decodeValues(QDataStream& in) override;
+
+private:
+    Sync::DropboxSyncLocation* dropboxLocation() const;
+
+    // As last read from or written to the archive.
+    mutable QString m_encryptedToken;
+    mutable QString m_encryptedSecret;
+};
+
+// Makes the class known to the set-up's archive; calling it again does nothing more.
+void registerDropboxTargetClass();

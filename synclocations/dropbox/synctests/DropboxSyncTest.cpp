@@ -1,0 +1,374 @@
+#include "base/PlatformFactory.h"
+#include "base/testing/PrivateHome.h"
+#include "base/testing/ScratchFolder.h"
+#include "sync/SLDATLastSync.h"
+#include "sync/SLDATLocal.h"
+#include "sync/SyncDeviceId.h"
+#include "sync/SyncLinkInfo.h"
+#include "sync/TandrelSyncContext.h"
+#include "sync/testing/RecordingLog.h"
+#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+#include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
+#include "synclocations/clouddrive/tests/support/WalletEdits.h"
+#include "synclocations/dropbox/DropboxBridge.h"
+#include "synclocations/dropbox/DropboxSettings.h"
+#include "synclocations/dropbox/DropboxSyncLocation.h"
+#include "synclocations/dropbox/SLDATDropbox.h"
+#include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+using namespace clouddrivetesting;
+using namespace dropboxtesting;
+using synctesting::contentOf;
+using synctesting::TestWallet;
+
+namespace {
+
+// Every test process keeps its settings (device id) and sync folders to itself.
+const PrivateHome g_home;
+
+constexpr uint32_t kFastIterations = 1000;
+
+using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+
+class DropboxSync : public FakeDropboxTest {
+protected:
+    void SetUp() override
+    {
+        Sync::setSyncDeviceId(0);
+        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(kFastIterations);
+        DropboxSettings::forgetForTesting();
+        storeSignedInAccount();
+        std::filesystem::create_directories(scratch.path() / "A");
+        std::filesystem::create_directories(scratch.path() / "B");
+        a.walletPath = scratch.file("A/Home.wlt");
+        a.syncDataFolderName = L"Dropbox-A";
+        b.walletPath = scratch.file("B/Home.wlt");
+        b.syncDataFolderName = L"Dropbox-B";
+        prompter.preload(L"Home", L"secret");
+    }
+    void TearDown() override
+    {
+        Sync::setSyncDeviceId(0);
+        DropboxSettings::useFileForTesting(QString());
+    }
+
+    // A's wallet: category Bank with Visa, Amex and Note.
+    void makeHomeOfA()
+    {
+        TestWallet wallet(a.walletPath);
+        bank = wallet.addCategory(L"Bank");
+        visa = wallet.addCard(L"Visa", bank, L"1111");
+        amex = wallet.addCard(L"Amex", bank, L"2222");
+        note = wallet.addCard(L"Note", bank, L"three");
+    }
+
+    // Each computer keeps its own revision store.
+    QString storeOf(const Computer& computer) const
+    {
+        return scratch.filePath(QString::fromStdWString(computer.syncDataFolderName) + ".plist");
+    }
+
+    RunOutcome sync(Computer& computer, uint32_t expectedState = 0)
+    {
+        DropboxSettings::useFileForTesting(storeOf(computer));
+        RunOutcome outcome = syncAs(computer, location, &prompter);
+        EXPECT_EQ(outcome.state, expectedState) << outcome.text();
+        return outcome;
+    }
+
+    std::string cloudBytes() const
+    {
+        const std::optional<resttesting::FakeDropboxServer::Entry> entry = dropbox.entry("Home.cwlt");
+        return entry ? entry->content : std::string();
+    }
+    std::string cloudRev() const
+    {
+        const std::optional<resttesting::FakeDropboxServer::Entry> entry = dropbox.entry("Home.cwlt");
+        return entry ? entry->rev : std::string();
+    }
+    std::string uploadArgument(size_t index) const
+    {
+        size_t seen = 0;
+        for (const auto& request : dropbox.requests())
+            if (request.target == "/2/files/upload" && seen++ == index)
+                return request.header("Dropbox-API-Arg");
+        return {};
+    }
+
+    ScratchFolder scratch;
+    Sync::DropboxSyncLocation location{L"Ann's Dropbox", kAccountId.toStdWString().c_str(), L"", L"SLT",
+                                       kAccountId.toStdWString().c_str()};
+    Computer a, b;
+    ScriptedPrompter prompter;
+    uint64_t bank = 0, visa = 0, amex = 0, note = 0;
+};
+
+TEST_F(DropboxSync, TwoComputersConvergeThroughTheCloudWallet)
+{
+    makeHomeOfA();
+    sync(a);
+    ASSERT_FALSE(cloudBytes().empty()) << "/Home.cwlt is in the account's root";
+    EXPECT_NE(uploadArgument(0).find("{\".tag\":\"add\"}"), std::string::npos) << uploadArgument(0);
+    EXPECT_NE(a.deviceId, 0);
+
+    {
+        TestWallet empty(b.walletPath);
+    }
+    const std::string revisionBeforeB = cloudRev();
+    sync(b);
+    EXPECT_NE(uploadArgument(1).find("\"update\":\"" + revisionBeforeB + "\""), std::string::npos)
+        << uploadArgument(1);
+    EXPECT_NE(b.deviceId, a.deviceId);
+    EXPECT_EQ(contentOf(b.walletPath, L"secret"), contentOf(a.walletPath, L"secret"));
+
+    {
+        OpenWallet wallet(a.walletPath, L"secret");
+        wallet.wallet.addCard(L"Passport", bank, L"P-1");
+        EXPECT_EQ(wallet.editNotes(visa, L"1111 edited"), 0u);
+    }
+    {
+        OpenWallet wallet(b.walletPath, L"secret");
+        wallet.wallet.addCard(L"Library", bank, L"L-9");
+        EXPECT_EQ(wallet.deleteCard(note), 0u);
+    }
+    sync(a);
+    sync(b);
+    sync(a);
+    const Content expected{{L"Visa", {L"Bank", L"1111 edited"}},
+                           {L"Amex", {L"Bank", L"2222"}},
+                           {L"Passport", {L"Bank", L"P-1"}},
+                           {L"Library", {L"Bank", L"L-9"}}};
+    EXPECT_EQ(contentOf(a.walletPath, L"secret"), expected);
+    EXPECT_EQ(contentOf(b.walletPath, L"secret"), expected);
+
+    // The stored cloud wallet opens with the wallet's key and lists both computers.
+    const std::wstring stored = scratch.file("stored.cwlt"), extracted = scratch.file("extracted.wlt");
+    std::ofstream(std::filesystem::path(stored), std::ios::binary) << cloudBytes();
+    cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
+    cpplib::TCRefPtr<Sync::CloudWallet> container = new Sync::CloudWallet(files->makeFile(stored.c_str()));
+    ASSERT_EQ(container->load(), 0);
+    ASSERT_EQ(container->setPassword(L"secret"), 0);
+    std::set<uint64_t> ids;
+    for (const auto& device : container->getDevices())
+        ids.insert(device->getId());
+    EXPECT_EQ(ids, (std::set<uint64_t>{uint64_t(a.deviceId), uint64_t(b.deviceId)}));
+    ASSERT_EQ(container->extractWallet(files->makeFile(extracted.c_str())), 0);
+    EXPECT_EQ(contentOf(extracted, L"secret"), expected);
+
+    // The revision store keeps both revisions of the account's wallet.
+    DropboxSettings::useFileForTesting(storeOf(a));
+    QFile plist(DropboxSettings::filePath());
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    const QByteArray text = plist.readAll();
+    EXPECT_TRUE(text.contains(("<key>" + kAccountId + "</key>").toUtf8()));
+    EXPECT_TRUE(text.contains("<key>Home.wlt</key>"));
+    EXPECT_TRUE(text.contains("<key>LastDownloadCloudRev</key>"));
+    EXPECT_TRUE(text.contains("<key>LastSyncCloudRev</key>"));
+    EXPECT_EQ(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"),
+              QString::fromStdString(cloudRev()).toStdWString());
+}
+
+} // namespace
+
+namespace {
+
+const std::wstring kSkipped = L"Sync skipped because neither side had changed since last sync.";
+
+TEST_F(DropboxSync, ARunWithNeitherSideChangedIsSkippedWithoutTransfers)
+{
+    makeHomeOfA();
+    sync(a);
+    sync(a); // the first run's upload left the last-sync revision; this one records the counts
+    const size_t downloads = dropbox.requestCount("/2/files/download");
+    const size_t uploads = dropbox.requestCount("/2/files/upload");
+    const RunOutcome skipped = sync(a);
+    EXPECT_TRUE(skipped.has(kSkipped)) << skipped.text();
+    EXPECT_EQ(dropbox.requestCount("/2/files/download"), downloads);
+    EXPECT_EQ(dropbox.requestCount("/2/files/upload"), uploads);
+
+    // A local change is never skipped.
+    {
+        OpenWallet wallet(a.walletPath, L"secret");
+        EXPECT_EQ(wallet.editNotes(visa, L"changed"), 0u);
+    }
+    const RunOutcome changed = sync(a);
+    EXPECT_FALSE(changed.has(kSkipped)) << changed.text();
+    EXPECT_GT(dropbox.requestCount("/2/files/upload"), uploads);
+
+    // Nor is a run without a last-sync copy, whatever the revisions say.
+    Computer fresh = a;
+    fresh.syncDataFolderName = L"Dropbox-A-again";
+    {
+        DropboxSettings::useFileForTesting(storeOf(a));
+        const RunOutcome first = syncAs(fresh, location, &prompter);
+        EXPECT_FALSE(first.has(kSkipped)) << first.text();
+    }
+}
+
+TEST_F(DropboxSync, ANewerWalletInDropboxIsNotOverwrittenAndTheNextRunMergesIt)
+{
+    makeHomeOfA();
+    sync(a);
+    {
+        TestWallet empty(b.walletPath);
+    }
+    sync(b);
+    {
+        OpenWallet wallet(b.walletPath, L"secret");
+        wallet.wallet.addCard(L"Library", bank, L"L-9");
+    }
+    sync(b);
+    const std::string othersUpload = cloudBytes();
+    {
+        OpenWallet wallet(a.walletPath, L"secret");
+        wallet.wallet.addCard(L"Passport", bank, L"P-1");
+    }
+    // Another computer's upload lands between this run's download and its upload.
+    const size_t uploadsBefore = dropbox.requestCount("/2/files/upload");
+    HookedLocation hooked(location, [&] { dropbox.putFile("Home.cwlt", othersUpload); });
+    DropboxSettings::useFileForTesting(storeOf(a));
+    const RunOutcome outcome = syncAs(a, hooked, &prompter);
+    EXPECT_TRUE(outcome.has(
+        L"The wallet was not uploaded to Dropbox because Dropbox contained a newer version of the wallet."))
+        << outcome.text();
+    EXPECT_EQ(dropbox.requestCount("/2/files/upload"), uploadsBefore) << "the bridge refused before sending";
+    EXPECT_EQ(cloudBytes(), othersUpload);
+    EXPECT_EQ(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
+
+    sync(a);
+    sync(b);
+    const Content merged = contentOf(a.walletPath, L"secret");
+    EXPECT_TRUE(merged.count(L"Passport") && merged.count(L"Library"));
+    EXPECT_EQ(contentOf(b.walletPath, L"secret"), merged);
+}
+
+TEST_F(DropboxSync, ARevokedGrantSkipsTheLinkForGood)
+{
+    location.setName(L"Mine & <Yours>");
+    std::filesystem::create_directories(scratch.path() / "A&<x>");
+    a.walletPath = scratch.file("A&<x>/Home.wlt");
+    makeHomeOfA();
+    const std::string localBefore = readBytes(a.walletPath);
+    dropbox.expireAccessTokens();
+    dropbox.revokeGrants();
+    const RunOutcome outcome = sync(a, 2);
+    const std::wstring folder = scratch.path().wstring() + L"/A&amp;&lt;x&gt;/Home.wlt";
+    EXPECT_TRUE(outcome.has(L"Kestrin is no longer authorized to access the Dropbox sync location <span "
+                            L"style=color:green>Mine &amp; &lt;Yours&gt;</span> so the wallet " + folder))
+        << outcome.text();
+    EXPECT_TRUE(location.authorizationRevoked());
+    EXPECT_EQ(readBytes(a.walletPath), localBefore);
+    EXPECT_FALSE(dropbox.entry("Home.cwlt"));
+}
+
+TEST_F(DropboxSync, AnUnreachableDropboxFailsTheLinkForThisRunOnly)
+{
+    location.setName(L"Mine & <Yours>");
+    makeHomeOfA();
+    DropboxClientsManager::shared().setEndpoints(DropboxEndpoints::allAt("http://127.0.0.1:1"));
+    const RunOutcome outcome = sync(a, 1);
+    EXPECT_TRUE(outcome.has(L"The Dropbox sync location <span style=color:green>Mine &amp; &lt;Yours&gt;</span> "
+                            L"cannot be accessed so the wallet "))
+        << outcome.text();
+    EXPECT_FALSE(location.authorizationRevoked());
+}
+
+TEST_F(DropboxSync, AnEmptyAccountIdIsTakenFromTheFirstGoodCheck)
+{
+    location.setAccountId(L"");
+    makeHomeOfA();
+    sync(a);
+    EXPECT_EQ(location.accountId(), kAccountId.toStdWString());
+}
+
+TEST_F(DropboxSync, AFailedDownloadChangesNothingAndUploadsNothing)
+{
+    makeHomeOfA();
+    sync(a);
+    {
+        OpenWallet wallet(a.walletPath, L"secret");
+        EXPECT_EQ(wallet.editNotes(visa, L"changed here"), 0u);
+    }
+    const std::string localBefore = readBytes(a.walletPath);
+    const std::string cloudBefore = cloudBytes();
+    const size_t uploads = dropbox.requestCount("/2/files/upload");
+    const std::pair<int, const wchar_t*> failures[] = {
+        {500, L"An error occurred downloading the wallet from Dropbox.  Please be sure you have an internet connection."},
+        {403, L"An error occurred downloading the wallet from Dropbox because Kestrin access to Dropbox was "
+              L"previously revoked."},
+    };
+    for (const auto& [status, message] : failures) {
+        SCOPED_TRACE(status);
+        dropbox.failNext("POST /2/files/download", resttesting::jsonReply(status, "Failed", "{}"));
+        const RunOutcome outcome = sync(a, 1);
+        EXPECT_TRUE(outcome.has(message)) << outcome.text();
+        EXPECT_EQ(readBytes(a.walletPath), localBefore);
+        EXPECT_EQ(cloudBytes(), cloudBefore);
+        EXPECT_EQ(dropbox.requestCount("/2/files/upload"), uploads);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DropboxSync, ADownloadEndingInAnyOtherFailureStopsTheLink)
+{
+    makeHomeOfA();
+    sync(a);
+    {
+        OpenWallet wallet(a.walletPath, L"secret");
+        EXPECT_EQ(wallet.editNotes(visa, L"changed here"), 0u);
+    }
+    const std::string cloudBefore = cloudBytes();
+    const size_t uploads = dropbox.requestCount("/2/files/upload");
+    const Sync::DropboxBridgeTable real = Sync::bindDropboxBridge();
+    // Codes the client gives for other requests once went on as if Dropbox held no wallet.
+    const uint32_t codes[] = {1, 5, 6, 7};
+    for (const uint32_t code : codes) {
+        SCOPED_TRACE(code);
+        static uint32_t s_code;
+        s_code = code;
+        Sync::DropboxBridgeTable failing = real;
+        failing.downloadWallet = [](const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) { return s_code; };
+        Sync::replaceDropboxBridgeForTesting(failing);
+        const RunOutcome outcome = sync(a, 1);
+        Sync::replaceDropboxBridgeForTesting(real);
+        EXPECT_TRUE(outcome.has(L"An error occurred downloading the wallet from Dropbox.  Please be sure you have an "
+                                L"internet connection."))
+            << outcome.text();
+        EXPECT_EQ(cloudBytes(), cloudBefore);
+        EXPECT_EQ(dropbox.requestCount("/2/files/upload"), uploads);
+    }
+}
+
+TEST_F(DropboxSync, LocalOverwritesClearBothRevisionsFirst)
+{
+    makeHomeOfA();
+    sync(a);
+    synctesting::RecordingLog log;
+    auto remote = location.createSLDAT(a.walletPath, nullptr, 0, log);
+    DropboxSettings::useFileForTesting(storeOf(a));
+    ASSERT_NE(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
+    Sync::setLastDownloadCloudRev(kAccountId.toStdWString(), L"Home.wlt", L"old");
+    Sync::SLDATLocal local(a.walletPath.c_str(), L"local");
+    local.setPassword(L"secret");
+    Sync::SyncLinkInfo link;
+    Sync::SLDATLastSync lastSync(Sync::TandrelSyncContext::instance(), scratch.file("none.lastsync").c_str(), true);
+    EXPECT_TRUE(location.beforeSync(local, *remote, lastSync, 1, link, log));
+    EXPECT_EQ(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
+    EXPECT_EQ(Sync::getLastDownloadCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
+}
+
+} // namespace

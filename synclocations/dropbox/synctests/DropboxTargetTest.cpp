@@ -1,0 +1,117 @@
+#include "synclocations/clouddrive/app/TokenSealing.h"
+#include "synclocations/dropbox/DropboxSyncLocation.h"
+#include "synclocations/dropbox/app/DropboxTarget.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A reversible stand-in for the keychain's sealing that can be told to refuse.
+class TestSealing {
+public:
+    TestSealing()
+    {
+        setTokenSealingForTesting({[this](const QString& secret, const QString& account, ErrorObject*) {
+                                       return refuse ? QString() : account + ":" + reversed(secret);
+                                   },
+                                   [](const QString& sealed, const QString& account, ErrorObject*) {
+                                       return sealed.startsWith(account + ":") ? reversed(sealed.mid(account.size() + 1))
+                                                                               : QString();
+                                   }});
+    }
+    ~TestSealing() { setTokenSealingForTesting({}); }
+    static QString reversed(QString text)
+    {
+        std::reverse(text.begin(), text.end());
+        return text;
+    }
+    bool refuse = false;
+};
+
+std::shared_ptr<DropboxTarget> roundTrip(const Target& target)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        target.encode(out);
+    }
+    QDataStream in(bytes);
+    return std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in));
+}
+
+TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
+{
+    registerDropboxTargetClass();
+    TestSealing sealing;
+    DropboxTarget target("dbid:AB:CD", "token-1", "SLT", "Ann's Dropbox");
+    target.setAuthorizationRevoked(true);
+    EXPECT_TRUE(target.isCloud());
+    EXPECT_EQ(target.syncLocation()->getKind(), 6u);
+
+    const std::shared_ptr<DropboxTarget> decoded = roundTrip(target);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->encryptedToken(), "Dropbox:1-nekot");
+    EXPECT_EQ(decoded->encryptedSecret(), "Dropbox:TLS");
+    EXPECT_EQ(decoded->userToken(), "token-1");
+    EXPECT_EQ(decoded->userSecret(), "SLT");
+    EXPECT_EQ(decoded->accountId(), "dbid:AB:CD");
+    EXPECT_EQ(decoded->location(), "dbid:AB:CD");
+    EXPECT_TRUE(decoded->authorizationRevoked());
+    EXPECT_EQ(decoded->name(), "Ann's Dropbox");
+
+    decoded->generateSyncDataFolderName();
+    EXPECT_EQ(decoded->syncDataFolderName(), "dbid-AB-CD");
+}
+
+TEST(DropboxTarget, AnEmptyTokenKeepsItsOldSealedFormWhileANewSecretIsSealed)
+{
+    registerDropboxTargetClass();
+    TestSealing sealing;
+    const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "", "Box"));
+    ASSERT_TRUE(stored);
+    stored->updateUserToken("", "secret-2");
+    const std::shared_ptr<DropboxTarget> again = roundTrip(*stored);
+    EXPECT_EQ(again->encryptedToken(), "Dropbox:1-nekot");
+    EXPECT_EQ(again->encryptedSecret(), "Dropbox:2-terces");
+}
+
+TEST(DropboxTarget, ValuesThatCannotBeDecryptedReadAsEmptyAndAreWrittenBackUnchanged)
+{
+    registerDropboxTargetClass();
+    std::shared_ptr<DropboxTarget> stored;
+    {
+        TestSealing sealing;
+        stored = roundTrip(DropboxTarget("dbid:A", "token-1", "SLT", "Box"));
+    }
+    {
+        // Another keychain: nothing opens.
+        setTokenSealingForTesting({[](const QString&, const QString&, ErrorObject*) { return QString(); },
+                                   [](const QString&, const QString&, ErrorObject*) { return QString(); }});
+        const std::shared_ptr<DropboxTarget> unreadable = roundTrip(*stored);
+        EXPECT_EQ(unreadable->userToken(), "");
+        EXPECT_EQ(unreadable->userSecret(), "");
+        const std::shared_ptr<DropboxTarget> written = roundTrip(*unreadable);
+        EXPECT_EQ(written->encryptedToken(), stored->encryptedToken());
+        EXPECT_EQ(written->encryptedSecret(), stored->encryptedSecret());
+        setTokenSealingForTesting({});
+    }
+}
+
+TEST(DropboxTarget, ARefusedEncryptionKeepsTheOldSealedValue)
+{
+    registerDropboxTargetClass();
+    TestSealing sealing;
+    const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "secret-1", "Box"));
+    stored->updateUserToken("token-2", "secret-2");
+    sealing.refuse = true;
+    const std::shared_ptr<DropboxTarget> again = roundTrip(*stored);
+    EXPECT_EQ(again->encryptedToken(), "Dropbox:1-nekot");
+    EXPECT_EQ(again->encryptedSecret(), "Dropbox:1-terces");
+    EXPECT_EQ(again->userToken(), "token-1");
+}
+
+} // namespace
