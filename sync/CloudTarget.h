@@ -1,6 +1,10 @@
 #pragma once
 #include "sync/Target.h"
 
+#include <memory>
+
+class CloudWalletProtocol;
+
 // The cloud targets' common base; each cloud service's target overrides what it supports.
 class CloudTarget : public Target {
 public:
@@ -8,7 +12,8 @@ public:
     bool isCloud() const override { return true; }
     virtual QString email() const { return QString(); }
     virtual void setEmail(const QString&) {}
-    virtual bool createCloudWalletWithName(const QString&) { return false; }
+    // A cloud wallet of the account by its file name there; null for services without one.
+    virtual std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const QString&) { return nullptr; }
     // Copies the service's own editable values from an edited copy; false when it has none.
     virtual bool updateFromTarget(const Target&) { return false; }
     void updateEditableValuesFrom(const Target& edited) override { updateFromTarget(edited); }

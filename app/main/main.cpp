@@ -7,6 +7,7 @@
 #include "passgen/window/PasswordGeneratorRegistration.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
+#include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QTimer>
@@ -20,9 +21,10 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     const NeighbourRegistration neighbours;
     registerCardUi();
-    // Before anything reads the sync set-up, which may hold OneDrive and Google Drive targets.
+    // Before anything reads the sync set-up, which may hold OneDrive, Google Drive, Dropbox and iCloud targets.
     registerCloudDriveTargetClasses();
     registerDropboxTargetClass();
+    iCloudTarget::registerClass();
     setUpDropboxAtLaunch();
     const auto passwordGenerator = registerPasswordGeneratorWindow();
     const auto syncWindows = registerSyncWindows();

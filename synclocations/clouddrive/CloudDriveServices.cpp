@@ -18,7 +18,40 @@ CloudDriveCacheSource<GDriveCache>& googleDriveSource()
     return source;
 }
 
+CloudDriveCacheMaker<OneDriveCache>& oneDriveMaker()
+{
+    static CloudDriveCacheMaker<OneDriveCache> maker;
+    return maker;
+}
+
+CloudDriveCacheMaker<GDriveCache>& googleDriveMaker()
+{
+    static CloudDriveCacheMaker<GDriveCache> maker;
+    return maker;
+}
+
 } // namespace
+
+TCRefPtr<OneDriveCache> OneDriveService::newCache(const wchar_t* refreshToken)
+{
+    if (oneDriveMaker())
+        return oneDriveMaker()(refreshToken);
+    return new OneDriveCache(GetPlatform(), refreshToken);
+}
+
+void OneDriveService::setCacheMaker(CloudDriveCacheMaker<OneDriveCache> maker) { oneDriveMaker() = std::move(maker); }
+
+TCRefPtr<GDriveCache> GoogleDriveService::newCache(const wchar_t* refreshToken)
+{
+    if (googleDriveMaker())
+        return googleDriveMaker()(refreshToken);
+    return new GDriveCache(GetPlatform(), refreshToken);
+}
+
+void GoogleDriveService::setCacheMaker(CloudDriveCacheMaker<GDriveCache> maker)
+{
+    googleDriveMaker() = std::move(maker);
+}
 
 TCRefPtr<OneDriveCache> OneDriveService::findCache(const std::wstring& accountId)
 {

@@ -3,6 +3,8 @@
 #include "sync/SyncDebugLog.h"
 #include "sync/TargetClasses.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
+#include "synclocations/clouddrive/app/CloudServiceCache.h"
+#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 
 #include <mutex>
@@ -60,6 +62,16 @@ std::shared_ptr<Target> CloudDriveTarget::copy() const
     drive->m_encryptedToken = m_encryptedToken;
     drive->m_email = m_email;
     return result;
+}
+
+std::shared_ptr<CloudWalletProtocol> CloudDriveTarget::createCloudWalletWithName(const QString& name)
+{
+    const auto self = std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(weak_from_this().lock()));
+    const std::shared_ptr<CloudServiceCache> cache =
+        CloudServiceCache::createCloudServiceCacheWithTargetClass(className(), self);
+    if (!cache)
+        return nullptr;
+    return cache->createCloudWalletWithName(name);
 }
 
 void CloudDriveTarget::encodeValues(QDataStream& out) const

@@ -28,6 +28,8 @@ public:
     // The location text with every ":" replaced by "-".
     void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;
+    // A cloud wallet over a new cache wrapper of the service for this target.
+    std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const QString& name) override;
 
     // The keychain account of the token's key.
     virtual QString keychainAccount() const = 0;

@@ -21,15 +21,24 @@ public:
 
 uint32_t iCloudTestComputer::sync(uint32_t direction, synctesting::RecordingLog& log)
 {
-    Sync::SyncLinkList links(1);
-    Sync::SyncLinkInfo& record = links.front();
-    record.walletPath = walletPath;
-    record.direction = direction;
-    record.location = target->location().toStdWString();
-    record.kind = Sync::kLocationICloud;
-    record.syncLocation = target->syncLocation();
-    record.syncDataFolderName = syncDataFolderName;
-    record.name = target->name().toStdWString();
+    return syncLinks({this}, direction, log).front();
+}
+
+std::vector<uint32_t> syncLinks(const std::vector<const iCloudTestComputer*>& computers, uint32_t direction,
+                                synctesting::RecordingLog& log)
+{
+    Sync::SyncLinkList links;
+    for (const iCloudTestComputer* computer : computers) {
+        Sync::SyncLinkInfo record;
+        record.walletPath = computer->walletPath;
+        record.direction = direction;
+        record.location = computer->target->location().toStdWString();
+        record.kind = Sync::kLocationICloud;
+        record.syncLocation = computer->target->syncLocation();
+        record.syncDataFolderName = computer->syncDataFolderName;
+        record.name = computer->target->name().toStdWString();
+        links.push_back(record);
+    }
     Sync::StepCounter steps;
     steps.total = 2;
     std::atomic<bool> cancelled{false};
@@ -37,7 +46,10 @@ uint32_t iCloudTestComputer::sync(uint32_t direction, synctesting::RecordingLog&
     prompter.preload(L"Home", L"secret");
     AgreeingMessageBoxes boxes;
     Sync::runSyncDriver(links, cancelled, log, &boxes, steps, &prompter);
-    return record.state;
+    std::vector<uint32_t> states;
+    for (const Sync::SyncLinkInfo& record : links)
+        states.push_back(record.state);
+    return states;
 }
 
 QString iCloudTestComputer::syncDataFolder() const

@@ -156,6 +156,23 @@ TEST_F(iCloudSyncTest, LinksOfOneWalletAndAccountShareOneViewThatCopiesInOnce)
     later->finish();
 }
 
+TEST_F(iCloudSyncTest, TwoLinksOfTheWalletToOneAccountShareTheirViewInARun)
+{
+    putWalletIntoTheFolder();
+    addConflictVersion(QStringLiteral("1.wlt"), L"Extra");
+    // A second location of the same account, with a sync data folder of its own.
+    const iCloudTestComputer second{a.walletPath, std::make_shared<iCloudTarget>(token, QStringLiteral("Again")),
+                                    L"iCloud-again"};
+    RecordingLog log;
+    EXPECT_EQ(syncLinks({&a, &second}, kSyncTwoWay, log), std::vector<uint32_t>({kLinkHealthy, kLinkHealthy}))
+        << linesOf(log);
+    // One view: its conflict versions were fetched and merged once for both links.
+    EXPECT_EQ(log.count(L"Merging a conflict version for Home.wlt"), 1u) << linesOf(log);
+    EXPECT_EQ(contentOf(a.walletPath, L"secret").count(L"Extra"), 1u);
+    EXPECT_EQ(contentOf(cloudFile().toStdWString(), L"secret"), contentOf(a.walletPath, L"secret"));
+    EXPECT_TRUE(conflictNames().isEmpty());
+}
+
 TEST_F(iCloudSyncTest, AnUnreadableCloudFileFailsTheLinkWithTheSystemsTextAndChangesNothing)
 {
     // A folder in the file's place cannot be read as a file, also by root.
@@ -177,6 +194,7 @@ TEST_F(iCloudSyncTest, ADocumentsFolderThatRefusesNewFilesFailsTheUploadAndKeeps
         ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
         wallet.addCard(L"Car", wallet.addCategory(L"Home"), L"plate");
     }
+    addConflictVersion(QStringLiteral("1.wlt"), L"Extra");
     const QByteArray cloud = iCloudTestDrive::readFile(cloudFile());
     RecordingLog log;
     {
@@ -188,6 +206,8 @@ TEST_F(iCloudSyncTest, ADocumentsFolderThatRefusesNewFilesFailsTheUploadAndKeeps
     EXPECT_EQ(log.count(L"An error occurred uploading the wallet to iCloud: "), 1u) << linesOf(log);
     EXPECT_EQ(log.count(L"iCloud: Unknown Error"), 0u);
     EXPECT_EQ(iCloudTestDrive::readFile(cloudFile()), cloud);
+    // The merged version is not in the folder's file, so it stays for the next run.
+    EXPECT_EQ(conflictNames(), QStringList(QStringLiteral("1.wlt")));
 }
 
 TEST_F(iCloudSyncTest, ALocationOfAnotherAccountNeitherCreatesNorFindsTheWallet)

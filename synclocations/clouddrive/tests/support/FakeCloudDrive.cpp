@@ -3,6 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
+#include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDriveServer.h"
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"
@@ -21,6 +22,7 @@ namespace {
 
 using cpplib::TCRefPtr;
 using kestrintesting::FakeHTTPServer;
+using resttesting::FakeBrowser;
 using resttesting::FakeDriveServer;
 using resttesting::FakeGraphServer;
 using resttesting::FakeOAuthServer;
@@ -91,6 +93,27 @@ private:
     std::map<std::wstring, TCRefPtr<Cache>> m_caches;
 };
 
+// Installs the maker of caches outside the registry while it lives.
+template <class Service>
+class CacheMaker {
+public:
+    explicit CacheMaker(Sync::CloudDriveCacheMaker<typename Service::Cache> make)
+    {
+        Service::setCacheMaker(std::move(make));
+    }
+    ~CacheMaker() { Service::setCacheMaker({}); }
+    CacheMaker(const CacheMaker&) = delete;
+    CacheMaker& operator=(const CacheMaker&) = delete;
+};
+
+// A browser whose user lets the sign-in through: it goes back to the listener with a code.
+std::unique_ptr<FakeBrowser> consentingBrowser()
+{
+    auto browser = std::make_unique<FakeBrowser>();
+    browser->onOpen([](const FakeBrowser& b) { return "/?code=fake-code&state=" + b.queryValue("state"); });
+    return browser;
+}
+
 // Bytes put through a cache of their own: another computer's client.
 template <class Service>
 void uploadThroughNewCache(const typename CacheSource<Service>::Make& make, const std::string& name,
@@ -146,22 +169,30 @@ public:
         m_graph.reset();
         m_oauth.reset();
     }
+    void failNextListing(int status) override
+    {
+        m_graph->failNext("GET /v1.0/me/drive/special/approot/children",
+                          FakeHTTPServer::reply(status, "Failed", "{}"));
+    }
+    std::string accountIdOfSignIn() const override { return "u1"; }
 
 private:
     TCRefPtr<Sync::OneDriveCache> makeCache(const wchar_t* token) const
     {
         cpprestlib::OneDriveEndpoints endpoints;
-        endpoints.graph = m_graphBase;
-        endpoints.login = m_loginBase;
-        return new Sync::OneDriveCache(GetPlatform(), token, endpoints);
+        endpoints.graph = m_refuseToStart ? L"" : m_graphBase;
+        endpoints.login = m_refuseToStart ? L"" : m_loginBase;
+        return new Sync::OneDriveCache(GetPlatform(), token, endpoints, m_browser->opener());
     }
 
+    std::unique_ptr<FakeBrowser> m_browser = consentingBrowser();
     std::unique_ptr<FakeOAuthServer> m_oauth =
         (kestrintesting::ensureQtApplication(), std::make_unique<FakeOAuthServer>("/common/oauth2/v2.0/token"));
     std::unique_ptr<FakeGraphServer> m_graph = std::make_unique<FakeGraphServer>();
     std::wstring m_graphBase = m_graph->base();
     std::wstring m_loginBase = m_oauth->base();
     CacheSource<Sync::OneDriveService> m_source{[this](const wchar_t* token) { return makeCache(token); }};
+    CacheMaker<Sync::OneDriveService> m_maker{[this](const wchar_t* token) { return makeCache(token); }};
 };
 
 class FakeGoogleDrive : public FakeCloudDrive {
@@ -210,23 +241,30 @@ public:
         m_drive.reset();
         m_oauth.reset();
     }
+    void failNextListing(int status) override
+    {
+        m_drive->failNext("GET /drive/v2/files?", FakeHTTPServer::reply(status, "Failed", "{}"));
+    }
+    std::string accountIdOfSignIn() const override { return "p1"; }
 
 private:
     TCRefPtr<Sync::GDriveCache> makeCache(const wchar_t* token) const
     {
         cpprestlib::GoogleDriveEndpoints endpoints;
-        endpoints.api = m_apiBase;
-        endpoints.token = m_tokenBase;
-        endpoints.authorization = m_tokenBase;
-        return new Sync::GDriveCache(GetPlatform(), token, endpoints);
+        endpoints.api = m_refuseToStart ? L"" : m_apiBase;
+        endpoints.token = m_refuseToStart ? L"" : m_tokenBase;
+        endpoints.authorization = m_refuseToStart ? L"" : m_tokenBase;
+        return new Sync::GDriveCache(GetPlatform(), token, endpoints, m_browser->opener());
     }
 
+    std::unique_ptr<FakeBrowser> m_browser = consentingBrowser();
     std::unique_ptr<FakeOAuthServer> m_oauth =
         (kestrintesting::ensureQtApplication(), std::make_unique<FakeOAuthServer>());
     std::unique_ptr<FakeDriveServer> m_drive = std::make_unique<FakeDriveServer>();
     std::wstring m_apiBase = m_drive->base();
     std::wstring m_tokenBase = m_oauth->base();
     CacheSource<Sync::GoogleDriveService> m_source{[this](const wchar_t* token) { return makeCache(token); }};
+    CacheMaker<Sync::GoogleDriveService> m_maker{[this](const wchar_t* token) { return makeCache(token); }};
 };
 
 } // namespace

@@ -38,6 +38,17 @@ public:
     virtual void uploadFromElsewhere(const std::string& name, const std::string& bytes) = 0;
     // Nothing answers from now on.
     virtual void stop() = 0;
+    // The next file listing gets this status.
+    virtual void failNextListing(int status) = 0;
+
+    // Caches made outside the registry (the windows' wrappers) talk to these servers, sign in
+    // through a fake browser that the user lets through, and, once asked, start no request at all.
+    void refuseToStartRequests() { m_refuseToStart = true; }
+    // The account id and e-mail the fake's account record gives.
+    virtual std::string accountIdOfSignIn() const = 0;
+
+protected:
+    bool m_refuseToStart = false;
 };
 
 std::unique_ptr<FakeCloudDrive> makeFakeOneDrive();

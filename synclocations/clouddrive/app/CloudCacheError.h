@@ -1,0 +1,30 @@
+#pragma once
+#include "base/qt/ErrorObject.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Result codes of the cloud-drive caches, as the windows get them.
+enum CloudCacheResult : uint32_t {
+    kCloudCacheSuccess = 0,
+    kCloudCacheCancelled = 1,
+    kCloudCacheNotAuthorized = 2,
+    kCloudCacheException = 3,
+    kCloudCacheNotFound = 4,
+    kCloudCacheLoginIncomplete = 5,
+    kCloudCacheLoginError = 6,
+    kCloudCacheNewerInCloud = 7,
+    kCloudCacheNotImplemented = 8,
+};
+
+// An error of "CloudCacheErrorDomain": the code and its text, in the wording of the service
+// ("Google Drive" or "OneDrive" for the codes that name it).
+class CloudCacheError : public ErrorObject {
+public:
+    static inline const QString errorDomain = QStringLiteral("CloudCacheErrorDomain");
+
+    CloudCacheError(uint32_t code, const QString& serviceName);
+    // The text of a code; empty for 0 and codes above 8.
+    static QString textFor(uint32_t code, const QString& serviceName);
+};

@@ -1,0 +1,234 @@
+#include "synclocations/clouddrive/app/CloudCacheWrappers.h"
+
+#include "synclocations/cloudcache/TempCopyPath.h"
+#include "synclocations/clouddrive/app/BlockCompletionBlock.h"
+#include "synclocations/clouddrive/app/CloudCacheError.h"
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+
+using cpplib::TCRefPtr;
+
+namespace {
+
+QString fromWide(const std::wstring& text) { return QString::fromStdWString(text); }
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+// A null text for an empty one, as the core takes "none".
+const wchar_t* orNull(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
+
+template <class VersionArgs, class Args>
+QString versionOf(const Args& args)
+{
+    const auto* version = dynamic_cast<const VersionArgs*>(&args);
+    return version ? fromWide(version->version) : QString();
+}
+
+} // namespace
+
+std::shared_ptr<CloudTarget> OneDriveWrapperTraits::targetOf(const Args& args)
+{
+    const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
+    if (!login)
+        return nullptr;
+    auto target = std::make_shared<OneDriveTarget>(fromWide(login->userId), fromWide(login->refreshToken),
+                                                   fromWide(login->displayName));
+    target->setEmail(fromWide(login->userPrincipalName));
+    target->setName(fromWide(login->displayName));
+    return target;
+}
+
+std::vector<std::wstring> OneDriveWrapperTraits::cachedWalletList(Cache& cache, bool& known)
+{
+    std::vector<std::wstring> names;
+    known = cache.getCachedWalletList(names);
+    return names;
+}
+
+std::shared_ptr<CloudTarget> GDriveWrapperTraits::targetOf(const Args& args)
+{
+    const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
+    if (!login)
+        return nullptr;
+    auto target = std::make_shared<GDriveTarget>(fromWide(login->permissionId), fromWide(login->refreshToken),
+                                                 fromWide(login->displayName));
+    target->setEmail(fromWide(login->emailAddress));
+    target->setName(fromWide(login->displayName));
+    return target;
+}
+
+std::vector<std::wstring> GDriveWrapperTraits::cachedWalletList(Cache& cache, bool& known)
+{
+    known = true;
+    return cache.getCachedWalletList();
+}
+
+template <class Traits>
+const TCRefPtr<typename Traits::Cache>& CloudCacheWrapper<Traits>::coreCache()
+{
+    if (!m_cache) {
+        const auto target = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
+        const std::wstring token = target ? wide(target->refreshToken()) : std::wstring();
+        m_cache = Traits::Service::newCache(orNull(token));
+    }
+    return m_cache;
+}
+
+template <class Traits>
+ErrorObject CloudCacheWrapper<Traits>::cloudCacheErrorWithResult(uint32_t result) const
+{
+    return CloudCacheError(result, Traits::serviceName());
+}
+
+template <class Traits>
+template <class Value>
+void CloudCacheWrapper<Traits>::request(const Starter& start, std::function<Value(const Args&)> valueOf,
+                                        ValueCompletion<Value> completion, uint32_t notStarted)
+{
+    if (!completion)
+        completion = [](uint32_t, const Error&, const Value&) {};
+    auto self = std::static_pointer_cast<CloudCacheWrapper>(shared_from_this());
+    TCRefPtr<typename Cache::Completion> block =
+        new BlockCompletionBlock<TCRefPtr<Args>>([self, valueOf, completion](TCRefPtr<Args> args) {
+            uint32_t result = args ? Traits::resultOf(*args) : uint32_t(kCloudCacheException);
+            if (result == kCloudCacheSuccess) {
+                completion(result, std::nullopt, valueOf(*args));
+                return;
+            }
+            if (result > kCloudCacheNewerInCloud)
+                result = kCloudCacheNotImplemented;
+            completion(result, self->cloudCacheErrorWithResult(result), Value());
+        });
+    if (start(block))
+        return;
+    runBlockAfterDelay([self, completion, notStarted] {
+        completion(notStarted, self->cloudCacheErrorWithResult(notStarted), Value());
+    });
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::verifyLoginWithController(QObject*,
+                                                          ValueCompletion<std::shared_ptr<CloudTarget>> completion)
+{
+    std::weak_ptr<CloudServiceCache> weak = shared_from_this();
+    request<std::shared_ptr<CloudTarget>>(
+        [this](auto block) { return coreCache()->login(block); },
+        [weak](const Args& args) {
+            std::shared_ptr<CloudTarget> target = Traits::targetOf(args);
+            if (const auto self = weak.lock())
+                self->setCloudTarget(target);
+            return target;
+        },
+        std::move(completion), kCloudCacheLoginError);
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::isCloudAccountAuthorized(std::shared_ptr<CloudTarget> target, Completion completion)
+{
+    if (target)
+        setCloudTarget(std::move(target));
+    const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
+    const std::wstring token = drive ? wide(drive->refreshToken()) : std::wstring();
+    request<bool>([this, token](auto block) { return coreCache()->connect(orNull(token), block); },
+                  [](const Args&) { return true; },
+                  [completion](uint32_t result, const Error& error, bool) {
+                      if (completion)
+                          completion(result, error);
+                  });
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::getCloudWalletList(std::shared_ptr<CloudTarget>,
+                                                   ValueCompletion<QStringList> completion)
+{
+    request<QStringList>([this](auto block) { return coreCache()->getWalletList(block); },
+                         [](const Args& args) {
+                             QStringList names;
+                             if (const auto* list = dynamic_cast<const typename Cache::GetWalletListArgs*>(&args))
+                                 for (const std::wstring& name : list->names)
+                                     names << fromWide(name);
+                             return names;
+                         },
+                         std::move(completion));
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::downloadWalletWithName(const QString& name, const QString& destinationPath,
+                                                       ValueCompletion<QString> completion)
+{
+    request<QString>([this, name = wide(name), path = wide(destinationPath)](auto block) {
+        return coreCache()->downloadFile(name.c_str(), path.c_str(), block);
+    },
+                     versionOf<typename Cache::DownloadArgs, Args>, std::move(completion));
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::uploadWalletWithName(const QString& name, const QString& sourcePath,
+                                                     const QString& revision, ValueCompletion<QString> completion)
+{
+    request<QString>([this, name = wide(name), path = wide(sourcePath), version = wide(revision)](auto block) {
+        return coreCache()->uploadFile(name.c_str(), path.c_str(), orNull(version), block);
+    },
+                     versionOf<typename Cache::UploadArgs, Args>, std::move(completion));
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion)
+{
+    request<bool>([this, name = wide(name)](auto block) { return coreCache()->doesFileExist(name.c_str(), block); },
+                  [](const Args& args) {
+                      const auto* found = dynamic_cast<const typename Cache::DoesExistArgs*>(&args);
+                      return found && found->exists;
+                  },
+                  std::move(completion));
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion)
+{
+    request<QString>([this, name = wide(name)](auto block) { return coreCache()->getVersion(name.c_str(), block); },
+                     versionOf<typename Cache::GetVersionArgs, Args>, std::move(completion));
+}
+
+template <class Traits>
+void CloudCacheWrapper<Traits>::deleteFileWithName(const QString& name, Completion completion)
+{
+    request<bool>([this, name = wide(name)](auto block) { return coreCache()->deleteFile(name.c_str(), block); },
+                  [](const Args&) { return true; },
+                  [completion](uint32_t result, const Error& error, bool) {
+                      if (completion)
+                          completion(result, error);
+                  });
+}
+
+template <class Traits>
+QStringList CloudCacheWrapper<Traits>::getCachedWalletList()
+{
+    bool known = false;
+    QStringList names;
+    for (const std::wstring& name : Traits::cachedWalletList(*coreCache(), known))
+        names << fromWide(name);
+    return names;
+}
+
+template <class Traits>
+QString CloudCacheWrapper<Traits>::generateTempDownloadPath()
+{
+    return fromWide(Sync::makeTempCopyPath());
+}
+
+template class CloudCacheWrapper<OneDriveWrapperTraits>;
+template class CloudCacheWrapper<GDriveWrapperTraits>;
+
+bool OneDriveCacheWrapper::wasRefreshTokenUpdated() const
+{
+    return hasCoreCache() && const_cast<OneDriveCacheWrapper*>(this)->coreCache()->wasRefreshTokenUpdated();
+}
+
+QString OneDriveCacheWrapper::getUpdatedRefreshToken()
+{
+    if (!wasRefreshTokenUpdated())
+        return QString();
+    std::wstring token;
+    coreCache()->getUpdatedRefreshToken(token);
+    return fromWide(token);
+}

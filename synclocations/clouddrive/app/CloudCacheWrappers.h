@@ -1,0 +1,88 @@
+#pragma once
+#include "base/TCRefPtr.h"
+#include "synclocations/clouddrive/CloudDriveServices.h"
+#include "synclocations/clouddrive/app/CloudServiceCache.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the wrapper of each service needs beyond the core's differences: its result arguments, the
+// target a log-in makes and the service's wording.
+struct OneDriveWrapperTraits {
+    using Service = Sync::OneDriveService;
+    using Cache = Sync::OneDriveCache;
+    using Args = Cache::ODResultArgs;
+    static uint32_t resultOf(const Args& args) { return args.code; }
+    static std::shared_ptr<CloudTarget> targetOf(const Args& login);
+    static std::vector<std::wstring> cachedWalletList(Cache& cache, bool& known);
+    static QString serviceName() { return QStringLiteral("OneDrive"); }
+};
+
+struct GDriveWrapperTraits {
+    using Service = Sync::GoogleDriveService;
+    using Cache = Sync::GDriveCache;
+    using Args = Cache::GDResultArgs;
+    static uint32_t resultOf(const Args& args) { return args.result; }
+    static std::shared_ptr<CloudTarget> targetOf(const Args& login);
+    static std::vector<std::wstring> cachedWalletList(Cache& cache, bool& known);
+    static QString serviceName() { return QStringLiteral("Google Drive"); }
+};
+
+// A cloud-drive account for the windows over a core cache of its own (not the sync run's): every
+// request goes to the core cache, whose answer comes back as the completion. The core cache is
+// made on first need from the target's refresh token; a core request that cannot start completes
+// on a later turn with 3 (a log-in with 6); core results above 7 are reported as 8.
+template <class Traits>
+class CloudCacheWrapper : public CloudServiceCache {
+public:
+    using Cache = typename Traits::Cache;
+    using Args = typename Traits::Args;
+
+    explicit CloudCacheWrapper(std::shared_ptr<CloudTarget> target = nullptr) : CloudServiceCache(std::move(target)) {}
+
+    const cpplib::TCRefPtr<Cache>& coreCache();
+    void setCoreCache(cpplib::TCRefPtr<Cache> cache) { m_cache = std::move(cache); }
+    bool hasCoreCache() const { return bool(m_cache); }
+
+    void verifyLoginWithController(QObject* controller,
+                                   ValueCompletion<std::shared_ptr<CloudTarget>> completion) override;
+    void isCloudAccountAuthorized(std::shared_ptr<CloudTarget> target, Completion completion) override;
+    void getCloudWalletList(std::shared_ptr<CloudTarget> target, ValueCompletion<QStringList> completion) override;
+    void downloadWalletWithName(const QString& name, const QString& destinationPath,
+                                ValueCompletion<QString> completion) override;
+    void uploadWalletWithName(const QString& name, const QString& sourcePath, const QString& revision,
+                              ValueCompletion<QString> completion) override;
+    void doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion) override;
+    void getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion) override;
+    void deleteFileWithName(const QString& name, Completion completion);
+    // The names the core cache last listed; empty when it knows none.
+    QStringList getCachedWalletList();
+    // The core cache's temporary download path, in the private sync folder.
+    QString generateTempDownloadPath() override;
+    ErrorObject cloudCacheErrorWithResult(uint32_t result) const;
+
+private:
+    using Starter = std::function<bool(cpplib::TCRefPtr<typename Cache::Completion>)>;
+    template <class Value>
+    void request(const Starter& start, std::function<Value(const Args&)> valueOf,
+                 ValueCompletion<Value> completion, uint32_t notStarted = 3);
+
+    cpplib::TCRefPtr<Cache> m_cache;
+};
+
+class GDriveCacheWrapper : public CloudCacheWrapper<GDriveWrapperTraits> {
+public:
+    using CloudCacheWrapper::CloudCacheWrapper;
+};
+
+class OneDriveCacheWrapper : public CloudCacheWrapper<OneDriveWrapperTraits> {
+public:
+    using CloudCacheWrapper::CloudCacheWrapper;
+    // Whether the core cache's client was handed a new refresh token; false without a core cache.
+    bool wasRefreshTokenUpdated() const;
+    // The renewed token; null without a core cache or a renewal.
+    QString getUpdatedRefreshToken();
+};
+
+extern template class CloudCacheWrapper<OneDriveWrapperTraits>;
+extern template class CloudCacheWrapper<GDriveWrapperTraits>;
