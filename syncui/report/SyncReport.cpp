@@ -1,9 +1,11 @@
 #include "syncui/report/SyncReport.h"
 
 #include "app/WalletDocumentController.h"
+#include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "sync/run/SyncMain.h"
+#include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/report/DropboxAccountQuery.h"
@@ -34,6 +36,7 @@ void SyncReport::generate(const QString& openWalletPath, Completion completion)
     enter();
     startDropboxQueries(setup);
     startiCloudQuery(setup);
+    startOtherCloudQueries(setup);
     if (!m_haveDropboxAccountToList && !m_haveiCloudAccountToList && !m_haveOtherCloudAccountToList) {
         m_pending = 0;
         m_report += '\n';
@@ -106,6 +109,32 @@ void SyncReport::startiCloudQuery(SyncSetup& setup)
             }
             self->leave();
         });
+}
+
+void SyncReport::startOtherCloudQueries(SyncSetup& setup)
+{
+    // The cloud drives are the cloud targets the service caches serve (Dropbox and iCloud Drive
+    // have their own sections).
+    for (const std::shared_ptr<Target>& target : setup.targetQuickList().getTargetsWithClass(QStringLiteral("CloudTarget"))) {
+        const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
+        const std::shared_ptr<CloudServiceCache> cache =
+            cloudTarget ? CloudServiceCache::createCloudServiceCacheWithTargetClass(target->className(), cloudTarget)
+                        : nullptr;
+        if (!cache)
+            continue;
+        m_haveOtherCloudAccountToList = true;
+        const QString service = target->serviceName();
+        CloudInfo entry{cloudTarget->email(), target->name(), target->location(), {}};
+        enter();
+        cache->getCloudWalletList(cloudTarget, [self = shared_from_this(), service, entry](uint32_t result,
+                                                                                          const CloudServiceCache::Error&,
+                                                                                          const QStringList& wallets) mutable {
+            if (result == 0)
+                entry.wallets = wallets;
+            self->m_cloudInfo[service].append(entry);
+            self->leave();
+        });
+    }
 }
 
 void SyncReport::leave()

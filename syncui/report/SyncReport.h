@@ -41,6 +41,7 @@ private:
 
     void startDropboxQueries(SyncSetup& setup);
     void startiCloudQuery(SyncSetup& setup);
+    void startOtherCloudQueries(SyncSetup& setup);
     // The queries' join: the report is finished when the last one has left.
     void enter() { ++m_pending; }
     void leave();

@@ -1,4 +1,4 @@
-#include "SyncReportTestSupport.h"
+#include "syncui/report/tests/support/SyncReportTestSupport.h"
 
 #include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"

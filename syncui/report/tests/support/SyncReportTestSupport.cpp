@@ -1,4 +1,4 @@
-#include "SyncReportTestSupport.h"
+#include "syncui/report/tests/support/SyncReportTestSupport.h"
 
 #include "app/testing/AppTestKit.h"
 #include "base/qt/ErrorObject.h"

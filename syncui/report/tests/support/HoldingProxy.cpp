@@ -1,4 +1,4 @@
-#include "HoldingProxy.h"
+#include "syncui/report/tests/support/HoldingProxy.h"
 
 #include <QByteArray>
 #include <QHostAddress>
