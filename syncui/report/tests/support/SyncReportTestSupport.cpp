@@ -71,7 +71,7 @@ void SyncReportTest::storeSetUp(const std::vector<Link>& links)
 {
     SyncSetup setup;
     for (const Link& link : links) {
-        if (link.direction == 3) {
+        if (link.walletPath.isEmpty()) {
             setup.targetQuickList().addTarget(link.target);
             continue;
         }

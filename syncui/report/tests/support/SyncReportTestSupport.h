@@ -33,7 +33,7 @@ protected:
     struct Link {
         std::shared_ptr<Target> target;
         QString walletPath;
-        int32_t direction = 0; // 3: the location alone
+        int32_t direction = 0; // no wallet: the location alone
     };
     // Stores a set-up of these links, in this order.
     static void storeSetUp(const std::vector<Link>& links);
