@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <chrono>
 
@@ -23,8 +24,8 @@ QByteArray requestBytes(const kestrintesting::FakeHTTPServer::Request& request)
 
 } // namespace
 
-HoldingProxy::HoldingProxy(int upstreamPort)
-    : m_upstreamPort(upstreamPort), m_server([this](const kestrintesting::FakeHTTPServer::Request& request) {
+HoldingProxy::HoldingProxy(const std::wstring& upstreamBase)
+    : m_upstreamPort(QUrl(QString::fromStdWString(upstreamBase)).port()), m_server([this](const kestrintesting::FakeHTTPServer::Request& request) {
           return pass(request);
       })
 {}

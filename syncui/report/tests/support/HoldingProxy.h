@@ -10,7 +10,8 @@
 // several services are all out before any is answered. A held request gives up after 20 seconds.
 class HoldingProxy {
 public:
-    explicit HoldingProxy(int upstreamPort);
+    // The service's base, "http://127.0.0.1:<port>".
+    explicit HoldingProxy(const std::wstring& upstreamBase);
     ~HoldingProxy();
 
     // "http://127.0.0.1:<port>".
