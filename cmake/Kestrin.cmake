@@ -44,3 +44,4 @@ function(kestrin_tests name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/KestrinFuzz.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/KestrinBuildSettings.cmake)

@@ -1,6 +1,7 @@
 #include "base/posix/PosixHTTPTransaction.h"
 
 #include "base/posix/BlockRunner.h"
+#include "base/posix/HTTPIdleTimeout.h"
 #include "base/posix/PosixTransferRegistry.h"
 
 #include <QBuffer>
@@ -78,9 +79,6 @@ TCRefPtr<HTTPUrl> urlOf(const QUrl& url)
 }
 
 const QString canceledText = QStringLiteral("Operation canceled");
-
-// A transfer that moves no byte for this long is given up, as the platform's sessions do.
-constexpr int idleTimeoutMilliseconds = 60 * 1000;
 
 } // namespace
 
@@ -182,7 +180,7 @@ void PosixHTTPTransaction::begin()
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(idleTimeoutMilliseconds);
+    request.setTransferTimeout(int(httpIdleTimeout().count()));
     std::wstring host = m_request->getHeader(L"Host");
     if (!host.empty())
         request.setRawHeader("Host", utf8(host));

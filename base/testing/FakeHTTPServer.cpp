@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <strings.h>
 
@@ -84,6 +85,14 @@ private:
             m_requests.push_back(request);
         }
         Reply reply = m_responder(request);
+        if (reply.delay.count() > 0)
+            QTimer::singleShot(reply.delay, socket, [socket, reply] { send(socket, reply); });
+        else
+            send(socket, reply);
+    }
+
+    static void send(QTcpSocket* socket, const Reply& reply)
+    {
         socket->write(reply.bytes.data(), static_cast<qint64>(reply.bytes.size()));
         if (!reply.holdOpen)
             socket->disconnectFromHost();

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +29,8 @@ public:
     };
     struct Reply {
         std::string bytes;
-        bool holdOpen = false; // keep the connection open after writing
+        bool holdOpen = false;              // keep the connection open after writing
+        std::chrono::milliseconds delay{0}; // written this long after the request arrived
     };
     using Responder = std::function<Reply(const Request&)>;
 

@@ -42,7 +42,11 @@ FakeHTTPServer::Reply notFound()
 
 } // namespace
 
-FakeDriveServer::FakeDriveServer() : m_server([this](const Request& request) { return answer(request); }) {}
+FakeDriveServer::FakeDriveServer()
+    : m_server([this](const Request& request) {
+          return m_failures.respond(request, [this](const Request& asked) { return answer(asked); });
+      })
+{}
 
 std::wstring FakeDriveServer::base() const { return L"http://127.0.0.1:" + std::to_wstring(m_server.port()); }
 
@@ -90,10 +94,13 @@ void FakeDriveServer::setLocationSuffix(const std::string& suffix)
     m_locationSuffix = suffix;
 }
 
-void FakeDriveServer::failNext(const std::string& prefix, Reply reply)
+void FakeDriveServer::failNext(const std::string& prefix, Reply reply) { m_failures.add(prefix, std::move(reply)); }
+
+void FakeDriveServer::silence(const std::string& prefix) { m_failures.silence(prefix); }
+
+void FakeDriveServer::delay(const std::string& prefix, std::chrono::milliseconds delay)
 {
-    std::lock_guard guard(m_lock);
-    m_failures.add(prefix, std::move(reply));
+    m_failures.delay(prefix, delay);
 }
 
 std::string FakeDriveServer::newId() { return "id" + std::to_string(++m_counter); }
@@ -121,8 +128,6 @@ std::string FakeDriveServer::record(const File& file) const
 FakeDriveServer::Reply FakeDriveServer::answer(const Request& request)
 {
     std::lock_guard guard(m_lock);
-    if (Reply scripted; m_failures.take(request, scripted))
-        return scripted;
     const size_t question = request.target.find('?');
     const std::string path = request.target.substr(0, question);
     const std::string query = question == std::string::npos ? std::string() : request.target.substr(question + 1);

@@ -1,6 +1,5 @@
 #include "rest/testing/FakeGraphServer.h"
 
-
 namespace resttesting {
 
 using kestrintesting::FakeHTTPServer;
@@ -30,7 +29,11 @@ std::string folderOf(const std::string& part)
 
 } // namespace
 
-FakeGraphServer::FakeGraphServer() : m_server([this](const Request& request) { return answer(request); }) {}
+FakeGraphServer::FakeGraphServer()
+    : m_server([this](const Request& request) {
+          return m_failures.respond(request, [this](const Request& asked) { return answer(asked); });
+      })
+{}
 
 std::wstring FakeGraphServer::base() const { return L"http://127.0.0.1:" + std::to_wstring(m_server.port()); }
 
@@ -71,10 +74,13 @@ void FakeGraphServer::setPageSize(size_t size)
     m_pageSize = size;
 }
 
-void FakeGraphServer::failNext(const std::string& prefix, Reply reply)
+void FakeGraphServer::failNext(const std::string& prefix, Reply reply) { m_failures.add(prefix, std::move(reply)); }
+
+void FakeGraphServer::silence(const std::string& prefix) { m_failures.silence(prefix); }
+
+void FakeGraphServer::delay(const std::string& prefix, std::chrono::milliseconds delay)
 {
-    std::lock_guard guard(m_lock);
-    m_failures.add(prefix, std::move(reply));
+    m_failures.delay(prefix, delay);
 }
 
 std::string FakeGraphServer::newCTag() { return "\"c:{" + std::to_string(++m_counter) + "},1\""; }
@@ -100,8 +106,6 @@ std::string FakeGraphServer::record(const Item& item, const std::string& select)
 FakeGraphServer::Reply FakeGraphServer::answer(const Request& request)
 {
     std::lock_guard guard(m_lock);
-    if (Reply scripted; m_failures.take(request, scripted))
-        return scripted;
     const size_t question = request.target.find('?');
     const std::string path = request.target.substr(0, question);
     const std::string query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
@@ -173,8 +177,8 @@ FakeGraphServer::Reply FakeGraphServer::children(const std::string& folder, cons
         std::string next = url(path) + "?";
         if (!select.empty())
             next += "$select=" + select + "&";
-        json += ", \"@odata.nextLink\": " + jsonString(next + "$skiptoken=" + std::to_string(offset + m_pageSize) +
-                                                       "%2B%3D");
+        json += ", \"@odata.nextLink\": " +
+                jsonString(next + "$skiptoken=" + std::to_string(offset + m_pageSize) + "%2B%3D");
     }
     return jsonReply(200, "OK", json + "}");
 }
@@ -192,8 +196,9 @@ FakeGraphServer::Reply FakeGraphServer::createSession(const Request& request, co
     }
     const std::string session = "session" + std::to_string(++m_counter);
     m_sessions[session] = {itemId, folder, name};
-    return jsonReply(200, "OK", "{\"uploadUrl\": " + jsonString(url("/upload/" + session + "?sig=a%2Bb%26c")) +
-                                    ", \"expirationDateTime\": \"2030-01-01T00:00:00Z\"}");
+    return jsonReply(200, "OK",
+                     "{\"uploadUrl\": " + jsonString(url("/upload/" + session + "?sig=a%2Bb%26c")) +
+                         ", \"expirationDateTime\": \"2030-01-01T00:00:00Z\"}");
 }
 
 FakeGraphServer::Reply FakeGraphServer::receiveContent(const Request& request, const std::string& session)

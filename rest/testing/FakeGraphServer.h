@@ -2,6 +2,7 @@
 #include "base/testing/FakeHTTPServer.h"
 #include "rest/testing/FakeServerParts.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,9 @@ public:
     void requireAccessToken() { m_requireAccessToken = true; }
     // The next request whose "METHOD target" begins with the prefix gets the reply instead.
     void failNext(const std::string& prefix, Reply reply);
+    // From now on such requests get no answer at all, or their answers after the delay.
+    void silence(const std::string& prefix);
+    void delay(const std::string& prefix, std::chrono::milliseconds delay);
 
 private:
     Reply answer(const Request& request);

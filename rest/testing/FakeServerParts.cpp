@@ -48,22 +48,61 @@ kestrintesting::FakeHTTPServer::Reply jsonReply(int status, const std::string& r
     return kestrintesting::FakeHTTPServer::reply(status, reason, body, headers);
 }
 
-void ScriptedFailures::add(std::string prefix, kestrintesting::FakeHTTPServer::Reply reply)
+namespace {
+
+bool beginsWith(const ScriptedFailures::Request& request, const std::string& prefix)
 {
+    return (request.method + " " + request.target).rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+void ScriptedFailures::add(std::string prefix, Reply reply)
+{
+    std::lock_guard guard(m_lock);
     m_replies.emplace_back(std::move(prefix), std::move(reply));
 }
 
-bool ScriptedFailures::take(const kestrintesting::FakeHTTPServer::Request& request,
-                            kestrintesting::FakeHTTPServer::Reply& reply)
+void ScriptedFailures::silence(std::string prefix)
 {
-    const std::string line = request.method + " " + request.target;
+    std::lock_guard guard(m_lock);
+    m_silent.push_back(std::move(prefix));
+}
+
+void ScriptedFailures::delay(std::string prefix, std::chrono::milliseconds delay)
+{
+    std::lock_guard guard(m_lock);
+    m_delays.emplace_back(std::move(prefix), delay);
+}
+
+bool ScriptedFailures::take(const Request& request, Reply& reply)
+{
+    std::lock_guard guard(m_lock);
     for (auto scripted = m_replies.begin(); scripted != m_replies.end(); ++scripted)
-        if (line.rfind(scripted->first, 0) == 0) {
+        if (beginsWith(request, scripted->first)) {
             reply = std::move(scripted->second);
             m_replies.erase(scripted);
             return true;
         }
+    for (const std::string& prefix : m_silent)
+        if (beginsWith(request, prefix)) {
+            reply = Reply{std::string(), true};
+            return true;
+        }
     return false;
+}
+
+ScriptedFailures::Reply ScriptedFailures::respond(const Request& request,
+                                                  const std::function<Reply(const Request&)>& answer)
+{
+    if (Reply scripted; take(request, scripted))
+        return scripted;
+    Reply reply = answer(request);
+    std::lock_guard guard(m_lock);
+    for (const auto& [prefix, delay] : m_delays)
+        if (beginsWith(request, prefix))
+            reply.delay = delay;
+    return reply;
 }
 
 } // namespace resttesting

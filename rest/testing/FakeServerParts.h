@@ -1,6 +1,9 @@
 #pragma once
 #include "base/testing/FakeHTTPServer.h"
 
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,16 +22,30 @@ std::string percentDecoded(const std::string& text);
 kestrintesting::FakeHTTPServer::Reply jsonReply(int status, const std::string& reason, const std::string& body,
                                                 std::vector<std::pair<std::string, std::string>> headers = {});
 
-// Replies a test has put in place of the next requests that begin "METHOD target" with a prefix.
-// Not locked: the server uses it under its own lock.
+// What a test has set for the routes of a fake service, each named by a prefix of its
+// "METHOD target": a reply in place of the next answer, silence from now on (the connection stays
+// open and nothing comes, as from a service that stopped answering), or a delay of the answers
+// from now on. Safe from any thread.
 class ScriptedFailures {
 public:
-    void add(std::string prefix, kestrintesting::FakeHTTPServer::Reply reply);
-    // Takes the first reply whose prefix the request begins with.
-    bool take(const kestrintesting::FakeHTTPServer::Request& request, kestrintesting::FakeHTTPServer::Reply& reply);
+    using Request = kestrintesting::FakeHTTPServer::Request;
+    using Reply = kestrintesting::FakeHTTPServer::Reply;
+
+    void add(std::string prefix, Reply reply);
+    void silence(std::string prefix);
+    void delay(std::string prefix, std::chrono::milliseconds delay);
+
+    // Takes the first scripted reply whose prefix the request begins with, or gives silence.
+    bool take(const Request& request, Reply& reply);
+    // The reply the request gets: as take gives it, else the service's answer after the route's
+    // delay.
+    Reply respond(const Request& request, const std::function<Reply(const Request&)>& answer);
 
 private:
-    std::vector<std::pair<std::string, kestrintesting::FakeHTTPServer::Reply>> m_replies;
+    std::mutex m_lock;
+    std::vector<std::pair<std::string, Reply>> m_replies;
+    std::vector<std::string> m_silent;
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> m_delays;
 };
 
 } // namespace resttesting

@@ -26,6 +26,9 @@ public:
 
     const std::wstring& refreshToken() const { return m_refreshToken; }
     const std::wstring& displayName() const { return m_displayName; }
+    // The error text of the last failed call to the service (the cache's own when it could not
+    // call it).
+    const std::wstring& lastErrorText() const { return m_lastErrorText; }
     const cpplib::TCRefPtr<CloudFileCache>& fileCache() const { return m_fileCache; }
 
 protected:
@@ -37,6 +40,7 @@ protected:
     cpplib::PlatformFactory* m_platform;
     std::wstring m_refreshToken;
     std::wstring m_displayName;
+    std::wstring m_lastErrorText;
     cpplib::TCRefPtr<CloudFileCache> m_fileCache;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 #include "rest/GoogleDrive.h"
 #include "synclocations/cloudcache/CloudCacheOf.h"
+#include "synclocations/gdrive/GoogleClientRegistration.h"
 
 #include <cstdint>
 #include <string>
@@ -50,9 +51,12 @@ public:
     static constexpr const wchar_t* appFolderPropertyValue = L"true";
     static constexpr const wchar_t* folderMimeType = L"application/vnd.google-apps.folder";
 
-    // The endpoints are Google's; tests give local servers.
+    // The endpoints are Google's and the registration the build's; tests give local servers and
+    // their own. Without a client id every request ends with LoginIncomplete and lastErrorText
+    // says why.
     GDriveCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken,
-                cpprestlib::GoogleDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {});
+                cpprestlib::GoogleDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {},
+                GoogleClientRegistration registration = builtInGoogleClient());
     ~GDriveCache() override;
 
     std::vector<std::wstring> getCachedWalletList() { return m_fileCache->getWalletList(); }
@@ -70,6 +74,7 @@ private:
     const cpplib::TCRefPtr<cpprestlib::GoogleDrive>& newClient(bool withStoredToken);
 
     cpprestlib::GoogleDriveEndpoints m_endpoints;
+    GoogleClientRegistration m_registration;
     cpprestlib::BrowserOpener m_openBrowser;
     cpplib::TCRefPtr<cpprestlib::GoogleDrive> m_client;
     std::wstring m_appFolderId;

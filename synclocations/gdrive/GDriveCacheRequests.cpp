@@ -26,6 +26,11 @@ bool isApplicationFolder(const cpprestlib::Value& record)
 
 bool GDriveCache::AsyncRequest::begin()
 {
+    if (m_cache->m_registration.clientId.empty()) {
+        m_cache->m_lastErrorText = L"This build of Kestrin cannot sign in to Google Drive: it was configured without "
+                                   L"a Google client id (KESTRIN_GOOGLE_CLIENT_ID).";
+        return fail(LoginIncomplete);
+    }
     if (!m_refreshFirst || !m_cache->m_appFolderId.empty())
         return continueAfterFolder();
     if (!m_cache->m_client)

@@ -64,7 +64,6 @@ public:
 
     const std::wstring& userPrincipalName() const { return m_userPrincipalName; }
     const std::wstring& userId() const { return m_userId; }
-    const std::wstring& lastErrorText() const { return m_lastErrorText; }
 
     // 401 → 2, 404 → 4, 412 → 7, 501 → 8, anything else → 3.
     static uint32_t resultForStatus(uint32_t status);
@@ -84,7 +83,6 @@ private:
     cpplib::TCRefPtr<cpprestlib::OneDrive> m_client;
     std::wstring m_userPrincipalName;
     std::wstring m_userId;
-    std::wstring m_lastErrorText;
 };
 
 // The process's caches, one per OneDrive user id.

@@ -1,12 +1,16 @@
 #pragma once
+#include "base/posix/HTTPIdleTimeout.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
+#include "rest/testing/FakeBrowser.h"
+#include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/RecordingCompletion.h"
 #include "synclocations/cloudcache/CloudCache.h"
 #include "synclocations/cloudcache/CloudCacheOf.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,6 +64,22 @@ std::vector<std::string> requestLines(const Server& server, size_t from = 0)
     return lines;
 }
 
+// Transfers give up after this short idle time while it lives, so that a silent service fails
+// fast.
+class ShortIdleTimeout {
+public:
+    explicit ShortIdleTimeout(std::chrono::milliseconds timeout) : m_saved(httpIdleTimeout())
+    {
+        setHTTPIdleTimeoutForTesting(timeout);
+    }
+    ~ShortIdleTimeout() { setHTTPIdleTimeoutForTesting(m_saved); }
+    ShortIdleTimeout(const ShortIdleTimeout&) = delete;
+    ShortIdleTimeout& operator=(const ShortIdleTimeout&) = delete;
+
+private:
+    std::chrono::milliseconds m_saved;
+};
+
 // The fake servers need the application object before they start.
 struct QtFirst {
     QtFirst() { kestrintesting::ensureQtApplication(); }
@@ -94,6 +114,36 @@ protected:
         return done->last ? Sync::resultCodeOf(*done->last) : 99u;
     }
 
+    // Signs in through the fake browser, which comes back with the code (the user's refusal when
+    // the code is empty).
+    cpplib::TCRefPtr<Recorder<ResultArgs>> logInThroughBrowser(const std::string& code)
+    {
+        browser.onOpen([code](const resttesting::FakeBrowser& visited) {
+            return "/?" + (code.empty() ? std::string("error=access_denied") : "code=" + code) +
+                   "&state=" + visited.queryValue("state");
+        });
+        return run([&](auto completion) { return cache->login(completion); });
+    }
+
+    // After a sign-in: one refused in the browser (no code exchanged) and one whose code the token
+    // endpoint refuses end with 2 and leave the cache's refresh token; one whose account cannot be
+    // read afterwards (failAccount makes it so) ends with 2 and keeps the token it brought.
+    void expectFailedLogIns(resttesting::FakeOAuthServer& oauth, const std::function<void()>& failAccount)
+    {
+        const std::wstring kept = cache->refreshToken();
+        const size_t exchanges = oauth.tokenRequests().size();
+        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("")->last), 2u);
+        EXPECT_EQ(oauth.tokenRequests().size(), exchanges);
+        oauth.script(resttesting::FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
+        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("refused")->last), 2u);
+        EXPECT_EQ(cache->refreshToken(), kept);
+
+        oauth.script(resttesting::FakeOAuthServer::tokens("access", "newer-refresh", 3600));
+        failAccount();
+        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("accepted")->last), 2u);
+        EXPECT_EQ(cache->refreshToken(), L"newer-refresh");
+    }
+
     // A local file holding the content.
     std::wstring file(const char* name, const std::string& content)
     {
@@ -104,6 +154,7 @@ protected:
 
     QtFirst qtFirst;
     ScratchFolder scratch;
+    resttesting::FakeBrowser browser; // the opener to give the cache
     cpplib::TCRefPtr<Cache> cache;
 };
 

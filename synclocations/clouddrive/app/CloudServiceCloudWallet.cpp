@@ -85,25 +85,23 @@ void CloudServiceCloudWallet::downloadCloudWalletWithCompletion(CloudServiceCach
     m_cache->downloadWalletWithName(m_cloudWalletName, m_downloadedPath, std::move(completion));
 }
 
-void CloudServiceCloudWallet::openCloudWalletWithCompletion(std::function<void(const Error&)> completion)
+void CloudServiceCloudWallet::openCloudWalletWithCompletion(std::function<void(bool ok, const Error&)> completion)
 {
     std::weak_ptr<bool> alive = m_alive;
     downloadCloudWalletWithCompletion([this, alive, completion](uint32_t result, const Error& downloadError,
                                                                 const QString& revision) {
         if (alive.expired())
             return; // the window let the object go
-        Error error = downloadError;
-        if (result == 0) {
-            m_revision = revision;
-            if (!revision.isNull())
-                m_downloadedRevision = revision;
-            Error stepError;
-            if (openCloudWallet(stepError) && checkIfFileExists(stepError))
-                error.reset();
-            else
-                error = stepError;
+        if (result != 0) {
+            completion(false, downloadError);
+            return;
         }
-        completion(error);
+        m_revision = revision;
+        if (!revision.isNull())
+            m_downloadedRevision = revision;
+        Error error;
+        const bool ok = openCloudWallet(error) && checkIfFileExists(error);
+        completion(ok, error);
     });
 }
 
@@ -131,9 +129,9 @@ void CloudServiceCloudWallet::doesCloudWalletExistWithCompletion(Answer completi
 
 void CloudServiceCloudWallet::doesCloudWalletHavePasswordWithCompletion(Answer completion)
 {
-    openCloudWalletWithCompletion([this, completion](const Error& error) {
+    openCloudWalletWithCompletion([this, completion](bool ok, const Error& error) {
         // The test unlocks a container that has no password.
-        const bool hasPassword = !error && !m_cloudWallet->hasNoPassword();
+        const bool hasPassword = ok && !m_cloudWallet->hasNoPassword();
         if (completion)
             completion(hasPassword, error);
     });
@@ -141,8 +139,8 @@ void CloudServiceCloudWallet::doesCloudWalletHavePasswordWithCompletion(Answer c
 
 void CloudServiceCloudWallet::getHintWithCompletion(HintAnswer completion)
 {
-    openCloudWalletWithCompletion([this, completion](const Error& error) {
-        const QString hint = error ? QString() : QString::fromStdWString(m_cloudWallet->getPasswordHint());
+    openCloudWalletWithCompletion([this, completion](bool ok, const Error& error) {
+        const QString hint = ok ? QString::fromStdWString(m_cloudWallet->getPasswordHint()) : QString();
         if (completion)
             completion(hint, error);
     });
@@ -150,8 +148,8 @@ void CloudServiceCloudWallet::getHintWithCompletion(HintAnswer completion)
 
 void CloudServiceCloudWallet::isPasswordValid(const QString& password, Answer completion)
 {
-    openCloudWalletWithCompletion([this, password, completion](const Error& error) {
-        const bool valid = !error && m_cloudWallet->setPassword(password.toStdWString().c_str()) == 0;
+    openCloudWalletWithCompletion([this, password, completion](bool ok, const Error& error) {
+        const bool valid = ok && m_cloudWallet->setPassword(password.toStdWString().c_str()) == 0;
         if (completion)
             completion(valid, error);
     });
@@ -160,9 +158,9 @@ void CloudServiceCloudWallet::isPasswordValid(const QString& password, Answer co
 void CloudServiceCloudWallet::extractWalletToFile(const QString& path, const QString& cloudWalletPassword,
                                                   Answer completion)
 {
-    openCloudWalletWithCompletion([this, path, cloudWalletPassword, completion](const Error& openError) {
+    openCloudWalletWithCompletion([this, path, cloudWalletPassword, completion](bool ok, const Error& openError) {
         Error error = openError;
-        const bool extracted = !error && extractWalletToFile(path, cloudWalletPassword, error);
+        const bool extracted = ok && extractWalletToFile(path, cloudWalletPassword, error);
         if (completion)
             completion(extracted, error);
     });
@@ -190,11 +188,11 @@ void CloudServiceCloudWallet::changeCloudWalletPassword(bool removePassword, con
                                                         const QString& newHint, const QString& currentLocalPassword,
                                                         Answer completion)
 {
-    openCloudWalletWithCompletion([=, this](const Error& openError) {
+    openCloudWalletWithCompletion([=, this](bool ok, const Error& openError) {
         Error error = openError;
         const QString walletPath = QFileInfo(m_downloadedPath).path() + '/' +
                                    QFileInfo(m_downloadedPath).completeBaseName() + QStringLiteral(".wlt");
-        if (error || !extractWalletToFile(walletPath, currentLocalPassword, error) ||
+        if (!ok || !extractWalletToFile(walletPath, currentLocalPassword, error) ||
             !changeCloudWalletPassword(removePassword, newPassword, newHint, currentLocalPassword, walletPath, error)) {
             if (completion)
                 completion(false, error);

@@ -54,7 +54,8 @@ public:
 
 private:
     void downloadCloudWalletWithCompletion(CloudServiceCache::ValueCompletion<QString> completion);
-    void openCloudWalletWithCompletion(std::function<void(const Error&)> completion);
+    // ok: downloaded, read and not cancelled.
+    void openCloudWalletWithCompletion(std::function<void(bool ok, const Error&)> completion);
     bool checkIfFileExists(Error& error) const;
     static void answerLater(Answer completion, bool answer, const Error& error);
 

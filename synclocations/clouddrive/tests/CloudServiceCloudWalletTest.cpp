@@ -197,4 +197,18 @@ TEST_P(CloudServiceCloudWalletTest, APasswordChangeIsUploadedOnTheRevisionDownlo
     EXPECT_EQ(fake->cloudFile("Home.cwlt").value_or(""), others) << "the cloud file is left as it was";
 }
 
+TEST_P(CloudServiceCloudWalletTest, ACancelledObjectAnswersNoWithoutAnError)
+{
+    auto wallet = cloudWallet();
+    wallet->cancel();
+    Reply<bool> hasPassword, changed;
+    wallet->doesCloudWalletHavePasswordWithCompletion(hasPassword.completion());
+    EXPECT_FALSE(hasPassword.wait().value);
+    EXPECT_FALSE(hasPassword.error);
+    wallet->changeCloudWalletPassword(false, "new", "", "secret", changed.completion());
+    EXPECT_FALSE(changed.wait().value);
+    EXPECT_FALSE(changed.error);
+    EXPECT_EQ(openStored(L"secret").first, 0) << "nothing was uploaded";
+}
+
 } // namespace

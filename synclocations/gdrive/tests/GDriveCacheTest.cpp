@@ -33,13 +33,18 @@ class GDriveCacheTest : public cloudcachetesting::CloudCacheFixture<GDriveCache,
 protected:
     void SetUp() override { cache = newCache(); }
 
-    TCRefPtr<GDriveCache> newCache()
+    TCRefPtr<GDriveCache> newCache(Sync::GoogleClientRegistration registration = testClient())
     {
         cpprestlib::GoogleDriveEndpoints endpoints;
         endpoints.api = drive.base();
         endpoints.token = oauth.base();
         endpoints.authorization = oauth.base();
-        return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints);
+        return new GDriveCache(GetPlatform(), L"stored-refresh", endpoints, browser.opener(), registration);
+    }
+
+    static Sync::GoogleClientRegistration testClient()
+    {
+        return {L"123456789012-test.apps.googleusercontent.com", L"GOCSPX-test"};
     }
 
     std::vector<std::string> driveLines(size_t from = 0) const { return cloudcachetesting::requestLines(drive, from); }
@@ -127,23 +132,95 @@ TEST_F(GDriveCacheTest, AFailedListingOfTheFolderIsAGeneralFailure)
     EXPECT_TRUE(cache->fileCache()->isStale());
 }
 
+// The account of the fake drive, as a log-in or connect delivers it (no folder looked up yet).
+void expectAccount(const Recorder& done, const wchar_t* refreshToken)
+{
+    auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done.last.get());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->appFolderId, L"");
+    EXPECT_EQ(login->refreshToken, refreshToken);
+    EXPECT_EQ(login->permissionId, L"p1");
+    EXPECT_EQ(login->displayName, L"Fake User");
+    EXPECT_EQ(login->emailAddress, L"fake@example.com");
+}
+
 TEST_F(GDriveCacheTest, ConnectReadsTheUserAndKeepsTheStoredToken)
 {
     for (const wchar_t* token : {static_cast<const wchar_t*>(nullptr), L""}) {
-        const TCRefPtr<Recorder> done = run([&](auto c) { return cache->connect(token, c); });
-        auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done->last.get());
-        ASSERT_TRUE(login);
-        EXPECT_EQ(login->appFolderId, L"") << "a connect looks up no folder";
-        EXPECT_EQ(login->refreshToken, L"stored-refresh");
-        EXPECT_EQ(login->permissionId, L"p1");
-        EXPECT_EQ(login->displayName, L"Fake User");
-        EXPECT_EQ(login->emailAddress, L"fake@example.com");
+        expectAccount(*run([&](auto c) { return cache->connect(token, c); }), L"stored-refresh");
     }
     for (const auto& request : oauth.tokenRequests())
         EXPECT_NE(request.body.find("refresh_token=stored-refresh"), std::string::npos) << request.body;
     drive.failNext("GET /drive/v2/about", resttesting::jsonReply(401, "Unauthorized", "{}"));
     EXPECT_EQ(codeOf([&](auto c) { return cache->connect(L"other", c); }), 2u);
     EXPECT_EQ(cache->refreshToken(), L"other");
+}
+
+TEST_F(GDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
+{
+    oauth.script(FakeOAuthServer::tokens("access", "new-refresh", 3600));
+    expectAccount(*logInThroughBrowser("c1"), L"new-refresh");
+    EXPECT_EQ(cache->refreshToken(), L"new-refresh");
+    ASSERT_EQ(oauth.tokenRequests().size(), 1u);
+    const std::string exchange = oauth.tokenRequests()[0].body;
+    EXPECT_EQ(
+        exchange.rfind("code=c1&client_id=123456789012-test.apps.googleusercontent.com&client_secret=GOCSPX-test&", 0),
+        0u)
+        << exchange;
+    EXPECT_EQ(driveLines(), std::vector<std::string>{"GET /drive/v2/about"});
+
+    expectFailedLogIns(oauth,
+                       [&] { drive.failNext("GET /drive/v2/about", resttesting::jsonReply(500, "Failed", "{}")); });
+}
+
+TEST_F(GDriveCacheTest, ABuildWithoutAGoogleClientIdSaysSoAndCallsNothing)
+{
+    cache = newCache({});
+    const std::function<bool(TCRefPtr<GDriveCache::Completion>)> starters[] = {
+        [&](auto c) { return cache->login(c); },
+        [&](auto c) { return cache->connect(L"token", c); },
+        [&](auto c) { return cache->getWalletList(c); },
+        [&](auto c) { return cache->doesFileExist(L"A.cwlt", c); },
+    };
+    for (const auto& start : starters)
+        EXPECT_EQ(codeOf(start), 5u);
+    EXPECT_NE(cache->lastErrorText().find(L"KESTRIN_GOOGLE_CLIENT_ID"), std::wstring::npos);
+    EXPECT_EQ(browser.openCount(), 0);
+    EXPECT_TRUE(drive.requests().empty());
+    EXPECT_TRUE(oauth.requests().empty());
+}
+
+// A drive that stops answering, step by step, through the sync thread's blocking calls: the
+// transfer gives up after its idle time and the request ends with its step's failure code (the
+// folder listing is the account's first contact, so its silence is 2).
+TEST_F(GDriveCacheTest, ASilentDriveEndsEachStepAfterTheIdleTimeOut)
+{
+    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    const std::string folder = folderWithProperty("Kestrin-Tandrel", "true");
+    const std::string a = drive.addFile("A.cwlt", folder, "application/octet-stream", "wallet");
+    const std::wstring target = scratch.file("down.cwlt");
+    drive.delay("GET /drive/v2/files", std::chrono::milliseconds(100));
+    const TCRefPtr<GDriveCache> other = newCache();
+    int32_t slow = 99, download = 99, listing = 99, folderListing = 99;
+    std::wstring version, failedVersion = L"held";
+    bool untouched = true;
+    std::thread worker([&] {
+        slow = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), version);
+        drive.silence("GET /drive/v2/files/" + a);
+        download = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), failedVersion);
+        cache->invalidate();
+        drive.silence("GET /drive/v2/files?");
+        listing = Sync::GDriveFcns::doesFileExist(cache, L"A.cwlt", untouched);
+        folderListing = Sync::GDriveFcns::doesFileExist(other, L"A.cwlt", untouched);
+    });
+    worker.join();
+    EXPECT_EQ(slow, 0) << "slow answers within the idle time still count";
+    EXPECT_EQ(version, wide(drive.file(a)->etag));
+    EXPECT_EQ(download, 3);
+    EXPECT_EQ(failedVersion, L"");
+    EXPECT_EQ(listing, 3);
+    EXPECT_EQ(folderListing, 2);
+    EXPECT_TRUE(untouched);
 }
 
 TEST_F(GDriveCacheTest, RequestsOnFiles)

@@ -34,7 +34,7 @@ protected:
         cpprestlib::OneDriveEndpoints endpoints;
         endpoints.graph = graph.base();
         endpoints.login = oauth.base();
-        cache = new OneDriveCache(GetPlatform(), L"stored-refresh", endpoints);
+        cache = new OneDriveCache(GetPlatform(), L"stored-refresh", endpoints, browser.opener());
     }
 
     std::vector<std::string> graphLines(size_t from = 0) const { return cloudcachetesting::requestLines(graph, from); }
@@ -45,16 +45,22 @@ protected:
     FakeGraphServer graph;
 };
 
+// The account of the fake Graph, as a log-in or connect delivers it.
+void expectAccount(const Recorder& done, const wchar_t* refreshToken)
+{
+    auto* login = dynamic_cast<OneDriveCache::LoginResultArgs*>(done.last.get());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->code, 0u);
+    EXPECT_EQ(login->refreshToken, refreshToken);
+    EXPECT_EQ(login->userId, L"u1");
+    EXPECT_EQ(login->displayName, L"Fake User");
+    EXPECT_EQ(login->userPrincipalName, L"fake@example.com");
+}
+
 TEST_F(OneDriveCacheTest, ConnectReadsTheAccountWithTheStoredToken)
 {
     for (const wchar_t* token : {static_cast<const wchar_t*>(nullptr), L""}) {
-        const TCRefPtr<Recorder> done = run([&](auto c) { return cache->connect(token, c); });
-        auto* login = dynamic_cast<OneDriveCache::LoginResultArgs*>(done->last.get());
-        ASSERT_TRUE(login);
-        EXPECT_EQ(login->code, 0u);
-        EXPECT_EQ(login->userId, L"u1");
-        EXPECT_EQ(login->displayName, L"Fake User");
-        EXPECT_EQ(login->userPrincipalName, L"fake@example.com");
+        expectAccount(*run([&](auto c) { return cache->connect(token, c); }), L"stored-refresh");
     }
     const auto tokens = oauth.tokenRequests();
     ASSERT_EQ(tokens.size(), 2u) << "one refresh per connect";
@@ -67,6 +73,41 @@ TEST_F(OneDriveCacheTest, ARevokedTokenIsNotAuthorized)
     oauth.script(FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
     EXPECT_EQ(codeOf([&](auto c) { return cache->connect(L"revoked", c); }), 2u);
     EXPECT_EQ(cache->refreshToken(), L"revoked");
+}
+
+TEST_F(OneDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
+{
+    oauth.script(FakeOAuthServer::tokens("access", "new-refresh", 3600));
+    expectAccount(*logInThroughBrowser("c1"), L"new-refresh");
+    EXPECT_EQ(cache->refreshToken(), L"new-refresh");
+    ASSERT_EQ(oauth.tokenRequests().size(), 1u);
+    EXPECT_EQ(oauth.tokenRequests()[0].body.rfind("code=c1&", 0), 0u) << oauth.tokenRequests()[0].body;
+    EXPECT_EQ(graphLines(), std::vector<std::string>{"GET /v1.0/me"});
+
+    expectFailedLogIns(oauth, [&] { graph.failNext("GET /v1.0/me", resttesting::jsonReply(500, "Failed", "{}")); });
+    EXPECT_FALSE(cache->lastErrorText().empty());
+}
+
+TEST_F(OneDriveCacheTest, ASilentServiceEndsInAGeneralFailureAfterTheIdleTimeOut)
+{
+    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    graph.addItem("approot", "A.cwlt", "a");
+    graph.delay(kList, std::chrono::milliseconds(100));
+    uint32_t slow = 99, silent = 99;
+    bool exists = false, untouched = true;
+    std::thread worker([&] {
+        slow = cache->doesFileExist(L"A.cwlt", exists);
+        cache->invalidate();
+        graph.silence(kList);
+        silent = cache->doesFileExist(L"A.cwlt", untouched);
+    });
+    worker.join();
+    EXPECT_EQ(slow, 0u) << "a slow answer within the idle time still counts";
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(silent, 3u);
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(cache->lastErrorText(), L"The server stopped answering");
+    EXPECT_EQ(graphLines(), (std::vector<std::string>{kList, kList}));
 }
 
 TEST_F(OneDriveCacheTest, TheWalletListComesFreshFromEveryPage)

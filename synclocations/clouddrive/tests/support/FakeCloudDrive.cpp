@@ -254,7 +254,9 @@ private:
         endpoints.api = m_refuseToStart ? L"" : m_apiBase;
         endpoints.token = m_refuseToStart ? L"" : m_tokenBase;
         endpoints.authorization = m_refuseToStart ? L"" : m_tokenBase;
-        return new Sync::GDriveCache(GetPlatform(), token, endpoints, m_browser->opener());
+        // A test registration: the build's may be empty.
+        return new Sync::GDriveCache(GetPlatform(), token, endpoints, m_browser->opener(),
+                                     {L"123456789012-test.apps.googleusercontent.com", L"GOCSPX-test"});
     }
 
     std::unique_ptr<FakeBrowser> m_browser = consentingBrowser();
