@@ -34,7 +34,7 @@ void authorizationFinished(const DropboxSignInResult& result)
     else if (result.failure.cancelled)
         qCInfo(dropboxLog, "Authorization flow was manually canceled by user!");
     else
-        qCInfo(dropboxLog, "Error: %s", qUtf8Printable(result.failure.description));
+        qCInfo(dropboxLog, "Error: %s", qUtf8Printable(result.errorText));
     const QPointer<DropboxFileTransfer2> transfer = pendingLogin();
     pendingLogin() = nullptr;
     if (transfer)
@@ -85,14 +85,15 @@ void DropboxFileTransfer2::verifyLoginWithController()
     if (const QPointer<DropboxFileTransfer2> earlier = pendingLogin(); earlier && earlier != this)
         earlier->later([earlier] {
             if (earlier)
-                earlier->loginResponseWithResult({false, QString(), {true, 0, QString()}});
+                earlier->loginResponseWithResult({false, QString(), {true, 0, QString()}, QString()});
         });
     pendingLogin() = this;
     if (DropboxClientsManager::shared().authorize(&DropboxFileTransfer2::handleOpenUrl))
         return;
     pendingLogin() = nullptr;
     later([this] {
-        loginResponseWithResult({false, QString(), {false, 7, QStringLiteral("The sign-in could not be started.")}});
+        const QString text = QStringLiteral("The sign-in could not be started.");
+        loginResponseWithResult({false, QString(), {false, 7, text}, text});
     });
 }
 

@@ -25,6 +25,14 @@ QString queryItem(const QUrlQuery& query, const char* name)
     return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
 }
 
+DropboxSignInResult oauthFailure(const QString& error, const QString& description)
+{
+    return {false,
+            QString(),
+            {error == QStringLiteral("access_denied"), dropboxOAuthErrorIndex(error), description},
+            description.isEmpty() ? error : error + QStringLiteral(": ") + description};
+}
+
 } // namespace
 
 DropboxSignIn::DropboxSignIn(QString appKey, DropboxEndpoints endpoints, TCRefPtr<HTTPClient> http,
@@ -88,13 +96,10 @@ bool DropboxSignIn::takeRedirect(const QUrl& url, Completion completion)
     m_completion = std::move(completion);
     m_keepAlive = this;
     if (wideCString(queryItem(query, "state")) != m_state) {
-        m_refusal = DropboxSignInResult{false, QString(), {false, kStateMismatch,
-                                                           QStringLiteral("The sign-in's state does not match.")}};
+        const QString text = QStringLiteral("The sign-in's state does not match.");
+        m_refusal = DropboxSignInResult{false, QString(), {false, kStateMismatch, text}, text};
     } else if (const QString error = queryItem(query, "error"); !error.isEmpty()) {
-        const QString description = queryItem(query, "error_description");
-        m_refusal = DropboxSignInResult{false, QString(),
-                                        {error == QStringLiteral("access_denied"), dropboxOAuthErrorIndex(error),
-                                         description.isEmpty() ? error : description}};
+        m_refusal = oauthFailure(error, queryItem(query, "error_description"));
     } else {
         m_code = wideCString(queryItem(query, "code"));
     }
@@ -125,7 +130,9 @@ void DropboxSignIn::exchangeCode()
     if (!m_http || !startDropboxExchange(*m_http, request, Transfer::Send, nullptr,
                                          [self](HTTPClient::Args args) { self->onTokenReply(std::move(args)); },
                                          m_transaction))
-        QTimer::singleShot(0, [self] { self->fail(kOtherError, QStringLiteral("The token request could not be sent.")); });
+        QTimer::singleShot(0, [self] {
+            self->fail(kOtherError, QStringLiteral("The token request could not be sent."));
+        });
 }
 
 void DropboxSignIn::onTokenReply(HTTPClient::Args args)
@@ -135,8 +142,7 @@ void DropboxSignIn::onTokenReply(HTTPClient::Args args)
         return fail(kOtherError, reply.failure->transportError->localizedDescription());
     const std::optional<DropboxTokenAnswer> answer = readDropboxTokenAnswer(reply.body);
     if (answer && !answer->error.isEmpty())
-        return fail(dropboxOAuthErrorIndex(answer->error),
-                    answer->errorDescription.isEmpty() ? answer->error : answer->errorDescription);
+        return finish(oauthFailure(answer->error, answer->errorDescription));
     if (!reply.ok() || !answer || answer->refreshToken.isEmpty() || answer->accountId.isEmpty())
         return fail(kOtherError, QStringLiteral("Invalid response"));
     DropboxCredentials credentials;
@@ -146,12 +152,12 @@ void DropboxSignIn::onTokenReply(HTTPClient::Args args)
     credentials.expiresAt = QDateTime::currentSecsSinceEpoch() + answer->expiresIn;
     if (!DropboxClientsManager::shared().storeCredentials(credentials))
         return fail(kOtherError, QStringLiteral("The Dropbox credentials could not be stored."));
-    finish({true, answer->accountId, {}});
+    finish({true, answer->accountId, {}, QString()});
 }
 
-void DropboxSignIn::fail(int errorIndex, const QString& description)
+void DropboxSignIn::fail(int errorIndex, const QString& text)
 {
-    finish({false, QString(), {false, errorIndex, description}});
+    finish({false, QString(), {false, errorIndex, text}, text});
 }
 
 void DropboxSignIn::finish(DropboxSignInResult result)

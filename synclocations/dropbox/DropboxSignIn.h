@@ -18,7 +18,10 @@
 struct DropboxSignInResult {
     bool success = false;
     QString accountId;
+    // The description is Dropbox's "error_description" (none: the result code's message).
     DropboxOAuthFailure failure;
+    // What the log says of a failure: the OAuth "error" and its description.
+    QString errorText;
 };
 
 // One browser sign-in with PKCE: the consent page opened with an S256 challenge and a redirect to
@@ -53,7 +56,8 @@ private:
     void exchangeCode();
     void onTokenReply(cpprestlib::HTTPClient::Args args);
     void finish(DropboxSignInResult result);
-    void fail(int errorIndex, const QString& description);
+    // A failure of our own, described by the text.
+    void fail(int errorIndex, const QString& text);
 
     QString m_appKey;
     DropboxEndpoints m_endpoints;

@@ -169,6 +169,8 @@ bool DropboxUserClient::start(TCRefPtr<HTTPRequest> request, Transfer transfer, 
     TCRefPtr<HTTPTransaction> transaction;
     const bool started = m_http && startDropboxExchange(*m_http, std::move(request), transfer, std::move(fileObject),
                                                         std::move(done), transaction);
+    // Kept while they run; a long-lived client lets go of the finished ones.
+    m_transactions.remove_if([](const TCRefPtr<HTTPTransaction>& kept) { return kept->isCompleted(); });
     if (transaction)
         m_transactions.push_back(transaction);
     return started;

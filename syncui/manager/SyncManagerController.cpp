@@ -9,6 +9,7 @@
 #include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/manager/SyncingWalletDelegate.h"
 #include "syncui/run/SyncController.h"
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/SyncOptionsController.h"
 #include "ui_SyncManager.h"
 
@@ -37,12 +38,14 @@ void SyncManagerController::showSyncManagerWindow(const QString& walletPath)
     m_walletPath = walletPath;
     initializeSyncManager();
     AppSeams::modalRunner().runModal(*m_window);
+    m_cloudServiceController.reset();
     m_syncSetup->save();
     m_syncSetup.reset();
     m_locations.setLinks({});
     delete m_window;
     m_editSheet = nullptr;
     m_addFolderSheet = nullptr;
+    m_cloudServiceSheet = nullptr;
     m_directionMenu = nullptr;
     m_walletPath = QString("");
 }
@@ -57,11 +60,14 @@ void SyncManagerController::makeWindow()
     ui.locationTable->setColumnWidth(SyncLocationsModel::Location, 220);
     ui.syncingWalletsList->setModel(&m_syncingWalletsModel);
     ui.syncingWalletsList->setItemDelegate(new SyncingWalletDelegate(ui.syncingWalletsList));
-    // The kinds of location with set-up wizards of their own are added from those wizards.
-    for (QWidget* wizardButton :
-         {ui.cloudSyncButton, ui.deviceSyncButton, ui.dropboxSetupButton, ui.gdriveSetupButton, ui.oneDriveSetupButton,
-          ui.iCloudSetupButton})
+    // The kinds of location whose set-up wizards are not here yet.
+    for (QWidget* wizardButton : {ui.deviceSyncButton, ui.dropboxSetupButton, ui.iCloudSetupButton})
         wizardButton->setEnabled(false);
+    connect(ui.cloudSyncButton, &QPushButton::clicked, this, &SyncManagerController::pressedCloudSyncButton);
+    connect(ui.gdriveSetupButton, &QPushButton::clicked, this,
+            [this] { openCloudServiceWizard(QStringLiteral("GDriveTarget"), QString(""), nullptr); });
+    connect(ui.oneDriveSetupButton, &QPushButton::clicked, this,
+            [this] { openCloudServiceWizard(QStringLiteral("OneDriveTarget"), QString(""), nullptr); });
 
     m_directionMenu = new QMenu(m_window);
     m_directionMenu->setObjectName("directionMenu");

@@ -14,6 +14,8 @@
 #include <optional>
 
 class AddFolderSheet;
+class CloudServiceSheet;
+class CloudServiceSyncSetupController;
 class EditSyncLocationSheet;
 class QLineEdit;
 class QMenu;
@@ -81,6 +83,7 @@ private:
 
     // Whether Download has a way to take a wallet from the kind of location.
     static bool canDownload(const Target& target);
+    static bool canDownloadFromCloudDrive(const Target& target);
     // The common part of the savers: an unknown target is added (with a unique name) and linked;
     // the wallet's link to a known one (the first passing `sameLocation`) is set to two-way and
     // handed out. False after presenting a refusal.
@@ -93,6 +96,13 @@ private:
     void pressedOtherSyncButton();
     void pressedChooseFolderSyncLocationOkButton();
     void pressedDownloadButton();
+    // The cloud services: the limited set-up tab's cloud button, the service sheet, the cloud
+    // set-up tab, and the wizard of a service opened for a wallet path and an account (may be null).
+    void pressedCloudSyncButton();
+    void pressedCloudServiceButton(const QString& targetClass);
+    void openCloudServiceWizard(const QString& targetClass, const QString& walletPath,
+                                const std::shared_ptr<Target>& target);
+    void cloudServiceWizardEnded();
     void pressedBackButton();
     void pressedEditButton();
     void pressedEditSyncLocationOkButton();
@@ -127,6 +137,9 @@ private:
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
     AddFolderSheet* m_addFolderSheet = nullptr;
+    CloudServiceSheet* m_cloudServiceSheet = nullptr;
+    // The cloud service wizard while its sheet is up.
+    std::unique_ptr<CloudServiceSyncSetupController> m_cloudServiceController;
     QMenu* m_directionMenu = nullptr;
     SyncLocationsModel m_locations;
     SyncingWalletsModel m_syncingWalletsModel;

@@ -151,8 +151,10 @@ TEST_F(SyncManagerTest, WithoutAWalletThereIsNoDirectionToShowOrChange)
         EXPECT_TRUE(menu->findChild<QAction*>("downloadItem")->isEnabled());
         menu->hide();
         EXPECT_TRUE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
-        // Download for the other kinds comes with their set-up wizards.
+        // Download for the other kinds comes with their set-up wizards (OneDrive's is there).
         selectRowNamed(window, "Ann - OneDrive");
+        EXPECT_TRUE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
+        selectRowNamed(window, "Ann - Dropbox");
         EXPECT_FALSE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
     });
 }

@@ -53,7 +53,8 @@ void SyncManagerTestBase::link(SyncSetup& setup, const std::shared_ptr<Target>& 
     ASSERT_EQ(setup.walletTargetLinks().setDirection(direction, &made, nullptr), 0);
 }
 
-void SyncManagerTestBase::runManager(const QString& walletPath, const std::function<void(QDialog&)>& script)
+void runManagerWindow(syncui::SyncManagerController& controller, apptesting::ScriptedSeams& seams,
+                      const QString& walletPath, const std::function<void(QDialog&)>& script)
 {
     seams.modal.expect([&](QDialog& window) {
         window.resize(640, 520);
@@ -63,6 +64,11 @@ void SyncManagerTestBase::runManager(const QString& walletPath, const std::funct
     });
     controller.showSyncManagerWindow(walletPath);
     EXPECT_TRUE(seams.modal.allRun());
+}
+
+void SyncManagerTestBase::runManager(const QString& walletPath, const std::function<void(QDialog&)>& script)
+{
+    runManagerWindow(controller, seams, walletPath, script);
 }
 
 QTableView& SyncManagerTestBase::table(QDialog& window) { return *window.findChild<QTableView*>("locationTable"); }

@@ -16,6 +16,11 @@
 class QAbstractItemModel;
 class QTableView;
 
+// Runs the manager for the wallet ("" for none) with the seams' modal runner; the script gets the
+// window, which closes through its Close button unless the script closed it.
+void runManagerWindow(syncui::SyncManagerController& controller, apptesting::ScriptedSeams& seams,
+                      const QString& walletPath, const std::function<void(QDialog&)>& script);
+
 // The sync manager's tests: a scratch folder with wallet files, a set-up stored in the settings,
 // scripted seams, and the manager run with a script.
 class SyncManagerTestBase : public ::testing::Test {

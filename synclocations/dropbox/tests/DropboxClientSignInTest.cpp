@@ -53,7 +53,7 @@ struct FailureCase {
     // What the token endpoint answers instead, when anything.
     std::optional<kestrintesting::FakeHTTPServer::Reply> tokenReply;
     uint32_t result;
-    bool withError;
+    const char* message; // of the error object; none for the cancel
     const char* logLine;
 };
 
@@ -63,13 +63,18 @@ TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
         return resttesting::jsonReply(400, "Bad Request", std::string("{\"error\": \"") + error + "\"}");
     };
     const FailureCase cases[] = {
-        {"refused", nullptr, std::nullopt, 1, false, "Authorization flow was manually canceled by user!"},
-        {"invalid client", nullptr, oauthError("invalid_client"), 2, true, "Error: invalid_client"},
+        {"refused", nullptr, std::nullopt, 1, nullptr, "Authorization flow was manually canceled by user!"},
+        {"invalid client", nullptr, oauthError("invalid_client"), 2, "Dropbox account is not authorized.",
+         "Error: invalid_client"},
         {"invalid scope", [](const std::string& state) { return "/?error=invalid_scope&state=" + state; },
-         std::nullopt, 6, true, "Error: invalid_scope"},
-        {"unknown error", nullptr, oauthError("something_new"), 3, true, "Error: something_new"},
+         std::nullopt, 6, "Internal error logging in to Dropbox.", "Error: invalid_scope"},
+        {"unknown error", nullptr, oauthError("something_new"), 3, "Error occured while accessing Dropbox.",
+         "Error: something_new"},
+        {"described", nullptr,
+         resttesting::jsonReply(400, "Bad Request", "{\"error\": \"invalid_grant\", \"error_description\": \"code expired\"}"),
+         2, "code expired", "Error: invalid_grant: code expired"},
         {"state mismatch", [](const std::string&) { return std::string("/?code=abc&state=NOTOURS"); }, std::nullopt,
-         3, true, nullptr},
+         3, "The sign-in's state does not match.", "Error: The sign-in's state does not match."},
     };
     for (const FailureCase& failure : cases) {
         SCOPED_TRACE(failure.name);
@@ -90,9 +95,10 @@ TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
         ASSERT_TRUE(delegate.waitForCall());
         EXPECT_EQ(delegate.calls, QStringList{"LoginCompleted"});
         EXPECT_EQ(delegate.result, failure.result);
-        EXPECT_EQ(bool(delegate.error), failure.withError);
-        if (delegate.error) {
+        EXPECT_EQ(bool(delegate.error), failure.message != nullptr);
+        if (delegate.error && failure.message) {
             EXPECT_EQ(delegate.error->domain(), "DropboxCloudSyncErrorDomain");
+            EXPECT_EQ(delegate.error->localizedDescription(), failure.message);
         }
         if (failure.logLine) {
             EXPECT_TRUE(log.lines().contains(failure.logLine)) << log.lines().join('|').toStdString();

@@ -1,0 +1,75 @@
+// The sync manager's cloud services: the cloud service sheet and the set-up wizards it opens, for
+// the open wallet, for no wallet, or to download a wallet from a known account.
+#include "syncui/manager/SyncManagerController.h"
+
+#include "sync/CloudTarget.h"
+#include "sync/SyncSetup.h"
+#include "syncui/manager/CloudServiceSheet.h"
+#include "syncui/manager/SyncManagerWindow.h"
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
+#include "ui_SyncManager.h"
+
+#include <QPushButton>
+
+namespace syncui {
+
+namespace {
+
+// The cloud drives whose wizard is the cloud service wizard.
+bool isCloudDriveClass(const QString& className)
+{
+    return className == QLatin1String("GDriveTarget") || className == QLatin1String("OneDriveTarget");
+}
+
+} // namespace
+
+bool SyncManagerController::canDownloadFromCloudDrive(const Target& target)
+{
+    return isCloudDriveClass(target.className());
+}
+
+void SyncManagerController::pressedCloudSyncButton()
+{
+    if (!m_cloudServiceSheet) {
+        m_cloudServiceSheet = new CloudServiceSheet(m_window);
+        // Their wizards are not here yet.
+        m_cloudServiceSheet->serviceButton("dropboxServiceButton")->setEnabled(false);
+        m_cloudServiceSheet->serviceButton("iCloudServiceButton")->setEnabled(false);
+        connect(m_cloudServiceSheet->serviceButton("gdriveServiceButton"), &QPushButton::clicked, this,
+                [this] { pressedCloudServiceButton(QStringLiteral("GDriveTarget")); });
+        connect(m_cloudServiceSheet->serviceButton("oneDriveServiceButton"), &QPushButton::clicked, this,
+                [this] { pressedCloudServiceButton(QStringLiteral("OneDriveTarget")); });
+    }
+    m_cloudServiceSheet->open();
+}
+
+void SyncManagerController::pressedCloudServiceButton(const QString& targetClass)
+{
+    m_cloudServiceSheet->accept();
+    m_window->ui().locationTable->clearSelection();
+    openCloudServiceWizard(targetClass, m_walletPath, nullptr);
+}
+
+void SyncManagerController::openCloudServiceWizard(const QString& targetClass, const QString& walletPath,
+                                                   const std::shared_ptr<Target>& target)
+{
+    m_cloudServiceController = std::make_unique<CloudServiceSyncSetupController>();
+    connect(m_cloudServiceController.get(), &CloudServiceSyncSetupController::finished, this,
+            &SyncManagerController::cloudServiceWizardEnded, Qt::QueuedConnection);
+    m_cloudServiceController->showCloudSetupSheetOnWindow(m_window, walletPath,
+                                                          std::dynamic_pointer_cast<CloudTarget>(target), targetClass,
+                                                          *m_syncSetup, m_availableTargets);
+}
+
+void SyncManagerController::cloudServiceWizardEnded()
+{
+    // The wizard stored what it set up; the list shows it.
+    m_cloudServiceController.reset();
+    if (!m_window || !m_syncSetup)
+        return;
+    showSyncManagerSetupTab(0, false);
+    reloadLocations();
+    refreshSyncingWalletTable();
+}
+
+} // namespace syncui

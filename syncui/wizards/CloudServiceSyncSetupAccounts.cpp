@@ -1,0 +1,159 @@
+// The wizard's accounts: signing in, opening a stored account and checking that it still
+// authorizes Kestrin.
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
+
+#include "app/Alert.h"
+#include "sync/CloudTarget.h"
+#include "sync/SyncSetup.h"
+#include "synclocations/clouddrive/app/CloudCacheError.h"
+#include "synclocations/clouddrive/app/CloudServiceCache.h"
+#include "ui_CloudServiceSyncSetup.h"
+
+#include <QTimer>
+
+namespace {
+
+std::shared_ptr<CloudTarget> asCloudTarget(const std::shared_ptr<Target>& target)
+{
+    return std::dynamic_pointer_cast<CloudTarget>(target);
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAccounts() const
+{
+    return m_syncSetup->targetQuickList().getTargetsWithClass(m_cloudTargetClass);
+}
+
+void CloudServiceSyncSetupController::dropServiceConnection()
+{
+    ++m_generation;
+    m_cloudServiceCache.reset();
+}
+
+void CloudServiceSyncSetupController::requestLogin(
+    std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)> completion)
+{
+    if (!m_cloudServiceCache)
+        m_cloudServiceCache = CloudServiceCache::createCloudServiceCacheWithTargetClass(
+            m_cloudTargetClass, asCloudTarget(m_selectedTarget));
+    if (!m_cloudServiceCache) {
+        completion(kCloudCacheLoginError, CloudCacheError(kCloudCacheLoginError, serviceName()), nullptr);
+        return;
+    }
+    m_cloudServiceCache->verifyLoginWithController(
+        m_window, [completion](uint32_t result, const Error& error, const std::shared_ptr<CloudTarget>& target) {
+            completion(result, error, target);
+        });
+}
+
+bool CloudServiceSyncSetupController::showsLoginFailure(const ErrorObject& error) const
+{
+    return !(error.domain() == CloudCacheError::errorDomain &&
+             (error.code() == kCloudCacheCancelled || error.code() == kCloudCacheNotAuthorized));
+}
+
+void CloudServiceSyncSetupController::requestAuthorizationCheck(ResultCompletion completion)
+{
+    if (!m_cloudServiceCache)
+        m_cloudServiceCache = CloudServiceCache::createCloudServiceCacheWithTargetClass(
+            m_cloudTargetClass, asCloudTarget(m_selectedTarget));
+    if (!m_cloudServiceCache) {
+        completion(kCloudCacheException, CloudCacheError(kCloudCacheException, serviceName()));
+        return;
+    }
+    m_cloudServiceCache->isCloudAccountAuthorized(asCloudTarget(m_selectedTarget), std::move(completion));
+}
+
+void CloudServiceSyncSetupController::openTarget(const std::shared_ptr<Target>& target)
+{
+    m_selectedTarget = target->copy();
+    m_targetDisplayName = target->name();
+    dropServiceConnection();
+    requestAuthorizationCheck(guarded(ResultCompletion(
+        [this](uint32_t result, const Error& error) { onAuthorizationCheckComplete(result, error); })));
+    showCloudServiceSetupTab(kWaitingPage);
+}
+
+void CloudServiceSyncSetupController::onAuthorizationCheckComplete(uint32_t result, const Error& error)
+{
+    if (result == kCloudCacheSuccess) {
+        continueWithAccount();
+    } else if (result == kCloudCacheNotAuthorized) {
+        accountNotAuthorized();
+    } else {
+        if (error)
+            presentError(*error);
+        returnToPreviousTab();
+    }
+}
+
+void CloudServiceSyncSetupController::pressedCloudAccountsNextButton()
+{
+    const QModelIndexList rows = ui().cloudAccountsTableView->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.first().row() >= static_cast<int>(m_cloudTargets.size())) {
+        ui().cloudAccountsWarningTextField->show();
+        return;
+    }
+    openTarget(m_cloudTargets[static_cast<size_t>(rows.first().row())]);
+}
+
+void CloudServiceSyncSetupController::addAccount()
+{
+    ui().cloudLoginButton->setEnabled(false);
+    requestLogin(guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
+        [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
+            loginCompletedWithResult(result, error, target);
+        })));
+}
+
+void CloudServiceSyncSetupController::loginCompletedWithResult(uint32_t result, const Error& error,
+                                                               const std::shared_ptr<Target>& target)
+{
+    // The sign-in happened in the browser: come back to the front.
+    m_window->raise();
+    m_window->activateWindow();
+    if (result != kCloudCacheSuccess || !target) {
+        if (error && showsLoginFailure(*error))
+            presentError(*error);
+        ui().cloudLoginButton->setEnabled(true);
+        if (m_currentTab == kWaitingPage)
+            returnToPreviousTab();
+        return;
+    }
+    ui().cloudLoginButton->setEnabled(true);
+    m_selectedTarget = target;
+    const auto cloudTarget = asCloudTarget(target);
+    if (!target->name().isEmpty())
+        m_targetDisplayName = target->name();
+    else if (cloudTarget && !cloudTarget->email().isEmpty())
+        m_targetDisplayName = cloudTarget->email();
+    else
+        m_targetDisplayName = target->serviceName();
+    continueWithAccount();
+}
+
+void CloudServiceSyncSetupController::continueWithAccount()
+{
+    if (m_setupType == 0)
+        showCloudServiceSetupTab(kChooseWalletPage);
+    else
+        initializeAndShowCloudWalletsPanel();
+}
+
+void CloudServiceSyncSetupController::accountNotAuthorized()
+{
+    const int answer = showAlert(tr("Unauthorized"),
+                                 tr("Kestrin is not authorized to access this account.  You'll need to login again "
+                                    "to allow Kestrin access."),
+                                 tr("OK"), tr("Cancel"));
+    if (!m_window)
+        return;
+    if (answer == Alert::firstButtonReturn)
+        QTimer::singleShot(0, this, [this] {
+            if (m_window)
+                addAccount();
+        });
+    else
+        returnToPreviousTab();
+}

@@ -1,0 +1,211 @@
+#pragma once
+#include "base/qt/ErrorObject.h"
+#include "cardui/widgets/ManagedNibWindowController.h"
+#include "sync/SyncDelegate.h"
+#include "sync/SyncSetupModel.h"
+#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "syncui/wizards/SetupWizardWindow.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AvailableTargets;
+class CloudServiceCache;
+class CloudTarget;
+class QStandardItemModel;
+class SyncDriver;
+class SyncSetup;
+class Target;
+
+namespace Ui {
+class CloudServiceSyncSetup;
+}
+
+// The wizard that links one local wallet file to one wallet at a cloud-drive account (OneDrive or
+// Google Drive, told by the target class): sign-in or a stored account, the authorization check,
+// the open wallet or a cloud wallet (with its password and the folder it is unpacked into), the
+// location name, the target and link saved in the set-up, and the first sync with the wizard as
+// the run's delegate. A window-modal sheet of its parent; the caller learns the outcome from the
+// set-up. The other cloud wizards follow the same pages: they derive from it and replace the
+// account requests (the protected hooks).
+class CloudServiceSyncSetupController : public ManagedNibWindowController,
+                                        public Sync::SyncDelegate,
+                                        public ::SyncSetupDelegate {
+    Q_OBJECT
+public:
+    // The pages, by their fixed numbers.
+    enum Page : int32_t {
+        kNoPage = -1,
+        kWelcomePage = 0,
+        kCloudAccountsPage = 1,
+        kChooseWalletPage = 2,
+        kLocationNamePage = 3,
+        kSyncingPage = 4,
+        kCloudWalletsPage = 5,
+        kPasswordPage = 6,
+        kWaitingPage = 7,
+        kCompletePage = 8,
+    };
+
+    explicit CloudServiceSyncSetupController(QObject* parent = nullptr);
+    ~CloudServiceSyncSetupController() override;
+
+    // Shows the sheet on the parent for the wallet ("" for none: a cloud wallet is fetched), an
+    // account to open at once (may be null) and the target class ("GDriveTarget" or
+    // "OneDriveTarget"). The set-up stays the caller's and must outlive the sheet.
+    void showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
+                                     const std::shared_ptr<CloudTarget>& initialTarget, const QString& targetClass,
+                                     SyncSetup& syncSetup, std::shared_ptr<AvailableTargets> availableTargets);
+
+    // The sheet while it is shown (null before and after).
+    SetupWizardWindow* window() const;
+    int32_t currentTab() const { return m_currentTab; }
+    const QString& walletPath() const { return m_walletPath; }
+    // The link set up, once saved.
+    const std::optional<WalletTargetLink>& completedSetupLink() const { return m_completedSetupLink; }
+
+    // An error as the user is to see it: a transport failure for want of a connection becomes the
+    // application's "There is no Internet connection.".
+    static ErrorObject willPresentError(const ErrorObject& error);
+
+    // The sync run's questions, on the sync thread.
+    bool reportProgress(int percent) override;
+    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
+    std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
+
+    // The set-up's question before a link is moved to another wallet path.
+    bool changeTargetLinkWalletPath(const std::shared_ptr<Target>& target, const QString& currentWalletPath,
+                                    const QString& newWalletPath) override;
+    // Sets a changed direction (-1 keeps it) and name of the link's target and stores the target;
+    // false for no link, a link of another class, or a refusal of the set-up (its error given).
+    bool changeTargetForWalletTargetLink(WalletTargetLink* link, const std::shared_ptr<Target>& selectedTarget,
+                                         int32_t syncDirection, std::optional<ErrorObject>* error);
+
+signals:
+    // The sheet has ended.
+    void finished();
+
+protected:
+    // What a service answers. Results: 0 success, 2 the account no longer authorizes Kestrin, any
+    // other a failure with its error (when there is one).
+    using Error = std::optional<ErrorObject>;
+    using ResultCompletion = std::function<void(uint32_t, const Error&)>;
+
+    virtual QString serviceName() const;
+    // The service's stored accounts, by user-friendly name.
+    virtual std::vector<std::shared_ptr<Target>> storedAccounts() const;
+    virtual void requestLogin(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)> completion);
+    // Whether a log-in failure is shown (cancelled and not-authorized are not).
+    virtual bool showsLoginFailure(const ErrorObject& error) const;
+    virtual void requestAuthorizationCheck(ResultCompletion completion);
+    virtual void requestCloudWalletList(std::function<void(uint32_t, const Error&, const QStringList&)> completion);
+    // The cloud wallet of that name at the selected account.
+    virtual std::unique_ptr<CloudWalletProtocol> makeCloudWallet(const QString& name);
+    // Unpacks the chosen cloud wallet into a new wallet file at the path.
+    virtual void extractCloudWallet(const QString& walletPath, const QString& password,
+                                    CloudWalletProtocol::Answer completion);
+    virtual bool isWalletAvailableToSync(const QString& name) const;
+    // Drops the service objects so that no answer comes any more.
+    virtual void dropServiceConnection();
+
+    // The steps the hooks hand back to.
+    void openTarget(const std::shared_ptr<Target>& target);
+    void addAccount();
+    void showCloudServiceSetupTab(int32_t page);
+    void returnToPreviousTab();
+    void cancelSetup();
+    void cancelSetupWithError(const Error& error);
+    void presentError(const ErrorObject& error);
+
+    Ui::CloudServiceSyncSetup& ui();
+    // A completion that runs only while the wizard lives and has not dropped the request since.
+    template <class... Args>
+    std::function<void(Args...)> guarded(std::function<void(Args...)> body)
+    {
+        return [self = QPointer<CloudServiceSyncSetupController>(this), generation = m_generation,
+                body = std::move(body)](Args... args) {
+            if (self && self->m_generation == generation && self->m_window)
+                body(args...);
+        };
+    }
+    // An alert as a sheet of the wizard; 1000 for the first button.
+    int showAlert(const QString& title, const QString& message, const QString& defaultButton,
+                  const QString& secondButton = QString());
+
+    QPointer<QWidget> m_parentWindow;
+    QString m_walletPath;
+    QString m_cloudTargetClass = QStringLiteral("CloudTarget");
+    int32_t m_setupType = 0;
+    std::shared_ptr<Target> m_initialCloudTarget;
+    QString m_targetDisplayName;
+    std::shared_ptr<Target> m_selectedTarget;
+    SyncSetup* m_syncSetup = nullptr;
+    std::shared_ptr<AvailableTargets> m_availableTargets;
+
+private:
+    void initializeCloudSetupWindow();
+    void makeWindow();
+    void connectButtons();
+    void applyPageSideEffects(int32_t page);
+
+    // Accounts (sign-in, stored accounts, the authorization check).
+    void pressedCloudAccountsNextButton();
+    void onAuthorizationCheckComplete(uint32_t result, const Error& error);
+    void loginCompletedWithResult(uint32_t result, const Error& error, const std::shared_ptr<Target>& target);
+    void accountNotAuthorized();
+    void continueWithAccount();
+
+    // Which wallet: the open one or one in the cloud, its password and where it goes.
+    void pressedChooseWalletNextButton();
+    void initializeAndShowCloudWalletsPanel();
+    void pressedCloudWalletsNextButton();
+    void completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error);
+    void pressedPasswordNextButton();
+    void promptForWalletLocation(const QString& password);
+    bool validateFolder(const QString& folder);
+    bool confirmSyncWithWallet(const QString& walletPath, std::optional<WalletTargetLink>* linkToTurnOff);
+    void urlChosenForWallet(const QString& path, const QString& password);
+    void finishUrlChosenForWallet(const QString& path);
+    void selectedTargetIsKnownOrNamed();
+    void showCheckingCloud(bool shown);
+    void fillCloudWalletsTable();
+
+    // The location name, saving and the first sync.
+    void pressedSyncButton();
+    bool validateLocationName(const QString& name);
+    void saveSetupandBeginSync();
+    // Queues the link set up and runs the first sync with it.
+    void synchronizeLink(const WalletTargetLink& link);
+    void synchronize();
+    void pressedSyncingCancelButton();
+    void syncEnded();
+
+    QPointer<SetupWizardWindow> m_window;
+    Ui::CloudServiceSyncSetup* m_ui = nullptr;
+    QStandardItemModel* m_accountsModel = nullptr;
+    QStandardItemModel* m_walletsModel = nullptr;
+    int32_t m_currentTab = kNoPage;
+    int32_t m_previousTab = kNoPage;
+    std::shared_ptr<CloudServiceCache> m_cloudServiceCache;
+    std::vector<std::shared_ptr<Target>> m_cloudTargets;
+    QStringList m_candidateCloudWallets;
+    std::unique_ptr<CloudWalletProtocol> m_cloudWallet;
+    QString m_walletFileName;
+    QString m_passwordForSync;
+    std::vector<WalletTargetLink> m_walletTargetLinksToSync;
+    std::optional<WalletTargetLink> m_completedSetupLink;
+    std::unique_ptr<SyncDriver> m_syncDriver;
+    bool m_syncHasStarted = false;
+    std::atomic<bool> m_cancelSync = false;
+    bool m_checkingPassword = false;
+    // Bumped when the service objects are dropped: answers of older requests are not taken.
+    int m_generation = 0;
+};

@@ -1,0 +1,192 @@
+// The wizard's end: the location name, the target and link saved in the set-up, and the first sync
+// with the wizard as the run's delegate.
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
+
+#include "sync/CloudTarget.h"
+#include "sync/SyncSetup.h"
+#include "sync/SyncSetupError.h"
+#include "sync/Target.h"
+#include "syncui/run/SyncDriver.h"
+#include "ui_CloudServiceSyncSetup.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+// The set-up is the caller's: the driver gets it without owning it.
+std::shared_ptr<SyncSetup> unowned(SyncSetup* setup)
+{
+    return std::shared_ptr<SyncSetup>(setup, [](SyncSetup*) {});
+}
+
+constexpr int32_t kKeepDirection = -1; // 4294967295 as the set-up stores it
+
+} // namespace
+
+void CloudServiceSyncSetupController::pressedSyncButton()
+{
+    if (!validateLocationName(ui().locationNameTextField->text())) {
+        ui().locationNameTextField->setFocus();
+        return;
+    }
+    saveSetupandBeginSync();
+}
+
+bool CloudServiceSyncSetupController::validateLocationName(const QString& name)
+{
+    QString problem;
+    if (name.isEmpty())
+        problem = tr("Please enter a location name.");
+    else if (m_syncSetup->targetQuickList().doesTargetAlreadyExistWithUserFriendlyName(name, nullptr))
+        problem = tr("Please enter a different location name because this one is already being used.");
+    ui().locationNameErrorTextField->setText(problem);
+    ui().locationNameErrorTextField->setVisible(!problem.isEmpty());
+    return problem.isEmpty();
+}
+
+void CloudServiceSyncSetupController::saveSetupandBeginSync()
+{
+    m_walletTargetLinksToSync.clear();
+    if (!m_selectedTarget) {
+        synchronize();
+        return;
+    }
+    const QString typed = ui().locationNameTextField->text();
+    m_selectedTarget->setName(typed.isEmpty() ? m_targetDisplayName : typed);
+    if (!m_syncSetup->targetQuickList().doesExistTarget(*m_selectedTarget)) {
+        ErrorObject error;
+        const WalletTargetLink link =
+            m_syncSetup->walletTargetLinks().createTargetLinkFromTarget(m_selectedTarget, m_walletPath, this, &error);
+        if (link.target)
+            synchronizeLink(link);
+        else
+            cancelSetup();
+        return;
+    }
+    for (WalletTargetLink& link : m_syncSetup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath)) {
+        if (!link.target->isKindOfClass(m_selectedTarget->className()) ||
+            link.target->location() != m_selectedTarget->location())
+            continue;
+        m_selectedTarget->setName(link.target->name());
+        if (changeTargetForWalletTargetLink(&link, m_selectedTarget, 0, nullptr))
+            synchronizeLink(link);
+        else
+            cancelSetup();
+        return;
+    }
+    showAlert(tr("Unable to Set Up Sync"),
+              tr("Unable to set up the wallet %1 to sync with the existing sync location named %2.")
+                  .arg(QFileInfo(m_walletPath).fileName(), m_selectedTarget->userFriendlyName()),
+              tr("OK"));
+}
+
+bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTargetLink* link,
+                                                                      const std::shared_ptr<Target>& selectedTarget,
+                                                                      int32_t syncDirection,
+                                                                      std::optional<ErrorObject>* error)
+{
+    if (!link || !link->target || !selectedTarget || !link->target->isKindOfClass(selectedTarget->className()))
+        return false;
+    bool changed = false;
+    if (syncDirection != kKeepDirection && syncDirection != link->direction) {
+        if (const int code = m_syncSetup->walletTargetLinks().setDirection(syncDirection, link, this)) {
+            if (error)
+                *error = SyncSetupError(code);
+            return false;
+        }
+        link->direction = syncDirection;
+        changed = true;
+    }
+    if (!selectedTarget->name().isNull() && selectedTarget->name() != link->target->name()) {
+        link->target->setName(selectedTarget->name());
+        changed = true;
+    }
+    const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(link->target);
+    if (cloudTarget && cloudTarget->updateFromTarget(*selectedTarget))
+        changed = true;
+    if (changed)
+        m_syncSetup->targetQuickList().updateTarget(*link->target);
+    return true;
+}
+
+bool CloudServiceSyncSetupController::changeTargetLinkWalletPath(const std::shared_ptr<Target>& target,
+                                                                 const QString& currentWalletPath,
+                                                                 const QString& newWalletPath)
+{
+    const QString question =
+        QCoreApplication::translate("CloudServiceSyncSetup", "The device %1 is already setup to synchronize with "
+                                                              "%2.\n\nAre you sure you want to change it to "
+                                                              "synchronize with %3?")
+            .arg(target ? target->userFriendlyName() : QString(), currentWalletPath, newWalletPath);
+    return showAlert(question, QString(), QCoreApplication::translate("CloudServiceSyncSetup", "Yes"),
+                     QCoreApplication::translate("CloudServiceSyncSetup", "No")) == 1000;
+}
+
+void CloudServiceSyncSetupController::synchronizeLink(const WalletTargetLink& link)
+{
+    m_walletTargetLinksToSync.push_back(link);
+    m_completedSetupLink = link;
+    synchronize();
+}
+
+void CloudServiceSyncSetupController::synchronize()
+{
+    if (m_walletTargetLinksToSync.empty()) {
+        cancelSetup();
+        return;
+    }
+    m_cancelSync = false;
+    m_syncHasStarted = true;
+    showCloudServiceSetupTab(kSyncingPage);
+    if (!m_syncDriver)
+        m_syncDriver = std::make_unique<SyncDriver>(unowned(m_syncSetup), m_availableTargets);
+    std::optional<ErrorObject> error;
+    const QPointer<CloudServiceSyncSetupController> self(this);
+    const bool started = m_syncDriver->runSyncWithWalletTargetLinks(m_walletTargetLinksToSync, this, true, true, &error,
+                                                                    [self](int32_t) {
+                                                                        if (self)
+                                                                            self->syncEnded();
+                                                                    });
+    if (started)
+        return;
+    m_syncHasStarted = false;
+    if (error)
+        presentError(*error);
+}
+
+void CloudServiceSyncSetupController::syncEnded()
+{
+    if (!m_window)
+        return;
+    showCloudServiceSetupTab(kCompletePage);
+}
+
+void CloudServiceSyncSetupController::pressedSyncingCancelButton()
+{
+    if (m_syncHasStarted)
+        m_cancelSync = true;
+    else
+        cancelSetup();
+}
+
+bool CloudServiceSyncSetupController::reportProgress(int) { return m_cancelSync; }
+
+bool CloudServiceSyncSetupController::walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&)
+{
+    return true;
+}
+
+std::optional<std::wstring> CloudServiceSyncSetupController::iPhoneNotReady(const std::wstring&, unsigned)
+{
+    return std::wstring();
+}
+
+std::optional<std::wstring> CloudServiceSyncSetupController::promptForPassword(const std::wstring&,
+                                                                               bool lastPasswordWrong)
+{
+    // Not changed while the run goes on.
+    if (lastPasswordWrong || m_passwordForSync.isNull())
+        return std::nullopt;
+    return m_passwordForSync.toStdWString();
+}
