@@ -48,7 +48,6 @@ private:
     std::wstring m_folder;
     std::wstring m_name;
     int64_t m_fileSize = 0;
-    std::wstring m_uploadUrl;
 };
 
 // New content for an item, guarded by "If-Match": a 412 to the session is a conflict.
@@ -64,7 +63,6 @@ private:
     cpplib::TCRefPtr<cpplib::File> m_source;
     std::wstring m_itemId;
     std::wstring m_ifMatchTag;
-    std::wstring m_uploadUrl;
     int64_t m_fileSize = 0;
 };
 

@@ -5,11 +5,8 @@
 
 namespace cpprestlib {
 
-namespace {
-
-// The PUT of the whole file to an upload URL as received: no Authorization (the URL grants it),
-// "Content-Length" and "Content-Range". Empty when the URL does not parse.
-cpplib::TCRefPtr<HTTPRequest> contentPut(const cpplib::TCRefPtr<HTTPRequest>& request, int64_t size)
+cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::contentPut(const cpplib::TCRefPtr<HTTPRequest>& request,
+                                                                 int64_t size)
 {
     if (request) {
         request->setHeader(L"Content-Length", std::to_wstring(size).c_str());
@@ -19,14 +16,11 @@ cpplib::TCRefPtr<HTTPRequest> contentPut(const cpplib::TCRefPtr<HTTPRequest>& re
     return request;
 }
 
-// The "uploadUrl" of a createUploadSession reply read by the common rule, or empty.
-std::wstring uploadUrlOf(const Value& reply)
+std::wstring OneDrive::AsyncRequest::uploadUrlOf(const Value& reply)
 {
     const cpplib::TCRefPtr<Value> url = reply.getMember(L"uploadUrl");
     return url->isNull() ? std::wstring() : url->getString();
 }
-
-} // namespace
 
 // --- upload ---
 
@@ -61,15 +55,7 @@ void OneDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
         const std::wstring transport = transportErrorText(args);
         return finish(false, status, (graphText.empty() ? transport : graphText + L"[" + transport + L"]").c_str());
     }
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
-    if (!json)
-        return;
-    m_uploadUrl = uploadUrlOf(*json);
-    if (m_uploadUrl.empty())
-        return finish(false, 200, L"Error uploading file");
-    if (!send<uploadFileRequest>(contentPut(serverUrlRequest(HTTPMethod::PUT, m_uploadUrl), m_fileSize),
-                                 &uploadFileRequest::onMediaResponse, Transfer::Upload, m_source))
-        finish(false, 0, L"Error uploading file");
+    sendToUploadSession<uploadFileRequest>(args, m_source, m_fileSize);
 }
 
 void OneDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
@@ -115,15 +101,7 @@ void OneDrive::updateFileRequest::onResponse(HTTPClient::Args args)
         m_conflict = true;
         return finish(true, 412, nullptr);
     }
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
-    if (!json)
-        return;
-    m_uploadUrl = uploadUrlOf(*json);
-    if (m_uploadUrl.empty())
-        return finish(false, 200, L"Error uploading file");
-    if (!send<updateFileRequest>(contentPut(serverUrlRequest(HTTPMethod::PUT, m_uploadUrl), m_fileSize),
-                                 &updateFileRequest::onMediaResponse, Transfer::Upload, m_source))
-        finish(false, 0, L"Error uploading file");
+    sendToUploadSession<updateFileRequest>(args, m_source, m_fileSize);
 }
 
 void OneDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
