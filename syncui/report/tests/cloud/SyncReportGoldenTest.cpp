@@ -6,6 +6,7 @@
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "app/UserPreferences.h"
+#include "syncui/report/tests/support/FakeDropboxAccount.h"
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
 #include <QDir>
@@ -44,6 +45,11 @@ TEST_F(SyncReportGolden, WholeReport)
     const std::shared_ptr<CloudDriveTarget> od = oneDrive->makeTarget("od-refresh");
     od->setEmail("ann@example.com");
 
+    FakeDropboxAccount dropbox;
+    for (const char* name : {"a.cwlt", "b.wlt", "c.CWLT"})
+        dropbox.server.putFile(name, "x");
+    dropbox.server.setPageSize(2);
+
     const QString drive = dir.filePath("iCloud Drive");
     UserPreferences::setICloudDriveFolder(drive);
     const QString documents = iCloudDriveFolder::documentsPath(iCloudDriveFolder::containerPath(drive));
@@ -57,7 +63,8 @@ TEST_F(SyncReportGolden, WholeReport)
                 {od, home, 1},
                 {iCloud, home, 2},
                 {iCloud, work, 3},
-                {od, work, 0}});
+                {od, work, 0},
+                {dropbox.target("Ann's Dropbox"), work, 2}});
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRIN_SYNCREPORT_TEST_DATA "/KestrinSyncLog.html"), SyncMain::logPath()));
 
