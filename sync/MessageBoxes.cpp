@@ -44,13 +44,14 @@ int DelegateMessageBoxes::walletDoesntExistShouldWeCreateIt(const wchar_t* walle
 const wchar_t* DelegateMessageBoxes::iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount)
 {
     m_lastAnswer.clear();
-    if (m_delegate) {
-        Pause pause(m_steps.get());
-        const std::optional<std::wstring> answer = m_delegate->iPhoneNotReady(deviceName ? deviceName : L"", retryCount);
-        if (!answer)
-            return nullptr;
-        m_lastAnswer = *answer;
-    }
+    // With no one to ask, the search for the device ends: an empty address would ask again forever.
+    if (!m_delegate)
+        return nullptr;
+    Pause pause(m_steps.get());
+    const std::optional<std::wstring> answer = m_delegate->iPhoneNotReady(deviceName ? deviceName : L"", retryCount);
+    if (!answer)
+        return nullptr;
+    m_lastAnswer = *answer;
     return m_lastAnswer.c_str();
 }
 

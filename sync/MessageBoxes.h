@@ -16,7 +16,8 @@ class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     virtual int walletDoesntExistShouldWeCreateIt(const wchar_t* walletName, const wchar_t* locationName) = 0;
-    // The text stays valid until the next question; null when the user gave up.
+    // The text stays valid until the next question; null when the user gave up or no one can be
+    // asked. An empty text asks to look for the device again.
     virtual const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) = 0;
 };
 

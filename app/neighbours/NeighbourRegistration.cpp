@@ -9,6 +9,7 @@ NeighbourRegistration::NeighbourRegistration()
     NeighbourServices::registerFillgate(&m_fillgate);
     NeighbourServices::registerCrashReporter(&m_crashReporter);
     NeighbourServices::registerInformationWindows(&m_informationWindows);
+    NeighbourServices::registerSyncLocations(&m_syncLocations);
 }
 
 NeighbourRegistration::~NeighbourRegistration()
@@ -16,4 +17,5 @@ NeighbourRegistration::~NeighbourRegistration()
     NeighbourServices::registerFillgate(nullptr);
     NeighbourServices::registerCrashReporter(nullptr);
     NeighbourServices::registerInformationWindows(nullptr);
+    NeighbourServices::registerSyncLocations(nullptr);
 }

@@ -27,9 +27,6 @@
 
 namespace {
 
-std::atomic<bool> g_ftpTimeoutForced{false};
-std::mutex g_currentRunMutex;
-CurrentRunTargets g_currentRunTargets;
 
 // What the run and its progress thread share; the thread may still be asleep when the run returns.
 struct RunShared {
@@ -122,11 +119,8 @@ void SyncMain::performSyncOnLinks(const std::vector<WalletTargetLink>& links, Sy
     Sync::DelegateMessageBoxes messageBoxes(delegate, shared->steps);
     Sync::PasswordPrompter prompter(delegate);
     preloadPasswords(prompter);
-    {
-        std::lock_guard lock(g_currentRunMutex);
-        g_currentRunTargets = {Sync::ObjectHolder<AvailableTargets>(availableTargets),
-                               Sync::ObjectHolder<SyncSetup>(setup)};
-    }
+    Sync::setCurrentRunTargets(
+        {Sync::ObjectHolder<AvailableTargets>(availableTargets), Sync::ObjectHolder<SyncSetup>(setup)});
 
     bool endedByException = false;
     {
@@ -172,9 +166,9 @@ QDateTime SyncMain::lastSyncDateTime() { return cpplib::openUserDefaults()->valu
 
 int SyncMain::lastSyncResult() { return cpplib::openUserDefaults()->value(lastSyncResultKey, 0).toInt(); }
 
-void SyncMain::forceFtpTransferTimeout(bool force) { g_ftpTimeoutForced = force; }
+void SyncMain::forceFtpTransferTimeout(bool force) { Sync::forceFtpTransferTimeout(force); }
 
-bool SyncMain::isFtpTransferTimeoutForced() { return g_ftpTimeoutForced; }
+bool SyncMain::isFtpTransferTimeoutForced() { return Sync::isFtpTransferTimeoutForced(); }
 
 void SyncMain::onSoftwareUpdate()
 {
@@ -183,8 +177,4 @@ void SyncMain::onSoftwareUpdate()
         Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(time->nowSeconds());
 }
 
-CurrentRunTargets SyncMain::currentRunTargets()
-{
-    std::lock_guard lock(g_currentRunMutex);
-    return g_currentRunTargets;
-}
+CurrentRunTargets SyncMain::currentRunTargets() { return Sync::currentRunTargets(); }

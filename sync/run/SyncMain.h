@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/ObjectHolder.h"
+#include "sync/RunTargets.h"
 #include "sync/SyncSetupModel.h"
 
 #include <QDateTime>
@@ -14,13 +15,6 @@ class SyncSetup;
 namespace Sync {
 class SyncDelegate;
 }
-
-// The run's AvailableTargets (the places phones and tablets announce) and its set-up, for the
-// phone locations to find the device of a location. Set at the start of every run and kept.
-struct CurrentRunTargets {
-    Sync::ObjectHolder<AvailableTargets> availableTargets;
-    Sync::ObjectHolder<SyncSetup> setup;
-};
 
 // One sync run over the set-up's links, on the calling (sync) thread: the wallets are synced and
 // committed, the sync log written, progress reported to the delegate every 250 ms (its answer

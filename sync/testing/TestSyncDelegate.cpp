@@ -29,7 +29,7 @@ std::optional<std::wstring> TestSyncDelegate::iPhoneNotReady(const std::wstring&
     std::lock_guard lock(m_mutex);
     notReadyQuestions.emplace_back(deviceName, retryCount);
     if (notReadyAnswers.empty())
-        return std::wstring();
+        return std::nullopt;
     std::optional<std::wstring> answer = notReadyAnswers.front();
     notReadyAnswers.pop_front();
     return answer;

@@ -90,6 +90,31 @@ std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed)
     return bytes;
 }
 
+std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path, const wchar_t* password)
+{
+    std::map<std::wstring, std::wstring> cards;
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0) || wallet.providePassword(password))
+        return cards;
+    struct Lister : DBWallet::DDCardRecLister {
+        uint32_t listCard(uint32_t, DBWallet::DDCardRec& card) override
+        {
+            wchar_t name[128] = {}, notes[128] = {};
+            card.GetCharField(DBWallet::DDCardRec::NAME, name, 128);
+            card.GetCharField(DBWallet::DDCardRec::NOTES, notes, 128);
+            (*cards)[name] = notes;
+            return 0;
+        }
+        bool wantsDecryptedCards() const override { return true; }
+        std::map<std::wstring, std::wstring>* cards = nullptr;
+    } lister;
+    lister.cards = &cards;
+    wallet.forEachCard(lister, true);
+    wallet.close();
+    return cards;
+}
+
 uint32_t TestWallet::editNotes(uint64_t id, const wchar_t* notes)
 {
     return change([&]() -> uint32_t {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
 
     DBWallet::Wallet wallet;
 };
+
+// Name -> notes of every card of a wallet file, read with the password; empty when it does not open.
+std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path, const wchar_t* password = L"secret");
 
 // The format version of a wallet file, read without its password; 0 when it does not open.
 uint32_t versionOf(const std::wstring& path);

@@ -78,7 +78,7 @@ TEST(PasswordPrompter, WithoutADelegateNothingIsAnswered)
     EXPECT_FALSE(answered);
     DelegateMessageBoxes boxes(nullptr, std::make_shared<StepCounter>());
     EXPECT_EQ(boxes.walletDoesntExistShouldWeCreateIt(L"W", L"L"), kAnswerNo);
-    EXPECT_STREQ(boxes.iPhoneNotReady(L"Phone", 1), L"");
+    EXPECT_EQ(boxes.iPhoneNotReady(L"Phone", 1), nullptr);
 }
 
 TEST(MessageBoxes, AnswerYesOrNoAndPauseTheProgressOnlyWhileAsking)

@@ -3,6 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
+#include "base/http/HTTPClient.h"
 #include "synclocations/filecache/CloudFileCache.h"
 
 #include <string>
@@ -31,6 +32,13 @@ public:
     const std::wstring& lastErrorText() const { return m_lastErrorText; }
     const cpplib::TCRefPtr<CloudFileCache>& fileCache() const { return m_fileCache; }
 
+    // Tests give every client the cache makes from now on an HTTP client that fails where they
+    // need it to.
+    void setHTTPClientForTesting(cpplib::TCRefPtr<cpprestlib::HTTPClient> client)
+    {
+        m_testHTTPClient = std::move(client);
+    }
+
 protected:
     CloudCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken);
     ~CloudCache() override;
@@ -42,6 +50,7 @@ protected:
     std::wstring m_displayName;
     std::wstring m_lastErrorText;
     cpplib::TCRefPtr<CloudFileCache> m_fileCache;
+    cpplib::TCRefPtr<cpprestlib::HTTPClient> m_testHTTPClient;
 
 private:
     template <class Cache, class ResultArgs>

@@ -24,6 +24,8 @@ const TCRefPtr<cpprestlib::GoogleDrive>& GDriveCache::newClient(bool withStoredT
                                            m_registration.clientSecret.c_str(), m_endpoints, m_openBrowser);
     if (withStoredToken)
         m_client->setTokens(L"", m_refreshToken.c_str(), 1, 1);
+    if (m_testHTTPClient)
+        m_client->setHTTPClientForTesting(m_testHTTPClient);
     return m_client;
 }
 

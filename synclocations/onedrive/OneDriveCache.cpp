@@ -33,6 +33,8 @@ const TCRefPtr<cpprestlib::OneDrive>& OneDriveCache::newClient(bool withStoredTo
     m_client = new cpprestlib::OneDrive(m_platform, clientId, m_endpoints, m_openBrowser);
     if (withStoredToken)
         m_client->setTokens(L"", m_refreshToken.c_str(), 1, 1);
+    if (m_testHTTPClient)
+        m_client->setHTTPClientForTesting(m_testHTTPClient);
     return m_client;
 }
 

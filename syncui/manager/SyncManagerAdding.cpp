@@ -32,7 +32,7 @@ bool isPhoneOrTablet(const Target& target)
 bool SyncManagerController::canDownload(const Target& target)
 {
     // The other kinds download through their set-up wizards.
-    return target.isKindOfClass(QStringLiteral("FolderTarget")) || canDownloadFromCloudDrive(target);
+    return target.isKindOfClass(QStringLiteral("FolderTarget")) || canDownloadFromCloud(target);
 }
 
 void SyncManagerController::pressedOtherSyncButton()
@@ -169,7 +169,7 @@ void SyncManagerController::pressedDownloadButton()
     const std::optional<WalletTargetLink> link = walletTargetLinkOfSelectedSyncLocation();
     if (!link || !canDownload(*link->target))
         return;
-    if (canDownloadFromCloudDrive(*link->target)) {
+    if (canDownloadFromCloud(*link->target)) {
         openCloudServiceWizard(link->target->className(), QString(""), link->target);
         return;
     }

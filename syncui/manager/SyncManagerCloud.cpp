@@ -6,7 +6,11 @@
 #include "sync/SyncSetup.h"
 #include "syncui/manager/CloudServiceSheet.h"
 #include "syncui/manager/SyncManagerWindow.h"
+#include "synclocations/dropbox/app/DropboxTarget.h"
+#include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
+#include "syncui/wizards/DropboxSyncSetupController.h"
+#include "syncui/wizards/iCloudSyncSetupController.h"
 #include "ui_SyncManager.h"
 
 #include <QPushButton>
@@ -21,20 +25,25 @@ bool isCloudDriveClass(const QString& className)
     return className == QLatin1String("GDriveTarget") || className == QLatin1String("OneDriveTarget");
 }
 
+const QString dropboxClass = QStringLiteral("DropboxTarget");
+const QString iCloudClass = QStringLiteral("iCloudTarget");
+
 } // namespace
 
-bool SyncManagerController::canDownloadFromCloudDrive(const Target& target)
+bool SyncManagerController::canDownloadFromCloud(const Target& target)
 {
-    return isCloudDriveClass(target.className());
+    return isCloudDriveClass(target.className()) || target.isKindOfClass(dropboxClass) ||
+           target.isKindOfClass(iCloudClass);
 }
 
 void SyncManagerController::pressedCloudSyncButton()
 {
     if (!m_cloudServiceSheet) {
         m_cloudServiceSheet = new CloudServiceSheet(m_window);
-        // Their wizards are not here yet.
-        m_cloudServiceSheet->serviceButton("dropboxServiceButton")->setEnabled(false);
-        m_cloudServiceSheet->serviceButton("iCloudServiceButton")->setEnabled(false);
+        connect(m_cloudServiceSheet->serviceButton("dropboxServiceButton"), &QPushButton::clicked, this,
+                [this] { pressedCloudServiceButton(dropboxClass); });
+        connect(m_cloudServiceSheet->serviceButton("iCloudServiceButton"), &QPushButton::clicked, this,
+                [this] { pressedCloudServiceButton(iCloudClass); });
         connect(m_cloudServiceSheet->serviceButton("gdriveServiceButton"), &QPushButton::clicked, this,
                 [this] { pressedCloudServiceButton(QStringLiteral("GDriveTarget")); });
         connect(m_cloudServiceSheet->serviceButton("oneDriveServiceButton"), &QPushButton::clicked, this,
@@ -53,12 +62,26 @@ void SyncManagerController::pressedCloudServiceButton(const QString& targetClass
 void SyncManagerController::openCloudServiceWizard(const QString& targetClass, const QString& walletPath,
                                                    const std::shared_ptr<Target>& target)
 {
-    m_cloudServiceController = std::make_unique<CloudServiceSyncSetupController>();
-    connect(m_cloudServiceController.get(), &CloudServiceSyncSetupController::finished, this,
-            &SyncManagerController::cloudServiceWizardEnded, Qt::QueuedConnection);
-    m_cloudServiceController->showCloudSetupSheetOnWindow(m_window, walletPath,
-                                                          std::dynamic_pointer_cast<CloudTarget>(target), targetClass,
-                                                          *m_syncSetup, m_availableTargets);
+    // One wizard at a time, kept while its sheet is up.
+    const auto keep = [this](auto wizard) {
+        auto* shown = wizard.get();
+        m_cloudServiceController = std::move(wizard);
+        connect(shown, &CloudServiceSyncSetupController::finished, this,
+                &SyncManagerController::cloudServiceWizardEnded, Qt::QueuedConnection);
+        return shown;
+    };
+    if (targetClass == dropboxClass)
+        keep(std::make_unique<DropboxSyncSetupController>())
+            ->showDropboxSetupSheetOnWindow(m_window, walletPath, std::dynamic_pointer_cast<DropboxTarget>(target),
+                                            *m_syncSetup, m_availableTargets);
+    else if (targetClass == iCloudClass)
+        keep(std::make_unique<iCloudSyncSetupController>())
+            ->showiCloudSetupSheetOnWindow(m_window, walletPath, std::dynamic_pointer_cast<iCloudTarget>(target),
+                                           *m_syncSetup, m_availableTargets);
+    else
+        keep(std::make_unique<CloudServiceSyncSetupController>())
+            ->showCloudSetupSheetOnWindow(m_window, walletPath, std::dynamic_pointer_cast<CloudTarget>(target),
+                                          targetClass, *m_syncSetup, m_availableTargets);
 }
 
 void SyncManagerController::cloudServiceWizardEnded()

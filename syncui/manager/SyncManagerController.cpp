@@ -60,9 +60,12 @@ void SyncManagerController::makeWindow()
     ui.locationTable->setColumnWidth(SyncLocationsModel::Location, 220);
     ui.syncingWalletsList->setModel(&m_syncingWalletsModel);
     ui.syncingWalletsList->setItemDelegate(new SyncingWalletDelegate(ui.syncingWalletsList));
-    // The kinds of location whose set-up wizards are not here yet.
-    for (QWidget* wizardButton : {ui.deviceSyncButton, ui.dropboxSetupButton, ui.iCloudSetupButton})
-        wizardButton->setEnabled(false);
+    // The kind of location whose set-up wizard is not here yet.
+    ui.deviceSyncButton->setEnabled(false);
+    connect(ui.dropboxSetupButton, &QPushButton::clicked, this,
+            [this] { openCloudServiceWizard(QStringLiteral("DropboxTarget"), QString(""), nullptr); });
+    connect(ui.iCloudSetupButton, &QPushButton::clicked, this,
+            [this] { openCloudServiceWizard(QStringLiteral("iCloudTarget"), QString(""), nullptr); });
     connect(ui.cloudSyncButton, &QPushButton::clicked, this, &SyncManagerController::pressedCloudSyncButton);
     connect(ui.gdriveSetupButton, &QPushButton::clicked, this,
             [this] { openCloudServiceWizard(QStringLiteral("GDriveTarget"), QString(""), nullptr); });

@@ -83,7 +83,7 @@ private:
 
     // Whether Download has a way to take a wallet from the kind of location.
     static bool canDownload(const Target& target);
-    static bool canDownloadFromCloudDrive(const Target& target);
+    static bool canDownloadFromCloud(const Target& target);
     // The common part of the savers: an unknown target is added (with a unique name) and linked;
     // the wallet's link to a known one (the first passing `sameLocation`) is set to two-way and
     // handed out. False after presenting a refusal.

@@ -151,10 +151,12 @@ TEST_F(SyncManagerTest, WithoutAWalletThereIsNoDirectionToShowOrChange)
         EXPECT_TRUE(menu->findChild<QAction*>("downloadItem")->isEnabled());
         menu->hide();
         EXPECT_TRUE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
-        // Download for the other kinds comes with their set-up wizards (OneDrive's is there).
-        selectRowNamed(window, "Ann - OneDrive");
-        EXPECT_TRUE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
-        selectRowNamed(window, "Ann - Dropbox");
+        // The cloud kinds download through their set-up wizards; phones not yet.
+        for (const char* cloud : {"Ann - OneDrive", "Ann - Dropbox", "iCloud Drive"}) {
+            selectRowNamed(window, cloud);
+            EXPECT_TRUE(window.findChild<QPushButton*>("downloadButton")->isEnabled()) << cloud;
+        }
+        selectRowNamed(window, "iPhone of Ann");
         EXPECT_FALSE(window.findChild<QPushButton*>("downloadButton")->isEnabled());
     });
 }

@@ -141,12 +141,15 @@ void CloudServiceSyncSetupController::continueWithAccount()
         initializeAndShowCloudWalletsPanel();
 }
 
+QString CloudServiceSyncSetupController::unauthorizedMessage() const
+{
+    return tr("Kestrin is not authorized to access this account.  You'll need to login again to allow Kestrin "
+              "access.");
+}
+
 void CloudServiceSyncSetupController::accountNotAuthorized()
 {
-    const int answer = showAlert(tr("Unauthorized"),
-                                 tr("Kestrin is not authorized to access this account.  You'll need to login again "
-                                    "to allow Kestrin access."),
-                                 tr("OK"), tr("Cancel"));
+    const int answer = showAlert(tr("Unauthorized"), unauthorizedMessage(), tr("OK"), tr("Cancel"));
     if (!m_window)
         return;
     if (answer == Alert::firstButtonReturn)

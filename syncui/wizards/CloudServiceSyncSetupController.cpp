@@ -150,6 +150,11 @@ void CloudServiceSyncSetupController::initializeCloudSetupWindow()
         synchronize();
         return;
     }
+    startSetup();
+}
+
+void CloudServiceSyncSetupController::startSetup()
+{
     m_cloudTargets = storedAccounts();
     m_accountsModel->clear();
     for (const std::shared_ptr<Target>& target : m_cloudTargets) {

@@ -108,17 +108,40 @@ protected:
     virtual void requestAuthorizationCheck(ResultCompletion completion);
     virtual void requestCloudWalletList(std::function<void(uint32_t, const Error&, const QStringList&)> completion);
     // The cloud wallet of that name at the selected account.
-    virtual std::unique_ptr<CloudWalletProtocol> makeCloudWallet(const QString& name);
+    virtual std::shared_ptr<CloudWalletProtocol> makeCloudWallet(const QString& name);
     // Unpacks the chosen cloud wallet into a new wallet file at the path.
     virtual void extractCloudWallet(const QString& walletPath, const QString& password,
                                     CloudWalletProtocol::Answer completion);
     virtual bool isWalletAvailableToSync(const QString& name) const;
     // Drops the service objects so that no answer comes any more.
     virtual void dropServiceConnection();
+    // The alert's text when the account no longer authorizes Kestrin.
+    virtual QString unauthorizedMessage() const;
+    // After the window's texts: the stored accounts, or the account passed in.
+    virtual void startSetup();
+    // An available cloud wallet was chosen: its password is asked for when it has one.
+    virtual void cloudWalletChosen(const QString& name);
+    // The folder panel was cancelled: the wizard ends.
+    virtual void folderPanelCancelled();
+    // Whether the wallet's link (to a stored target) is the selected account's, and bringing it
+    // up to date for the account with direction 0; false after a refusal.
+    virtual bool isLinkOfSelectedTarget(const WalletTargetLink& link) const;
+    virtual bool updateLinkOfSelectedTarget(WalletTargetLink* link);
 
     // The steps the hooks hand back to.
     void openTarget(const std::shared_ptr<Target>& target);
     void addAccount();
+    void initializeAndShowCloudWalletsPanel();
+    void promptForWalletLocation(const QString& password);
+    void saveSetupandBeginSync();
+    // Sets a changed direction (-1 keeps it) of the link; false, with the set-up's error, on a
+    // refusal.
+    bool setLinkDirection(WalletTargetLink* link, int32_t syncDirection, bool* changed,
+                          std::optional<ErrorObject>* error);
+    // The path a cloud wallet downloaded to a path is unpacked at: its extension made "wlt".
+    static QString extractionPathFor(const QString& downloadedPath);
+    // Moves the unpacked wallet to the chosen path; the error when it cannot.
+    static Error moveExtractedWallet(const QString& extractedPath, const QString& walletPath);
     void showCloudServiceSetupTab(int32_t page);
     void returnToPreviousTab();
     void cancelSetup();
@@ -149,6 +172,9 @@ protected:
     std::shared_ptr<Target> m_selectedTarget;
     SyncSetup* m_syncSetup = nullptr;
     std::shared_ptr<AvailableTargets> m_availableTargets;
+    std::vector<std::shared_ptr<Target>> m_cloudTargets;
+    QStringList m_candidateCloudWallets;
+    QString m_walletFileName;
 
 private:
     void initializeCloudSetupWindow();
@@ -165,11 +191,9 @@ private:
 
     // Which wallet: the open one or one in the cloud, its password and where it goes.
     void pressedChooseWalletNextButton();
-    void initializeAndShowCloudWalletsPanel();
     void pressedCloudWalletsNextButton();
     void completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error);
     void pressedPasswordNextButton();
-    void promptForWalletLocation(const QString& password);
     bool validateFolder(const QString& folder);
     bool confirmSyncWithWallet(const QString& walletPath, std::optional<WalletTargetLink>* linkToTurnOff);
     void urlChosenForWallet(const QString& path, const QString& password);
@@ -181,7 +205,6 @@ private:
     // The location name, saving and the first sync.
     void pressedSyncButton();
     bool validateLocationName(const QString& name);
-    void saveSetupandBeginSync();
     // Queues the link set up and runs the first sync with it.
     void synchronizeLink(const WalletTargetLink& link);
     void synchronize();
@@ -195,10 +218,7 @@ private:
     int32_t m_currentTab = kNoPage;
     int32_t m_previousTab = kNoPage;
     std::shared_ptr<CloudServiceCache> m_cloudServiceCache;
-    std::vector<std::shared_ptr<Target>> m_cloudTargets;
-    QStringList m_candidateCloudWallets;
-    std::unique_ptr<CloudWalletProtocol> m_cloudWallet;
-    QString m_walletFileName;
+    std::shared_ptr<CloudWalletProtocol> m_cloudWallet;
     QString m_passwordForSync;
     std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     std::optional<WalletTargetLink> m_completedSetupLink;

@@ -65,11 +65,9 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
         return;
     }
     for (WalletTargetLink& link : m_syncSetup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath)) {
-        if (!link.target->isKindOfClass(m_selectedTarget->className()) ||
-            link.target->location() != m_selectedTarget->location())
+        if (!isLinkOfSelectedTarget(link))
             continue;
-        m_selectedTarget->setName(link.target->name());
-        if (changeTargetForWalletTargetLink(&link, m_selectedTarget, 0, nullptr))
+        if (updateLinkOfSelectedTarget(&link))
             synchronizeLink(link);
         else
             cancelSetup();
@@ -81,6 +79,18 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
               tr("OK"));
 }
 
+bool CloudServiceSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const
+{
+    return link.target->isKindOfClass(m_selectedTarget->className()) &&
+           link.target->location() == m_selectedTarget->location();
+}
+
+bool CloudServiceSyncSetupController::updateLinkOfSelectedTarget(WalletTargetLink* link)
+{
+    m_selectedTarget->setName(link->target->name());
+    return changeTargetForWalletTargetLink(link, m_selectedTarget, 0, nullptr);
+}
+
 bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTargetLink* link,
                                                                       const std::shared_ptr<Target>& selectedTarget,
                                                                       int32_t syncDirection,
@@ -89,15 +99,8 @@ bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTarg
     if (!link || !link->target || !selectedTarget || !link->target->isKindOfClass(selectedTarget->className()))
         return false;
     bool changed = false;
-    if (syncDirection != kKeepDirection && syncDirection != link->direction) {
-        if (const int code = m_syncSetup->walletTargetLinks().setDirection(syncDirection, link, this)) {
-            if (error)
-                *error = SyncSetupError(code);
-            return false;
-        }
-        link->direction = syncDirection;
-        changed = true;
-    }
+    if (!setLinkDirection(link, syncDirection, &changed, error))
+        return false;
     if (!selectedTarget->name().isNull() && selectedTarget->name() != link->target->name()) {
         link->target->setName(selectedTarget->name());
         changed = true;
@@ -107,6 +110,21 @@ bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTarg
         changed = true;
     if (changed)
         m_syncSetup->targetQuickList().updateTarget(*link->target);
+    return true;
+}
+
+bool CloudServiceSyncSetupController::setLinkDirection(WalletTargetLink* link, int32_t syncDirection, bool* changed,
+                                                       std::optional<ErrorObject>* error)
+{
+    if (syncDirection == kKeepDirection || syncDirection == link->direction)
+        return true;
+    if (const int code = m_syncSetup->walletTargetLinks().setDirection(syncDirection, link, this)) {
+        if (error)
+            *error = SyncSetupError(code);
+        return false;
+    }
+    link->direction = syncDirection;
+    *changed = true;
     return true;
 }
 

@@ -134,7 +134,7 @@ void CloudServiceSyncSetupController::showCheckingCloud(bool shown)
     ui().checkingCloudTextField->setVisible(shown);
 }
 
-std::unique_ptr<CloudWalletProtocol> CloudServiceSyncSetupController::makeCloudWallet(const QString& name)
+std::shared_ptr<CloudWalletProtocol> CloudServiceSyncSetupController::makeCloudWallet(const QString& name)
 {
     if (!m_cloudServiceCache)
         return nullptr;
@@ -149,8 +149,13 @@ void CloudServiceSyncSetupController::pressedCloudWalletsNextButton()
         ui().cloudWalletsWarningTextField->show();
         return;
     }
-    m_cloudWallet = makeCloudWallet(m_candidateCloudWallets[row]);
-    m_walletFileName = QFileInfo(m_candidateCloudWallets[row]).completeBaseName() + QStringLiteral(".wlt");
+    cloudWalletChosen(m_candidateCloudWallets[row]);
+}
+
+void CloudServiceSyncSetupController::cloudWalletChosen(const QString& name)
+{
+    m_cloudWallet = makeCloudWallet(name);
+    m_walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
     if (!m_cloudWallet) {
         cancelSetupWithError(CloudCacheError(kCloudCacheException, serviceName()));
         return;
@@ -223,11 +228,13 @@ void CloudServiceSyncSetupController::promptForWalletLocation(const QString& pas
     if (!self || !m_window)
         return;
     if (folder.isNull()) {
-        cancelSetup();
+        folderPanelCancelled();
         return;
     }
     urlChosenForWallet(QDir(folder).filePath(m_walletFileName), password);
 }
+
+void CloudServiceSyncSetupController::folderPanelCancelled() { cancelSetup(); }
 
 bool CloudServiceSyncSetupController::validateFolder(const QString& folder)
 {
@@ -278,26 +285,36 @@ void CloudServiceSyncSetupController::extractCloudWallet(const QString& walletPa
         completion(false, std::nullopt);
         return;
     }
-    const QString extracted = withExtension(cloudWallet->downloadedCloudWalletPath(), QStringLiteral("wlt"));
+    const QString extracted = extractionPathFor(cloudWallet->downloadedCloudWalletPath());
     cloudWallet->extractWalletToFile(extracted, password, [extracted, walletPath, completion](bool ok, const Error& error) {
         if (!ok) {
             QFile::remove(extracted);
             completion(false, error);
             return;
         }
-        QFile file(extracted);
-        if (!file.rename(walletPath)) {
-            const ErrorObject moveError(QStringLiteral("NSCocoaErrorDomain"), 512,
-                                        {{ErrorObject::localizedDescriptionKey,
-                                          QCoreApplication::translate("CloudServiceSyncSetup",
-                                                                      "The wallet could not be moved to %1: %2")
-                                              .arg(walletPath, file.errorString())}});
-            QFile::remove(extracted);
-            completion(false, moveError);
-            return;
-        }
-        completion(true, std::nullopt);
+        const Error moveError = moveExtractedWallet(extracted, walletPath);
+        completion(!moveError, moveError);
     });
+}
+
+QString CloudServiceSyncSetupController::extractionPathFor(const QString& downloadedPath)
+{
+    return withExtension(downloadedPath, QStringLiteral("wlt"));
+}
+
+CloudServiceSyncSetupController::Error CloudServiceSyncSetupController::moveExtractedWallet(const QString& extractedPath,
+                                                                                           const QString& walletPath)
+{
+    QFile file(extractedPath);
+    if (file.rename(walletPath))
+        return std::nullopt;
+    const ErrorObject moveError(QStringLiteral("NSCocoaErrorDomain"), 512,
+                                {{ErrorObject::localizedDescriptionKey,
+                                  QCoreApplication::translate("CloudServiceSyncSetup",
+                                                              "The wallet could not be moved to %1: %2")
+                                      .arg(walletPath, file.errorString())}});
+    QFile::remove(extractedPath);
+    return moveError;
 }
 
 void CloudServiceSyncSetupController::urlChosenForWallet(const QString& path, const QString& password)

@@ -3,6 +3,7 @@
 #include "sync/SyncDebugLog.h"
 #include "sync/TargetClasses.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
+#include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 
 #include <mutex>
@@ -70,6 +71,33 @@ QString DropboxTarget::accountId() const { return QString::fromStdWString(dropbo
 void DropboxTarget::setAccountId(const QString& accountId) { dropboxLocation()->setAccountId(wide(accountId).c_str()); }
 bool DropboxTarget::authorizationRevoked() const { return dropboxLocation()->authorizationRevoked(); }
 void DropboxTarget::setAuthorizationRevoked(bool revoked) { dropboxLocation()->setAuthorizationRevoked(revoked); }
+
+bool DropboxTarget::updateFromTarget(const Target& other)
+{
+    const auto* edited = dynamic_cast<const DropboxTarget*>(&other);
+    if (!edited)
+        return false;
+    bool changed = false;
+    if (edited->userToken() != userToken()) {
+        setUserToken(edited->userToken());
+        changed = true;
+    }
+    if (edited->userSecret() != userSecret()) {
+        setUserSecret(edited->userSecret());
+        changed = true;
+    }
+    if (edited->authorizationRevoked() != authorizationRevoked()) {
+        setAuthorizationRevoked(edited->authorizationRevoked());
+        changed = true;
+    }
+    return changed;
+}
+
+void DropboxTarget::unlinkStoredAccount()
+{
+    if (userSecret() == QLatin1String("SLT"))
+        DropboxFileTransfer2::unlinkAccountWithToken(accountId());
+}
 
 void DropboxTarget::generateSyncDataFolderName()
 {

@@ -29,11 +29,15 @@ public:
     void updateUserToken(const QString& token, const QString& secret);
     QString accountId() const override;
     void setAccountId(const QString& accountId);
-    bool authorizationRevoked() const;
+    bool authorizationRevoked() const override;
     void setAuthorizationRevoked(bool revoked);
+    // An account whose credentials the store keeps (secret "SLT") has them removed there.
+    void unlinkStoredAccount() override;
     const QString& encryptedToken() const { return m_encryptedToken; }
     const QString& encryptedSecret() const { return m_encryptedSecret; }
 
+    // Takes an edited copy's token, secret and revoked mark, so that storing it keeps them.
+    bool updateFromTarget(const Target& other) override;
     // The uid with every ":" replaced by "-".
     void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;

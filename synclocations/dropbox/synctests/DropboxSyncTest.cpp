@@ -372,3 +372,25 @@ TEST_F(DropboxSync, LocalOverwritesClearBothRevisionsFirst)
 }
 
 } // namespace
+
+namespace {
+
+// The shared unpack steps, reached through the Dropbox view: the prompter is asked by the wallet's
+// name until the right password comes.
+TEST_F(DropboxSync, ACloudPasswordThatDiffersIsAskedFor)
+{
+    makeHomeOfA();
+    sync(a);
+    {
+        TestWallet withoutPassword(b.walletPath, 13, nullptr);
+    }
+    ScriptedPrompter right;
+    right.answers = {L"wrong", L"secret"};
+    DropboxSettings::useFileForTesting(storeOf(b));
+    const RunOutcome outcome = syncAs(b, location, &right);
+    EXPECT_EQ(right.forced, (std::vector<bool>{false, true}));
+    EXPECT_EQ(outcome.state, 0u) << outcome.text();
+    EXPECT_EQ(contentOf(b.walletPath, L"secret").size(), 3u);
+}
+
+} // namespace

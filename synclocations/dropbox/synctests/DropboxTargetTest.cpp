@@ -1,6 +1,7 @@
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
+#include "sync/FolderTarget.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -112,6 +113,20 @@ TEST(DropboxTarget, ARefusedEncryptionKeepsTheOldSealedValue)
     EXPECT_EQ(again->encryptedToken(), "Dropbox:1-nekot");
     EXPECT_EQ(again->encryptedSecret(), "Dropbox:1-terces");
     EXPECT_EQ(again->userToken(), "token-1");
+}
+
+TEST(DropboxTarget, AStoredTargetTakesAnEditedCopysCredentialsAndRevokedMark)
+{
+    DropboxTarget held("dbid:A", "token-1", "SLT", "Box");
+    held.setAuthorizationRevoked(true);
+    DropboxTarget edited("dbid:A", "token-2", "secret-2", "Other name");
+    EXPECT_TRUE(held.updateFromTarget(edited));
+    EXPECT_EQ(held.userToken(), "token-2");
+    EXPECT_EQ(held.userSecret(), "secret-2");
+    EXPECT_FALSE(held.authorizationRevoked());
+    EXPECT_EQ(held.name(), "Box") << "the name is the set-up's to change";
+    EXPECT_FALSE(held.updateFromTarget(edited)) << "nothing left to take";
+    EXPECT_FALSE(held.updateFromTarget(FolderTarget("/tmp/x", "Box")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "rest/testing/FakeDriveServer.h"
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/FakeServerParts.h"
+#include "rest/testing/StartFailingHTTPClient.h"
 #include "synclocations/cloudcache/testing/CloudCacheFixture.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, GDriveCacheStart,
                          ::testing::Values(StartCase{"folder_listing_fails", "GET /drive/v2/files", "{}", 500, 2},
                                            StartCase{"creation_fails", "POST /drive/v2/files", "{}", 500, 6}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A step that cannot start inside a completion handler ends the request with 3. The exchanges
+// count from the token refresh (1) and the folder listing (2).
+TEST_F(GDriveCacheTest, AStepThatCannotStartAfterAHandlerIsAGeneralFailure)
+{
+    struct Case {
+        const char* what;
+        bool folderExists;
+        int failFrom;
+    };
+    const Case cases[] = {
+        {"the folder's creation", false, 3},
+        {"the listing by parent", true, 3},
+        {"the request's own step", true, 4},
+    };
+    const std::string folder = folderWithProperty("Other", "true");
+    drive.addFile("A.cwlt", folder, "application/octet-stream", "wallet");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drive.setProperty(folder, "KestrinSyncFolder", c.folderExists ? "true" : "no");
+        const TCRefPtr<GDriveCache> fresh = newCache();
+        const TCRefPtr<resttesting::StartFailingHTTPClient> http = new resttesting::StartFailingHTTPClient(c.failFrom);
+        fresh->setHTTPClientForTesting(http);
+        EXPECT_EQ(codeOf([&](auto x) { return fresh->downloadFile(L"A.cwlt", scratch.file("d").c_str(), x); }), 3u);
+        EXPECT_EQ(http->transactions(), c.failFrom);
+    }
+}
 
 TEST_F(GDriveCacheTest, AFailedListingOfTheFolderIsAGeneralFailure)
 {

@@ -327,6 +327,27 @@ TEST_P(CloudServiceSyncSetupTest, AServiceThatStopsAnsweringShowsItsErrorAndGoes
     });
 }
 
+TEST_P(CloudServiceSyncSetupTest, AServiceThatGoesSilentKeepsTheWaitingPageUntilCancel)
+{
+    storedAccount("Saved account");
+    fake->silenceListings();
+    runManager("", [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        selectRow(*wizard, "cloudAccountsTableView", 0);
+        click(*wizard, "cloudAccountsNextButton");
+        // The account answers; its wallet list never comes.
+        apptesting::waitUntil([] { return false; }, 1000);
+        EXPECT_EQ(pageOf(*wizard), Page::kWaitingPage);
+        EXPECT_TRUE(shown(*wizard, "waitingProgressIndicator"));
+        click(*wizard, "waitingCancelButton");
+        EXPECT_FALSE(wizard->isVisible());
+    });
+    // The service goes away: the request it held open fails and lets its cache go.
+    fake.reset();
+    apptesting::waitUntil([] { return false; }, 500);
+}
+
 TEST_P(CloudServiceSyncSetupTest, AWalletSyncsWithOneCloudAccountOnly)
 {
     // The open wallet already syncs with another account: the choose page refuses it.
@@ -407,6 +428,42 @@ TEST_P(CloudServiceSyncSetupTest, DownloadOnAnAccountOpensTheWizardForIt)
         // Cancel on the first page the wizard showed ends it.
         click(*wizard, "cloudWalletsCancelButton");
         EXPECT_FALSE(wizard->isVisible());
+    });
+}
+
+TEST_P(CloudServiceSyncSetupTest, ASignInThatCannotStartShowsItsErrorAndTheOpenWalletMayTakeACloudWallet)
+{
+    const QString home = dir.filePath("Home.wlt");
+    ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
+    putCloudWallet("Work.cwlt", "", "", L"Desk");
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        fake->refuseToStartRequests();
+        seams.alerts.expect(QString());
+        click(*wizard, "cloudLoginButton");
+        EXPECT_FALSE(wizard->findChild<QPushButton*>("cloudLoginButton")->isEnabled()) << "one sign-in at a time";
+        ASSERT_TRUE(apptesting::waitUntil([&] { return seams.alerts.allAnswered(); }));
+        EXPECT_TRUE(wizard->findChild<QPushButton*>("cloudLoginButton")->isEnabled());
+        EXPECT_EQ(pageOf(*wizard), Page::kWelcomePage);
+    });
+
+    // With the service answering again, the cloud-wallet radio of the choose page lists the
+    // account's wallets even though a wallet is open. (The old fake goes first: it uninstalls its
+    // caches.)
+    fake.reset();
+    fake = service().make();
+    putCloudWallet("Work.cwlt", "", "", L"Desk");
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        click(*wizard, "cloudLoginButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
+        wizard->findChild<QRadioButton*>("chooseWalletChooseCloudWalletButton")->click();
+        click(*wizard, "chooseWalletNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudWalletsPage));
+        EXPECT_EQ(rowsOf(*wizard, "cloudWalletsTableView"), QStringList{"Work.cwlt"});
+        click(*wizard, "cloudWalletsCancelButton");
     });
 }
 

@@ -42,11 +42,7 @@ void CloudWizardTest::putCloudWallet(const QString& name, const QString& passwor
     const QString wallet = dir.filePath("source-" + name + ".wlt");
     ASSERT_TRUE(makeWalletWithCard(wallet, password, hint, QString::fromWCharArray(card)));
     const QString container = dir.filePath("source-" + name);
-    {
-        cpplib::TCRefPtr<Sync::CloudWallet> cloudWallet =
-            new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(container.toStdWString().c_str()), 1000);
-        ASSERT_EQ(cloudWallet->packWallet(GetPlatform()->getFileSystem()->makeFile(wallet.toStdWString().c_str())), 0);
-    }
+    ASSERT_TRUE(packCloudWallet(wallet, container));
     QFile file(container);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     fake->uploadFromElsewhere(name.toStdString(), file.readAll().toStdString());
@@ -70,9 +66,22 @@ std::shared_ptr<Target> CloudWizardTest::storedAccount(const QString& name, cons
 
 void CloudWizardTest::runManager(const QString& walletPath, const std::function<void(QDialog&)>& script)
 {
+    runSyncManager(seams, controller, walletPath, script);
+}
+
+void runSyncManager(apptesting::ScriptedSeams& seams, syncui::SyncManagerController& controller,
+                    const QString& walletPath, const std::function<void(QDialog&)>& script)
+{
     runManagerWindow(controller, seams, walletPath, script);
     EXPECT_TRUE(seams.alerts.allAnswered());
     EXPECT_TRUE(seams.panels.allAnswered());
+}
+
+bool packCloudWallet(const QString& walletPath, const QString& containerPath)
+{
+    cpplib::TCRefPtr<Sync::CloudWallet> cloudWallet =
+        new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(containerPath.toStdWString().c_str()), 1000);
+    return cloudWallet->packWallet(GetPlatform()->getFileSystem()->makeFile(walletPath.toStdWString().c_str())) == 0;
 }
 
 SetupWizardWindow* wizardOn(QWidget& manager)

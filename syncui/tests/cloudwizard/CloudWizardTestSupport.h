@@ -49,9 +49,17 @@ protected:
     syncui::SyncManagerController controller;
 };
 
+// Runs the manager for the wallet ("" for none) with the seams; the script gets the window, which
+// is closed afterwards; every scripted answer must have been used.
+void runSyncManager(apptesting::ScriptedSeams& seams, syncui::SyncManagerController& controller,
+                    const QString& walletPath, const std::function<void(QDialog&)>& script);
+
 // A wallet file with that password ("" for none) and hint, holding one card unless the name is empty.
 bool makeWalletWithCard(const QString& path, const QString& password, const QString& hint = QString(),
                         const QString& card = QString());
+
+// Packs the wallet into a new cloud wallet container at the path.
+bool packCloudWallet(const QString& walletPath, const QString& containerPath);
 
 // The wizard's window over the manager window; null when none is shown.
 SetupWizardWindow* wizardOn(QWidget& manager);

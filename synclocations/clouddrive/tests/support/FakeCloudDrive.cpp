@@ -174,6 +174,7 @@ public:
         m_graph->failNext("GET /v1.0/me/drive/special/approot/children",
                           FakeHTTPServer::reply(status, "Failed", "{}"));
     }
+    void silenceListings() override { m_graph->silence("GET /v1.0/me/drive/special/approot/children"); }
     std::string accountIdOfSignIn() const override { return "u1"; }
 
 private:
@@ -245,6 +246,7 @@ public:
     {
         m_drive->failNext("GET /drive/v2/files?", FakeHTTPServer::reply(status, "Failed", "{}"));
     }
+    void silenceListings() override { m_drive->silence("GET /drive/v2/files?"); }
     std::string accountIdOfSignIn() const override { return "p1"; }
 
 private:

@@ -40,6 +40,8 @@ public:
     virtual void stop() = 0;
     // The next file listing gets this status.
     virtual void failNextListing(int status) = 0;
+    // File listings get no answer at all from now on (the connection stays open).
+    virtual void silenceListings() = 0;
 
     // Caches made outside the registry (the windows' wrappers) talk to these servers, sign in
     // through a fake browser that the user lets through, and, once asked, start no request at all.

@@ -1,0 +1,19 @@
+#include "app/neighbours/SyncLocations.h"
+
+#include "synclocations/phone/AvahiServiceBrowser.h"
+#include "synclocations/phone/AvailableTargets.h"
+#include "synclocations/phone/CurlGlobal.h"
+#include "synclocations/phone/FtpLocation.h"
+#include "synclocations/phone/VAZSyncTarget.h"
+
+SyncLocations::SyncLocations()
+{
+    initCurlOnce();
+    installFtpLocation();
+    registerPhoneTargetClasses();
+}
+
+std::shared_ptr<AvailableTargets> SyncLocations::createAvailableTargets()
+{
+    return std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>());
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "sync/ObjectHolder.h"
+
+class AvailableTargets;
+class SyncSetup;
+
+// The run's AvailableTargets (the places phones and tablets announce) and its set-up, for the
+// phone locations to find the device of a location. Set at the start of every run and kept.
+struct CurrentRunTargets {
+    Sync::ObjectHolder<AvailableTargets> availableTargets;
+    Sync::ObjectHolder<SyncSetup> setup;
+};
+
+namespace Sync {
+
+// What the run shares with the locations it drives, process-wide (kept here, in the engine, so that
+// the locations reach it without the run's library).
+CurrentRunTargets currentRunTargets();
+void setCurrentRunTargets(CurrentRunTargets targets);
+// Makes the FTP transfers take their time-out path (for tests of it).
+void forceFtpTransferTimeout(bool force);
+bool isFtpTransferTimeoutForced();
+
+} // namespace Sync

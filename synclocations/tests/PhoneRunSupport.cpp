@@ -1,0 +1,42 @@
+#include "PhoneRunSupport.h"
+
+#include "base/testing/EventLoopTesting.h"
+#include "sync/run/SyncMain.h"
+#include "synclocations/phone/PhoneBridge.h"
+#include "synclocations/phone/VAZSyncTarget.h"
+
+namespace phonetest {
+
+const wchar_t* ScriptedMessageBoxes::iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount)
+{
+    questions.emplace_back(deviceName ? deviceName : L"", retryCount);
+    if (answers.empty() || !answers.front()) {
+        if (!answers.empty())
+            answers.pop_front();
+        return nullptr;
+    }
+    m_answer = *answers.front();
+    answers.pop_front();
+    return m_answer.c_str();
+}
+
+PhoneRun::PhoneRun()
+{
+    kestrintesting::ensureQtApplication();
+    registerPhoneTargetClasses();
+    auto scripted = std::make_unique<ScriptedServiceBrowser>();
+    browser = scripted.get();
+    availableTargets = std::make_shared<phone::AvailableTargets>(std::move(scripted));
+    makeCurrent();
+}
+
+PhoneRun::~PhoneRun()
+{
+    setDefaultPhoneSyncPortForTests(0);
+    // A run over no links only sets the run's targets; none are kept past the test.
+    SyncMain::performSyncOnLinks({}, nullptr, nullptr, nullptr);
+}
+
+void PhoneRun::makeCurrent() { SyncMain::performSyncOnLinks({}, nullptr, setup, availableTargets); }
+
+} // namespace phonetest

@@ -1,0 +1,43 @@
+#pragma once
+#include "ScriptedServiceBrowser.h"
+
+#include "sync/MessageBoxes.h"
+#include "sync/SyncSetup.h"
+#include "synclocations/phone/AvailableTargets.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace phonetest {
+
+// The device-not-ready question answered from a script (then given up), each question recorded.
+class ScriptedMessageBoxes : public Sync::MessageBoxes {
+public:
+    int walletDoesntExistShouldWeCreateIt(const wchar_t*, const wchar_t*) override { return Sync::kAnswerNo; }
+    const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) override;
+
+    std::deque<std::optional<std::wstring>> answers;
+    std::vector<std::pair<std::wstring, unsigned>> questions;
+
+private:
+    std::wstring m_answer;
+};
+
+// What a sync run gives the phone views: announced devices (through a scripted browser) and the
+// set-up. Made the run's targets at once, as a run would.
+struct PhoneRun {
+    PhoneRun();
+    ~PhoneRun();
+    // Makes these the run's targets.
+    void makeCurrent();
+
+    ScriptedServiceBrowser* browser = nullptr;
+    std::shared_ptr<phone::AvailableTargets> availableTargets;
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+};
+
+} // namespace phonetest

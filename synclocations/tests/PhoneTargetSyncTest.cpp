@@ -1,0 +1,108 @@
+#include "PhoneApp.h"
+#include "PhoneRunSupport.h"
+#include "PhoneSyncSupport.h"
+
+#include "base/testing/ScratchFolder.h"
+#include "sync/SyncPasswordCache.h"
+#include "sync/run/SyncMain.h"
+#include "sync/testing/TestSyncDelegate.h"
+#include "sync/testing/TestWallet.h"
+
+#include <gtest/gtest.h>
+
+using phonetest::PhoneRun;
+using synctesting::cardsOf;
+using synctesting::TestSyncDelegate;
+using synctesting::TestWallet;
+
+namespace {
+
+void addCard(const std::wstring& path, const wchar_t* name, bool created = false)
+{
+    TestWallet wallet(path);
+    if (!created) {
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    }
+    ASSERT_NE(wallet.addCard(name, 0, name), 0u);
+}
+
+QStringList uploadOrder(const char* name)
+{
+    const QString wallet = QString::fromLatin1(name);
+    return {"DELE " + wallet + ".tmp",
+            "DELE Sync-Backup-of " + wallet,
+            "STOR " + wallet + ".tmp",
+            "RNFR " + wallet,
+            "RNTO Sync-Backup-of " + wallet,
+            "RNFR " + wallet + ".tmp",
+            "RNTO " + wallet,
+            "DELE Sync-Backup-of " + wallet};
+}
+
+// An Android app found on the network, paired, and two wallets synced with it.
+TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
+{
+    PhoneApp app({"--family", "android", "--service-id", "SVC-1234", "--device-name", "Tablet", "--db-version", "113",
+                  "--db-max-version", "113"});
+    PhoneRun run;
+    run.browser->announce(QStringLiteral("SVC-1234"), app.port(), {{"name", "Tablet"}, {"platform", "Android"}});
+    ASSERT_EQ(run.availableTargets->getBroadcastingAndroid().size(), 1u);
+    const std::shared_ptr<AndroidWirelessTarget> found = run.availableTargets->getBroadcastingAndroid()[0];
+    ASSERT_EQ(found->requestPartnership(), 0u);
+    ASSERT_TRUE(app.commands({"SHOWCODE"}).contains(QStringLiteral("SHOWCODE AB12C")));
+    ASSERT_EQ(found->provideAccessCode(QStringLiteral("AB12C")), 0u);
+    found->disconnect();
+
+    ScratchFolder scratch;
+    const std::wstring home = scratch.file("Home.wlt");
+    const std::wstring work = scratch.file("Work.wlt");
+    addCard(home, L"Home first", true);
+    addCard(work, L"Work first", true);
+    Sync::setSyncPasswordCache(std::make_shared<phonetest::SecretPasswords>(
+        QStringList{QString::fromStdWString(home), QString::fromStdWString(work)}));
+    phonetest::linkTwoWay(*run.setup, found, home);
+    phonetest::linkTwoWay(*run.setup, found, work);
+    run.setup->save();
+
+    // The set-up as stored.
+    auto loaded = std::make_shared<SyncSetup>();
+    loaded->load();
+    ASSERT_EQ(loaded->targetLinksArray().size(), 1u);
+    const auto stored = std::dynamic_pointer_cast<AndroidWirelessTarget>(loaded->targetLinksArray()[0]->target);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->hostName(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(stored->port(), app.port());
+    EXPECT_EQ(stored->userName(), QStringLiteral("syncuser"));
+    EXPECT_EQ(stored->password(), QStringLiteral("syncpass"));
+    EXPECT_TRUE(stored->addresses().empty());
+    run.setup = loaded;
+    run.makeCurrent();
+
+    TestSyncDelegate first;
+    first.createAnswers = {true, true};
+    phonetest::runSync(run.setup, &first, run.availableTargets);
+    ASSERT_TRUE(app.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
+    ASSERT_TRUE(app.hasFile("Work.wlt"));
+
+    addCard(home, L"Home local");
+    addCard(work, L"Work local");
+    addCard(app.pathOf("Home.wlt").toStdWString(), L"Home device");
+    addCard(app.pathOf("Work.wlt").toStdWString(), L"Work device");
+    const int commandsBefore = app.commands({"DELE", "STOR", "RNFR", "RNTO"}).size();
+    TestSyncDelegate second;
+    phonetest::runSync(run.setup, &second, run.availableTargets);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << phonetest::readSyncLog().toStdString();
+    for (const auto& [path, prefix] : {std::pair{home, std::wstring(L"Home")}, std::pair{work, std::wstring(L"Work")}}) {
+        const auto merged = cardsOf(path);
+        EXPECT_EQ(merged.size(), 3u);
+        EXPECT_EQ(merged.count(prefix + L" local"), 1u);
+        EXPECT_EQ(merged.count(prefix + L" device"), 1u);
+    }
+    EXPECT_EQ(cardsOf(app.pathOf("Home.wlt").toStdWString()), cardsOf(home));
+    EXPECT_EQ(cardsOf(app.pathOf("Work.wlt").toStdWString()), cardsOf(work));
+    const QStringList uploads = app.commands({"DELE", "STOR", "RNFR", "RNTO"}).mid(commandsBefore);
+    EXPECT_EQ(uploads, uploadOrder("Home.wlt") + uploadOrder("Work.wlt"));
+    Sync::setSyncPasswordCache(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "PhoneApp.h"
+
+#include "sync/SyncSetup.h"
+#include "synclocations/phone/VAZSyncTarget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<IPhoneTarget> iPhoneAt(const PhoneApp& app)
+{
+    auto target = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Anna's iPhone"));
+    target->setHostNameAndPortForUnitTest(QStringLiteral("127.0.0.1"), app.port());
+    return target;
+}
+
+TEST(PhoneTargetPairing, PartnershipAndAccessCodeStoreTheSyncLogIn)
+{
+    PhoneApp app;
+    const auto target = iPhoneAt(app);
+    EXPECT_EQ(target->requestPartnership(), 0u);
+    EXPECT_TRUE(app.commands({"SHOWCODE"}).contains(QStringLiteral("SHOWCODE AB12C")));
+    EXPECT_EQ(target->provideAccessCode(QStringLiteral("AB12C")), 0u);
+    EXPECT_EQ(target->userName(), QStringLiteral("syncuser"));
+    EXPECT_EQ(target->password(), QStringLiteral("syncpass"));
+    auto* location = static_cast<Sync::VAZSyncLocation*>(target->syncLocation());
+    EXPECT_EQ(location->getUser(), L"syncuser");
+    EXPECT_EQ(location->getPassword(), L"syncpass");
+    EXPECT_EQ(location->getKind(), 3u);
+}
+
+TEST(PhoneTargetPairing, ACodeWithoutARequestSendsNothing)
+{
+    PhoneApp app;
+    const auto target = iPhoneAt(app);
+    EXPECT_EQ(target->provideAccessCode(QStringLiteral("AB12C")), 6u);
+    EXPECT_TRUE(app.commands().isEmpty());
+}
+
+TEST(PhoneTargetPairing, AnAnswerOfThreeWordsChangesNoLogIn)
+{
+    PhoneApp app({"--access-answer", "syncuser syncpass extra"});
+    const auto target = iPhoneAt(app);
+    target->setUserName(QStringLiteral("old"));
+    target->setPassword(QStringLiteral("oldpass"));
+    ASSERT_EQ(target->requestPartnership(), 0u);
+    EXPECT_EQ(target->provideAccessCode(QStringLiteral("AB12C")), 6u);
+    EXPECT_EQ(target->userName(), QStringLiteral("old"));
+    EXPECT_EQ(target->password(), QStringLiteral("oldpass"));
+}
+
+TEST(PhoneTargetPairing, AWrongCodeIsEight)
+{
+    PhoneApp app;
+    const auto target = iPhoneAt(app);
+    ASSERT_EQ(target->requestPartnership(), 0u);
+    EXPECT_EQ(target->provideAccessCode(QStringLiteral("XXXXX")), 8u);
+    EXPECT_EQ(target->userName(), QString());
+}
+
+// The old app's "500" to the partnership request is no "333": an unexpected answer.
+TEST(PhoneTargetPairing, AnOldAppDoesNotAcceptThePartnership)
+{
+    PhoneApp app({"--old-app"});
+    EXPECT_EQ(iPhoneAt(app)->requestPartnership(), 6u);
+}
+
+TEST(PhoneTargetPairing, TheDevicesWalletList)
+{
+    PhoneApp app({"--family", "android"});
+    QFile(app.pathOf("Home.wlt")).open(QIODevice::WriteOnly);
+    QFile(app.pathOf("notes.txt")).open(QIODevice::WriteOnly);
+    AndroidWirelessTarget target(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"));
+    target.setHostNameAndPortForUnitTest(QStringLiteral("127.0.0.1"), app.port());
+    EXPECT_EQ(target.refreshFileList(), 0u);
+    ASSERT_TRUE(target.fileList());
+    EXPECT_EQ(*target.fileList(), QStringList({"Home.wlt"}));
+}
+
+TEST(PhoneTargetUpdate, TakesOnlyANonEmptyLogInOfItsOwnClass)
+{
+    IPhoneTarget mine(QStringLiteral("SVC-1"), QStringLiteral("Phone"));
+    mine.setUserName(QStringLiteral("old"));
+    mine.setPassword(QStringLiteral("oldpass"));
+    AndroidWirelessTarget android(QStringLiteral("SVC-1"), QStringLiteral("Phone"));
+    android.setUserName(QStringLiteral("new"));
+    EXPECT_FALSE(mine.updateFromTarget(android));
+    EXPECT_FALSE(android.updateFromTarget(mine));
+    EXPECT_EQ(android.userName(), QStringLiteral("new"));
+
+    IPhoneTarget edited(QStringLiteral("SVC-1"), QStringLiteral("Phone"));
+    edited.setPassword(QStringLiteral("newpass"));
+    EXPECT_TRUE(mine.updateFromTarget(edited));
+    EXPECT_EQ(mine.userName(), QStringLiteral("old"));
+    EXPECT_EQ(mine.password(), QStringLiteral("newpass"));
+    EXPECT_FALSE(mine.updateFromTarget(edited));
+}
+
+TEST(PhoneTargetArchive, HostLogInAndPortComeBackAddressesDoNot)
+{
+    registerPhoneTargetClasses();
+    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"));
+    android->setHostName(QStringLiteral("192.168.1.30"));
+    android->setPort(49050);
+    android->setUserName(QStringLiteral("syncuser"));
+    android->setPassword(QStringLiteral("syncpass"));
+    android->setAddresses({QByteArray(16, '\0')});
+    auto iPhone = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-9"), QStringLiteral("Phone"));
+    std::vector<std::shared_ptr<TargetLinks>> list{std::make_shared<TargetLinks>(TargetLinks{android, {}}),
+                                                   std::make_shared<TargetLinks>(TargetLinks{iPhone, {}})};
+    std::vector<std::shared_ptr<TargetLinks>> loaded;
+    ASSERT_TRUE(SyncSetup::unarchive(SyncSetup::archive(list), loaded));
+    ASSERT_EQ(loaded.size(), 2u);
+    const auto back = std::dynamic_pointer_cast<AndroidWirelessTarget>(loaded[0]->target);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->location(), QStringLiteral("SVC-1234"));
+    EXPECT_EQ(back->name(), QStringLiteral("Tablet"));
+    EXPECT_EQ(back->hostName(), QStringLiteral("192.168.1.30"));
+    EXPECT_EQ(back->port(), 49050);
+    EXPECT_EQ(back->userName(), QStringLiteral("syncuser"));
+    EXPECT_EQ(back->password(), QStringLiteral("syncpass"));
+    EXPECT_TRUE(back->addresses().empty());
+    EXPECT_EQ(back->syncLocation()->getKind(), 5u);
+    const auto phone = std::dynamic_pointer_cast<IPhoneTarget>(loaded[1]->target);
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->hostName(), QString());
+    EXPECT_EQ(phone->port(), 0);
+}
+
+TEST(PhoneTargetArchive, AStreamWithoutThePortKeyIsRefused)
+{
+    registerPhoneTargetClasses();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << QStringLiteral("IPhoneTarget") << QStringLiteral("SVC") << QStringLiteral("Phone") << QString()
+            << QStringLiteral("host") << QStringLiteral("u") << QStringLiteral("p") << QStringLiteral("prt")
+            << qint64(1);
+    }
+    QDataStream in(bytes);
+    EXPECT_FALSE(Target::decode(in));
+}
+
+} // namespace
