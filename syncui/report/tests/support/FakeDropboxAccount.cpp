@@ -31,7 +31,6 @@ FakeDropboxAccount::FakeDropboxAccount()
     DropboxCredentials credentials;
     credentials.accountId = accountId;
     credentials.accessToken = QString::fromStdString(server.issueAccessToken());
-    credentials.refreshToken = QStringLiteral("not-used");
     credentials.expiresAt = QDateTime::currentSecsSinceEpoch() + 14400;
     m_store->save(credentials);
 }
