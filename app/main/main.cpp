@@ -9,6 +9,7 @@
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/run/SyncWindowsRegistration.h"
+#include "syncui/wizards/CloudSignIn.h"
 
 #include <QTimer>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     registerCardUi();
     // Before anything reads the sync set-up, which may hold OneDrive, Google Drive, Dropbox and iCloud targets.
     registerCloudDriveTargetClasses();
+    signInToCloudDrivesThroughTheBrowser();
     registerDropboxTargetClass();
     iCloudTarget::registerClass();
     setUpDropboxAtLaunch();

@@ -39,39 +39,6 @@ private:
     int m_fd;
 };
 
-bool copyData(int from, int to)
-{
-    bool kernelCopy = true;
-    for (;;) {
-        if (kernelCopy) {
-            const ssize_t done = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-            if (done > 0)
-                continue;
-            if (done == 0)
-                return true;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                return false;
-            kernelCopy = false; // not offered between these files: copy through a buffer
-        }
-        char buffer[64 * 1024];
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0;
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t written = write(to, buffer + put, static_cast<size_t>(got - put));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0)
-                return false;
-            put += written;
-        }
-    }
-}
-
 // Attributes the target cannot hold (its file system lacks them, or only the system may set
 // them) are skipped, as a copy to such a place could never keep them.
 bool copyExtendedAttributes(int from, int to)
@@ -107,6 +74,39 @@ std::string temporaryBeside(const std::string& target)
 }
 
 } // namespace
+
+bool copyData(int from, int to)
+{
+    bool kernelCopy = true;
+    for (;;) {
+        if (kernelCopy) {
+            const ssize_t done = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+            if (done > 0)
+                continue;
+            if (done == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return false;
+            kernelCopy = false; // not offered between these files: copy through a buffer
+        }
+        char buffer[64 * 1024];
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t written = write(to, buffer + put, static_cast<size_t>(got - put));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0)
+                return false;
+            put += written;
+        }
+    }
+}
 
 bool copyFileWithMetadata(const char* from, const char* to, bool overwrite)
 {

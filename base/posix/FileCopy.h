@@ -8,4 +8,7 @@ namespace platformlibposix {
 // target half-written. False with errno set on failure; nothing of a failed copy is left behind.
 bool copyFileWithMetadata(const char* from, const char* to, bool overwrite);
 
+// Copies the rest of `from`, from its offset on, to `to` at its offset. False with errno set.
+bool copyData(int from, int to);
+
 } // namespace platformlibposix

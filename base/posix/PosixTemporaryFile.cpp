@@ -1,6 +1,7 @@
 #include "base/posix/PosixTemporaryFile.h"
 
 #include "base/UnicodeConversions.h"
+#include "base/posix/FileCopy.h"
 #include "base/posix/FolderSync.h"
 
 #include <cerrno>
@@ -49,10 +50,32 @@ bool PosixTemporaryFile::giveName(std::string (*namePart)())
             m_named = true;
             return true;
         }
+        // Where links are refused (a security policy, a file system without them) the content
+        // can still be given a name as a copy.
         if (errno != EEXIST)
-            return false;
+            return becomeNamedCopy(namePart);
     }
     return false;
+}
+
+bool PosixTemporaryFile::becomeNamedCopy(std::string (*namePart)())
+{
+    std::string made;
+    const int fd = createTemporaryFile(m_folder, m_prefix, namePart, made);
+    if (fd < 0)
+        return false;
+    if (lseek(m_fd, 0, SEEK_SET) != 0 || !copyData(m_fd, fd) || fsync(fd) != 0) {
+        const int error = errno;
+        unlink(made.c_str());
+        close(fd);
+        errno = error;
+        return false;
+    }
+    close(m_fd);
+    m_fd = fd;
+    setPath(utf8ToWString(made.c_str()).c_str());
+    m_named = true;
+    return true;
 }
 
 bool PosixTemporaryFile::stillNamesItsFile() const

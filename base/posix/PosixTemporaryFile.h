@@ -28,7 +28,9 @@ public:
     int duplicate() const;
     // Gives an anonymous file its name in its folder (a link to the open file, never over anything
     // already there), trying new random parts from `namePart` while a name is taken. A named file
-    // has its name already. False with errno set when no name could be given.
+    // has its name already. Where links are refused, the content moves to a new named temporary
+    // (as made where there are no anonymous files) and this object stands for that one. False
+    // with errno set when no name could be given.
     bool giveName(std::string (*namePart)());
     // True when the name still stands for the file this object made (not a link, not another
     // file); false with errno ESTALE when something else took its place.
@@ -37,6 +39,9 @@ public:
     bool setMode(unsigned mode) const;
 
 private:
+    // Copies the content into a new named temporary in the folder and takes that file's place.
+    bool becomeNamedCopy(std::string (*namePart)());
+
     int m_fd;
     bool m_named;
     std::string m_folder;

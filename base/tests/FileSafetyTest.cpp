@@ -31,6 +31,8 @@ namespace {
 // Every rename and every folder fsync the process makes while a recording is on, in order:
 // "rename <to>" and "sync <folder>". The calls still reach the system.
 std::vector<std::string>* s_recording = nullptr;
+// While set, every link fails as where a security policy or the file system refuses links.
+bool s_linksRefused = false;
 
 } // namespace
 
@@ -53,6 +55,16 @@ extern "C" int rename(const char* from, const char* to)
     if (s_recording && result == 0)
         s_recording->push_back(std::string("rename ") + to);
     return result;
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(dlsym(RTLD_NEXT, "linkat"));
+    if (s_linksRefused) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 namespace {
@@ -113,6 +125,7 @@ protected:
     {
         umask(m_umask);
         s_recording = nullptr;
+        s_linksRefused = false;
         platformlibposix::PosixFileSystem::replaceTemporaryNamePart(nullptr);
     }
 
@@ -313,6 +326,22 @@ TEST_F(FileSafetyTest, AnAnonymousTemporaryHasNoNameUntilItIsPutInPlace)
 
     ASSERT_TRUE(fs->moveFileObject(temporary, fs->makeFile(wpath("wallet.wlt").c_str())));
     EXPECT_EQ(readAll(path("wallet.wlt")), "new wallet");
+    EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"});
+}
+
+TEST_F(FileSafetyTest, WhereLinksAreRefusedAnAnonymousTemporaryIsStillPutInPlace)
+{
+    writeAll(path("wallet.wlt"), "old wallet");
+    ASSERT_EQ(chmod(path("wallet.wlt").c_str(), 0640), 0);
+    const std::string content(200000, 'n');
+    {
+        ReplacementFile file(wpath("wallet.wlt").c_str());
+        ASSERT_TRUE(file.file() && file.write(content.data(), content.size()));
+        s_linksRefused = true;
+        EXPECT_TRUE(file.replaceTarget()) << file.lastError();
+    }
+    EXPECT_TRUE(readAll(path("wallet.wlt")) == content) << "the new content is in place";
+    EXPECT_EQ(modeOf(path("wallet.wlt")), 0640u);
     EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"});
 }
 

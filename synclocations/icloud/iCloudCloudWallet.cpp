@@ -11,7 +11,9 @@
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/KeptPassword.h"
 #include "walletdb/Wallet.h"
+#include "walletdb/blockfile/ResultCodes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -187,7 +189,11 @@ bool iCloudCloudWallet::changeCloudWalletPassword(bool removePassword, const QSt
     } else if (!m_wallet->isUnlocked() && m_wallet->isNoPasswordWallet()) {
         (void)m_wallet->providePassword(DBWallet::defaultWalletPassword());
     }
-    uint32_t code = m_wallet->beginTransaction(true);
+    // The wallet's key keeps no character beyond the basic plane, nor anything after one: such a
+    // password would silently become its first part.
+    const bool keepsWhole = removePassword || std::none_of(newPassword.begin(), newPassword.end(),
+                                                           [](QChar c) { return c.isSurrogate(); });
+    uint32_t code = keepsWhole ? m_wallet->beginTransaction(true) : DBWallet::DDR_INVALID_VALUE;
     if (code == 0) {
         if (removePassword) {
             code = m_wallet->setNoPassword();

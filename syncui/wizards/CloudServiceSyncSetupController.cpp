@@ -94,7 +94,14 @@ void CloudServiceSyncSetupController::makeWindow()
     for (QAbstractItemView* table : {static_cast<QAbstractItemView*>(ui().cloudAccountsTableView),
                                      static_cast<QAbstractItemView*>(ui().cloudWalletsTableView)})
         table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_window->closeRequested = [this] { cancelSetup(); };
+    // Escape and the close button do what the page's Cancel does (a running first sync is asked to
+    // stop rather than left to run behind a closed sheet).
+    m_window->closeRequested = [this] {
+        if (m_currentTab == kSyncingPage)
+            pressedSyncingCancelButton();
+        else
+            cancelSetup();
+    };
     connectButtons();
 }
 

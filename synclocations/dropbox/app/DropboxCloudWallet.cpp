@@ -216,12 +216,15 @@ bool DropboxCloudWallet::changeCloudWalletPassword(bool noPassword, const QStrin
             fail(error, messageError(kMsgInvalidPassword));
             return false;
         }
-        if (noPassword) {
-            wallet.setNoPassword();
-        } else {
-            wallet.setPassword(newPassword);
-            wallet.setPasswordHint(newHint);
+        // A refused change must not be packed and uploaded as if it had been made.
+        WalletError changeError;
+        if (noPassword ? !wallet.setNoPassword(&changeError) : !wallet.setPassword(newPassword, &changeError)) {
+            wallet.close();
+            fail(error, changeError);
+            return false;
         }
+        if (!noPassword)
+            wallet.setPasswordHint(newHint);
         wallet.close();
     }
     if (const int32_t code = m_cloudWallet->packWallet(fileAt(walletPath))) {

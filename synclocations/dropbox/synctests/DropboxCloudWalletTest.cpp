@@ -181,6 +181,19 @@ TEST_F(DropboxCloudWalletTest, APasswordChangeIsUploadedAndOpensWithTheNewPasswo
     EXPECT_TRUE(fresh->isPasswordValid("fresh", &error));
 }
 
+TEST_F(DropboxCloudWalletTest, APasswordTheWalletRefusesIsReportedAndNothingIsUploaded)
+{
+    const std::string revisionBefore = dropbox.entry("Home.cwlt")->rev;
+    const auto wallet = walletNamed("Home.wlt");
+    std::optional<ErrorObject> error;
+    // A character outside the basic plane cannot be part of a wallet password.
+    EXPECT_FALSE(wallet->changeCloudWalletPassword(false, QString::fromUtf8("fresh\xF0\x9F\x98\x80"), "hint", "secret",
+                                                   &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(dropbox.entry("Home.cwlt")->rev, revisionBefore);
+    EXPECT_TRUE(walletNamed("Home.wlt")->isPasswordValid("secret", &error));
+}
+
 TEST_F(DropboxCloudWalletTest, APasswordChangeOverAnotherComputersUploadIsRefused)
 {
     const auto wallet = walletNamed("Home.wlt");

@@ -134,6 +134,20 @@ TEST_F(iCloudCloudWalletTest, APasswordChangeIsOneCommitAndTheFolderFileOpensWit
     EXPECT_EQ(hintOf(*wallet).hint, QStringLiteral("New hint"));
 }
 
+TEST_F(iCloudCloudWalletTest, APasswordTheWalletCannotKeepWholeIsRefusedAndTheFileKeepsItsPassword)
+{
+    auto wallet = cloudWallet();
+    // The wallet's key would drop everything from the emoji on, leaving "ab" as the password.
+    const Answered changed = ask([&](auto done) {
+        wallet->changeCloudWalletPassword(false, QString::fromUtf8("ab\xF0\x9F\x98\x80" "cd"), QStringLiteral("hint"),
+                                          QStringLiteral("secret"), done);
+    });
+    EXPECT_FALSE(changed.result);
+    EXPECT_TRUE(changed.error);
+    EXPECT_TRUE(opensWith(cloudFile().toStdWString(), L"secret"));
+    EXPECT_FALSE(opensWith(cloudFile().toStdWString(), L"ab"));
+}
+
 TEST_F(iCloudCloudWalletTest, AWrongCurrentPasswordStopsTheChangeBeforeAnythingIsWritten)
 {
     const QByteArray before = iCloudTestDrive::readFile(cloudFile());

@@ -399,9 +399,10 @@ TEST_P(CloudServiceSyncSetupTest, AWalletSyncsWithOneCloudAccountOnly)
                           "account and turn on syncing with %1?")
                       .arg(signedInName(service()).section(" - ", 0, 0)));
 
-        // Cancel during the first sync stops the run; the last page follows.
+        // Escape during the first sync is its Cancel: the run stops; the last page follows.
         click(*wizard, "syncButton");
-        click(*wizard, "syncingCancelButton");
+        wizard->reject();
+        EXPECT_TRUE(wizard->isVisible());
         ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
         click(*wizard, "completeCloseButton");
     });

@@ -5,9 +5,10 @@
 #include <mutex>
 #include <string>
 
-// A server on 127.0.0.1 in front of a fake service: each request is held until the test releases
-// the proxy, then sent on to the service and its answer handed back. Shows that requests to
-// several services are all out before any is answered. A held request gives up after 20 seconds.
+// A server on 127.0.0.1 in front of a fake service: requests are held (one at a time, later ones
+// wait behind it) until the test releases the proxy, then sent on to the service and its answer
+// handed back. Shows that requests to several services are all out before any is answered. A held
+// request gives up waiting after 20 seconds.
 class HoldingProxy {
 public:
     // The service's base, "http://127.0.0.1:<port>".

@@ -1,0 +1,78 @@
+#include "ApplicationState.h"
+#include "CloudWizardTestSupport.h"
+#include "SyncManagerTestSupport.h"
+#include "rest/testing/FakeBrowser.h"
+#include "synclocations/clouddrive/CloudDriveServices.h"
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
+#include "syncui/wizards/CloudSignIn.h"
+#include "syncui/wizards/SetupWizardWindow.h"
+
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QUrl>
+
+using namespace cloudwizardtesting;
+
+namespace {
+
+// The desktop's default browser: every https page it is asked to open goes to the fake browser.
+class DesktopBrowser : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopBrowser(resttesting::FakeBrowser& browser) : m_browser(browser)
+    {
+        QDesktopServices::setUrlHandler("https", this, "open");
+    }
+    ~DesktopBrowser() override { QDesktopServices::unsetUrlHandler("https"); }
+
+public slots:
+    void open(const QUrl& url) { m_browser.opener()(url.toString(QUrl::FullyEncoded).toStdWString()); }
+
+private:
+    resttesting::FakeBrowser& m_browser;
+};
+
+} // namespace
+
+TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADeclinedOneShowsNothing)
+{
+    resetApplicationState();
+    registerCloudDriveTargetClasses();
+    signInToCloudDrivesThroughTheBrowser();
+    // OneDrive's client is built in; Google's needs a registration given when the program is built,
+    // which test builds have not.
+    const struct {
+        const char* serviceButton;
+        const char* host;
+    } services[] = {{"oneDriveServiceButton", "https://login.microsoftonline.com/"}};
+    for (const auto& service : services) {
+        resttesting::FakeBrowser browser;
+        // The user declines the consent page.
+        browser.onOpen([](const resttesting::FakeBrowser& b) {
+            return "/?error=access_denied&state=" + b.queryValue("state");
+        });
+        DesktopBrowser desktop(browser);
+        apptesting::ScriptedSeams seams;
+        syncui::SyncManagerController controller;
+        runManagerWindow(controller, seams, "", [&](QDialog& manager) {
+            SetupWizardWindow* wizard = openFromSheet(manager, service.serviceButton);
+            ASSERT_TRUE(wizard);
+            auto* login = wizard->findChild<QPushButton*>("cloudLoginButton");
+            login->click();
+            ASSERT_TRUE(apptesting::waitUntil([&] { return browser.openCount() == 1; })) << service.host;
+            EXPECT_EQ(browser.openedUrl().rfind(service.host, 0), 0u) << browser.openedUrl();
+            EXPECT_EQ(browser.listenerAddress().rfind("127.0.0.1:", 0), 0u) << "the redirect comes back here";
+            EXPECT_FALSE(login->isEnabled());
+            ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); })) << service.host;
+            EXPECT_EQ(pageOf(*wizard), CloudServiceSyncSetupController::kWelcomePage);
+            EXPECT_TRUE(seams.alerts.shown().isEmpty()) << "a declined sign-in is no error to show";
+        });
+        EXPECT_TRUE(apptesting::waitUntil([&] { return browser.visitsDone(); }));
+    }
+    Sync::OneDriveService::setCacheMaker({});
+    Sync::GoogleDriveService::setCacheMaker({});
+    resetApplicationState();
+}
+
+#include "CloudSignInTest.moc"

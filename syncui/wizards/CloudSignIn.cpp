@@ -1,0 +1,17 @@
+#include "syncui/wizards/CloudSignIn.h"
+
+#include "base/PlatformFactory.h"
+#include "base/gui/OpenUrlInBrowser.h"
+#include "synclocations/clouddrive/CloudDriveServices.h"
+
+void signInToCloudDrivesThroughTheBrowser()
+{
+    Sync::OneDriveService::setCacheMaker([](const wchar_t* refreshToken) {
+        return cpplib::TCRefPtr<Sync::OneDriveCache>(
+            new Sync::OneDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
+    });
+    Sync::GoogleDriveService::setCacheMaker([](const wchar_t* refreshToken) {
+        return cpplib::TCRefPtr<Sync::GDriveCache>(
+            new Sync::GDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
+    });
+}
