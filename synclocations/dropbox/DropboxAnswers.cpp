@@ -4,6 +4,8 @@
 #include "base/UnicodeConversions.h"
 #include "rest/JSONParser.h"
 
+#include <algorithm>
+
 using cpplib::TCRefPtr;
 using cpprestlib::JSONParser;
 using cpprestlib::Value;
@@ -116,8 +118,11 @@ std::optional<DropboxTokenAnswer> readDropboxTokenAnswer(const QByteArray& json)
     answer.refreshToken = stringMember(*record, L"refresh_token").value_or(QString());
     answer.accountId = stringMember(*record, L"account_id").value_or(QString());
     const TCRefPtr<Value> expiresIn = record->getMember(L"expires_in");
+    // Bounded, so that the expiry worked out from it cannot run over; a longer lifetime only
+    // means an early refresh.
+    constexpr int64_t maxLifetime = 365LL * 24 * 3600;
     if (expiresIn->getType() == ValueType::Number)
-        answer.expiresIn = expiresIn->getNumber();
+        answer.expiresIn = std::clamp<int64_t>(expiresIn->getNumber(), 0, maxLifetime);
     return answer;
 }
 

@@ -2,22 +2,12 @@
 
 #include "app/Alert.h"
 #include "app/AppSeams.h"
-#include "app/BookmarkController.h"
-#include "app/FilePanel.h"
-#include "app/WalletDocumentController.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
 #include "ui_FolderSyncSetupController.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTimer>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 void FolderSyncSetupController::beginSheetWithParent(QWidget* parent, SyncSetup& syncSetup,
                                                      std::shared_ptr<FolderTarget> target, const QString& walletPath,
@@ -25,24 +15,19 @@ void FolderSyncSetupController::beginSheetWithParent(QWidget* parent, SyncSetup&
 {
     FolderSyncSetupController sheet(parent, syncSetup, std::move(target), walletPath);
     AppSeams::modalRunner().runModal(sheet);
-    const int code = sheet.result();
-    completion(code == kClosedCode || code == kStoppedCode ? sheet.chosenWalletPath() : QString());
+    completion(setupsheet::chosenPathForCode(sheet.result(), sheet.chosenWalletPath()));
 }
 
 FolderSyncSetupController::FolderSyncSetupController(QWidget* parent, SyncSetup& syncSetup,
                                                      std::shared_ptr<FolderTarget> target, const QString& walletPath)
-    : QDialog(parent), m_ui(std::make_unique<Ui::FolderSyncSetupController>()), m_syncSetup(syncSetup),
-      m_folderTarget(std::move(target)), m_currentWalletPath(walletPath)
+    : WalletChooserSheet(parent, walletPath), m_ui(std::make_unique<Ui::FolderSyncSetupController>()),
+      m_syncSetup(syncSetup), m_folderTarget(std::move(target))
 {
     m_ui->setupUi(this);
     setObjectName("folderSyncSetup");
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Folder Sync Setup"));
     m_ui->walletList->setModel(&m_walletRows);
     m_ui->walletListError->hide();
-    connect(m_ui->openWalletRadio, &QRadioButton::toggled, this,
-            &FolderSyncSetupController::pressedChooseWalletRadioButton);
-    connect(m_ui->nextButton, &QPushButton::clicked, this, &FolderSyncSetupController::pressedChooseWalletNext);
     connect(m_ui->walletListOkButton, &QPushButton::clicked, this, &FolderSyncSetupController::pressedWalletListOK);
     for (QPushButton* cancel : {m_ui->chooseWalletCancelButton, m_ui->walletListCancelButton, m_ui->waitingCancelButton})
         connect(cancel, &QPushButton::clicked, this, &FolderSyncSetupController::reject);
@@ -50,8 +35,7 @@ FolderSyncSetupController::FolderSyncSetupController(QWidget* parent, SyncSetup&
             &QWidget::hide);
 
     if (!m_currentWalletPath.isEmpty()) {
-        m_ui->walletNameText->setText(QFileInfo(m_currentWalletPath).fileName());
-        m_ui->openWalletRadio->setChecked(true);
+        setUpChooseWalletPage(m_ui->openWalletRadio, m_ui->walletNameText, m_ui->nextButton);
         m_ui->folderSetupPages->setCurrentWidget(m_ui->chooseWalletPage);
     } else {
         goToWalletList();
@@ -59,25 +43,6 @@ FolderSyncSetupController::FolderSyncSetupController(QWidget* parent, SyncSetup&
 }
 
 FolderSyncSetupController::~FolderSyncSetupController() = default;
-
-void FolderSyncSetupController::exitModalWindowWithCode(int code) { done(code); }
-
-void FolderSyncSetupController::reject() { exitModalWindowWithCode(kCancelledCode); }
-
-void FolderSyncSetupController::pressedChooseWalletRadioButton()
-{
-    m_ui->nextButton->setText(m_ui->openWalletRadio->isChecked() ? tr("OK") : tr("Next"));
-}
-
-void FolderSyncSetupController::pressedChooseWalletNext()
-{
-    if (m_ui->openWalletRadio->isChecked()) {
-        m_chosenWalletPath = m_currentWalletPath;
-        exitModalWindowWithCode(kClosedCode);
-        return;
-    }
-    goToWalletList();
-}
 
 void FolderSyncSetupController::goToWalletList()
 {
@@ -108,7 +73,7 @@ void FolderSyncSetupController::refreshList()
                                         QString());
     alert.parentWindow = this;
     alert.runModal();
-    exitModalWindowWithCode(kCancelledCode);
+    exitModalWindowWithCode(setupsheet::kCancelledCode);
 }
 
 void FolderSyncSetupController::reloadWalletList()
@@ -134,65 +99,5 @@ void FolderSyncSetupController::pressedWalletListOK()
         m_ui->walletListError->show();
         return;
     }
-    m_chosenWalletName = row.data().toString();
-    if (chooseDestination())
-        exitModalWindowWithCode(kClosedCode);
-}
-
-bool FolderSyncSetupController::chooseDestination()
-{
-    FilePanel panel;
-    panel.kind = FilePanel::Kind::Open;
-    panel.canChooseFiles = false;
-    panel.canChooseDirectories = true;
-    panel.prompt = tr("Choose");
-    panel.message = tr("Please choose the location where the downloaded wallet will be saved.");
-    panel.title = panel.message;
-    panel.parentWindow = this;
-    panel.validate = [this](const QString& folder) { return validateDestinationFolder(folder); };
-    const QString folder = panel.run();
-    if (folder.isEmpty())
-        return false;
-    return urlChosenForWallet(QDir(folder).filePath(m_chosenWalletName));
-}
-
-bool FolderSyncSetupController::validateDestinationFolder(const QString& folder)
-{
-    if (!QFileInfo::exists(QDir(folder).filePath(m_chosenWalletName)))
-        return true;
-    return Alert::showYesNoAlertWithTitle(
-        tr("Use Existing File?"),
-        tr("A wallet file with the same name already exists in this location. Do you want to sync with the existing "
-           "file?"));
-}
-
-bool FolderSyncSetupController::urlChosenForWallet(const QString& path)
-{
-    BookmarkController bookmarks;
-    const QUrl url = QUrl::fromLocalFile(path);
-    if (QFileInfo::exists(path)) {
-        bookmarks.saveBookmarkOfSecureUrl(url);
-        m_chosenWalletPath = path;
-        return true;
-    }
-    // An empty file, never over an existing one, so that the bookmark names a place the later sync
-    // may write; it is removed again at once.
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int failure = errno;
-        WalletDocumentController::presentErrorOn(
-            ErrorObject(QStringLiteral("NSPOSIXErrorDomain"), failure,
-                        {{ErrorObject::localizedDescriptionKey,
-                          tr("The file \u201c%1\u201d couldn\u2019t be saved in the folder \u201c%2\u201d. (%3)")
-                              .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath(),
-                                   QString::fromLocal8Bit(std::strerror(failure)))}}),
-            this);
-        return false;
-    }
-    ::close(fd);
-    bookmarks.saveBookmarkOfSecureUrl(url);
-    ::unlink(encoded.constData());
-    m_chosenWalletPath = path;
-    return true;
+    chooseDestinationFor(row.data().toString());
 }

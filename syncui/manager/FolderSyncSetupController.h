@@ -1,5 +1,6 @@
 #pragma once
-#include <QDialog>
+#include "syncui/wizards/WalletChooserSheet.h"
+
 #include <QStandardItemModel>
 #include <QStringList>
 
@@ -17,13 +18,9 @@ class SyncSetup;
 // (a download). Its pages: choose wallet (only with an open wallet), waiting (while the folder is
 // listed, which happens on the next event-loop turn so that this page is drawn first) and the
 // wallet list. Ends with 1 (a wallet path chosen) or 0 (cancelled, or the folder cannot be listed).
-class FolderSyncSetupController : public QDialog {
+class FolderSyncSetupController : public WalletChooserSheet {
     Q_OBJECT
 public:
-    static constexpr int kClosedCode = 1;
-    static constexpr int kCancelledCode = 0;
-    static constexpr int kStoppedCode = -1000;
-
     // Runs the sheet on the parent window; the completion gets the chosen wallet's path, or a null
     // string when the sheet ended any other way than with 1 or -1000.
     static void beginSheetWithParent(QWidget* parent, SyncSetup& syncSetup, std::shared_ptr<FolderTarget> target,
@@ -33,33 +30,16 @@ public:
                               const QString& walletPath);
     ~FolderSyncSetupController() override;
 
-    QString chosenWalletName() const { return m_chosenWalletName; }
-    QString chosenWalletPath() const { return m_chosenWalletPath; }
-    void exitModalWindowWithCode(int code);
-
-    void reject() override;
-
 private:
-    void pressedChooseWalletRadioButton();
-    void pressedChooseWalletNext();
     void pressedWalletListOK();
-    void goToWalletList();
+    void goToWalletList() override;
     void refreshList();
     void reloadWalletList();
-    // Asks where the wallet goes; true once the path is chosen.
-    bool chooseDestination();
-    bool validateDestinationFolder(const QString& folder);
-    // Leaves a bookmark of the wallet's new place; false (error shown) when the placeholder cannot be
-    // written there.
-    bool urlChosenForWallet(const QString& path);
 
     std::unique_ptr<Ui::FolderSyncSetupController> m_ui;
     SyncSetup& m_syncSetup;
     std::shared_ptr<FolderTarget> m_folderTarget;
-    QString m_currentWalletPath;
     QStringList m_walletList;
     bool m_hasWalletList = false;
-    QString m_chosenWalletName;
-    QString m_chosenWalletPath;
     QStandardItemModel m_walletRows;
 };

@@ -29,10 +29,11 @@ bool isPhoneOrTablet(const Target& target)
 
 } // namespace
 
-bool SyncManagerController::canDownload(const Target& target)
+bool SyncManagerController::canDownload(const Target& target) const
 {
     // The other kinds download through their set-up wizards.
-    return target.isKindOfClass(QStringLiteral("FolderTarget")) || canDownloadFromCloud(target);
+    return target.isKindOfClass(QStringLiteral("FolderTarget")) || canDownloadFromCloud(target) ||
+           (isPhoneOrTablet(target) && phoneTargets());
 }
 
 void SyncManagerController::pressedOtherSyncButton()
@@ -167,7 +168,7 @@ void SyncManagerController::afterSaving(const QString& walletPath)
 void SyncManagerController::pressedDownloadButton()
 {
     const std::optional<WalletTargetLink> link = walletTargetLinkOfSelectedSyncLocation();
-    if (!link || !canDownload(*link->target))
+    if (!link || !canDownload(*link->target) || downloadFromDevice(link->target))
         return;
     if (canDownloadFromCloud(*link->target)) {
         openCloudServiceWizard(link->target->className(), QString(""), link->target);

@@ -60,8 +60,7 @@ void SyncManagerController::makeWindow()
     ui.locationTable->setColumnWidth(SyncLocationsModel::Location, 220);
     ui.syncingWalletsList->setModel(&m_syncingWalletsModel);
     ui.syncingWalletsList->setItemDelegate(new SyncingWalletDelegate(ui.syncingWalletsList));
-    // The kind of location whose set-up wizard is not here yet.
-    ui.deviceSyncButton->setEnabled(false);
+    ui.deviceSyncButton->setEnabled(phoneTargets() != nullptr);
     connect(ui.dropboxSetupButton, &QPushButton::clicked, this,
             [this] { openCloudServiceWizard(QStringLiteral("DropboxTarget"), QString(""), nullptr); });
     connect(ui.iCloudSetupButton, &QPushButton::clicked, this,
@@ -93,6 +92,7 @@ void SyncManagerController::makeWindow()
     connect(ui.locationTable, &QAbstractItemView::doubleClicked, this, &SyncManagerController::pressedEditButton);
     connect(ui.addButton, &QPushButton::clicked, this, &SyncManagerController::pressedAddButton);
     connect(ui.otherSyncButton, &QPushButton::clicked, this, &SyncManagerController::pressedOtherSyncButton);
+    connect(ui.deviceSyncButton, &QPushButton::clicked, this, &SyncManagerController::pressedDeviceSyncButton);
     connect(ui.downloadButton, &QPushButton::clicked, this, &SyncManagerController::pressedDownloadButton);
     connect(ui.backButton, &QPushButton::clicked, this, &SyncManagerController::pressedBackButton);
     connect(ui.editButton, &QPushButton::clicked, this, &SyncManagerController::pressedEditButton);

@@ -16,6 +16,9 @@
 class AddFolderSheet;
 class CloudServiceSheet;
 class CloudServiceSyncSetupController;
+namespace phone {
+class AvailableTargets;
+}
 class EditSyncLocationSheet;
 class QLineEdit;
 class QMenu;
@@ -82,8 +85,10 @@ private:
     void refreshSyncingWalletTable();
 
     // Whether Download has a way to take a wallet from the kind of location.
-    static bool canDownload(const Target& target);
+    bool canDownload(const Target& target) const;
     static bool canDownloadFromCloud(const Target& target);
+    // Opens the device wizard on a paired phone or tablet; false for other kinds.
+    bool downloadFromDevice(const std::shared_ptr<Target>& target);
     // The common part of the savers: an unknown target is added (with a unique name) and linked;
     // the wallet's link to a known one (the first passing `sameLocation`) is set to two-way and
     // handed out. False after presenting a refusal.
@@ -103,6 +108,9 @@ private:
     void openCloudServiceWizard(const QString& targetClass, const QString& walletPath,
                                 const std::shared_ptr<Target>& target);
     void cloudServiceWizardEnded();
+    // Pairs a phone or tablet (only with the program's finder of devices).
+    void pressedDeviceSyncButton();
+    phone::AvailableTargets* phoneTargets() const;
     void pressedBackButton();
     void pressedEditButton();
     void pressedEditSyncLocationOkButton();

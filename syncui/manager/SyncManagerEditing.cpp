@@ -10,6 +10,7 @@
 #include "sync/Target.h"
 #include "syncui/manager/CloudWalletLinks.h"
 #include "syncui/manager/EditSyncLocationSheet.h"
+#include "syncui/manager/SheetAlert.h"
 #include "syncui/manager/SyncDirectionTexts.h"
 #include "syncui/manager/SyncLocationIcons.h"
 #include "syncui/manager/SyncManagerWindow.h"
@@ -28,14 +29,6 @@ bool isAnyOf(const Target& target, std::initializer_list<const char*> classNames
         if (target.isKindOfClass(QString::fromLatin1(name)))
             return true;
     return false;
-}
-
-int showAlert(QWidget* sheet, const QString& message, const QString& informative, const QString& first,
-              const QString& second = QString())
-{
-    Alert alert = Alert::alertWithTitle(message, informative, first, second);
-    alert.parentWindow = sheet;
-    return alert.runModal();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "sync/FolderSyncLocation.h"
 #include "sync/TargetClasses.h"
+#include "synclocations/phone/VAZSyncTarget.h"
 
 #include <mutex>
 
@@ -20,10 +21,7 @@ void registerLocationKinds()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const char* phone : {"IPhoneTarget", "AndroidWirelessTarget"}) {
-            const QString name = QString::fromLatin1(phone);
-            TargetClasses::registerClass(name, "Target", [name] { return std::make_shared<PhoneTarget>(name); });
-        }
+        registerPhoneTargetClasses();
         for (const char* cloud : {"DropboxTarget", "iCloudTarget", "OneDriveTarget", "GDriveTarget"}) {
             const QString name = QString::fromLatin1(cloud);
             TargetClasses::registerClass(name, "CloudTarget",

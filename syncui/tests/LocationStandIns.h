@@ -4,18 +4,21 @@
 
 #include <QMap>
 
-// Stand-ins for the kinds of location whose own classes live in the sync locations library, which
-// these tests do not link: each registers the class name the real one has, so the windows treat it
-// as that kind. Their own values go into the set-up's archive like the real ones'.
+// Stand-ins for the kinds of location whose own classes live in libraries these tests do not link:
+// each registers the class name the real one has, so the windows treat it as that kind. Their own
+// values go into the set-up's archive like the real ones'. The phones and tablets are the real
+// classes.
 namespace standins {
 
-// Registers "IPhoneTarget", "AndroidWirelessTarget", "DropboxTarget", "iCloudTarget",
-// "OneDriveTarget" and "GDriveTarget" with the set-up (once per process).
+// Registers the real phone classes and "DropboxTarget", "iCloudTarget", "OneDriveTarget" and
+// "GDriveTarget" with the set-up (once per process).
 void registerLocationKinds();
 
 // The account credentials that the Dropbox stand-in keeps outside the set-up, by account id.
 QMap<QString, QString>& dropboxCredentialStore();
 
+// A phone of the class name that refuses wallet names beyond ISO Latin 1, for a refusal of the
+// set-up; never stored.
 class PhoneTarget : public Target {
 public:
     explicit PhoneTarget(const QString& className = QStringLiteral("IPhoneTarget"), const QString& location = {},

@@ -2,6 +2,7 @@
 #include "SyncManagerTestSupport.h"
 #include "app/BookmarkController.h"
 #include "sync/run/SyncMain.h"
+#include "synclocations/phone/VAZSyncTarget.h"
 #include "syncui/manager/CloudWalletLinks.h"
 #include "syncui/manager/EditSyncLocationSheet.h"
 #include "syncui/manager/SyncLocationIcons.h"
@@ -25,7 +26,6 @@
 #include <QToolButton>
 
 using standins::CloudAccountTarget;
-using standins::PhoneTarget;
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
         SyncSetup setup;
         link(setup, folderTarget("A", "Alpha"), home, 0);
         link(setup, folderTarget("B", "beta"), work, 0);
-        link(setup, std::make_shared<PhoneTarget>("IPhoneTarget", "phone-1", "iPhone of Ann"), home, 1);
+        link(setup, std::make_shared<IPhoneTarget>("phone-1", "iPhone of Ann"), home, 1);
         auto oneDrive = std::make_shared<CloudAccountTarget>("OneDriveTarget", "od-1", "Ann - OneDrive");
         link(setup, oneDrive, home, 2);
         dropbox = std::make_shared<CloudAccountTarget>("DropboxTarget", "dbid:ann", "Ann - Dropbox");

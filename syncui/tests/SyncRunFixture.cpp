@@ -1,6 +1,7 @@
 #include "SyncRunFixture.h"
 
 #include "ApplicationState.h"
+#include "WalletCards.h"
 #include "app/PassCache.h"
 #include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
@@ -40,20 +41,6 @@ void SyncRunFixture::openDocument(const QString& path, const QString& password)
 
 void SyncRunFixture::makeWalletsThatDiffer()
 {
-    {
-        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
-        a.addCard(L"Shared", 0, L"s");
-    }
-    std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
-    {
-        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
-        ASSERT_EQ(a.wallet.providePassword(L"pa"), 0u);
-        a.addCard(L"Here", 0, L"h");
-    }
-    {
-        synctesting::TestWallet remote(remoteA.toStdWString(), 13, L"pa");
-        ASSERT_EQ(remote.wallet.providePassword(L"pa"), 0u);
-        remote.addCard(L"There", 0, L"t");
-    }
+    ASSERT_NO_FATAL_FAILURE(::makeWalletsThatDiffer(pathA, remoteA, L"pa"));
     synctesting::TestWallet b(pathB.toStdWString(), 13, L"pb");
 }

@@ -1,8 +1,13 @@
 #include "WalletCards.h"
 
+#include "sync/testing/TestWallet.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/Wallet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
 
 using DBWallet::DDCardRec;
 
@@ -28,4 +33,21 @@ std::set<std::wstring> cardNames(const QString& path, const wchar_t* password)
     wallet.forEachCard(lister, true);
     wallet.close();
     return names;
+}
+
+void makeWalletsThatDiffer(const QString& path, const QString& remotePath, const wchar_t* password)
+{
+    {
+        synctesting::TestWallet wallet(path.toStdWString(), 13, password);
+        wallet.addCard(L"Shared", 0, L"s");
+    }
+    std::filesystem::copy_file(path.toStdString(), remotePath.toStdString());
+    {
+        synctesting::TestWallet wallet(path.toStdWString(), 13, password);
+        ASSERT_EQ(wallet.wallet.providePassword(password), 0u);
+        wallet.addCard(L"Here", 0, L"h");
+    }
+    synctesting::TestWallet remote(remotePath.toStdWString(), 13, password);
+    ASSERT_EQ(remote.wallet.providePassword(password), 0u);
+    remote.addCard(L"There", 0, L"t");
 }

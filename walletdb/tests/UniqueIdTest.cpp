@@ -1,9 +1,9 @@
 #include "walletdb/UniqueId.h"
+#include "base/posix/CoreCalendar.h"
 #include "walletdb/UniqueIdGenerator.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <random>
 #include <set>
 #include <thread>
@@ -59,7 +59,8 @@ TEST(UniqueIdGenerator, ANewSecondStartsAfresh)
 
 TEST(UniqueId, ThreadsGetDistinctIdentifiersOfTheCurrentTime)
 {
-    const uint64_t start = uint64_t(std::time(nullptr));
+    // The generator's own clock: time() reads a coarser one that can still show the last second.
+    const uint64_t start = cpplib::currentTimeUtcSeconds();
     std::vector<std::vector<uint64_t>> made(8);
     std::vector<std::thread> threads;
     for (auto& list : made)
@@ -69,7 +70,7 @@ TEST(UniqueId, ThreadsGetDistinctIdentifiersOfTheCurrentTime)
         });
     for (auto& t : threads)
         t.join();
-    const uint64_t end = uint64_t(std::time(nullptr));
+    const uint64_t end = cpplib::currentTimeUtcSeconds();
     std::set<uint64_t> all;
     for (const auto& list : made)
         for (uint64_t id : list) {

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -192,6 +193,9 @@ void CloudServiceCloudWallet::changeCloudWalletPassword(bool removePassword, con
         Error error = openError;
         const QString walletPath = QFileInfo(m_downloadedPath).path() + '/' +
                                    QFileInfo(m_downloadedPath).completeBaseName() + QStringLiteral(".wlt");
+        // The copy is a whole wallet (without a password, when that is the change): it goes once
+        // packed.
+        const auto removeCopy = qScopeGuard([&walletPath] { QFile::remove(walletPath); });
         if (!ok || !extractWalletToFile(walletPath, currentLocalPassword, error) ||
             !changeCloudWalletPassword(removePassword, newPassword, newHint, currentLocalPassword, walletPath, error)) {
             if (completion)

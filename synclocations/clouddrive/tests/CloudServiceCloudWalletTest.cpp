@@ -197,6 +197,17 @@ TEST_P(CloudServiceCloudWalletTest, APasswordChangeIsUploadedOnTheRevisionDownlo
     EXPECT_EQ(fake->cloudFile("Home.cwlt").value_or(""), others) << "the cloud file is left as it was";
 }
 
+TEST_P(CloudServiceCloudWalletTest, APasswordChangeLeavesNoWalletCopyBehind)
+{
+    auto wallet = cloudWallet();
+    Reply<bool> changed;
+    wallet->changeCloudWalletPassword(true, "", "", "secret", changed.completion());
+    EXPECT_TRUE(changed.wait().value) << changed.text().toStdString();
+    const QFileInfo container(wallet->downloadedCloudWalletPath());
+    // The copy worked on then holds the wallet without a password.
+    EXPECT_FALSE(QFileInfo::exists(container.path() + '/' + container.completeBaseName() + ".wlt"));
+}
+
 TEST_P(CloudServiceCloudWalletTest, ACancelledObjectAnswersNoWithoutAnError)
 {
     auto wallet = cloudWallet();

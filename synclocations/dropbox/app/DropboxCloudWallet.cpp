@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -202,6 +203,8 @@ bool DropboxCloudWallet::changeCloudWalletPassword(bool noPassword, const QStrin
         return false;
     const QFileInfo container(m_downloadedPath);
     const QString walletPath = container.path() + u'/' + container.completeBaseName() + QStringLiteral(".wlt");
+    // The copy is a whole wallet (without a password, when that is the change): it goes at once.
+    const auto removeCopy = qScopeGuard([&walletPath] { QFile::remove(walletPath); });
     if (!extractWalletToFile(walletPath, currentLocalPassword, error) || m_cancelAsync)
         return false;
     {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,17 @@ TEST_F(DropboxCloudWalletTest, APasswordChangeIsUploadedAndOpensWithTheNewPasswo
     std::optional<ErrorObject> error;
     EXPECT_EQ(fresh->getHint(&error), "a new hint");
     EXPECT_TRUE(fresh->isPasswordValid("fresh", &error));
+}
+
+TEST_F(DropboxCloudWalletTest, APasswordChangeLeavesNoWalletCopyBehind)
+{
+    const auto wallet = walletNamed("Home.wlt");
+    std::optional<ErrorObject> error;
+    ASSERT_TRUE(wallet->changeCloudWalletPassword(true, QString(), QString(), "secret", &error))
+        << error->localizedDescription().toStdString();
+    const QFileInfo container(wallet->downloadedCloudWalletPath());
+    // The copy worked on then holds the wallet without a password.
+    EXPECT_FALSE(QFileInfo::exists(container.path() + '/' + container.completeBaseName() + ".wlt"));
 }
 
 TEST_F(DropboxCloudWalletTest, APasswordTheWalletRefusesIsReportedAndNothingIsUploaded)

@@ -229,6 +229,30 @@ TEST_F(DropboxClientFiles, AnExpiredAccessTokenIsRefreshedOnceAndTheRequestSucce
     EXPECT_EQ(dropbox.requestCount("/2/files/get_metadata"), metadataBefore + 1);
 }
 
+TEST_F(DropboxClientFiles, ATokenLifetimeOutOfAllRangeIsBoundedNotAddedUp)
+{
+    dropbox.putFile("Home.cwlt", "x");
+    for (const char* lifetime : {"9223372036854775807", "-9223372036854775807"}) {
+        SCOPED_TRACE(lifetime);
+        storeSignedInAccount(30);
+        dropbox.failNext("POST /oauth2/token",
+                         resttesting::jsonReply(200, "OK",
+                                                "{\"access_token\": \"" + dropbox.issueAccessToken() +
+                                                    "\", \"token_type\": \"bearer\", \"expires_in\": " + lifetime +
+                                                    "}"));
+        const RecordingDelegate answered = run(
+            [](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt"); });
+        EXPECT_EQ(answered.result, 0u);
+        const std::optional<DropboxCredentials> kept = DropboxClientsManager::shared().credentials(kAccountId);
+        ASSERT_TRUE(kept);
+        const int64_t now = QDateTime::currentSecsSinceEpoch();
+        EXPECT_GE(kept->expiresAt, now - 5);
+        EXPECT_LE(kept->expiresAt, now + 366LL * 24 * 3600);
+        // The next request works out the time left without running over.
+        run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt"); });
+    }
+}
+
 TEST_F(DropboxClientFiles, ARevokedGrantIsNotAuthorized)
 {
     dropbox.expireAccessTokens();
