@@ -5,6 +5,7 @@
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
+#include "synclocations/phone/VAZSyncTarget.h"
 #include "app/UserPreferences.h"
 #include "syncui/report/tests/support/FakeDropboxAccount.h"
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
@@ -33,6 +34,7 @@ TEST_F(SyncReportGolden, WholeReport)
     SKIP_WITHOUT_KEYRING();
     registerCloudDriveTargetClasses();
     iCloudTarget::registerClass();
+    registerPhoneTargetClasses();
 
     const QString home = touch("Home.wlt");
     const QString work = touch("Work.wlt");
@@ -58,7 +60,8 @@ TEST_F(SyncReportGolden, WholeReport)
     const auto iCloud = std::make_shared<iCloudTarget>(QString(), "iCloud Drive");
 
     const std::shared_ptr<Target> stick = folderTarget("Stick");
-    storeSetUp({{stick, home, 0},
+    storeSetUp({{std::make_shared<IPhoneTarget>("4f1c2a9e-6b3d-4e8f-9a70-1d2c3b4a5f60", "Ann's iPhone"), home, 0},
+                {stick, home, 0},
                 {stick, gone, 1},
                 {od, home, 1},
                 {iCloud, home, 2},
