@@ -234,16 +234,13 @@ bool CloudServiceCloudWallet::changeCloudWalletPassword(bool removePassword, con
             error = messageError(kMsgInvalidPassword);
             return false;
         }
-        if (removePassword) {
-            wallet.setNoPassword();
-        } else {
-            WalletError changeError;
-            if (!wallet.setPassword(newPassword, &changeError)) {
-                error = changeError;
-                return false;
-            }
-            wallet.setPasswordHint(newHint);
+        WalletError changeError;
+        if (removePassword ? !wallet.setNoPassword(&changeError) : !wallet.setPassword(newPassword, &changeError)) {
+            error = changeError;
+            return false;
         }
+        if (!removePassword)
+            wallet.setPasswordHint(newHint);
         wallet.close();
     }
     if (const int32_t code = m_cloudWallet->packWallet(fileAt(walletPath))) {

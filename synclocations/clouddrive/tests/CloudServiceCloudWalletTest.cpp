@@ -208,6 +208,21 @@ TEST_P(CloudServiceCloudWalletTest, APasswordChangeLeavesNoWalletCopyBehind)
     EXPECT_FALSE(QFileInfo::exists(container.path() + '/' + container.completeBaseName() + ".wlt"));
 }
 
+TEST_P(CloudServiceCloudWalletTest, APasswordRemovalTheWalletRefusesIsReportedAndNothingIsUploaded)
+{
+    auto wallet = cloudWallet();
+    Reply<bool> valid;
+    wallet->isPasswordValid("secret", valid.completion());
+    ASSERT_TRUE(valid.wait().value);
+    const std::string before = fake->cloudFile("Home.cwlt").value_or("");
+    // Without the current password the wallet stays locked and cannot drop its password.
+    Reply<bool> removed;
+    wallet->changeCloudWalletPassword(true, "", "", "", removed.completion());
+    EXPECT_FALSE(removed.wait().value);
+    EXPECT_TRUE(removed.error);
+    EXPECT_EQ(fake->cloudFile("Home.cwlt").value_or(""), before) << "nothing was uploaded";
+}
+
 TEST_P(CloudServiceCloudWalletTest, ACancelledObjectAnswersNoWithoutAnError)
 {
     auto wallet = cloudWallet();
