@@ -4,12 +4,12 @@
 #include "app/services/SyncWindowsService.h"
 #include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
+#include "syncui/report/SyncReportController.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncDriver.h"
 
 namespace {
 
-// The sync report window is not built yet: it is not shown.
 class SyncRunWindows : public SyncWindowsService {
 public:
     std::unique_ptr<::SyncController> makeSyncController() override
@@ -22,7 +22,10 @@ public:
     }
     bool isSyncing() override { return SyncDriver::isSyncing(); }
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
-    void showSyncReportWindowWithOpenWallet(const QString&) override {}
+    void showSyncReportWindowWithOpenWallet(const QString& walletPath) override
+    {
+        syncui::SyncReportController().showSyncReportWindowWithOpenWallet(walletPath);
+    }
 };
 
 } // namespace
