@@ -29,8 +29,7 @@ TEST(DropboxCredentials, ReplacedTokensAreWiped)
     ASSERT_TRUE(inMemory(oldAccess));
 
     // A copy from the store, as the client takes it before each request.
-    std::optional<DropboxCredentials> stored =
-        credentialsWith(QStringLiteral("rt-new"), laterAccess.plain());
+    std::optional<DropboxCredentials> stored = credentialsWith(QStringLiteral("rt-new"), laterAccess.plain());
     held = std::move(*stored);
     EXPECT_FALSE(inMemory(oldRefresh)) << "the replaced refresh token";
     EXPECT_FALSE(inMemory(oldAccess)) << "the replaced access token";
