@@ -164,9 +164,9 @@ public:
     // Puts fresh copies of the templates in place: the local wallet, the remote one, the base.
     bool putFresh(const QString& remotePath, const QString& lastSync) const
     {
-        for (const auto& [from, to] : {std::pair{QStringLiteral("T-Local.wlt"), local()},
-                                       std::pair{QStringLiteral("T-Remote.wlt"), remotePath},
-                                       std::pair{QStringLiteral("T-Base.wlt"), lastSync}}) {
+        for (const auto& [from, to] :
+             {std::pair{QStringLiteral("T-Local.wlt"), local()}, std::pair{QStringLiteral("T-Remote.wlt"), remotePath},
+              std::pair{QStringLiteral("T-Base.wlt"), lastSync}}) {
             QFile::remove(to);
             if (!QFile::copy(folder.filePath(from), to))
                 return false;

@@ -133,7 +133,8 @@ std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
 {
     auto column = std::make_unique<CardColumn>(document.walletFile());
     // A card-face item's, a grid row's and a details row's context menu is the window's field copy menu.
-    const auto copyMenuFor = [owner = QPointer<WalletDocument>(&document)](std::optional<CopyableField> field) -> QMenu* {
+    const auto copyMenuFor = [owner =
+                                  QPointer<WalletDocument>(&document)](std::optional<CopyableField> field) -> QMenu* {
         if (!owner || !owner->window())
             return nullptr;
         FieldCopyMenu& menu = owner->window()->contextMenus().fieldCopyMenu();

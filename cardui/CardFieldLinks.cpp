@@ -14,10 +14,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QLocale>
+#include <QMainWindow>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QUrl>
 
 namespace CardFieldLinks {

@@ -56,7 +56,9 @@ std::chrono::steady_clock::time_point NJAppHangDetector::now() const
 
 double NJAppHangDetector::thresholdSeconds(uint64_t appHangThresholdMillis)
 {
-    return appHangThresholdMillis == NightjarConfiguration::AppHangThresholdFatalOnly ? 2.0 : double(appHangThresholdMillis) / 1000.0;
+    return appHangThresholdMillis == NightjarConfiguration::AppHangThresholdFatalOnly
+               ? 2.0
+               : double(appHangThresholdMillis) / 1000.0;
 }
 
 void NJAppHangDetector::startWithDelegate(NJAppHangDetectorDelegate* delegate)

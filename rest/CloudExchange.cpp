@@ -5,14 +5,17 @@
 namespace cpprestlib {
 
 bool startExchange(HTTPClient& client, cpplib::TCRefPtr<HTTPRequest> request, cpplib::TCRefPtr<HTTPClient::Block> block,
-                   Transfer transfer, cpplib::TCRefPtr<cpplib::File> file, cpplib::TCRefPtr<HTTPTransaction>& transaction)
+                   Transfer transfer, cpplib::TCRefPtr<cpplib::File> file,
+                   cpplib::TCRefPtr<HTTPTransaction>& transaction)
 {
     if (!request)
         return false;
     switch (transfer) {
     case Transfer::Send: transaction = client.send(std::move(request), std::move(block)); break;
     case Transfer::Upload: transaction = client.upload(std::move(request), std::move(file), std::move(block)); break;
-    case Transfer::Download: transaction = client.download(std::move(request), std::move(file), std::move(block)); break;
+    case Transfer::Download:
+        transaction = client.download(std::move(request), std::move(file), std::move(block));
+        break;
     }
     return transaction && transaction->start();
 }

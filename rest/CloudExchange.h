@@ -15,7 +15,8 @@ enum class Transfer { Send, Upload, Download };
 // Sends the exchange with the client, keeps its transaction and starts it; false when no
 // transaction came back or it did not start.
 bool startExchange(HTTPClient& client, cpplib::TCRefPtr<HTTPRequest> request, cpplib::TCRefPtr<HTTPClient::Block> block,
-                   Transfer transfer, cpplib::TCRefPtr<cpplib::File> file, cpplib::TCRefPtr<HTTPTransaction>& transaction);
+                   Transfer transfer, cpplib::TCRefPtr<cpplib::File> file,
+                   cpplib::TCRefPtr<HTTPTransaction>& transaction);
 
 // The reply handler of a request class, holding the request until the reply has come.
 template <class Request>

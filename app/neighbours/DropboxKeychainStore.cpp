@@ -36,8 +36,9 @@ bool DropboxKeychainStore::save(const DropboxCredentials& credentials)
     const Keychain::Address address = addressOf(credentials.accountId);
     // A new refresh token replaces the item: the store has no update in place.
     const Keychain::Result removed = Keychain::remove(address);
-    const bool stored = (removed.ok() || removed.status == Keychain::statusItemNotFound)
-                        && Keychain::add(address, bytes, QStringLiteral("Kestrin Dropbox account ") + credentials.accountId).ok();
+    const bool stored =
+        (removed.ok() || removed.status == Keychain::statusItemNotFound) &&
+        Keychain::add(address, bytes, QStringLiteral("Kestrin Dropbox account ") + credentials.accountId).ok();
     wipe(bytes);
     return stored;
 }

@@ -137,7 +137,8 @@ TEST_F(WalletTreeIconsTest, RecentCardsRowsShowTheLargeIconAndTheShortcutOverlay
     const QImage visa = IconList::sharedIconList().iconImageAtIndex(3).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(visa.size(), QSize(32, 32));
 
-    const QImage shortcutRow = table->item(0)->data(Qt::DecorationRole).value<QImage>().convertToFormat(QImage::Format_ARGB32);
+    const QImage shortcutRow =
+        table->item(0)->data(Qt::DecorationRole).value<QImage>().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(shortcutRow.size(), QSize(32, 32));
     EXPECT_TRUE(topRightIs(shortcutRow, visa)) << "the source card's icon";
     EXPECT_FALSE(bottomLeftIs(shortcutRow, visa)) << "the overlay is drawn";

@@ -185,7 +185,7 @@ int PosixFileSystem::createTemporary(const wchar_t* folderPath, const wchar_t* p
 }
 
 cpplib::TCRefPtr<cpplib::File> PosixFileSystem::createAnonymousTemporary(const wchar_t* folderPath,
-                                                                       const wchar_t* prefix)
+                                                                         const wchar_t* prefix)
 {
     std::string folder;
     int fd = -1;

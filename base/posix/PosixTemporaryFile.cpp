@@ -22,8 +22,7 @@ std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 } // namespace
 
-PosixTemporaryFile::PosixTemporaryFile(const wchar_t* path, int fd, bool named, std::string folder,
-                                       std::string prefix)
+PosixTemporaryFile::PosixTemporaryFile(const wchar_t* path, int fd, bool named, std::string folder, std::string prefix)
     : PosixFile(path), m_fd(fd), m_named(named), m_folder(std::move(folder)), m_prefix(std::move(prefix))
 {}
 

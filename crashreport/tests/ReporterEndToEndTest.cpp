@@ -342,12 +342,12 @@ TEST_F(ReporterEndToEnd, AKillInACriticalThermalStateIsReported)
 
 TEST_F(ReporterEndToEnd, UnderADebuggerCrashesAreLeftToTheDebugger)
 {
-    const ProbeRun traced = crashreporttest::runProbe(
-        "segv", home.qtPath() + "/data", {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}}, nullptr, true);
+    const ProbeRun traced = crashreporttest::runProbe("segv", home.qtPath() + "/data",
+                                                      {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}}, nullptr, true);
     if (!traced.traced)
         GTEST_SKIP() << "this system lets no process trace its child";
-    EXPECT_TRUE(traced.log.contains(
-        "[Nightjar] [INFO] Unhandled errors will not be reported because a debugger is attached\n"))
+    EXPECT_TRUE(
+        traced.log.contains("[Nightjar] [INFO] Unhandled errors will not be reported because a debugger is attached\n"))
         << traced.log.toStdString();
     EXPECT_FALSE(WIFEXITED(traced.status) && WEXITSTATUS(traced.status) == 0) << "the fault still ends the probe";
     EXPECT_TRUE(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).isEmpty())

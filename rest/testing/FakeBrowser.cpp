@@ -140,8 +140,8 @@ std::string httpGet(const std::string& address, const std::string& target)
     const int socket = connectTo(address);
     if (socket < 0)
         return answer;
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " + address +
-                                "\r\nUser-Agent: FakeBrowser\r\nAccept: text/html\r\n\r\n";
+    const std::string request =
+        "GET " + target + " HTTP/1.0\r\nHost: " + address + "\r\nUser-Agent: FakeBrowser\r\nAccept: text/html\r\n\r\n";
     if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
         char buffer[4096];
         for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)

@@ -34,7 +34,10 @@ std::string member(const QJsonObject& object, const char* name)
 // Dropbox's error body: the summary and the ".tag" union, innermost last.
 kestrintesting::FakeHTTPServer::Reply dropboxError(int status, const std::string& summary, const std::string& error)
 {
-    return jsonReply(status, status == 409 ? "Conflict" : status == 401 ? "Unauthorized" : "Error",
+    return jsonReply(status,
+                     status == 409   ? "Conflict"
+                     : status == 401 ? "Unauthorized"
+                                     : "Error",
                      "{\"error_summary\": " + jsonString(summary) + ", \"error\": " + error + "}");
 }
 
@@ -334,9 +337,9 @@ FakeDropboxServer::Reply FakeDropboxServer::download(const std::string& path)
     const Entry& entry = m_entries.at(lower(path));
     if (entry.folder)
         return pathError("not_file");
-    return kestrintesting::FakeHTTPServer::reply(200, "OK", entry.content,
-                                                 {{"Content-Type", "application/octet-stream"},
-                                                  {"Dropbox-API-Result", entryJson(entry)}});
+    return kestrintesting::FakeHTTPServer::reply(
+        200, "OK", entry.content,
+        {{"Content-Type", "application/octet-stream"}, {"Dropbox-API-Result", entryJson(entry)}});
 }
 
 FakeDropboxServer::Reply FakeDropboxServer::upload(const Request& request, const std::string& argument)
@@ -366,8 +369,8 @@ FakeDropboxServer::Reply FakeDropboxServer::upload(const Request& request, const
 std::string FakeDropboxServer::entryJson(const Entry& entry) const
 {
     std::string json = "{\".tag\": " + jsonString(entry.folder ? "folder" : "file") +
-                       ", \"name\": " + jsonString(entry.name) + ", \"path_display\": " +
-                       jsonString("/" + entry.name) + ", \"id\": \"id:" + entry.name + "\"";
+                       ", \"name\": " + jsonString(entry.name) + ", \"path_display\": " + jsonString("/" + entry.name) +
+                       ", \"id\": \"id:" + entry.name + "\"";
     if (!entry.folder)
         json += ", \"rev\": " + jsonString(entry.rev) + ", \"size\": " + std::to_string(entry.content.size());
     return json + "}";

@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // What the run and its progress thread share; the thread may still be asleep when the run returns.
 struct RunShared {
     Sync::SharedStepCounter steps = std::make_shared<Sync::StepCounter>();

@@ -191,8 +191,8 @@ bool iCloudCloudWallet::changeCloudWalletPassword(bool removePassword, const QSt
     }
     // The wallet's key keeps no character beyond the basic plane, nor anything after one: such a
     // password would silently become its first part.
-    const bool keepsWhole = removePassword || std::none_of(newPassword.begin(), newPassword.end(),
-                                                           [](QChar c) { return c.isSurrogate(); });
+    const bool keepsWhole =
+        removePassword || std::none_of(newPassword.begin(), newPassword.end(), [](QChar c) { return c.isSurrogate(); });
     uint32_t code = keepsWhole ? m_wallet->beginTransaction(true) : DBWallet::DDR_INVALID_VALUE;
     if (code == 0) {
         if (removePassword) {

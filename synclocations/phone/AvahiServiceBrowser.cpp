@@ -64,9 +64,9 @@ QMap<QString, QByteArray> txtPairs(AvahiStringList* list)
 void onClientEvent(AvahiClient*, AvahiClientState state, void* browser)
 {
     if (state == AVAHI_CLIENT_FAILURE)
-        QMetaObject::invokeMethod(static_cast<AvahiBrowser*>(browser),
-                                  [target = static_cast<AvahiBrowser*>(browser)] { target->daemonLost(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            static_cast<AvahiBrowser*>(browser),
+            [target = static_cast<AvahiBrowser*>(browser)] { target->daemonLost(); }, Qt::QueuedConnection);
 }
 
 void onBrowseEvent(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
@@ -74,7 +74,8 @@ void onBrowseEvent(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol p
 {
     auto* target = static_cast<AvahiBrowser*>(browser);
     if (event == AVAHI_BROWSER_FAILURE) {
-        QMetaObject::invokeMethod(target, [target] { target->daemonLost(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [target] { target->daemonLost(); }, Qt::QueuedConnection);
         return;
     }
     if (event != AVAHI_BROWSER_NEW && event != AVAHI_BROWSER_REMOVE)

@@ -76,8 +76,7 @@ void FtpReplies::readDebugLine(int kind, const char* data, size_t size)
             accessCodeResponse = value;
         }
         break;
-    case SiteCommand::Other:
-        break;
+    case SiteCommand::Other: break;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "base/UnicodeConversions.h"
 #include "sync/HtmlEscapePool.h"
-#include "sync/SyncQaLog.h"
 #include "sync/RunTargets.h"
+#include "sync/SyncQaLog.h"
 #include "synclocations/phone/FtpLogText.h"
 #include "synclocations/phone/SLDATFtp.h"
 
@@ -39,8 +39,8 @@ int SLDATFtp::transferLogger(CURL*, curl_infotype kind, char* data, size_t size,
     if (!log.isEnabled())
         return 0;
     if (isData) {
-        const std::wstring line = (kind == CURLINFO_DATA_OUT ? L"<DATA SENT: " : L"<DATA RECEIVED: ") +
-                                  std::to_wstring(size) + L" bytes>";
+        const std::wstring line =
+            (kind == CURLINFO_DATA_OUT ? L"<DATA SENT: " : L"<DATA RECEIVED: ") + std::to_wstring(size) + L" bytes>";
         log.logCurlDebug(kind, line.c_str());
     } else if (kind == CURLINFO_TEXT || kind == CURLINFO_HEADER_IN || kind == CURLINFO_HEADER_OUT) {
         // Server text is the server's: escaped before it reaches the HTML of a log.

@@ -2,9 +2,9 @@
 
 #include "base/SecureWipe.h"
 #include "base/UnicodeConversions.h"
+#include "sync/RunTargets.h"
 #include "sync/SyncQaLog.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/RunTargets.h"
 #include "synclocations/phone/FtpConnectionRegistry.h"
 
 #include <curl/curl.h>

@@ -2,8 +2,8 @@
 
 #include "base/SecureWipe.h"
 #include "sync/MessageBoxes.h"
-#include "sync/RunValues.h"
 #include "sync/RunTargets.h"
+#include "sync/RunValues.h"
 #include "synclocations/phone/PhoneBridge.h"
 
 #include <string_view>

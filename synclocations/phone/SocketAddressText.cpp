@@ -29,13 +29,12 @@ std::optional<QString> ipAddressStringFromSocketAddress(const QByteArray& addres
     }
     if (storage.ss_family == AF_INET6 && address.size() >= static_cast<qsizetype>(sizeof(sockaddr_in6))) {
         const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&storage);
-        QString host = inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text) ? QString::fromLatin1(text)
-                                                                                : QStringLiteral("::1");
+        QString host =
+            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text) ? QString::fromLatin1(text) : QStringLiteral("::1");
         char zone[IF_NAMESIZE] = {};
         if (v6->sin6_scope_id != 0)
-            host += QLatin1Char('%') + (if_indextoname(v6->sin6_scope_id, zone)
-                                            ? QString::fromLatin1(zone)
-                                            : QString::number(v6->sin6_scope_id));
+            host += QLatin1Char('%') + (if_indextoname(v6->sin6_scope_id, zone) ? QString::fromLatin1(zone)
+                                                                                : QString::number(v6->sin6_scope_id));
         return QStringLiteral("[%1]").arg(host);
     }
     return std::nullopt;

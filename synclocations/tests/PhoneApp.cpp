@@ -19,9 +19,10 @@ constexpr int kStartTimeoutMs = 20000;
 PhoneApp::PhoneApp(const QStringList& arguments)
 {
     QDir(m_folder.path()).mkdir(QStringLiteral("root"));
-    const QStringList all = QStringList{QStringLiteral(KESTRIN_PHONE_APP), QStringLiteral("--root"), root(),
-                                        QStringLiteral("--command-log"), m_folder.filePath(QStringLiteral("commands"))} +
-                            arguments;
+    const QStringList all =
+        QStringList{QStringLiteral(KESTRIN_PHONE_APP), QStringLiteral("--root"), root(),
+                    QStringLiteral("--command-log"), m_folder.filePath(QStringLiteral("commands"))} +
+        arguments;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter, which has Debian's FTP server module.
     m_process.start(QStringLiteral("/usr/bin/python3"), all);

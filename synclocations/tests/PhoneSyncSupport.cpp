@@ -31,8 +31,8 @@ DBWallet::KeptPassword SecretPasswords::passwordForWallet(const QString&) const
 void linkTwoWay(SyncSetup& setup, const std::shared_ptr<Target>& target, const std::wstring& walletPath)
 {
     ErrorObject error;
-    WalletTargetLink made =
-        setup.walletTargetLinks().createTargetLinkFromTarget(target, QString::fromStdWString(walletPath), nullptr, &error);
+    WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
+        target, QString::fromStdWString(walletPath), nullptr, &error);
     ASSERT_TRUE(made.target) << error.localizedDescription().toStdString();
     ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
 }

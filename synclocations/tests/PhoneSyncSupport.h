@@ -1,7 +1,7 @@
 #pragma once
 #include "app/services/SyncLocationsService.h"
-#include "sync/SyncSetup.h"
 #include "sync/SyncPasswordCache.h"
+#include "sync/SyncSetup.h"
 #include "synclocations/phone/SLDATFtp.h"
 
 #include <QString>

@@ -29,14 +29,9 @@ void addCard(const std::wstring& path, const wchar_t* name, bool created = false
 QStringList uploadOrder(const char* name)
 {
     const QString wallet = QString::fromLatin1(name);
-    return {"DELE " + wallet + ".tmp",
-            "DELE Sync-Backup-of " + wallet,
-            "STOR " + wallet + ".tmp",
-            "RNFR " + wallet,
-            "RNTO Sync-Backup-of " + wallet,
-            "RNFR " + wallet + ".tmp",
-            "RNTO " + wallet,
-            "DELE Sync-Backup-of " + wallet};
+    return {"DELE " + wallet + ".tmp", "DELE Sync-Backup-of " + wallet, "STOR " + wallet + ".tmp",
+            "RNFR " + wallet,          "RNTO Sync-Backup-of " + wallet, "RNFR " + wallet + ".tmp",
+            "RNTO " + wallet,          "DELE Sync-Backup-of " + wallet};
 }
 
 // An Android app found on the network, paired, and two wallets synced with it.
@@ -92,7 +87,8 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     TestSyncDelegate second;
     phonetest::runSync(run.setup, &second, run.availableTargets);
     EXPECT_EQ(SyncMain::lastSyncResult(), 1) << phonetest::readSyncLog().toStdString();
-    for (const auto& [path, prefix] : {std::pair{home, std::wstring(L"Home")}, std::pair{work, std::wstring(L"Work")}}) {
+    for (const auto& [path, prefix] :
+         {std::pair{home, std::wstring(L"Home")}, std::pair{work, std::wstring(L"Work")}}) {
         const auto merged = cardsOf(path);
         EXPECT_EQ(merged.size(), 3u);
         EXPECT_EQ(merged.count(prefix + L" local"), 1u);

@@ -153,9 +153,10 @@ TEST_F(SLDATFtpTransfer, ARefusedLogInIsNinetyWithThePasswordHidden)
     PhoneApp app({"--paired"});
     TestFtpView view(ftpAddress(app.port(), "Home.wlt", "syncuser", "wrong").c_str(), L"Phone");
     EXPECT_FALSE(view.canCreate());
-    EXPECT_EQ(view.lastError(), QStringLiteral("Unable to connect to FTP site ftp://syncuser:****@127.0.0.1:%1/Home.wlt.")
-                                    .arg(app.port())
-                                    .toStdWString());
+    EXPECT_EQ(view.lastError(),
+              QStringLiteral("Unable to connect to FTP site ftp://syncuser:****@127.0.0.1:%1/Home.wlt.")
+                  .arg(app.port())
+                  .toStdWString());
 }
 
 TEST_F(SLDATFtpTransfer, NoServerLeavesTheLocationUnreachable)
@@ -182,7 +183,8 @@ TEST_F(SLDATFtpTransfer, FileNamesAreEscapedOnce)
     writeBytes(app.pathOf("a#b%c&d:e?f@g.wlt"), "remote");
     TestFtpView view(address.c_str(), L"Phone");
     EXPECT_TRUE(view.exists());
-    EXPECT_EQ(view.transferUrl(), QStringLiteral("ftp://127.0.0.1:%1/a%23b%25c%26d%3Ae%3Ff%40g.wlt").arg(app.port()).toStdString());
+    EXPECT_EQ(view.transferUrl(),
+              QStringLiteral("ftp://127.0.0.1:%1/a%23b%25c%26d%3Ae%3Ff%40g.wlt").arg(app.port()).toStdString());
     EXPECT_TRUE(app.commands({"RETR"}).contains(QStringLiteral("RETR a#b%c&d:e?f@g.wlt")));
     EXPECT_EQ(view.getWalletName(), L"a#b%c&d:e?f@g");
 
@@ -198,7 +200,8 @@ TEST_F(SLDATFtpTransfer, NamesWithBlanksAndAccentsTransfer)
     writeBytes(app.pathOf(QString::fromUtf8("My W\xC3\xA4llet.wlt")), "remote");
     TestFtpView view(ftpAddress(app.port(), "My W\xC3\xA4llet.wlt").c_str(), L"Phone");
     EXPECT_TRUE(view.exists());
-    EXPECT_EQ(view.transferUrl(), QStringLiteral("ftp://127.0.0.1:%1/My%20W%C3%A4llet.wlt").arg(app.port()).toStdString());
+    EXPECT_EQ(view.transferUrl(),
+              QStringLiteral("ftp://127.0.0.1:%1/My%20W%C3%A4llet.wlt").arg(app.port()).toStdString());
 }
 
 TEST_F(SLDATFtpTransfer, AWalletInASubfolderStaysInIt)
@@ -206,7 +209,10 @@ TEST_F(SLDATFtpTransfer, AWalletInASubfolderStaysInIt)
     PhoneApp app({"--paired"});
     QDir(app.root()).mkdir(QStringLiteral("my wallets"));
     writeBytes(app.pathOf("my wallets/Home.wlt"), "remote");
-    TestFtpView view(QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:%1/my+wallets/Home.wlt").arg(app.port()).toStdWString().c_str(),
+    TestFtpView view(QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:%1/my+wallets/Home.wlt")
+                         .arg(app.port())
+                         .toStdWString()
+                         .c_str(),
                      L"Phone");
     EXPECT_TRUE(view.exists());
     writeBytes(view.workingCopy(), "local");
@@ -276,8 +282,8 @@ TEST_F(SLDATFtpTransfer, ARefusedUploadIs113)
     PhoneApp app({"--paired"});
     writeBytes(app.pathOf("Home.wlt"), "old wallet");
     // The set-up account may list and read, not write.
-    TestFtpView view(
-        ftpAddress(app.port(), "Home.wlt", "kestriniphonesetup", "7406182935517048263910584").c_str(), L"Phone");
+    TestFtpView view(ftpAddress(app.port(), "Home.wlt", "kestriniphonesetup", "7406182935517048263910584").c_str(),
+                     L"Phone");
     ASSERT_TRUE(view.exists());
     writeBytes(view.workingCopy(), "new wallet");
     try {
@@ -285,11 +291,12 @@ TEST_F(SLDATFtpTransfer, ARefusedUploadIs113)
         FAIL() << "the upload succeeded";
     } catch (const Sync::SyncExceptionEx& exception) {
         EXPECT_EQ(exception.getStringId(), 113u);
-        EXPECT_EQ(std::wstring(exception.getMessage()),
-                  QStringLiteral("Unable to save the wallet back to ftp://kestriniphonesetup:****@127.0.0.1:%1/Home.wlt.  "
-                                 "Please make sure you have write access to the server and the file is not read-only.")
-                      .arg(app.port())
-                      .toStdWString());
+        EXPECT_EQ(
+            std::wstring(exception.getMessage()),
+            QStringLiteral("Unable to save the wallet back to ftp://kestriniphonesetup:****@127.0.0.1:%1/Home.wlt.  "
+                           "Please make sure you have write access to the server and the file is not read-only.")
+                .arg(app.port())
+                .toStdWString());
     }
     EXPECT_EQ(app.contentOf("Home.wlt"), "old wallet");
 }
@@ -301,11 +308,12 @@ TEST_F(SLDATFtpTransfer, TheForcedTimeOutFailsADownloadWith204)
     SyncMain::forceFtpTransferTimeout(true);
     TestFtpView view(ftpAddress(app.port(), "Home.wlt").c_str(), L"Phone");
     EXPECT_FALSE(view.canCreate());
-    EXPECT_EQ(view.lastError(), QStringLiteral("Unable to get file %1 via FTP from ftp://syncuser:****@127.0.0.1:%2/Home.wlt.  "
-                                               "The operation timed out.")
-                                    .arg(QString::fromStdWString(view.workingCopy()))
-                                    .arg(app.port())
-                                    .toStdWString());
+    EXPECT_EQ(view.lastError(),
+              QStringLiteral("Unable to get file %1 via FTP from ftp://syncuser:****@127.0.0.1:%2/Home.wlt.  "
+                             "The operation timed out.")
+                  .arg(QString::fromStdWString(view.workingCopy()))
+                  .arg(app.port())
+                  .toStdWString());
 }
 
 TEST_F(SLDATFtpTransfer, TheForcedTimeOutFailsAnUploadWith203)

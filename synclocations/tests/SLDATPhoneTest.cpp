@@ -74,17 +74,14 @@ TEST_P(SLDATPhoneVersions, OnlyVersionsThisProgramSyncsWithAreTaken)
     EXPECT_EQ(view->lastError(), c.accepted ? std::wstring() : differentVersionText());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SLDATPhoneVersions,
-                         ::testing::Values(VersionCase{PhoneFamily::IPhone, "11", false},
-                                           VersionCase{PhoneFamily::IPhone, "12", true},
-                                           VersionCase{PhoneFamily::IPhone, "13", true},
-                                           VersionCase{PhoneFamily::IPhone, nullptr, false},
-                                           VersionCase{PhoneFamily::Android, "99", false},
-                                           VersionCase{PhoneFamily::Android, "100", true},
-                                           VersionCase{PhoneFamily::Android, "101", false},
-                                           VersionCase{PhoneFamily::Android, "111", false},
-                                           VersionCase{PhoneFamily::Android, "112", true},
-                                           VersionCase{PhoneFamily::Android, nullptr, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SLDATPhoneVersions,
+    ::testing::Values(VersionCase{PhoneFamily::IPhone, "11", false}, VersionCase{PhoneFamily::IPhone, "12", true},
+                      VersionCase{PhoneFamily::IPhone, "13", true}, VersionCase{PhoneFamily::IPhone, nullptr, false},
+                      VersionCase{PhoneFamily::Android, "99", false}, VersionCase{PhoneFamily::Android, "100", true},
+                      VersionCase{PhoneFamily::Android, "101", false}, VersionCase{PhoneFamily::Android, "111", false},
+                      VersionCase{PhoneFamily::Android, "112", true},
+                      VersionCase{PhoneFamily::Android, nullptr, false}));
 
 TEST(SLDATPhoneVersion, TheAndroidAppsVersionLessOneHundredGoesToTheEngine)
 {
@@ -216,7 +213,8 @@ TEST_F(SLDATPhoneSearch, GivingUpIsNotReadyAndLaterViewsDoNotAsk)
     boxes.answers = {std::nullopt};
     const auto first = viewOf(PhoneFamily::IPhone, &boxes);
     EXPECT_FALSE(first->canCreate());
-    EXPECT_EQ(first->lastError(), L"The Mobile Device is not ready.  Please make sure your Mobile Device is set to sync.");
+    EXPECT_EQ(first->lastError(),
+              L"The Mobile Device is not ready.  Please make sure your Mobile Device is set to sync.");
     EXPECT_EQ(boxes.questions.size(), 1u);
     const auto later = viewOf(PhoneFamily::IPhone, nullptr);
     EXPECT_FALSE(later->canCreate());

@@ -12,8 +12,7 @@ std::optional<WalletTargetLink> firstActiveLinkOfWallet(SyncSetup& setup, const 
     return std::nullopt;
 }
 
-std::optional<WalletTargetLink> getCloudWalletTargetLinkSyncingWithWallet(SyncSetup& setup,
-                                                                          const QString& walletPath)
+std::optional<WalletTargetLink> getCloudWalletTargetLinkSyncingWithWallet(SyncSetup& setup, const QString& walletPath)
 {
     return firstActiveLinkOfWallet(setup, walletPath, [](const Target& target) { return target.isCloud(); });
 }

@@ -11,5 +11,4 @@ class SyncSetup;
 std::optional<WalletTargetLink> firstActiveLinkOfWallet(SyncSetup& setup, const QString& walletPath,
                                                         const std::function<bool(const Target&)>& test);
 // The wallet's active cloud link.
-std::optional<WalletTargetLink> getCloudWalletTargetLinkSyncingWithWallet(SyncSetup& setup,
-                                                                          const QString& walletPath);
+std::optional<WalletTargetLink> getCloudWalletTargetLinkSyncingWithWallet(SyncSetup& setup, const QString& walletPath);

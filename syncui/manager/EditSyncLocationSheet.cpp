@@ -37,9 +37,9 @@ void EditSyncLocationSheet::prepare(const QPixmap& picture, const QStringList& d
     // Hidden on the location tab, the second picture of each tab would only repeat the first.
     m_ui->locationIcon2->hide();
     m_ui->locationIcon4->hide();
-    for (QWidget* control : {static_cast<QWidget*>(m_ui->chooseButton), static_cast<QWidget*>(m_ui->locationPathField),
-                             static_cast<QWidget*>(m_ui->locationPathLabel),
-                             static_cast<QWidget*>(m_ui->locationExampleText)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_ui->chooseButton), static_cast<QWidget*>(m_ui->locationPathField),
+          static_cast<QWidget*>(m_ui->locationPathLabel), static_cast<QWidget*>(m_ui->locationExampleText)})
         control->setVisible(showPath);
     // Choosing the tab here is the sheet's own change: it is never checked.
     m_reverting = true;

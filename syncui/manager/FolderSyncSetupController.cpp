@@ -29,7 +29,8 @@ FolderSyncSetupController::FolderSyncSetupController(QWidget* parent, SyncSetup&
     m_ui->walletList->setModel(&m_walletRows);
     m_ui->walletListError->hide();
     connect(m_ui->walletListOkButton, &QPushButton::clicked, this, &FolderSyncSetupController::pressedWalletListOK);
-    for (QPushButton* cancel : {m_ui->chooseWalletCancelButton, m_ui->walletListCancelButton, m_ui->waitingCancelButton})
+    for (QPushButton* cancel :
+         {m_ui->chooseWalletCancelButton, m_ui->walletListCancelButton, m_ui->waitingCancelButton})
         connect(cancel, &QPushButton::clicked, this, &FolderSyncSetupController::reject);
     connect(m_ui->walletList->selectionModel(), &QItemSelectionModel::selectionChanged, m_ui->walletListError,
             &QWidget::hide);
@@ -69,8 +70,8 @@ void FolderSyncSetupController::refreshList()
     m_ui->waitingIndicator->setMaximum(1);
     if (listed)
         return;
-    Alert alert = Alert::alertWithTitle(tr("Unable to find the folder"), error.localizedDescription(), tr("OK"),
-                                        QString());
+    Alert alert =
+        Alert::alertWithTitle(tr("Unable to find the folder"), error.localizedDescription(), tr("OK"), QString());
     alert.parentWindow = this;
     alert.runModal();
     exitModalWindowWithCode(setupsheet::kCancelledCode);

@@ -7,8 +7,7 @@
 std::optional<PartnershipAlert> partnershipRequestAlert(uint32_t code)
 {
     switch (code) {
-    case SyncSetupError::kSuccess:
-        return std::nullopt;
+    case SyncSetupError::kSuccess: return std::nullopt;
     case SyncSetupError::kOldDeviceVersion:
         // An app too old to pair would otherwise show a code sheet whose every code fails.
         return PartnershipAlert{QObject::tr("Kestrin cannot setup a sync partnership with the device because an older "

@@ -28,7 +28,4 @@ QString syncLocationIconName(const Target& target, int size)
     return QString::fromLatin1(size == 16 ? "Folder16.tiff" : "Folder32");
 }
 
-QPixmap syncLocationIcon(const Target& target, int size)
-{
-    return syncSetupImage(syncLocationIconName(target, size));
-}
+QPixmap syncLocationIcon(const Target& target, int size) { return syncSetupImage(syncLocationIconName(target, size)); }

@@ -40,9 +40,7 @@ void SyncManagerController::pressedOtherSyncButton()
 {
     if (!m_addFolderSheet) {
         m_addFolderSheet = new AddFolderSheet(m_window);
-        m_addFolderSheet->chooseClicked = [this] {
-            browseForFolder(m_addFolderSheet->pathField(), m_addFolderSheet);
-        };
+        m_addFolderSheet->chooseClicked = [this] { browseForFolder(m_addFolderSheet->pathField(), m_addFolderSheet); };
         m_addFolderSheet->okClicked = [this] { pressedChooseFolderSyncLocationOkButton(); };
     }
     m_addFolderSheet->clear();
@@ -97,9 +95,10 @@ void SyncManagerController::saveMobileDeviceTarget(const std::shared_ptr<Target>
     if (!target)
         return;
     std::optional<WalletTargetLink> known;
-    const bool saved = saveTarget(target, walletPath, [&](const Target& linked) {
-        return isPhoneOrTablet(linked) && linked.location() == target->location();
-    }, &known);
+    const bool saved = saveTarget(
+        target, walletPath,
+        [&](const Target& linked) { return isPhoneOrTablet(linked) && linked.location() == target->location(); },
+        &known);
     if (!saved)
         return;
     if (known) {

@@ -4,10 +4,10 @@
 
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
-#include "syncui/manager/CloudServiceSheet.h"
-#include "syncui/manager/SyncManagerWindow.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"
+#include "syncui/manager/CloudServiceSheet.h"
+#include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/DropboxSyncSetupController.h"
 #include "syncui/wizards/iCloudSyncSetupController.h"

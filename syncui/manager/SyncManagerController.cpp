@@ -73,11 +73,13 @@ void SyncManagerController::makeWindow()
 
     m_directionMenu = new QMenu(m_window);
     m_directionMenu->setObjectName("directionMenu");
-    const char* const itemNames[] = {"syncBothWaysItem", "walletOverwritesItem", "locationOverwritesItem", "noSyncItem"};
+    const char* const itemNames[] = {"syncBothWaysItem", "walletOverwritesItem", "locationOverwritesItem",
+                                     "noSyncItem"};
     for (int32_t direction = 0; direction <= 3; ++direction) {
         QAction* item = m_directionMenu->addAction(direction == 3 ? tr("Do Not Synchronize") : QString());
         item->setObjectName(itemNames[direction]);
-        connect(item, &QAction::triggered, this, [this, direction] { pressedChangeSyncDirectionContextMenu(direction); });
+        connect(item, &QAction::triggered, this,
+                [this, direction] { pressedChangeSyncDirectionContextMenu(direction); });
     }
     m_directionMenu->addSeparator();
     QAction* download = m_directionMenu->addAction(tr("Download\u2026"));

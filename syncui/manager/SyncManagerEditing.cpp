@@ -37,8 +37,8 @@ SyncManagerController::LocationKind SyncManagerController::locationKind(const Ta
 {
     if (target.isKindOfClass(QStringLiteral("FolderTarget")))
         return LocationKind::Folder;
-    if (target.isCloud() || isAnyOf(target, {"DropboxTarget", "iCloudTarget", "VAZSyncTarget", "IPhoneTarget",
-                                             "AndroidWirelessTarget"}))
+    if (target.isCloud() ||
+        isAnyOf(target, {"DropboxTarget", "iCloudTarget", "VAZSyncTarget", "IPhoneTarget", "AndroidWirelessTarget"}))
         return LocationKind::Named;
     return LocationKind::Other;
 }
@@ -112,8 +112,7 @@ bool SyncManagerController::validateLocationPath(const QString& path, QWidget* s
 {
     if (!path.isEmpty())
         return true;
-    showAlert(sheet, tr("Please enter a location path."), tr("The path of a sync location cannot be empty."),
-              tr("OK"));
+    showAlert(sheet, tr("Please enter a location path."), tr("The path of a sync location cannot be empty."), tr("OK"));
     return false;
 }
 
@@ -121,8 +120,7 @@ bool SyncManagerController::validateLocationName(const QString& name, const Targ
 {
     if (!m_syncSetup->targetQuickList().doesTargetAlreadyExistWithUserFriendlyName(name, skipTarget))
         return true;
-    showAlert(sheet,
-              tr("The location name '%1' is already being used.  Please enter a different name.").arg(name),
+    showAlert(sheet, tr("The location name '%1' is already being used.  Please enter a different name.").arg(name),
               tr("The location name is used to identify this sync location on the Sync Setup window."), tr("OK"));
     return false;
 }
@@ -156,11 +154,11 @@ bool SyncManagerController::applyOneCloudAccountRule(const WalletTargetLink& lin
     return true;
 }
 
-SyncManagerController::CloudConfirmation SyncManagerController::confirmSyncWithWalletTargetLink(
-    const WalletTargetLink& link)
+SyncManagerController::CloudConfirmation
+SyncManagerController::confirmSyncWithWalletTargetLink(const WalletTargetLink& link)
 {
-    const std::optional<WalletTargetLink> active = getCloudWalletTargetLinkSyncingWithWallet(*m_syncSetup,
-                                                                                             link.walletPath);
+    const std::optional<WalletTargetLink> active =
+        getCloudWalletTargetLinkSyncingWithWallet(*m_syncSetup, link.walletPath);
     if (!active || active->target->location() == link.target->location())
         return {};
     const QString activeName = active->target->userFriendlyName();
@@ -242,7 +240,8 @@ void SyncManagerController::pressedRemoveButton()
         informative = tr("The wallet '%1' will no longer synchronize with this location.").arg(walletName());
     else
         informative = tr("You will no longer be able to set up wallets to synchronize with this location.");
-    if (showAlert(m_window, tr("Are you sure you want to remove the sync location '%1'?").arg(target.userFriendlyName()),
+    if (showAlert(m_window,
+                  tr("Are you sure you want to remove the sync location '%1'?").arg(target.userFriendlyName()),
                   informative, tr("Yes"), tr("No")) != Alert::firstButtonReturn)
         return;
     target.unlinkStoredAccount();

@@ -20,8 +20,7 @@ QFont subtitleFont(const QFont& font)
 
 } // namespace
 
-void SyncingWalletDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
+void SyncingWalletDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);

@@ -21,9 +21,9 @@ void SyncReport::generate(const QString& openWalletPath, Completion completion)
 {
     m_completion = std::move(completion);
     const WalletDocumentController* documents = WalletDocumentController::shared();
-    m_report = syncreport::headerSection() + syncreport::openWalletSection(openWalletPath)
-               + syncreport::recentWalletsSection(documents ? documents->recentDocumentURLs() : QList<QUrl>())
-               + syncreport::syncOptionsSection();
+    m_report = syncreport::headerSection() + syncreport::openWalletSection(openWalletPath) +
+               syncreport::recentWalletsSection(documents ? documents->recentDocumentURLs() : QList<QUrl>()) +
+               syncreport::syncOptionsSection();
 
     SyncSetup setup;
     setup.load();
@@ -115,7 +115,8 @@ void SyncReport::startOtherCloudQueries(SyncSetup& setup)
 {
     // The cloud drives are the cloud targets the service caches serve (Dropbox and iCloud Drive
     // have their own sections).
-    for (const std::shared_ptr<Target>& target : setup.targetQuickList().getTargetsWithClass(QStringLiteral("CloudTarget"))) {
+    for (const std::shared_ptr<Target>& target :
+         setup.targetQuickList().getTargetsWithClass(QStringLiteral("CloudTarget"))) {
         const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
         const std::shared_ptr<CloudServiceCache> cache =
             cloudTarget ? CloudServiceCache::createCloudServiceCacheWithTargetClass(target->className(), cloudTarget)
@@ -126,14 +127,14 @@ void SyncReport::startOtherCloudQueries(SyncSetup& setup)
         const QString service = target->serviceName();
         CloudInfo entry{cloudTarget->email(), target->name(), target->location(), {}};
         enter();
-        cache->getCloudWalletList(cloudTarget, [self = shared_from_this(), service, entry](uint32_t result,
-                                                                                          const CloudServiceCache::Error&,
-                                                                                          const QStringList& wallets) mutable {
-            if (result == 0)
-                entry.wallets = wallets;
-            self->m_cloudInfo[service].append(entry);
-            self->leave();
-        });
+        cache->getCloudWalletList(
+            cloudTarget, [self = shared_from_this(), service, entry](uint32_t result, const CloudServiceCache::Error&,
+                                                                     const QStringList& wallets) mutable {
+                if (result == 0)
+                    entry.wallets = wallets;
+                self->m_cloudInfo[service].append(entry);
+                self->leave();
+            });
     }
 }
 
@@ -151,8 +152,8 @@ void SyncReport::appendCloudSections()
     if (m_haveDropboxAccountToList) {
         m_report += QStringLiteral("\n    Dropbox:\n");
         for (auto info = m_dropboxInfo.cbegin(); info != m_dropboxInfo.cend(); ++info) {
-            m_report += QStringLiteral("      ") + info->displayName + QStringLiteral(" (Email: ") + info->email
-                        + QStringLiteral(", Auth: ") + info->authorizationKind + QStringLiteral(")\n");
+            m_report += QStringLiteral("      ") + info->displayName + QStringLiteral(" (Email: ") + info->email +
+                        QStringLiteral(", Auth: ") + info->authorizationKind + QStringLiteral(")\n");
             if (m_dropboxError.contains(info.key())) {
                 m_report += QStringLiteral("        Error getting Dropbox information. ") + m_dropboxError[info.key()];
                 continue;
@@ -173,8 +174,8 @@ void SyncReport::appendCloudSections()
         for (auto service = m_cloudInfo.cbegin(); service != m_cloudInfo.cend(); ++service) {
             m_report += QStringLiteral("\n    ") + service.key() + QStringLiteral(":\n");
             for (const CloudInfo& entry : *service) {
-                m_report += QStringLiteral("      ") + entry.name + QStringLiteral(" (Email: ") + entry.email
-                            + QStringLiteral(")\n");
+                m_report += QStringLiteral("      ") + entry.name + QStringLiteral(" (Email: ") + entry.email +
+                            QStringLiteral(")\n");
                 for (const QString& wallet : entry.wallets)
                     m_report += QStringLiteral("        ") + wallet + '\n';
             }

@@ -24,8 +24,8 @@ QString SyncReportController::suggestedFileName()
 {
     const QString host = QSysInfo::machineHostName();
     const QDateTime now = QDateTime::fromSecsSinceEpoch(AppSeams::clock().now());
-    return QStringLiteral("Sync Report (") + (host.isEmpty() ? QStringLiteral("No Name") : host) + QStringLiteral(") ")
-           + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt");
+    return QStringLiteral("Sync Report (") + (host.isEmpty() ? QStringLiteral("No Name") : host) +
+           QStringLiteral(") ") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt");
 }
 
 void SyncReportController::showSyncReportWindowWithOpenWallet(const QString& walletPath)
@@ -77,9 +77,10 @@ void SyncReportController::saveReport()
     const QByteArray bytes = m_report.toUtf8();
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
         return;
-    const ErrorObject error(CocoaErrors::cocoaErrorDomain, 512,
-                            {{ErrorObject::localizedDescriptionKey,
-                              tr("The file “%1” couldn’t be saved. %2").arg(QFileInfo(path).fileName(), file.errorString())}});
+    const ErrorObject error(
+        CocoaErrors::cocoaErrorDomain, 512,
+        {{ErrorObject::localizedDescriptionKey,
+          tr("The file “%1” couldn’t be saved. %2").arg(QFileInfo(path).fileName(), file.errorString())}});
     WalletDocumentController::presentErrorOn(error, m_window);
 }
 

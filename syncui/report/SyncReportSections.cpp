@@ -20,28 +20,20 @@ QString enabledText(bool on) { return on ? QStringLiteral("enabled") : QStringLi
 QString confirmText(int32_t confirm)
 {
     switch (confirm) {
-    case 0:
-        return QStringLiteral("Never");
-    case 1:
-        return QStringLiteral("Always");
-    case 2:
-        return QStringLiteral("Only with multiple files syncing");
-    default:
-        return QStringLiteral("Unknown");
+    case 0: return QStringLiteral("Never");
+    case 1: return QStringLiteral("Always");
+    case 2: return QStringLiteral("Only with multiple files syncing");
+    default: return QStringLiteral("Unknown");
     }
 }
 
 QString directionText(int32_t direction)
 {
     switch (direction) {
-    case 0:
-        return QStringLiteral("Sync");
-    case 1:
-        return QStringLiteral("Source overwrites Target");
-    case 2:
-        return QStringLiteral("Target overwrites Source");
-    default:
-        return QStringLiteral("n/a");
+    case 0: return QStringLiteral("Sync");
+    case 1: return QStringLiteral("Source overwrites Target");
+    case 2: return QStringLiteral("Target overwrites Source");
+    default: return QStringLiteral("n/a");
     }
 }
 
@@ -63,11 +55,11 @@ QString headerSection()
     const QLocale locale;
     const QString now = locale.toString(QDateTime::currentDateTime(),
                                         locale.dateFormat(QLocale::LongFormat) + ' ' + mediumTimeFormat(locale));
-    return QStringLiteral("Sync Report for: ") + (host.isEmpty() ? QStringLiteral("No name") : host) + '\n'
-           + QStringLiteral("Kestrin for Linux, Version ") + AppBundle::shortVersionString() + QStringLiteral(" build ")
-           + QString::number(AppBundle::buildVersion()) + '\n' + QStringLiteral("Linux ")
-           + QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion()
-           + QStringLiteral(")\n") + QStringLiteral("Distribution: Velmo Software\n") + now + '\n';
+    return QStringLiteral("Sync Report for: ") + (host.isEmpty() ? QStringLiteral("No name") : host) + '\n' +
+           QStringLiteral("Kestrin for Linux, Version ") + AppBundle::shortVersionString() + QStringLiteral(" build ") +
+           QString::number(AppBundle::buildVersion()) + '\n' + QStringLiteral("Linux ") +
+           QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion() +
+           QStringLiteral(")\n") + QStringLiteral("Distribution: Velmo Software\n") + now + '\n';
 }
 
 QString openWalletSection(const QString& openWalletPath)
@@ -87,12 +79,12 @@ QString recentWalletsSection(const QList<QUrl>& recentDocuments)
 
 QString syncOptionsSection()
 {
-    return QStringLiteral("\nSync Options:\n\n") + QStringLiteral("  Cloud Sync: Start - ")
-           + enabledText(UserPreferences::cloudSyncOnStart()) + QStringLiteral(", Close - ")
-           + enabledText(UserPreferences::cloudSyncOnClose()) + '\n' + QStringLiteral("  Other Sync: Start - ")
-           + enabledText(UserPreferences::syncOnStart()) + QStringLiteral(", Close - ")
-           + enabledText(UserPreferences::syncOnClose()) + '\n' + QStringLiteral("  Confirm: ")
-           + confirmText(UserPreferences::syncConfirm()) + '\n';
+    return QStringLiteral("\nSync Options:\n\n") + QStringLiteral("  Cloud Sync: Start - ") +
+           enabledText(UserPreferences::cloudSyncOnStart()) + QStringLiteral(", Close - ") +
+           enabledText(UserPreferences::cloudSyncOnClose()) + '\n' + QStringLiteral("  Other Sync: Start - ") +
+           enabledText(UserPreferences::syncOnStart()) + QStringLiteral(", Close - ") +
+           enabledText(UserPreferences::syncOnClose()) + '\n' + QStringLiteral("  Confirm: ") +
+           confirmText(UserPreferences::syncConfirm()) + '\n';
 }
 
 QStringList syncedWalletPaths(SyncSetup& setup)
@@ -111,11 +103,11 @@ QString syncedWalletsSection(const QStringList& syncedPaths, const QString& open
     if (syncedPaths.isEmpty())
         return text + QStringLiteral("  None\n");
     for (const QString& path : syncedPaths)
-        text += QStringLiteral("  ") + path
-                + (QFileInfo::exists(path) ? QStringLiteral("\n") : QStringLiteral(" - (does not exist)\n"));
+        text += QStringLiteral("  ") + path +
+                (QFileInfo::exists(path) ? QStringLiteral("\n") : QStringLiteral(" - (does not exist)\n"));
     if (!syncedPaths.contains(openWalletPath))
-        text += QStringLiteral("\n* Currently open wallet \"") + openWalletPath
-                + QStringLiteral("\" is not configured to sync.\n");
+        text += QStringLiteral("\n* Currently open wallet \"") + openWalletPath +
+                QStringLiteral("\" is not configured to sync.\n");
     return text;
 }
 
@@ -144,8 +136,8 @@ QString syncLocationsSection(SyncSetup& setup, const QStringList& syncedPaths)
     for (const std::shared_ptr<TargetLinks>& links : setup.targetLinksArray()) {
         const Target& target = *links->target;
         const QString name = target.userFriendlyName();
-        text += QStringLiteral("\n  ") + locationKindText(target) + QStringLiteral(", ")
-                + (name.isEmpty() ? QStringLiteral("unknown name") : name);
+        text += QStringLiteral("\n  ") + locationKindText(target) + QStringLiteral(", ") +
+                (name.isEmpty() ? QStringLiteral("unknown name") : name);
         if (target.isKindOfClass(QStringLiteral("FolderTarget")))
             text += QStringLiteral(" (") + target.location() + ')';
         text += '\n';

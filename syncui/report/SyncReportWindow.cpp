@@ -11,8 +11,8 @@ namespace {
 // Without hiding the window: setWindowFlag would hide it, which ends its modal run.
 void setCloseButtonShown(QWidget& window, bool shown)
 {
-    const Qt::WindowFlags flags = shown ? window.windowFlags() | Qt::WindowCloseButtonHint
-                                        : window.windowFlags() & ~Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags flags =
+        shown ? window.windowFlags() | Qt::WindowCloseButtonHint : window.windowFlags() & ~Qt::WindowCloseButtonHint;
     window.overrideWindowFlags(flags);
     if (QWindow* handle = window.windowHandle())
         handle->setFlags(flags);

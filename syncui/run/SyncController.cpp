@@ -61,9 +61,10 @@ void SyncController::synchronizeUsingStartMethod(int32_t method)
     const std::vector<WalletTargetLink> candidates = m_syncSetup->walletTargetLinks().getAll();
     if (candidates.empty()) {
         if (method == 3)
-            Alert::showAlertWithTitle(tr("There are no wallets currently set to synchronize."),
-                                      tr("Use Synchronization Setup to establish a partnership between a wallet and a device."),
-                                      tr("OK"), QString());
+            Alert::showAlertWithTitle(
+                tr("There are no wallets currently set to synchronize."),
+                tr("Use Synchronization Setup to establish a partnership between a wallet and a device."), tr("OK"),
+                QString());
         return;
     }
     SyncSwitches switches;
@@ -126,8 +127,7 @@ void SyncController::performSynchronization()
     std::optional<ErrorObject> error;
     QPointer<SyncController> self(this);
     const bool started = syncDriver().runSyncWithWalletTargetLinks(
-        m_walletTargetLinksToSync, this, m_syncStartMethod != 1, m_canPromptDuringSync, &error,
-        [self](int32_t result) {
+        m_walletTargetLinksToSync, this, m_syncStartMethod != 1, m_canPromptDuringSync, &error, [self](int32_t result) {
             if (self)
                 self->completeRun(result);
         });
@@ -153,9 +153,9 @@ void SyncController::completeRun(int32_t result)
 void SyncController::showSyncErrors(bool errors)
 {
     const QString title = errors ? tr("Synchronization Errors") : tr("Synchronization Complete");
-    const QString message =
-        errors ? tr("Would you like to view the messages in Kestrin's synchronization log?")
-               : tr("Synchronization completed successfully with messages.  Would you like to view the synchronization log?");
+    const QString message = errors ? tr("Would you like to view the messages in Kestrin's synchronization log?")
+                                   : tr("Synchronization completed successfully with messages.  Would you like to view "
+                                        "the synchronization log?");
     if (Alert::showAlertWithTitle(title, message, tr("Yes"), tr("No")) == Alert::firstButtonReturn)
         viewSyncLog();
 }
@@ -164,9 +164,10 @@ void SyncController::viewSyncLog()
 {
     const QString path = SyncMain::logPath();
     if (!QFileInfo::exists(path)) {
-        Alert::showAlertWithTitle(tr("The synchronization log file cannot be opened."),
-                                  tr("The synchronization log file cannot be viewed because it has not been created yet."),
-                                  tr("OK"), QString());
+        Alert::showAlertWithTitle(
+            tr("The synchronization log file cannot be opened."),
+            tr("The synchronization log file cannot be viewed because it has not been created yet."), tr("OK"),
+            QString());
         return;
     }
     SyncLogWindow window;
@@ -184,7 +185,8 @@ bool SyncController::reportProgress(int percent)
 {
     if (m_cancelSync)
         return true;
-    QMetaObject::invokeMethod(this, [this, percent] { updateProgress(percent); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, percent] { updateProgress(percent); }, Qt::QueuedConnection);
     return false;
 }
 

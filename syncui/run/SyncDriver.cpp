@@ -22,8 +22,7 @@ constexpr int32_t kSyncInProgressError = 9;
 SyncDriver::SyncDriver(std::shared_ptr<SyncSetup> setup, std::shared_ptr<AvailableTargets> availableTargets,
                        QObject* parent)
     : QObject(parent), m_syncSetup(std::move(setup)), m_availableTargets(std::move(availableTargets))
-{
-}
+{}
 
 SyncDriver::~SyncDriver()
 {
@@ -95,7 +94,8 @@ void SyncDriver::syncThreadMain()
 {
     SyncMain::performSyncOnLinks(*m_walletTargetLinksToSync, m_syncDelegate, m_syncSetup, m_availableTargets);
     const int32_t result = SyncMain::lastSyncResult();
-    QMetaObject::invokeMethod(this, [this, result] { completeSync(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { completeSync(result); }, Qt::QueuedConnection);
 }
 
 void SyncDriver::completeSync(int32_t result)
@@ -121,8 +121,7 @@ void SyncDriver::reopenWalletsAfterSync()
         return;
     for (const QUrl& url : PassCache::syncCache().walletUrls()) {
         controller->openDocumentWithContentsOfURL(
-            url, true,
-            [url](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
+            url, true, [url](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
                 if (!document && error)
                     WalletDocumentController::presentErrorOn(*error, nullptr);
                 PassCache::syncCache().removePasswordForUrl(url);

@@ -61,8 +61,7 @@ QVariant SyncLinksModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return link.target ? link.target->userFriendlyName() : QString();
         break;
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -92,13 +91,9 @@ QVariant SyncLinksModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case CheckSync:
-        return tr("Sync");
-    case WalletName:
-        return tr("Wallet");
-    case SyncLocation:
-        return tr("Location");
-    default:
-        return {};
+    case CheckSync: return tr("Sync");
+    case WalletName: return tr("Wallet");
+    case SyncLocation: return tr("Location");
+    default: return {};
     }
 }

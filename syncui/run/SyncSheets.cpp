@@ -55,8 +55,8 @@ DeviceNotReadySheet::DeviceNotReadySheet(QWidget* parent) : QDialog(parent)
     makeSheet(*this, "deviceNotReadySheet");
     auto* layout = new QVBoxLayout(this);
     m_title = addTitle(*this, *layout, "notReadyTitle");
-    auto* text = new QLabel(tr("Make sure the device is switched on, unlocked and on the same network, then try again."),
-                            this);
+    auto* text =
+        new QLabel(tr("Make sure the device is switched on, unlocked and on the same network, then try again."), this);
     text->setWordWrap(true);
     layout->addWidget(text);
     QPushButton* tryAgain = addButtons(*this, *layout, "tryAgainButton", tr("Try Again"), "cancelRetryButton");

@@ -88,9 +88,8 @@ TEST_F(AddFolderLocationTest, AnEmptyFolderIsLinkedAtOnceAndSyncNowFromTheApplic
         const QUrl url = QUrl::fromLocalFile(home);
         PassCache::syncCache().addPassword("ph", url);
         bool opened = false;
-        documents.openDocumentWithContentsOfURL(url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) {
-            opened = true;
-        });
+        documents.openDocumentWithContentsOfURL(
+            url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
         ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
         WalletDocument* document = documents.documentForURL(url);
         ASSERT_NE(document, nullptr);
@@ -98,7 +97,8 @@ TEST_F(AddFolderLocationTest, AnEmptyFolderIsLinkedAtOnceAndSyncNowFromTheApplic
 
         const QString backup = folder("Backup");
         seams.modal.expect([&](QDialog& window) {
-            expectFolderSheet("My Backup", backup, [&] { seams.alerts.expect("Would you like to synchronize now?", 0); });
+            expectFolderSheet("My Backup", backup,
+                              [&] { seams.alerts.expect("Would you like to synchronize now?", 0); });
             addOther(window);
             EXPECT_EQ(column(window, 0), QStringList());
             EXPECT_FALSE(window.isVisible());

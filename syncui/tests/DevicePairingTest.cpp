@@ -21,12 +21,12 @@
 #include <QRadioButton>
 #include <QTest>
 
-
 namespace {
 
 const QString kIPhoneTitle = QStringLiteral("Setup sync for iPhone & iPad");
-const QString kCodeMessage = QStringLiteral("Please confirm that you would like to establish '%1' as a sync location by "
-                                            "entering the authorization code that appears on the %2 device.");
+const QString kCodeMessage =
+    QStringLiteral("Please confirm that you would like to establish '%1' as a sync location by "
+                   "entering the authorization code that appears on the %2 device.");
 const QString kRequestFailed = QStringLiteral("An error occurred while asking the device to provide the authorization "
                                               "code necessary to set up a synchronization partnership.");
 const QString kFirewall = QStringLiteral("Please make sure your firewall is not set to block outgoing connections.  If "
@@ -67,8 +67,8 @@ protected:
         for (const char* kind : {"IPhoneTarget", "AndroidWirelessTarget"})
             for (const auto& target : stored.targetQuickList().getTargetsWithClass(QString::fromLatin1(kind))) {
                 auto* phone = dynamic_cast<VAZSyncTarget*>(target.get());
-                phones << QStringLiteral("%1|%2|%3|%4").arg(phone->userFriendlyName(), phone->location(),
-                                                            phone->hostName(), phone->userName());
+                phones << QStringLiteral("%1|%2|%3|%4")
+                              .arg(phone->userFriendlyName(), phone->location(), phone->hostName(), phone->userName());
             }
         return phones;
     }
@@ -92,8 +92,8 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     const QUrl url = QUrl::fromLocalFile(home);
     PassCache::syncCache().addPassword("ph", url);
     bool opened = false;
-    documents.openDocumentWithContentsOfURL(url, true,
-                                            [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+    documents.openDocumentWithContentsOfURL(
+        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
     PassCache::syncCache().removePasswordForUrl(url);
 

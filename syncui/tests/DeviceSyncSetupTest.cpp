@@ -16,8 +16,14 @@ namespace {
 
 class DeviceSyncSetupTest : public DevicePairingTestBase {
 protected:
-    static QString page(QDialog& wizard) { return wizard.findChild<QStackedWidget*>("tabView")->currentWidget()->objectName(); }
-    static QAbstractItemModel& rows(QDialog& wizard) { return *wizard.findChild<QListView*>("walletListTableView")->model(); }
+    static QString page(QDialog& wizard)
+    {
+        return wizard.findChild<QStackedWidget*>("tabView")->currentWidget()->objectName();
+    }
+    static QAbstractItemModel& rows(QDialog& wizard)
+    {
+        return *wizard.findChild<QListView*>("walletListTableView")->model();
+    }
 
     // The wizard on its own for a device known to the set-up, with no open wallet; the chosen path.
     QString runWizard(SyncSetup& setup, const std::shared_ptr<VAZSyncTarget>& device)

@@ -1,10 +1,10 @@
+#include "syncui/wizards/DropboxSyncUtilities.h"
 #include "ApplicationState.h"
 #include "LocationStandIns.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
 #include "syncui/manager/CloudWalletLinks.h"
-#include "syncui/wizards/DropboxSyncUtilities.h"
 
 #include <gtest/gtest.h>
 

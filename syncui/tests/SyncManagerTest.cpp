@@ -85,11 +85,10 @@ TEST_F(SyncManagerTest, ListsEveryLocationWithItsPictureAndThisWalletsDirection)
                   (QStringList{"Ann - OneDrive overwrites this wallet", "This wallet overwrites iPhone of Ann", "None",
                                "This wallet synchronizes with Alpha", "None", "None"}));
         EXPECT_FALSE(view.isColumnHidden(1));
-        const char* const pictures[] = {"OneDrive16", "iPhoneAndIPad16.tiff", "iCloud16.tiff",
-                                        "Folder16.tiff", "Folder16.tiff", "Dropbox16.tiff"};
+        const char* const pictures[] = {"OneDrive16",    "iPhoneAndIPad16.tiff", "iCloud16.tiff",
+                                        "Folder16.tiff", "Folder16.tiff",        "Dropbox16.tiff"};
         for (int row = 0; row < 6; ++row)
-            EXPECT_TRUE(sameImage(view.model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>(),
-                                  pictures[row]))
+            EXPECT_TRUE(sameImage(view.model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>(), pictures[row]))
                 << row;
         // Edit and Remove follow the selection.
         EXPECT_FALSE(window.findChild<QPushButton*>("editButton")->isEnabled());
@@ -184,7 +183,8 @@ TEST_F(SyncManagerTest, EditRenamesAFolderAndRefusesEmptyPathsAndTakenNames)
             EditSyncLocationSheet& edit = sheetOf(sheet);
             QTabWidget& tabs = tabsOf(sheet);
             EXPECT_EQ(tabs.currentWidget()->objectName(), "directionTab");
-            EXPECT_EQ(sheet.findChild<QRadioButton*>("syncBothWaysCell")->text(), "This wallet synchronizes with Alpha");
+            EXPECT_EQ(sheet.findChild<QRadioButton*>("syncBothWaysCell")->text(),
+                      "This wallet synchronizes with Alpha");
             EXPECT_TRUE(sheet.findChild<QRadioButton*>("syncBothWaysCell")->isChecked());
             EXPECT_FALSE(sheet.findChild<QLabel*>("locationIcon1")->pixmap().isNull());
             tabs.setCurrentIndex(1);
@@ -278,9 +278,10 @@ TEST_F(SyncManagerTest, ANamedLocationHidesThePathAndARevokedDropboxCannotBeTurn
 
 TEST_F(SyncManagerTest, AWalletSyncsWithOneCloudAccountAtATime)
 {
-    const QString question =
-        "The wallet 'Home.wlt' can only be set up to sync with one Cloud Sync account. It is already syncing with Ann - "
-        "OneDrive.\r\n\r\nWould you like to turn off syncing with Ann - OneDrive and turn on syncing with iCloud Drive?";
+    const QString question = "The wallet 'Home.wlt' can only be set up to sync with one Cloud Sync account. It is "
+                             "already syncing with Ann - "
+                             "OneDrive.\r\n\r\nWould you like to turn off syncing with Ann - OneDrive and turn on "
+                             "syncing with iCloud Drive?";
     runManager(home, [&](QDialog& window) {
         // No changes nothing.
         seams.alerts.expect("Already Syncing With Cloud Account", 1);

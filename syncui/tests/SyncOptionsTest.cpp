@@ -16,7 +16,10 @@ protected:
     void SetUp() override { resetApplicationState(); }
     void TearDown() override { resetApplicationState(); }
 
-    static bool checked(QDialog& sheet, const char* name) { return sheet.findChild<QAbstractButton*>(name)->isChecked(); }
+    static bool checked(QDialog& sheet, const char* name)
+    {
+        return sheet.findChild<QAbstractButton*>(name)->isChecked();
+    }
     static QString stored()
     {
         return QString("%1 %2 %3 %4 %5")

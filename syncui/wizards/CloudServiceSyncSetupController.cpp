@@ -30,9 +30,8 @@ public:
 void registerCloudServiceSyncSetupNib()
 {
     static const bool registered = [] {
-        ManagedNibWindowController::registerNib(nibName, [](ManagedNibWindowController&) {
-            return QList<QObject*>{new CloudServiceSyncSetupWindow};
-        });
+        ManagedNibWindowController::registerNib(
+            nibName, [](ManagedNibWindowController&) { return QList<QObject*>{new CloudServiceSyncSetupWindow}; });
         return true;
     }();
     (void)registered;
@@ -131,7 +130,8 @@ void CloudServiceSyncSetupController::connectButtons()
         on(cancel, &CloudServiceSyncSetupController::cancelSetup);
 
     const auto hideOnSelection = [this](QAbstractItemView* table, QWidget* warning) {
-        connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, warning, [warning] { warning->hide(); });
+        connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, warning,
+                [warning] { warning->hide(); });
     };
     hideOnSelection(form.cloudAccountsTableView, form.cloudAccountsWarningTextField);
     hideOnSelection(form.cloudWalletsTableView, form.cloudWalletsWarningTextField);
@@ -191,9 +191,7 @@ void CloudServiceSyncSetupController::applyPageSideEffects(int32_t page)
     setIndicator(form.waitingProgressIndicator, page == kWaitingPage);
     setIndicator(form.syncProgressIndicator, page == kSyncingPage);
     switch (page) {
-    case kCloudAccountsPage:
-        form.cloudAccountsWarningTextField->hide();
-        break;
+    case kCloudAccountsPage: form.cloudAccountsWarningTextField->hide(); break;
     case kChooseWalletPage:
         form.chooseWalletOpenWalletTextField->setText(m_walletPath.isEmpty() ? tr("<None>")
                                                                              : QFileInfo(m_walletPath).fileName());
@@ -219,8 +217,7 @@ void CloudServiceSyncSetupController::applyPageSideEffects(int32_t page)
         form.completeSyncLocationTextField->setText(
             m_completedSetupLink && m_completedSetupLink->target ? m_completedSetupLink->target->name() : QString());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

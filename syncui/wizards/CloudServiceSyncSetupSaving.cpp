@@ -134,8 +134,8 @@ bool CloudServiceSyncSetupController::changeTargetLinkWalletPath(const std::shar
 {
     const QString question =
         QCoreApplication::translate("CloudServiceSyncSetup", "The device %1 is already setup to synchronize with "
-                                                              "%2.\n\nAre you sure you want to change it to "
-                                                              "synchronize with %3?")
+                                                             "%2.\n\nAre you sure you want to change it to "
+                                                             "synchronize with %3?")
             .arg(target ? target->userFriendlyName() : QString(), currentWalletPath, newWalletPath);
     return showAlert(question, QString(), QCoreApplication::translate("CloudServiceSyncSetup", "Yes"),
                      QCoreApplication::translate("CloudServiceSyncSetup", "No")) == 1000;

@@ -41,7 +41,8 @@ void CloudServiceSyncSetupController::pressedChooseWalletNextButton()
         initializeAndShowCloudWalletsPanel();
         return;
     }
-    if (const std::optional<WalletTargetLink> link = getCloudWalletTargetLinkSyncingWithWallet(*m_syncSetup, m_walletPath)) {
+    if (const std::optional<WalletTargetLink> link =
+            getCloudWalletTargetLinkSyncingWithWallet(*m_syncSetup, m_walletPath)) {
         const QString targetName = link->target->name();
         showAlert(tr("Already Syncing With Cloud"),
                   tr("The wallet, %1, is already set up to sync with %2.\r\n\r\nA wallet can only sync with one Cloud "
@@ -161,8 +162,10 @@ void CloudServiceSyncSetupController::cloudWalletChosen(const QString& name)
         return;
     }
     showCheckingCloud(true);
-    m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(guarded(CloudWalletProtocol::Answer(
-        [this](bool hasPassword, const Error& error) { completeCheckingForNoPasswordCloudWallet(hasPassword, error); })));
+    m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
+        guarded(CloudWalletProtocol::Answer([this](bool hasPassword, const Error& error) {
+            completeCheckingForNoPasswordCloudWallet(hasPassword, error);
+        })));
 }
 
 void CloudServiceSyncSetupController::completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error)
@@ -196,18 +199,18 @@ void CloudServiceSyncSetupController::pressedPasswordNextButton()
     m_checkingPassword = true;
     ui().passwordProgressIndicator->show();
     QString password = ui().passwordWalletPasswordTextField->text();
-    m_cloudWallet->isPasswordValid(password, guarded(CloudWalletProtocol::Answer([this, password](
-                                                                                    bool valid, const Error& error) mutable {
-        m_checkingPassword = false;
-        ui().passwordProgressIndicator->hide();
-        if (valid)
-            promptForWalletLocation(password);
-        else if (error)
-            cancelSetupWithError(error);
-        else
-            ui().passwordWarningTextField->show();
-        wipeString(password);
-    })));
+    m_cloudWallet->isPasswordValid(
+        password, guarded(CloudWalletProtocol::Answer([this, password](bool valid, const Error& error) mutable {
+            m_checkingPassword = false;
+            ui().passwordProgressIndicator->hide();
+            if (valid)
+                promptForWalletLocation(password);
+            else if (error)
+                cancelSetupWithError(error);
+            else
+                ui().passwordWarningTextField->show();
+            wipeString(password);
+        })));
     wipeString(password);
 }
 
@@ -218,8 +221,8 @@ void CloudServiceSyncSetupController::promptForWalletLocation(const QString& pas
     panel.canChooseDirectories = true;
     panel.canChooseFiles = false;
     panel.prompt = QCoreApplication::translate("CloudServiceSyncSetup", "Choose");
-    panel.message = QCoreApplication::translate("CloudServiceSyncSetup",
-                                                "Please choose the location where the downloaded wallet will be saved.");
+    panel.message = QCoreApplication::translate(
+        "CloudServiceSyncSetup", "Please choose the location where the downloaded wallet will be saved.");
     panel.title = panel.message;
     panel.parentWindow = m_window;
     const QPointer<CloudServiceSyncSetupController> self(this);
@@ -286,15 +289,16 @@ void CloudServiceSyncSetupController::extractCloudWallet(const QString& walletPa
         return;
     }
     const QString extracted = extractionPathFor(cloudWallet->downloadedCloudWalletPath());
-    cloudWallet->extractWalletToFile(extracted, password, [extracted, walletPath, completion](bool ok, const Error& error) {
-        if (!ok) {
-            QFile::remove(extracted);
-            completion(false, error);
-            return;
-        }
-        const Error moveError = moveExtractedWallet(extracted, walletPath);
-        completion(!moveError, moveError);
-    });
+    cloudWallet->extractWalletToFile(extracted, password,
+                                     [extracted, walletPath, completion](bool ok, const Error& error) {
+                                         if (!ok) {
+                                             QFile::remove(extracted);
+                                             completion(false, error);
+                                             return;
+                                         }
+                                         const Error moveError = moveExtractedWallet(extracted, walletPath);
+                                         completion(!moveError, moveError);
+                                     });
 }
 
 QString CloudServiceSyncSetupController::extractionPathFor(const QString& downloadedPath)
@@ -302,17 +306,17 @@ QString CloudServiceSyncSetupController::extractionPathFor(const QString& downlo
     return withExtension(downloadedPath, QStringLiteral("wlt"));
 }
 
-CloudServiceSyncSetupController::Error CloudServiceSyncSetupController::moveExtractedWallet(const QString& extractedPath,
-                                                                                           const QString& walletPath)
+CloudServiceSyncSetupController::Error
+CloudServiceSyncSetupController::moveExtractedWallet(const QString& extractedPath, const QString& walletPath)
 {
     QFile file(extractedPath);
     if (file.rename(walletPath))
         return std::nullopt;
-    const ErrorObject moveError(QStringLiteral("NSCocoaErrorDomain"), 512,
-                                {{ErrorObject::localizedDescriptionKey,
-                                  QCoreApplication::translate("CloudServiceSyncSetup",
-                                                              "The wallet could not be moved to %1: %2")
-                                      .arg(walletPath, file.errorString())}});
+    const ErrorObject moveError(
+        QStringLiteral("NSCocoaErrorDomain"), 512,
+        {{ErrorObject::localizedDescriptionKey,
+          QCoreApplication::translate("CloudServiceSyncSetup", "The wallet could not be moved to %1: %2")
+              .arg(walletPath, file.errorString())}});
     QFile::remove(extractedPath);
     return moveError;
 }
@@ -327,11 +331,11 @@ void CloudServiceSyncSetupController::urlChosenForWallet(const QString& path, co
         return;
     }
     extractCloudWallet(path, password, guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
-        if (ok)
-            finishUrlChosenForWallet(path);
-        else
-            cancelSetupWithError(error);
-    })));
+                           if (ok)
+                               finishUrlChosenForWallet(path);
+                           else
+                               cancelSetupWithError(error);
+                       })));
 }
 
 void CloudServiceSyncSetupController::finishUrlChosenForWallet(const QString& path)

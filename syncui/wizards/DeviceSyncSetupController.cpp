@@ -9,7 +9,6 @@
 #include "syncui/manager/SyncLocationIcons.h"
 #include "ui_DeviceSyncSetupController.h"
 
-
 void DeviceSyncSetupController::beginSheetWithParent(QWidget* parent, SyncSetup& syncSetup,
                                                      phone::AvailableTargets& availableTargets,
                                                      std::shared_ptr<VAZSyncTarget> target, const QString& walletPath,
@@ -29,11 +28,11 @@ DeviceSyncSetupController::DeviceSyncSetupController(QWidget* parent, SyncSetup&
     m_ui->setupUi(this);
     setObjectName("deviceSyncSetup");
     setWindowTitle(tr("Device Setup"));
-    const QPixmap picture = syncSetupImage(m_deviceSyncTarget->family() == PhoneFamily::IPhone
-                                               ? QStringLiteral("iPhoneAndIPad32")
-                                               : QStringLiteral("Android32"));
-    for (QLabel* view : {m_ui->chooseWalletImageView, m_ui->walletListImageView, m_ui->notDetectedImageView,
-                         m_ui->ipAddressImageView})
+    const QPixmap picture =
+        syncSetupImage(m_deviceSyncTarget->family() == PhoneFamily::IPhone ? QStringLiteral("iPhoneAndIPad32")
+                                                                           : QStringLiteral("Android32"));
+    for (QLabel* view :
+         {m_ui->chooseWalletImageView, m_ui->walletListImageView, m_ui->notDetectedImageView, m_ui->ipAddressImageView})
         view->setPixmap(picture);
     m_ui->walletListTableView->setModel(&m_walletRows);
     m_ui->walletListErrorMsg->hide();

@@ -31,8 +31,8 @@ public:
     // Sets a changed direction (-1 keeps it; any direction but 3 also clears the revoked mark) and
     // copies a non-null location name, token and secret that differ, then stores the target; false
     // for no link, a link to another kind of target, or a refusal of the set-up (its error given).
-    bool changeTargetForWalletTargetLink(WalletTargetLink* link, const QString& locationName,
-                                         const QString& userToken, const QString& userSecret, int32_t syncDirection,
+    bool changeTargetForWalletTargetLink(WalletTargetLink* link, const QString& locationName, const QString& userToken,
+                                         const QString& userSecret, int32_t syncDirection,
                                          std::optional<ErrorObject>* error);
 
     const QString& dropboxUid() const { return m_dropboxUid; }

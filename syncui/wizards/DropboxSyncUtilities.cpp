@@ -4,17 +4,16 @@
 #include "sync/Target.h"
 #include "syncui/manager/CloudWalletLinks.h"
 
-std::optional<WalletTargetLink> DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet(
-    const QString& walletPath, SyncSetup* setup)
+std::optional<WalletTargetLink>
+DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet(const QString& walletPath, SyncSetup* setup)
 {
     SyncSetup saved;
     if (!setup) {
         saved.load();
         setup = &saved;
     }
-    return firstActiveLinkOfWallet(*setup, walletPath, [](const Target& target) {
-        return target.isKindOfClass(QStringLiteral("DropboxTarget"));
-    });
+    return firstActiveLinkOfWallet(
+        *setup, walletPath, [](const Target& target) { return target.isKindOfClass(QStringLiteral("DropboxTarget")); });
 }
 
 QString DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith(const QString& walletPath, SyncSetup* setup)

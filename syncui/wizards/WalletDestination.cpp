@@ -46,11 +46,12 @@ bool urlChosenForWallet(QWidget* parent, const QString& path)
     if (fd < 0) {
         const int failure = errno;
         WalletDocumentController::presentErrorOn(
-            ErrorObject(QStringLiteral("NSPOSIXErrorDomain"), failure,
-                        {{ErrorObject::localizedDescriptionKey,
-                          QObject::tr("The file \u201c%1\u201d couldn\u2019t be saved in the folder \u201c%2\u201d. (%3)")
-                              .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath(),
-                                   QString::fromLocal8Bit(std::strerror(failure)))}}),
+            ErrorObject(
+                QStringLiteral("NSPOSIXErrorDomain"), failure,
+                {{ErrorObject::localizedDescriptionKey,
+                  QObject::tr("The file \u201c%1\u201d couldn\u2019t be saved in the folder \u201c%2\u201d. (%3)")
+                      .arg(QFileInfo(path).fileName(), QFileInfo(path).absolutePath(),
+                           QString::fromLocal8Bit(std::strerror(failure)))}}),
             parent);
         return false;
     }

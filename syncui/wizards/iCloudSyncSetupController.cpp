@@ -11,8 +11,7 @@ iCloudSyncSetupController::iCloudSyncSetupController(QObject* parent) : CloudSer
 iCloudSyncSetupController::~iCloudSyncSetupController() = default;
 
 void iCloudSyncSetupController::showiCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
-                                                             const std::shared_ptr<iCloudTarget>&,
-                                                             SyncSetup& syncSetup,
+                                                             const std::shared_ptr<iCloudTarget>&, SyncSetup& syncSetup,
                                                              std::shared_ptr<AvailableTargets> availableTargets)
 {
     // The account is always the folder's current one: a target passed in names nothing more.
@@ -72,9 +71,8 @@ void iCloudSyncSetupController::extractCloudWallet(const QString& walletPath, co
 {
     const std::shared_ptr<iCloudClient> client = currentAccount(m_iCloudDisplayName)->client();
     client->copyiCloudFile(m_walletFileName, walletPath,
-                           [client, completion = std::move(completion)](bool ok, const std::optional<ErrorObject>& error) {
-                               completion(ok, error);
-                           });
+                           [client, completion = std::move(completion)](
+                               bool ok, const std::optional<ErrorObject>& error) { completion(ok, error); });
 }
 
 bool iCloudSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const

@@ -4,16 +4,16 @@
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 #include "base/testing/FakeHTTPServer.h"
-#include "crashreport/NJJSON.h"
 #include "crashreport/NJFileLocations.h"
+#include "crashreport/NJJSON.h"
 #include "crashreport/Nightjar.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "app/neighbours/FillgateLogin.h"
 #include "CardTestWallet.h"
 #include "FillgateClient.h"
 #include "app/UserPreferences.h"
-#include "app/neighbours/FillgateLogin.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 #include "cardui/CardFieldLinks.h"
@@ -98,10 +98,10 @@ TEST_F(FillgateLoginTest, ALogInLinkOpensTheFillgatePageWhoseRecordTheServerHand
     ASSERT_EQ(opened.size(), 1);
     ASSERT_NE(Fillgate::server(), nullptr);
     const int port = Fillgate::server()->port();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:%1/fillgate\\.html\\?a=%1&b=[0-9a-f]+$")
-                                       .arg(port))
-                    .match(opened[0].toString())
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:%1/fillgate\\.html\\?a=%1&b=[0-9a-f]+$").arg(port))
+            .match(opened[0].toString())
+            .hasMatch())
         << opened[0].toString().toStdString();
     EXPECT_EQ(fetchRecord(opened[0]), "http://example.test/login\0anna\0s3cret"s);
     EXPECT_EQ(fetchRecord(opened[0]), "login info not found or already used");

@@ -1,3 +1,4 @@
+#include "app/neighbours/InformationWindows.h"
 #include "AppTestSupport.h"
 #include "app/AppController.h"
 #include "app/HelpCenterController.h"
@@ -8,7 +9,6 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/neighbours/InformationWindows.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 #include "base/testing/FakeHTTPServer.h"

@@ -31,7 +31,8 @@ TEST_F(DropboxKeychainStoreTest, CredentialsAreKeptUnderTheAccountIdAndReplaced)
     ASSERT_TRUE(store.save(credentials));
 
     // The Secret Service's own tool sees the item under the account id.
-    const QJsonObject stored = QJsonDocument::fromJson(secretToolLookup(DropboxKeychainStore::service, account)).object();
+    const QJsonObject stored =
+        QJsonDocument::fromJson(secretToolLookup(DropboxKeychainStore::service, account)).object();
     EXPECT_EQ(stored.value("refresh_token").toString(), "refresh-1");
 
     credentials.refreshToken = "refresh-2";
@@ -75,7 +76,8 @@ TEST_F(DropboxKeychainStoreTest, ASignInKeepsTheRefreshTokenInTheKeyring)
 {
     resttesting::FakeDropboxServer dropbox("q8nd2kr7vmx4zte", account.toStdString(), "Ann", "ann@example.com");
     resttesting::FakeBrowser browser;
-    browser.onOpen([&](const resttesting::FakeBrowser& opened) { return dropbox.consentRedirectTarget(opened.openedUrl()); });
+    browser.onOpen(
+        [&](const resttesting::FakeBrowser& opened) { return dropbox.consentRedirectTarget(opened.openedUrl()); });
     DropboxClientsManager& manager = DropboxClientsManager::shared();
     manager.resetForTesting();
     manager.setupWithAppKey("q8nd2kr7vmx4zte");

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readDropboxAccount(bytes);
     readDropboxError(bytes);
     readDropboxTokenAnswer(bytes);
-    if (const std::optional<DropboxListPage> page = readDropboxListPage(bytes); page && page->hasMore && page->cursor.isEmpty()) {
+    if (const std::optional<DropboxListPage> page = readDropboxListPage(bytes);
+        page && page->hasMore && page->cursor.isEmpty()) {
         std::fprintf(stderr, "a page promises more without a cursor\n");
         std::abort();
     }

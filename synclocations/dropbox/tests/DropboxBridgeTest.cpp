@@ -152,7 +152,7 @@ TEST_F(DropboxBridgeRevisionStore, RevisionsAreKeptPerAccountAndFileInThePropert
     setLastSyncCloudRev(L"dbid:A", L"Home.wlt", L"");
     setLastSyncCloudRev(L"dbid:B", L"Travel.wlt", L"5f02");
     DropboxSettings::setLastSyncCloudRev(std::nullopt, "dbid:B", "Travel.wlt"); // nothing to store
-    DropboxSettings::forgetForTesting();                                       // read again from the file
+    DropboxSettings::forgetForTesting();                                        // read again from the file
 
     EXPECT_EQ(getLastDownloadCloudRev(L"dbid:A", L"Home.wlt"), L"5f01");
     EXPECT_EQ(DropboxSettings::getLastSyncCloudRevForUid("dbid:A", "Home.wlt"), QString(""));

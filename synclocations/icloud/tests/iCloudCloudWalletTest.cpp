@@ -139,8 +139,10 @@ TEST_F(iCloudCloudWalletTest, APasswordTheWalletCannotKeepWholeIsRefusedAndTheFi
     auto wallet = cloudWallet();
     // The wallet's key would drop everything from the emoji on, leaving "ab" as the password.
     const Answered changed = ask([&](auto done) {
-        wallet->changeCloudWalletPassword(false, QString::fromUtf8("ab\xF0\x9F\x98\x80" "cd"), QStringLiteral("hint"),
-                                          QStringLiteral("secret"), done);
+        wallet->changeCloudWalletPassword(false,
+                                          QString::fromUtf8("ab\xF0\x9F\x98\x80"
+                                                            "cd"),
+                                          QStringLiteral("hint"), QStringLiteral("secret"), done);
     });
     EXPECT_FALSE(changed.result);
     EXPECT_TRUE(changed.error);

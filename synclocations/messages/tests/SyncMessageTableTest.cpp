@@ -18,7 +18,8 @@ const NumberedMessage kLocationMessages[] = {
     {60, L"Expecting Kestrin %d.%d on device, found a different version."},
     {87, L"Unable to save file %ls via FTP to %ls (Curl return code %d)."},
     {90, L"Unable to connect to FTP site %ls."},
-    {113, L"Unable to save the wallet back to %ls.  Please make sure you have write access to the server and the file is not read-only."},
+    {113, L"Unable to save the wallet back to %ls.  Please make sure you have write access to the server and the file "
+          L"is not read-only."},
     {174, L"Please set up sync with this Mobile Device again."},
     {175, L"Session handles not found in FtpSessionHandler."},
     {176, L"Url used without being set."},
@@ -28,13 +29,19 @@ const NumberedMessage kLocationMessages[] = {
     {204, L"Unable to get file %ls via FTP from %ls.  The operation timed out."},
     {205, L"Kestrin can't sync with %ls.  The cloud wallet cannot be updated with the wallet."},
     {206, L"The wallet was not uploaded to Dropbox because Dropbox contained a newer version of the wallet."},
-    {207, L"An error occurred uploading the wallet to Dropbox because Kestrin access to Dropbox was previously revoked."},
+    {207,
+     L"An error occurred uploading the wallet to Dropbox because Kestrin access to Dropbox was previously revoked."},
     {208, L"An error occurred uploading the wallet to Dropbox."},
-    {209, L"An error occurred downloading the wallet from Dropbox because Kestrin access to Dropbox was previously revoked."},
+    {209, L"An error occurred downloading the wallet from Dropbox because Kestrin access to Dropbox was previously "
+          L"revoked."},
     {210, L"An error occurred downloading the wallet from Dropbox.  Please be sure you have an internet connection."},
-    {211, L"Kestrin can't sync with %ls. The wallet cannot be extracted from the cloud wallet.  This could be caused by the local and cloud wallet passwords not matching, or might require upgrading the wallet to the latest version."},
-    {212, L"Kestrin is no longer authorized to access the Dropbox sync location <span style=color:green>%ls</span> so the wallet %ls will no longer be synchronized with it."},
-    {213, L"The Dropbox sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not synchronized.  Make sure you have an internet connection and synchronize again."},
+    {211,
+     L"Kestrin can't sync with %ls. The wallet cannot be extracted from the cloud wallet.  This could be caused by the "
+     L"local and cloud wallet passwords not matching, or might require upgrading the wallet to the latest version."},
+    {212, L"Kestrin is no longer authorized to access the Dropbox sync location <span style=color:green>%ls</span> so "
+          L"the wallet %ls will no longer be synchronized with it."},
+    {213, L"The Dropbox sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not "
+          L"synchronized.  Make sure you have an internet connection and synchronize again."},
     {214, L"Sync skipped because neither side had changed since last sync."},
     {215, L"The cloud wallet has not been downloaded"},
     {216, L"Unable to open the cloud wallet."},
@@ -45,7 +52,8 @@ const NumberedMessage kLocationMessages[] = {
     {221, L"An error occurred uploading the wallet to iCloud: %ls."},
     {222, L"An error occurred downloading the wallet from iCloud: %ls."},
     {223, L"An error occurred accessing the wallet on iCloud: %ls."},
-    {224, L"The iCloud sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not synchronized.  Make sure you are logged into the proper iCloud account and synchronize again."},
+    {224, L"The iCloud sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not "
+          L"synchronized.  Make sure you are logged into the proper iCloud account and synchronize again."},
     {225, L"An error occurred removing conflict versions."},
     {226, L"A conflict could not be resolved, so a copy of the conflicting file was saved as %ls."},
     {227, L"Merging a conflict version for %ls"},
@@ -53,11 +61,15 @@ const NumberedMessage kLocationMessages[] = {
     {229, L"The Kestrin application on %ls should be upgraded."},
     {231, L"The wallet was not uploaded because cloud storage contained a newer version of the wallet."},
     {232, L"An error occurred uploading the wallet."},
-    {233, L"An error occurred uploading the wallet because Kestrin access to this cloud service was previously revoked."},
+    {233,
+     L"An error occurred uploading the wallet because Kestrin access to this cloud service was previously revoked."},
     {234, L"An error occurred downloading the wallet.  Please be sure you have an internet connection."},
-    {235, L"An error occurred downloading the wallet because Kestrin access to this cloud service was previously revoked."},
-    {236, L"Kestrin is no longer authorized to access the %ls sync location <span style=color:green>%ls</span> so the wallet %ls will no longer be synchronized with it."},
-    {237, L"The %ls sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not synchronized.  Make sure you have an internet connection and synchronize again."},
+    {235,
+     L"An error occurred downloading the wallet because Kestrin access to this cloud service was previously revoked."},
+    {236, L"Kestrin is no longer authorized to access the %ls sync location <span style=color:green>%ls</span> so the "
+          L"wallet %ls will no longer be synchronized with it."},
+    {237, L"The %ls sync location <span style=color:green>%ls</span> cannot be accessed so the wallet %ls was not "
+          L"synchronized.  Make sure you have an internet connection and synchronize again."},
 };
 
 TEST(SyncMessageTable, TextsTheLocationsUse)

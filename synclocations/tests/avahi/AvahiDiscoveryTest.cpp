@@ -38,9 +38,8 @@ TEST(AvahiDiscovery, AnAnnouncedTabletIsFoundSyncedAndGone)
     targets->setDelegate(&delegate);
 
     QProcess publish;
-    publish.start(QStringLiteral("avahi-publish"),
-                  {"-s", "-H", "kestrinphone.local", "SVC-AVAHI", "_kestrinsync._tcp", QString::number(app.port()),
-                   "name=Tablet", "platform=Android"});
+    publish.start(QStringLiteral("avahi-publish"), {"-s", "-H", "kestrinphone.local", "SVC-AVAHI", "_kestrinsync._tcp",
+                                                    QString::number(app.port()), "name=Tablet", "platform=Android"});
     ASSERT_TRUE(publish.waitForStarted());
     ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return delegate.androidAdds > 0; }, 30000));
     const auto found = targets->getBroadcastingAndroid();

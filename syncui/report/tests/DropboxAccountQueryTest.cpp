@@ -1,5 +1,5 @@
-#include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
 #include "syncui/report/DropboxAccountQuery.h"
+#include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
 
 #include "rest/testing/FakeServerParts.h"
 
@@ -76,7 +76,9 @@ TEST_F(SyncReportDropboxQuery, ListingFailuresBecomeTheReportsTexts)
     };
     const std::vector<Case> cases = {
         {"path error",
-         jsonReply(409, "Conflict", R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"),
+         jsonReply(
+             409, "Conflict",
+             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"),
          "Dropbox invalid path: There is nothing at the given path."},
         {"other route error",
          jsonReply(409, "Conflict", R"({"error_summary": "reset/..", "error": {".tag": "reset"}})"),

@@ -1,5 +1,5 @@
-#include "sync/Log.h"
 #include "syncui/report/SyncLogText.h"
+#include "sync/Log.h"
 
 #include "base/testing/ScratchFolder.h"
 
@@ -30,7 +30,8 @@ TEST(SyncReportLog, MissingEmptyAndUnreadableLogs)
     EXPECT_EQ(missing.count(QChar(0x00A0)), 3);
 
     const QString latin1 = dir.filePath("latin1.html");
-    write(latin1, "<p>Gr\xFC\xDF" "e</p>");
+    write(latin1, "<p>Gr\xFC\xDF"
+                  "e</p>");
     EXPECT_EQ(syncLogSection(latin1), "\nSync Log:\n\n  Error reading Sync Log");
 
     const QString folder = dir.filePath("a-folder");

@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kNoLog = QString("\nSync Log:\n\n  No") + QChar(0x00A0) + "Sync" + QChar(0x00A0) + "Log" + QChar(0x00A0)
-                       + "available";
+const QString kNoLog =
+    QString("\nSync Log:\n\n  No") + QChar(0x00A0) + "Sync" + QChar(0x00A0) + "Log" + QChar(0x00A0) + "available";
 
 } // namespace
 
@@ -40,11 +40,11 @@ TEST_F(SyncReportICloud, ListsTheFoldersWallets)
 {
     const GenerateReportResult result = generate(dir.filePath("Home.wlt"));
     EXPECT_TRUE(result.succeeded());
-    EXPECT_TRUE(result.report.contains("\n  Cloud Sync (iCloud), iCloud Drive\n    " + dir.filePath("Home.wlt")
-                                       + " - Sync\n"))
+    EXPECT_TRUE(
+        result.report.contains("\n  Cloud Sync (iCloud), iCloud Drive\n    " + dir.filePath("Home.wlt") + " - Sync\n"))
         << result.report.toStdString();
-    EXPECT_TRUE(result.report.endsWith("\nCloud Wallets:\n  No Dropbox Locations\n    iCloud:\n      A.WLT\n      b.wlt\n"
-                                       + kNoLog))
+    EXPECT_TRUE(result.report.endsWith(
+        "\nCloud Wallets:\n  No Dropbox Locations\n    iCloud:\n      A.WLT\n      b.wlt\n" + kNoLog))
         << result.report.toStdString();
 }
 
@@ -56,8 +56,7 @@ TEST_F(SyncReportICloud, AnotherAccountOrAnUnreadableFolderIsAnError)
     };
     const std::vector<Case> cases = {
         {"folder of another account", [&] { UserPreferences::setICloudDriveFolder(dir.filePath("elsewhere")); }},
-        {"Documents unreadable",
-         [&] { QFile::setPermissions(documents, QFileDevice::WriteOwner); }},
+        {"Documents unreadable", [&] { QFile::setPermissions(documents, QFileDevice::WriteOwner); }},
     };
     for (const Case& c : cases) {
         UserPreferences::setICloudDriveFolder(drive);

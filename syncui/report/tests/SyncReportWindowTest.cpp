@@ -76,7 +76,10 @@ TEST_F(SyncReportWindowTest, ShowsTheReportAndSavesItAsUtf8)
     EXPECT_TRUE(panel.confirmOverwrite);
     // The report as it was built, its no-break spaces in UTF-8.
     EXPECT_EQ(contents(savedPath), controller.report().toUtf8());
-    EXPECT_TRUE(contents(savedPath).endsWith("No\xC2\xA0" "Sync\xC2\xA0" "Log\xC2\xA0" "available"));
+    EXPECT_TRUE(contents(savedPath).endsWith("No\xC2\xA0"
+                                             "Sync\xC2\xA0"
+                                             "Log\xC2\xA0"
+                                             "available"));
     EXPECT_EQ(QString(controller.report()).replace(QChar(0x00A0), ' '), shown);
 }
 
@@ -148,8 +151,8 @@ TEST_F(SyncReportWindowTest, TheShellsCommandOpensIt)
     const std::unique_ptr<SyncWindowsService> service = registerSyncWindows();
     bool opened = false;
     seams.modal.expect([&](QDialog& window) {
-        opened = window.objectName() == "syncReportWindow"
-                 && textView(window).toPlainText().contains("\nOpen wallet: /wallets/Open.wlt\n");
+        opened = window.objectName() == "syncReportWindow" &&
+                 textView(window).toPlainText().contains("\nOpen wallet: /wallets/Open.wlt\n");
         apptesting::click(window, "closeButton");
     });
     service->showSyncReportWindowWithOpenWallet("/wallets/Open.wlt");

@@ -6,17 +6,17 @@
 #include "app/WalletDocumentController.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
-#include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/run/SyncDriver.h"
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 #include "walletdb/DefaultWalletPassword.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -153,9 +153,8 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
     const QUrl url = QUrl::fromLocalFile(home);
     PassCache::syncCache().addPassword("pw", url);
     bool opened = false;
-    documents.openDocumentWithContentsOfURL(url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) {
-        opened = true;
-    });
+    documents.openDocumentWithContentsOfURL(
+        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
     PassCache::syncCache().removePasswordForUrl(url);
     storedAccount("Saved account");
@@ -389,9 +388,9 @@ TEST_P(CloudServiceSyncSetupTest, AWalletSyncsWithOneCloudAccountOnly)
         seams.alerts.expect("Already Syncing With Cloud Account", 0);
         click(*wizard, "cloudWalletsNextButton");
         ASSERT_TRUE(waitForPage(*wizard, Page::kLocationNamePage));
-        const auto asked = std::find_if(seams.alerts.shown().begin(), seams.alerts.shown().end(), [](const Alert& alert) {
-            return alert.messageText == "Already Syncing With Cloud Account";
-        });
+        const auto asked =
+            std::find_if(seams.alerts.shown().begin(), seams.alerts.shown().end(),
+                         [](const Alert& alert) { return alert.messageText == "Already Syncing With Cloud Account"; });
         ASSERT_NE(asked, seams.alerts.shown().end());
         EXPECT_EQ(asked->informativeText,
                   QString("The wallet 'Home.wlt' can only be set up to sync with one Cloud Sync account. It is "
@@ -476,8 +475,8 @@ TEST_P(CloudServiceSyncSetupTest, AFirstSyncThatCannotStartLeavesItsErrorOnTheSy
     HoldingDelegate holding;
     SyncDriver other(std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr);
     bool otherEnded = false;
-    ASSERT_TRUE(other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr,
-                                                   [&](int32_t) { otherEnded = true; }));
+    ASSERT_TRUE(
+        other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr, [&](int32_t) { otherEnded = true; }));
     runManager(home, [&](QDialog& manager) {
         SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
         ASSERT_TRUE(wizard);

@@ -1,3 +1,4 @@
+#include "syncui/wizards/CloudSignIn.h"
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
 #include "SyncManagerTestSupport.h"
@@ -5,7 +6,6 @@
 #include "synclocations/clouddrive/CloudDriveServices.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
-#include "syncui/wizards/CloudSignIn.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 
 #include <QDesktopServices>
@@ -49,9 +49,8 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
     for (const auto& service : services) {
         resttesting::FakeBrowser browser;
         // The user declines the consent page.
-        browser.onOpen([](const resttesting::FakeBrowser& b) {
-            return "/?error=access_denied&state=" + b.queryValue("state");
-        });
+        browser.onOpen(
+            [](const resttesting::FakeBrowser& b) { return "/?error=access_denied&state=" + b.queryValue("state"); });
         DesktopBrowser desktop(browser);
         apptesting::ScriptedSeams seams;
         syncui::SyncManagerController controller;

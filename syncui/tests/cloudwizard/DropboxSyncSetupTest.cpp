@@ -8,8 +8,8 @@
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/dropbox/DropboxClientsManager.h"
 #include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/dropbox/DropboxClientsManager.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/DropboxSyncSetupController.h"
@@ -57,8 +57,9 @@ protected:
     void startDropbox(const std::string& displayName = "Ann", const std::string& email = "ann@example.com")
     {
         dropbox = std::make_unique<resttesting::FakeDropboxServer>(appKey, account.toStdString(), displayName, email);
-        browser.onOpen(
-            [this](const resttesting::FakeBrowser& opened) { return dropbox->consentRedirectTarget(opened.openedUrl()); });
+        browser.onOpen([this](const resttesting::FakeBrowser& opened) {
+            return dropbox->consentRedirectTarget(opened.openedUrl());
+        });
         DropboxClientsManager& manager = DropboxClientsManager::shared();
         manager.resetForTesting();
         manager.setupWithAppKey(appKey);

@@ -134,7 +134,8 @@ TEST_F(iCloudSyncSetupTest, AContainerWalletIsCopiedIntoTheChosenFolderAndLinked
         click(*wizard, "completeCloseButton");
     });
     EXPECT_EQ(storedLinks(local), QStringList{"iCloudTarget|Cloud|0"});
-    EXPECT_EQ(cardNames(local, DBWallet::defaultWalletPassword()), (std::set<std::wstring>{L"Visa"})) << "copied out of the container";
+    EXPECT_EQ(cardNames(local, DBWallet::defaultWalletPassword()), (std::set<std::wstring>{L"Visa"}))
+        << "copied out of the container";
 }
 
 TEST_F(iCloudSyncSetupTest, AnExistingLocalFileOfTheNameIsLinkedWithoutACopy)
@@ -164,7 +165,8 @@ TEST_F(iCloudSyncSetupTest, AnExistingLocalFileOfTheNameIsLinkedWithoutACopy)
         click(*wizard, "completeCloseButton");
     });
     EXPECT_EQ(storedLinks(local), QStringList{"iCloudTarget|My iCloud|0"});
-    EXPECT_EQ(cardNames(local, DBWallet::defaultWalletPassword()), (std::set<std::wstring>{L"Visa", L"Desk"})) << "merged by the first sync";
+    EXPECT_EQ(cardNames(local, DBWallet::defaultWalletPassword()), (std::set<std::wstring>{L"Visa", L"Desk"}))
+        << "merged by the first sync";
 }
 
 TEST_F(iCloudSyncSetupTest, AWalletPassedInIsSavedAtOnceAsICloudAndSynced)
@@ -180,7 +182,8 @@ TEST_F(iCloudSyncSetupTest, AWalletPassedInIsSavedAtOnceAsICloudAndSynced)
         click(*wizard, "completeCloseButton");
     });
     EXPECT_EQ(storedLinks(notes), QStringList{"iCloudTarget|iCloud|0"});
-    EXPECT_EQ(cardNames(documents() + "/Notes.wlt", DBWallet::defaultWalletPassword()), (std::set<std::wstring>{L"Visa"}))
+    EXPECT_EQ(cardNames(documents() + "/Notes.wlt", DBWallet::defaultWalletPassword()),
+              (std::set<std::wstring>{L"Visa"}))
         << "the first sync put the wallet into the container";
 
     // The run's password question gets no answer: no container wallet has a password of its own.

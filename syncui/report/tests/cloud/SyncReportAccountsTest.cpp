@@ -42,8 +42,8 @@ protected:
 
         auto oneDriveTarget = std::make_shared<OneDriveTarget>("u1", "od-refresh", "My OneDrive");
         oneDriveTarget->setEmail("bob@example.com");
-        storeSetUp({{dropbox.target("Ann's Dropbox"), touch("Home.wlt"), 0},
-                    {oneDriveTarget, dir.filePath("Home.wlt"), 0}});
+        storeSetUp(
+            {{dropbox.target("Ann's Dropbox"), touch("Home.wlt"), 0}, {oneDriveTarget, dir.filePath("Home.wlt"), 0}});
     }
     void TearDown() override
     {
@@ -68,7 +68,8 @@ TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
     EXPECT_FALSE(result);
 
     dropboxProxy.release();
-    ASSERT_TRUE(apptesting::waitUntil([&] { return dropbox.server.requestCount("/2/files/list_folder/continue") == 1; }));
+    ASSERT_TRUE(
+        apptesting::waitUntil([&] { return dropbox.server.requestCount("/2/files/list_folder/continue") == 1; }));
     kestrintesting::runEventsFor(50);
     EXPECT_FALSE(result) << "finished before OneDrive answered";
 
@@ -117,8 +118,11 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
 {
     dropboxProxy.release();
     graphProxy.release();
-    dropbox.server.failNext("POST /2/files/list_folder", resttesting::jsonReply(409, "Conflict",
-        R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
+    dropbox.server.failNext(
+        "POST /2/files/list_folder",
+        resttesting::jsonReply(
+            409, "Conflict",
+            R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
     const QString text = "Dropbox invalid path: There is nothing at the given path.";
 
     const GenerateReportResult result = generate("/w.wlt");
@@ -126,15 +130,19 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
     EXPECT_TRUE(result.dropboxFailed);
     EXPECT_EQ(result.errorMessage, text);
     EXPECT_TRUE(result.report.contains("\n    Dropbox:\n      Ann's Dropbox (Email: ann@example.com, Auth: SLT)\n"
-                                       "        Error getting Dropbox information. " + text + "\n    OneDrive:"))
+                                       "        Error getting Dropbox information. " +
+                                       text + "\n    OneDrive:"))
         << result.report.toStdString();
 
     apptesting::ScriptedSeams seams;
     seams.alerts.expect("Error accessing cloud account(s)");
     const QString saved = dir.filePath("report.txt");
     seams.panels.answer(saved);
-    dropbox.server.failNext("POST /2/files/list_folder", resttesting::jsonReply(409, "Conflict",
-        R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
+    dropbox.server.failNext(
+        "POST /2/files/list_folder",
+        resttesting::jsonReply(
+            409, "Conflict",
+            R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
     syncui::SyncReportController controller;
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return window.findChild<QPushButton*>("closeButton")->isEnabled(); }));

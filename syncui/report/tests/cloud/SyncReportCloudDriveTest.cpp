@@ -34,11 +34,11 @@ TEST_F(SyncReportCloudDrive, ListsEachAccountsCloudWalletsByService)
     const GenerateReportResult result = generate(dir.filePath("Home.wlt"));
     EXPECT_TRUE(result.succeeded());
     const QString home = dir.filePath("Home.wlt");
-    EXPECT_TRUE(result.report.contains("\n  Cloud Sync (OneDrive), My OneDrive\n    " + home
-                                       + " - Source overwrites Target\n"))
+    EXPECT_TRUE(
+        result.report.contains("\n  Cloud Sync (OneDrive), My OneDrive\n    " + home + " - Source overwrites Target\n"))
         << result.report.toStdString();
-    EXPECT_TRUE(result.report.contains("\n  Cloud Sync (Google Drive), My Google Drive\n    " + home
-                                       + " - Target overwrites Source\n"))
+    EXPECT_TRUE(result.report.contains("\n  Cloud Sync (Google Drive), My Google Drive\n    " + home +
+                                       " - Target overwrites Source\n"))
         << result.report.toStdString();
     EXPECT_TRUE(result.report.contains("\nCloud Wallets:\n  No Dropbox Locations"
                                        "\n    Google Drive:\n      My Google Drive (Email: bob@example.com)\n"

@@ -1,3 +1,4 @@
+#include "app/UserPreferences.h"
 #include "app/tests/keyring/KeyringTestSupport.h"
 #include "sync/FolderTarget.h"
 #include "sync/run/SyncMain.h"
@@ -6,7 +7,6 @@
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "synclocations/phone/VAZSyncTarget.h"
-#include "app/UserPreferences.h"
 #include "syncui/report/tests/support/FakeDropboxAccount.h"
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-
 // One Dropbox account on a fake Dropbox, its credentials in the store (a signed-in "SLT" account),
 // the process's Dropbox set-up pointed at the fake (or at a proxy in front of it) while the object
 // lives.

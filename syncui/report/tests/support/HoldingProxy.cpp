@@ -25,9 +25,8 @@ QByteArray requestBytes(const kestrintesting::FakeHTTPServer::Request& request)
 } // namespace
 
 HoldingProxy::HoldingProxy(const std::wstring& upstreamBase)
-    : m_upstreamPort(QUrl(QString::fromStdWString(upstreamBase)).port()), m_server([this](const kestrintesting::FakeHTTPServer::Request& request) {
-          return pass(request);
-      })
+    : m_upstreamPort(QUrl(QString::fromStdWString(upstreamBase)).port()),
+      m_server([this](const kestrintesting::FakeHTTPServer::Request& request) { return pass(request); })
 {}
 
 HoldingProxy::~HoldingProxy() { release(); }
