@@ -21,8 +21,8 @@ CloudDriveSyncLocation::CloudDriveSyncLocation(uint32_t kind, const wchar_t* nam
 }
 
 template <class Service>
-CloudDriveLocation<Service>::CloudDriveLocation(const wchar_t* name, const wchar_t* location,
-                                                const wchar_t* accountId, const wchar_t* refreshToken)
+CloudDriveLocation<Service>::CloudDriveLocation(const wchar_t* name, const wchar_t* location, const wchar_t* accountId,
+                                                const wchar_t* refreshToken)
     : CloudDriveSyncLocation(Service::kind, name, location, accountId, refreshToken)
 {}
 
@@ -33,11 +33,11 @@ std::unique_ptr<SyncLocation> CloudDriveLocation<Service>::clone() const
 }
 
 template <class Service>
-std::unique_ptr<SLDAT> CloudDriveLocation<Service>::createSLDAT(const std::wstring& walletPath, MessageBoxes*,
-                                                                uint32_t, Log& log)
+std::unique_ptr<SLDAT> CloudDriveLocation<Service>::createSLDAT(const std::wstring& walletPath, MessageBoxes*, uint32_t,
+                                                                Log& log)
 {
-    return std::make_unique<SLDATCloudDrive<Service>>(getName().c_str(), getAccountId(), getRefreshToken(),
-                                                      walletPath, &log);
+    return std::make_unique<SLDATCloudDrive<Service>>(getName().c_str(), getAccountId(), getRefreshToken(), walletPath,
+                                                      &log);
 }
 
 template <class Service>
@@ -50,8 +50,7 @@ bool CloudDriveLocation<Service>::isSLDATInLocation(SLDAT* sldat)
 template <class Service>
 bool CloudDriveLocation<Service>::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath)
 {
-    return isSLDATInLocation(sldat) &&
-           static_cast<SLDATCloudDrive<Service>*>(sldat)->localWalletPath() == walletPath;
+    return isSLDATInLocation(sldat) && static_cast<SLDATCloudDrive<Service>*>(sldat)->localWalletPath() == walletPath;
 }
 
 template <class Service>
@@ -62,8 +61,8 @@ void CloudDriveLocation<Service>::prepareForSync(const std::wstring&, uint32_t)
 }
 
 template <class Service>
-bool CloudDriveLocation<Service>::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&,
-                                                  SyncLinkInfo& linkInfo, Log& log)
+bool CloudDriveLocation<Service>::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&, SyncLinkInfo& linkInfo,
+                                                  Log& log)
 {
     auto* view = dynamic_cast<SLDATCloudDrive<Service>*>(&remote);
     // Every failure other than a revoked account counts as "cannot be reached".
@@ -80,8 +79,8 @@ bool CloudDriveLocation<Service>::checkBeforeSync(SLDAT& local, SLDAT& remote, S
 }
 
 template <class Service>
-void CloudDriveLocation<Service>::afterSync(SLDAT&, SLDAT&, SLDATLastSync&, bool succeeded, bool, bool,
-                                            SyncLinkInfo&, Log&)
+void CloudDriveLocation<Service>::afterSync(SLDAT&, SLDAT&, SLDATLastSync&, bool succeeded, bool, bool, SyncLinkInfo&,
+                                            Log&)
 {
     if constexpr (Service::rotatesRefreshToken) {
         if (!succeeded)

@@ -89,18 +89,12 @@ void SLDATCloudDrive<Service>::store()
     pack();
     const std::wstring path = cloudWalletPath();
     SyncQaLog::instance().logCopyingWalletToRemote(path.c_str());
-    const uint32_t result =
-        Service::upload(cache(), path.c_str(), cloudWalletName().c_str(), m_cloudVersion.c_str());
+    const uint32_t result = Service::upload(cache(), path.c_str(), cloudWalletName().c_str(), m_cloudVersion.c_str());
     switch (result) {
-    case kSuccess:
-        SyncQaLog::instance().logFinishedCopyingWallet();
-        return;
-    case kNotAuthorized:
-        throw SyncExceptionEx(kMsgUploadRevoked);
-    case kFailure:
-        throw SyncExceptionEx(kMsgUploadFailed);
-    case kNewerInCloud:
-        throw SyncExceptionEx(kMsgUploadRefusedNewer);
+    case kSuccess: SyncQaLog::instance().logFinishedCopyingWallet(); return;
+    case kNotAuthorized: throw SyncExceptionEx(kMsgUploadRevoked);
+    case kFailure: throw SyncExceptionEx(kMsgUploadFailed);
+    case kNewerInCloud: throw SyncExceptionEx(kMsgUploadRefusedNewer);
     default:
         SyncQaLog::instance().logUploadError(int(result));
         throw SyncExceptionEx(kMsgCannotUpdateCloudWallet, path.c_str());

@@ -11,15 +11,9 @@ using namespace cpprestlib;
 
 namespace {
 
-TCRefPtr<Value> newRecord()
-{
-    return RecordValue::create(nullptr, nullptr, 0);
-}
+TCRefPtr<Value> newRecord() { return RecordValue::create(nullptr, nullptr, 0); }
 
-TCRefPtr<Value> text(const QString& value)
-{
-    return StringValue::create(wideCString(value));
-}
+TCRefPtr<Value> text(const QString& value) { return StringValue::create(wideCString(value)); }
 
 void appendEscape(QByteArray& out, uint32_t unit)
 {

@@ -33,8 +33,7 @@ QByteArray DropboxCredentials::toStoredBytes() const
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
-std::optional<DropboxCredentials> DropboxCredentials::fromStoredBytes(const QString& accountId,
-                                                                      const QByteArray& bytes)
+std::optional<DropboxCredentials> DropboxCredentials::fromStoredBytes(const QString& accountId, const QByteArray& bytes)
 {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     const QJsonObject record = document.object();

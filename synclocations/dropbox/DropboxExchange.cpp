@@ -23,7 +23,10 @@ private:
     DropboxExchangeDone m_done;
 };
 
-QByteArray utf8Of(const std::wstring& text) { return QByteArray::fromStdString(wideToUtf8String(text.c_str(), int(text.size()))); }
+QByteArray utf8Of(const std::wstring& text)
+{
+    return QByteArray::fromStdString(wideToUtf8String(text.c_str(), int(text.size())));
+}
 
 } // namespace
 
@@ -45,7 +48,8 @@ DropboxReply readDropboxReply(const HTTPClient::Args& args)
     }
     QByteArray body;
     if (const auto* request = dynamic_cast<const HTTPClient::RequestCompletionArgs*>(args.get()))
-        body = QByteArray(reinterpret_cast<const char*>(request->getBody().data()), qsizetype(request->getBody().size()));
+        body =
+            QByteArray(reinterpret_cast<const char*>(request->getBody().data()), qsizetype(request->getBody().size()));
     if (status != 200) {
         DropboxRequestFailure failure;
         failure.status = int(status);
@@ -58,6 +62,6 @@ DropboxReply readDropboxReply(const HTTPClient::Args& args)
 bool startDropboxExchange(HTTPClient& client, TCRefPtr<HTTPRequest> request, Transfer transfer,
                           TCRefPtr<cpplib::File> file, DropboxExchangeDone done, TCRefPtr<HTTPTransaction>& transaction)
 {
-    return startExchange(client, std::move(request), new FunctionReplyBlock(std::move(done)), transfer,
-                         std::move(file), transaction);
+    return startExchange(client, std::move(request), new FunctionReplyBlock(std::move(done)), transfer, std::move(file),
+                         transaction);
 }

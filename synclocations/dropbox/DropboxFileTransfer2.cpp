@@ -66,7 +66,10 @@ void DropboxFileTransfer2::unlinkAccountWithToken(const QString& uid)
     DropboxClientsManager::shared().unlinkAndResetClient(uid);
 }
 
-QString DropboxFileTransfer2::accessToken() const { return m_dropboxClient ? m_dropboxClient->accessToken() : QString(); }
+QString DropboxFileTransfer2::accessToken() const
+{
+    return m_dropboxClient ? m_dropboxClient->accessToken() : QString();
+}
 
 void DropboxFileTransfer2::later(std::function<void()> call)
 {
@@ -134,28 +137,30 @@ void DropboxFileTransfer2::executeWithToken(const QString& token, const QString&
     function(*m_dropboxClient);
 }
 
-void DropboxFileTransfer2::isDropboxAccountUnauthorized(const QString& uid, const QString& token,
-                                                        const QString& secret)
+void DropboxFileTransfer2::isDropboxAccountUnauthorized(const QString& uid, const QString& token, const QString& secret)
 {
     const QPointer<DropboxFileTransfer2> self(this);
     executeWithToken(
         token, uid, secret,
         [self, uid, secret](DropboxUserClient& client) {
-            client.call(QStringLiteral("users/get_current_account"), "null", [self, uid, secret](const DropboxReply& reply) {
-                if (!self)
-                    return;
-                const std::optional<DropboxAccount> account =
-                    reply.ok() ? readDropboxAccount(reply.body) : std::nullopt;
-                if (!account) {
-                    const DropboxOutcome outcome = resultForRequestError(reply.failure ? &*reply.failure : nullptr);
-                    return self->raiseAuthorizationCheckCompleted(outcome.result, DropboxAccountInfo(), outcome.error);
-                }
-                const DropboxAccountInfo info =
-                    secret == kStoredCredentials
-                        ? DropboxAccountInfo(uid, QString(), kStoredCredentials, account->displayName)
-                        : DropboxAccountInfo(account->accountId, self->accessToken(), QString(), account->displayName);
-                self->raiseAuthorizationCheckCompleted(kDropboxSuccess, info, std::nullopt);
-            });
+            client.call(
+                QStringLiteral("users/get_current_account"), "null", [self, uid, secret](const DropboxReply& reply) {
+                    if (!self)
+                        return;
+                    const std::optional<DropboxAccount> account =
+                        reply.ok() ? readDropboxAccount(reply.body) : std::nullopt;
+                    if (!account) {
+                        const DropboxOutcome outcome = resultForRequestError(reply.failure ? &*reply.failure : nullptr);
+                        return self->raiseAuthorizationCheckCompleted(outcome.result, DropboxAccountInfo(),
+                                                                      outcome.error);
+                    }
+                    const DropboxAccountInfo info =
+                        secret == kStoredCredentials
+                            ? DropboxAccountInfo(uid, QString(), kStoredCredentials, account->displayName)
+                            : DropboxAccountInfo(account->accountId, self->accessToken(), QString(),
+                                                 account->displayName);
+                    self->raiseAuthorizationCheckCompleted(kDropboxSuccess, info, std::nullopt);
+                });
         },
         [self] {
             if (self)
@@ -354,8 +359,7 @@ void DropboxFileTransfer2::raiseUploadWalletCompleted(uint32_t result, const QSt
         m_delegate->UploadWalletCompleted(UploadWalletCompletedEventArgs(result, revision, std::move(error)));
 }
 
-void DropboxFileTransfer2::raiseDoesWalletExistCompleted(uint32_t result, bool exists,
-                                                         std::optional<ErrorObject> error)
+void DropboxFileTransfer2::raiseDoesWalletExistCompleted(uint32_t result, bool exists, std::optional<ErrorObject> error)
 {
     qCDebug(dropboxLog, "raiseDoesWalletExistCompleted");
     if (m_delegate)

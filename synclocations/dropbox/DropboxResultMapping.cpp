@@ -19,12 +19,15 @@ constexpr std::array kLookupRows = {
     TableRow{"malformed_path", kDropboxAccessError, QT_TRANSLATE_NOOP("Dropbox", "Malformed Path.")},
     TableRow{"not_found", kDropboxWalletNotFound, QT_TRANSLATE_NOOP("Dropbox", "There is nothing at the given path.")},
     TableRow{"not_file", kDropboxWalletNotFound,
-             QT_TRANSLATE_NOOP("Dropbox", "We were expecting a file, but the given path refers to something that isn't a file.")},
+             QT_TRANSLATE_NOOP("Dropbox",
+                               "We were expecting a file, but the given path refers to something that isn't a file.")},
     TableRow{"not_folder", kDropboxAccessError,
-             QT_TRANSLATE_NOOP("Dropbox", "We were expecting a folder, but the given path refers to something that isn't a folder.")},
+             QT_TRANSLATE_NOOP(
+                 "Dropbox", "We were expecting a folder, but the given path refers to something that isn't a folder.")},
     TableRow{"restricted_content", kDropboxAccessError,
-             QT_TRANSLATE_NOOP("Dropbox", " The file cannot be transferred because the content is restricted. For example, "
-                                          "sometimes there are legal restrictions due to copyright claims.")},
+             QT_TRANSLATE_NOOP("Dropbox",
+                               " The file cannot be transferred because the content is restricted. For example, "
+                               "sometimes there are legal restrictions due to copyright claims.")},
 };
 
 // The write error of an upload's "path" failure, other than a conflict.
@@ -45,7 +48,8 @@ constexpr std::array kConflictRows = {
     TableRow{"folder", kDropboxAccessError,
              QT_TRANSLATE_NOOP("Dropbox", "Couldn't write to the target path because there was a folder in the way.")},
     TableRow{"file_ancestor", kDropboxAccessError,
-             QT_TRANSLATE_NOOP("Dropbox", "There's a file at an ancestor path, so we couldn't create the required parent folders.")},
+             QT_TRANSLATE_NOOP(
+                 "Dropbox", "There's a file at an ancestor path, so we couldn't create the required parent folders.")},
 };
 const char* const kOtherConflict =
     QT_TRANSLATE_NOOP("Dropbox", "Couldn't write to the target path because there was something in the way.");
@@ -55,7 +59,7 @@ DropboxOutcome outcome(uint32_t result, const char* message)
     return {result, DropboxError(result, QCoreApplication::translate("Dropbox", message))};
 }
 
-template<size_t N>
+template <size_t N>
 std::optional<DropboxOutcome> lookUp(const std::array<TableRow, N>& rows, const QStringList& tags, qsizetype at)
 {
     if (tags.size() <= at)
@@ -78,10 +82,10 @@ int dropboxOAuthErrorIndex(const QString& error)
 {
     static const QStringList indexed = {
         QStringLiteral("invalid_request"), QStringLiteral("unsupported_response_type"), QStringLiteral("invalid_scope"),
-        QStringLiteral("server_error"), QStringLiteral("temporarily_unavailable"),
+        QStringLiteral("server_error"),    QStringLiteral("temporarily_unavailable"),
     };
-    if (error == QStringLiteral("unauthorized_client") || error == QStringLiteral("invalid_client")
-        || error == QStringLiteral("invalid_grant"))
+    if (error == QStringLiteral("unauthorized_client") || error == QStringLiteral("invalid_client") ||
+        error == QStringLiteral("invalid_grant"))
         return 0;
     const qsizetype at = indexed.indexOf(error);
     return at >= 0 ? int(at) + 1 : 7;

@@ -81,8 +81,8 @@ QByteArray writeRevisionPlist(const DropboxRevisionDictionary& dictionary)
 std::optional<DropboxRevisionDictionary> readRevisionPlist(const QByteArray& bytes)
 {
     const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR
-                                                                                 | XML_PARSE_NOWARNING),
+        xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
         &xmlFreeDoc);
     const xmlNode* plist = document ? xmlDocGetRootElement(document.get()) : nullptr;
     const xmlNode* top = named(plist, "plist") ? nextElement(plist->children) : nullptr;

@@ -147,9 +147,9 @@ namespace Sync {
 
 std::wstring getLastDownloadCloudRev(const std::wstring& uid, const std::wstring& fileName)
 {
-    return wideCString(DropboxSettings::getLastDownloadCloudRevForUid(wideToQString(uid.c_str()),
-                                                                      wideToQString(fileName.c_str()))
-                           .value_or(QString()));
+    return wideCString(
+        DropboxSettings::getLastDownloadCloudRevForUid(wideToQString(uid.c_str()), wideToQString(fileName.c_str()))
+            .value_or(QString()));
 }
 
 std::wstring getLastSyncCloudRev(const std::wstring& uid, const std::wstring& fileName)

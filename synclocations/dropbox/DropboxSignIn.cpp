@@ -46,8 +46,8 @@ DropboxSignIn::~DropboxSignIn() { m_listener.close(this); }
 bool DropboxSignIn::start(const BrowserOpener& opener)
 {
     cpplib::PlatformFactory* platform = GetPlatform();
-    if (m_appKey.isEmpty() || !opener || !makeSignInState(platform, m_state) || !makeCodeVerifier(platform, m_verifier)
-        || !m_listener.open(&DropboxSignIn::onBrowserRequest, this))
+    if (m_appKey.isEmpty() || !opener || !makeSignInState(platform, m_state) ||
+        !makeCodeVerifier(platform, m_verifier) || !m_listener.open(&DropboxSignIn::onBrowserRequest, this))
         return false;
     m_redirectUri = m_listener.redirectUri();
     std::wstring query = L"client_id=" + wideCString(m_appKey);
@@ -127,12 +127,11 @@ void DropboxSignIn::exchangeCode()
     const TCRefPtr<HTTPRequest> request =
         makeFormRequest(endpointUrl(wideCString(m_endpoints.api), L"/oauth2/token"), body);
     const TCRefPtr<DropboxSignIn> self(this);
-    if (!m_http || !startDropboxExchange(*m_http, request, Transfer::Send, nullptr,
-                                         [self](HTTPClient::Args args) { self->onTokenReply(std::move(args)); },
-                                         m_transaction))
-        QTimer::singleShot(0, [self] {
-            self->fail(kOtherError, QStringLiteral("The token request could not be sent."));
-        });
+    if (!m_http || !startDropboxExchange(
+                       *m_http, request, Transfer::Send, nullptr,
+                       [self](HTTPClient::Args args) { self->onTokenReply(std::move(args)); }, m_transaction))
+        QTimer::singleShot(0,
+                           [self] { self->fail(kOtherError, QStringLiteral("The token request could not be sent.")); });
 }
 
 void DropboxSignIn::onTokenReply(HTTPClient::Args args)

@@ -60,8 +60,7 @@ bool DropboxSyncLocation::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath
     return isSLDATInLocation(sldat) && static_cast<SLDATDropbox*>(sldat)->localWalletPath() == walletPath;
 }
 
-bool DropboxSyncLocation::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&, SyncLinkInfo& linkInfo,
-                                          Log& log)
+bool DropboxSyncLocation::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&, SyncLinkInfo& linkInfo, Log& log)
 {
     auto* view = dynamic_cast<SLDATDropbox*>(&remote);
     const uint32_t result = view ? view->checkAuthorization() : uint32_t(kDropboxAccessError);

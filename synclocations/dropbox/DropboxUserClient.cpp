@@ -20,8 +20,8 @@ int64_t now() { return QDateTime::currentSecsSinceEpoch(); }
 
 bool saysTokenExpired(const DropboxReply& reply)
 {
-    return reply.failure && reply.failure->status == 401 && !reply.failure->answer.tags.isEmpty()
-           && reply.failure->answer.tags[0] == QStringLiteral("expired_access_token");
+    return reply.failure && reply.failure->status == 401 && !reply.failure->answer.tags.isEmpty() &&
+           reply.failure->answer.tags[0] == QStringLiteral("expired_access_token");
 }
 
 // A refused refresh (a revoked grant) means the account is no longer authorized.
@@ -73,15 +73,15 @@ void DropboxUserClient::download(const QByteArray& argument, const QString& dest
 
 void DropboxUserClient::upload(const QByteArray& argument, const QString& source, Done done)
 {
-    run({m_endpoints.content + QStringLiteral("/2/files/upload"), argument, Transfer::Upload, source},
-        std::move(done));
+    run({m_endpoints.content + QStringLiteral("/2/files/upload"), argument, Transfer::Upload, source}, std::move(done));
 }
 
 void DropboxUserClient::run(Exchange exchange, Done done)
 {
     if (m_refreshable) {
         // Another client of the account may have refreshed the token meanwhile.
-        if (std::optional<DropboxCredentials> stored = DropboxClientsManager::shared().credentials(m_credentials.accountId))
+        if (std::optional<DropboxCredentials> stored =
+                DropboxClientsManager::shared().credentials(m_credentials.accountId))
             m_credentials = std::move(*stored);
     }
     if (!m_refreshable || m_credentials.expiresAt - now() > kRefreshMargin)
@@ -132,13 +132,14 @@ void DropboxUserClient::refresh(std::function<void(const DropboxReply*)> then)
     body.add(L"grant_type", L"refresh_token");
     body.add(L"refresh_token", wideCString(m_credentials.refreshToken));
     body.add(L"client_id", wideCString(DropboxClientsManager::shared().appKey()));
-    const TCRefPtr<HTTPRequest> request = makeFormRequest(endpointUrl(wideCString(m_endpoints.api), L"/oauth2/token"), body);
+    const TCRefPtr<HTTPRequest> request =
+        makeFormRequest(endpointUrl(wideCString(m_endpoints.api), L"/oauth2/token"), body);
     auto onReply = [self = shared_from_this(), then](HTTPClient::Args args) {
         const DropboxReply reply = readDropboxReply(args);
-        const std::optional<DropboxTokenAnswer> answer =
-            reply.ok() ? readDropboxTokenAnswer(reply.body) : std::nullopt;
+        const std::optional<DropboxTokenAnswer> answer = reply.ok() ? readDropboxTokenAnswer(reply.body) : std::nullopt;
         if (!answer || !answer->error.isEmpty()) {
-            const DropboxReply failure = reply.ok() ? transportFailure(QStringLiteral("Invalid response")) : refreshRefused(reply);
+            const DropboxReply failure =
+                reply.ok() ? transportFailure(QStringLiteral("Invalid response")) : refreshRefused(reply);
             return then(&failure);
         }
         wipeString(self->m_credentials.accessToken);

@@ -13,24 +13,17 @@ QString accountKind(const QString& serviceName)
 QString CloudCacheError::textFor(uint32_t code, const QString& serviceName)
 {
     switch (code) {
-    case kCloudCacheCancelled:
-        return QStringLiteral("Canceled.");
+    case kCloudCacheCancelled: return QStringLiteral("Canceled.");
     case kCloudCacheNotAuthorized:
         return QStringLiteral("The %1 account is not authorized. You must log in again.").arg(accountKind(serviceName));
-    case kCloudCacheException:
-        return QStringLiteral("Exception Occurred.");
-    case kCloudCacheNotFound:
-        return QStringLiteral("The cloud wallet was not found.");
-    case kCloudCacheLoginIncomplete:
-        return QStringLiteral("Login information was incomplete.");
-    case kCloudCacheLoginError:
-        return QStringLiteral("Internal error during Login.");
+    case kCloudCacheException: return QStringLiteral("Exception Occurred.");
+    case kCloudCacheNotFound: return QStringLiteral("The cloud wallet was not found.");
+    case kCloudCacheLoginIncomplete: return QStringLiteral("Login information was incomplete.");
+    case kCloudCacheLoginError: return QStringLiteral("Internal error during Login.");
     case kCloudCacheNewerInCloud:
         return QStringLiteral("The wallet on %1 is newer than the wallet being uploaded.").arg(serviceName);
-    case kCloudCacheNotImplemented:
-        return QStringLiteral("Not Implemented.");
-    default:
-        return QString();
+    case kCloudCacheNotImplemented: return QStringLiteral("Not Implemented.");
+    default: return QString();
     }
 }
 

@@ -111,15 +111,14 @@ void CloudCacheWrapper<Traits>::verifyLoginWithController(QObject*,
                                                           ValueCompletion<std::shared_ptr<CloudTarget>> completion)
 {
     std::weak_ptr<CloudServiceCache> weak = shared_from_this();
-    request<std::shared_ptr<CloudTarget>>(
-        [this](auto block) { return coreCache()->login(block); },
-        [weak](const Args& args) {
-            std::shared_ptr<CloudTarget> target = Traits::targetOf(args);
-            if (const auto self = weak.lock())
-                self->setCloudTarget(target);
-            return target;
-        },
-        std::move(completion), kCloudCacheLoginError);
+    request<std::shared_ptr<CloudTarget>>([this](auto block) { return coreCache()->login(block); },
+                                          [weak](const Args& args) {
+                                              std::shared_ptr<CloudTarget> target = Traits::targetOf(args);
+                                              if (const auto self = weak.lock())
+                                                  self->setCloudTarget(target);
+                                              return target;
+                                          },
+                                          std::move(completion), kCloudCacheLoginError);
 }
 
 template <class Traits>
@@ -156,9 +155,8 @@ template <class Traits>
 void CloudCacheWrapper<Traits>::downloadWalletWithName(const QString& name, const QString& destinationPath,
                                                        ValueCompletion<QString> completion)
 {
-    request<QString>([this, name = wide(name), path = wide(destinationPath)](auto block) {
-        return coreCache()->downloadFile(name.c_str(), path.c_str(), block);
-    },
+    request<QString>([this, name = wide(name), path = wide(destinationPath)](
+                         auto block) { return coreCache()->downloadFile(name.c_str(), path.c_str(), block); },
                      versionOf<typename Cache::DownloadArgs, Args>, std::move(completion));
 }
 
@@ -166,10 +164,11 @@ template <class Traits>
 void CloudCacheWrapper<Traits>::uploadWalletWithName(const QString& name, const QString& sourcePath,
                                                      const QString& revision, ValueCompletion<QString> completion)
 {
-    request<QString>([this, name = wide(name), path = wide(sourcePath), version = wide(revision)](auto block) {
-        return coreCache()->uploadFile(name.c_str(), path.c_str(), orNull(version), block);
-    },
-                     versionOf<typename Cache::UploadArgs, Args>, std::move(completion));
+    request<QString>(
+        [this, name = wide(name), path = wide(sourcePath), version = wide(revision)](auto block) {
+            return coreCache()->uploadFile(name.c_str(), path.c_str(), orNull(version), block);
+        },
+        versionOf<typename Cache::UploadArgs, Args>, std::move(completion));
 }
 
 template <class Traits>

@@ -64,8 +64,8 @@ public:
 private:
     using Starter = std::function<bool(cpplib::TCRefPtr<typename Cache::Completion>)>;
     template <class Value>
-    void request(const Starter& start, std::function<Value(const Args&)> valueOf,
-                 ValueCompletion<Value> completion, uint32_t notStarted = 3);
+    void request(const Starter& start, std::function<Value(const Args&)> valueOf, ValueCompletion<Value> completion,
+                 uint32_t notStarted = 3);
 
     cpplib::TCRefPtr<Cache> m_cache;
 };

@@ -84,9 +84,9 @@ void CloudDriveTarget::encodeValues(QDataStream& out) const
         // A passing keychain failure must not log the account out for good: the token stored
         // before stays.
         if (sealed.isNull())
-            Sync::debugLog("Sync", ("The refresh token could not be encrypted: " + error.localizedDescription())
-                                       .toUtf8()
-                                       .constData());
+            Sync::debugLog(
+                "Sync",
+                ("The refresh token could not be encrypted: " + error.localizedDescription()).toUtf8().constData());
         else
             m_encryptedToken = sealed;
     }
@@ -115,8 +115,8 @@ void CloudDriveTarget::decodeValues(QDataStream& in)
 OneDriveTarget::OneDriveTarget(const QString& userId, const QString& refreshToken,
                                const QString& userFriendlyLocationName)
     : CloudDriveTarget(std::make_unique<Sync::OneDriveSyncLocation>(
-          userFriendlyLocationName.toStdWString().c_str(), userId.toStdWString().c_str(),
-          userId.toStdWString().c_str(), cpprestlib::SecretText(refreshToken.toStdWString()).c_str()))
+          userFriendlyLocationName.toStdWString().c_str(), userId.toStdWString().c_str(), userId.toStdWString().c_str(),
+          cpprestlib::SecretText(refreshToken.toStdWString()).c_str()))
 {}
 
 void OneDriveTarget::allocSyncLocation()

@@ -17,8 +17,8 @@ std::shared_ptr<CloudServiceCache> CloudServiceCache::createCloudServiceCache(ui
     return createCloudServiceCacheWithTargetClass(classes[kind], std::move(target));
 }
 
-std::shared_ptr<CloudServiceCache> CloudServiceCache::createCloudServiceCacheWithTargetClass(
-    const QString& className, std::shared_ptr<CloudTarget> target)
+std::shared_ptr<CloudServiceCache>
+CloudServiceCache::createCloudServiceCacheWithTargetClass(const QString& className, std::shared_ptr<CloudTarget> target)
 {
     if (className == QLatin1String("GDriveTarget"))
         return std::make_shared<GDriveCacheWrapper>(std::move(target));
@@ -49,10 +49,7 @@ std::unique_ptr<CloudServiceCloudWallet> CloudServiceCache::createCloudWalletWit
     return std::make_unique<CloudServiceCloudWallet>(name, shared_from_this());
 }
 
-void CloudServiceCache::runBlockAfterDelay(std::function<void()> block)
-{
-    QTimer::singleShot(0, std::move(block));
-}
+void CloudServiceCache::runBlockAfterDelay(std::function<void()> block) { QTimer::singleShot(0, std::move(block)); }
 
 QString CloudServiceCache::generateTempDownloadPath() { return QString(); }
 

@@ -30,8 +30,8 @@ public:
     static std::shared_ptr<CloudServiceCache> createCloudServiceCache(uint32_t kind,
                                                                       std::shared_ptr<CloudTarget> target);
     // The cache of the target class exactly (a subclass does not match); null for other classes.
-    static std::shared_ptr<CloudServiceCache> createCloudServiceCacheWithTargetClass(
-        const QString& className, std::shared_ptr<CloudTarget> target);
+    static std::shared_ptr<CloudServiceCache>
+    createCloudServiceCacheWithTargetClass(const QString& className, std::shared_ptr<CloudTarget> target);
     // "Google Drive", "Dropbox", "iCloud", "OneDrive", else the class name without "Target".
     static QString serviceNameForClass(const QString& className);
 
@@ -51,7 +51,8 @@ public:
     virtual QString generateTempDownloadPath();
 
     // The controller is not used: the sign-in runs in the browser. Value: the new target.
-    virtual void verifyLoginWithController(QObject* controller, ValueCompletion<std::shared_ptr<CloudTarget>> completion);
+    virtual void verifyLoginWithController(QObject* controller,
+                                           ValueCompletion<std::shared_ptr<CloudTarget>> completion);
     // A target given replaces the cache's own first.
     virtual void isCloudAccountAuthorized(std::shared_ptr<CloudTarget> target, Completion completion);
     virtual void getCloudWalletList(std::shared_ptr<CloudTarget> target, ValueCompletion<QStringList> completion);

@@ -79,7 +79,8 @@ void CloudServiceCloudWallet::answerLater(Answer completion, bool answer, const 
 void CloudServiceCloudWallet::downloadCloudWalletWithCompletion(CloudServiceCache::ValueCompletion<QString> completion)
 {
     if (doesWalletFileExist()) {
-        CloudServiceCache::runBlockAfterDelay([completion = std::move(completion)] { completion(0, std::nullopt, QString()); });
+        CloudServiceCache::runBlockAfterDelay(
+            [completion = std::move(completion)] { completion(0, std::nullopt, QString()); });
         return;
     }
     if (m_downloadedPath.isEmpty())
@@ -90,21 +91,21 @@ void CloudServiceCloudWallet::downloadCloudWalletWithCompletion(CloudServiceCach
 void CloudServiceCloudWallet::openCloudWalletWithCompletion(std::function<void(bool ok, const Error&)> completion)
 {
     std::weak_ptr<bool> alive = m_alive;
-    downloadCloudWalletWithCompletion([this, alive, completion](uint32_t result, const Error& downloadError,
-                                                                const QString& revision) {
-        if (alive.expired())
-            return; // the window let the object go
-        if (result != 0) {
-            completion(false, downloadError);
-            return;
-        }
-        m_revision = revision;
-        if (!revision.isNull())
-            m_downloadedRevision = revision;
-        Error error;
-        const bool ok = openCloudWallet(error) && checkIfFileExists(error);
-        completion(ok, error);
-    });
+    downloadCloudWalletWithCompletion(
+        [this, alive, completion](uint32_t result, const Error& downloadError, const QString& revision) {
+            if (alive.expired())
+                return; // the window let the object go
+            if (result != 0) {
+                completion(false, downloadError);
+                return;
+            }
+            m_revision = revision;
+            if (!revision.isNull())
+                m_downloadedRevision = revision;
+            Error error;
+            const bool ok = openCloudWallet(error) && checkIfFileExists(error);
+            completion(ok, error);
+        });
 }
 
 bool CloudServiceCloudWallet::openCloudWallet(Error& error)
@@ -122,11 +123,10 @@ bool CloudServiceCloudWallet::openCloudWallet(Error& error)
 
 void CloudServiceCloudWallet::doesCloudWalletExistWithCompletion(Answer completion)
 {
-    m_cache->doesWalletExistWithName(m_cloudWalletName,
-                                     [completion](uint32_t, const Error& error, bool exists) {
-                                         if (completion)
-                                             completion(exists, error);
-                                     });
+    m_cache->doesWalletExistWithName(m_cloudWalletName, [completion](uint32_t, const Error& error, bool exists) {
+        if (completion)
+            completion(exists, error);
+    });
 }
 
 void CloudServiceCloudWallet::doesCloudWalletHavePasswordWithCompletion(Answer completion)
@@ -168,8 +168,7 @@ void CloudServiceCloudWallet::extractWalletToFile(const QString& path, const QSt
     });
 }
 
-bool CloudServiceCloudWallet::extractWalletToFile(const QString& path, const QString& cloudWalletPassword,
-                                                  Error& error)
+bool CloudServiceCloudWallet::extractWalletToFile(const QString& path, const QString& cloudWalletPassword, Error& error)
 {
     if (!m_cloudWallet->isUnlocked()) {
         if (cloudWalletPassword.isEmpty()) {

@@ -76,10 +76,7 @@ protected:
 
     std::string cloudBytes() { return fake->cloudFile("Home.cwlt").value_or(std::string()); }
 
-    void TearDown() override
-    {
-        Sync::setSyncDeviceId(0);
-    }
+    void TearDown() override { Sync::setSyncDeviceId(0); }
 
     ScratchFolder scratch;
     std::unique_ptr<FakeCloudDrive> fake;
@@ -247,7 +244,8 @@ TEST_P(CloudDriveSyncTest, AnUnreachableServiceFailsTheLinkForThisRunOnly)
     EXPECT_EQ(outcome.state, 1u);
     EXPECT_TRUE(outcome.has(L"The " + fake->serviceName() +
                             L" sync location <span style=color:green>Mine &amp; &lt;Yours&gt;</span> cannot be "
-                            L"accessed so the wallet " + folder))
+                            L"accessed so the wallet " +
+                            folder))
         << outcome.text();
     EXPECT_FALSE(target->authorizationRevoked());
     EXPECT_EQ(readBytes(a.walletPath), localBefore);
@@ -354,7 +352,8 @@ TEST_P(CloudDriveSyncTest, AnOlderCloudWalletIsUpgradedOnlyWhenTheOtherDevicesHa
         const std::string folder = "upgrade" + std::to_string(c.daysSinceUpdate);
         std::filesystem::create_directories(scratch.path() / folder / "old");
         std::filesystem::create_directories(scratch.path() / folder / "new");
-        Computer old{scratch.file((folder + "/old/Home.wlt").c_str()), L"Drive-old-" + std::to_wstring(c.daysSinceUpdate)};
+        Computer old{scratch.file((folder + "/old/Home.wlt").c_str()),
+                     L"Drive-old-" + std::to_wstring(c.daysSinceUpdate)};
         Computer current{scratch.file((folder + "/new/Home.wlt").c_str()),
                          L"Drive-new-" + std::to_wstring(c.daysSinceUpdate)};
         {
@@ -380,8 +379,8 @@ TEST_P(CloudDriveSyncTest, AnOlderCloudWalletIsUpgradedOnlyWhenTheOtherDevicesHa
         {
             TestWallet wallet(current.walletPath, 13, L"secret");
         }
-        Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(
-            GetPlatform()->getTimeSystem()->nowSeconds() - c.daysSinceUpdate * kDay);
+        Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(GetPlatform()->getTimeSystem()->nowSeconds() -
+                                                                   c.daysSinceUpdate * kDay);
         const RunOutcome outcome = sync(current);
         Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(0);
 

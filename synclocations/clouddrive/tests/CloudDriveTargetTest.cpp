@@ -1,5 +1,5 @@
-#include "synclocations/clouddrive/CloudDriveSyncLocation.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/clouddrive/CloudDriveSyncLocation.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 
 #include <QDataStream>
@@ -20,8 +20,9 @@ public:
                                        return account + ":" + reversed(secret);
                                    },
                                    [](const QString& sealed, const QString& account, ErrorObject*) {
-                                       return sealed.startsWith(account + ":") ? reversed(sealed.mid(account.size() + 1))
-                                                                               : QString();
+                                       return sealed.startsWith(account + ":")
+                                                  ? reversed(sealed.mid(account.size() + 1))
+                                                  : QString();
                                    }});
     }
     ~ReversedSealing() { setTokenSealingForTesting({}); }

@@ -79,11 +79,10 @@ TEST(CloudServiceCache, FactoryByKindAndByExactTargetClass)
     for (const uint32_t kind : {0u, 1u, 4u})
         EXPECT_FALSE(CloudServiceCache::createCloudServiceCache(kind, target)) << kind;
     EXPECT_TRUE(std::dynamic_pointer_cast<GDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache(2, target)));
-    EXPECT_TRUE(
-        std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache(3, target)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache(3, target)));
     EXPECT_EQ(CloudServiceCache::createCloudServiceCache(2, target)->cloudTarget(), target);
-    EXPECT_FALSE(CloudServiceCache::createCloudServiceCacheWithTargetClass(SubclassOfGDriveTarget().className(),
-                                                                           target));
+    EXPECT_FALSE(
+        CloudServiceCache::createCloudServiceCacheWithTargetClass(SubclassOfGDriveTarget().className(), target));
 
     const std::pair<const char*, const char*> names[] = {{"GDriveTarget", "Google Drive"},
                                                          {"DropboxTarget", "Dropbox"},
@@ -226,7 +225,8 @@ TEST_P(CloudServiceCacheWrappers, WalletListAuthorizationAndRequestsThatCannotSt
     fake->refuseToStartRequests();
     const auto refusing = wrapperFor("good-token");
     Answer<QString> download;
-    refusing->downloadWalletWithName("Home.cwlt", QString::fromStdWString(scratch.file("x.cwlt")), download.completion());
+    refusing->downloadWalletWithName("Home.cwlt", QString::fromStdWString(scratch.file("x.cwlt")),
+                                     download.completion());
     download.started().wait();
     EXPECT_EQ(download.result, 3u);
     EXPECT_EQ(download.errorText(), "Exception Occurred.");

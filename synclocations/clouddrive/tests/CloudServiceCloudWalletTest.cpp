@@ -1,3 +1,4 @@
+#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/PrivateHome.h"
@@ -7,7 +8,6 @@
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/SLDATCloudWallet.h"
-#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 

@@ -64,7 +64,8 @@ std::shared_ptr<DropboxCloudWallet> DropboxCloudWallet::create(const QString& dr
                                                                const QString& userSecret,
                                                                const QString& cloudWalletName)
 {
-    return std::shared_ptr<DropboxCloudWallet>(new DropboxCloudWallet(dropboxUid, userToken, userSecret, cloudWalletName));
+    return std::shared_ptr<DropboxCloudWallet>(
+        new DropboxCloudWallet(dropboxUid, userToken, userSecret, cloudWalletName));
 }
 
 DropboxCloudWallet::DropboxCloudWallet(QString dropboxUid, QString userToken, QString userSecret,
@@ -334,18 +335,17 @@ void DropboxCloudWallet::changeCloudWalletPassword(bool removePassword, const QS
                                                    const QString& newHint, const QString& currentLocalPassword,
                                                    Answer completion)
 {
-    ask([=](DropboxCloudWallet& wallet, Error* error) {
-        return wallet.changeCloudWalletPassword(removePassword, newPassword, newHint, currentLocalPassword, error);
-    },
+    ask(
+        [=](DropboxCloudWallet& wallet, Error* error) {
+            return wallet.changeCloudWalletPassword(removePassword, newPassword, newHint, currentLocalPassword, error);
+        },
         std::move(completion));
 }
 
-void DropboxCloudWallet::extractWalletToFile(const QString& path, const QString& cloudWalletPassword,
-                                             Answer completion)
+void DropboxCloudWallet::extractWalletToFile(const QString& path, const QString& cloudWalletPassword, Answer completion)
 {
-    ask([=](DropboxCloudWallet& wallet, Error* error) {
-        return wallet.extractWalletToFile(path, cloudWalletPassword, error);
-    },
+    ask([=](DropboxCloudWallet& wallet,
+            Error* error) { return wallet.extractWalletToFile(path, cloudWalletPassword, error); },
         std::move(completion));
 }
 

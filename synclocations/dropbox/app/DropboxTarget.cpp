@@ -20,8 +20,8 @@ QString sealed(const QString& plain, const QString& previous, const char* what)
     const QString sealedText = tokenSealing().encrypt(plain, DropboxTarget::keychainAccount, &error);
     if (!sealedText.isNull())
         return sealedText;
-    Sync::debugLog("Sync", (QStringLiteral("The Dropbox %1 could not be encrypted: ").arg(QLatin1String(what))
-                            + error.localizedDescription())
+    Sync::debugLog("Sync", (QStringLiteral("The Dropbox %1 could not be encrypted: ").arg(QLatin1String(what)) +
+                            error.localizedDescription())
                                .toUtf8()
                                .constData());
     return previous;

@@ -1,3 +1,4 @@
+#include "synclocations/dropbox/app/DropboxCloudWallet.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
@@ -7,7 +8,6 @@
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/dropbox/DropboxSettings.h"
-#include "synclocations/dropbox/app/DropboxCloudWallet.h"
 #include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
@@ -42,7 +42,10 @@ struct Answered {
             done = true;
         };
     }
-    bool wait() { return kestrintesting::runEventsUntil([this] { return done; }, 20000); }
+    bool wait()
+    {
+        return kestrintesting::runEventsUntil([this] { return done; }, 20000);
+    }
 };
 
 class DropboxCloudWalletTest : public FakeDropboxTest {
@@ -160,7 +163,8 @@ TEST_F(DropboxCloudWalletTest, PasswordHintCheckAndExtraction)
 
     const QString extracted = scratch.filePath("extracted.wlt");
     error.reset();
-    ASSERT_TRUE(wallet->extractWalletToFile(extracted, "secret", &error)) << error->localizedDescription().toStdString();
+    ASSERT_TRUE(wallet->extractWalletToFile(extracted, "secret", &error))
+        << error->localizedDescription().toStdString();
     EXPECT_EQ(synctesting::contentOf(extracted.toStdWString(), L"secret").size(), 1u);
     EXPECT_EQ(dropbox.requestCount("/2/files/download"), 2u) << "one download per object";
 }
@@ -199,8 +203,8 @@ TEST_F(DropboxCloudWalletTest, APasswordTheWalletRefusesIsReportedAndNothingIsUp
     const auto wallet = walletNamed("Home.wlt");
     std::optional<ErrorObject> error;
     // A character outside the basic plane cannot be part of a wallet password.
-    EXPECT_FALSE(wallet->changeCloudWalletPassword(false, QString::fromUtf8("fresh\xF0\x9F\x98\x80"), "hint", "secret",
-                                                   &error));
+    EXPECT_FALSE(
+        wallet->changeCloudWalletPassword(false, QString::fromUtf8("fresh\xF0\x9F\x98\x80"), "hint", "secret", &error));
     EXPECT_TRUE(error);
     EXPECT_EQ(dropbox.entry("Home.cwlt")->rev, revisionBefore);
     EXPECT_TRUE(walletNamed("Home.wlt")->isPasswordValid("secret", &error));

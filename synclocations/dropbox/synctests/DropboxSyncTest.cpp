@@ -6,8 +6,8 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/testing/RecordingLog.h"
 #include "sync/cloudwallet/CloudWallet.h"
+#include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
@@ -126,8 +126,7 @@ TEST_F(DropboxSync, TwoComputersConvergeThroughTheCloudWallet)
     }
     const std::string revisionBeforeB = cloudRev();
     sync(b);
-    EXPECT_NE(uploadArgument(1).find("\"update\":\"" + revisionBeforeB + "\""), std::string::npos)
-        << uploadArgument(1);
+    EXPECT_NE(uploadArgument(1).find("\"update\":\"" + revisionBeforeB + "\""), std::string::npos) << uploadArgument(1);
     EXPECT_NE(b.deviceId, a.deviceId);
     EXPECT_EQ(contentOf(b.walletPath, L"secret"), contentOf(a.walletPath, L"secret"));
 
@@ -238,8 +237,8 @@ TEST_F(DropboxSync, ANewerWalletInDropboxIsNotOverwrittenAndTheNextRunMergesIt)
     HookedLocation hooked(location, [&] { dropbox.putFile("Home.cwlt", othersUpload); });
     DropboxSettings::useFileForTesting(storeOf(a));
     const RunOutcome outcome = syncAs(a, hooked, &prompter);
-    EXPECT_TRUE(outcome.has(
-        L"The wallet was not uploaded to Dropbox because Dropbox contained a newer version of the wallet."))
+    EXPECT_TRUE(
+        outcome.has(L"The wallet was not uploaded to Dropbox because Dropbox contained a newer version of the wallet."))
         << outcome.text();
     EXPECT_EQ(dropbox.requestCount("/2/files/upload"), uploadsBefore) << "the bridge refused before sending";
     EXPECT_EQ(cloudBytes(), othersUpload);
@@ -264,7 +263,8 @@ TEST_F(DropboxSync, ARevokedGrantSkipsTheLinkForGood)
     const RunOutcome outcome = sync(a, 2);
     const std::wstring folder = scratch.path().wstring() + L"/A&amp;&lt;x&gt;/Home.wlt";
     EXPECT_TRUE(outcome.has(L"Kestrin is no longer authorized to access the Dropbox sync location <span "
-                            L"style=color:green>Mine &amp; &lt;Yours&gt;</span> so the wallet " + folder))
+                            L"style=color:green>Mine &amp; &lt;Yours&gt;</span> so the wallet " +
+                            folder))
         << outcome.text();
     EXPECT_TRUE(location.authorizationRevoked());
     EXPECT_EQ(readBytes(a.walletPath), localBefore);
@@ -303,7 +303,8 @@ TEST_F(DropboxSync, AFailedDownloadChangesNothingAndUploadsNothing)
     const std::string cloudBefore = cloudBytes();
     const size_t uploads = dropbox.requestCount("/2/files/upload");
     const std::pair<int, const wchar_t*> failures[] = {
-        {500, L"An error occurred downloading the wallet from Dropbox.  Please be sure you have an internet connection."},
+        {500,
+         L"An error occurred downloading the wallet from Dropbox.  Please be sure you have an internet connection."},
         {403, L"An error occurred downloading the wallet from Dropbox because Kestrin access to Dropbox was "
               L"previously revoked."},
     };

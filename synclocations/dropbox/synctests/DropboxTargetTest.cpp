@@ -1,7 +1,7 @@
-#include "synclocations/clouddrive/app/TokenSealing.h"
-#include "synclocations/dropbox/DropboxSyncLocation.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "sync/FolderTarget.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
+#include "synclocations/dropbox/DropboxSyncLocation.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -20,8 +20,9 @@ public:
                                        return refuse ? QString() : account + ":" + reversed(secret);
                                    },
                                    [](const QString& sealed, const QString& account, ErrorObject*) {
-                                       return sealed.startsWith(account + ":") ? reversed(sealed.mid(account.size() + 1))
-                                                                               : QString();
+                                       return sealed.startsWith(account + ":")
+                                                  ? reversed(sealed.mid(account.size() + 1))
+                                                  : QString();
                                    }});
     }
     ~TestSealing() { setTokenSealingForTesting({}); }

@@ -38,7 +38,8 @@ TEST(DropboxClientAnswers, ListPagesCarryTheirCursor)
     EXPECT_FALSE(last->hasMore);
 
     // More promised without a cursor, a broken entry, no entries at all.
-    for (const char* bad : {R"({"entries": [], "has_more": true})", R"({"entries": [{"name": "a"}]})", R"({"cursor": "c"})"})
+    for (const char* bad :
+         {R"({"entries": [], "has_more": true})", R"({"entries": [{"name": "a"}]})", R"({"cursor": "c"})"})
         EXPECT_FALSE(readDropboxListPage(bad).has_value()) << bad;
 }
 

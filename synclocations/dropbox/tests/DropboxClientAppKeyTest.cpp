@@ -9,7 +9,8 @@ namespace {
 TEST(DropboxClientAppKey, FifteenLowerCaseLettersAndDigits)
 {
     EXPECT_TRUE(isDropboxAppKey("q8nd2kr7vmx4zte"));
-    for (const char* bad : {"", "q8nd2kr7vmx4zt", "q8nd2kr7vmx4ztee", "Q8nd2kr7vmx4zte", "q8nd2kr7vmx4zt-", "q8nd2kr7vmx4zt\xc3\xa9"})
+    for (const char* bad :
+         {"", "q8nd2kr7vmx4zt", "q8nd2kr7vmx4ztee", "Q8nd2kr7vmx4zte", "q8nd2kr7vmx4zt-", "q8nd2kr7vmx4zt\xc3\xa9"})
         EXPECT_FALSE(isDropboxAppKey(QString::fromUtf8(bad))) << bad;
 }
 

@@ -122,7 +122,8 @@ TEST_F(DropboxClientFiles, ExistenceAndRevisionTellFilesFromFoldersAndNothing)
     dropbox.putFile("Locked.cwlt", "x");
     dropbox.restrict("Locked.cwlt");
     const auto exists = [&](const char* name) {
-        return run([&](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, name); });
+        return run(
+            [&](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, name); });
     };
     const RecordingDelegate file = exists("Home.wlt");
     EXPECT_EQ(file.result, 0u);
@@ -159,24 +160,22 @@ std::vector<std::pair<const char*, Starter>> everyRequest(const QString& folder)
 {
     writeFile(folder + "/source.cwlt", "source");
     return {
-            {"check", [](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
-                 t.isDropboxAccountUnauthorized(kAccountId, token, secret);
-             }},
-            {"list", [](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
-                 t.getDropboxCloudWallets(kAccountId, token, secret);
-             }},
-            {"download", [folder](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
-                 t.downloadWalletForUserID(kAccountId, token, secret, "Home.wlt", folder + "/copy.cwlt");
-             }},
-            {"upload", [folder](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
-                 t.uploadWalletForUserID(kAccountId, token, secret, folder + "/source.cwlt", "Home.wlt", QString());
-             }},
-            {"exists", [](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
-                 t.doesWalletExist(kAccountId, token, secret, "Home.wlt");
-             }},
-            {"revision", [](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
-                 t.getWalletRevision(kAccountId, token, secret, "Home.wlt");
-             }},
+        {"check", [](DropboxFileTransfer2& t, const QString& token,
+                     const QString& secret) { t.isDropboxAccountUnauthorized(kAccountId, token, secret); }},
+        {"list", [](DropboxFileTransfer2& t, const QString& token,
+                    const QString& secret) { t.getDropboxCloudWallets(kAccountId, token, secret); }},
+        {"download",
+         [folder](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
+             t.downloadWalletForUserID(kAccountId, token, secret, "Home.wlt", folder + "/copy.cwlt");
+         }},
+        {"upload",
+         [folder](DropboxFileTransfer2& t, const QString& token, const QString& secret) {
+             t.uploadWalletForUserID(kAccountId, token, secret, folder + "/source.cwlt", "Home.wlt", QString());
+         }},
+        {"exists", [](DropboxFileTransfer2& t, const QString& token,
+                      const QString& secret) { t.doesWalletExist(kAccountId, token, secret, "Home.wlt"); }},
+        {"revision", [](DropboxFileTransfer2& t, const QString& token,
+                        const QString& secret) { t.getWalletRevision(kAccountId, token, secret, "Home.wlt"); }},
     };
 }
 
@@ -257,16 +256,16 @@ TEST_F(DropboxClientFiles, ARevokedGrantIsNotAuthorized)
 {
     dropbox.expireAccessTokens();
     dropbox.revokeGrants();
-    const RecordingDelegate checked = run(
-        [](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kSLT); });
+    const RecordingDelegate checked =
+        run([](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kSLT); });
     EXPECT_EQ(checked.result, 2u);
     ASSERT_TRUE(checked.error);
 }
 
 TEST_F(DropboxClientFiles, TheAuthorizationCheckNamesTheAccount)
 {
-    const RecordingDelegate stored = run(
-        [](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kSLT); });
+    const RecordingDelegate stored =
+        run([](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kSLT); });
     EXPECT_EQ(stored.result, 0u);
     EXPECT_EQ(stored.account.dropboxUid, kAccountId);
     EXPECT_EQ(stored.account.userToken, QString());
@@ -274,8 +273,8 @@ TEST_F(DropboxClientFiles, TheAuthorizationCheckNamesTheAccount)
     EXPECT_EQ(stored.account.displayName, "Ann Example");
 
     const QString token = QString::fromStdString(dropbox.issueAccessToken());
-    const RecordingDelegate bare = run(
-        [&](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized("old-uid", token, "secret"); });
+    const RecordingDelegate bare =
+        run([&](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized("old-uid", token, "secret"); });
     EXPECT_EQ(bare.result, 0u);
     EXPECT_EQ(bare.account.dropboxUid, kAccountId);
     EXPECT_EQ(bare.account.userToken, token);

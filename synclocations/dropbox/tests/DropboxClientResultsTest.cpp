@@ -62,9 +62,15 @@ TEST(DropboxClientResults, EachCodeHasItsMessageInTheDropboxDomain)
 TEST(DropboxClientResults, OAuthErrorsMapByTheirIndex)
 {
     const std::pair<const char*, uint32_t> cases[] = {
-        {"unauthorized_client", 2}, {"invalid_client", 2}, {"invalid_grant", 2},  {"invalid_request", 6},
-        {"unsupported_response_type", 6}, {"invalid_scope", 6}, {"server_error", 6},
-        {"temporarily_unavailable", 6}, {"something_new", 3},
+        {"unauthorized_client", 2},
+        {"invalid_client", 2},
+        {"invalid_grant", 2},
+        {"invalid_request", 6},
+        {"unsupported_response_type", 6},
+        {"invalid_scope", 6},
+        {"server_error", 6},
+        {"temporarily_unavailable", 6},
+        {"something_new", 3},
     };
     for (const auto& [code, result] : cases) {
         const DropboxOutcome outcome = resultForOAuthError({false, dropboxOAuthErrorIndex(code), {}});
@@ -118,9 +124,10 @@ TEST(DropboxClientResults, LookupErrorsFollowTheTable)
         {"locked", 3, "path/locked/.."},
     };
     for (const auto& [tag, result, message] : cases) {
-        const QByteArray body = QStringLiteral(R"({"error_summary": "path/%1/..", "error": {".tag": "path", "path": {".tag": "%1"}}})")
-                                    .arg(QLatin1String(tag))
-                                    .toUtf8();
+        const QByteArray body =
+            QStringLiteral(R"({"error_summary": "path/%1/..", "error": {".tag": "path", "path": {".tag": "%1"}}})")
+                .arg(QLatin1String(tag))
+                .toUtf8();
         const DropboxOutcome outcome = resultForLookupFailure(statusFailure(409, body));
         EXPECT_EQ(outcome.result, result) << tag;
         EXPECT_EQ(messageOf(outcome), message) << tag;
@@ -144,20 +151,23 @@ TEST(DropboxClientResults, UploadErrorsFollowTheTable)
         {R"({".tag": "conflict", "conflict": {".tag": "other"}})", 3,
          "Couldn't write to the target path because there was something in the way."},
         {R"({".tag": "no_write_permission"})", 3, "The user doesn't have permissions to write to the target location."},
-        {R"({".tag": "insufficient_space"})", 3, "The user doesn't have enough available space (bytes) to write more data."},
+        {R"({".tag": "insufficient_space"})", 3,
+         "The user doesn't have enough available space (bytes) to write more data."},
         {R"({".tag": "disallowed_name"})", 3, "Dropbox will not save the file or folder because of its name."},
         {R"({".tag": "team_folder"})", 3, "path/team_folder/"},
     };
     for (const auto& [reason, result, message] : cases) {
         const QByteArray body =
-            QStringLiteral(R"({"error_summary": "path/team_folder/", "error": {".tag": "path", "reason": %1, "upload_session_id": "s1"}})")
+            QStringLiteral(
+                R"({"error_summary": "path/team_folder/", "error": {".tag": "path", "reason": %1, "upload_session_id": "s1"}})")
                 .arg(QLatin1String(reason))
                 .toUtf8();
         const DropboxOutcome outcome = resultForUploadFailure(statusFailure(409, body));
         EXPECT_EQ(outcome.result, result) << reason;
         EXPECT_EQ(messageOf(outcome), message) << reason;
     }
-    const DropboxOutcome forbidden = resultForUploadFailure(statusFailure(403, R"({"error_summary": "no_permission/"})"));
+    const DropboxOutcome forbidden =
+        resultForUploadFailure(statusFailure(403, R"({"error_summary": "no_permission/"})"));
     EXPECT_EQ(forbidden.result, 2u);
 }
 

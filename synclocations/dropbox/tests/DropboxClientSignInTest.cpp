@@ -66,15 +66,16 @@ TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
         {"refused", nullptr, std::nullopt, 1, nullptr, "Authorization flow was manually canceled by user!"},
         {"invalid client", nullptr, oauthError("invalid_client"), 2, "Dropbox account is not authorized.",
          "Error: invalid_client"},
-        {"invalid scope", [](const std::string& state) { return "/?error=invalid_scope&state=" + state; },
-         std::nullopt, 6, "Internal error logging in to Dropbox.", "Error: invalid_scope"},
+        {"invalid scope", [](const std::string& state) { return "/?error=invalid_scope&state=" + state; }, std::nullopt,
+         6, "Internal error logging in to Dropbox.", "Error: invalid_scope"},
         {"unknown error", nullptr, oauthError("something_new"), 3, "Error occured while accessing Dropbox.",
          "Error: something_new"},
         {"described", nullptr,
-         resttesting::jsonReply(400, "Bad Request", "{\"error\": \"invalid_grant\", \"error_description\": \"code expired\"}"),
+         resttesting::jsonReply(400, "Bad Request",
+                                "{\"error\": \"invalid_grant\", \"error_description\": \"code expired\"}"),
          2, "code expired", "Error: invalid_grant: code expired"},
-        {"state mismatch", [](const std::string&) { return std::string("/?code=abc&state=NOTOURS"); }, std::nullopt,
-         3, "The sign-in's state does not match.", "Error: The sign-in's state does not match."},
+        {"state mismatch", [](const std::string&) { return std::string("/?code=abc&state=NOTOURS"); }, std::nullopt, 3,
+         "The sign-in's state does not match.", "Error: The sign-in's state does not match."},
     };
     for (const FailureCase& failure : cases) {
         SCOPED_TRACE(failure.name);
@@ -84,7 +85,8 @@ TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
         if (failure.tokenReply)
             dropbox.failNext("POST /oauth2/token", *failure.tokenReply);
         if (failure.visit)
-            browser.onOpen([&](const resttesting::FakeBrowser& opened) { return failure.visit(opened.queryValue("state")); });
+            browser.onOpen(
+                [&](const resttesting::FakeBrowser& opened) { return failure.visit(opened.queryValue("state")); });
         else
             browser.onOpen([this](const resttesting::FakeBrowser& opened) {
                 return dropbox.consentRedirectTarget(opened.openedUrl());
@@ -130,9 +132,8 @@ TEST_F(DropboxClientSignIn, ANewSignInEndsTheOneItReplacesAsCancelled)
     firstTransfer.verifyLoginWithController();
     RecordingDelegate second;
     DropboxFileTransfer2 secondTransfer(&second);
-    browser.onOpen([this](const resttesting::FakeBrowser& opened) {
-        return dropbox.consentRedirectTarget(opened.openedUrl());
-    });
+    browser.onOpen(
+        [this](const resttesting::FakeBrowser& opened) { return dropbox.consentRedirectTarget(opened.openedUrl()); });
     secondTransfer.verifyLoginWithController();
     ASSERT_TRUE(first.waitForCall());
     EXPECT_EQ(first.result, 1u);

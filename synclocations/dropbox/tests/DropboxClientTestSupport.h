@@ -70,8 +70,7 @@ public:
     bool waitForCall(int timeoutMilliseconds = 10000)
     {
         const int before = seen;
-        const bool arrived =
-            kestrintesting::runEventsUntil([&] { return calls.size() > before; }, timeoutMilliseconds);
+        const bool arrived = kestrintesting::runEventsUntil([&] { return calls.size() > before; }, timeoutMilliseconds);
         seen = int(calls.size());
         return arrived;
     }
@@ -103,7 +102,11 @@ private:
 // The lines the client writes to the system log.
 class DropboxLogLines {
 public:
-    DropboxLogLines() { s_lines = &m_lines; s_previous = qInstallMessageHandler(&DropboxLogLines::handle); }
+    DropboxLogLines()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&DropboxLogLines::handle);
+    }
     ~DropboxLogLines()
     {
         qInstallMessageHandler(s_previous);

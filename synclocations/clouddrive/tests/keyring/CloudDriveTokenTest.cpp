@@ -115,8 +115,8 @@ TEST_F(CloudDriveSyncTokens, AKeyStoreThatRefusesLeavesTheStoredTokenAndTheRevok
     const QString sealed = stored->encryptedToken();
 
     stored->setRefreshToken("second-token");
-    setTokenSealingForTesting({[](const QString&, const QString&, ErrorObject*) { return QString(); },
-                               tokenSealing().decrypt});
+    setTokenSealingForTesting(
+        {[](const QString&, const QString&, ErrorObject*) { return QString(); }, tokenSealing().decrypt});
     const auto reloaded = savedAndLoaded(stored, path);
     setTokenSealingForTesting({});
     ASSERT_TRUE(reloaded);

@@ -105,9 +105,8 @@ bool HookedLocation::checkBeforeSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sy
     return m_inner.checkBeforeSync(local, remote, lastSync, linkInfo, log);
 }
 
-void HookedLocation::afterSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync,
-                               bool succeeded, bool cancelled, bool changed, Sync::SyncLinkInfo& linkInfo,
-                               Sync::Log& log)
+void HookedLocation::afterSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync, bool succeeded,
+                               bool cancelled, bool changed, Sync::SyncLinkInfo& linkInfo, Sync::Log& log)
 {
     m_afterLink();
     m_inner.afterSync(local, remote, lastSync, succeeded, cancelled, changed, linkInfo, log);

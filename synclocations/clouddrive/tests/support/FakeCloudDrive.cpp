@@ -128,10 +128,7 @@ void uploadThroughNewCache(const typename CacheSource<Service>::Make& make, cons
 
 class FakeOneDrive : public FakeCloudDrive {
 public:
-    FakeOneDrive()
-    {
-        m_graph->requireAccessToken();
-    }
+    FakeOneDrive() { m_graph->requireAccessToken(); }
 
     std::wstring serviceName() const override { return L"OneDrive"; }
     std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const override
@@ -151,10 +148,7 @@ public:
         return countWithHeader(m_graph->requests(), header);
     }
     size_t tokenRequests() const override { return m_oauth->tokenRequests().size(); }
-    std::vector<std::string> refreshTokensSent() const override
-    {
-        return refreshTokensIn(m_oauth->tokenRequests());
-    }
+    std::vector<std::string> refreshTokensSent() const override { return refreshTokensIn(m_oauth->tokenRequests()); }
     void revokeNextRefresh() override { m_oauth->script(revokedReply()); }
     void failNextDownload(const std::string&, int status) override
     {
@@ -171,8 +165,7 @@ public:
     }
     void failNextListing(int status) override
     {
-        m_graph->failNext("GET /v1.0/me/drive/special/approot/children",
-                          FakeHTTPServer::reply(status, "Failed", "{}"));
+        m_graph->failNext("GET /v1.0/me/drive/special/approot/children", FakeHTTPServer::reply(status, "Failed", "{}"));
     }
     void silenceListings() override { m_graph->silence("GET /v1.0/me/drive/special/approot/children"); }
     std::string accountIdOfSignIn() const override { return "u1"; }
@@ -216,10 +209,7 @@ public:
         return countWithHeader(m_drive->requests(), header);
     }
     size_t tokenRequests() const override { return m_oauth->tokenRequests().size(); }
-    std::vector<std::string> refreshTokensSent() const override
-    {
-        return refreshTokensIn(m_oauth->tokenRequests());
-    }
+    std::vector<std::string> refreshTokensSent() const override { return refreshTokensIn(m_oauth->tokenRequests()); }
     // Google's client goes on after a refused refresh; Drive then refuses the request.
     void revokeNextRefresh() override
     {
