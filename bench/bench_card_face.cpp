@@ -5,7 +5,19 @@
 // median of at most 25 ms on the 10,000 cards.
 // The same until the whole card pane is painted (the face or the grid, with the details and the
 // notes below). Goal: a median of at most 16 ms, within 20 % of the small wallet's.
+// And a real selection: Down pressed in the tree of a wallet window until the window is painted
+// again, with everything a selection pays (the recent-cards list, the settings store and any
+// writing of the settings file, which the counter "settings_file_writes" counts per selection).
 #include "BenchWallet.h"
+
+#include "app/AppController.h"
+#include "app/AppSeams.h"
+#include "app/UserPreferences.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
+#include "base/UserDefaults.h"
+#include "cardui/CardUiRegistration.h"
 
 #include "cardui/CardPreview.h"
 #include "cardui/CardViewController.h"
@@ -16,9 +28,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QTreeView>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -121,6 +141,74 @@ void selectCardUntilPaneIsPainted(benchmark::State& state)
     }
     file.close();
 }
+
+// Types the benchmark wallet's password into the prompt and presses OK.
+class ScriptedPrompt : public ModalRunner {
+public:
+    bool runModal(QDialog& dialog) override
+    {
+        dialog.findChild<QLineEdit*>("passwordField")->setText(QString::fromWCharArray(kBenchPassword));
+        dialog.findChild<QPushButton*>("okButton")->click();
+        return dialog.result() == QDialog::Accepted;
+    }
+};
+
+// The settings file's inode and change time: a rewrite changes one or the other.
+std::pair<ino_t, int64_t> settingsFileVersion()
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(cpplib::UserDefaults::shared().fileName()).constData(), &info) != 0)
+        return {0, 0};
+    return {info.st_ino, int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+void selectInWalletWindow(benchmark::State& state)
+{
+    application();
+    registerCardUi();
+    ScriptedPrompt prompt;
+    AppSeams::setModalRunner(&prompt);
+    UserPreferences::setValue("EnableLaunchWindow", false);
+    {
+        AppController controller;
+        if (!controller.openDocumentFile(QUrl::fromLocalFile(benchWallet(int(state.range(0))))) ||
+            controller.documentController().documents().isEmpty()) {
+            state.SkipWithError("cannot open the wallet");
+            AppSeams::setModalRunner(nullptr);
+            return;
+        }
+        WalletWindow* window = controller.documentController().documents().first()->window();
+        window->resize(1000, 700);
+        window->show();
+        QTreeView* tree = window->treeView();
+        tree->expandAll();
+        tree->setFocus();
+        QCoreApplication::processEvents();
+        int writes = 0;
+        int64_t selections = 0;
+        for (auto _ : state) {
+            const auto before = settingsFileVersion();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(tree, &down);
+            QCoreApplication::processEvents();
+            window->repaint();
+            if (settingsFileVersion() != before)
+                ++writes;
+            ++selections;
+        }
+        state.counters["settings_file_writes"] =
+            benchmark::Counter(double(writes) / double(std::max<int64_t>(selections, 1)));
+        controller.documentController().closeAllDocuments();
+    }
+    AppSeams::setModalRunner(nullptr);
+}
+
+BENCHMARK(selectInWalletWindow)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(selectCardUntilPaneIsPainted)
     ->ArgsProduct({{100, 10000}, {0, 1}})

@@ -10,12 +10,13 @@ class CardPreview;
 class CardViewController;
 class PropertiesViewController;
 class QLabel;
+class QTabWidget;
 class QWidget;
 class WalletDatabaseFile;
 
 // The card column of a wallet window: a header with the selected object's name above the card
-// pane of the selected card and, in a tab beside it, the card's readable preview; it also keeps
-// the window's properties window, made on first use.
+// pane of the selected card and, in a tab beside it, the card's readable preview, made only while
+// that tab is shown; it also keeps the window's properties window, made on first use.
 class CardColumn : public QObject, public CardPane {
 public:
     explicit CardColumn(WalletDatabaseFile& wallet);
@@ -38,10 +39,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The preview follows the selection while its tab is shown, and is empty otherwise.
+    void updatePreview();
+
     bool m_shownOnce = false;
     QPointer<QWidget> m_widget;
     QPointer<QLabel> m_title;
     QPointer<CardPreview> m_preview;
+    QPointer<QTabWidget> m_tabs;
     std::unique_ptr<CardViewController> m_cardViewController;
     QPointer<PropertiesViewController> m_properties;
     std::weak_ptr<WalletObject> m_selected;

@@ -11,7 +11,10 @@
 #include "app/WalletWindow.h"
 #include "app/services/InformationWindowsService.h"
 #include "app/services/NeighbourServices.h"
+#include "base/UserDefaults.h"
 #include "base/qt/NotificationCenter.h"
+#include "base/testing/FileVersion.h"
+#include "base/testing/SettingsOnDisk.h"
 #include "cardui/CardUiRegistration.h"
 #include "cardui/widgets/CollapsingSplitView.h"
 #include "walletmodel/CardObject.h"
@@ -27,6 +30,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -151,6 +155,38 @@ TEST_F(TreeEditingTest, RecentCardsKeepTheTenNewestCardsOfEachWallet)
     trigger(*document, "deleteAction");
     EXPECT_FALSE(RecentCardsController::recentCards(path).contains(doomed));
     EXPECT_EQ(table->count(), RecentCardsController::recentCards(path).size());
+}
+
+TEST_F(TreeEditingTest, MovingThroughTheTreeWritesTheSettingsOnlyAfterAPause)
+{
+    QList<uint64_t> cards;
+    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
+        const uint64_t category = addCategory(wallet, "Cards");
+        for (int n = 0; n < 6; ++n)
+            cards << addCard(wallet, QStringLiteral("Card %1").arg(n), category);
+    });
+    ASSERT_NE(document, nullptr);
+    const QString path = document->fileURL().toLocalFile();
+    cpplib::UserDefaults& store = cpplib::UserDefaults::shared();
+    store.synchronize();
+    QTreeView* tree = document->window()->treeView();
+    tree->setFocus();
+    for (qsizetype n = 1; n < cards.size(); ++n) {
+        const FileVersion before = FileVersion::of(store.fileName());
+        const int saves = store.saveCount();
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document->getSelectedWalletObject()->objectid(), cards[n]);
+        // Only the store's own save after a pause may write (a slow machine may pause between keys).
+        if (store.saveCount() == saves)
+            EXPECT_EQ(FileVersion::of(store.fileName()), before) << "selecting card " << n << " wrote the file";
+    }
+    EXPECT_EQ(RecentCardsController::recentCards(path).first(), cards.last());
+
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !store.hasUnsavedChanges(); }, 120000));
+    const QVariantList stored = settingOnDisk(store.fileName(), "RecentCards").toMap().value(path).toList();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored.first().toULongLong(), cards.last());
 }
 
 TEST_F(TreeEditingTest, TwoWalletsKeepSeparateRecentListsAndReopeningSelectsTheNewest)

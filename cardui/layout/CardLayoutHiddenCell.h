@@ -26,6 +26,7 @@ public:
     qreal reducedFontSize() const { return m_reducedFontSize; }
 
     int textAlignment() const override;
+    bool narrows() const override;
     bool isTableJustified() const override;
     // 60 in a label column that has no width yet.
     int columnarLabelWidth() const override;
@@ -54,4 +55,5 @@ private:
     bool m_showValue;
     int m_columnarLabelWidth = 0;
     qreal m_reducedFontSize = 0;
+    bool m_valueWraps = false;
 };

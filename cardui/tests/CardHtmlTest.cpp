@@ -277,8 +277,10 @@ TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
     auto* tabs = window->findChild<QTabWidget*>("cardColumnTabs");
     auto* preview = window->findChild<CardPreview*>("cardPreview");
     ASSERT_TRUE(tabs && preview);
-    tabs->setCurrentWidget(preview);
+    // Made only while its tab is shown.
     document->selectWalletObject(card.get());
+    EXPECT_EQ(preview->card(), nullptr);
+    tabs->setCurrentWidget(preview);
     EXPECT_EQ(preview->card(), card);
     EXPECT_TRUE(preview->toPlainText().contains(card->name()));
     QString shot;
