@@ -190,8 +190,9 @@ void selectInWalletWindow(benchmark::State& state)
             const auto before = settingsFileVersion();
             QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
             QCoreApplication::sendEvent(tree, &down);
+            // What the selection posted, then the repainting of what it changed.
             QCoreApplication::processEvents();
-            window->repaint();
+            QCoreApplication::processEvents();
             if (settingsFileVersion() != before)
                 ++writes;
             ++selections;

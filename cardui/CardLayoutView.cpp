@@ -292,7 +292,7 @@ void CardLayoutView::drawBackgroundColor(QPainter& painter)
     // Shadows count y upward on screen: a negative height falls downward.
     const QPointF shadowOffset(m_shadowOffset.width(), -m_shadowOffset.height());
     if (castsShadow())
-        drawDropShadow(painter, path, shadowOffset, m_shadowBlur);
+        m_dropShadow.draw(painter, path, shadowOffset, m_shadowBlur);
     if (!m_shineEffect) {
         painter.fillPath(path, m_cardColor);
         return;

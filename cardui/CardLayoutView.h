@@ -1,6 +1,7 @@
 #pragma once
 #include "base/qt/ObservationToken.h"
 #include "cardui/CardFaceColors.h"
+#include "cardui/widgets/DropShadow.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
@@ -153,6 +154,7 @@ private:
     QSizeF m_shadowOffset;
     qreal m_shadowBlur = 0;
     QList<QRectF> m_cursorRects;
+    DropShadow m_dropShadow;
     CardFaceColors m_faceColors;
     QImage m_face;
     bool m_faceDirty = true;

@@ -29,9 +29,9 @@ void wipe(QString& text)
 }
 
 // Writes, in another process (so that writing leaves nothing here), a wallet with one card whose
-// first field and notes hold the texts.
-bool writeWalletInChild(const QString& path, const ScrambledSecret& password, const QString& field,
-                        const QString& notes)
+// first field and notes hold the secrets.
+bool writeWalletInChild(const QString& path, const ScrambledSecret& password, const ScrambledSecret& field,
+                        const ScrambledSecret& notes)
 {
     const pid_t child = fork();
     if (child < 0)
@@ -46,8 +46,8 @@ bool writeWalletInChild(const QString& path, const ScrambledSecret& password, co
                           wallet.loadCategories() &&
                           wallet.addNewCategoryWithName("Cards", kNewId, nullptr, &category, &error) &&
                           wallet.addNewCardWithName("Bank", kNewId, CardTemplate(17u), category.get(), &card, &error) &&
-                          wallet.updateCardFieldValue(card->objectid(), 0x8016, field) &&
-                          wallet.updateCardNotes(card->objectid(), notes);
+                          wallet.updateCardFieldValue(card->objectid(), 0x8016, field.plain()) &&
+                          wallet.updateCardNotes(card->objectid(), notes.plain());
         wallet.close();
         _exit(made ? 0 : 1);
     }
@@ -64,7 +64,7 @@ TEST(SecretsWiped, ASearchLeavesNoCardDecryptedWhileTheWalletStaysOpen)
     const ScrambledSecret notesLine = ScrambledSecret::of("Nt-only-line-Parallax");
     WalletFolder folder;
     const QString path = folder.file("searched.wlt");
-    ASSERT_TRUE(writeWalletInChild(path, password, field.plain(), notesLine.plain()));
+    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
     ASSERT_FALSE(inMemory(field));
 
     WalletDatabaseFile wallet;
