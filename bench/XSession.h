@@ -193,14 +193,36 @@ public:
         return true;
     }
 
+    struct Drawing {
+        Clock::time_point at;
+        QRect area;
+    };
+    // Whether what has been drawn so far (and the screen's state) is the whole answer yet.
+    using Answered = std::function<bool(const std::vector<Drawing>& drawn)>;
+
+    // A large drawing (a list, a window) was among them: more than a field echoing a key.
+    static bool drewLarge(const std::vector<Drawing>& drawn)
+    {
+        return std::any_of(drawn.begin(), drawn.end(), [](const Drawing& drawing) {
+            return drawing.area.width() * drawing.area.height() > 150 * 150;
+        });
+    }
+
     // Sends the input and answers the milliseconds from it to the last drawing it caused, found
-    // once the screen has been still for the quiet time; -1 when nothing was drawn.
-    double respond(const std::function<void()>& input, int quietMilliseconds = 1500, int limitMilliseconds = 300000)
+    // once the answer is complete (a program may draw something at once and the rest only after
+    // its work) and the screen has then been still for the quiet time; -1 when nothing was drawn.
+    double respond(const std::function<void()>& input, const Answered& answered = {}, int quietMilliseconds = 1500,
+                   int limitMilliseconds = 300000)
     {
         watch(Clock::now(), 0, 0); // what was drawn before the input is not its answer
         const Clock::time_point start = Clock::now();
+        const Clock::time_point end = start + std::chrono::milliseconds(limitMilliseconds);
         input();
-        const std::vector<Drawing> drawn = watch(start, quietMilliseconds, limitMilliseconds);
+        std::vector<Drawing> drawn = watch(start, quietMilliseconds, limitMilliseconds);
+        while (answered && !answered(drawn) && Clock::now() < end) {
+            const std::vector<Drawing> more = watch(Clock::now(), quietMilliseconds, limitMilliseconds);
+            drawn.insert(drawn.end(), more.begin(), more.end());
+        }
         std::optional<Clock::time_point> last;
         for (const Drawing& drawing : drawn)
             if (!isBlink(drawing, drawn))
@@ -209,11 +231,6 @@ public:
     }
 
 private:
-    struct Drawing {
-        Clock::time_point at;
-        QRect area;
-    };
-
     static bool isSmall(const QRect& area) { return area.width() * area.height() <= 40 * 40; }
     // A small rectangle drawn more than once while watching: a blinking cursor.
     static bool isBlink(const Drawing& drawing, const std::vector<Drawing>& all)

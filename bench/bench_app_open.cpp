@@ -294,8 +294,11 @@ void measureLaunch(const Program& program, const QString& display, Measured& mea
     x.settle();
     x.type(QString::fromWCharArray(kPassword));
     x.settle();
-    const double open = x.respond([&] { x.key(XK_Return); });
-    std::optional<QRect> window = x.windowTitled(program.windowTitle);
+    // Until the open window is there (a program may first draw its prompt waiting).
+    std::optional<QRect> window;
+    const double open =
+        x.respond([&] { x.key(XK_Return); },
+                  [&](const auto&) { return (window = x.windowTitled(program.windowTitle)).has_value(); });
     if (open < 0 || !window)
         return fail("the password did not open the wallet");
     x.movePointer(window->center());
@@ -309,7 +312,8 @@ void measureLaunch(const Program& program, const QString& display, Measured& mea
         x.type(program.typedFirst);
         x.settle();
     }
-    measured.firstSearch.push_back(x.respond([&] { x.key(program.searchKey); }));
+    // Until the results are drawn, not only the letter in the field.
+    measured.firstSearch.push_back(x.respond([&] { x.key(program.searchKey); }, xsession::Driver::drewLarge));
     measured.residentAfterSearch.push_back(xsession::residentMiB(process.processId()));
 
     program.focusResults(x);
@@ -366,7 +370,8 @@ Program keepassxcProgram()
     program.file = keepassDatabase();
     program.prepare = [](const QDir&) {};
     program.promptTitle = "[Locked]";
-    program.windowTitle = "KeePassXC";
+    // The title loses "[Locked]" once the database is open.
+    program.windowTitle = "keepass.kdbx - KeePassXC";
     // Opening leaves the focus in the search field, which searches from the second letter.
     program.focusSearch = [](xsession::Driver&) {};
     program.typedFirst = "v";
