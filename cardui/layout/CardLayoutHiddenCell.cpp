@@ -98,7 +98,8 @@ void CardLayoutHiddenCell::layoutInBounds(const QRectF& rect)
     }
     CardLayout& layout = *item.layout;
     const TextMeasurer& measurer = layout.measurer();
-    m_labelFont = layout.textFontForItem(item);
+    const QFont& labelFont = layout.textFontForItem(item);
+    m_labelFont = m_textScale < 1 ? fontWithSize(labelFont, fontSize(labelFont) * m_textScale) : labelFont;
     m_textFont = valueFont();
     m_buttonBounds = QRectF(work.x(), work.y(), kButtonWidth, kButtonHeight);
     makeButton();
@@ -116,7 +117,7 @@ void CardLayoutHiddenCell::layoutInBounds(const QRectF& rect)
     m_valueWraps = false;
     // Never cut: shrunk, or broken into lines where the smallest size is still too wide.
     if (!item.textWraps) {
-        const FittedText fitted = fitInWidth(item.text, m_textFont, 12.0, work.width(), measurer);
+        const FittedText fitted = fitInWidth(item.text, m_textFont, 12.0 * m_textScale, work.width(), measurer);
         if (fitted.actualFontSize != fontSize(m_textFont))
             m_reducedFontSize = fitted.actualFontSize;
         m_valueWraps = fitted.wraps;

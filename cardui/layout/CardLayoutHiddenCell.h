@@ -27,6 +27,7 @@ public:
 
     int textAlignment() const override;
     bool narrows() const override;
+    void setTextScale(qreal scale) override { m_textScale = scale; }
     bool isTableJustified() const override;
     // 60 in a label column that has no width yet.
     int columnarLabelWidth() const override;
@@ -52,6 +53,7 @@ private:
     QRectF m_textBounds;
     QFont m_labelFont;
     QFont m_textFont;
+    qreal m_textScale = 1;
     bool m_showValue;
     int m_columnarLabelWidth = 0;
     qreal m_reducedFontSize = 0;

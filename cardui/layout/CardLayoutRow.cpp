@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <numeric>
 
 void CardLayoutRow::addItemToRow(const std::shared_ptr<CardLayoutItem>& item)
 {
@@ -19,6 +20,10 @@ namespace {
 
 // Far wider than any card: a cell laid out in it takes the width its content asks for.
 constexpr qreal kUnlimited = 1e6;
+// How small a compact row's text may get: 12-point labels and values down to 9 points.
+constexpr qreal kSmallestTextScale = 0.75;
+
+int sum(const std::vector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
 
 } // namespace
 
@@ -28,18 +33,33 @@ void CardLayoutRow::layoutInBounds(const QRectF& rect)
     const int total = wholePart(rect.width());
     // Every cell at the width it asks for; when they do not all fit, each cell whose value can
     // shrink or wrap is laid out again in its share of the row, so that no value runs past it.
-    const std::vector<int> wanted = layoutCells(rect.height(), {});
-    int used = 0;
-    for (int width : wanted)
-        used += width;
+    for (const auto& cell : m_cells)
+        cell->setTextScale(1);
+    std::vector<int> wanted = layoutCells(rect.height(), {});
+    int used = sum(wanted);
     const int gaps = int(m_cells.size() - (m_cells.empty() ? 0 : 1)) * blankWidth();
     const bool narrowing =
         std::any_of(m_cells.begin(), m_cells.end(), [](const auto& cell) { return cell->narrows(); });
-    if (used + gaps > total && narrowing) {
-        used = 0;
-        for (int width : layoutCells(rect.height(), shareWidth(wanted, total - gaps)))
-            used += width;
+    if (used + gaps > total && narrowing && m_layout.isCompact()) {
+        // On a crowded card the row stays one line as long as its text can get smaller.
+        int fixed = 0;
+        for (size_t i = 0; i < m_cells.size(); ++i)
+            if (!m_cells[i]->narrows())
+                fixed += wanted[i];
+        qreal scale = 1;
+        // Labels, blanks and columns do not all scale with the text: a few tries come close.
+        for (int attempt = 0; attempt < 3 && used + gaps > total && scale > kSmallestTextScale; ++attempt) {
+            const int narrowed = std::max(used - fixed, 1);
+            scale = std::max(kSmallestTextScale, scale * qreal(total - gaps - fixed) / narrowed);
+            for (const auto& cell : m_cells)
+                if (cell->narrows())
+                    cell->setTextScale(scale);
+            wanted = layoutCells(rect.height(), {});
+            used = sum(wanted);
+        }
     }
+    if (used + gaps > total && narrowing)
+        used = sum(layoutCells(rect.height(), shareWidth(wanted, total - gaps)));
     int widest = 0;
     int tallest = 0;
     int deepest = 0;

@@ -40,6 +40,13 @@ QFont CardLayoutTextCell::valueFont() const
     return m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont;
 }
 
+void CardLayoutTextCell::setTextScale(qreal scale) { m_textScale = scale; }
+
+QFont CardLayoutTextCell::scaled(const QFont& font) const
+{
+    return m_textScale < 1 ? fontWithSize(font, fontSize(font) * m_textScale) : font;
+}
+
 int CardLayoutTextCell::textAlignment() const { return m_item->textAlignment; }
 
 bool CardLayoutTextCell::narrows() const { return !m_item->text.isEmpty(); }
@@ -107,7 +114,11 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
         m_labelFont = layout.labelFontForItem(item);
         m_hasLabelFont = true;
     }
+    m_shownLabelFont = scaled(m_labelFont);
     m_textFont = layout.textFontForItem(item);
+    // In a compact row the value starts smaller, and may get smaller still.
+    const QFont startFont = scaled(m_textFont);
+    const qreal smallest = kMinimumFontSize * m_textScale;
     m_reducedFontSize = 0;
     m_valueWraps = item.textWraps;
 
@@ -115,7 +126,7 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
     QSizeF label;
     qreal valueX = 0;
     if (item.showLabel) {
-        label = measurer.lineSize(m_labelString, m_labelFont);
+        label = measurer.lineSize(m_labelString, m_shownLabelFont);
         const qreal labelWidth = std::min(work.width(), label.width());
         m_labelBounds = QRectF(0, 0, labelWidth, label.height());
         int column = wholePart(labelWidth);
@@ -124,7 +135,7 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
             column = m_columnarLabelWidth;
         }
         if (!item.verticalOrientation)
-            valueX = column + measurer.lineSize(QStringLiteral(" "), m_labelFont).width();
+            valueX = column + measurer.lineSize(QStringLiteral(" "), m_shownLabelFont).width();
     }
     qreal room = std::max<qreal>(work.width() - valueX, 0);
     m_labelAbove = item.showLabel && item.verticalOrientation;
@@ -132,16 +143,18 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
     qreal textWidth = 0;
     qreal textHeight = 0;
     if (item.textWraps) {
-        const QSizeF measured = measurer.wrappedSize(item.text, m_textFont, room);
+        const QSizeF measured = measurer.wrappedSize(item.text, startFont, room);
+        if (m_textScale < 1)
+            m_reducedFontSize = fontSize(startFont);
         textWidth = std::min(room, measured.width());
         textHeight = std::min(measured.height(), work.height());
     } else {
         // Shrunk to fit, and broken into lines where even the smallest size is too wide.
-        FittedText fitted = fitInWidth(item.text, m_textFont, kMinimumFontSize, room, measurer);
+        FittedText fitted = fitInWidth(item.text, startFont, smallest, room, measurer);
         // Rather than in lines beside a long label, the value goes under it when the whole width
         // takes it on one line, or when the label leaves it less than half.
         if (fitted.wraps && valueX > 0) {
-            const FittedText under = fitInWidth(item.text, m_textFont, kMinimumFontSize, work.width(), measurer);
+            const FittedText under = fitInWidth(item.text, startFont, smallest, work.width(), measurer);
             if (!under.wraps || room < work.width() / 2) {
                 fitted = under;
                 m_labelAbove = true;
@@ -158,7 +171,7 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
     }
     m_textBounds = QRectF(valueX, 0, textWidth, textHeight);
     const int height = wholePart(textHeight);
-    const int textDescender = wholePart(measurer.descender(m_textFont));
+    const int textDescender = wholePart(measurer.descender(startFont));
 
     qreal cellWidth = 0;
     qreal cellHeight = height;
@@ -185,7 +198,7 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
         m_descender = std::min(textDescender, 0);
     } else {
         cellWidth = wholePart(m_textBounds.right());
-        const int labelDescender = wholePart(measurer.descender(m_labelFont));
+        const int labelDescender = wholePart(measurer.descender(m_shownLabelFont));
         if (labelDescender > textDescender)
             m_labelBounds.translate(0, -(labelDescender - textDescender));
         m_descender = std::min(textDescender, labelDescender);
@@ -205,7 +218,7 @@ void CardLayoutTextCell::drawInRect(QPainter& painter, const QRectF& dirty, cons
     CardLayoutHost* view = layout.view();
     if (item.showLabel && m_labelBounds.width() > 0) {
         const QRectF rect = m_labelBounds.translated(absolute.topLeft());
-        painter.setFont(m_labelFont);
+        painter.setFont(m_shownLabelFont);
         painter.setPen(prepareReadableText(painter, view, rect, layout.textColor()));
         drawText(painter, rect, m_labelString, false);
     }

@@ -30,6 +30,7 @@ public:
 
     int textAlignment() const override;
     bool narrows() const override;
+    void setTextScale(qreal scale) override;
     bool isTableJustified() const override;
     int columnarLabelWidth() const override;
     void setColumnarLabelWidth(int width) override;
@@ -46,12 +47,16 @@ public:
     std::shared_ptr<CardLayoutItem> cellAtPoint(const QPointF& point, const QRectF& inBounds) override;
 
 private:
+    QFont scaled(const QFont& font) const;
+
     std::shared_ptr<CardLayoutItem> m_item;
     QString m_labelString;
     QRectF m_labelBounds;
     QRectF m_textBounds;
     QFont m_labelFont;
     bool m_hasLabelFont = false;
+    QFont m_shownLabelFont; // the label font at the row's text scale
+    qreal m_textScale = 1;
     QFont m_textFont;
     int m_columnarLabelWidth = 0;
     qreal m_reducedFontSize = 0;

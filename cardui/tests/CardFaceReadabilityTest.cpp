@@ -141,6 +141,16 @@ void collectCards(WalletObject& object, std::vector<WalletObject*>& cards)
             collectCards(*child, cards);
 }
 
+// The text cell of the last layout that shows the value, or none.
+const CardLayoutTextCell* cellShowing(const CardLayoutView& view, const QString& value)
+{
+    for (const auto& row : view.layout()->rows())
+        for (const auto& cell : row->cells())
+            if (const auto* text = dynamic_cast<const CardLayoutTextCell*>(cell.get()); text && text->item()->text == value)
+                return text;
+    return nullptr;
+}
+
 uint64_t scalar(const QColor& color) { return uint64_t(color.red() | color.green() << 8 | color.blue() << 16); }
 
 } // namespace
@@ -172,6 +182,12 @@ TEST(CardFaceReadability, TheSampleWalletsFacesShowEveryValueReadably)
                 << card->name().toStdString() << ": a row was hidden";
         expectReadable(shown.view(), drawn, card->name());
         if (card->name() == "Everyday Checking") {
+            // Its account number once lost its last digit at the card's edge.
+            const CardLayoutTextCell* number = cellShowing(shown.view(), "00123456789");
+            ASSERT_NE(number, nullptr);
+            EXPECT_FALSE(number->valueWraps());
+            EXPECT_LE(QFontMetricsF(number->valueFont()).horizontalAdvance("00123456789"),
+                      number->textBounds().width() + 0.01);
             EXPECT_TRUE(apptesting::grabToPng(shown.view(), "card-face-everyday-checking"));
         }
     }
