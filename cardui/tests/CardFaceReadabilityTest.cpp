@@ -7,13 +7,17 @@
 #include "cardui/layout/CardLayoutHiddenCell.h"
 #include "cardui/layout/CardLayoutTextCell.h"
 #include "cardui/widgets/TextMeasurer.h"
+#include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
+#include "walletmodel/WalletDatabaseFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 
 #include <sstream>
@@ -94,6 +98,9 @@ void expectReadable(const CardLayoutView& view, const QImage& drawn, const QStri
         const double textLuminance = ReadableText::luminance(text.color.rgb());
         double worst = 21;
         bool drawnInColour = false;
+        // Small text is smoothed: its fullest pixels come close to the colour, the strokes of the
+        // smallest text (a crowded card's 9 points) less close.
+        const int near = text.area.height() < 12 ? 48 : 24;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
                 QRgb under = qUnpremultiply(face.pixel(x, y));
@@ -103,10 +110,9 @@ void expectReadable(const CardLayoutView& view, const QImage& drawn, const QStri
                     under = ReadableText::underPlate(under, *text.plate);
                 worst = std::min(worst, ReadableText::contrast(textLuminance, ReadableText::luminance(under)));
                 const QColor pixel = QColor::fromRgba(qUnpremultiply(drawn.pixel(x, y)));
-                // Small text is smoothed: its fullest pixels come close to the colour.
-                drawnInColour = drawnInColour || (std::abs(pixel.red() - text.color.red()) <= 24 &&
-                                                  std::abs(pixel.green() - text.color.green()) <= 24 &&
-                                                  std::abs(pixel.blue() - text.color.blue()) <= 24);
+                drawnInColour = drawnInColour || (std::abs(pixel.red() - text.color.red()) <= near &&
+                                                  std::abs(pixel.green() - text.color.green()) <= near &&
+                                                  std::abs(pixel.blue() - text.color.blue()) <= near);
             }
         }
         std::ostringstream at;
@@ -231,6 +237,32 @@ TEST(CardFaceReadability, LongValuesShrinkOrWrapAndEveryColourReads)
             expectNothingCut(shown.view(), name);
             expectReadable(shown.view(), drawn, name);
         }
+    }
+}
+
+TEST(CardFaceReadability, ACrowdedFaceMakesItsTextSmallerRatherThanHideARow)
+{
+    // A bank card with every field on its face filled: beside their labels, the account's type and
+    // number do not fit one row at 12 points, and wrapping them left no room for the last row.
+    CardTestWallet test;
+    std::vector<std::pair<uint32_t, QString>> values;
+    for (const QJsonValue& entry : CardDefinitions::sharedDefinitions().fieldListForCardId(1)) {
+        const QJsonObject field = entry.toObject();
+        if (field["ShowOnCard"].toBool() && field["FieldType"].toInt() != 11)
+            values.emplace_back(WalletDatabaseFile::cardFieldIdBaseOffset() + uint32_t(field["FieldId"].toInt()),
+                                QStringLiteral("Example value"));
+    }
+    ShownCard shown(test.wallet);
+    std::shared_ptr<CardObject> card = test.addCard(1, values);
+    ASSERT_NE(card, nullptr);
+    const QImage drawn = shown.show(card.get());
+    expectNothingCut(shown.view(), "bank card");
+    expectReadable(shown.view(), drawn, "bank card");
+    for (const auto& row : shown.view().layout()->rows()) {
+        EXPECT_FALSE(row->bounds().isNull() && rowHasValue(*row)) << "a row was hidden";
+        for (const auto& cell : row->cells())
+            if (const auto* text = dynamic_cast<const CardLayoutTextCell*>(cell.get()); text && !text->item()->text.isEmpty())
+                EXPECT_GE(fontSize(text->valueFont()), 9.0);
     }
 }
 
