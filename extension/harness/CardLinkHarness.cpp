@@ -85,9 +85,7 @@ int main(int argc, char** argv)
 
     // The program's own server options, with a clock the test can move on.
     FillgateServer::Options options;
-    options.clock = [] {
-        return std::chrono::steady_clock::now() + std::chrono::seconds(clockOffsetSeconds.load());
-    };
+    options.clock = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(clockOffsetSeconds.load()); };
     FillgateLogin login(options);
     NeighbourServices::registerFillgate(&login);
     FillgateServer* server = Fillgate::server();
