@@ -155,7 +155,9 @@ async function step(name, body) {
   } catch (error) {
     for (const [index, tab] of (await browser.pages()).entries()) {
       const file = path.join(scratch, `${name.replace(/\W+/g, "-")}-tab${index}.png`);
-      await tab.screenshot({ path: file }).catch(() => {});
+      // A background tab draws nothing: each comes to the front for its picture.
+      const picture = tab.bringToFront().then(() => tab.screenshot({ path: file }));
+      await Promise.race([picture, sleep(10000)]).catch(() => {});
       console.error(`screenshot: ${file} (${tab.url()})`);
     }
     throw error;
@@ -164,8 +166,10 @@ async function step(name, body) {
   }
 }
 
-async function submit(frame) {
-  await Promise.all([frame.waitForNavigation({ waitUntil: "load", timeout: TIMEOUT }), frame.click("#submit")]);
+// Clicks the form's button in the tab, brought to the front first (a background tab takes no clicks).
+async function submit(tab) {
+  await tab.bringToFront();
+  await Promise.all([tab.waitForNavigation({ waitUntil: "load", timeout: TIMEOUT }), tab.click("#submit")]);
 }
 
 // --- the card's link, opened by the program ----------------------------------------------------
@@ -177,7 +181,7 @@ test("a card's log-in link opens the site through the program and its log-in for
     await waitUntil(async () => (await fieldsOf(tab.mainFrame())).password !== "", "the form is filled");
     assert.deepEqual(await fieldsOf(tab.mainFrame()), { q: "", username: "ann@example.com", password: "pässword 1" });
     assert.equal(sites.posted.length, 0);
-    await submit(tab.mainFrame());
+    await submit(tab);
     assert.deepEqual(sites.posted, [{ origin: "http://bank.test", path: "/login",
       fields: { q: "", username: "ann@example.com", password: "pässword 1" } }]);
     assert.equal(await program.command("count"), "0");
@@ -331,10 +335,10 @@ test("a two-page log-in fills the user name, then the password; another site is 
     const other = await openTab("http://other.test/login");
     await extensionWorld(other);
 
-    await submit(tab.mainFrame());
+    await submit(tab);
     await waitUntil(async () => new URL(tab.url()).pathname === "/two/password" &&
       (await fieldsOf(tab.mainFrame())).password === "pw 9", "the password is filled");
-    await submit(tab.mainFrame());
+    await submit(tab);
     assert.deepEqual(sites.posted, [
       { origin: "http://bank.test", path: "/two/user", fields: { username: "ivy" } },
       { origin: "http://bank.test", path: "/two/password", fields: { password: "pw 9" } },
