@@ -467,12 +467,15 @@ void printRatios()
         return;
     const Measured& ours = results->kestrin;
     const Measured& theirs = results->keepassxc;
-    std::printf("\nKestrin / KeePassXC, medians, window to window on the same data:\n");
+    std::printf("\nKestrin / KeePassXC, medians (slowest), window to window on the same data:\n");
     const auto line = [](const char* what, const std::vector<double>& a, const std::vector<double>& b,
                          const char* unit) {
         const double x = median(a);
         const double y = median(b);
-        std::printf("  %-34s %8.1f %s / %8.1f %s = %.2fx\n", what, x, unit, y, unit, y > 0 ? x / y : 0.0);
+        const double slowestX = a.empty() ? 0 : *std::max_element(a.begin(), a.end());
+        const double slowestY = b.empty() ? 0 : *std::max_element(b.begin(), b.end());
+        std::printf("  %-34s %8.1f (%6.1f) %s / %8.1f (%6.1f) %s = %.2fx\n", what, x, slowestX, unit, y, slowestY,
+                    unit, y > 0 ? x / y : 0.0);
     };
     line("open (Return to window painted)", ours.open, theirs.open, "ms");
     line("first search keystroke", ours.firstSearch, theirs.firstSearch, "ms");
