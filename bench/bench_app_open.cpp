@@ -474,8 +474,8 @@ void printRatios()
         const double y = median(b);
         const double slowestX = a.empty() ? 0 : *std::max_element(a.begin(), a.end());
         const double slowestY = b.empty() ? 0 : *std::max_element(b.begin(), b.end());
-        std::printf("  %-34s %8.1f (%6.1f) %s / %8.1f (%6.1f) %s = %.2fx\n", what, x, slowestX, unit, y, slowestY,
-                    unit, y > 0 ? x / y : 0.0);
+        std::printf("  %-34s %8.1f (%6.1f) %s / %8.1f (%6.1f) %s = %.2fx\n", what, x, slowestX, unit, y, slowestY, unit,
+                    y > 0 ? x / y : 0.0);
     };
     line("open (Return to window painted)", ours.open, theirs.open, "ms");
     line("first search keystroke", ours.firstSearch, theirs.firstSearch, "ms");

@@ -152,7 +152,8 @@ const CardLayoutTextCell* cellShowing(const CardLayoutView& view, const QString&
 {
     for (const auto& row : view.layout()->rows())
         for (const auto& cell : row->cells())
-            if (const auto* text = dynamic_cast<const CardLayoutTextCell*>(cell.get()); text && text->item()->text == value)
+            if (const auto* text = dynamic_cast<const CardLayoutTextCell*>(cell.get());
+                text && text->item()->text == value)
                 return text;
     return nullptr;
 }
@@ -261,7 +262,8 @@ TEST(CardFaceReadability, ACrowdedFaceMakesItsTextSmallerRatherThanHideARow)
     for (const auto& row : shown.view().layout()->rows()) {
         EXPECT_FALSE(row->bounds().isNull() && rowHasValue(*row)) << "a row was hidden";
         for (const auto& cell : row->cells())
-            if (const auto* text = dynamic_cast<const CardLayoutTextCell*>(cell.get()); text && !text->item()->text.isEmpty())
+            if (const auto* text = dynamic_cast<const CardLayoutTextCell*>(cell.get());
+                text && !text->item()->text.isEmpty())
                 EXPECT_GE(fontSize(text->valueFont()), 9.0);
     }
 }
