@@ -20,8 +20,10 @@ namespace {
 
 // Far wider than any card: a cell laid out in it takes the width its content asks for.
 constexpr qreal kUnlimited = 1e6;
-// How small a compact row's text may get: 12-point labels and values down to 9 points.
-constexpr qreal kSmallestTextScale = 0.75;
+// How small a row too wide for one line may make its text rather than wrap it: 12-point labels
+// and values down to 10 points, on a card too crowded for wrapped rows down to 9.
+constexpr qreal kSmallestTextScale = 10.0 / 12.0;
+constexpr qreal kSmallestCompactTextScale = 0.75;
 
 int sum(const std::vector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
 
@@ -40,20 +42,28 @@ void CardLayoutRow::layoutInBounds(const QRectF& rect)
     const int gaps = int(m_cells.size() - (m_cells.empty() ? 0 : 1)) * blankWidth();
     const bool narrowing =
         std::any_of(m_cells.begin(), m_cells.end(), [](const auto& cell) { return cell->narrows(); });
-    if (used + gaps > total && narrowing && m_layout.isCompact()) {
-        // On a crowded card the row stays one line as long as its text can get smaller.
+    if (used + gaps > total && narrowing) {
+        // The row stays one line as long as its text can get a little smaller.
+        const qreal smallest = m_layout.isCompact() ? kSmallestCompactTextScale : kSmallestTextScale;
         int fixed = 0;
         for (size_t i = 0; i < m_cells.size(); ++i)
             if (!m_cells[i]->narrows())
                 fixed += wanted[i];
         qreal scale = 1;
         // Labels, blanks and columns do not all scale with the text: a few tries come close.
-        for (int attempt = 0; attempt < 3 && used + gaps > total && scale > kSmallestTextScale; ++attempt) {
+        for (int attempt = 0; attempt < 3 && used + gaps > total && scale > smallest; ++attempt) {
             const int narrowed = std::max(used - fixed, 1);
-            scale = std::max(kSmallestTextScale, scale * qreal(total - gaps - fixed) / narrowed);
+            scale = std::max(smallest, scale * qreal(total - gaps - fixed) / narrowed);
             for (const auto& cell : m_cells)
                 if (cell->narrows())
                     cell->setTextScale(scale);
+            wanted = layoutCells(rect.height(), {});
+            used = sum(wanted);
+        }
+        // Where it must wrap all the same, it wraps at the usual size unless the card is crowded.
+        if (used + gaps > total && !m_layout.isCompact()) {
+            for (const auto& cell : m_cells)
+                cell->setTextScale(1);
             wanted = layoutCells(rect.height(), {});
             used = sum(wanted);
         }
