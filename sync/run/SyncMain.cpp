@@ -161,6 +161,8 @@ QString SyncMain::logPath()
     return folder + QStringLiteral("KestrinSyncLog.html");
 }
 
+QString SyncMain::currentLogPath() { return logPath(); }
+
 QDateTime SyncMain::lastSyncDateTime() { return cpplib::openUserDefaults()->value(lastSyncDateKey).toDateTime(); }
 
 int SyncMain::lastSyncResult() { return cpplib::openUserDefaults()->value(lastSyncResultKey, 0).toInt(); }

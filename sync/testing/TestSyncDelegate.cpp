@@ -22,6 +22,19 @@ bool TestSyncDelegate::walletDoesntExistShouldWeCreateIt(const std::wstring& wal
     return answer;
 }
 
+bool TestSyncDelegate::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+{
+    if (whileAsking)
+        whileAsking();
+    std::lock_guard lock(m_mutex);
+    mergeQuestions.emplace_back(walletName, location);
+    if (mergeAnswers.empty())
+        return false;
+    const bool answer = mergeAnswers.front();
+    mergeAnswers.pop_front();
+    return answer;
+}
+
 std::optional<std::wstring> TestSyncDelegate::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)
 {
     if (whileAsking)
