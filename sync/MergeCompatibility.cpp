@@ -90,7 +90,7 @@ void copyKeyRing(SLDAT& source, SLDAT& destination, SLDAT& lastSync, Log& log)
     lastSync.replaceKeyRing(ring);
 }
 
-void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log)
+void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log, bool localKeepsPassword)
 {
     if (local.getKeyType() != kKeyRing || remote.getKeyType() != kKeyRing)
         return;
@@ -103,7 +103,9 @@ void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log)
         return;
     }
     bool localIsSource = false;
-    if (local.hasEmptyPassword() != remote.hasEmptyPassword())
+    if (localKeepsPassword)
+        localIsSource = true;
+    else if (local.hasEmptyPassword() != remote.hasEmptyPassword())
         localIsSource = !local.hasEmptyPassword();
     else if (remoteKey == baseKey)
         localIsSource = true;

@@ -12,6 +12,7 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/WriteFailure.h"
 #include "walletcrypto/Cryptor.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/DatabaseFactory.h"
@@ -224,7 +225,7 @@ void SLDATDBWallet::openOrCreate(uint32_t mode)
         replaceBeside(mode, code == 0);
     } else if (isInvalidFile(code)) {
         if (mode == kOpenOrCreate)
-            throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+            throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
         replaceBeside(mode, false);
     } else if (code == kBadFileName) {
         if (files->isDirectory(folder.c_str()))
@@ -293,7 +294,7 @@ void SLDATDBWallet::throwOpenError(uint32_t code, uint32_t)
 {
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     if (isInvalidFile(code))
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (files->fileExists(m_path.c_str()) && files->isReadOnly(m_path.c_str()))
         throw SyncException(IDS_SYNCEXCEPTION_FILEISREADONLY, m_path.c_str());
     if (code == kInUse)
@@ -317,7 +318,7 @@ void SLDATDBWallet::readCategoryMap(CategoryMap& map)
     map.clear();
     const uint32_t code = m_wallet->loadCategories();
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADCATEGORYTABLE);
     const DBWallet::CategoryList* tree = m_wallet->getCategoryTree();
@@ -362,7 +363,7 @@ void SLDATDBWallet::readCardIndex()
                                    static_cast<int64_t>(card.GetShortcutSourceId()),
                                    name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : L""};
     });
-    listCards(*m_wallet, lister, getDisplayName(), IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS);
+    listCards(*m_wallet, lister, getMessageName(), IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS);
     m_recordsRead = m_storedRecords.size() == m_cardIndex.size();
 }
 
@@ -374,7 +375,7 @@ void SLDATDBWallet::readSettings()
     if (code == 0)
         code = m_wallet->getKeyInfo(identity);
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADAPPDATA);
     m_keyInfo.fill(0);
@@ -386,7 +387,7 @@ void SLDATDBWallet::writeSettings(const SettingsRecord& settings)
 {
     const uint32_t code = m_wallet->setSettings(settings.data(), static_cast<uint32_t>(settings.size()));
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
     m_settings = settings;
@@ -496,6 +497,7 @@ void SLDATDBWallet::getCardKey(CardKey& key)
     if (!cryptor)
         throw SyncException(IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
     cryptor->getKey(key.key, &key.id);
+    key.encryptionType = cryptor->getEncryptionType();
 }
 
 void SLDATDBWallet::reencryptCards(const CardKey& key, uint64_t keyId)
@@ -697,15 +699,24 @@ bool SLDATDBWallet::close(bool commit)
         return false;
     bool changed = m_recreated;
     if (commit) {
-        writeCards(changed);
-        const bool deleted = deleteRemovedCards();
-        const bool categories = writeCategories();
-        const bool syncState = saveSyncState();
-        const bool sections = removeUnusedFileSections();
-        changed = changed || deleted || categories || syncState || sections || m_keyRingChanged || m_passwordChanged;
-        if (changed || m_created) {
-            commitAndCompact();
-            m_commitCount = m_wallet->getCommitCount();
+        try {
+            writeCards(changed);
+            const bool deleted = deleteRemovedCards();
+            const bool categories = writeCategories();
+            const bool syncState = saveSyncState();
+            const bool sections = removeUnusedFileSections();
+            changed =
+                changed || deleted || categories || syncState || sections || m_keyRingChanged || m_passwordChanged;
+            if (changed || m_created) {
+                commitAndCompact();
+                m_commitCount = m_wallet->getCommitCount();
+            }
+        } catch (const SyncException&) {
+            // The engine's codes do not say why a write failed; the file system does.
+            const std::wstring cause = writeFailureCause(m_path);
+            if (cause.empty())
+                throw;
+            throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, getMessageName().c_str(), cause.c_str());
         }
     }
     // What was written makes the records read at open stale.
@@ -714,7 +725,8 @@ bool SLDATDBWallet::close(bool commit)
     closeWallet();
     if (commit && m_replacement) {
         if (!m_replacement->replaceTarget())
-            throw DBWalletSyncException(-m_replacement->lastError(), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
+            throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, getMessageName().c_str(),
+                                platformErrorText(m_replacement->lastError()).c_str());
     }
     // Without commit a replacement in the making is dropped and the old file stays.
     m_replacement.reset();
@@ -726,35 +738,56 @@ bool SLDATDBWallet::close(bool commit)
     return changed;
 }
 
+bool SLDATDBWallet::differsFromStored(int64_t id, const BufferedCard& card, uint32_t& readCode)
+{
+    DDCardRec storedRecord;
+    readCode = readStoredCard(id, storedRecord);
+    if (readCode == kNoSuchCard)
+        return true;
+    if (readCode)
+        throw DBWalletSyncException(signedCode(readCode), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
+    const BufferedCard stored(m_wallet.get(), storedRecord, keepsFileSections(), isLastSyncCopy());
+    return m_forceRewrite || !BufferedCard::cardsEqual(stored, card);
+}
+
+bool SLDATDBWallet::willWriteCard(int64_t id)
+{
+    const auto buffered = m_cardBuffer.find(id);
+    uint32_t readCode = 0;
+    return buffered != m_cardBuffer.end() && differsFromStored(id, *buffered->second, readCode);
+}
+
+bool SLDATDBWallet::isUnlocked() { return m_open && m_wallet->isUnlocked(); }
+
+std::wstring SLDATDBWallet::getMessageName()
+{
+    const std::wstring display = getDisplayName();
+    return display == m_path ? display : display + L" (" + m_path + L")";
+}
+
 void SLDATDBWallet::writeCards(bool& changed)
 {
     const bool unlocked = m_wallet->isUnlocked();
     for (auto& [id, card] : m_cardBuffer) {
-        DDCardRec storedRecord;
-        const uint32_t readCode = readStoredCard(id, storedRecord);
+        uint32_t readCode = 0;
+        if (!differsFromStored(id, *card, readCode))
+            continue;
+        if (keepsFileSections())
+            card->writeFiles(*m_wallet);
         if (readCode == 0) {
-            const BufferedCard stored(m_wallet.get(), storedRecord, keepsFileSections(), isLastSyncCopy());
-            if (!m_forceRewrite && BufferedCard::cardsEqual(stored, *card))
-                continue;
-            if (keepsFileSections())
-                card->writeFiles(*m_wallet);
             const uint32_t code = m_wallet->updateCard(static_cast<uint64_t>(id), *card, unlocked);
             if (code == kInvalidFile)
-                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
             if (code)
                 throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
-        } else if (readCode == kNoSuchCard) {
-            if (keepsFileSections())
-                card->writeFiles(*m_wallet);
+        } else {
             const uint32_t code = m_wallet->addCard(*card, unlocked);
             if (code == kNoCardSpace)
                 throw SyncException(IDS_SYNCEXCEPTION_OUTOFCARDSPACE);
             if (code == kInvalidFile)
-                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
             if (code)
                 throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTADDCARDRECORD);
-        } else {
-            throw DBWalletSyncException(signedCode(readCode), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
         }
         changed = true;
     }
@@ -767,7 +800,7 @@ bool SLDATDBWallet::deleteRemovedCards()
         if (!m_cardIndex.count(id))
             removed.push_back(id);
     });
-    listCards(*m_wallet, lister, getDisplayName(), IDS_SYNCEXCEPTION_CANTENUMERATECARDS);
+    listCards(*m_wallet, lister, getMessageName(), IDS_SYNCEXCEPTION_CANTENUMERATECARDS);
     bool any = false;
     for (const int64_t id : removed) {
         const uint32_t code = m_wallet->deleteCard(static_cast<uint64_t>(id), true, nullptr);
@@ -845,7 +878,7 @@ bool SLDATDBWallet::writeCategories()
     }
     const uint32_t code = m_wallet->saveCategories();
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITECATEGORYTABLE);
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/RemoteIdentity.h"
 #include "sync/SLDATCopy.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
 
@@ -21,11 +22,20 @@ public:
     bool close(bool commit) override;
     void addCard(const BufferedCard& card) override;
     bool saveSyncState() override;
+    // Keeps the changes, and the identity of the remote they were made with when one was recorded.
+    void finish() override;
 
     // The stored card, or an empty one; the card buffer is not used.
     void getCardIfPresent(int64_t id, BufferedCard& card) override;
     void getCommitCounts(uint32_t& local, uint32_t& remote);
     void setCommitCounts(uint32_t local, uint32_t remote);
+    // The wallet this copy was last made with; nothing when that is not known (a copy made before
+    // identities were kept, or none at all).
+    std::optional<RemoteIdentity> recordedRemote();
+    // The wallet this sync made the copy with (once the copy is committed), written beside it by
+    // finish; a close without commit forgets it.
+    void recordRemote(const RemoteIdentity& identity) { m_newRemote = identity; }
+    std::wstring identityPath() const { return m_path.empty() ? m_path : m_path + L".identity"; }
 
     // The size of the counts section: local then remote count, each u32 little-endian.
     static constexpr uint32_t kCountsSize = 8;
@@ -37,6 +47,7 @@ private:
     uint32_t m_savedCounts[2] = {0, 0};
     bool m_loaded = false;
     bool m_keepsSections;
+    std::optional<RemoteIdentity> m_newRemote;
 };
 
 // Brings an older ".lastsync" file to the version the sync needs, carrying its counts over. The

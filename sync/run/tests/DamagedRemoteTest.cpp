@@ -36,12 +36,27 @@ struct Damage {
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
-// A bit of a field of Visa's stored record: `word` words after the field's id word.
-std::function<bool(const Ids&)> flipInVisa(uint16_t field, size_t word, int bit)
+// A bit of a field of a card's stored record: `word` words after the field's id word.
+std::function<bool(const Ids&)> flipIn(uint64_t Ids::*card, uint16_t field, size_t word, int bit)
 {
     return [=](const Ids& ids) {
-        const size_t at = synctesting::storedFieldWord(ids.remote, ids.visa, field);
-        return at != 0 && synctesting::flipCardRecordBit(ids.remote, ids.visa, at + word, bit);
+        const size_t at = synctesting::storedFieldWord(ids.remote, ids.*card, field);
+        return at != 0 && synctesting::flipCardRecordBit(ids.remote, ids.*card, at + word, bit);
+    };
+}
+
+std::function<bool(const Ids&)> flipInVisa(uint16_t field, size_t word, int bit)
+{
+    return flipIn(&Ids::visa, field, word, bit);
+}
+
+// A bit of the last words of Visa's stored record: the cipher text of its end marker and padding.
+std::function<bool(const Ids&)> flipNearVisasEnd(size_t wordsFromEnd, int bit)
+{
+    return [=](const Ids& ids) {
+        const size_t length = synctesting::storedRecordWords(ids.remote, ids.visa);
+        return length > wordsFromEnd &&
+               synctesting::flipCardRecordBit(ids.remote, ids.visa, length - wordsFromEnd, bit);
     };
 }
 
@@ -85,7 +100,7 @@ const Damage kDamages[] = {
     {"ProtectedChecksum", flipInVisa(DDCardRec::PROTECTED_HASH, 3, 0), Outcome::Refused},
     {"EncryptionDelimiter", flipInVisa(DDCardRec::DELIMITER, 1, 2), Outcome::Refused},
     {"ProtectedPart", flipInVisa(DDCardRec::DELIMITER, 12, 5), Outcome::Refused},
-    {"ProtectedPartEnd", flipInVisa(DDCardRec::DELIMITER, 30, 1), Outcome::Refused},
+    {"ProtectedPartEnd", flipNearVisasEnd(2, 1), Outcome::Refused},
     {"CategoryNameOneLetter", flipNearText([](const Ids&) { return std::string("Cards"); }, 0, 0), Outcome::Merged},
     {"CategoryIdentifierDigit", flipNearText([](const Ids& ids) { return hexOf(ids.cards); }, 4, 0),
      Outcome::Either},
@@ -97,9 +112,7 @@ const Damage kDamages[] = {
      Outcome::Refused},
     {"LostTypeField", rewrite(&Ids::amex, [](DDCardRec& card) { return card.DeleteField(DDCardRec::CARD_TYPE); }),
      Outcome::Refused},
-    {"ShortcutToNoCard",
-     rewrite(&Ids::shortcut, [](DDCardRec& card) { return card.SetLongLongField(DDCardRec::SHORTCUT_SOURCE_ID, 77); }),
-     Outcome::Refused},
+    {"ShortcutToNoCard", flipIn(&Ids::shortcut, DDCardRec::SHORTCUT_SOURCE_ID, 4, 12), Outcome::Refused},
     {"CutInHalf", cutTo(0.5), Outcome::Refused},
     {"CutToTheHeader", [](const Ids& ids) { return synctesting::truncateFile(ids.remote, 512); }, Outcome::Refused},
 };

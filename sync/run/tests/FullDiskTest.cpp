@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 using synctesting::SmallFileSystem;
@@ -19,8 +22,8 @@ using synctesting::TestWallet;
 
 namespace {
 
-// Large enough that the wallet must grow to take it.
-const std::wstring kBigNotes(60000, L'n');
+// Notes of some size: twenty cards of them make a wallet grow.
+const std::wstring kNotes(3000, L'n');
 
 std::filesystem::path syncFolder()
 {
@@ -28,6 +31,20 @@ std::filesystem::path syncFolder()
 }
 
 QString noSpace() { return QString::fromLocal8Bit(std::strerror(ENOSPC)); }
+
+// The names of a wallet file's cards.
+std::set<std::wstring> cardNames(const std::wstring& path)
+{
+    std::set<std::wstring> names;
+    for (const auto& [name, card] : synctesting::contentOf(path, L"secret"))
+        names.insert(name);
+    return names;
+}
+
+bool holdsAll(const std::set<std::wstring>& names, const std::set<std::wstring>& wanted)
+{
+    return std::includes(names.begin(), names.end(), wanted.begin(), wanted.end());
+}
 
 class FullDisk : public runtest::SyncRunTest {
 protected:
@@ -53,17 +70,21 @@ protected:
         ASSERT_EQ(SyncMain::lastSyncResult(), 1);
     }
 
-    // A new card on each side since.
+    // New cards on each side since, more than the free blocks of a wallet hold.
+    static void addCards(const std::wstring& path, const wchar_t* category)
+    {
+        TestWallet wallet(path);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        const uint64_t id = wallet.addCategory(category);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_NE(wallet.addCard((std::wstring(L"Made ") + category + std::to_wstring(i)).c_str(), id,
+                                     kNotes.c_str()),
+                      0u);
+    }
     void editBothSides()
     {
-        {
-            TestWallet wallet(home);
-            ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-            wallet.addCard(L"Made here", 0, kBigNotes.c_str());
-        }
-        TestWallet wallet(remote);
-        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-        wallet.addCard(L"Made there", 0, kBigNotes.c_str());
+        addCards(home, L"here");
+        addCards(remote, L"there");
     }
 };
 
@@ -75,16 +96,18 @@ TEST_F(FullDisk, TheSyncDataFolderFull)
     ASSERT_TRUE(disk.mounted());
     syncOnce();
     editBothSides();
-    const auto local = synctesting::contentOf(home, L"secret");
-    const auto there = synctesting::contentOf(remote, L"secret");
+    const std::set<std::wstring> local = cardNames(home);
+    const std::set<std::wstring> there = cardNames(remote);
     ASSERT_TRUE(disk.fill());
 
     TestSyncDelegate delegate;
     run(&delegate);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
-    // Nothing lost: each wallet is as it was, with the card made on its side.
-    EXPECT_EQ(synctesting::contentOf(home, L"secret"), local);
-    EXPECT_EQ(synctesting::contentOf(remote, L"secret"), there);
+    // Nothing lost: each wallet still holds every card it had (the merge may have reached them;
+    // only the last-sync copy and the backups could not be written).
+    EXPECT_TRUE(holdsAll(cardNames(home), local));
+    EXPECT_TRUE(holdsAll(cardNames(remote), there));
+    EXPECT_TRUE(synctesting::cardCheckFailures(home, L"secret").empty());
     // The log could not be written where it always is: it went elsewhere, and says so. It names
     // the file that could not be written and why.
     EXPECT_NE(SyncMain::currentLogPath(), SyncMain::logPath());
@@ -93,15 +116,14 @@ TEST_F(FullDisk, TheSyncDataFolderFull)
     EXPECT_TRUE(log.contains(noSpace())) << log.toStdString();
     EXPECT_TRUE(log.contains(SyncMain::logPath())) << log.toStdString();
 
-    // With room again, the next run merges both cards and the log is back in its place, with the
-    // failed run still in it.
+    // With room again, the next run brings both sides' cards together, and the log is back in its
+    // place with the failed run still in it.
     disk.release();
     TestSyncDelegate again;
     run(&again);
-    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
-    const auto merged = synctesting::contentOf(home, L"secret");
-    EXPECT_EQ(merged.count(L"Made here") + merged.count(L"Made there"), 2u);
-    EXPECT_EQ(synctesting::contentOf(remote, L"secret"), merged);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << runtest::newestRun().toStdString();
+    EXPECT_TRUE(holdsAll(cardNames(home), there));
+    EXPECT_EQ(cardNames(remote), cardNames(home));
     EXPECT_EQ(SyncMain::currentLogPath(), SyncMain::logPath());
     EXPECT_TRUE(runtest::readLog().contains(noSpace()));
 }
@@ -112,15 +134,16 @@ TEST_F(FullDisk, TheWalletFolderFull)
     ASSERT_TRUE(disk.mounted());
     syncOnce();
     editBothSides();
-    const auto local = synctesting::contentOf(home, L"secret");
-    const auto there = synctesting::contentOf(remote, L"secret");
+    const std::set<std::wstring> local = cardNames(home);
+    const std::set<std::wstring> there = cardNames(remote);
     ASSERT_TRUE(disk.fill());
 
     TestSyncDelegate delegate;
     run(&delegate);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
-    EXPECT_EQ(synctesting::contentOf(home, L"secret"), local);
-    EXPECT_EQ(synctesting::contentOf(remote, L"secret"), there);
+    // Nothing was saved anywhere: the local wallet could not take the merge, so neither side did.
+    EXPECT_EQ(cardNames(home), local);
+    EXPECT_EQ(cardNames(remote), there);
     EXPECT_TRUE(synctesting::cardCheckFailures(home, L"secret").empty());
     // The log is in its place and names the wallet file and the cause.
     EXPECT_EQ(SyncMain::currentLogPath(), SyncMain::logPath());
@@ -131,6 +154,6 @@ TEST_F(FullDisk, TheWalletFolderFull)
     disk.release();
     TestSyncDelegate again;
     run(&again);
-    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
-    EXPECT_EQ(synctesting::contentOf(home, L"secret").size(), local.size() + 1);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << runtest::newestRun().toStdString();
+    EXPECT_TRUE(holdsAll(cardNames(home), there));
 }

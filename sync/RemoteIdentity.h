@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Sync {
+
+class SLDAT;
+
+// Which wallet at a location a last-sync copy was made with, kept beside the copy in the sync data
+// folder ("<wallet>.lastsync.identity"). A wallet file carries no identifier of its own; a
+// key-ring wallet's data key has one, shared by every copy made of the wallet and by no other.
+struct RemoteIdentity {
+    uint32_t keyType = 0;
+    // The id of the data key of a key-ring wallet (key type 2); 0 otherwise.
+    uint64_t keyId = 0;
+    // Where the wallet was, as the location names it.
+    std::wstring location;
+
+    static RemoteIdentity of(SLDAT& remote);
+    std::string toText() const;
+    // Nothing for a text that is not one toText made.
+    static std::optional<RemoteIdentity> fromText(const std::string& text);
+};
+
+// Whether the remote is the wallet the last-sync copy (`base`, open) was made with, so that a
+// three-way merge against the copy is sound. The same data key says so; else the two must share
+// a card or category (the same wallet re-keyed, or one whose key says nothing), or the copy must
+// hold nothing a merge could take as deleted. An older copy without an identity is judged by its
+// content alone.
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base,
+                  SLDAT& remote);
+
+} // namespace Sync
