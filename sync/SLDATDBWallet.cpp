@@ -19,6 +19,7 @@
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/Wallet.h"
 #include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <set>
 
 namespace Sync {
 
@@ -52,6 +54,22 @@ constexpr uint32_t kOpenReadWriteFlags = 4;
 constexpr uint32_t kOpenSourceFlags = 13;
 
 bool isInvalidFile(uint32_t code) { return code == kInvalidFile || code == kNotAWallet || code == kEmptyFile; }
+
+// Codes by which the engine says that what it read is not what a wallet holds: a broken header,
+// block, section or record, a missing record or category table, keys that do not fit together.
+bool isDamageCode(int32_t code)
+{
+    using namespace DBWallet;
+    static const std::set<uint32_t> codes = {
+        DBA_INVALID_HEADER,     DBA_FILE_READ,          DBA_SIGNATURE,      DBA_CHECKSUM,
+        DBA_BLKSIZE,            DBA_VERSION,            DBA_SECTION_NUMBER, DBA_INVALID_BLOCK,
+        DBA_INVALID_BUFFER,     DBA_RECORD_TYPE,        DBA_RECORD_NOT_PRESENT, DBA_ERR_SIZE_ZERO_FILE,
+        DBW_APPLICATION_ID,     DBW_DATABASE_FORMAT,    DBW_CATEGORIES_NOT_OPEN, DBW_RECORD_NOT_FOUND,
+        DBW_INVALID_RECORD_LENGTH, DBW_ENCRYPTION_TYPE, DBW_ENCRYPTION_NOT_INITIALIZED, DBW_ERR_SXN_NOT_FOUND,
+        DDR_INVALID_FIELD_LENGTH, DDR_INVALID_FIELD_TYPE, DDR_INVALID_VALUE, DCR_CANT_DECRYPT,
+        RAR_SECTION_KIND,       RAR_RANGE,              DBS_TABLE_DOES_NOT_EXIST};
+    return code > 0 && codes.count(static_cast<uint32_t>(code)) != 0;
+}
 
 int32_t signedCode(uint32_t code) { return static_cast<int32_t>(code); }
 
@@ -154,6 +172,23 @@ bool SLDATDBWallet::canCreate()
 }
 
 void SLDATDBWallet::open(uint32_t mode)
+{
+    // A failed open leaves nothing open. What the engine cannot read in a wallet it opens is
+    // damage, whatever step found it.
+    try {
+        openAndRead(mode);
+    } catch (const DBWalletSyncException& exception) {
+        m_wallet->close();
+        if (!isDamageCode(exception.getDatabaseCode()))
+            throw;
+        throwDamaged(static_cast<uint32_t>(exception.getDatabaseCode()));
+    } catch (...) {
+        m_wallet->close();
+        throw;
+    }
+}
+
+void SLDATDBWallet::openAndRead(uint32_t mode)
 {
     SLDAT::open(mode);
     m_categories.clear();
@@ -544,7 +579,7 @@ bool SLDATDBWallet::unlockWallet(DBWallet::Wallet& wallet, PasswordList* candida
 {
     if (wallet.isNoPasswordWallet()) {
         if (const uint32_t code = wallet.providePassword(DBWallet::defaultWalletPassword()))
-            throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+            throwUnlockFailure(code);
         m_password.assign(DBWallet::defaultWalletPassword());
         m_emptyPassword = false;
         return true;
@@ -591,8 +626,26 @@ bool SLDATDBWallet::unlockWallet(DBWallet::Wallet& wallet, PasswordList* candida
             return true;
         }
         if (code != kWrongPassword)
-            throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+            throwUnlockFailure(code);
     }
+}
+
+void SLDATDBWallet::throwUnlockFailure(uint32_t code)
+{
+    // Keys that do not open with the right password are damaged keys, not a locked wallet.
+    if (isDamageCode(signedCode(code)))
+        throwDamaged(code);
+    throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+}
+
+void SLDATDBWallet::throwDamaged(uint32_t code)
+{
+    std::wstring detail;
+    findDatabaseErrorText(code, detail);
+    // The engine's text is a sentence; here it stands inside one.
+    if (!detail.empty() && detail.back() == L'.')
+        detail.pop_back();
+    throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, getMessageName().c_str(), detail.c_str());
 }
 
 int32_t SLDATDBWallet::getDatabaseVersion()

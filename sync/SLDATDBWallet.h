@@ -95,11 +95,15 @@ protected:
     bool m_forceRewrite = false;
 
 private:
+    void openAndRead(uint32_t mode);
     void openExisting(uint32_t mode);
     void openOrCreate(uint32_t mode);
     void replaceBeside(uint32_t mode, bool openedOld);
     [[noreturn]] void throwOpenError(uint32_t code, uint32_t mode);
     [[noreturn]] void throwVersionError(bool older);
+    [[noreturn]] void throwUnlockFailure(uint32_t code);
+    // The engine's code of damage as the wallet's damage, naming its place.
+    [[noreturn]] void throwDamaged(uint32_t code);
     void readCategories();
     void readCategoryMap(CategoryMap& map);
     void readCardIndex();

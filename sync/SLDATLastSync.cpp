@@ -53,9 +53,19 @@ void SLDATLastSync::open(uint32_t mode)
         SLDATLocalCopy::open(mode);
         return;
     } catch (const SyncException& exception) {
-        if (!exception.isKey(IDS_SYNCEXCEPTION_OLD_WALLET))
+        if (exception.isKey(IDS_SYNCEXCEPTION_DAMAGEDWALLET) || exception.isKey(IDS_SYNCEXCEPTION_INVALIDWALLETFILE))
+            // A damaged copy is no base to merge against; without one nothing counts as deleted.
+            startAnew(exception, 0, true);
+        else if (exception.isKey(IDS_SYNCEXCEPTION_OLD_WALLET))
+            upgrade();
+        else
             throw;
     }
+    SLDATLocalCopy::open(mode);
+}
+
+void SLDATLastSync::upgrade()
+{
     uint32_t code = 0;
     {
         const uint32_t target =
@@ -65,14 +75,19 @@ void SLDATLastSync::open(uint32_t mode)
         if (code == 0)
             code = upgrader.upgrade(nullptr);
     }
-    if (code) {
-        // An outdated copy never stops a sync: it is started anew.
-        if (!m_platform->getFileSystem()->deleteFile(m_path.c_str()))
-            throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET);
-        if (m_log)
-            m_log->logException(DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET));
-    }
-    SLDATLocalCopy::open(mode);
+    // An outdated copy never stops a sync: it is started anew.
+    if (code)
+        startAnew(DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET), code, false);
+}
+
+void SLDATLastSync::startAnew(const SyncException& cause, uint32_t code, bool asWarning)
+{
+    if (!m_platform->getFileSystem()->deleteFile(m_path.c_str()))
+        throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET);
+    if (m_log && asWarning)
+        m_log->logExceptionAsWarning(cause);
+    else if (m_log)
+        m_log->logException(cause);
 }
 
 bool SLDATLastSync::close(bool commit)

@@ -7,6 +7,8 @@
 
 namespace Sync {
 
+class SyncException;
+
 // The ".lastsync" copy of a pair: the state both sides agreed on after the previous sync, with the
 // two commit counters they had then. Its cards keep only their plain part.
 class SLDATLastSync : public SLDATLocalCopy {
@@ -17,7 +19,8 @@ public:
     bool isLastSyncCopy() override { return true; }
     bool cardsMustExist() override { return false; }
     bool wantsOpenOption() override { return true; }
-    // An older file is upgraded; one that cannot be is replaced by a new, empty copy.
+    // An older file is upgraded; one that cannot be, or that is damaged, is replaced by a new,
+    // empty copy.
     void open(uint32_t mode) override;
     bool close(bool commit) override;
     void addCard(const BufferedCard& card) override;
@@ -42,6 +45,9 @@ public:
 
 private:
     void loadCounts();
+    void upgrade();
+    // Deletes the copy so that the sync goes on with a new one, logging why.
+    void startAnew(const SyncException& cause, uint32_t code, bool asWarning);
 
     uint32_t m_newCounts[2] = {0, 0};
     uint32_t m_savedCounts[2] = {0, 0};

@@ -180,6 +180,7 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCFAULT_PROTECTEDUNREADABLE", "ls"},
     {"IDS_SYNCFAULT_NOCHECKSUM", "ls"},
     {"IDS_SYNCFAULT_PROTECTEDPART", "ls"},
+    {"IDS_SYNCFAULT_KEYRING", ""},
 };
 
 // What the callers of each numbered message pass; messages not listed take no arguments.
