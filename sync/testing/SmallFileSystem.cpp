@@ -72,4 +72,9 @@ bool SmallFileSystem::fill()
 
 void SmallFileSystem::release() { unlink((m_folder / kFiller).c_str()); }
 
+bool SmallFileSystem::makeReadOnly()
+{
+    return m_mounted && mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 } // namespace synctesting

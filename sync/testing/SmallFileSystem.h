@@ -25,6 +25,8 @@ public:
     bool fill();
     // Gives the filler's space back.
     void release();
+    // From now on nothing can be written there (EROFS).
+    bool makeReadOnly();
 
 private:
     std::filesystem::path m_folder;
