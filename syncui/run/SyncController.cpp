@@ -162,7 +162,7 @@ void SyncController::showSyncErrors(bool errors)
 
 void SyncController::viewSyncLog()
 {
-    const QString path = SyncMain::logPath();
+    const QString path = SyncMain::currentLogPath();
     if (!QFileInfo::exists(path)) {
         Alert::showAlertWithTitle(
             tr("The synchronization log file cannot be opened."),
@@ -172,6 +172,10 @@ void SyncController::viewSyncLog()
     }
     SyncLogWindow window;
     window.loadLog(path);
+    if (path != SyncMain::logPath())
+        window.setNote(tr("The synchronization log could not be saved in its place, %1, so the newest runs are "
+                          "kept in %2 until it can be.")
+                           .arg(SyncMain::logPath(), path));
     AppSeams::modalRunner().runModal(window);
 }
 
@@ -207,6 +211,27 @@ bool SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walle
         },
         Qt::BlockingQueuedConnection);
     return answer == Alert::firstButtonReturn;
+}
+
+bool SyncController::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+{
+    int answer = 0;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            // Not merging is the first answer: it changes nothing.
+            Alert alert = Alert::alertWithTitle(
+                tr("The wallet at '%2' is not the wallet '%1' was last synchronized with, but a different wallet of "
+                   "the same name.  Would you like Kestrin to merge the two?")
+                    .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
+                tr("Merging keeps every card of both wallets and deletes none; the wallet at the location then "
+                   "opens with this wallet's password.  If you pick Don't Merge, neither wallet is changed."),
+                tr("Don't Merge"), tr("Merge"));
+            alert.parentWindow = m_window;
+            answer = alert.runModal();
+        },
+        Qt::BlockingQueuedConnection);
+    return answer == Alert::secondButtonReturn;
 }
 
 std::optional<std::wstring> SyncController::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)

@@ -42,6 +42,7 @@ public:
 
     bool reportProgress(int percent) override;
     bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& location, bool lastPasswordWrong) override;
 
