@@ -71,8 +71,7 @@ protected:
     // The HTML of one line of that kind; errors and warnings are counted and copied to the QA log.
     std::wstring formatLine(int kind, int indent, const std::wstring& text);
     // The text above the older runs, cut to the size bound; false with the system's error.
-    static bool writeLogFile(const std::wstring& path, const std::wstring& text, const std::wstring& older,
-                             int& error);
+    static bool writeLogFile(const std::wstring& path, const std::wstring& text, const std::wstring& older, int& error);
 
     bool m_warningLogged = false;
     bool m_errorLogged = false;

@@ -67,8 +67,7 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
     return identity;
 }
 
-bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base,
-                  SLDAT& remote)
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base, SLDAT& remote)
 {
     if (recorded && recorded->keyType == kKeyRing && now.keyType == kKeyRing && recorded->keyId != 0 &&
         recorded->keyId == now.keyId)

@@ -28,7 +28,6 @@ struct RemoteIdentity {
 // a card or category (the same wallet re-keyed, or one whose key says nothing), or the copy must
 // hold nothing a merge could take as deleted. An older copy without an identity is judged by its
 // content alone.
-bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base,
-                  SLDAT& remote);
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base, SLDAT& remote);
 
 } // namespace Sync

@@ -60,14 +60,33 @@ bool isInvalidFile(uint32_t code) { return code == kInvalidFile || code == kNotA
 bool isDamageCode(int32_t code)
 {
     using namespace DBWallet;
-    static const std::set<uint32_t> codes = {
-        DBA_INVALID_HEADER,     DBA_FILE_READ,          DBA_SIGNATURE,      DBA_CHECKSUM,
-        DBA_BLKSIZE,            DBA_VERSION,            DBA_SECTION_NUMBER, DBA_INVALID_BLOCK,
-        DBA_INVALID_BUFFER,     DBA_RECORD_TYPE,        DBA_RECORD_NOT_PRESENT, DBA_ERR_SIZE_ZERO_FILE,
-        DBW_APPLICATION_ID,     DBW_DATABASE_FORMAT,    DBW_CATEGORIES_NOT_OPEN, DBW_RECORD_NOT_FOUND,
-        DBW_INVALID_RECORD_LENGTH, DBW_ENCRYPTION_TYPE, DBW_ENCRYPTION_NOT_INITIALIZED, DBW_ERR_SXN_NOT_FOUND,
-        DDR_INVALID_FIELD_LENGTH, DDR_INVALID_FIELD_TYPE, DDR_INVALID_VALUE, DCR_CANT_DECRYPT,
-        RAR_SECTION_KIND,       RAR_RANGE,              DBS_TABLE_DOES_NOT_EXIST};
+    static const std::set<uint32_t> codes = {DBA_INVALID_HEADER,
+                                             DBA_FILE_READ,
+                                             DBA_SIGNATURE,
+                                             DBA_CHECKSUM,
+                                             DBA_BLKSIZE,
+                                             DBA_VERSION,
+                                             DBA_SECTION_NUMBER,
+                                             DBA_INVALID_BLOCK,
+                                             DBA_INVALID_BUFFER,
+                                             DBA_RECORD_TYPE,
+                                             DBA_RECORD_NOT_PRESENT,
+                                             DBA_ERR_SIZE_ZERO_FILE,
+                                             DBW_APPLICATION_ID,
+                                             DBW_DATABASE_FORMAT,
+                                             DBW_CATEGORIES_NOT_OPEN,
+                                             DBW_RECORD_NOT_FOUND,
+                                             DBW_INVALID_RECORD_LENGTH,
+                                             DBW_ENCRYPTION_TYPE,
+                                             DBW_ENCRYPTION_NOT_INITIALIZED,
+                                             DBW_ERR_SXN_NOT_FOUND,
+                                             DDR_INVALID_FIELD_LENGTH,
+                                             DDR_INVALID_FIELD_TYPE,
+                                             DDR_INVALID_VALUE,
+                                             DCR_CANT_DECRYPT,
+                                             RAR_SECTION_KIND,
+                                             RAR_RANGE,
+                                             DBS_TABLE_DOES_NOT_EXIST};
     return code > 0 && codes.count(static_cast<uint32_t>(code)) != 0;
 }
 

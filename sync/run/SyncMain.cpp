@@ -163,10 +163,7 @@ QString SyncMain::logPath()
     return folder + QStringLiteral("KestrinSyncLog.html");
 }
 
-QString SyncMain::currentLogPath()
-{
-    return QString::fromStdWString(Sync::currentLogPath(logPath().toStdWString()));
-}
+QString SyncMain::currentLogPath() { return QString::fromStdWString(Sync::currentLogPath(logPath().toStdWString())); }
 
 QDateTime SyncMain::lastSyncDateTime() { return cpplib::openUserDefaults()->value(lastSyncDateKey).toDateTime(); }
 

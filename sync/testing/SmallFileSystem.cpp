@@ -44,8 +44,8 @@ SmallFileSystem::SmallFileSystem(const std::filesystem::path& folder, size_t byt
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-    m_mounted = privateMounts() && mount("kestrin-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                                         options.c_str()) == 0;
+    m_mounted =
+        privateMounts() && mount("kestrin-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem()

@@ -1,7 +1,7 @@
 #include "sync/testing/WalletDamage.h"
 
-#include "base/testing/ScratchFolder.h"
 #include "base/UnicodeConversions.h"
+#include "base/testing/ScratchFolder.h"
 #include "walletdb/Wallet.h"
 
 #include <algorithm>

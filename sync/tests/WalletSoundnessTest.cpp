@@ -1,11 +1,11 @@
 // The soundness rules of what a sync takes from a wallet, on records built word by word from the
 // record layout and on cards the engine makes.
+#include "sync/WalletSoundness.h"
 #include "base/testing/RecordWords.h"
 #include "sync/BufferedCard.h"
 #include "sync/RemoteIdentity.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
-#include "sync/WalletSoundness.h"
 #include "sync/testing/MemorySLDAT.h"
 #include "walletcrypto/Cryptor.h"
 
@@ -109,7 +109,8 @@ TEST(WalletSoundness, CardRecords)
          faultText(IDS_SYNCFAULT_PROTECTEDUNREADABLE)},
         {"notes changed after the checksum", changedAfterChecksum, nullptr, faultText(IDS_SYNCFAULT_PROTECTEDPART)},
         {"zeros pad the end", bufferedFrom(header().raw({0, 0, 0})), nullptr, L""},
-        {"a field after a zero", bufferedFrom(header().raw({0, 0x0008, 1})), nullptr, faultText(IDS_SYNCFAULT_CARDFIELDS)},
+        {"a field after a zero", bufferedFrom(header().raw({0, 0x0008, 1})), nullptr,
+         faultText(IDS_SYNCFAULT_CARDFIELDS)},
         {"a text without its end", bufferedFrom(header().raw({0x8010, u'a', u'b'})), nullptr,
          faultText(IDS_SYNCFAULT_CARDFIELDS)},
         {"a binary field of no length", bufferedFrom(header().raw({0xC010, 0})), nullptr,
@@ -135,7 +136,8 @@ TEST(WalletSoundness, CardRecords)
          nullptr, faultText(IDS_SYNCFAULT_CARDNAME)},
         {"a name with a control character", bufferedFrom(header(u"\x16isa")), nullptr,
          faultText(IDS_SYNCFAULT_CARDNAME)},
-        {"a name with a lone surrogate", bufferedFrom(header(u"V\xD800sa")), nullptr, faultText(IDS_SYNCFAULT_CARDNAME)},
+        {"a name with a lone surrogate", bufferedFrom(header(u"V\xD800sa")), nullptr,
+         faultText(IDS_SYNCFAULT_CARDNAME)},
         {"a name in another script", bufferedFrom(header(u"\x8056isa")), nullptr, L""},
         {"no card type",
          bufferedFrom(RecordWords()
@@ -144,9 +146,10 @@ TEST(WalletSoundness, CardRecords)
                           .int64Field(DDCardRec::CARD_ID, kId)),
          nullptr, faultText(IDS_SYNCFAULT_CARDTYPE)},
         {"no category",
-         bufferedFrom(
-             RecordWords().text(DDCardRec::NAME, u"Visa").shortField(DDCardRec::CARD_TYPE, 5).int64Field(DDCardRec::CARD_ID,
-                                                                                                          kId)),
+         bufferedFrom(RecordWords()
+                          .text(DDCardRec::NAME, u"Visa")
+                          .shortField(DDCardRec::CARD_TYPE, 5)
+                          .int64Field(DDCardRec::CARD_ID, kId)),
          nullptr, faultText(IDS_SYNCFAULT_CARDCATEGORY)},
         {"a protected part without checksum",
          bufferedFrom(header().delimiter(DDCardRec::DELIMITER, 0).text(DDCardRec::NOTES, u"4111").endMarker()), nullptr,

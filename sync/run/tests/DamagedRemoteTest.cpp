@@ -82,8 +82,8 @@ std::function<bool(const Ids&)> rewrite(uint64_t Ids::*card, std::function<uint3
 std::function<bool(const Ids&)> cutTo(double fraction)
 {
     return [=](const Ids& ids) {
-        return synctesting::truncateFile(ids.remote,
-                                         static_cast<size_t>(static_cast<double>(bytesOf(ids.remote).size()) * fraction));
+        return synctesting::truncateFile(
+            ids.remote, static_cast<size_t>(static_cast<double>(bytesOf(ids.remote).size()) * fraction));
     };
 }
 
@@ -102,10 +102,8 @@ const Damage kDamages[] = {
     {"ProtectedPart", flipInVisa(DDCardRec::DELIMITER, 12, 5), Outcome::Refused},
     {"ProtectedPartEnd", flipNearVisasEnd(2, 1), Outcome::Refused},
     {"CategoryNameOneLetter", flipNearText([](const Ids&) { return std::string("Cards"); }, 0, 0), Outcome::Merged},
-    {"CategoryIdentifierDigit", flipNearText([](const Ids& ids) { return hexOf(ids.cards); }, 4, 0),
-     Outcome::Either},
-    {"CategoryIdentifierNotHex", flipNearText([](const Ids& ids) { return hexOf(ids.cards); }, 4, 6),
-     Outcome::Either},
+    {"CategoryIdentifierDigit", flipNearText([](const Ids& ids) { return hexOf(ids.cards); }, 4, 0), Outcome::Either},
+    {"CategoryIdentifierNotHex", flipNearText([](const Ids& ids) { return hexOf(ids.cards); }, 4, 6), Outcome::Either},
     {"CategoryFieldTag", flipNearText([](const Ids&) { return std::string("Cards"); }, -2, 0), Outcome::Either},
     {"DanglingCategoryReference",
      rewrite(&Ids::amex, [](DDCardRec& card) { return card.SetLongLongField(DDCardRec::PARENT_ID, 0x1234); }),

@@ -77,9 +77,9 @@ protected:
         ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
         const uint64_t id = wallet.addCategory(category);
         for (int i = 0; i < 20; ++i)
-            ASSERT_NE(wallet.addCard((std::wstring(L"Made ") + category + std::to_wstring(i)).c_str(), id,
-                                     kNotes.c_str()),
-                      0u);
+            ASSERT_NE(
+                wallet.addCard((std::wstring(L"Made ") + category + std::to_wstring(i)).c_str(), id, kNotes.c_str()),
+                0u);
     }
     void editBothSides()
     {
