@@ -130,12 +130,7 @@ protected:
             ids.shortcut = wallet.addShortcut(L"Visa - Shortcut", ids.cards, ids.visa);
         }
         ids.remote = remote;
-        knowPassword();
-        link();
-        TestSyncDelegate first;
-        first.createAnswers = {true};
-        run(&first);
-        ASSERT_EQ(SyncMain::lastSyncResult(), 1);
+        linkAndCopyOut();
         ASSERT_TRUE(synctesting::cardCheckFailures(remote, L"secret").empty());
     }
 

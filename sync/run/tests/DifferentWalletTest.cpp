@@ -28,11 +28,7 @@ protected:
             for (int i = 0; i < 40; ++i)
                 wallet.addCard((L"Card " + std::to_wstring(i)).c_str(), bank, L"mine");
         }
-        knowPassword();
-        link();
-        TestSyncDelegate first;
-        first.createAnswers = {true};
-        run(&first);
+        linkAndCopyOut();
         TestSyncDelegate second;
         run(&second);
         ASSERT_EQ(SyncMain::lastSyncResult(), 1);

@@ -55,21 +55,6 @@ protected:
             GTEST_SKIP() << why;
     }
 
-    // The local wallet with a card, copied to the folder by a first run.
-    void syncOnce()
-    {
-        {
-            TestWallet wallet(home);
-            wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"4111");
-        }
-        knowPassword();
-        link();
-        TestSyncDelegate first;
-        first.createAnswers = {true};
-        run(&first);
-        ASSERT_EQ(SyncMain::lastSyncResult(), 1);
-    }
-
     // New cards on each side since, more than the free blocks of a wallet hold.
     static void addCards(const std::wstring& path, const wchar_t* category)
     {
@@ -81,11 +66,27 @@ protected:
                 wallet.addCard((std::wstring(L"Made ") + category + std::to_wstring(i)).c_str(), id, kNotes.c_str()),
                 0u);
     }
-    void editBothSides()
+    // The local wallet copied to the folder by a first run, new cards on each side since, then the
+    // disk filled and a run on it.
+    void runOnAFullDisk(SmallFileSystem& disk)
     {
+        ASSERT_TRUE(disk.mounted());
+        {
+            TestWallet wallet(home);
+            wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"4111");
+        }
+        linkAndCopyOut();
         addCards(home, L"here");
         addCards(remote, L"there");
+        localBefore = cardNames(home);
+        thereBefore = cardNames(remote);
+        ASSERT_TRUE(disk.fill());
+        TestSyncDelegate delegate;
+        run(&delegate);
+        EXPECT_EQ(SyncMain::lastSyncResult(), 3);
     }
+
+    std::set<std::wstring> localBefore, thereBefore;
 };
 
 } // namespace
@@ -93,20 +94,11 @@ protected:
 TEST_F(FullDisk, TheSyncDataFolderFull)
 {
     SmallFileSystem disk(syncFolder(), 1 << 20);
-    ASSERT_TRUE(disk.mounted());
-    syncOnce();
-    editBothSides();
-    const std::set<std::wstring> local = cardNames(home);
-    const std::set<std::wstring> there = cardNames(remote);
-    ASSERT_TRUE(disk.fill());
-
-    TestSyncDelegate delegate;
-    run(&delegate);
-    EXPECT_EQ(SyncMain::lastSyncResult(), 3);
+    runOnAFullDisk(disk);
     // Nothing lost: each wallet still holds every card it had (the merge may have reached them;
     // only the last-sync copy and the backups could not be written).
-    EXPECT_TRUE(holdsAll(cardNames(home), local));
-    EXPECT_TRUE(holdsAll(cardNames(remote), there));
+    EXPECT_TRUE(holdsAll(cardNames(home), localBefore));
+    EXPECT_TRUE(holdsAll(cardNames(remote), thereBefore));
     EXPECT_TRUE(synctesting::cardCheckFailures(home, L"secret").empty());
     // The log could not be written where it always is: it went elsewhere, and says so. It names
     // the file that could not be written and why.
@@ -122,7 +114,7 @@ TEST_F(FullDisk, TheSyncDataFolderFull)
     TestSyncDelegate again;
     run(&again);
     EXPECT_EQ(SyncMain::lastSyncResult(), 1) << runtest::newestRun().toStdString();
-    EXPECT_TRUE(holdsAll(cardNames(home), there));
+    EXPECT_TRUE(holdsAll(cardNames(home), thereBefore));
     EXPECT_EQ(cardNames(remote), cardNames(home));
     EXPECT_EQ(SyncMain::currentLogPath(), SyncMain::logPath());
     EXPECT_TRUE(runtest::readLog().contains(noSpace()));
@@ -131,19 +123,10 @@ TEST_F(FullDisk, TheSyncDataFolderFull)
 TEST_F(FullDisk, TheWalletFolderFull)
 {
     SmallFileSystem disk(scratch.path() / "L", 1 << 20);
-    ASSERT_TRUE(disk.mounted());
-    syncOnce();
-    editBothSides();
-    const std::set<std::wstring> local = cardNames(home);
-    const std::set<std::wstring> there = cardNames(remote);
-    ASSERT_TRUE(disk.fill());
-
-    TestSyncDelegate delegate;
-    run(&delegate);
-    EXPECT_EQ(SyncMain::lastSyncResult(), 3);
+    runOnAFullDisk(disk);
     // Nothing was saved anywhere: the local wallet could not take the merge, so neither side did.
-    EXPECT_EQ(cardNames(home), local);
-    EXPECT_EQ(cardNames(remote), there);
+    EXPECT_EQ(cardNames(home), localBefore);
+    EXPECT_EQ(cardNames(remote), thereBefore);
     EXPECT_TRUE(synctesting::cardCheckFailures(home, L"secret").empty());
     // The log is in its place and names the wallet file and the cause.
     EXPECT_EQ(SyncMain::currentLogPath(), SyncMain::logPath());
@@ -155,5 +138,5 @@ TEST_F(FullDisk, TheWalletFolderFull)
     TestSyncDelegate again;
     run(&again);
     EXPECT_EQ(SyncMain::lastSyncResult(), 1) << runtest::newestRun().toStdString();
-    EXPECT_TRUE(holdsAll(cardNames(home), there));
+    EXPECT_TRUE(holdsAll(cardNames(home), thereBefore));
 }

@@ -71,6 +71,16 @@ void SyncRunTest::knowPassword(const wchar_t* password)
     Sync::setSyncPasswordCache(std::make_shared<TestPasswordCache>(QString::fromStdWString(home), password));
 }
 
+void SyncRunTest::linkAndCopyOut()
+{
+    knowPassword();
+    link();
+    synctesting::TestSyncDelegate first;
+    first.createAnswers = {true};
+    run(&first);
+    ASSERT_EQ(SyncMain::lastSyncResult(), 1);
+}
+
 std::wstring SyncRunTest::lastSyncPath() const
 {
     return Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString()) + L"/Home.wlt.lastsync";

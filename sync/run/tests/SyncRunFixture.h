@@ -42,6 +42,9 @@ protected:
     void run(synctesting::TestSyncDelegate* delegate);
     // The application knows the local wallet's password.
     void knowPassword(const wchar_t* password = L"secret");
+    // Knows the password, links the wallet two ways and runs once: the user agrees to make the
+    // folder's copy.
+    void linkAndCopyOut();
     // The ".lastsync" copy of the link.
     std::wstring lastSyncPath() const;
 
