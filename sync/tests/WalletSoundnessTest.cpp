@@ -186,9 +186,10 @@ TEST(WalletSoundness, CategoriesAndTheCardIndex)
 
 TEST(RemoteIdentity, ItsTextAndWhatItProves)
 {
-    RemoteIdentity identity{2, 0x6b1e1b90068b834bULL, L"Backup \x00e9t\x00e9"};
+    RemoteIdentity identity{"00e807190000000048d2a7c1", 2, 0x6b1e1b90068b834bULL, L"Backup \x00e9t\x00e9"};
     const std::optional<RemoteIdentity> read = RemoteIdentity::fromText(identity.toText());
     ASSERT_TRUE(read);
+    EXPECT_EQ(read->fileStamp, identity.fileStamp);
     EXPECT_EQ(read->keyType, 2u);
     EXPECT_EQ(read->keyId, identity.keyId);
     EXPECT_EQ(read->location, identity.location);
@@ -201,11 +202,13 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     remote.open(0);
     base.categories[5] = category(L"Bank");
     base.putCard(*plainCard());
-    const RemoteIdentity recorded{2, 100, L"Backup"};
-    const RemoteIdentity sameKey{2, 100, L"Elsewhere"};
-    const RemoteIdentity otherKey{2, 101, L"Backup"};
-    // The same data key is the same wallet, whatever it holds now.
+    const RemoteIdentity recorded{"0a", 2, 100, L"Backup"};
+    const RemoteIdentity sameKey{"0b", 2, 100, L"Elsewhere"};
+    const RemoteIdentity sameFile{"0a", 1, 0, L"Backup"};
+    const RemoteIdentity otherKey{"0b", 2, 101, L"Backup"};
+    // The same file, or the same data key, is the same wallet, whatever it holds now.
     EXPECT_TRUE(isSameWallet(recorded, sameKey, base, remote));
+    EXPECT_TRUE(isSameWallet(recorded, sameFile, base, remote));
     // Another key and nothing in common: another wallet, also when the copy's identity is unknown.
     EXPECT_FALSE(isSameWallet(recorded, otherKey, base, remote));
     EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, base, remote));
