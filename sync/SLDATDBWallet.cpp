@@ -198,9 +198,12 @@ void SLDATDBWallet::open(uint32_t mode)
         openAndRead(mode);
     } catch (const DBWalletSyncException& exception) {
         m_wallet->close();
-        if (!isDamageCode(exception.getDatabaseCode()))
+        // A wallet just opened shows its cards' plain parts without a key: one that asks for the
+        // key to list them has a damaged settings record.
+        const int32_t code = exception.getDatabaseCode();
+        if (!isDamageCode(code) && code != static_cast<int32_t>(DBWallet::DBW_PASSWORD_NOT_GIVEN))
             throw;
-        throwDamaged(static_cast<uint32_t>(exception.getDatabaseCode()));
+        throwDamaged(static_cast<uint32_t>(code));
     } catch (...) {
         m_wallet->close();
         throw;

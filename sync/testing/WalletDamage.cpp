@@ -89,6 +89,24 @@ bool flipBitNear(const std::wstring& path, const std::string& bytes, std::ptrdif
     return writeBytes(path, file);
 }
 
+bool rewriteHeader(const std::wstring& path, const std::function<void(uint8_t* header)>& edit)
+{
+    constexpr size_t kBlock = 512, kChecksum = 132;
+    std::vector<uint8_t> file = bytesOf(path);
+    if (file.size() < kBlock)
+        return false;
+    edit(file.data());
+    // The block's 256 little-endian words sum to 0.
+    file[kChecksum] = file[kChecksum + 1] = 0;
+    uint16_t sum = 0;
+    for (size_t i = 0; i < kBlock; i += 2)
+        sum = static_cast<uint16_t>(sum + (file[i] | (file[i + 1] << 8)));
+    const auto checksum = static_cast<uint16_t>(0 - sum);
+    file[kChecksum] = static_cast<uint8_t>(checksum);
+    file[kChecksum + 1] = static_cast<uint8_t>(checksum >> 8);
+    return writeBytes(path, file);
+}
+
 bool truncateFile(const std::wstring& path, size_t size)
 {
     std::vector<uint8_t> file = bytesOf(path);

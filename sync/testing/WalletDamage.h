@@ -21,6 +21,9 @@ bool flipCardRecordBit(const std::wstring& path, uint64_t cardId, size_t word, i
 // Flips one bit of the byte `offset` bytes from the start of the first occurrence of the bytes
 // in the file; false when they are not there.
 bool flipBitNear(const std::wstring& path, const std::string& bytes, std::ptrdiff_t offset, int bit);
+// Changes the header block (block 0, the settings record at 256) and seals it again with a right
+// checksum, as a program that writes a wrong value would.
+bool rewriteHeader(const std::wstring& path, const std::function<void(uint8_t* header)>& edit);
 // Cuts the file to its first `size` bytes.
 bool truncateFile(const std::wstring& path, size_t size);
 // Writes a card back through the wallet engine after the edit ran on its decrypted record; the

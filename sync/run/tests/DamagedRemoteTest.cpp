@@ -111,6 +111,12 @@ const Damage kDamages[] = {
     {"LostTypeField", rewrite(&Ids::amex, [](DDCardRec& card) { return card.DeleteField(DDCardRec::CARD_TYPE); }),
      Outcome::Refused},
     {"ShortcutToNoCard", flipIn(&Ids::shortcut, DDCardRec::SHORTCUT_SOURCE_ID, 4, 12), Outcome::Refused},
+    // A settings flag that says the whole card table is encrypted, under a header sealed again.
+    {"SettingsFlagUnderAValidHeader",
+     [](const Ids& ids) {
+         return synctesting::rewriteHeader(ids.remote, [](uint8_t* header) { header[256 + 12] ^= 0x02; });
+     },
+     Outcome::Refused},
     {"CutInHalf", cutTo(0.5), Outcome::Refused},
     {"CutToTheHeader", [](const Ids& ids) { return synctesting::truncateFile(ids.remote, 512); }, Outcome::Refused},
 };
