@@ -107,6 +107,25 @@ bool agreesToMerge(SLDAT& local, SLDAT& remote, MessageBoxes* messageBoxes)
                                                                         remote.getMessageName().c_str()) == kAnswerYes;
 }
 
+// Nothing is taken from a damaged wallet, and no wallet is merged three ways against the last-sync
+// copy of another: its cards would all count as deleted there. Opens the last-sync copy, brings the
+// two sides onto one card key and answers the key the checks decrypt with; otherWallet says that
+// the remote is another wallet the user chose to merge.
+std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
+                                                    MessageBoxes* messageBoxes, bool& otherWallet)
+{
+    refuseDamagedWallet(remote, false, nullptr);
+    lastSync.open(kOpenOrCreate);
+    otherWallet = !isSameWallet(lastSync.recordedRemote(), RemoteIdentity::of(remote), lastSync, remote);
+    if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
+        throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
+                            local.getDisplayName().c_str());
+    checkMergeCompatibility(local, remote, log);
+    std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(local, remote);
+    refuseDamagedWallet(remote, true, key.get());
+    return key;
+}
+
 void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log, BaseQALog& qaLog,
                  const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes, MergeResult& result)
 {
@@ -120,18 +139,9 @@ void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
     if (cancelled(cancelFlag))
         return;
     lastSync.setTargetVersion(std::min(local.getDatabaseVersion(), remote.getDatabaseVersion()));
-
-    // Nothing is taken from a damaged wallet, and no wallet is merged three ways against the
-    // last-sync copy of another: its cards would all count as deleted there.
-    refuseDamagedWallet(remote, false, nullptr);
-    lastSync.open(kOpenOrCreate);
-    const bool otherWallet = !isSameWallet(lastSync.recordedRemote(), RemoteIdentity::of(remote), lastSync, remote);
-    if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
-        throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
-                            local.getDisplayName().c_str());
-    checkMergeCompatibility(local, remote, log);
-    const std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(local, remote);
-    refuseDamagedWallet(remote, true, key.get());
+    bool otherWallet = false;
+    const std::unique_ptr<DBWallet::Cryptor> key =
+        checkBeforeMerge(local, remote, lastSync, log, messageBoxes, otherWallet);
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
