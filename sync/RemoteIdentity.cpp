@@ -57,8 +57,8 @@ std::string RemoteIdentity::toText() const
 {
     char key[64];
     std::snprintf(key, sizeof key, "key-type=%" PRIu32 "\nkey-id=%016" PRIx64 "\n", keyType, keyId);
-    return std::string(kHeading) + "\nfile=" + fileStamp + "\n" + key + "location=" +
-           wideToUtf8String(location.c_str()) + "\n";
+    return std::string(kHeading) + "\nfile=" + fileStamp + "\n" + key +
+           "location=" + wideToUtf8String(location.c_str()) + "\n";
 }
 
 std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)

@@ -53,6 +53,9 @@ private:
     // Cancel or the close button: before the run the window closes, during it the run is cancelled.
     bool windowShouldClose();
     void updateProgress(int percent);
+    // An alert on the main thread for a question of the sync thread; the button picked.
+    int askFromSyncThread(const QString& title, const QString& information, const QString& first,
+                          const QString& second);
     std::optional<QString> askIPhoneNotReady(const QString& deviceName, unsigned retryCount);
     std::optional<QString> askPassword(const QString& location, bool lastPasswordWrong);
 
