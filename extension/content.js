@@ -1,13 +1,17 @@
 // The extension's page script. On the Kestrin Fillgate page it asks the extension to fetch the
-// log-in record and then opens the site; on every other page it asks for the stored log-in and
-// fills the page's log-in form with it (it never submits).
+// log-in record and then opens the site; on every other page, and in frames of the page's own
+// origin, it asks for the stored log-in and fills the page's log-in form with it (it never
+// submits). A form that appears later is filled while the extension still holds the log-in.
 (() => {
   "use strict";
 
+  // How long the extension holds a log-in after fetching it: no form can be filled later.
+  const STORED_LOGIN_LIFETIME_MS = 8000;
+
   const send = (name, userInfo) => chrome.runtime.sendMessage({ name, userInfo }).catch(() => {});
 
-  const onFillgatePage = location.protocol === "http:" && location.hostname === "127.0.0.1" &&
-    location.pathname === "/fillgate.html";
+  const onFillgatePage = window === window.top && location.protocol === "http:" &&
+    location.hostname === "127.0.0.1" && location.pathname === "/fillgate.html";
 
   const outcomeTexts = {
     notfound: "The log-in was not found: it was already used, or it expired. Open the link in Kestrin again.",
@@ -35,31 +39,85 @@
     location.assign(address.href);
   }
 
+  // A frame inside a page of another origin is never filled: that page could pass the frame's
+  // form off as its own, or cover it. Frames of the page's own origin are.
+  function framedOnlyByOwnOrigin() {
+    if (window === window.top) return true;
+    return Array.from(location.ancestorOrigins || []).every((origin) => origin === location.origin);
+  }
+
+  // --- finding the log-in form -----------------------------------------------------------------
+
   const textTypes = new Set(["text", "email", "tel", ""]);
 
   function isUsable(input) {
     return !input.disabled && !input.readOnly && input.getClientRects().length > 0;
   }
 
+  function inputType(input) {
+    return (input.getAttribute("type") || "").toLowerCase();
+  }
+
   function isTextInput(input) {
-    return textTypes.has((input.getAttribute("type") || "").toLowerCase());
+    return textTypes.has(inputType(input));
   }
 
-  // The user-name field of a form: the last text field before its password field.
-  function userNameFieldBefore(password) {
-    const scope = password.form ? Array.from(password.form.elements) : Array.from(document.querySelectorAll("input"));
-    const before = scope.slice(0, scope.indexOf(password));
-    return before.reverse().find((element) => element instanceof HTMLInputElement && isTextInput(element) && isUsable(element));
+  function autocompleteTokens(input) {
+    return (input.getAttribute("autocomplete") || "").toLowerCase().split(/\s+/);
   }
 
-  // The user-name field of a page without a password field (the first page of a two-page log-in).
-  function standaloneUserNameField() {
-    const looksLikeUserName = (input) =>
-      input.autocomplete === "username" || input.type === "email" ||
+  function looksLikeUserName(input) {
+    const tokens = autocompleteTokens(input);
+    return tokens.includes("username") || tokens.includes("email") || inputType(input) === "email" ||
       /user|login|mail|account|identifier/i.test(input.name + " " + input.id);
-    return Array.from(document.querySelectorAll("input")).find(
-      (input) => isTextInput(input) && isUsable(input) && looksLikeUserName(input));
   }
+
+  // The usable inputs of each form, and those outside any form as one more group.
+  function inputGroups() {
+    const groups = new Map();
+    for (const input of document.querySelectorAll("input")) {
+      if (!isUsable(input)) continue;
+      const owner = input.form || document;
+      if (!groups.has(owner)) groups.set(owner, []);
+      groups.get(owner).push(input);
+    }
+    return Array.from(groups.values());
+  }
+
+  // The user-name field that goes with a password field: among the text fields before it, one
+  // marked as a user name, else the last.
+  function userNameFieldBefore(group, password) {
+    const before = group.slice(0, group.indexOf(password)).filter(isTextInput);
+    return before.find((input) => autocompleteTokens(input).includes("username")) || before[before.length - 1];
+  }
+
+  // The log-in form: a group with exactly one password field, which is not for a new password (a
+  // sign-up or change form has two, or marks its field "new-password"). A form that also holds
+  // the user name goes first; the first such in the document wins.
+  function findLoginForm() {
+    let passwordOnly = null;
+    for (const group of inputGroups()) {
+      const passwords = group.filter((input) => inputType(input) === "password");
+      if (passwords.length !== 1 || autocompleteTokens(passwords[0]).includes("new-password")) continue;
+      const userName = userNameFieldBefore(group, passwords[0]);
+      if (userName) return { userName, password: passwords[0] };
+      passwordOnly = passwordOnly || { password: passwords[0] };
+    }
+    return passwordOnly;
+  }
+
+  // The first page of a two-page log-in: no password field anywhere, and a field for the user name.
+  function findStandaloneUserNameField() {
+    const groups = inputGroups();
+    if (groups.some((group) => group.some((input) => inputType(input) === "password"))) return undefined;
+    const candidates = groups.flat().filter((input) => isTextInput(input) && looksLikeUserName(input));
+    return candidates.find((input) => autocompleteTokens(input).includes("username")) || candidates[0];
+  }
+
+  // --- filling -----------------------------------------------------------------------------------
+
+  let passwordFilled = false;
+  let userNameFilledAlone = null;
 
   function fillField(input, value) {
     // The native setter, so that pages that track their fields see the new value.
@@ -70,22 +128,79 @@
     input.dispatchEvent(new Event("change", { bubbles: true }));
   }
 
+  // True when the log-in form was filled; the user name alone does not end the log-in.
   function fillLogin(login) {
-    if (!Array.isArray(login) || login.length !== 3 || !login.every((value) => typeof value === "string")) return;
     const [, userName, password] = login;
-    const passwordField = Array.from(document.querySelectorAll("input[type=password]")).find(isUsable);
-    if (passwordField) {
-      const userField = userNameFieldBefore(passwordField);
-      if (userField) fillField(userField, userName);
-      fillField(passwordField, password);
+    const form = findLoginForm();
+    if (form) {
+      if (form.userName) fillField(form.userName, userName);
+      fillField(form.password, password);
+      passwordFilled = true;
       send("removeLoginInfo", {});
-      return;
+      return true;
     }
-    const userField = standaloneUserNameField();
-    if (userField) {
+    const userField = findStandaloneUserNameField();
+    if (userField && userField !== userNameFilledAlone) {
       fillField(userField, userName);
+      userNameFilledAlone = userField;
       send("setTwoPageLogin", {});
     }
+    return false;
+  }
+
+  // --- forms that appear later ----------------------------------------------------------------
+
+  let observer = null;
+  let stopTimer = null;
+  let askedFor = null;
+
+  // What a fill would go to now, or null: asked for once per new target.
+  function pendingTarget() {
+    const form = findLoginForm();
+    if (form) return form.password;
+    const userField = findStandaloneUserNameField();
+    return userField && userField !== userNameFilledAlone ? userField : null;
+  }
+
+  function stopWatching() {
+    if (observer) observer.disconnect();
+    observer = null;
+    clearTimeout(stopTimer);
+  }
+
+  // The page keeps no log-in while it waits: it asks the extension again when a form appears, and
+  // the extension answers only while it still holds the log-in for this origin.
+  function watchForForms() {
+    clearTimeout(stopTimer);
+    stopTimer = setTimeout(stopWatching, STORED_LOGIN_LIFETIME_MS);
+    if (observer) return;
+    let checkQueued = false;
+    observer = new MutationObserver(() => {
+      if (checkQueued) return;
+      checkQueued = true;
+      // One look per burst of changes (a timer, not an animation frame: hidden tabs get none).
+      setTimeout(() => {
+        checkQueued = false;
+        const target = pendingTarget();
+        if (target && target !== askedFor) {
+          askedFor = target;
+          send("fillInFormIfLoginInfoForPage", {});
+        }
+      }, 50);
+    });
+    observer.observe(document, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      attributeFilter: ["style", "class", "hidden", "type", "disabled", "readonly", "autocomplete"],
+    });
+  }
+
+  function onLoginInfo(login) {
+    if (passwordFilled) return;
+    if (!Array.isArray(login) || login.length !== 3 || !login.every((value) => typeof value === "string")) return;
+    if (fillLogin(login)) stopWatching();
+    else watchForForms();
   }
 
   chrome.runtime.onMessage.addListener((message) => {
@@ -95,7 +210,7 @@
       if (userInfo.status === "ok") openSite(userInfo.url);
       else showOutcome(userInfo.status);
     } else if (message.name === "callbackGetLoginInfoForPage" && !onFillgatePage) {
-      fillLogin(userInfo.login);
+      onLoginInfo(userInfo.login);
     }
   });
 
@@ -103,7 +218,7 @@
     document.documentElement.setAttribute("data-kestrin-extension", "");
     const query = new URLSearchParams(location.search);
     send("getFillgateInfoFromKestrin", { port: query.get("a"), id: query.get("b") });
-  } else {
+  } else if (framedOnlyByOwnOrigin()) {
     send("fillInFormIfLoginInfoForPage", {});
   }
 })();

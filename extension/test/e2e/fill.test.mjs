@@ -1,148 +1,43 @@
-// The extension in Debian's headless Chromium, against the real Fillgate server (fillgate_harness)
-// and a small log-in site on 127.0.0.1 that records what is posted.
+// The extension in Debian's headless Chromium, with the program's side of a log-in: a card's log-in
+// link opened through the program's Fillgate server and URL opener (xdg-open, whose default browser
+// is this Chromium), and test sites on 127.0.0.1 with log-in forms on several origins. Run in a
+// network namespace of its own (in-private-network.sh), so the sites have the default ports.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
-import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import puppeteer from "puppeteer-core";
 
+import { makeHome, startProgram, startXServer } from "./desktop.mjs";
+import { startSites } from "./site.mjs";
+
 const extensionFolder = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const harnessPath = process.env.FILLGATE_HARNESS;
+const harnessPath = process.env.CARD_LINK_HARNESS;
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 const scratch = mkdtempSync(path.join(tmpdir(), "kestrin-extension-"));
+const profile = path.join(scratch, "profile");
+const EXTENSION_NAME = "Kestrin Fillgate";
+// Long enough for a loaded machine; the extension itself holds a log-in 8 seconds.
+const TIMEOUT = 20000;
 
-let harness;
-let site;
+let xServer;
+let program;
+let sites;
 let browser;
 
-// --- the Fillgate server: one command, one line of answer ---------------------------------
-function startHarness() {
-  assert.ok(harnessPath, "FILLGATE_HARNESS names the fillgate_harness program");
-  const child = spawn(harnessPath, ["--ports", "0"], { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on("line", (line) => waiting.shift()?.(line));
-  const nextLine = () => new Promise((resolve) => waiting.push(resolve));
-  return {
-    child,
-    port: nextLine().then((line) => Number(/^port (\d+)$/.exec(line)[1])),
-    command(...fields) {
-      const answer = nextLine();
-      child.stdin.write(fields.join("\t") + "\n");
-      return answer;
-    },
-  };
-}
-
-// --- the log-in site -------------------------------------------------------------------------
-const page = (title, body) => `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${title}</title></head><body>${body}</body></html>`;
-const pages = {
-  "/login": page("Log in", `<form method="post" action="/login">
-      <label>Search <input type="search" name="q"></label>
-      <label>User <input type="text" name="username" id="username"></label>
-      <label>Password <input type="password" name="password" id="password"></label>
-      <button type="submit" id="submit">Log in</button></form>`),
-  "/two/user": page("Step 1", `<form method="post" action="/two/user">
-      <label>User <input type="text" name="username" id="username" autocomplete="username"></label>
-      <button type="submit" id="submit">Next</button></form>`),
-  "/two/password": page("Step 2", `<form method="post" action="/two/password">
-      <label>Password <input type="password" name="password" id="password"></label>
-      <button type="submit" id="submit">Log in</button></form>`),
-};
-
-function startSite() {
-  const posted = [];
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, "http://127.0.0.1");
-    if (request.method === "GET" && pages[url.pathname]) {
-      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
-      response.end(pages[url.pathname]);
-      return;
-    }
-    if (request.method === "POST" && pages[url.pathname]) {
-      let body = "";
-      request.setEncoding("utf8");
-      request.on("data", (chunk) => (body += chunk));
-      request.on("end", () => {
-        posted.push({ path: url.pathname, fields: Object.fromEntries(new URLSearchParams(body)) });
-        if (url.pathname === "/two/user") {
-          response.writeHead(303, { Location: "/two/password" });
-          response.end();
-        } else {
-          response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-          response.end(page("Done", "<p id='done'>Logged in</p>"));
-        }
-      });
-      return;
-    }
-    response.writeHead(404);
-    response.end();
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve({ server, posted, port: server.address().port })));
-}
-
-// --- helpers -----------------------------------------------------------------------------------
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Polls a condition in the tab until it holds; navigations in between are waited out.
-async function waitInTab(tab, condition, timeout = 5000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await tab.evaluate(condition);
-      if (last) return last;
-    } catch {
-      // the page is navigating
-    }
-    await sleep(50);
-  }
-  throw new Error(`not met within ${timeout} ms in ${tab.url()}: ${condition}`);
-}
-
-const fieldValues = (tab) =>
-  tab.evaluate(() => ({
-    q: document.querySelector("[name=q]")?.value,
-    username: document.querySelector("#username")?.value,
-    password: document.querySelector("#password")?.value,
-  }));
-
-// On failure every open tab is saved as a picture in the scratch folder.
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    const tabs = browser ? await browser.pages() : [];
-    for (const [index, tab] of tabs.entries()) {
-      const file = path.join(scratch, `${name.replace(/\W+/g, "-")}-tab${index}.png`);
-      await tab.screenshot({ path: file }).catch(() => {});
-      console.error(`screenshot: ${file} (${tab.url()})`);
-    }
-    throw error;
-  }
-}
-
-async function submit(tab) {
-  await Promise.all([tab.waitForNavigation({ waitUntil: "load", timeout: 10000 }), tab.click("#submit")]);
-}
-
 before(async () => {
-  harness = startHarness();
-  site = await startSite();
-  await harness.port;
+  assert.ok(harnessPath, "CARD_LINK_HARNESS names the extension_card_link_harness program");
+  sites = await startSites(scratch);
+  xServer = await startXServer();
   browser = await puppeteer.launch({
     executablePath: chromiumPath,
     headless: true,
     pipe: true,
     enableExtensions: [extensionFolder],
-    userDataDir: path.join(scratch, "profile"),
+    userDataDir: profile,
     args: [
       "--no-sandbox",
       "--disable-gpu",
@@ -151,93 +46,311 @@ before(async () => {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      // Puppeteer's pipe, and the endpoint through which the test desktop's browser launcher hands
+      // links over.
+      "--remote-debugging-pipe",
+      "--remote-debugging-port=0",
+      "--host-resolver-rules=MAP *.test 127.0.0.1",
+      "--ignore-certificate-errors",
+      // Plain http stays plain http: the test sites answer both.
+      "--disable-features=HttpsUpgrades",
     ],
   });
   // The extension's worker is running before any page asks it.
   await browser.waitForTarget((target) => target.type() === "service_worker" && target.url().endsWith("/background.js"),
-    { timeout: 10000 });
+    { timeout: TIMEOUT });
+  program = startProgram(harnessPath, makeHome(scratch, profile), xServer.display);
+  await program.port;
 });
 
 after(async () => {
   await browser?.close();
-  harness?.child.stdin.end();
-  site?.server.close();
+  program?.child.stdin.end();
+  xServer?.child.kill();
+  sites?.close();
   if (!process.exitCode) rmSync(scratch, { recursive: true, force: true });
 });
 
-// --- the tests ---------------------------------------------------------------------------------
-let fillgateAddress;
+// --- helpers -----------------------------------------------------------------------------------
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-test("the Fillgate page opens the site and the log-in form is filled, never submitted", async () => {
-  await step("fill", async () => {
-    const loginUrl = `http://127.0.0.1:${site.port}/login`;
-    fillgateAddress = await harness.command("open", loginUrl, "ann@example.com", "pässword 1");
-    assert.match(fillgateAddress, /^http:\/\/127\.0\.0\.1:\d+\/fillgate\.html\?a=\d+&b=[0-9a-f]+$/);
-    const tab = await browser.newPage();
-    await tab.goto(fillgateAddress);
-    await waitInTab(tab, () => location.pathname === "/login" && document.querySelector("#password").value !== "");
-    assert.deepEqual(await fieldValues(tab), { q: "", username: "ann@example.com", password: "pässword 1" });
-    assert.equal(site.posted.length, 0);
+// Polls until the condition holds; navigations in between are waited out.
+async function waitUntil(condition, what) {
+  const deadline = Date.now() + TIMEOUT;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await condition();
+      if (last) return last;
+    } catch {
+      // a page is navigating
+    }
+    await sleep(50);
+  }
+  throw new Error(`not met within ${TIMEOUT} ms: ${what}`);
+}
+
+// Every input of the frame by its identifier, with its value.
+const fieldsOf = (frame) =>
+  frame.evaluate(() => Object.fromEntries(Array.from(document.querySelectorAll("input"), (input) => [input.id, input.value])));
+
+// Opens a card's log-in link as a click on the card does; resolves with the browser's tab once it
+// shows the link's page (the Fillgate page has fetched the log-in and gone on).
+async function openCardLink(link, userName, password) {
+  const known = new Set(browser.targets());
+  assert.equal(await program.command("open", link, userName, password), "opened");
+  const target = await browser.waitForTarget((candidate) => candidate.type() === "page" && !known.has(candidate),
+    { timeout: TIMEOUT });
+  const tab = await target.page();
+  await waitUntil(() => tab.url() === new URL(link).href, `the tab shows ${link}`);
+  return tab;
+}
+
+// The extension's page script's world in a frame (a tab's main frame by default): waits until the
+// script has run there. A frame of another site runs in a process of its own, with a target of its own.
+async function extensionWorld(tab, frame = tab.mainFrame()) {
+  const frameTarget = browser.targets().find((target) => target._getTargetInfo().type === "iframe" && target._targetId === frame._id);
+  const session = await (frameTarget || tab).createCDPSession();
+  const contexts = new Map();
+  session.on("Runtime.executionContextCreated", ({ context }) => {
+    if (context.name === EXTENSION_NAME && context.auxData?.type === "isolated") contexts.set(context.auxData.frameId, context.id);
+  });
+  session.on("Runtime.executionContextsCleared", () => contexts.clear());
+  await session.send("Runtime.enable");
+  await waitUntil(() => contexts.has(frame._id), `the page script runs in ${frame.url()}`);
+  return {
+    async evaluate(expression) {
+      const { result, exceptionDetails } = await session.send("Runtime.evaluate",
+        { contextId: contexts.get(frame._id), expression, awaitPromise: true, returnByValue: true });
+      if (exceptionDetails) throw new Error(exceptionDetails.text + " " + (exceptionDetails.exception?.description || ""));
+      return result.value;
+    },
+  };
+}
+
+async function openTab(address) {
+  const tab = await browser.newPage();
+  await tab.goto(address);
+  return tab;
+}
+
+// A tab at the record's own log-in page, filled: the log-in was still held until now.
+async function assertStillHeld(link, userName, password) {
+  const control = await openTab(new URL("/login", link).href);
+  await waitUntil(async () => (await fieldsOf(control.mainFrame())).password === password, "the record's own page is filled");
+  assert.deepEqual(await fieldsOf(control.mainFrame()), { q: "", username: userName, password });
+  await control.close();
+}
+
+// Leaves one blank tab: a browser whose last tab closes may end.
+async function closeAll() {
+  const blank = await browser.newPage();
+  for (const tab of await browser.pages()) if (tab !== blank) await tab.close();
+}
+
+// On failure every open tab is saved as a picture in the scratch folder.
+async function step(name, body) {
+  try {
+    await body();
+  } catch (error) {
+    for (const [index, tab] of (await browser.pages()).entries()) {
+      const file = path.join(scratch, `${name.replace(/\W+/g, "-")}-tab${index}.png`);
+      // A background tab draws nothing: each comes to the front for its picture.
+      const picture = tab.bringToFront().then(() => tab.screenshot({ path: file }));
+      await Promise.race([picture, sleep(10000)]).catch(() => {});
+      console.error(`screenshot: ${file} (${tab.url()})`);
+    }
+    throw error;
+  } finally {
+    await closeAll();
+  }
+}
+
+// Clicks the form's button in the tab, brought to the front first (a background tab takes no clicks).
+async function submit(tab) {
+  await tab.bringToFront();
+  await Promise.all([tab.waitForNavigation({ waitUntil: "load", timeout: TIMEOUT }), tab.click("#submit")]);
+}
+
+// --- the card's link, opened by the program ----------------------------------------------------
+
+test("a card's log-in link opens the site through the program and its log-in form is filled, never submitted", async () => {
+  await step("card-link", async () => {
+    sites.posted.length = 0;
+    const tab = await openCardLink("http://bank.test/login", "ann@example.com", "pässword 1");
+    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).password !== "", "the form is filled");
+    assert.deepEqual(await fieldsOf(tab.mainFrame()), { q: "", username: "ann@example.com", password: "pässword 1" });
+    assert.equal(sites.posted.length, 0);
     await submit(tab);
-    assert.deepEqual(site.posted, [{ path: "/login", fields: { q: "", username: "ann@example.com", password: "pässword 1" } }]);
-    assert.equal(await harness.command("count"), "0");
-    await tab.close();
+    assert.deepEqual(sites.posted, [{ origin: "http://bank.test", path: "/login",
+      fields: { q: "", username: "ann@example.com", password: "pässword 1" } }]);
+    assert.equal(await program.command("count"), "0");
   });
 });
+
+// --- where a log-in goes -------------------------------------------------------------------------
+// Each row opens a card whose link is a page without a form, then, while the extension holds the
+// log-in, a page of another address in a new tab. A page that must not be filled is checked once
+// the record's own log-in page has been filled after it (the log-in was there to be taken).
+const EMPTY = { q: "", username: "", password: "" };
+const pagesTable = [
+  { what: "another port", link: "http://bank.test/welcome", page: "http://bank.test:8080/login", filled: false },
+  { what: "https on the default port for a record of http (an upgrade)", link: "http://bank.test/welcome",
+    page: "https://bank.test/login", filled: true },
+  { what: "https on another port for a record of http", link: "http://bank.test/welcome", page: "https://bank.test:8443/login",
+    filled: false },
+  { what: "plain http for a record of https", link: "https://bank.test/welcome", page: "http://bank.test/login", filled: false },
+  { what: "https on another port for a record of https", link: "https://bank.test/welcome", page: "https://bank.test:8443/login",
+    filled: false },
+  { what: "a subdomain, same scheme and port", link: "http://bank.test/welcome", page: "http://login.bank.test/login", filled: true },
+  { what: "another site", link: "http://bank.test/welcome", page: "http://other.test/login", filled: false },
+  { what: "a frame of the record's origin in a page of its origin", link: "http://bank.test/welcome",
+    page: "http://bank.test/frame?src=/login", frame: "/login", filled: true },
+  { what: "a frame of the record's origin in another site's page", link: "http://bank.test/welcome",
+    page: "http://other.test/frame?src=http://bank.test/login", frame: "/login", filled: false },
+];
+
+for (const row of pagesTable) {
+  test(`${row.filled ? "filled" : "not filled"}: ${row.what}`, async () => {
+    await step(row.what, async () => {
+      const userName = "bob";
+      const password = "s3cret 2";
+      await openCardLink(row.link, userName, password);
+      const tab = await openTab(row.page);
+      const frame = row.frame
+        ? await waitUntil(() => tab.frames().find((candidate) => new URL(candidate.url()).pathname === row.frame), "the frame")
+        : tab.mainFrame();
+      if (row.filled) {
+        await waitUntil(async () => (await fieldsOf(frame)).password !== "", `${row.page} is filled`);
+        assert.deepEqual(await fieldsOf(frame), { q: "", username: userName, password });
+        return;
+      }
+      // The page script has run where the form is.
+      await extensionWorld(tab, frame);
+      await assertStillHeld(row.link, userName, password);
+      assert.deepEqual(await fieldsOf(frame), EMPTY);
+    });
+  });
+}
+
+// --- which form of a page ------------------------------------------------------------------------
+
+test("a page with a sign-up form before the log-in form: only the log-in form is filled", async () => {
+  await step("sign-up-first", async () => {
+    const tab = await openCardLink("http://bank.test/signup-then-login", "carl", "pw 3");
+    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).password !== "", "the log-in form is filled");
+    assert.deepEqual(await fieldsOf(tab.mainFrame()), {
+      "new-username": "", "new-password": "", "new-password-again": "", q: "", username: "carl", password: "pw 3",
+    });
+  });
+});
+
+test("a page with only a sign-up form, or only a new-password field, is not filled", async () => {
+  for (const address of ["http://bank.test/signup", "http://bank.test/new-password"]) {
+    await step(address, async () => {
+      const tab = await openCardLink(address, "dana", "pw 4");
+      await extensionWorld(tab);
+      await assertStillHeld(address, "dana", "pw 4");
+      for (const value of Object.values(await fieldsOf(tab.mainFrame()))) assert.equal(value, "");
+    });
+  }
+});
+
+test("a log-in form that appears after the page has loaded is filled", async () => {
+  await step("late-form", async () => {
+    const tab = await openCardLink("http://bank.test/late", "erin", "pw 5");
+    // The page script has had the log-in and found no form: a second answer in its world shows it
+    // was answered (a listener there hears what the script hears).
+    const world = await extensionWorld(tab);
+    await world.evaluate(`new Promise((resolve) => {
+      chrome.runtime.onMessage.addListener((message) => { if (message.name === "callbackGetLoginInfoForPage") resolve(); });
+      chrome.runtime.sendMessage({ name: "fillInFormIfLoginInfoForPage", userInfo: {} });
+    })`);
+    assert.deepEqual(await fieldsOf(tab.mainFrame()), {});
+    await tab.evaluate(() => addLoginForm()); // eslint-disable-line no-undef
+    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).password !== "", "the late form is filled");
+    assert.deepEqual(await fieldsOf(tab.mainFrame()), { q: "", username: "erin", password: "pw 5" });
+  });
+});
+
+// --- messages from other pages -------------------------------------------------------------------
+
+test("messages from a page of another origin neither change, nor get, nor fetch the log-in", async () => {
+  await step("other-origin-messages", async () => {
+    await openCardLink("http://bank.test/welcome", "fay", "pw 6");
+    // A record the other page knows the address of, as if it had guessed it.
+    const address = new URL(await program.command("record", "http://other.test/login", "mallory", "stolen"));
+    const other = await openTab("http://other.test/welcome");
+    const world = await extensionWorld(other);
+    // Sent from the extension's own script world in that page: what a page could make its renderer send.
+    await world.evaluate(`(() => {
+      globalThis.heard = [];
+      chrome.runtime.onMessage.addListener((message) => { globalThis.heard.push(message.name); });
+      for (const name of ["setTwoPageLogin", "removeLoginInfo", "fillInFormIfLoginInfoForPage"])
+        chrome.runtime.sendMessage({ name, userInfo: {} });
+      chrome.runtime.sendMessage({ name: "getFillgateInfoFromKestrin",
+        userInfo: { port: ${JSON.stringify(address.searchParams.get("a"))}, id: ${JSON.stringify(address.searchParams.get("b"))} } });
+    })()`);
+    // The log-in is still there and still the card's; the other record was not fetched.
+    await assertStillHeld("http://bank.test/welcome", "fay", "pw 6");
+    assert.equal(await program.command("count"), "1");
+    assert.deepEqual(await world.evaluate("globalThis.heard"), []);
+    // The unused record expires.
+    assert.equal(await program.command("advance", "46"), "ok");
+  });
+});
+
+// --- the Fillgate page and the two-page log-in ----------------------------------------------------
 
 test("the same Fillgate page again finds no log-in and stays", async () => {
   await step("again", async () => {
-    assert.ok(fillgateAddress);
-    const tab = await browser.newPage();
-    await tab.goto(fillgateAddress);
-    const outcome = await waitInTab(tab, () => document.getElementById("outcome").textContent);
-    assert.match(outcome, /not found/);
-    assert.equal(tab.url(), fillgateAddress);
-    assert.equal(await tab.evaluate(() => document.documentElement.hasAttribute("data-kestrin-extension")), true);
-    await tab.close();
-  });
-});
-
-test("a two-page log-in fills the user name, then the password; another host is not filled meanwhile", async () => {
-  await step("two-page", async () => {
-    site.posted.length = 0;
-    const address = await harness.command("open", `http://127.0.0.1:${site.port}/two/user`, "bob", "s3cret");
-    const tab = await browser.newPage();
+    const address = await program.command("record", "http://bank.test/welcome", "gil", "pw 7");
+    const tab = await openTab(address);
+    await waitUntil(() => tab.url() === "http://bank.test/welcome", "the site opens");
     await tab.goto(address);
-    await waitInTab(tab, () => location.pathname === "/two/user" && document.querySelector("#username").value === "bob");
-
-    // Between the two pages: a log-in form of another host (localhost is not 127.0.0.1).
-    const other = await browser.newPage();
-    await other.goto(`http://localhost:${site.port}/login`);
-    await sleep(500);
-    assert.deepEqual(await fieldValues(other), { q: "", username: "", password: "" });
-    await other.close();
-
-    await submit(tab);
-    await waitInTab(tab, () => location.pathname === "/two/password" && document.querySelector("#password").value === "s3cret");
-    await submit(tab);
-    assert.deepEqual(site.posted, [
-      { path: "/two/user", fields: { username: "bob" } },
-      { path: "/two/password", fields: { password: "s3cret" } },
-    ]);
-
-    // The log-in was removed once the password was filled.
-    await tab.goto(`http://127.0.0.1:${site.port}/two/password`);
-    await sleep(500);
-    assert.equal(await tab.evaluate(() => document.querySelector("#password").value), "");
-    await tab.close();
+    const outcome = await waitUntil(() => tab.evaluate(() => document.getElementById("outcome").textContent), "an outcome");
+    assert.match(outcome, /not found/);
+    assert.equal(tab.url(), address);
+    assert.equal(await tab.evaluate(() => document.documentElement.hasAttribute("data-kestrin-extension")), true);
   });
 });
 
 test("a record older than 45 seconds is not found", async () => {
   await step("expired", async () => {
-    const address = await harness.command("open", `http://127.0.0.1:${site.port}/login`, "carl", "pw");
-    assert.equal(await harness.command("advance", "46"), "ok");
-    const tab = await browser.newPage();
-    await tab.goto(address);
-    const outcome = await waitInTab(tab, () => document.getElementById("outcome").textContent);
+    const address = await program.command("record", "http://bank.test/login", "hal", "pw 8");
+    assert.equal(await program.command("advance", "46"), "ok");
+    const tab = await openTab(address);
+    const outcome = await waitUntil(() => tab.evaluate(() => document.getElementById("outcome").textContent), "an outcome");
     assert.match(outcome, /not found/);
     assert.equal(tab.url(), address);
-    await tab.close();
+  });
+});
+
+test("a two-page log-in fills the user name, then the password; another site is not filled meanwhile", async () => {
+  await step("two-page", async () => {
+    sites.posted.length = 0;
+    const tab = await openCardLink("http://bank.test/two/user", "ivy", "pw 9");
+    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).username === "ivy", "the user name is filled");
+
+    const other = await openTab("http://other.test/login");
+    await extensionWorld(other);
+
+    await submit(tab);
+    await waitUntil(async () => new URL(tab.url()).pathname === "/two/password" &&
+      (await fieldsOf(tab.mainFrame())).password === "pw 9", "the password is filled");
+    await submit(tab);
+    assert.deepEqual(sites.posted, [
+      { origin: "http://bank.test", path: "/two/user", fields: { username: "ivy" } },
+      { origin: "http://bank.test", path: "/two/password", fields: { password: "pw 9" } },
+    ]);
+    assert.deepEqual(await fieldsOf(other.mainFrame()), EMPTY);
+
+    // The log-in was removed once the password was filled: a page that asks next gets nothing,
+    // which shows once the next log-in has gone round.
+    const again = await openTab("http://bank.test/two/password");
+    await extensionWorld(again);
+    const next = await openCardLink("http://bank.test/login", "jay", "pw 10");
+    await waitUntil(async () => (await fieldsOf(next.mainFrame())).password === "pw 10", "the next log-in is filled");
+    assert.deepEqual(await fieldsOf(again.mainFrame()), { password: "" });
   });
 });

@@ -2,12 +2,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { createHandler, recordAddress, sameSite } from "../../handler.mjs";
+import { createHandler, mayReceiveLogin, recordAddress } from "../../handler.mjs";
 
 const FILLGATE_PAGE = { tabId: 1, frameId: 0, url: "http://127.0.0.1:8076/fillgate.html?a=8076&b=1f" };
 const SITE_PAGE = { tabId: 2, frameId: 0, url: "https://a.example/login" };
 const RECORD = "https://a.example/login\0b\0c";
 const STORED = { login: ["https://a.example/login", "b", "c"], twoPageLogin: false };
+const EXTENSION_ORIGIN = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
 
 // The handler with everything around it faked; the clock starts at a round number.
 function world() {
@@ -30,6 +31,7 @@ function world() {
     },
     send: (page, name, userInfo) => w.replies.push({ at: w.time, tab: page.tabId, name, userInfo: structuredClone(userInfo) }),
     schedule: (callback, delay) => w.timers.push({ due: w.time + delay, callback }),
+    extensionOrigin: EXTENSION_ORIGIN,
   });
   w.send = (name, page, userInfo) => w.handler.handleMessage(name, page, userInfo);
   // Fetches the record the fake server holds and lets the completion run.
@@ -170,16 +172,21 @@ const cases = [
     w.fill();
     assert.equal(w.replies.length, 1);
   }],
-  ["the log-in goes only to pages of its own site", async (w) => {
+  ["the log-in goes only to pages of its own origin", async (w) => {
     await w.fetch();
     w.clear();
-    for (const url of ["https://evil.example/login", "https://a.example.evil.example/", "https://xa.example/", "about:blank", "not a url"])
+    for (const url of ["https://evil.example/login", "https://a.example.evil.example/", "https://xa.example/",
+      "http://a.example/login", "https://a.example:8443/login", "about:blank", "not a url"])
       w.fill({ tabId: 3, frameId: 0, url });
+    // The browser's origin of the frame counts, not its address (an about:blank frame).
+    w.fill({ tabId: 3, frameId: 2, url: "https://a.example/login", origin: "https://evil.example" });
+    w.fill({ tabId: 3, frameId: 2, url: "https://a.example/login", origin: "null" });
     assert.equal(w.replies.length, 0);
-    // Other pages set no last fill time: the next page of the site is answered at once.
-    for (const url of ["http://a.example:8080/", "https://login.a.example/x", "https://A.EXAMPLE/"]) {
+    // Other pages set no last fill time: the next page of the origin is answered at once.
+    for (const page of [{ url: "https://a.example:443/x" }, { url: "https://login.a.example/x" },
+      { url: "about:blank", origin: "https://A.EXAMPLE" }]) {
       w.advance(200);
-      w.fill({ tabId: 4, frameId: 0, url });
+      w.fill({ tabId: 4, frameId: 1, ...page });
     }
     assert.deepEqual(w.replies.map((r) => r.at), [w.time - 400, w.time - 200, w.time]);
   }],
@@ -188,6 +195,30 @@ const cases = [
     await w.fetch();
     w.clear();
     w.fill({ tabId: 5, frameId: 0, url: "https://bank.example/signin" });
+    assert.equal(w.replies.length, 1);
+  }],
+  ["setTwoPageLogin and removeLoginInfo from another origin change nothing", async (w) => {
+    await w.fetch();
+    w.clear();
+    for (const page of [{ url: "https://evil.example/" }, { url: "http://a.example/" }, { url: "https://a.example:444/" },
+      { url: "https://a.example/", origin: "https://evil.example" }, { url: "chrome-extension://other/x.html", origin: "chrome-extension://other" }, {}]) {
+      w.send("setTwoPageLogin", { tabId: 6, frameId: 0, ...page });
+      w.send("removeLoginInfo", { tabId: 6, frameId: 0, ...page });
+    }
+    assert.deepEqual(w.replies, []);
+    w.advance(200);
+    w.fill();
+    assert.deepEqual(w.replies.map((r) => r.userInfo), [STORED]);
+  }],
+  ["the extension's own pages may mark and remove the log-in", async (w) => {
+    await w.fetch();
+    w.clear();
+    const ownPage = { frameId: 0, url: EXTENSION_ORIGIN + "/page.html", origin: EXTENSION_ORIGIN };
+    w.send("setTwoPageLogin", ownPage);
+    assert.deepEqual(w.names(), ["callbackSetTwoPageLogin"]);
+    w.send("removeLoginInfo", ownPage);
+    w.advance(200);
+    w.fill();
     assert.equal(w.replies.length, 1);
   }],
   ["the not-found text is not stored and replies notfound", async (w) => {
@@ -226,6 +257,8 @@ const cases = [
       [{ tabId: 1, frameId: 0, url: "http://localhost:8076/fillgate.html" }, { port: "8076", id: "1f" }],
       [{ tabId: 1, frameId: 0, url: "http://127.0.0.1:8076/other.html" }, { port: "8076", id: "1f" }],
       [{ tabId: 1, frameId: 0, url: "https://127.0.0.1:8076/fillgate.html" }, { port: "8076", id: "1f" }],
+      [{ tabId: 1, frameId: 3, url: FILLGATE_PAGE.url }, { port: "8076", id: "1f" }],
+      [{ tabId: 1, url: FILLGATE_PAGE.url }, { port: "8076", id: "1f" }],
     ];
     for (const [page, userInfo] of refused) w.send("getFillgateInfoFromKestrin", page, userInfo);
     await new Promise((resolve) => setImmediate(resolve));
@@ -264,18 +297,49 @@ const cases = [
 
 for (const [name, run] of cases) test(name, () => run(world()));
 
-test("sameSite compares hosts and their subdomains", () => {
+test("mayReceiveLogin: the record's origin, its sub- and parent domains, and the upgrade to https", () => {
   const table = [
-    ["https://a.example/", "http://a.example:81/x", true],
-    ["https://login.a.example/", "https://a.example/", true],
-    ["https://a.example/", "https://www.a.example/", true],
-    ["https://ba.example/", "https://a.example/", false],
-    ["https://a.example/", "https://b.example/", false],
-    ["http://localhost:3000/", "http://127.0.0.1:3000/", false],
-    ["https://a.example/", "a.example", false],
-    ["file:///tmp/x", "file:///tmp/y", false],
+    // page origin, record address, may receive
+    ["http://bank.test", "http://bank.test/login", true],
+    ["http://bank.test:80", "http://bank.test/", true],
+    ["https://bank.test", "https://bank.test:443/x", true],
+    ["http://bank.test:18182", "http://bank.test:18181/", false],
+    ["http://bank.test", "http://bank.test:18181/", false],
+    ["https://bank.test:18443", "https://bank.test/", false],
+    // never from https to http
+    ["http://bank.test", "https://bank.test/", false],
+    ["http://bank.test:443", "https://bank.test/", false],
+    // http on the default port may go to https on the default port, nowhere else
+    ["https://bank.test", "http://bank.test/", true],
+    ["https://login.bank.test", "http://bank.test/", true],
+    ["https://bank.test:18443", "http://bank.test/", false],
+    ["https://bank.test", "http://bank.test:18181/", false],
+    ["https://bank.test:18181", "http://bank.test:18181/", false],
+    // sub- and parent domains with the same scheme and port
+    ["https://login.a.example", "https://a.example/", true],
+    ["https://a.example", "https://www.a.example/", true],
+    ["https://x.y.a.example", "https://a.example/", true],
+    ["https://login.a.example:444", "https://a.example/", false],
+    ["https://ba.example", "https://a.example/", false],
+    ["https://a.example", "https://b.example/", false],
+    ["https://a.example.evil.example", "https://a.example/", false],
+    // a parent of one label takes no log-in of the sites under it, nor they its
+    ["https://example", "https://a.example/", false],
+    ["https://a.localhost", "https://localhost/", false],
+    ["https://localhost", "https://localhost/", true],
+    // addresses only match themselves
+    ["http://127.0.0.1:3000", "http://127.0.0.1:3000/", true],
+    ["http://localhost:3000", "http://127.0.0.1:3000/", false],
+    ["http://0.0.1", "http://10.0.0.1/", false],
+    ["http://[::1]:3000", "http://[::1]:3000/", true],
+    // not web pages
+    ["https://a.example", "a.example", false],
+    ["file:///tmp/x", "file:///tmp/x", false],
+    ["null", "https://a.example/", false],
+    ["chrome-extension://abc", "https://a.example/", false],
+    ["https://a.example", "ftp://a.example/", false],
   ];
-  for (const [page, login, expected] of table) assert.equal(sameSite(page, login), expected, `${page} ${login}`);
+  for (const [page, record, expected] of table) assert.equal(mayReceiveLogin(page, record), expected, `${page} ${record}`);
 });
 
 test("recordAddress refuses a page without an address", () => {
