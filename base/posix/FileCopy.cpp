@@ -1,5 +1,7 @@
 #include "base/posix/FileCopy.h"
 
+#include "base/posix/TemporarySteps.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -131,15 +133,19 @@ bool copyFileWithMetadata(const char* from, const char* to, bool overwrite)
     }
     if (target.get() < 0)
         return false;
+    reachTemporaryStep(TemporaryStep::Made);
 
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     bool ok = copyData(source.get(), target.get()) && copyExtendedAttributes(source.get(), target.get()) &&
               fchmod(target.get(), status.st_mode & 07777) == 0 && futimens(target.get(), times) == 0 &&
               fsync(target.get()) == 0;
     ok = target.close() && ok;
-    if (ok && overwrite)
+    if (ok && overwrite) {
+        reachTemporaryStep(TemporaryStep::Placing);
         ok = rename(written.c_str(), to) == 0;
+    }
     if (!ok) {
+        reachTemporaryStep(TemporaryStep::Removing);
         const int error = errno;
         unlink(written.c_str());
         errno = error;

@@ -11,6 +11,7 @@
 #include "base/posix/PosixFolder.h"
 #include "base/posix/PosixItemPath.h"
 #include "base/posix/PosixTemporaryFile.h"
+#include "base/posix/TemporarySteps.h"
 #include "base/posix/TreeRemoval.h"
 
 #include <algorithm>
@@ -249,6 +250,7 @@ bool PosixFileSystem::moveFileObject(const cpplib::TCRefPtr<cpplib::File>& sourc
             m_lastError = errno;
             return false;
         }
+        reachTemporaryStep(TemporaryStep::Placing);
     }
     return moveFile(pathOf(source).c_str(), pathOf(target).c_str());
 }
@@ -258,6 +260,7 @@ bool PosixFileSystem::deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& fil
     // An anonymous temporary has nothing on disk; its path is not its own.
     if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(file.get()); temporary && !temporary->isNamed())
         return true;
+    reachTemporaryStep(TemporaryStep::Removing);
     return deleteFile(pathOf(file).c_str());
 }
 

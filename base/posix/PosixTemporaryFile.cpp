@@ -3,6 +3,7 @@
 #include "base/UnicodeConversions.h"
 #include "base/posix/FileCopy.h"
 #include "base/posix/FolderSync.h"
+#include "base/posix/TemporarySteps.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -45,6 +46,7 @@ bool PosixTemporaryFile::giveName(std::string (*namePart)())
         if (attempt > 0)
             name = temporaryPath(m_folder, m_prefix, namePart);
         if (linkat(AT_FDCWD, descriptorPath(m_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            reachTemporaryStep(TemporaryStep::Named);
             setPath(utf8ToWString(name.c_str()).c_str());
             m_named = true;
             return true;
@@ -108,6 +110,7 @@ int createTemporaryFile(const std::string& folder, const std::string& prefix, st
         path = temporaryPath(folder, prefix, randomPart);
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
+            reachTemporaryStep(TemporaryStep::Made);
             if (syncParentFolder(path.c_str()))
                 return fd;
             const int error = errno;
@@ -133,6 +136,8 @@ int createAnonymousFile(const std::string& folder)
     // A kernel without O_TMPFILE takes it for a directory opened for writing.
     if (fd < 0 && errno == EISDIR)
         errno = EOPNOTSUPP;
+    if (fd >= 0)
+        reachTemporaryStep(TemporaryStep::Made);
     return fd;
 }
 
