@@ -96,22 +96,39 @@ void SharedFolderAttack::stop()
 }
 
 // The other user runs in a child process that only makes system calls (the parent may have
-// threads holding the allocator's locks), and reports how many entries it swapped.
-void SharedFolderAttack::strike()
+// threads holding the allocator's locks).
+template <class Act>
+int SharedFolderAttack::asOtherUser(Act act)
 {
     const pid_t child = fork();
-    if (child < 0) {
-        m_failedToStrike = true;
-        return;
-    }
+    if (child < 0)
+        return -1;
     if (child == 0) {
         const int folder = openat(m_sharedFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0 || setgroups(0, nullptr) != 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
             setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
             _exit(255);
+        _exit(act(folder));
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+bool SharedFolderAttack::plantLink(const char* name)
+{
+    return asOtherUser([&](int folder) { return symlinkat(m_secret.c_str(), folder, name) == 0 ? 0 : 1; }) == 0;
+}
+
+// Every entry but the test's own is moved aside and replaced by a link; the count of swaps is the
+// child's exit code.
+void SharedFolderAttack::strike()
+{
+    const int swapped = asOtherUser([&](int folder) {
         alignas(8) char listing[16384];
         const long got = syscall(SYS_getdents64, folder, listing, sizeof listing);
-        int swapped = 0;
+        int count = 0;
         for (long at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const DirectoryEntry*>(listing + at);
             at += entry->length;
@@ -124,17 +141,14 @@ void SharedFolderAttack::strike()
             std::memcpy(aside + std::strlen(name), kTaken, sizeof kTaken);
             const char* target = entry->type == DT_DIR ? m_private.c_str() : m_secret.c_str();
             if (renameat(folder, name, folder, aside) == 0 && symlinkat(target, folder, name) == 0)
-                ++swapped;
+                ++count;
         }
-        _exit(swapped);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 255)
-        m_swaps += WEXITSTATUS(status);
-    else
+        return count < 254 ? count : 254;
+    });
+    if (swapped < 0)
         m_failedToStrike = true;
+    else
+        m_swaps += swapped;
 }
 
 bool SharedFolderAttack::victimIntact() const

@@ -27,6 +27,8 @@ public:
     // The test's own entries of the shared folder, which the attacker leaves alone.
     void leaveAlone(std::set<std::string> names) { m_leftAlone = std::move(names); }
 
+    // Plants, as the other user, a link under `name` to the private file. False when it could not.
+    bool plantLink(const char* name);
     // Strikes at the `step`th step from now on (counted from 1), or at every step (0).
     void strikeAt(int step);
     void stop();
@@ -42,6 +44,10 @@ public:
 
 private:
     void strike();
+    // Runs `act` as the other user in a child process, on the shared folder; its exit code, -1 when
+    // the child could not become the other user.
+    template <class Act>
+    int asOtherUser(Act act);
 
     ScratchFolder m_scratch;
     std::string m_shared;

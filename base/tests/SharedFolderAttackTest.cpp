@@ -2,11 +2,11 @@
 // sticky) swaps links in for the names of the file service's temporaries at each step of their
 // life: nothing outside the folder is written, emptied or removed, and the file the user meant to
 // write never becomes the other user's link.
+#include "base/testing/SharedFolderAttack.h"
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
-#include "base/testing/SharedFolderAttack.h"
 
 #include <fstream>
 #include <functional>
@@ -118,4 +118,25 @@ TEST_F(SharedFolderAttackTest, LinksSwappedInAtEveryStepOfATemporaryDestroyNothi
                 break;
         }
     }
+}
+
+TEST_F(SharedFolderAttackTest, AnotherUsersLinkAtTheTargetIsReplacedOrRemovedNeverFollowed)
+{
+    SharedFolderAttack attack;
+    ASSERT_TRUE(attack.plantLink("export.txt"));
+    ASSERT_TRUE(replace(attack.shared("export.txt"), "the export"));
+    EXPECT_FALSE(SharedFolderAttack::isLink(attack.shared("export.txt")));
+    EXPECT_EQ(contentOf(attack.shared("export.txt")), "the export");
+
+    ASSERT_TRUE(attack.plantLink("old.txt"));
+    EXPECT_TRUE(GetPlatform()->getFileSystem()->deleteFile(attack.shared("old.txt").c_str()));
+    EXPECT_FALSE(SharedFolderAttack::isLink(attack.shared("old.txt")));
+    EXPECT_TRUE(attack.victimIntact());
+
+    // The user's own link is followed: the file it leads to is the one replaced.
+    writeAll(attack.shared("real.wlt"), "old wallet");
+    ASSERT_EQ(symlink("real.wlt", wideToUtf8String(attack.shared("wallet.wlt").c_str()).c_str()), 0);
+    ASSERT_TRUE(replace(attack.shared("wallet.wlt"), "new wallet"));
+    EXPECT_TRUE(SharedFolderAttack::isLink(attack.shared("wallet.wlt")));
+    EXPECT_EQ(contentOf(attack.shared("real.wlt")), "new wallet");
 }
