@@ -1,5 +1,6 @@
 #include "WalletTestSupport.h"
 #include "base/testing/ScratchFolder.h"
+#include "base/testing/SharedFolderAttack.h"
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
@@ -207,6 +208,34 @@ TEST(Wallet, ConversionToAnotherVersionAndBackKeepsEverything)
     EXPECT_EQ(reopened.getCategory(sample.category, bank), RESULT_OK);
 }
 
+TEST(Wallet, ConversionInASharedFolderNeitherDestroysOtherFilesNorLetsItsWalletBecomeALink)
+{
+    if (!SharedFolderAttack::possible())
+        GTEST_SKIP() << "becoming another user takes root";
+    // Step 0 strikes at every step; then at each single step until the conversion takes no more.
+    for (int step = 0;; ++step) {
+        SharedFolderAttack attack;
+        const std::wstring path = attack.shared("convert.wlt");
+        SampleWallet sample(path);
+        attack.leaveAlone({"convert.wlt"});
+        attack.strikeAt(step);
+        const uint32_t result = sample.wallet.convertToVersion(12);
+        attack.stop();
+        ASSERT_FALSE(attack.failedToStrike()) << step;
+        EXPECT_TRUE(attack.victimIntact()) << step;
+        ASSERT_FALSE(SharedFolderAttack::isLink(path)) << step;
+        EXPECT_EQ(sample.wallet.getDatabaseVersion(), result == RESULT_OK ? 12u : 13u) << step;
+        sample.wallet.close();
+        Wallet reopened;
+        ASSERT_EQ(openWalletFile(reopened, path), RESULT_OK) << step;
+        ASSERT_EQ(reopened.providePassword(L"old secret"), RESULT_OK) << step;
+        uint32_t code = 0;
+        EXPECT_EQ(cardSecret(reopened, sample.category, L"Checking", code), L"PIN 4711") << step;
+        if (step > 0 && attack.steps() < step)
+            break;
+    }
+}
+
 TEST(Wallet, ConversionRefusesWhatItCannotDoBeforeTouchingTheFile)
 {
     ScratchFolder folder;
@@ -240,20 +269,16 @@ public:
         return failsTempName() ? injected(cpplib::TCRefPtr<cpplib::File>())
                                : PosixFileSystem::makeTempFile(folder, prefix, counter);
     }
-    using PosixFileSystem::makeTempFileName;
-    std::wstring makeTempFileName(const wchar_t* folder, const wchar_t* prefix, int counter) override
+    bool copyFileObject(const cpplib::TCRefPtr<cpplib::File>& from, const cpplib::TCRefPtr<cpplib::File>& to,
+                        bool overwrite) override
     {
-        return failsTempName() ? injected(std::wstring()) : PosixFileSystem::makeTempFileName(folder, prefix, counter);
+        return fault == Fault::Copy ? injected(false) : PosixFileSystem::copyFileObject(from, to, overwrite);
     }
-    bool copyFile(const wchar_t* from, const wchar_t* to, bool overwrite) override
-    {
-        return fault == Fault::Copy ? injected(false) : PosixFileSystem::copyFile(from, to, overwrite);
-    }
-    bool moveFile(const wchar_t* from, const wchar_t* to) override
+    bool moveFileObject(const cpplib::TCRefPtr<cpplib::File>& from, const cpplib::TCRefPtr<cpplib::File>& to) override
     {
         if (fault == Fault::Move)
             return injected(false);
-        const bool moved = PosixFileSystem::moveFile(from, to);
+        const bool moved = PosixFileSystem::moveFileObject(from, to);
         if (moved && fault == Fault::ReopenOnce && m_failOpens == 0)
             m_failOpens = 1;
         return moved;
