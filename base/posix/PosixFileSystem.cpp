@@ -1,12 +1,12 @@
 #include "base/posix/PosixFileSystem.h"
 
 #include "base/CoreTime.h"
+#include "base/FolderSync.h"
 #include "base/PathUtils.h"
 #include "base/UnicodeConversions.h"
 #include "base/WideText.h"
 #include "base/posix/Descriptor.h"
 #include "base/posix/FileCopy.h"
-#include "base/posix/FolderSync.h"
 #include "base/posix/PosixFile.h"
 #include "base/posix/PosixFileStream.h"
 #include "base/posix/PosixFolder.h"
@@ -73,7 +73,7 @@ int openSynced(const char* path, int flags)
     const int fd = open(path, flags | O_EXCL, kFileMode);
     if (fd < 0)
         return errno == EEXIST && !(flags & O_EXCL) ? open(path, flags & ~O_CREAT) : -1;
-    if (syncParentFolder(path))
+    if (cpplib::syncParentFolder(path))
         return fd;
     const int error = errno;
     unlink(path);
@@ -249,7 +249,7 @@ bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, b
         struct stat status;
         if (stat(from, &status) != 0 || !wideToPath(toPath, to))
             return -1;
-        return copyFileWithMetadata(from, to.c_str(), overwrite) && syncParentFolder(to.c_str()) ? 0 : -1;
+        return copyFileWithMetadata(from, to.c_str(), overwrite) ? 0 : -1;
     });
 }
 
@@ -264,13 +264,16 @@ bool PosixFileSystem::moveFile(const wchar_t* fromPath, const wchar_t* toPath)
             return -1;
         // Both folders are synced, or a power cut could bring back the old name, or none.
         if (rename(from, to.c_str()) == 0)
-            return syncParentFolder(to.c_str()) && (sameFolder(from, to.c_str()) || syncParentFolder(from)) ? 0 : -1;
+            return cpplib::syncParentFolder(to.c_str()) &&
+                           (sameFolder(from, to.c_str()) || cpplib::syncParentFolder(from))
+                       ? 0
+                       : -1;
         // Another file system: copy, then remove the source once the copy is complete.
         if (errno != EXDEV || !S_ISREG(status.st_mode))
             return -1;
-        if (!copyFileWithMetadata(from, to.c_str(), true) || !syncParentFolder(to.c_str()))
+        if (!copyFileWithMetadata(from, to.c_str(), true) || !cpplib::syncParentFolder(to.c_str()))
             return -1;
-        return unlink(from) == 0 && syncParentFolder(from) ? 0 : -1;
+        return unlink(from) == 0 && cpplib::syncParentFolder(from) ? 0 : -1;
     });
 }
 
@@ -287,7 +290,8 @@ bool PosixFileSystem::fileExists(const wchar_t* path)
 
 bool PosixFileSystem::createDirectory(const wchar_t* path)
 {
-    return onPath(path, [](const char* p) { return mkdir(p, kFolderMode) == 0 && syncParentFolder(p) ? 0 : -1; });
+    return onPath(path,
+                  [](const char* p) { return mkdir(p, kFolderMode) == 0 && cpplib::syncParentFolder(p) ? 0 : -1; });
 }
 
 bool PosixFileSystem::createDirectoryPath(const wchar_t* path)

@@ -4,9 +4,12 @@
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
+#include "base/UserDefaults.h"
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/TemporarySteps.h"
 #include "base/testing/ScratchFolder.h"
+
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -459,4 +462,38 @@ TEST_F(FileSafetyTest, ATemporaryAKilledProcessLeftIsRemovedTheNextTimeOneIsMade
         EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"}) << which;
         EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet") << which;
     }
+}
+
+TEST_F(FileSafetyTest, TheSettingsFileIsItsUsersAloneAndItsFolderIsSyncedAfterAWrite)
+{
+    struct SettingsHere {
+        explicit SettingsHere(const std::string& folder)
+        {
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder));
+        }
+        ~SettingsHere()
+        {
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        }
+    } here(m_root);
+    const std::string file = path("Velmo Software/Kestrin.ini");
+    std::vector<std::string> events;
+    s_recording = &events;
+    cpplib::openUserDefaults()->setValue(QStringLiteral("written"), 1);
+    s_recording = nullptr;
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(path("Velmo Software")), 0700u);
+    EXPECT_EQ(events.back(), "sync " + path("Velmo Software")) << "the folder is synced after the write";
+
+    // An older version left it readable by everyone: the next use narrows it.
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(cpplib::openUserDefaults()->value(QStringLiteral("written")).toInt(), 1);
+    EXPECT_EQ(modeOf(file), 0600u);
+    events.clear();
+    s_recording = &events;
+    cpplib::openUserDefaults()->setValue(QStringLiteral("again"), 2);
+    s_recording = nullptr;
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(events.back(), "sync " + path("Velmo Software"));
 }
