@@ -87,8 +87,11 @@ bool TemporaryPlace::makePrivateFolder()
         }
         Descriptor made(openat(m_folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat status;
-        if (!made.valid() || fstat(made.get(), &status) != 0 || status.st_uid != geteuid() ||
-            (status.st_mode & 077) != 0)
+        if (!made.valid() || fstat(made.get(), &status) != 0 || status.st_uid != geteuid())
+            continue;
+        // A file system without modes (FAT) keeps its own: the folder is then as private as the
+        // system lets any folder there be.
+        if ((status.st_mode & 077) != 0 && (fchmod(made.get(), 0700) != 0 || fstat(made.get(), &status) != 0))
             continue;
         // Held while in use, so that the clean-up of another process leaves it alone.
         if (flock(made.get(), LOCK_SH) != 0)

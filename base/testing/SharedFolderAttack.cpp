@@ -121,6 +121,15 @@ bool SharedFolderAttack::plantLink(const char* name)
     return asOtherUser([&](int folder) { return symlinkat(m_secret.c_str(), folder, name) == 0 ? 0 : 1; }) == 0;
 }
 
+// Without allocating: the child of a process with threads may not.
+bool SharedFolderAttack::leftAlone(const char* name) const
+{
+    for (const std::string& own : m_leftAlone)
+        if (std::strcmp(own.c_str(), name) == 0)
+            return true;
+    return false;
+}
+
 // Every entry but the test's own is moved aside and replaced by a link; the count of swaps is the
 // child's exit code.
 void SharedFolderAttack::strike()
@@ -134,7 +143,7 @@ void SharedFolderAttack::strike()
             at += entry->length;
             const char* name = entry->name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || entry->type == DT_LNK ||
-                endsWith(name, kTaken) || m_leftAlone.count(name) != 0 || std::strlen(name) + sizeof kTaken > 255)
+                endsWith(name, kTaken) || leftAlone(name) || std::strlen(name) + sizeof kTaken > 255)
                 continue;
             char aside[256];
             std::memcpy(aside, name, std::strlen(name));

@@ -44,6 +44,7 @@ public:
 
 private:
     void strike();
+    bool leftAlone(const char* name) const;
     // Runs `act` as the other user in a child process, on the shared folder; its exit code, -1 when
     // the child could not become the other user.
     template <class Act>
