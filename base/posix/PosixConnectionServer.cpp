@@ -2,6 +2,7 @@
 
 #include "base/posix/LoopbackPeer.h"
 #include "base/posix/PosixConnection.h"
+#include "base/posix/SocketOwnerLookup.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,4 +1,5 @@
 #include "base/posix/LoopbackPeer.h"
+#include "base/posix/SocketOwnerLookup.h"
 #include "base/testing/OtherUserClient.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 using platformlibposix::isListeningHereOnLoopback;
 using platformlibposix::isOwnUsersLoopbackPeer;
 using platformlibposix::loopbackPeerOwner;
+using platformlibposix::SocketOwnerAnswer;
 
 namespace {
 
@@ -56,6 +58,26 @@ int connectIPv4(uint16_t port)
     return client;
 }
 
+// The two ways of asking the kernel; both must give the same owners.
+using Lookup = SocketOwnerAnswer (*)(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress);
+const std::pair<const char*, Lookup> lookups[] = {
+    {"socket diagnostics", platformlibposix::ownerFromSocketDiag},
+    {"socket tables", platformlibposix::ownerFromSocketTables},
+};
+
+// The owner of the peer of an accepted socket, asked one way and the way the servers ask.
+std::optional<uid_t> peerOwner(Lookup lookup, int accepted)
+{
+    sockaddr_in peer{}, ours{};
+    socklen_t peerLength = sizeof peer, oursLength = sizeof ours;
+    EXPECT_EQ(::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &peerLength), 0);
+    EXPECT_EQ(::getsockname(accepted, reinterpret_cast<sockaddr*>(&ours), &oursLength), 0);
+    const SocketOwnerAnswer answer = lookup(peer, ours);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_EQ(answer.owner, loopbackPeerOwner(accepted));
+    return answer.owner;
+}
+
 } // namespace
 
 TEST(LoopbackPeer, OurOwnConnectionIsOurs)
@@ -64,12 +86,14 @@ TEST(LoopbackPeer, OurOwnConnectionIsOurs)
     const int client = connectIPv4(listener.port());
     const int accepted = listener.accept();
     ASSERT_GE(accepted, 0);
-    EXPECT_EQ(loopbackPeerOwner(accepted), ::geteuid());
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), ::geteuid()) << name;
     EXPECT_TRUE(isOwnUsersLoopbackPeer(accepted));
 
     // Closed by its process, the peer's socket belongs to nobody.
     ::close(client);
-    EXPECT_EQ(loopbackPeerOwner(accepted), std::nullopt);
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), std::nullopt) << name;
     EXPECT_FALSE(isOwnUsersLoopbackPeer(accepted));
     ::close(accepted);
 }
@@ -86,7 +110,8 @@ TEST(LoopbackPeer, AnIPv6SocketSpeakingIPv4IsFoundToo)
     ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr), 1);
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const int accepted = listener.accept();
-    EXPECT_EQ(loopbackPeerOwner(accepted), ::geteuid());
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), ::geteuid()) << name;
     ::close(client);
     ::close(accepted);
 }
@@ -99,7 +124,8 @@ TEST(LoopbackPeer, AnotherUsersConnectionIsTheirs)
     kestrintesting::OtherUserClient other(listener.port(), "hello");
     const int accepted = listener.accept();
     ASSERT_GE(accepted, 0);
-    EXPECT_EQ(loopbackPeerOwner(accepted), kestrintesting::OtherUserClient::uid);
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), kestrintesting::OtherUserClient::uid) << name;
     EXPECT_FALSE(isOwnUsersLoopbackPeer(accepted));
     ::close(accepted);
     EXPECT_TRUE(other.waitDone());
@@ -119,6 +145,7 @@ TEST(LoopbackPeer, AListeningPortIsOursOnlyWhileWeListen)
     ASSERT_EQ(::pipe(release), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(release[1]);
         Listener theirs;
         const uint16_t theirPort = theirs.port();
         (void)!::write(ready[1], &theirPort, sizeof theirPort);
