@@ -374,8 +374,8 @@ bool HTTPServerAsync::sendResponse(TCRefPtr<Connection> connection, TCRefPtr<HTT
         head += it->first + L": " + it->second + L"\r\n";
     head += L"\r\n";
     std::string bytes = wideToUtf8String(head.c_str(), int(head.size()));
-    return startAnswer(record, ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())),
-                       body, done, context);
+    return startAnswer(record, ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())), body,
+                       done, context);
 }
 
 bool HTTPServerAsync::sendRawResponse(TCRefPtr<Connection> connection, const ByteBuffer& head, const ByteBuffer& body,

@@ -259,8 +259,8 @@ void PosixConnection::onWritable()
         return updateNotifiers();
     cpplib::TCRefPtr<PosixConnection> self(this);
     PendingWrite& pending = *m_write;
-    ssize_t sent =
-        ::send(m_descriptor, pending.data.bytes.data() + pending.sent, pending.data.bytes.size() - pending.sent, MSG_NOSIGNAL);
+    ssize_t sent = ::send(m_descriptor, pending.data.bytes.data() + pending.sent,
+                          pending.data.bytes.size() - pending.sent, MSG_NOSIGNAL);
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
     if (sent > 0)

@@ -1,14 +1,14 @@
 #include "base/posix/SocketOwnerLookup.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <algorithm>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <string_view>

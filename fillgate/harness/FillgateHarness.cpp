@@ -37,7 +37,8 @@ std::vector<std::string> splitTabs(const std::string& line)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fillgate_harness [--ports 8076,30321,0] [--resources DIR] [--request-timeout SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: fillgate_harness [--ports 8076,30321,0] [--resources DIR] [--request-timeout SECONDS]\n");
     return 2;
 }
 

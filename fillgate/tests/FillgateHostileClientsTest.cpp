@@ -49,8 +49,14 @@ protected:
         id = m_server->fillgateLoginInfos().addUrl("https://bank.example/", "ann", "s3cret");
     }
 
-    std::string recordLine() const { return "GET /getFillgateInfo/" + QString::number(id, 16).toStdString() + " HTTP/1.1"; }
-    std::string record() const { return expectedAnswer("text/html", "no-store", "https://bank.example/\0ann\0s3cret"s); }
+    std::string recordLine() const
+    {
+        return "GET /getFillgateInfo/" + QString::number(id, 16).toStdString() + " HTTP/1.1";
+    }
+    std::string record() const
+    {
+        return expectedAnswer("text/html", "no-store", "https://bank.example/\0ann\0s3cret"s);
+    }
     size_t records() { return m_server->fillgateLoginInfos().count(); }
 
     std::unique_ptr<FillgateServer> m_server;
@@ -79,7 +85,7 @@ TEST_F(FillgateHostileClients, WebPagesAndOtherHostNamesAreRefused)
     const std::string own = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     const std::pair<std::string, std::string> refused[] = {
         {own + "Origin: https://evil.example\r\n", "403 Forbidden"},
-        {own + "Origin: null\r\n", "403 Forbidden"}, // a sandboxed frame, a file
+        {own + "Origin: null\r\n", "403 Forbidden"},                                        // a sandboxed frame, a file
         {"Host: evil.example:" + std::to_string(port) + "\r\n", "421 Misdirected Request"}, // DNS rebinding
         {"", "400 Bad Request"},
     };

@@ -221,13 +221,13 @@ TEST_F(HTTPServerAsyncTest, WebPageOriginsAreRefusedWhereAsked)
     server->setRefuseWebOrigins(true);
     const std::string own = std::to_string(port);
     for (const std::string& headers : std::vector<std::string>{
-             "Origin: https://evil.example\r\n", "origin: https://evil.example\r\n", "Origin: null\r\n",
-          "Origin: \r\n", "Origin: http://127.0.0.1:" + std::to_string(port == 65535 ? 1 : port + 1) + "\r\n",
-          "Origin: chrome-extension://abcdefghijklmnop\r\nOrigin: https://evil.example\r\n"})
+             "Origin: https://evil.example\r\n", "origin: https://evil.example\r\n", "Origin: null\r\n", "Origin: \r\n",
+             "Origin: http://127.0.0.1:" + std::to_string(port == 65535 ? 1 : port + 1) + "\r\n",
+             "Origin: chrome-extension://abcdefghijklmnop\r\nOrigin: https://evil.example\r\n"})
         EXPECT_EQ(status(headers), "403 Forbidden") << headers;
     for (const std::string& headers : std::vector<std::string>{
              std::string(), "Origin: chrome-extension://abcdefghijklmnop\r\n", "Origin: moz-extension://0a1b-2c3d\r\n",
-          "Origin: http://127.0.0.1:" + own + "\r\n", "Origin: http://localhost:" + own + "\r\n"})
+             "Origin: http://127.0.0.1:" + own + "\r\n", "Origin: http://localhost:" + own + "\r\n"})
         EXPECT_EQ(status(headers), "200 OK") << headers;
 }
 

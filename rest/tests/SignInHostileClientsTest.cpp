@@ -160,11 +160,10 @@ TYPED_TEST(SignInHostileClients, JunkLeavesTheSignInWaiting)
     junk.push_back(std::make_unique<RawClient>(this->port, "GET / HT", true)); // cut short
     junk.push_back(std::make_unique<RawClient>(
         this->port, this->request(this->redirect("code=evil"), "evil.example:" + std::to_string(this->port)), false));
-    junk.push_back(std::make_unique<RawClient>(
-        this->port, this->request("/?code=evil&state=NOTTHESTATE", this->ownHost()), false));
-    ASSERT_TRUE(runEventsUntil([&] {
-        return std::all_of(junk.begin(), junk.end(), [](const auto& client) { return client->done(); });
-    }));
+    junk.push_back(std::make_unique<RawClient>(this->port,
+                                               this->request("/?code=evil&state=NOTTHESTATE", this->ownHost()), false));
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return std::all_of(junk.begin(), junk.end(), [](const auto& client) { return client->done(); }); }));
     for (const auto& client : junk)
         EXPECT_EQ(client->answer().rfind("HTTP/1.0 4", 0), 0u) << client->answer(); // an error page
     runEventsFor(20);
