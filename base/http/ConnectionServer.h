@@ -26,7 +26,7 @@ public:
 cpplib::TCRefPtr<ConnectionServer> createConnectionServer(int32_t port);
 
 // Whether one of this process's own sockets listens on 127.0.0.1 at the port (and not, say, a
-// socket of another program that took the port over).
+// socket of another program that took the port over); true where the system cannot tell.
 bool isListeningOnLoopback(uint16_t port);
 
 } // namespace cpprestlib

@@ -19,7 +19,8 @@ SocketOwnerAnswer ownerFromSocketDiag(const sockaddr_in& socketAddress, const so
 // Reads /proc/net/tcp, and /proc/net/tcp6 for an IPv6 socket speaking IPv4: the whole table.
 SocketOwnerAnswer ownerFromSocketTables(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress);
 
-// Whether one of this process's own sockets listens on 127.0.0.1 at the port (from the tables).
+// Whether one of this process's own sockets listens on 127.0.0.1 at the port (from the tables;
+// true where they cannot be read).
 bool isListeningHereOnLoopback(uint16_t port);
 
 } // namespace platformlibposix

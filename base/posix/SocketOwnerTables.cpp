@@ -199,8 +199,11 @@ bool isListeningHereOnLoopback(uint16_t port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const std::string local = ipv4EntryAddress(address);
+    const std::string table = ipv4Table().read();
+    if (table.empty())
+        return true; // cannot be told here: taken as listening rather than replaced on every use
     std::vector<std::string> inodes;
-    findEntry(ipv4Table().read(), [&](const SocketEntry& entry) {
+    findEntry(table, [&](const SocketEntry& entry) {
         if (entry.local == local && entry.state == kListenState && entry.inode != "0")
             inodes.emplace_back(entry.inode);
         return false;

@@ -92,7 +92,7 @@ TEST_F(FillgateHostileClients, WebPagesAndOtherHostNamesAreRefused)
     for (const auto& [headers, status] : refused) {
         FillgateClient client(port);
         client.send(recordLine() + "\r\n" + headers + "\r\n");
-        EXPECT_EQ(client.readUntilClosed().substr(0, 11 + status.size()), "HTTP/1.0 " + status + "\r\n") << headers;
+        EXPECT_EQ(client.readAnswer().substr(0, 11 + status.size()), "HTTP/1.0 " + status + "\r\n") << headers;
         EXPECT_EQ(records(), 1u) << headers;
     }
     // The extension asks from its own origin.
