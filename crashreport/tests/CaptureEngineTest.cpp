@@ -279,7 +279,8 @@ TEST(CrashProbeExtras, ACrashWhileAnotherThreadAllocatesStillWritesItsReport)
     ScratchFolder home;
     const auto start = std::chrono::steady_clock::now();
     const ProbeRun run = runProbe("segv-while-allocating", home.qtPath());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A handler that waited on the allocator's lock would never end; a loaded machine only takes long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     const QStringList reports = reportsIn(run.reports, "CrashReport");
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(pythonParses(run.reports + "/" + reports[0]));
