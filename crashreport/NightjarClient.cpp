@@ -151,7 +151,8 @@ void NightjarClient::start()
             plugin->load(*this);
         } catch (const std::exception& exception) {
             njLog(NJLogLevel::Error, QStringLiteral("Plugin %1 threw exception in -load: %2")
-                                         .arg(njDemangledTypeName(QString::fromLatin1(typeid(*plugin).name())), QString::fromUtf8(exception.what())));
+                                         .arg(njDemangledTypeName(QString::fromLatin1(typeid(*plugin).name())),
+                                              QString::fromUtf8(exception.what())));
         }
     }
 
@@ -392,8 +393,9 @@ void NightjarClient::notify(const std::exception_ptr& exception, const OnErrorBl
         notify(caught, block);
     } catch (...) {
         const std::type_info* type = abi::__cxa_current_exception_type();
-        njLog(NJLogLevel::Warn, QStringLiteral("Unsupported error type passed to notify: %1")
-                                    .arg(type ? njDemangledTypeName(QString::fromLatin1(type->name())) : QStringLiteral("unknown")));
+        njLog(NJLogLevel::Warn,
+              QStringLiteral("Unsupported error type passed to notify: %1")
+                  .arg(type ? njDemangledTypeName(QString::fromLatin1(type->name())) : QStringLiteral("unknown")));
     }
 }
 
@@ -409,7 +411,8 @@ void NightjarClient::notifyError(const ErrorObject& error, const OnErrorBlock& b
     const QVariant reason = error.userInfo().value(QStringLiteral("NSLocalizedFailureReason"));
     if (reason.typeId() == QMetaType::QString)
         nserror.insert(QStringLiteral("reason"), reason);
-    notifyWithError(NightjarError(njDemangledTypeName(QString::fromLatin1(typeid(error).name())), error.localizedDescription(), ErrorTypeCocoa, {}),
+    notifyWithError(NightjarError(njDemangledTypeName(QString::fromLatin1(typeid(error).name())),
+                                  error.localizedDescription(), ErrorTypeCocoa, {}),
                     NightjarHandledState::handledStateWithSeverityReason(HandledError), nserror,
                     QStringLiteral("nserror"), currentCallStack(3), eventContext, error, block);
 }

@@ -14,8 +14,7 @@ StackReading measureStack(const MachineContext& context, int limit)
     return {false, records};
 }
 
-int readStack(const MachineContext& context, const StackReading& reading, uintptr_t* addresses, int skip,
-              int maximum)
+int readStack(const MachineContext& context, const StackReading& reading, uintptr_t* addresses, int skip, int maximum)
 {
     if (reading.byTables) {
         const int count = unwindStack(context, addresses, skip, maximum);

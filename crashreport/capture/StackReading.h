@@ -22,7 +22,6 @@ StackReading measureStack(const MachineContext& context, int limit);
 
 // The walk measured: the instruction address, then return addresses; skips the first `skip`
 // frames and writes at most `maximum`.
-int readStack(const MachineContext& context, const StackReading& reading, uintptr_t* addresses, int skip,
-              int maximum);
+int readStack(const MachineContext& context, const StackReading& reading, uintptr_t* addresses, int skip, int maximum);
 
 } // namespace talon

@@ -73,7 +73,7 @@ int walkFrames(const Unwinder& unwinder, unw_cursor_t* cursor, uintptr_t* addres
             unwinder.readRegister(cursor, UNW_TDEP_BP, &framePointer);
             const MachineContext rest = machineContextOfFrame(instruction, framePointer, stack);
             return count + continueByFrameRecords(rest, addresses ? addresses + count : nullptr,
-                                                   std::max(0, skip - frame), maximum - count);
+                                                  std::max(0, skip - frame), maximum - count);
         }
         previousStack = stack;
         if (frame++ >= skip) {

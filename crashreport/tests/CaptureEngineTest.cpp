@@ -85,8 +85,8 @@ const char* placementArgument(Placement placement)
     const qsizetype at = symbols.lastIndexOf(function);
     if (at >= 0 && symbols.value(at + 1) == "crashProbeCaller")
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << function << " then crashProbeCaller not in: "
-                                         << symbols.join(", ").toStdString();
+    return ::testing::AssertionFailure() << function
+                                         << " then crashProbeCaller not in: " << symbols.join(", ").toStdString();
 }
 
 class CrashProbe : public ::testing::TestWithParam<std::tuple<Expected, Placement>> {};

@@ -187,9 +187,9 @@ TEST_F(ReportWriter, StandardReportOfASignal)
             }
         }
         if (crashed) {
-            EXPECT_EQ(memberNames(thread), (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index",
-                                                                      L"crashed", L"current_thread", L"name",
-                                                                      L"stack"}));
+            EXPECT_EQ(memberNames(thread),
+                      (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index", L"crashed",
+                                                 L"current_thread", L"name", L"stack"}));
             std::vector<std::wstring> symbols;
             for (size_t f = 0; f < frames->getCount(); ++f)
                 symbols.push_back(frames->getAt(int(f))->getMember(L"symbol_name")->getString());

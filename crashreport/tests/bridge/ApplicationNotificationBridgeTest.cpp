@@ -84,9 +84,9 @@ TEST_F(BridgeTest, AWindowsLifePostsTheMatchingNamesInOrder)
                                         ? posted.front().userInfo.value("window").toMap()
                                         : ApplicationNotificationBridge::windowDescription(&window);
     // The window's kind, never the wallet's name or path.
-    EXPECT_EQ(description, (QVariantMap{{"description", "QMainWindow(wallet)"},
-                                        {"title", "QMainWindow"},
-                                        {"viewController", "QWidget"}}));
+    EXPECT_EQ(
+        description,
+        (QVariantMap{{"description", "QMainWindow(wallet)"}, {"title", "QMainWindow"}, {"viewController", "QWidget"}}));
     EXPECT_TRUE(ApplicationNotificationBridge::windowDescription(&bridge).isEmpty());
 }
 
