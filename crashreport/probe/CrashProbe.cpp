@@ -62,9 +62,9 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeSe
 // Keeps no frame record, as functions of libraries built without frame pointers do: a walk by frame
 // records would go from here straight to its caller's caller.
 __attribute__((noinline, no_sanitize("address", "undefined"), optimize("omit-frame-pointer"))) void
-crashProbeFramelessLeaf(volatile int* target)
+crashProbeFramelessLeaf()
 {
-    *target = 1;
+    *gNowhere = 1;
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBus()
@@ -80,7 +80,7 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBu
     page[0] = 1;
 }
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) int crashProbeFpe() { return 10 / gZero; }
+__attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeFpe() { gSink = 10 / gZero; }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeIll() { __builtin_trap(); }
 
@@ -88,13 +88,14 @@ __attribute__((noinline)) void crashProbeAbort() { abort(); }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeTrap() { __asm__ volatile("int3"); }
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) int crashProbeOverflow(int depth)
+__attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeOverflow()
 {
     volatile char pad[64];
-    pad[0] = char(depth);
+    pad[0] = char(gSink);
     if (gZero == 1)
-        return pad[0]; // never: the recursion has no end
-    return crashProbeOverflow(depth + 1) + pad[0];
+        return; // never: the recursion has no end
+    crashProbeOverflow();
+    gSink = pad[0];
 }
 
 __attribute__((noinline)) void crashProbeThrowRuntimeError() { throw std::runtime_error("boom"); }
@@ -109,47 +110,46 @@ __attribute__((noinline)) void crashProbeThrowLongText()
     throw std::runtime_error(std::string(998, 'a') + "\xC3\xA9" + std::string(100, 'b'));
 }
 
-__attribute__((noinline)) int crashProbeVectorAt()
+__attribute__((noinline)) void crashProbeVectorAt()
 {
     std::vector<int> values(3);
-    return values.at(7);
+    gSink = values.at(7);
 }
 
-// Crashes the way the mode says; false for a mode that is not a plain crash. Nothing here is a tail
+struct PlainCrash {
+    const char* mode;
+    void (*crash)();
+};
+
+const PlainCrash kPlainCrashes[] = {
+    {"segv", crashProbeSegv},
+    {"recrash", crashProbeSegv},
+    {"leaf", crashProbeFramelessLeaf},
+    {"bus", crashProbeBus},
+    {"fpe", crashProbeFpe},
+    {"ill", crashProbeIll},
+    {"abrt", crashProbeAbort},
+    {"trap", crashProbeTrap},
+    {"overflow", crashProbeOverflow},
+    {"cpp-exception", crashProbeThrowRuntimeError},
+    {"cpp-int", crashProbeThrowInt},
+    {"terminate", crashProbeTerminate},
+    {"cpp-long-text", crashProbeThrowLongText},
+    {"vector-at", crashProbeVectorAt},
+};
+
+// Crashes the way the mode says; false for a mode that is not a plain crash. The call is no tail
 // call, so this function stays on the stack below the crashing one.
-__attribute__((noinline)) bool crashProbeCaller(const char* crash)
+__attribute__((noinline)) bool crashProbeCaller(const char* mode)
 {
-    const std::string mode = crash;
-    if (mode == "segv" || mode == "recrash")
-        crashProbeSegv();
-    else if (mode == "leaf")
-        crashProbeFramelessLeaf(gNowhere);
-    else if (mode == "bus")
-        crashProbeBus();
-    else if (mode == "fpe")
-        gSink = crashProbeFpe();
-    else if (mode == "ill")
-        crashProbeIll();
-    else if (mode == "abrt")
-        crashProbeAbort();
-    else if (mode == "trap")
-        crashProbeTrap();
-    else if (mode == "overflow")
-        gSink = crashProbeOverflow(0);
-    else if (mode == "cpp-exception")
-        crashProbeThrowRuntimeError();
-    else if (mode == "cpp-int")
-        crashProbeThrowInt();
-    else if (mode == "terminate")
-        crashProbeTerminate();
-    else if (mode == "cpp-long-text")
-        crashProbeThrowLongText();
-    else if (mode == "vector-at")
-        gSink = crashProbeVectorAt();
-    else
-        return false;
-    gSink = gSink + 1;
-    return true;
+    for (const PlainCrash& plain : kPlainCrashes) {
+        if (strcmp(plain.mode, mode) == 0) {
+            plain.crash();
+            gSink = gSink + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // extern "C"
