@@ -150,8 +150,9 @@ void NightjarClient::start()
         try {
             plugin->load(*this);
         } catch (const std::exception& exception) {
+            const NightjarPlugin& thrower = *plugin;
             njLog(NJLogLevel::Error, QStringLiteral("Plugin %1 threw exception in -load: %2")
-                                         .arg(njDemangledTypeName(QString::fromLatin1(typeid(*plugin).name())),
+                                         .arg(njDemangledTypeName(QString::fromLatin1(typeid(thrower).name())),
                                               QString::fromUtf8(exception.what())));
         }
     }
