@@ -120,8 +120,8 @@ struct Generation {
     }
 };
 
-// Commits new generations until killed.
-int writeGenerations(DBAccess& db, uint32_t generation)
+// Commits new generations until killed, writing one byte to `commits` after each commit.
+int writeGenerations(DBAccess& db, uint32_t generation, int commits)
 {
     for (;; ++generation) {
         if (db.beginTransaction(true))
@@ -151,7 +151,19 @@ int writeGenerations(DBAccess& db, uint32_t generation)
             code = db.setAppData(&generation, 4);
         if (db.endTransaction(code))
             return 4;
+        if (write(commits, "c", 1) != 1)
+            return 5;
     }
+}
+
+// Reads `count` commit reports of a writer; false when it ended before.
+bool awaitCommits(int commits, int count)
+{
+    char byte;
+    for (int i = 0; i < count; ++i)
+        if (read(commits, &byte, 1) != 1)
+            return false;
+    return true;
 }
 
 TEST_F(BlockFileProcesses, AWriterKilledAtRandomMomentsLeavesCommittedStates)
@@ -164,28 +176,36 @@ TEST_F(BlockFileProcesses, AWriterKilledAtRandomMomentsLeavesCommittedStates)
         ASSERT_EQ(db.createSection(section, 9, 0), RESULT_OK);
         ASSERT_EQ(db.endTransaction(RESULT_OK), RESULT_OK);
     }
+    // The writer is killed after a chosen number of commits, at whatever moment of the next one it
+    // has reached by then.
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> pause(1000, 40000);
+    std::uniform_int_distribution<int> commitsBeforeKill(1, 12);
     uint32_t last = 0;
-    int advanced = 0;
     for (int round = 0; round < 30; ++round) {
+        int commits[2];
+        ASSERT_EQ(pipe(commits), 0);
         const pid_t child = spawn([&] {
+            close(commits[0]);
             DBAccess db;
             if (open(db, 0))
                 return 1;
-            return writeGenerations(db, last + 1);
+            return writeGenerations(db, last + 1, commits[1]);
         });
-        usleep(useconds_t(pause(random)));
+        close(commits[1]);
+        const int wanted = commitsBeforeKill(random);
+        const bool committed = awaitCommits(commits[0], wanted);
         kill(child, SIGKILL);
         const int status = waitFor(child);
+        close(commits[0]);
+        ASSERT_TRUE(committed) << "round " << round << ": the writer ended before " << wanted << " commits, status "
+                               << status;
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
         DBAccess db;
         ASSERT_EQ(open(db, DBAccess::MODE_READ_ONLY), RESULT_OK) << "round " << round;
         uint32_t generation = 0;
         EXPECT_EQ(db.getAppData(&generation, 4), RESULT_OK);
-        EXPECT_GE(generation, last) << "round " << round;
-        advanced += generation > last;
+        EXPECT_GE(generation, last + uint32_t(wanted)) << "round " << round << ": a reported commit was lost";
         for (uint32_t i = 0; generation && i < Generation::SPREAD; ++i) {
             BlockHolder holder(db);
             ASSERT_EQ(holder.get(2, i * 7), RESULT_OK);
@@ -198,7 +218,6 @@ TEST_F(BlockFileProcesses, AWriterKilledAtRandomMomentsLeavesCommittedStates)
             EXPECT_EQ(times, 1) << "round " << round << " block " << block;
         last = generation;
     }
-    EXPECT_GT(advanced, 10) << "the writer hardly ever committed before it was killed";
 }
 
 } // namespace
