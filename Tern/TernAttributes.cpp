@@ -14,6 +14,12 @@ const QString& QuoteStripeAttribute::key()
     return key;
 }
 
+const QString& HtmlBlockAttribute::key()
+{
+    static const QString key = QStringLiteral("htmlBlock");
+    return key;
+}
+
 const QString& ThematicBreakAttribute::key()
 {
     static const QString key = QStringLiteral("thematicBreak");

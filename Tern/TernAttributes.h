@@ -24,6 +24,13 @@ struct QuoteStripeAttribute {
     static const QString& key();
 };
 
+// The text of an HTML block: a text document draws it as Qt draws that HTML (a comment not at all),
+// not as its source.
+struct HtmlBlockAttribute {
+    bool operator==(const HtmlBlockAttribute&) const = default;
+    static const QString& key();
+};
+
 struct ThematicBreakAttribute {
     double thickness = 0;
     QColor color;

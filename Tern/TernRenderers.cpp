@@ -29,9 +29,10 @@ QString takeRenderedText(char* buffer)
 
 cmark_node* TernASTRenderer::parseMarkdown(const QString& text, TernOptions options)
 {
+    // Every byte goes to cmark, NUL bytes too: it reads U+0000 as U+FFFD, as CommonMark asks, so
+    // nothing after one is lost.
     const QByteArray bytes = text.toUtf8();
-    const size_t length = std::strlen(bytes.constData());
-    cmark_node* root = cmark_parse_document(bytes.constData(), length, options.rawValue);
+    cmark_node* root = cmark_parse_document(bytes.constData(), size_t(bytes.size()), options.rawValue);
     if (!root)
         throw TernError(TernErrors::markdownToASTError);
     return root;

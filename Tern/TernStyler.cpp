@@ -108,7 +108,11 @@ void TernStyler::styleFirstItemParagraph(AttributedString& string, qsizetype pre
 
 void TernStyler::styleCodeBlock(AttributedString& string, const std::optional<QString>&) { styleBlockOfCode(string); }
 
-void TernStyler::styleHtmlBlock(AttributedString& string) { styleBlockOfCode(string); }
+void TernStyler::styleHtmlBlock(AttributedString& string)
+{
+    styleBlockOfCode(string);
+    string.addAttribute(HtmlBlockAttribute::key(), AttributeValue::of(HtmlBlockAttribute{}), whole(string));
+}
 
 void TernStyler::styleBlockOfCode(AttributedString& string)
 {

@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace tern {
 
@@ -18,12 +19,15 @@ QTextBlockFormat blockFormat(const ParagraphStyle& style)
     format.setBottomMargin(style.paragraphSpacing);
     if (style.lineSpacing > 0)
         format.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    // A paragraph style's tab locations are measured from the text's leading edge; Qt measures tab
+    // positions from where the block's first line starts (its margin and first-line indent), so an
+    // indented list item would otherwise get its indent twice.
     QList<QTextOption::Tab> tabs;
     for (const TextTab& tab : style.tabStops) {
         const QTextOption::TabType type = tab.alignment == TextAlignment::right    ? QTextOption::RightTab
                                           : tab.alignment == TextAlignment::center ? QTextOption::CenterTab
                                                                                    : QTextOption::LeftTab;
-        tabs.append(QTextOption::Tab(tab.location, type));
+        tabs.append(QTextOption::Tab(tab.location - style.firstLineHeadIndent, type));
     }
     format.setTabPositions(tabs);
     return format;
@@ -43,7 +47,7 @@ ParagraphStyle paragraphStyle(const QTextBlockFormat& format)
         const TextAlignment alignment = tab.type == QTextOption::RightTab    ? TextAlignment::right
                                         : tab.type == QTextOption::CenterTab ? TextAlignment::center
                                                                              : TextAlignment::left;
-        style.tabStops.push_back({alignment, tab.position, {}});
+        style.tabStops.push_back({alignment, tab.position + style.firstLineHeadIndent, {}});
     }
     return style;
 }
@@ -79,6 +83,13 @@ Attributes attributes(const QTextCharFormat& format)
     return read;
 }
 
+// An HTML block as Qt's rich text draws it; its lines were joined with U+2028.
+QTextDocumentFragment htmlBlockFragment(QString source)
+{
+    source.replace(QChar(0x2028), QLatin1Char('\n'));
+    return QTextDocumentFragment::fromHtml(source);
+}
+
 } // namespace
 
 void writeToTextDocument(const AttributedString& string, QTextDocument& document)
@@ -92,6 +103,7 @@ void writeToTextDocument(const AttributedString& string, QTextDocument& document
     bool firstBlock = true;
     bool atParagraphStart = true;
     bool afterCarriageReturn = false;
+    bool skippedLast = false; // the last paragraph started was HTML that draws nothing
     qsizetype start = 0;
     for (const AttributedString::Run& run : string.runs()) {
         const QTextCharFormat format = charFormat(run.attributes);
@@ -101,8 +113,18 @@ void writeToTextDocument(const AttributedString& string, QTextDocument& document
         if (afterCarriageReturn && at < end && text[at] == QLatin1Char('\n'))
             ++at;
         afterCarriageReturn = false;
+        const bool html = run.attributes.as<HtmlBlockAttribute>(HtmlBlockAttribute::key()) != nullptr;
         while (at < end) {
-            if (atParagraphStart) {
+            qsizetype separator = at;
+            while (separator < end && !isParagraphSeparator(text[separator]))
+                ++separator;
+            const bool asHtml = html && atParagraphStart;
+            const QTextDocumentFragment drawn =
+                asHtml ? htmlBlockFragment(text.mid(at, separator - at)) : QTextDocumentFragment();
+            // HTML that draws nothing (a comment) takes no room at all.
+            const bool skipped = asHtml && drawn.isEmpty();
+            skippedLast = skipped || (skippedLast && !atParagraphStart);
+            if (atParagraphStart && !skipped) {
                 const ParagraphStyleRef* style = run.attributes.as<ParagraphStyleRef>(AttributeKey::paragraphStyle());
                 const QTextBlockFormat block = style && *style ? blockFormat(**style) : QTextBlockFormat();
                 if (firstBlock)
@@ -112,10 +134,9 @@ void writeToTextDocument(const AttributedString& string, QTextDocument& document
                 firstBlock = false;
                 atParagraphStart = false;
             }
-            qsizetype separator = at;
-            while (separator < end && !isParagraphSeparator(text[separator]))
-                ++separator;
-            if (separator > at)
+            if (asHtml && !skipped)
+                cursor.insertFragment(drawn);
+            else if (!asHtml && separator > at)
                 cursor.insertText(text.mid(at, separator - at), format);
             if (separator == end)
                 break;
@@ -130,8 +151,9 @@ void writeToTextDocument(const AttributedString& string, QTextDocument& document
         }
         start = end;
     }
-    // Text that ends with a separator ends with an empty paragraph.
-    if (atParagraphStart && !firstBlock)
+    // Text that ends with a separator ends with an empty paragraph (unless what followed it was
+    // left out).
+    if (atParagraphStart && !firstBlock && !skippedLast)
         cursor.insertBlock(QTextBlockFormat());
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undoable);

@@ -21,7 +21,9 @@ enum TernTextProperty {
 };
 
 // Fills the (empty) document with the string: a block per paragraph, block formats from the
-// paragraph styles, character formats from fonts, colours, links and the custom values.
+// paragraph styles, character formats from fonts, colours, links and the custom values. A paragraph
+// marked as an HTML block is drawn as Qt's rich text draws that HTML; one that draws nothing (a
+// comment) is left out.
 void writeToTextDocument(const AttributedString& string, QTextDocument& document);
 
 // Reads a document back: fonts, colours, links and block formats; blocks end with a line feed.

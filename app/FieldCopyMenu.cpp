@@ -53,5 +53,7 @@ void FieldCopyMenu::copyField()
     clipboard->clear();
     auto* data = new QMimeData;
     data->setText(text);
+    if (m_field->isSecret)
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     clipboard->setMimeData(data);
 }

@@ -1,6 +1,7 @@
 #include "app/KestrinPicoConverter.h"
 
 #include "app/Alert.h"
+#include "app/FileCopy.h"
 #include "app/FilePanel.h"
 #include "app/FolderUtilities.h"
 #include "app/KestrinError.h"
@@ -171,7 +172,8 @@ bool KestrinPicoConverter::convertKestrinPicoMacFile(const QUrl& source, const Q
     const QString sourcePath = source.toLocalFile();
     return convertReplacing(
         destination.toLocalFile(), error, [&sourcePath](const QString& path, ErrorObject* stepError) {
-            if (!QFile::copy(sourcePath, path)) {
+            // A copy of the user's alone, whatever the mode of the file it was made from.
+            if (!copyFileReplacing(sourcePath, path, nullptr)) {
                 if (stepError)
                     *stepError =
                         fileError(256, QCoreApplication::translate("KestrinPicoConverter",

@@ -8,6 +8,7 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <atomic>
 #include <memory>
 
 namespace Keychain {
@@ -85,15 +86,13 @@ Result search(const Address& address)
     return result;
 }
 
-} // namespace
+std::atomic<bool> s_failNextWrite{false};
 
-Result add(const Address& address, const QByteArray& data, const QString& label)
+// The service stores an item with the address's attributes in place of one already there.
+Result write(const Address& address, const QByteArray& data, const QString& label)
 {
-    const Result existing = search(address);
-    if (existing.status == statusSuccess || existing.status == statusInteractionNotAllowed)
-        return {statusDuplicateItem, QString()};
-    if (existing.status != statusItemNotFound)
-        return existing;
+    if (s_failNextWrite.exchange(false))
+        return {statusServiceFailure, QStringLiteral("The write was refused.")};
     SecretValue* value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
     const Attributes attributes(address);
     GError* error = nullptr;
@@ -104,6 +103,25 @@ Result add(const Address& address, const QByteArray& data, const QString& label)
         return failure(error);
     return {};
 }
+
+} // namespace
+
+Result add(const Address& address, const QByteArray& data, const QString& label)
+{
+    const Result existing = search(address);
+    if (existing.status == statusSuccess || existing.status == statusInteractionNotAllowed)
+        return {statusDuplicateItem, QString()};
+    if (existing.status != statusItemNotFound)
+        return existing;
+    return write(address, data, label);
+}
+
+Result store(const Address& address, const QByteArray& data, const QString& label)
+{
+    return write(address, data, label);
+}
+
+void failNextWriteForTesting() { s_failNextWrite = true; }
 
 Result copyData(const Address& address, QByteArray& data)
 {

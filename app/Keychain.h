@@ -35,6 +35,9 @@ struct Result {
 
 // Adds an item; an existing item at the address fails with statusDuplicateItem.
 Result add(const Address& address, const QByteArray& data, const QString& label);
+// Adds the item, or replaces the data of the one at the address, in one step: when it fails, what
+// was there stays.
+Result store(const Address& address, const QByteArray& data, const QString& label);
 // Reads the item's data; the keyring is unlocked when it has to be.
 Result copyData(const Address& address, QByteArray& data);
 // Tests for the item without unlocking anything: a locked item answers
@@ -44,5 +47,9 @@ Result remove(const Address& address);
 
 // The error of a status in "NSOSStatusErrorDomain", the service's message as its description.
 ErrorObject errorWithStatus(const Result& result);
+
+// Only for tests: the next add or store fails with statusServiceFailure, as when the service
+// refuses a write.
+void failNextWriteForTesting();
 
 } // namespace Keychain

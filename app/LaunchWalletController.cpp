@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -28,6 +29,8 @@ QPushButton* addButton(QBoxLayout& layout, const QString& title, const char* nam
 {
     auto* button = new QPushButton(title);
     button->setObjectName(name);
+    // Return presses the button that has the focus, as in a dialog.
+    button->setAutoDefault(true);
     layout.addWidget(button);
     return button;
 }
@@ -69,11 +72,11 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     m_newWalletButton = addButton(*footer, tr("New Wallet…"), "newWalletButton");
     QPushButton* quit = addButton(*footer, tr("Quit"), "quitButton");
     QPushButton* browse = addButton(*footer, tr("Open Other\u2026"), "browseButton");
-    QPushButton* open = addButton(*footer, tr("Open"), "openButton");
-    open->setDefault(true);
+    m_openButton = addButton(*footer, tr("Open"), "openButton");
+    m_openButton->setDefault(true);
     layout->addLayout(footer);
 
-    connect(open, &QPushButton::clicked, this, &LaunchWalletController::openSelectedWallet);
+    connect(m_openButton, &QPushButton::clicked, this, &LaunchWalletController::openSelectedWallet);
     connect(browse, &QPushButton::clicked, this, &LaunchWalletController::browseForWallet);
     connect(m_newWalletButton, &QPushButton::clicked, this, &LaunchWalletController::createNewWallet);
     connect(quit, &QPushButton::clicked, this, [] {
@@ -107,6 +110,18 @@ void LaunchWalletController::closeEvent(QCloseEvent* event)
         if (AppController* app = AppController::shared())
             QTimer::singleShot(0, app, &AppController::terminate);
     }
+}
+
+void LaunchWalletController::keyPressEvent(QKeyEvent* event)
+{
+    // A plain window has no default button of its own: Return and Enter press Open, wherever
+    // the focus is (the recent wallets' list passes them on).
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_openButton->isEnabled()) {
+        m_openButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool LaunchWalletController::event(QEvent* event)

@@ -25,6 +25,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -36,4 +37,5 @@ private:
     QListWidget* m_table;
     QLabel* m_cloudWalletLink;
     QPushButton* m_newWalletButton;
+    QPushButton* m_openButton;
 };

@@ -330,9 +330,11 @@ void SecurityManagerController::pressedNewPasswordCancelButton()
 
 void SecurityManagerController::saveLocally()
 {
-    savePasswordLocally();
+    const bool showResetCard = savePasswordLocally();
     if (m_changePasswordMode) {
         stopModal();
+    } else if (showResetCard) {
+        enterResetCardPages();
     } else if (m_offerTouchIDAgain && !m_isNoPasswordWallet) {
         m_offerTouchIDAgain = false;
         showPage(Page::TouchID);
@@ -341,7 +343,7 @@ void SecurityManagerController::saveLocally()
     }
 }
 
-void SecurityManagerController::savePasswordLocally()
+bool SecurityManagerController::savePasswordLocally()
 {
     WalletDocument& document = *m_walletDoc;
     if (m_updatedPassword) {
@@ -358,6 +360,7 @@ void SecurityManagerController::savePasswordLocally()
         m_touchIDOn = false;
     }
     m_isNoPasswordWallet = wallet().isNoPasswordWallet();
+    return offerRemadeResetCard();
 }
 
 void SecurityManagerController::pressedTouchIDButton()

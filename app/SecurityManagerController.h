@@ -144,6 +144,10 @@ private:
     void enterResetCardPages();
     void setUpResetCardPage(Page page);
     void addCardPicture(CardObject& card);
+    // After the password was set or removed: a reset card made for the wallet's old key got new
+    // keys and a new code picture; the user is told that the copy kept on paper no longer works
+    // and offered to print or write down the new one. Whether the user took the offer.
+    bool offerRemadeResetCard();
     void setUpPage(Page page);
     void setUpMainPage();
     void setUpNewPasswordFields(PasswordFields& fields);
@@ -153,7 +157,8 @@ private:
     bool takeNewPassword(PasswordFields& fields);
     // Stores the new password (or none) and shows the page that follows.
     void saveLocally();
-    void savePasswordLocally();
+    // Whether the user asked to see a reset card that the change made again.
+    bool savePasswordLocally();
     void presentError(const ErrorObject& error);
     void showAlert(const QString& title, const QString& message);
 

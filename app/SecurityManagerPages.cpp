@@ -435,6 +435,13 @@ QWidget* SecurityManagerController::buildLockOptionsPage()
           std::pair{m_lockDurationField, m_lockDurationError}}) {
         hideErrorOnInput(field, error);
         QCheckBox* box = field == m_inactivityField ? m_inactivityBox : m_failedPasswordBox;
+        // Minutes or attempts typed for a lock are meant for a lock that is on: a new wallet's
+        // inactivity lock starts ticked, and a click meant to turn it on turns it off. Without
+        // this, OK would drop what was typed without a word.
+        connect(field, &QLineEdit::textEdited, box, [box](const QString& text) {
+            if (!text.isEmpty())
+                box->setChecked(true);
+        });
         // A ticked lock does not let its field be left empty.
         connect(field, &QLineEdit::editingFinished, this, [field, error, box] {
             if (box->isChecked() && field->text().isEmpty()) {

@@ -183,6 +183,25 @@ void SecurityManagerController::pressedCreateCardNextButton()
     showPage(Page::ResetCardCreated);
 }
 
+bool SecurityManagerController::offerRemadeResetCard()
+{
+    const std::shared_ptr<CardObject> card = wallet().takeRemadeEmergencyResetCard();
+    if (!card)
+        return false;
+    addCardPicture(*card);
+    m_walletDoc->updateEPRNotification();
+    const QString change = m_isNoPasswordWallet ? tr("Removing the password") : tr("Setting the password");
+    Alert offer = Alert::alertWithTitle(
+        tr("Your Emergency Password Reset Key Card has new keys."),
+        tr("%1 gave the wallet a new key, so the keys of its Emergency Password Reset Key Card were made again. The "
+           "copy you printed or wrote down no longer works: print or write down the new card, and destroy the old "
+           "copy.")
+            .arg(change),
+        tr("Print or Write Down Now"), tr("Later"));
+    offer.parentWindow = this;
+    return offer.runModal() == Alert::firstButtonReturn;
+}
+
 void SecurityManagerController::addCardPicture(CardObject& card)
 {
     // Without a picture the card still works: its keys are printed in full.

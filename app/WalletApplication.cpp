@@ -5,14 +5,38 @@
 #include "app/services/CrashReporterService.h"
 #include "app/services/NeighbourServices.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QIcon>
 
 #include <cstdio>
 #include <stdexcept>
 
+namespace {
+
+// The program's icon at every size it was rendered in.
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const QFileInfo& size : QDir(QStringLiteral(":/app/icon")).entryInfoList(QDir::Dirs))
+        icon.addFile(size.filePath() + QStringLiteral("/apps/kestrin.png"));
+    return icon;
+}
+
+} // namespace
+
 WalletApplication::WalletApplication(int& argc, char** argv)
     : QApplication(argc, argv), m_lastWalletEventTime(AppSeams::clock().now())
-{}
+{
+    // Alerts and sheets take their titles from these; the settings store is theirs too.
+    setOrganizationName(QStringLiteral("Velmo Software"));
+    setApplicationName(QStringLiteral("Kestrin"));
+    setApplicationDisplayName(QStringLiteral("Kestrin"));
+    // The desktop entry kestrin.desktop names the program's windows and icon.
+    setDesktopFileName(QStringLiteral("kestrin"));
+    setWindowIcon(programIcon());
+}
 
 WalletApplication* WalletApplication::instance()
 {

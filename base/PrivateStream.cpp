@@ -4,13 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::FILE* openPrivateStream(const char* path, bool append)
+namespace {
+
+std::FILE* openWith(const char* path, int flags, const char* mode)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-    const int fd = path ? ::open(path, flags, 0600) : -1;
+    const int fd = path ? ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | flags, 0600) : -1;
     if (fd < 0)
         return nullptr;
-    std::FILE* stream = ::fdopen(fd, append ? "a" : "w");
+    std::FILE* stream = ::fdopen(fd, mode);
     if (!stream) {
         const int error = errno;
         ::close(fd);
@@ -18,3 +19,12 @@ std::FILE* openPrivateStream(const char* path, bool append)
     }
     return stream;
 }
+
+} // namespace
+
+std::FILE* openPrivateStream(const char* path, bool append)
+{
+    return append ? openWith(path, O_APPEND, "a") : openWith(path, O_TRUNC, "w");
+}
+
+std::FILE* openNewPrivateStream(const char* path) { return openWith(path, O_EXCL, "w"); }

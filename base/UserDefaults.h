@@ -12,7 +12,8 @@ namespace cpplib {
 // application "Kestrin", under the user's configuration folder (XDG_CONFIG_HOME). The core's
 // settings and the application's preferences share it. QSettings objects share one cached copy of
 // the file within the process; each one made reads the file's state again, and one that was
-// changed writes the file when it is destroyed.
+// changed writes the file when it is destroyed, and the file's folder is synced after. The file is
+// readable by its user alone (0600).
 std::unique_ptr<QSettings> openUserDefaults();
 
 // The process's long-lived view of the store, for settings read and written while the user works.

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
@@ -29,7 +31,8 @@ bool fetchRecord(int port, const std::string& id)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool complete = false;
     if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string line = "GET /getFillgateInfo/" + id + " HTTP/1.1\r\n";
+        const std::string line =
+            "GET /getFillgateInfo/" + id + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
         ::send(client, line.data(), line.size(), MSG_NOSIGNAL);
         std::string answer;
         char buffer[1024];
@@ -47,6 +50,16 @@ bool fetchRecord(int port, const std::string& id)
     return complete;
 }
 
+// The server's thread runs an event loop, which needs the application object.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_fillgate";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application = new QCoreApplication(argc, argv);
+    (void)application;
+}
+
 double percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -55,6 +68,7 @@ double percentile(std::vector<double> values, double fraction)
 
 void FillgateRecordRoundTrip(benchmark::State& state)
 {
+    ensureApplication();
     FillgateServer::Options options;
     options.ports = {0};
     FillgateServer server(options);
@@ -82,6 +96,7 @@ BENCHMARK(FillgateRecordRoundTrip)->Iterations(1000)->UseManualTime()->Unit(benc
 
 void FillgateFirstOpenUrl(benchmark::State& state)
 {
+    ensureApplication();
     FillgateServer::Options options;
     options.ports = {0};
     for (auto _ : state) {

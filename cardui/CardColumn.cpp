@@ -150,8 +150,8 @@ std::unique_ptr<CardPane> CardUi::makeCardPane(WalletDocument& document)
     };
     CardViewController& cards = column->cardViewController();
     cards.layoutView().setItemMenu([copyMenuFor](const CardLayoutItem& item) {
-        return copyMenuFor(
-            CopyableField{CopyableField::Kind::CardFaceItem, item.label, item.text, item.isCreditCardNumber});
+        return copyMenuFor(CopyableField{CopyableField::Kind::CardFaceItem, item.label, item.text,
+                                         item.isCreditCardNumber, item.dataType == 1});
     });
     const auto rowMenu = [copyMenuFor](const GridCellController& row) { return copyMenuFor(row.copyableField()); };
     cards.gridController().tableView().setRowMenu(rowMenu);

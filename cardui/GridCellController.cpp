@@ -105,7 +105,8 @@ bool GridHiddenFieldController::handleClick()
 
 std::optional<CopyableField> GridHiddenFieldController::copyableField() const
 {
-    return CopyableField{CopyableField::Kind::Field, m_field->label(), m_field->stringValue(), isCreditCardNumber()};
+    return CopyableField{CopyableField::Kind::Field, m_field->label(), m_field->stringValue(), isCreditCardNumber(),
+                         true};
 }
 
 GridNotesController::GridNotesController(std::shared_ptr<CardObject> card)

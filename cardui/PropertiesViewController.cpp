@@ -478,14 +478,17 @@ bool PropertiesViewController::valueShouldEndEditing()
     return false;
 }
 
+void PropertiesViewController::endValueEditing(QWidget* editor)
+{
+    auto* delegate = m_ui->fieldsTableView->itemDelegateForColumn(PropertiesFieldsModel::ValueColumn);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void PropertiesViewController::moveToRow(int row)
 {
-    QWidget* editor = valueEditor();
-    auto* delegate = m_ui->fieldsTableView->itemDelegateForColumn(PropertiesFieldsModel::ValueColumn);
-    if (editor) {
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    if (QWidget* editor = valueEditor())
+        endValueEditing(editor);
     selectRow(row);
     doClickOnFieldsTable();
 }
@@ -495,9 +498,7 @@ bool PropertiesViewController::loseFocusToSaveText()
     if (QWidget* editor = valueEditor()) {
         if (!valueShouldEndEditing())
             return false;
-        auto* delegate = m_ui->fieldsTableView->itemDelegateForColumn(PropertiesFieldsModel::ValueColumn);
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        endValueEditing(editor);
     }
     for (QLineEdit* name : {m_ui->categoryNameTextField, m_ui->cardNameTextField, m_ui->shortcutNameTextField})
         if (name->hasFocus() && m_object && name->text() != m_object->name()) {
@@ -563,8 +564,12 @@ bool PropertiesViewController::eventFilter(QObject* watched, QEvent* event)
                 }
                 return true;
             }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            // Return stores the typed value as leaving the cell would; an invalid one stays.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (valueShouldEndEditing())
+                    endValueEditing(editor);
                 return true;
+            }
             if (key == Qt::Key_Escape) {
                 emit m_ui->fieldsTableView->itemDelegateForColumn(PropertiesFieldsModel::ValueColumn)
                     ->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
@@ -576,11 +581,8 @@ bool PropertiesViewController::eventFilter(QObject* watched, QEvent* event)
             // the edit when the value allows it.
             if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
                 return true;
-            if (valueShouldEndEditing()) {
-                auto* delegate = m_ui->fieldsTableView->itemDelegateForColumn(PropertiesFieldsModel::ValueColumn);
-                emit delegate->commitData(editor);
-                emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-            }
+            if (valueShouldEndEditing())
+                endValueEditing(editor);
             return true;
         }
         return false;

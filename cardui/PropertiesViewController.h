@@ -103,6 +103,8 @@ private:
     // The value editor's end: false (with the alert, unless Tab just showed it) while invalid.
     bool valueShouldEndEditing();
     bool isFieldValueValid();
+    // Stores the editor's value in its field and closes the editor.
+    void endValueEditing(QWidget* editor);
     void moveToRow(int row);
     // Without a saved frame: just right of the wallet window, moved left to end inside the
     // screen, its bottom at the wallet window's content bottom, as tall as its content.

@@ -17,6 +17,14 @@ QString objectDescription(const QObject* object)
            (name.isEmpty() ? QString() : QStringLiteral("(%1)").arg(name));
 }
 
+// What kind of window it is, by its class. Never its title or file: a wallet window's title is the
+// wallet's file name, and breadcrumbs travel with every report.
+QString windowKind(const QObject* window)
+{
+    const QString className = QString::fromLatin1(window->metaObject()->className());
+    return className.mid(className.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
 } // namespace
 
 ApplicationNotificationBridge::ApplicationNotificationBridge(NotificationCenter& center) : m_center(center)
@@ -66,16 +74,12 @@ QVariantMap ApplicationNotificationBridge::windowDescription(QObject* object)
     QVariantMap description;
     if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow()) {
         description.insert(QStringLiteral("description"), objectDescription(widget));
-        description.insert(QStringLiteral("title"), widget->windowTitle());
-        description.insert(QStringLiteral("representedURL"), widget->windowFilePath());
-        if (auto* main = qobject_cast<QMainWindow*>(widget); main && main->centralWidget()) {
+        description.insert(QStringLiteral("title"), windowKind(widget));
+        if (auto* main = qobject_cast<QMainWindow*>(widget); main && main->centralWidget())
             description.insert(QStringLiteral("viewController"), objectDescription(main->centralWidget()));
-            description.insert(QStringLiteral("viewControllerTitle"), main->centralWidget()->windowTitle());
-        }
     } else if (auto* window = qobject_cast<QWindow*>(object)) {
         description.insert(QStringLiteral("description"), objectDescription(window));
-        description.insert(QStringLiteral("title"), window->title());
-        description.insert(QStringLiteral("representedURL"), window->filePath());
+        description.insert(QStringLiteral("title"), windowKind(window));
     }
     return description;
 }

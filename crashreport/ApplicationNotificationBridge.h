@@ -23,8 +23,9 @@ public:
     void registerMenu(QMenu* menu);
     void registerItemView(QAbstractItemView* view);
 
-    // "description", "title", "representedURL", "viewController", "viewControllerTitle" of a
-    // top-level widget or window; empty for anything else.
+    // "description" (class and object name), "title" (the window's kind: its class) and, for a main
+    // window, "viewController" (its central widget's class and object name) of a top-level widget
+    // or window; empty for anything else. No window title or file path: they name the user's files.
     static QVariantMap windowDescription(QObject* object);
 
 protected:

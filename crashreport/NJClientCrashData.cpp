@@ -62,7 +62,7 @@ void NJWriteClientCrashData(const talon::ReportWriter* writer)
     }
     talon::writeBreadcrumbs(writer);
     if (gMarkerPath) {
-        const int fd = open(gMarkerPath, O_RDWR | O_CREAT, 0644);
+        const int fd = open(gMarkerPath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0)
             close(fd);
     }

@@ -1,6 +1,7 @@
 #include "crashreport/NJEventUploadOperation.h"
 
 #include "crashreport/NJCrashReportFixup.h"
+#include "crashreport/NJDemangle.h"
 #include "crashreport/NJFileCreationDate.h"
 #include "crashreport/NJInternalErrorReporting.h"
 #include "crashreport/NJPosixError.h"
@@ -62,7 +63,7 @@ void NJEventUploadOperation::start(std::function<void()> finish)
 
 void NJEventUploadOperation::reportException(const std::exception& exception)
 {
-    const QString type = QString::fromLatin1(typeid(exception).name());
+    const QString type = njDemangledTypeName(QString::fromLatin1(typeid(exception).name()));
     const QString reason = QString::fromUtf8(exception.what());
     const uintptr_t* addresses = nullptr;
     const int count = talon::recordedThrowStack(&addresses);

@@ -132,7 +132,9 @@ void NightjarBreadcrumbs::addBreadcrumb(NightjarBreadcrumb breadcrumb)
         // file it pushed out still goes.
         if (next <= max || number >= next - max) {
             QFile file(fileFor(number));
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                file.write(bytes) != bytes.size()) {
                 njLog(NJLogLevel::Error, QStringLiteral("Unable to write breadcrumb: %1").arg(file.errorString()));
             }
         }

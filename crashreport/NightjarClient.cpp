@@ -4,6 +4,7 @@
 #include "crashreport/NJCollections.h"
 #include "crashreport/NJConnectivity.h"
 #include "crashreport/NJCrashHandlerInstallation.h"
+#include "crashreport/NJDemangle.h"
 #include "crashreport/NJFileLocations.h"
 #include "crashreport/NJInternalErrorReporter.h"
 #include "crashreport/NJJSONValues.h"
@@ -34,15 +35,6 @@ QHash<QString, std::function<std::unique_ptr<NightjarPlugin>()>>& pluginFactorie
 {
     static QHash<QString, std::function<std::unique_ptr<NightjarPlugin>()>> factories;
     return factories;
-}
-
-QString demangled(const char* name)
-{
-    int status = 0;
-    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    const QString text = QString::fromUtf8(status == 0 && readable ? readable : name);
-    free(readable);
-    return text;
 }
 
 // The calling thread's return addresses without the frames of the reporter itself.
@@ -158,8 +150,10 @@ void NightjarClient::start()
         try {
             plugin->load(*this);
         } catch (const std::exception& exception) {
+            const NightjarPlugin& thrower = *plugin;
             njLog(NJLogLevel::Error, QStringLiteral("Plugin %1 threw exception in -load: %2")
-                                         .arg(demangled(typeid(*plugin).name()), QString::fromUtf8(exception.what())));
+                                         .arg(njDemangledTypeName(QString::fromLatin1(typeid(thrower).name())),
+                                              QString::fromUtf8(exception.what())));
         }
     }
 
@@ -379,7 +373,7 @@ NightjarUser NightjarClient::userWithDefaultId() const
 
 void NightjarClient::notify(const std::exception& exception, const OnErrorBlock& block)
 {
-    const QString name = demangled(typeid(exception).name());
+    const QString name = njDemangledTypeName(QString::fromLatin1(typeid(exception).name()));
     const QString reason = QString::fromUtf8(exception.what());
     // A C++ exception carries no call stack: the caller's.
     notifyWithError(NightjarError(name, reason, ErrorTypeCocoa, {}),
@@ -400,8 +394,9 @@ void NightjarClient::notify(const std::exception_ptr& exception, const OnErrorBl
         notify(caught, block);
     } catch (...) {
         const std::type_info* type = abi::__cxa_current_exception_type();
-        njLog(NJLogLevel::Warn, QStringLiteral("Unsupported error type passed to notify: %1")
-                                    .arg(type ? demangled(type->name()) : QStringLiteral("unknown")));
+        njLog(NJLogLevel::Warn,
+              QStringLiteral("Unsupported error type passed to notify: %1")
+                  .arg(type ? njDemangledTypeName(QString::fromLatin1(type->name())) : QStringLiteral("unknown")));
     }
 }
 
@@ -417,7 +412,8 @@ void NightjarClient::notifyError(const ErrorObject& error, const OnErrorBlock& b
     const QVariant reason = error.userInfo().value(QStringLiteral("NSLocalizedFailureReason"));
     if (reason.typeId() == QMetaType::QString)
         nserror.insert(QStringLiteral("reason"), reason);
-    notifyWithError(NightjarError(demangled(typeid(error).name()), error.localizedDescription(), ErrorTypeCocoa, {}),
+    notifyWithError(NightjarError(njDemangledTypeName(QString::fromLatin1(typeid(error).name())),
+                                  error.localizedDescription(), ErrorTypeCocoa, {}),
                     NightjarHandledState::handledStateWithSeverityReason(HandledError), nserror,
                     QStringLiteral("nserror"), currentCallStack(3), eventContext, error, block);
 }

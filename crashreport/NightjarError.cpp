@@ -1,5 +1,6 @@
 #include "crashreport/NightjarError.h"
 
+#include "crashreport/NJDemangle.h"
 #include "crashreport/NJ_TalonDoctor.h"
 
 #include <QRegularExpression>
@@ -37,8 +38,10 @@ const std::vector<QRegularExpression>& crashInfoPatterns()
 QString NJParseErrorClass(const QVariantMap& error, const QString& type)
 {
     QString name;
-    if (type == QStringLiteral("cpp_exception") || type == QStringLiteral("signal") ||
-        type == QStringLiteral("nsexception")) {
+    if (type == QStringLiteral("cpp_exception")) {
+        // The report keeps the type's mangled name; events name it as handled errors do.
+        name = njDemangledTypeName(member(error, "cpp_exception").value(QStringLiteral("name")).toString());
+    } else if (type == QStringLiteral("signal") || type == QStringLiteral("nsexception")) {
         name = member(error, type.toUtf8().constData()).value(QStringLiteral("name")).toString();
     } else if (type == QStringLiteral("mach")) {
         name = member(error, "mach").value(QStringLiteral("exception_name")).toString();

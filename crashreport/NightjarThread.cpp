@@ -1,6 +1,8 @@
 #include "crashreport/NightjarThread.h"
 
-#include "crashreport/capture/StackWalk.h"
+#include "crashreport/capture/ImageCache.h"
+#include "crashreport/capture/StackReading.h"
+#include "crashreport/capture/TableUnwind.h"
 #include "crashreport/capture/ThreadSuspension.h"
 #include "crashreport/capture/Threads.h"
 
@@ -24,6 +26,13 @@ struct WalkedStack {
     int count = 0;
     uintptr_t addresses[NightjarThread::kMaximumLiveFrames];
 };
+
+// A stopped thread's innermost frames, by the unwind tables where they reach deeper.
+void walk(const talon::MachineContext& context, WalkedStack* stack)
+{
+    const talon::StackReading reading = talon::measureStack(context, NightjarThread::kMaximumLiveFrames + 1);
+    stack->count = talon::readStack(context, reading, stack->addresses, 0, NightjarThread::kMaximumLiveFrames);
+}
 
 std::optional<QString> nameOf(talon::ThreadId thread)
 {
@@ -202,6 +211,8 @@ std::vector<NightjarThread> NightjarThread::allThreads(bool all, const QVariantL
     if (listed <= 0)
         return {};
     threads.resize(size_t(listed));
+    talon::loadTableUnwinder();
+    talon::imageCacheRefresh();
     std::vector<int> runStates(threads.size());
     std::vector<WalkedStack> stacks(threads.size());
     for (size_t i = 0; i < threads.size(); ++i)
@@ -212,7 +223,7 @@ std::vector<NightjarThread> NightjarThread::allThreads(bool all, const QVariantL
         for (size_t i = 0; i < threads.size(); ++i) {
             talon::MachineContext context;
             if (threads[i] != self && talon::suspendedThreadContext(threads[i], &context)) {
-                stacks[i].count = talon::walkStack(context, stacks[i].addresses, 0, kMaximumLiveFrames);
+                walk(context, &stacks[i]);
             }
         }
         talon::resumeThreads();
@@ -236,13 +247,15 @@ std::optional<NightjarThread> NightjarThread::mainThread()
     if (listed <= 0 || main == talon::currentThread())
         return std::nullopt;
     const int runState = talon::threadRunState(main);
+    talon::loadTableUnwinder();
+    talon::imageCacheRefresh();
     WalkedStack stack;
     {
         std::lock_guard lock(gSuspensionMutex);
         talon::suspendThreads(&main, 1);
         talon::MachineContext context;
         if (talon::suspendedThreadContext(main, &context)) {
-            stack.count = talon::walkStack(context, stack.addresses, 0, kMaximumLiveFrames);
+            walk(context, &stack);
         }
         talon::resumeThreads();
     }

@@ -36,8 +36,12 @@ ProcessServer& processServer()
     return instance;
 }
 
+// The server, listening: one that no longer serves its port (its listener stopped, its thread
+// ended) is replaced, so the browser is only ever sent to a port that is ours.
 FillgateServer* startedServer(ProcessServer& state)
 {
+    if (state.server && !state.server->isListening())
+        state.server.reset();
     if (!state.server) {
         auto server = std::make_unique<FillgateServer>(state.options);
         // A server that failed is dropped, so the next call tries again.

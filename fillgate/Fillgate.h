@@ -14,13 +14,15 @@ public:
     using Opener = std::function<bool(const QString& address)>;
 
     // Stores a one-time record of the log-in and opens the Fillgate page of the server, whose
-    // address carries the port and the record's identifier. True when the log-in went through
+    // address carries the port and the record's identifier; the port is one this process
+    // listens on when the browser is told. True when the log-in went through
     // Fillgate; false when the server could not be made ready (the site itself was then opened,
     // without filling, and the server is tried again on the next call) or when the page could
     // not be opened (the record is then dropped).
     static bool openUrl(const QString& url, const QString& userName, const QString& password);
 
-    // The process-wide server, started; null when it could not start.
+    // The process-wide server, started (again, when it stopped serving); null when it could not
+    // start.
     static FillgateServer* server();
 
     // What the server is made with, and how addresses are opened (the default is the user's

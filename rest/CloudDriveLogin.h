@@ -26,7 +26,6 @@ private:
     void keepAuthorizationCode(std::wstring code) override { m_authCode = std::move(code); }
     void keepErrorText(std::wstring text) override { m_errorText = std::move(text); }
     void failSignIn() override { finish(false, 0, m_errorText.c_str()); }
-    void failSignIn(const wchar_t* text) override { finish(false, 0, text); }
 
     std::wstring m_state;
     SecretText m_codeVerifier;

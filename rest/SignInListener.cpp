@@ -105,16 +105,17 @@ void afterFailurePage(void* context) { static_cast<SignInSteps*>(context)->failS
 bool answerBrowserRequest(SignInSteps& signIn, HTTPServerAsync& server, const cpplib::TCRefPtr<HTTPRequest>& request,
                           const cpplib::TCRefPtr<Connection>& connection)
 {
-    if (!connection) {
-        signIn.failSignIn(L"Error occurred accepting connection from browser");
+    // Any local process may knock: nothing but the redirect ends the sign-in.
+    if (!connection || !request)
         return false;
-    }
-    if (!request) {
-        signIn.failSignIn(L"Error occurred receiving request from browser");
-        return false;
-    }
     std::wstring code, error;
-    switch (readSignInRedirect(*request, signIn.signInState(), code, error)) {
+    const SignInRedirect redirect = readSignInRedirect(*request, signIn.signInState(), code, error);
+    if (redirect == SignInRedirect::Failed || redirect == SignInRedirect::Authorized) {
+        if (signIn.redirectTaken())
+            return false;
+        signIn.setRedirectTaken();
+    }
+    switch (redirect) {
     case SignInRedirect::NotForUs: return false;
     case SignInRedirect::HomePage:
         sendSignInPage(server, connection, request, SignInPage::Home, nullptr, nullptr);

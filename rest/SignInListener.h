@@ -71,17 +71,23 @@ public:
     // Keeps the text of a refused sign-in, and ends the sign-in with (false, 0, that text).
     virtual void keepErrorText(std::wstring text) = 0;
     virtual void failSignIn() = 0;
-    // Ends the sign-in with (false, 0, text).
-    virtual void failSignIn(const wchar_t* text) = 0;
+
+    // Whether a redirect with the state has been taken: a sign-in takes exactly one.
+    bool redirectTaken() const { return m_redirectTaken; }
+    void setRedirectTaken() { m_redirectTaken = true; }
 
 protected:
     ~SignInSteps() = default;
+
+private:
+    bool m_redirectTaken = false;
 };
 
-// The listener's handler of a sign-in: a failed accept or read ends the sign-in; "/index.html"
-// gets the home page; the redirect gets the success page and then the exchange, or the failure
-// page and then the failure. False when the request is not the sign-in's (the listener answers
-// 404 and the sign-in keeps waiting). The sign-in must stay alive until its follow-up has run.
+// The listener's handler of a sign-in: "/index.html" gets the home page; the first redirect with
+// the sign-in's state gets the success page and then the exchange, or the failure page and then
+// the failure. False for anything else (the listener answers 404 and the sign-in keeps waiting):
+// a failed accept, a connection that sent no request, another path, another state, and every
+// redirect after the one taken. The sign-in must stay alive until its follow-up has run.
 bool answerBrowserRequest(SignInSteps& signIn, HTTPServerAsync& server, const cpplib::TCRefPtr<HTTPRequest>& request,
                           const cpplib::TCRefPtr<Connection>& connection);
 

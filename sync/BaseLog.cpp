@@ -3,6 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
+#include "sync/PrivateFolder.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
@@ -40,6 +41,15 @@ std::wstring readOldLog(cpplib::FileSystem& files, const std::wstring& path)
         bytes.append(chunk, done);
     stream->close();
     return utf8ToWString(bytes.c_str(), static_cast<int>(bytes.size()));
+}
+
+// The line goes into the run's text right after its opening rule, so that it reads as part of the run.
+std::wstring withLineAfterRule(const std::wstring& text, const std::wstring& line)
+{
+    const std::wstring rule = L"<hr>\n";
+    if (text.compare(0, rule.size(), rule) == 0)
+        return rule + line + text.substr(rule.size());
+    return line + text;
 }
 
 } // namespace
@@ -134,6 +144,11 @@ void BaseLog::logCardWasSkipped(const wchar_t* cardName)
     logKey(kLogWarning, 1, IDS_SYNCLOG_CARDWASSKIPPED, escape(cardName));
 }
 
+void BaseLog::logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_DIFFERENTWALLETMERGED, escape(remoteName), escape(localName));
+}
+
 void BaseLog::beginGroup()
 {
     m_groupText.clear();
@@ -161,8 +176,16 @@ void BaseLog::log(int kind, int indent, const wchar_t* format, ...)
 void BaseLog::logV(int kind, int indent, const wchar_t* format, va_list arguments)
 {
     const unsigned long formatLength = format ? static_cast<unsigned long>(std::wcslen(format)) : 0;
-    const std::wstring text = formatTextV(format, arguments, std::max(2 * formatLength, kFormattedPartSize));
+    const std::wstring line =
+        formatLine(kind, indent, formatTextV(format, arguments, std::max(2 * formatLength, kFormattedPartSize)));
+    if (m_grouping)
+        m_groupText += line;
+    else
+        write(line + kBreak);
+}
 
+std::wstring BaseLog::formatLine(int kind, int indent, const std::wstring& text)
+{
     std::wstring line;
     for (int i = 0; i < indent; ++i)
         line += kIndent;
@@ -185,42 +208,74 @@ void BaseLog::logV(int kind, int indent, const wchar_t* format, va_list argument
     line += text;
     if (kind != kLogRaw)
         line += kLineEnd;
-
-    if (m_grouping)
-        m_groupText += line;
-    else
-        write(line + kBreak);
+    return line;
 }
 
 void BaseLog::write(const std::wstring& text)
 {
     m_written = false;
+    m_writtenPath.clear();
     cpplib::TCRefPtr<cpplib::FileSystem> files = fileSystem();
+    // The runs before this one: in a fallback while one holds the newest, else in the log's place.
+    std::wstring newest = m_path;
+    for (const std::wstring& fallback : m_fallbackPaths)
+        if (files->fileExists(fallback.c_str())) {
+            newest = fallback;
+            break;
+        }
+    const std::wstring older = text.size() < kKeptCharacters ? readOldLog(*files, newest) : std::wstring();
+    if (text.empty() && older.empty())
+        throw SyncException(IDS_SYNCEXCEPTION_UNABLETOWRITETOLOGFILE, m_path.c_str());
+
     const std::wstring folder = files->parentFolderPath(m_path.c_str());
     if (!folder.empty() && !files->isDirectory(folder.c_str()))
         files->createDirectoryPath(folder.c_str());
-
-    std::wstring content = text;
-    if (text.size() < kKeptCharacters) {
-        content += readOldLog(*files, m_path);
-        if (content.size() > kKeptCharacters) {
-            // Cut at a line end so that no line is left half.
-            const size_t lineEnd = content.rfind(L'\n', kKeptCharacters);
-            content.resize(lineEnd == std::wstring::npos ? text.size() : lineEnd);
-        }
-    }
-    if (content.empty())
-        throw SyncException(IDS_SYNCEXCEPTION_UNABLETOWRITETOLOGFILE, m_path.c_str());
-
-    // Written beside the old log and renamed over it, so that a crash never leaves a cut log.
-    const std::string bytes = wideToUtf8String(content.c_str(), static_cast<int>(content.size()));
-    ReplacementFile file(m_path.c_str());
-    if (!file.write(bytes.data(), bytes.size()) || !file.replaceTarget()) {
-        if (m_qaLog)
-            m_qaLog->logLogFileNotWritten(m_path.c_str(), platformErrorText(file.lastError()).c_str());
+    int error = 0;
+    if (writeLogFile(m_path, text, older, error)) {
+        // The log is whole in its place again.
+        for (const std::wstring& fallback : m_fallbackPaths)
+            if (fallback != m_path && files->fileExists(fallback.c_str()))
+                files->deleteFile(fallback.c_str());
+        m_written = true;
+        m_writtenPath = m_path;
         return;
     }
-    m_written = true;
+    const std::wstring cause = platformErrorText(error);
+    if (m_qaLog)
+        m_qaLog->logLogFileNotWritten(m_path.c_str(), cause.c_str());
+    // A run's lines are never lost for want of room where the log is: they go elsewhere, saying so.
+    for (const std::wstring& fallback : m_fallbackPaths) {
+        std::string fallbackFolder;
+        if (!wideToPath(files->parentFolderPath(fallback.c_str()).c_str(), fallbackFolder) ||
+            !makePrivateFolder(fallbackFolder))
+            continue;
+        const std::wstring note =
+            formatLine(kLogWarning, 1,
+                       formatText(resourceText(IDS_SYNCLOG_LOGKEPTELSEWHERE).c_str(), escape(m_path.c_str()),
+                                  cause.c_str(), escape(fallback.c_str())));
+        if (writeLogFile(fallback, withLineAfterRule(text, note), older, error)) {
+            m_written = true;
+            m_writtenPath = fallback;
+            return;
+        }
+    }
+}
+
+bool BaseLog::writeLogFile(const std::wstring& path, const std::wstring& text, const std::wstring& older, int& error)
+{
+    std::wstring content = text + older;
+    if (content.size() > kKeptCharacters && text.size() < kKeptCharacters) {
+        // Cut at a line end so that no line is left half.
+        const size_t lineEnd = content.rfind(L'\n', kKeptCharacters);
+        content.resize(lineEnd == std::wstring::npos ? text.size() : lineEnd);
+    }
+    // Written beside the old log and renamed over it, so that a crash never leaves a cut log.
+    const std::string bytes = wideToUtf8String(content.c_str(), static_cast<int>(content.size()));
+    ReplacementFile file(path.c_str());
+    if (file.write(bytes.data(), bytes.size()) && file.replaceTarget())
+        return true;
+    error = file.lastError();
+    return false;
 }
 
 void BaseLog::writeSeparator()

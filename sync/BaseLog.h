@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Sync {
 
@@ -25,6 +26,10 @@ public:
 
     void setPath(const wchar_t* path) { m_path = path ? path : L""; }
     const std::wstring& path() const { return m_path; }
+    // Where the log goes, in this order, while its path cannot be written.
+    void setFallbackPaths(std::vector<std::wstring> paths) { m_fallbackPaths = std::move(paths); }
+    // Where the last write went: the path, a fallback, or nowhere (empty).
+    const std::wstring& writtenPath() const { return m_writtenPath; }
     bool hasWarnings() const { return m_warningLogged; }
     bool hasErrors() const { return m_errorLogged; }
     // Whether the last write reached the file.
@@ -45,12 +50,14 @@ public:
     virtual void logWalletUpgraded(const wchar_t* name, uint32_t version);
     virtual void logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count);
     virtual void logCardWasSkipped(const wchar_t* cardName);
+    virtual void logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName);
     virtual void beginGroup();
     virtual void endGroup();
     virtual void log(int kind, int indent, const wchar_t* format, ...);
     // Formats one line and collects it (while grouping) or writes it.
     virtual void logV(int kind, int indent, const wchar_t* format, va_list arguments);
-    // Puts the text at the top of the log file, within the size bound.
+    // Puts the text at the top of the log file, within the size bound; while the file cannot be
+    // written, at the top of the first fallback that can, with a line that says so.
     virtual void write(const std::wstring& text);
     virtual void writeSeparator();
     virtual const wchar_t* escape(const wchar_t* text);
@@ -61,6 +68,10 @@ public:
 protected:
     // A line whose format is the text of a "Sync" resource key.
     void logKey(int kind, int indent, const wchar_t* key, ...);
+    // The HTML of one line of that kind; errors and warnings are counted and copied to the QA log.
+    std::wstring formatLine(int kind, int indent, const std::wstring& text);
+    // The text above the older runs, cut to the size bound; false with the system's error.
+    static bool writeLogFile(const std::wstring& path, const std::wstring& text, const std::wstring& older, int& error);
 
     bool m_warningLogged = false;
     bool m_errorLogged = false;
@@ -68,6 +79,8 @@ protected:
     std::wstring m_groupText;
     bool m_grouping = false;
     std::wstring m_path;
+    std::vector<std::wstring> m_fallbackPaths;
+    std::wstring m_writtenPath;
     HtmlEscapePool m_escapePool;
     bool m_written = false;
     BaseQALog* m_qaLog;

@@ -5,6 +5,7 @@
 #include "sync/SLDAT.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
 
 #include <string>
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr uint32_t kPasswordKey = 1;
 constexpr uint32_t kKeyRing = 2;
+// Key records of another data key, and records that do not link up.
+constexpr int32_t kNoSuchRecord = 46;
+constexpr int32_t kKeysDoNotFit = 56;
 
 bool hasPassword(SLDAT& side) { return side.getPassword()[0] != 0; }
 
@@ -85,12 +89,22 @@ void copyKeyRing(SLDAT& source, SLDAT& destination, SLDAT& lastSync, Log& log)
     SettingsRecord settings{};
     source.getSettings(settings);
     const KeyRing ring = source.getKeyRing();
-    destination.mergeKeyRing(ring, settings);
+    try {
+        destination.mergeKeyRing(ring, settings);
+    } catch (const DBWalletSyncException& exception) {
+        // The rings share their data key (the card keys were reconciled): records that do not
+        // link up are the source's damage.
+        const int32_t code = exception.getDatabaseCode();
+        if (code != kNoSuchRecord && code != kKeysDoNotFit)
+            throw;
+        throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, source.getMessageName().c_str(),
+                            resourceText(IDS_SYNCFAULT_KEYRING).c_str());
+    }
     log.logWalletPasswordUpdated(destination.getDisplayName().c_str());
     lastSync.replaceKeyRing(ring);
 }
 
-void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log)
+void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log, bool localKeepsPassword)
 {
     if (local.getKeyType() != kKeyRing || remote.getKeyType() != kKeyRing)
         return;
@@ -103,7 +117,9 @@ void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log)
         return;
     }
     bool localIsSource = false;
-    if (local.hasEmptyPassword() != remote.hasEmptyPassword())
+    if (localKeepsPassword)
+        localIsSource = true;
+    else if (local.hasEmptyPassword() != remote.hasEmptyPassword())
         localIsSource = !local.hasEmptyPassword();
     else if (remoteKey == baseKey)
         localIsSource = true;

@@ -41,6 +41,18 @@ int DelegateMessageBoxes::walletDoesntExistShouldWeCreateIt(const wchar_t* walle
                : kAnswerNo;
 }
 
+int MessageBoxes::differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*) { return kAnswerNo; }
+
+int DelegateMessageBoxes::differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName)
+{
+    if (!m_delegate)
+        return kAnswerNo;
+    Pause pause(m_steps.get());
+    return m_delegate->differentWalletShouldWeMergeIt(walletName ? walletName : L"", locationName ? locationName : L"")
+               ? kAnswerYes
+               : kAnswerNo;
+}
+
 const wchar_t* DelegateMessageBoxes::iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount)
 {
     m_lastAnswer.clear();

@@ -19,6 +19,8 @@ public:
     // The text stays valid until the next question; null when the user gave up or no one can be
     // asked. An empty text asks to look for the device again.
     virtual const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) = 0;
+    // Whether to merge a different wallet of the same name as on a first sync; no unless asked.
+    virtual int differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName);
 };
 
 // The run's message boxes: each question goes to the sync delegate while the progress is paused.
@@ -28,6 +30,7 @@ public:
 
     int walletDoesntExistShouldWeCreateIt(const wchar_t* walletName, const wchar_t* locationName) override;
     const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) override;
+    int differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName) override;
 
 private:
     SyncDelegate* m_delegate;

@@ -112,6 +112,12 @@ std::wstring SLDAT::getLocationPath() { return getPath(); }
 
 bool SLDAT::isOnMissingVolume() { return false; }
 
+bool SLDAT::willWriteCard(int64_t id) { return m_cardBuffer.count(id) != 0; }
+
+bool SLDAT::isUnlocked() { return false; }
+
+std::wstring SLDAT::getMessageName() { return getDisplayName(); }
+
 bool SLDAT::saveSyncState() { return false; }
 
 uint32_t SLDAT::initialCommitCount() { return 0; }

@@ -89,6 +89,11 @@ public:
     virtual std::wstring getDisplayName();
     virtual std::wstring getLocationPath();
     virtual bool hasBufferedCard(int64_t id) = 0;
+    // Whether close(true) would write the buffered card of that id (a new or changed card).
+    virtual bool willWriteCard(int64_t id);
+    virtual bool isUnlocked();
+    // The wallet as messages name it: where it is, as the user knows the place.
+    virtual std::wstring getMessageName();
     virtual bool cardExists(int64_t id) = 0;
     virtual bool isOnMissingVolume();
     virtual bool saveSyncState();

@@ -17,6 +17,8 @@ public:
     bool close(bool commit) override;
     // Stores the copy back when it must be, and deletes it in every case.
     void finish() override;
+    // The working copy's path means nothing to the user.
+    std::wstring getMessageName() override { return getDisplayName(); }
 
     // Finds out about the remote wallet (existsAnswer, canCreateAnswer); does its work once.
     virtual void prepare() = 0;

@@ -12,12 +12,14 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/WriteFailure.h"
 #include "walletcrypto/Cryptor.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/Wallet.h"
 #include "walletdb/blockfile/DBAccess.h"
+#include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <sys/stat.h>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <set>
 
 namespace Sync {
 
@@ -51,6 +54,41 @@ constexpr uint32_t kOpenReadWriteFlags = 4;
 constexpr uint32_t kOpenSourceFlags = 13;
 
 bool isInvalidFile(uint32_t code) { return code == kInvalidFile || code == kNotAWallet || code == kEmptyFile; }
+
+// Codes by which the engine says that what it read is not what a wallet holds: a broken header,
+// block, section or record, a missing record or category table, keys that do not fit together.
+bool isDamageCode(int32_t code)
+{
+    using namespace DBWallet;
+    static const std::set<uint32_t> codes = {DBA_INVALID_HEADER,
+                                             DBA_FILE_READ,
+                                             DBA_SIGNATURE,
+                                             DBA_CHECKSUM,
+                                             DBA_BLKSIZE,
+                                             DBA_VERSION,
+                                             DBA_SECTION_NUMBER,
+                                             DBA_INVALID_BLOCK,
+                                             DBA_INVALID_BUFFER,
+                                             DBA_RECORD_TYPE,
+                                             DBA_RECORD_NOT_PRESENT,
+                                             DBA_ERR_SIZE_ZERO_FILE,
+                                             DBW_APPLICATION_ID,
+                                             DBW_DATABASE_FORMAT,
+                                             DBW_CATEGORIES_NOT_OPEN,
+                                             DBW_RECORD_NOT_FOUND,
+                                             DBW_INVALID_RECORD_LENGTH,
+                                             DBW_ENCRYPTION_TYPE,
+                                             DBW_ENCRYPTION_NOT_INITIALIZED,
+                                             DBW_ERR_SXN_NOT_FOUND,
+                                             DDR_INVALID_FIELD_LENGTH,
+                                             DDR_INVALID_FIELD_TYPE,
+                                             DDR_INVALID_VALUE,
+                                             DCR_CANT_DECRYPT,
+                                             RAR_SECTION_KIND,
+                                             RAR_RANGE,
+                                             DBS_TABLE_DOES_NOT_EXIST};
+    return code > 0 && codes.count(static_cast<uint32_t>(code)) != 0;
+}
 
 int32_t signedCode(uint32_t code) { return static_cast<int32_t>(code); }
 
@@ -154,6 +192,26 @@ bool SLDATDBWallet::canCreate()
 
 void SLDATDBWallet::open(uint32_t mode)
 {
+    // A failed open leaves nothing open. What the engine cannot read in a wallet it opens is
+    // damage, whatever step found it.
+    try {
+        openAndRead(mode);
+    } catch (const DBWalletSyncException& exception) {
+        m_wallet->close();
+        // A wallet just opened shows its cards' plain parts without a key: one that asks for the
+        // key to list them has a damaged settings record.
+        const int32_t code = exception.getDatabaseCode();
+        if (!isDamageCode(code) && code != static_cast<int32_t>(DBWallet::DBW_PASSWORD_NOT_GIVEN))
+            throw;
+        throwDamaged(static_cast<uint32_t>(code));
+    } catch (...) {
+        m_wallet->close();
+        throw;
+    }
+}
+
+void SLDATDBWallet::openAndRead(uint32_t mode)
+{
     SLDAT::open(mode);
     m_categories.clear();
     m_cardIndex.clear();
@@ -224,7 +282,7 @@ void SLDATDBWallet::openOrCreate(uint32_t mode)
         replaceBeside(mode, code == 0);
     } else if (isInvalidFile(code)) {
         if (mode == kOpenOrCreate)
-            throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+            throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
         replaceBeside(mode, false);
     } else if (code == kBadFileName) {
         if (files->isDirectory(folder.c_str()))
@@ -293,7 +351,7 @@ void SLDATDBWallet::throwOpenError(uint32_t code, uint32_t)
 {
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     if (isInvalidFile(code))
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (files->fileExists(m_path.c_str()) && files->isReadOnly(m_path.c_str()))
         throw SyncException(IDS_SYNCEXCEPTION_FILEISREADONLY, m_path.c_str());
     if (code == kInUse)
@@ -317,7 +375,7 @@ void SLDATDBWallet::readCategoryMap(CategoryMap& map)
     map.clear();
     const uint32_t code = m_wallet->loadCategories();
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADCATEGORYTABLE);
     const DBWallet::CategoryList* tree = m_wallet->getCategoryTree();
@@ -362,7 +420,7 @@ void SLDATDBWallet::readCardIndex()
                                    static_cast<int64_t>(card.GetShortcutSourceId()),
                                    name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : L""};
     });
-    listCards(*m_wallet, lister, getDisplayName(), IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS);
+    listCards(*m_wallet, lister, getMessageName(), IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS);
     m_recordsRead = m_storedRecords.size() == m_cardIndex.size();
 }
 
@@ -374,7 +432,7 @@ void SLDATDBWallet::readSettings()
     if (code == 0)
         code = m_wallet->getKeyInfo(identity);
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADAPPDATA);
     m_keyInfo.fill(0);
@@ -386,7 +444,7 @@ void SLDATDBWallet::writeSettings(const SettingsRecord& settings)
 {
     const uint32_t code = m_wallet->setSettings(settings.data(), static_cast<uint32_t>(settings.size()));
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
     m_settings = settings;
@@ -496,6 +554,7 @@ void SLDATDBWallet::getCardKey(CardKey& key)
     if (!cryptor)
         throw SyncException(IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
     cryptor->getKey(key.key, &key.id);
+    key.encryptionType = cryptor->getEncryptionType();
 }
 
 void SLDATDBWallet::reencryptCards(const CardKey& key, uint64_t keyId)
@@ -542,7 +601,7 @@ bool SLDATDBWallet::unlockWallet(DBWallet::Wallet& wallet, PasswordList* candida
 {
     if (wallet.isNoPasswordWallet()) {
         if (const uint32_t code = wallet.providePassword(DBWallet::defaultWalletPassword()))
-            throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+            throwUnlockFailure(code);
         m_password.assign(DBWallet::defaultWalletPassword());
         m_emptyPassword = false;
         return true;
@@ -589,8 +648,26 @@ bool SLDATDBWallet::unlockWallet(DBWallet::Wallet& wallet, PasswordList* candida
             return true;
         }
         if (code != kWrongPassword)
-            throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+            throwUnlockFailure(code);
     }
+}
+
+void SLDATDBWallet::throwUnlockFailure(uint32_t code)
+{
+    // Keys that do not open with the right password are damaged keys, not a locked wallet.
+    if (isDamageCode(signedCode(code)))
+        throwDamaged(code);
+    throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+}
+
+void SLDATDBWallet::throwDamaged(uint32_t code)
+{
+    std::wstring detail;
+    findDatabaseErrorText(code, detail);
+    // The engine's text is a sentence; here it stands inside one.
+    if (!detail.empty() && detail.back() == L'.')
+        detail.pop_back();
+    throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, getMessageName().c_str(), detail.c_str());
 }
 
 int32_t SLDATDBWallet::getDatabaseVersion()
@@ -697,15 +774,24 @@ bool SLDATDBWallet::close(bool commit)
         return false;
     bool changed = m_recreated;
     if (commit) {
-        writeCards(changed);
-        const bool deleted = deleteRemovedCards();
-        const bool categories = writeCategories();
-        const bool syncState = saveSyncState();
-        const bool sections = removeUnusedFileSections();
-        changed = changed || deleted || categories || syncState || sections || m_keyRingChanged || m_passwordChanged;
-        if (changed || m_created) {
-            commitAndCompact();
-            m_commitCount = m_wallet->getCommitCount();
+        try {
+            writeCards(changed);
+            const bool deleted = deleteRemovedCards();
+            const bool categories = writeCategories();
+            const bool syncState = saveSyncState();
+            const bool sections = removeUnusedFileSections();
+            changed =
+                changed || deleted || categories || syncState || sections || m_keyRingChanged || m_passwordChanged;
+            if (changed || m_created) {
+                commitAndCompact();
+                m_commitCount = m_wallet->getCommitCount();
+            }
+        } catch (const SyncException&) {
+            // The engine's codes do not say why a write failed; the file system does.
+            const std::wstring cause = writeFailureCause(m_path);
+            if (cause.empty())
+                throw;
+            throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, getMessageName().c_str(), cause.c_str());
         }
     }
     // What was written makes the records read at open stale.
@@ -714,7 +800,8 @@ bool SLDATDBWallet::close(bool commit)
     closeWallet();
     if (commit && m_replacement) {
         if (!m_replacement->replaceTarget())
-            throw DBWalletSyncException(-m_replacement->lastError(), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
+            throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, getMessageName().c_str(),
+                                platformErrorText(m_replacement->lastError()).c_str());
     }
     // Without commit a replacement in the making is dropped and the old file stays.
     m_replacement.reset();
@@ -726,35 +813,56 @@ bool SLDATDBWallet::close(bool commit)
     return changed;
 }
 
+bool SLDATDBWallet::differsFromStored(int64_t id, const BufferedCard& card, uint32_t& readCode)
+{
+    DDCardRec storedRecord;
+    readCode = readStoredCard(id, storedRecord);
+    if (readCode == kNoSuchCard)
+        return true;
+    if (readCode)
+        throw DBWalletSyncException(signedCode(readCode), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
+    const BufferedCard stored(m_wallet.get(), storedRecord, keepsFileSections(), isLastSyncCopy());
+    return m_forceRewrite || !BufferedCard::cardsEqual(stored, card);
+}
+
+bool SLDATDBWallet::willWriteCard(int64_t id)
+{
+    const auto buffered = m_cardBuffer.find(id);
+    uint32_t readCode = 0;
+    return buffered != m_cardBuffer.end() && differsFromStored(id, *buffered->second, readCode);
+}
+
+bool SLDATDBWallet::isUnlocked() { return m_open && m_wallet->isUnlocked(); }
+
+std::wstring SLDATDBWallet::getMessageName()
+{
+    const std::wstring display = getDisplayName();
+    return display == m_path ? display : display + L" (" + m_path + L")";
+}
+
 void SLDATDBWallet::writeCards(bool& changed)
 {
     const bool unlocked = m_wallet->isUnlocked();
     for (auto& [id, card] : m_cardBuffer) {
-        DDCardRec storedRecord;
-        const uint32_t readCode = readStoredCard(id, storedRecord);
+        uint32_t readCode = 0;
+        if (!differsFromStored(id, *card, readCode))
+            continue;
+        if (keepsFileSections())
+            card->writeFiles(*m_wallet);
         if (readCode == 0) {
-            const BufferedCard stored(m_wallet.get(), storedRecord, keepsFileSections(), isLastSyncCopy());
-            if (!m_forceRewrite && BufferedCard::cardsEqual(stored, *card))
-                continue;
-            if (keepsFileSections())
-                card->writeFiles(*m_wallet);
             const uint32_t code = m_wallet->updateCard(static_cast<uint64_t>(id), *card, unlocked);
             if (code == kInvalidFile)
-                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
             if (code)
                 throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
-        } else if (readCode == kNoSuchCard) {
-            if (keepsFileSections())
-                card->writeFiles(*m_wallet);
+        } else {
             const uint32_t code = m_wallet->addCard(*card, unlocked);
             if (code == kNoCardSpace)
                 throw SyncException(IDS_SYNCEXCEPTION_OUTOFCARDSPACE);
             if (code == kInvalidFile)
-                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
             if (code)
                 throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTADDCARDRECORD);
-        } else {
-            throw DBWalletSyncException(signedCode(readCode), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
         }
         changed = true;
     }
@@ -767,7 +875,7 @@ bool SLDATDBWallet::deleteRemovedCards()
         if (!m_cardIndex.count(id))
             removed.push_back(id);
     });
-    listCards(*m_wallet, lister, getDisplayName(), IDS_SYNCEXCEPTION_CANTENUMERATECARDS);
+    listCards(*m_wallet, lister, getMessageName(), IDS_SYNCEXCEPTION_CANTENUMERATECARDS);
     bool any = false;
     for (const int64_t id : removed) {
         const uint32_t code = m_wallet->deleteCard(static_cast<uint64_t>(id), true, nullptr);
@@ -845,7 +953,7 @@ bool SLDATDBWallet::writeCategories()
     }
     const uint32_t code = m_wallet->saveCategories();
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getDisplayName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITECATEGORYTABLE);
     return true;

@@ -53,6 +53,10 @@ public:
     std::wstring getDisplayName() override;
     std::wstring getLocationPath() override;
     bool hasBufferedCard(int64_t id) override { return m_cardBuffer.count(id) != 0; }
+    bool willWriteCard(int64_t id) override;
+    bool isUnlocked() override;
+    // The display name, and the file's path when the display name is not the path.
+    std::wstring getMessageName() override;
     bool cardExists(int64_t id) override;
     bool isOnMissingVolume() override;
 
@@ -91,17 +95,24 @@ protected:
     bool m_forceRewrite = false;
 
 private:
+    void openAndRead(uint32_t mode);
     void openExisting(uint32_t mode);
     void openOrCreate(uint32_t mode);
     void replaceBeside(uint32_t mode, bool openedOld);
     [[noreturn]] void throwOpenError(uint32_t code, uint32_t mode);
     [[noreturn]] void throwVersionError(bool older);
+    [[noreturn]] void throwUnlockFailure(uint32_t code);
+    // The engine's code of damage as the wallet's damage, naming its place.
+    [[noreturn]] void throwDamaged(uint32_t code);
     void readCategories();
     void readCategoryMap(CategoryMap& map);
     void readCardIndex();
     void readSettings();
     void writeSettings(const SettingsRecord& settings);
     void writeCards(bool& changed);
+    // Whether the buffered card differs from the stored one (any code of the read but 0 and 46 is
+    // thrown); a missing stored card is 46.
+    bool differsFromStored(int64_t id, const BufferedCard& card, uint32_t& readCode);
     bool deleteRemovedCards();
     bool writeCategories();
     bool removeUnusedFileSections();

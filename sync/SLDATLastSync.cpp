@@ -1,12 +1,18 @@
 #include "sync/SLDATLastSync.h"
 
 #include "base/PlatformFactory.h"
+#include "base/ReplacementFile.h"
+#include "base/UnicodeConversions.h"
 #include "sync/Log.h"
 #include "sync/SettingsFields.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/Wallet.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace Sync {
 
@@ -47,9 +53,19 @@ void SLDATLastSync::open(uint32_t mode)
         SLDATLocalCopy::open(mode);
         return;
     } catch (const SyncException& exception) {
-        if (!exception.isKey(IDS_SYNCEXCEPTION_OLD_WALLET))
+        if (exception.isKey(IDS_SYNCEXCEPTION_DAMAGEDWALLET) || exception.isKey(IDS_SYNCEXCEPTION_INVALIDWALLETFILE))
+            // A damaged copy is no base to merge against; without one nothing counts as deleted.
+            startAnew(exception, 0, true);
+        else if (exception.isKey(IDS_SYNCEXCEPTION_OLD_WALLET))
+            upgrade();
+        else
             throw;
     }
+    SLDATLocalCopy::open(mode);
+}
+
+void SLDATLastSync::upgrade()
+{
     uint32_t code = 0;
     {
         const uint32_t target =
@@ -59,18 +75,25 @@ void SLDATLastSync::open(uint32_t mode)
         if (code == 0)
             code = upgrader.upgrade(nullptr);
     }
-    if (code) {
-        // An outdated copy never stops a sync: it is started anew.
-        if (!m_platform->getFileSystem()->deleteFile(m_path.c_str()))
-            throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET);
-        if (m_log)
-            m_log->logException(DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET));
-    }
-    SLDATLocalCopy::open(mode);
+    // An outdated copy never stops a sync: it is started anew.
+    if (code)
+        startAnew(DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET), code, false);
+}
+
+void SLDATLastSync::startAnew(const SyncException& cause, uint32_t code, bool asWarning)
+{
+    if (!m_platform->getFileSystem()->deleteFile(m_path.c_str()))
+        throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTCONVERTWALLET);
+    if (m_log && asWarning)
+        m_log->logExceptionAsWarning(cause);
+    else if (m_log)
+        m_log->logException(cause);
 }
 
 bool SLDATLastSync::close(bool commit)
 {
+    if (!commit)
+        m_newRemote.reset();
     const bool changed = SLDATLocalCopy::close(commit);
     for (int i = 0; i < 2; ++i) {
         if (commit)
@@ -100,7 +123,35 @@ bool SLDATLastSync::saveSyncState()
         return false;
     uint8_t bytes[kCountsSize];
     toBytes(m_newCounts, bytes);
-    return wallet().writeSettingsSection(bytes, kCountsSize) == 0;
+    // Counts that cannot be kept would make the next sync misjudge which side is older.
+    if (const uint32_t code = wallet().writeSettingsSection(bytes, kCountsSize))
+        throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
+    return true;
+}
+
+void SLDATLastSync::finish()
+{
+    SLDATLocalCopy::finish();
+    if (!m_newRemote || m_path.empty())
+        return;
+    const std::string text = m_newRemote->toText();
+    ReplacementFile file(identityPath().c_str());
+    if (!file.write(text.data(), text.size()) || !file.replaceTarget())
+        throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, identityPath().c_str(),
+                            platformErrorText(file.lastError()).c_str());
+    m_newRemote.reset();
+}
+
+std::optional<RemoteIdentity> SLDATLastSync::recordedRemote()
+{
+    if (m_path.empty())
+        return std::nullopt;
+    std::string path;
+    if (!wideToPath(identityPath().c_str(), path))
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return RemoteIdentity::fromText(text);
 }
 
 void SLDATLastSync::getCardIfPresent(int64_t id, BufferedCard& card)

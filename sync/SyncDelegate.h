@@ -13,10 +13,16 @@ public:
     // 0-100; true asks the run to stop.
     virtual bool reportProgress(int percent) = 0;
     virtual bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) = 0;
+    // The wallet at the location is not the one the wallet was last synchronized with: true merges
+    // the two as on a first sync (every card of both kept, nothing deleted). Nothing is merged
+    // unless the user says so.
+    virtual bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location);
     // Empty: try again; an address: try that one; no answer: the user gave up.
     virtual std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) = 0;
     // No answer: the user gave up.
     virtual std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) = 0;
 };
+
+inline bool SyncDelegate::differentWalletShouldWeMergeIt(const std::wstring&, const std::wstring&) { return false; }
 
 } // namespace Sync

@@ -157,7 +157,7 @@ void syncLink(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, Me
     if (!location.beforeSync(local, remote, lastSync, direction, record, log))
         return;
     const bool ok = syncPair(direction, log, local, remote, lastSync, makeSyncDataFolder(record.syncDataFolderName),
-                             changed, cancelled);
+                             changed, cancelled, messageBoxes);
     if (!ok)
         record.state = kLinkFailed;
     location.afterSync(local, remote, lastSync, ok, cancelled, changed, record, log);
@@ -365,7 +365,8 @@ void decideSyncType(SLDAT& local, SLDAT& remote, uint32_t& direction, uint32_t& 
 }
 
 bool syncPair(uint32_t direction, Log& log, SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync,
-              const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled)
+              const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled,
+              MessageBoxes* messageBoxes)
 {
     pruneBackups(backupFolder, log);
     local.setBackupOptions(false, backupFolder.c_str(), false, &log);
@@ -375,7 +376,7 @@ bool syncPair(uint32_t direction, Log& log, SLDAT& local, SLDAT& remote, SLDATLa
     bool ok = false;
     {
         AttachedFileManager::Scope files;
-        ok = syncWallets(local, remote, lastSync, direction, log, qaLog, changed, &cancelled);
+        ok = syncWallets(local, remote, lastSync, direction, log, qaLog, changed, &cancelled, messageBoxes);
     }
     qaLog.logFinishedSyncing();
     return ok;

@@ -38,6 +38,7 @@ void decideSyncType(SLDAT& local, SLDAT& remote, uint32_t& direction, uint32_t& 
 // Prunes the backups, arms the views' backups into the folder and syncs the pair; true when the
 // pair was synced.
 bool syncPair(uint32_t direction, Log& log, SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync,
-              const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled);
+              const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled,
+              MessageBoxes* messageBoxes = nullptr);
 
 } // namespace Sync

@@ -57,6 +57,7 @@ PlatformSyncException::PlatformSyncException(int32_t platformError, const wchar_
 DBWalletSyncException::DBWalletSyncException(int32_t dbError, const wchar_t* key, ...)
 {
     m_key = key;
+    m_databaseCode = dbError;
     va_list arguments;
     va_start(arguments, key);
     m_message = formatTextV(resourceText(key).c_str(), arguments);
@@ -66,6 +67,7 @@ DBWalletSyncException::DBWalletSyncException(int32_t dbError, const wchar_t* key
 
 DBWalletSyncExceptionEx::DBWalletSyncExceptionEx(int32_t dbError, uint32_t stringId, ...) : m_stringId(stringId)
 {
+    m_databaseCode = dbError;
     va_list arguments;
     va_start(arguments, stringId);
     m_message = formatTextV(getSyncMessageText(stringId), arguments);

@@ -46,9 +46,12 @@ public:
 class DBWalletSyncException : public SyncException {
 public:
     DBWalletSyncException(int32_t dbError, const wchar_t* key, ...);
+    int32_t getDatabaseCode() const { return m_databaseCode; }
 
 protected:
     DBWalletSyncException() = default;
+
+    int32_t m_databaseCode = 0;
 };
 
 // As DBWalletSyncException with a numbered message in front.

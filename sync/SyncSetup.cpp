@@ -10,6 +10,8 @@
 #include <QIODevice>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 // "KSYN" and the archive's format.
@@ -110,6 +112,9 @@ void SyncSetup::load()
     std::vector<std::shared_ptr<TargetLinks>> list;
     if (stored.typeId() == QMetaType::QByteArray && unarchive(stored.toByteArray(), list)) {
         m_targetLinksArray = std::move(list);
+        if (std::any_of(m_targetLinksArray.begin(), m_targetLinksArray.end(),
+                        [](const std::shared_ptr<TargetLinks>& links) { return links->target->needsStoringAgain(); }))
+            save();
         return;
     }
     // Starting empty drops every target and link: the bytes are kept aside for a later look.

@@ -1,16 +1,13 @@
 #include "sync/SLDAT.h"
 
 #include "base/UnicodeConversions.h"
+#include "sync/PrivateFolder.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <filesystem>
 
 namespace Sync {
 
@@ -26,14 +23,7 @@ std::wstring getSyncTempFolder()
     if (!wideToPath(folder.c_str(), path))
         throw PlatformSyncException(errno, IDS_SYNCEXCEPTION_UNABLETOGETWINTEMPPATH);
 
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        throw SyncException(IDS_SYNCEXCEPTION_CANTCREATETEMPDIR, folder.c_str());
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid())
-        throw SyncException(IDS_SYNCEXCEPTION_CANTCREATETEMPDIR, folder.c_str());
-    if ((status.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
+    if (!makePrivateFolder(path))
         throw SyncException(IDS_SYNCEXCEPTION_CANTCREATETEMPDIR, folder.c_str());
     return folder;
 }

@@ -26,6 +26,7 @@ using KeyRing = std::vector<uint16_t>;
 struct CardKey {
     uint8_t key[32] = {};
     uint64_t id = 0;
+    uint32_t encryptionType = 0;
 
     CardKey() = default;
     CardKey(const CardKey&) = default;

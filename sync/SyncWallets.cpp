@@ -5,10 +5,14 @@
 #include "sync/CategoryMerge.h"
 #include "sync/Log.h"
 #include "sync/MergeCompatibility.h"
+#include "sync/MessageBoxes.h"
 #include "sync/PasswordList.h"
+#include "sync/RemoteIdentity.h"
 #include "sync/SLDATLastSync.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/WalletSoundness.h"
+#include "walletcrypto/Cryptor.h"
 
 #include <algorithm>
 
@@ -32,6 +36,14 @@ void copyWalletOneWay(SLDAT& source, SLDAT& destination, SLDATLastSync& lastSync
     source.open(kOpenSource);
     if (cancelled(cancelFlag))
         return;
+    // What replaces the local wallet must be sound; a damaged local copy is the user's own.
+    if (!localIsSource) {
+        refuseDamagedWallet(source, false, nullptr);
+        const std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(source, destination);
+        refuseDamagedWallet(source, true, key.get());
+        if (cancelled(cancelFlag))
+            return;
+    }
     destination.setTargetVersion(source.getDatabaseVersion());
     destination.open(kOpenDestination);
     if (cancelled(cancelFlag))
@@ -85,10 +97,37 @@ void copyWalletOneWay(SLDAT& source, SLDAT& destination, SLDATLastSync& lastSync
     qaLog.logFinalCommitCounts(localCount, remoteCount);
     lastSync.setCommitCounts(localCount, remoteCount);
     lastSync.close(true);
+    lastSync.recordRemote(RemoteIdentity::of(localIsSource ? destination : source));
+}
+
+// Whether the user wants a different wallet of the same name merged as on a first sync.
+bool agreesToMerge(SLDAT& local, SLDAT& remote, MessageBoxes* messageBoxes)
+{
+    return messageBoxes && messageBoxes->differentWalletShouldWeMergeIt(local.getWalletName().c_str(),
+                                                                        remote.getMessageName().c_str()) == kAnswerYes;
+}
+
+// Nothing is taken from a damaged wallet, and no wallet is merged three ways against the last-sync
+// copy of another: its cards would all count as deleted there. Opens the last-sync copy, brings the
+// two sides onto one card key and answers the key the checks decrypt with; otherWallet says that
+// the remote is another wallet the user chose to merge.
+std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
+                                                    MessageBoxes* messageBoxes, bool& otherWallet)
+{
+    refuseDamagedWallet(remote, false, nullptr);
+    lastSync.open(kOpenOrCreate);
+    otherWallet = !isSameWallet(lastSync.recordedRemote(), RemoteIdentity::of(remote), lastSync, remote);
+    if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
+        throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
+                            local.getDisplayName().c_str());
+    checkMergeCompatibility(local, remote, log);
+    std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(local, remote);
+    refuseDamagedWallet(remote, true, key.get());
+    return key;
 }
 
 void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log, BaseQALog& qaLog,
-                 const std::atomic<bool>* cancelFlag, MergeResult& result)
+                 const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes, MergeResult& result)
 {
     if (cancelled(cancelFlag))
         return;
@@ -100,18 +139,23 @@ void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
     if (cancelled(cancelFlag))
         return;
     lastSync.setTargetVersion(std::min(local.getDatabaseVersion(), remote.getDatabaseVersion()));
-    checkMergeCompatibility(local, remote, log);
+    bool otherWallet = false;
+    const std::unique_ptr<DBWallet::Cryptor> key =
+        checkBeforeMerge(local, remote, lastSync, log, messageBoxes, otherWallet);
 
-    lastSync.open(kOpenOrCreate);
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
     qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
 
-    // A side restored from an older file: without a base every record counts as new on both sides.
+    // A side restored from an older file, or another wallet merged at the user's word: without a
+    // base every record counts as new on both sides.
     const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
-    if (localOlder || remoteOlder) {
+    if (otherWallet)
+        log.logDifferentWalletMerged(remote.getMessageName().c_str(), local.getDisplayName().c_str());
+    else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+    if (otherWallet || localOlder || remoteOlder) {
         lastSync.close(false);
         lastSync.open(kOpenDestination);
     }
@@ -119,6 +163,7 @@ void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
     CategoryMap localBefore, remoteBefore;
     local.getCategories(localBefore);
     remote.getCategories(remoteBefore);
+    const SideBefore localSide = rememberSide(local);
     CategoryIdMap categoryIdMap;
     if (cancelled(cancelFlag))
         return;
@@ -132,7 +177,9 @@ void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
     restoreMissingCategories(local, remote, lastSync, localBefore, remoteBefore);
     if (cancelled(cancelFlag))
         return;
-    reconcileKeyRings(local, remote, lastSync, log);
+    reconcileKeyRings(local, remote, lastSync, log, otherWallet);
+    refuseDamagingMerge(local, remote, localSide, key.get());
+    const RemoteIdentity remoteIdentity = RemoteIdentity::of(remote);
 
     result = MergeResult{false, false, false};
     if (local.close(true)) {
@@ -146,12 +193,13 @@ void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);
+    lastSync.recordRemote(remoteIdentity);
 }
 
 } // namespace
 
 bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log, BaseQALog& qaLog,
-                 bool& anyChanged, const std::atomic<bool>* cancelFlag)
+                 bool& anyChanged, const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes)
 {
     local.setCancelFlag(cancelFlag);
     remote.setCancelFlag(cancelFlag);
@@ -184,7 +232,7 @@ bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t 
             copyWalletOneWay(remote, local, lastSync, qaLog, cancelFlag, false);
             return true;
         }
-        mergeTwoWay(local, remote, lastSync, log, qaLog, cancelFlag, result);
+        mergeTwoWay(local, remote, lastSync, log, qaLog, cancelFlag, messageBoxes, result);
         anyChanged = result.anyChanged;
         if (!anyChanged)
             log.logNeitherSideChangedBySync();

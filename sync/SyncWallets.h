@@ -6,6 +6,7 @@ namespace Sync {
 
 class BaseQALog;
 class Log;
+class MessageBoxes;
 class SLDAT;
 class SLDATLastSync;
 
@@ -20,8 +21,9 @@ enum SyncDirection : uint32_t {
 // Brings one local wallet and one wallet at a location into agreement against the last-sync copy,
 // one way or both ways. True when the pair was handled (synced, copied, cancelled part-way, or
 // direction 3); false when it was refused or an exception ended it (logged). anyChanged says
-// whether a side changed.
+// whether a side changed. A different wallet at the location is merged two ways only when the
+// message boxes bring the user's yes (without them, never).
 bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log, BaseQALog& qaLog,
-                 bool& anyChanged, const std::atomic<bool>* cancelFlag);
+                 bool& anyChanged, const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes = nullptr);
 
 } // namespace Sync

@@ -46,6 +46,9 @@ public:
     // Called before the user removes the target from the set-up: a kind whose account credentials
     // are kept outside the set-up deletes them.
     virtual void unlinkStoredAccount() {}
+    // Whether the target was read in a form to be stored again at once (a secret an older version
+    // kept in clear).
+    virtual bool needsStoringAgain() const { return false; }
 
     // For a copy: the target it was copied from (the one the set-up holds); not owned.
     std::shared_ptr<Target> onTargetLinksArray() const { return m_onTargetLinksArray.lock(); }

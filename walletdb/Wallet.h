@@ -61,6 +61,11 @@ public:
     [[nodiscard]] uint32_t createEmergencyResetCard(uint64_t parentId, const wchar_t* paperLocation,
                                                     const wchar_t* date, const wchar_t* instructions,
                                                     DDResetRecord& record);
+    // Gives a reset card made for another key of the wallet (setting or removing the password
+    // gives the wallet a new key, and the old card no longer opens it) the keys of the wallet's
+    // key, a new pad and the date, and writes it back encrypted (`remade`). RESULT_OK also when
+    // the card is already the key's; 46 when the wallet has no reset card.
+    [[nodiscard]] uint32_t remakeEmergencyResetCard(const wchar_t* date, DDResetRecord& record, bool& remade);
     // Unlocks the wallet with the four keys of its reset card; 49 when no reset card opens.
     [[nodiscard]] uint32_t emergencyUnlock(const wchar_t* key0, const wchar_t* key1, const wchar_t* key2,
                                            const wchar_t* key3);

@@ -19,8 +19,8 @@ uint32_t negatedError(cpplib::FileSystem& files) { return 0u - static_cast<uint3
 } // namespace
 
 // The converted copy is written beside the wallet and renamed over it, so the wallet's path
-// always holds a complete file. The old file is kept under a second name until the converted one
-// has reopened, and is put back when it does not.
+// always holds a complete file. The old file is kept in a second temporary until the converted
+// one has reopened, and is put back when it does not.
 uint32_t Wallet::convertToVersion(uint32_t version)
 {
     if (!m_database)
@@ -55,17 +55,13 @@ uint32_t Wallet::convertToVersion(uint32_t version)
         files->deleteFileObject(converted);
         return code;
     }
-    // The copy of the old file replaces a name reserved for it, never a name freed again.
-    const std::wstring keptPath = files->makeTempFileName(folder.c_str(), L"WLT", 0);
-    if (keptPath.empty()) {
+    // The old file is kept in a temporary of its own, never under a name someone could swap.
+    cpplib::TCRefPtr<cpplib::File> kept = files->makeTempFile(folderObject, L"WLT", 0);
+    if (!kept || !files->copyFileObject(walletFile, kept, true)) {
         const uint32_t code = negatedError(*files);
         files->deleteFileObject(converted);
-        return code;
-    }
-    if (!files->copyFile(walletPath.c_str(), keptPath.c_str(), true)) {
-        const uint32_t code = negatedError(*files);
-        files->deleteFileObject(converted);
-        files->deleteFile(keptPath.c_str());
+        if (kept)
+            files->deleteFileObject(kept);
         return code;
     }
 
@@ -87,11 +83,11 @@ uint32_t Wallet::convertToVersion(uint32_t version)
     if (swapResult == RESULT_OK && reopenResult != RESULT_OK) {
         // The converted file does not open: the old one goes back in its place.
         close();
-        if (files->moveFile(keptPath.c_str(), walletPath.c_str()))
+        if (files->moveFileObject(kept, walletFile))
             reopen();
         return reopenResult;
     }
-    files->deleteFile(keptPath.c_str());
+    files->deleteFileObject(kept);
     return swapResult != RESULT_OK ? swapResult : reopenResult;
 }
 

@@ -27,7 +27,7 @@ bool isResetCard(const DDCardRec& card)
     return card.ShortFieldEquals(DDResetRecord::FIELD_SPECIAL_KIND, DDResetRecord::kResetCardKind);
 }
 
-// Finds the reset card; with a key, only the one made for that key.
+// Finds the reset card; with a cryptor decrypted, and with a key only the one made for that key.
 class ResetCardFinder : public DDCardRecLister {
 public:
     ResetCardFinder(DDResetRecord& record, Cryptor* cryptor, const uint8_t* key)
@@ -44,7 +44,7 @@ public:
             if (m_record.IsEncrypted())
                 if (uint32_t code = m_record.DecryptWith(*m_cryptor))
                     return code;
-            if (!m_record.checkKeys(m_key, DDResetRecord::kKeyMaterialSize))
+            if (m_key && !m_record.checkKeys(m_key, DDResetRecord::kKeyMaterialSize))
                 return 0; // made for another key
         }
         return DDR_ENUMERATION_STOPPED;
@@ -137,6 +137,35 @@ uint32_t Wallet::createEmergencyResetCard(uint64_t parentId, const wchar_t* pape
     if (uint32_t code = record.SetCharField(DDCardRec::NAME, uniqueName))
         return code;
     return addCard(record, true);
+}
+
+uint32_t Wallet::remakeEmergencyResetCard(const wchar_t* date, DDResetRecord& record, bool& remade)
+{
+    remade = false;
+    if (!isUnlocked())
+        return DBW_PASSWORD_NOT_GIVEN;
+    Cryptor* cryptor = getCryptor();
+    if (!cryptor)
+        return DBW_ENCRYPTION_NOT_INITIALIZED;
+    ResetCardFinder finder(record, cryptor, nullptr);
+    const uint32_t found = forEachCard(finder, false);
+    if (found != DDR_ENUMERATION_STOPPED)
+        return found == RESULT_OK ? DBW_RECORD_NOT_FOUND : found;
+    WipedKey key;
+    uint64_t keyId = 0;
+    cryptor->getKey(key.bytes, &keyId);
+    if (record.checkKeys(key.bytes, sizeof key.bytes))
+        return RESULT_OK;
+    // A new pad: nothing of the old keys carries over to the new ones.
+    if (uint32_t code = record.DeleteField(DDResetRecord::FIELD_PAD))
+        return code;
+    if (uint32_t code = record.setKeys(keyId, key.bytes))
+        return code;
+    if (uint32_t code = record.setDate(date))
+        return code;
+    const uint32_t result = updateCard(record.LongLongFieldValue(DDCardRec::CARD_ID), record, true);
+    remade = result == RESULT_OK;
+    return result;
 }
 
 uint32_t Wallet::emergencyUnlock(const wchar_t* key0, const wchar_t* key1, const wchar_t* key2, const wchar_t* key3)

@@ -6,6 +6,7 @@
 #include "walletmodel/FieldDate.h"
 #include "walletmodel/ModelHost.h"
 #include "walletmodel/ModelKeys.h"
+#include "walletmodel/UndoKeptText.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletError.h"
 #include "walletmodel/WalletModelConstants.h"
@@ -83,12 +84,12 @@ void CardField::setObjectValue(const QVariant& value)
             return;
         }
         if (card && card->walletFile())
-            card->walletFile()->registerUndo(card->objectid(),
-                                             QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name),
-                                             [fieldId = m_fieldId, old](WalletObject& object) {
-                                                 if (object.isCard())
-                                                     revertObjectValue(static_cast<CardObject&>(object), fieldId, old);
-                                             });
+            card->walletFile()->registerUndo(
+                card->objectid(), QCoreApplication::translate("CardField", "\"%1\" Edit").arg(m_name),
+                [fieldId = m_fieldId, old = UndoKeptText(old)](WalletObject& object) {
+                    if (object.isCard())
+                        revertObjectValue(static_cast<CardObject&>(object), fieldId, old.text());
+                });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "walletmodel/CardObject.h"
 #include "walletmodel/ModelKeys.h"
+#include "walletmodel/UndoKeptText.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,8 @@ void CardObject::setNotes(const QString& newNotes)
     m_notes = newNotes;
     didChangeValueForKey(CardKeys::Notes);
     if (updateNotes())
-        registerUndo(actionName("Edit Notes"), [old](CardObject& card) { card.setNotes(old); });
+        registerUndo(actionName("Edit Notes"),
+                     [old = UndoKeptText(old)](CardObject& card) { card.setNotes(old.text()); });
     selectInDocument();
 }
 

@@ -187,6 +187,10 @@ public:
     QString getEmergencyKeyPaperLocation();
     bool emergencyUnlockWithKey0(const QString& key0, const QString& key1, const QString& key2, const QString& key3);
     bool isEmergencyCard(uint64_t cardId);
+    // Setting or removing the password gives the wallet a new key, which a reset card made before
+    // cannot open: the change re-makes the card's keys for the new key (with the change, in one
+    // commit). The card so re-made, once (null when none was): its printed copy no longer works.
+    std::shared_ptr<CardObject> takeRemadeEmergencyResetCard();
 
     // The category tree. The root category (identifier 0, made on first setCategories) is the
     // tree's invisible top; its children are the top-level categories.
@@ -353,6 +357,7 @@ private:
     void setGlobalOption(uint32_t index, uint32_t value);
     void refreshSecurity();
     bool changePassword(const std::function<uint32_t()>& change, WalletError* error);
+    [[nodiscard]] uint32_t remakeStaleEmergencyResetCard();
     [[nodiscard]] uint32_t openWallet(DBWallet::Wallet& wallet, const QString& path, bool& created) const;
     bool failOpen(uint32_t code, WalletError* error);
     bool prepareUpgrade(const QString& path, const QString& upgradeBackupFolder, WalletError* error);
@@ -409,6 +414,7 @@ private:
     WalletErrorDelegate* m_errorDelegate = nullptr;
     QString m_templatePathOverride;
     int32_t m_keyFailureCount = 0;
+    std::optional<uint64_t> m_remadeResetCard;
     ModelHost* m_host = nullptr;
     // Undo steps hold it weakly: a step that outlives the facade finds it gone.
     std::shared_ptr<char> m_lifetime = std::make_shared<char>();

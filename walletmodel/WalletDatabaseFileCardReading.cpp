@@ -1,4 +1,5 @@
 #include "base/QtStrings.h"
+#include "base/SecureWipe.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDRecFldLister.h"
@@ -33,8 +34,11 @@ uint32_t cardTypeOf(const DDCardRec& card)
 // The field's own label, null when it has none.
 QString ownLabel(const DDCardRec& card, uint16_t fieldId)
 {
+    // A label the user gave is the card's own text: no copy stays in this frame.
     wchar_t label[kLabelSize] = {};
-    return card.GetFieldLabel(fieldId, label, kLabelSize) ? QString::fromWCharArray(label) : QString();
+    const QString text = card.GetFieldLabel(fieldId, label, kLabelSize) ? QString::fromWCharArray(label) : QString();
+    cpplib::secureWipe(label, sizeof label);
+    return text;
 }
 
 // The identifiers of the card's user fields, in record order.

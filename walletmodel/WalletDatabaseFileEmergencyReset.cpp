@@ -8,6 +8,11 @@
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WipedWideText.h"
 
+#include <QDate>
+#include <QLocale>
+
+#include <utility>
+
 namespace {
 
 constexpr size_t kCardNameSize = 256;
@@ -63,6 +68,32 @@ bool WalletDatabaseFile::isEmergencyResetAvailable()
 {
     DBWallet::DDResetRecord record;
     return m_database && m_database->getEmergencyResetCard(record) == DBWallet::RESULT_OK;
+}
+
+uint32_t WalletDatabaseFile::remakeStaleEmergencyResetCard()
+{
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    DBWallet::DDResetRecord record;
+    bool remade = false;
+    const uint32_t result = m_database->remakeEmergencyResetCard(wideCString(today).c_str(), record, remade);
+    if (result == DBWallet::DBW_RECORD_NOT_FOUND)
+        return DBWallet::RESULT_OK;
+    if (remade)
+        m_remadeResetCard = record.LongLongFieldValue(DBWallet::DDCardRec::CARD_ID);
+    return result;
+}
+
+std::shared_ptr<CardObject> WalletDatabaseFile::takeRemadeEmergencyResetCard()
+{
+    const std::optional<uint64_t> remade = std::exchange(m_remadeResetCard, std::nullopt);
+    if (!remade)
+        return nullptr;
+    // A card the tree holds shows the new keys and date from now on.
+    if (auto loaded = std::dynamic_pointer_cast<CardObject>(objectWithID(*remade))) {
+        loaded->purgeFieldList();
+        return loaded;
+    }
+    return getEmergencyResetCard();
 }
 
 QString WalletDatabaseFile::getEmergencyKeyPaperLocation()

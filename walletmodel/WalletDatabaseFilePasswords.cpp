@@ -64,9 +64,13 @@ bool WalletDatabaseFile::changePassword(const std::function<uint32_t()>& change,
             *error = WalletError::errorWithCode(DBWallet::DBA_DATABASE_NOT_OPEN);
         return false;
     }
-    const uint32_t result = commitOrRollBack(change());
+    uint32_t result = change();
+    if (result == DBWallet::RESULT_OK)
+        result = remakeStaleEmergencyResetCard();
+    result = commitOrRollBack(result);
     if (result == DBWallet::RESULT_OK)
         return true;
+    m_remadeResetCard.reset();
     if (error)
         *error = passwordChangeError(*m_database, result);
     return false;

@@ -106,6 +106,15 @@ TEST(TextDocumentConversion, ListItemsGetTheirTabStop)
     ASSERT_EQ(document.blockCount(), 2);
     const QTextBlockFormat format = document.firstBlock().blockFormat();
     ASSERT_EQ(format.tabPositions().size(), 1);
-    EXPECT_DOUBLE_EQ(format.tabPositions().front().position, styler->itemParagraphStyler().contentIndent());
-    EXPECT_DOUBLE_EQ(format.leftMargin(), styler->itemParagraphStyler().contentIndent());
+    const double contentIndent = styler->itemParagraphStyler().contentIndent();
+    EXPECT_DOUBLE_EQ(format.leftMargin(), contentIndent);
+    // Qt measures the tab from where the first line starts, the paragraph style from the leading edge.
+    const double firstLineStart = format.leftMargin() + format.textIndent();
+    EXPECT_GT(firstLineStart, 0);
+    EXPECT_DOUBLE_EQ(format.tabPositions().front().position, contentIndent - firstLineStart);
+    const AttributedString back = attributedStringFromTextDocument(document);
+    const auto* style = back.attributesAt(0).as<ParagraphStyleRef>(AttributeKey::paragraphStyle());
+    ASSERT_TRUE(style && *style);
+    ASSERT_EQ((*style)->tabStops.size(), 1u);
+    EXPECT_DOUBLE_EQ((*style)->tabStops.front().location, contentIndent);
 }

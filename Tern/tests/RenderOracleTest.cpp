@@ -59,7 +59,8 @@ TEST(RenderOracle, EveryFormatMatchesTheCmarkCommand)
     if (tool.isEmpty())
         GTEST_SKIP() << "Debian's cmark command is not installed (package cmark)";
 
-    for (const char* fixture : {"blocks", "inline", "lists"}) {
+    // "nul" holds U+0000 in every kind of block and inline: each becomes U+FFFD and nothing after it is lost.
+    for (const char* fixture : {"blocks", "inline", "lists", "nul"}) {
         QFile file(fixturePath(fixture));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << fixture;
         const Tern markdown{QString::fromUtf8(file.readAll())};

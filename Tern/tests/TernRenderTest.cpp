@@ -55,11 +55,11 @@ TEST(TernRender, RawHtmlIsOmittedUnlessUnsafe)
     EXPECT_EQ(unsafe, QStringLiteral("<p>a <b>bold</b> word</p>\n<div>block</div>\n"));
 }
 
-TEST(TernRender, EmptyTextRendersEmptyAndANulEndsTheText)
+TEST(TernRender, EmptyTextRendersEmptyAndANulBecomesTheReplacementCharacter)
 {
     EXPECT_EQ(Tern{}.renderHTML(TernOptions::default_), QString());
     const Tern withNul{QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
-    EXPECT_EQ(withNul.renderHTML(TernOptions::default_), QStringLiteral("<p>a</p>\n"));
+    EXPECT_EQ(withNul.renderHTML(TernOptions::default_), QStringLiteral("<p>a\uFFFDb</p>\n"));
 }
 
 // Any type with a markdownString gets the operations, the same as Tern.

@@ -33,12 +33,10 @@ bool DropboxKeychainStore::save(const DropboxCredentials& credentials)
     if (credentials.accountId.isEmpty())
         return false;
     QByteArray bytes = credentials.toStoredBytes();
-    const Keychain::Address address = addressOf(credentials.accountId);
-    // A new refresh token replaces the item: the store has no update in place.
-    const Keychain::Result removed = Keychain::remove(address);
-    const bool stored =
-        (removed.ok() || removed.status == Keychain::statusItemNotFound) &&
-        Keychain::add(address, bytes, QStringLiteral("Kestrin Dropbox account ") + credentials.accountId).ok();
+    // Replaced in one step: a refused write leaves the credentials stored before.
+    const bool stored = Keychain::store(addressOf(credentials.accountId), bytes,
+                                        QStringLiteral("Kestrin Dropbox account ") + credentials.accountId)
+                            .ok();
     wipe(bytes);
     return stored;
 }

@@ -50,6 +50,10 @@ NightjarCrashReporter::~NightjarCrashReporter() = default;
 NightjarConfiguration NightjarCrashReporter::configurationFor(const CrashReporterConfiguration& configuration)
 {
     NightjarConfiguration result = NightjarConfiguration::loadConfig();
+    // A build given no sessions endpoint keeps sessions off rather than asking for one at every
+    // start and activation (and logging that none is set).
+    if (!result.sessionURL())
+        result.autoTrackSessions = false;
     result.apiKey = configuration.apiKey;
     if (!configuration.userId.isNull())
         result.setUser(configuration.userId, std::nullopt, std::nullopt);

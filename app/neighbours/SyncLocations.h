@@ -2,8 +2,9 @@
 #include "app/services/SyncLocationsService.h"
 
 // The sync locations' part of the start-up: libcurl set up once, "ftp:" folder locations synced
-// through the FTP location, the phone target classes known to the set-up's archive, and the finder
-// of phones and tablets, which browses the local network through the Avahi daemon.
+// through the FTP location, the phone target classes known to the set-up's archive (their sync
+// passwords sealed with the keyring's key of the family's account), and the finder of phones and
+// tablets, which browses the local network through the Avahi daemon.
 class SyncLocations : public SyncLocationsService {
 public:
     SyncLocations();

@@ -2,12 +2,16 @@
 
 #include "cardui/widgets/TextMeasurer.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -45,15 +49,8 @@ void drawFooter(QPainter& painter, const PrintInfo& info, const QString& walletN
                      walletName);
 }
 
-} // namespace
-
-PrintInfo printInfoOf(const QPrinter& printer)
-{
-    const QPageLayout layout = printer.pageLayout();
-    return {layout.fullRectPoints().size(), layout.marginsPoints(), 1};
-}
-
-bool printView(const PrintView& view, QPrinter& printer, const PrintInfo& info)
+// Paints every page onto the printer as it is set up.
+bool paintPages(const PrintView& view, QPrinter& printer, const PrintInfo& info)
 {
     printer.setFullPage(true);
     QPainter painter;
@@ -81,4 +78,32 @@ bool printView(const PrintView& view, QPrinter& printer, const PrintInfo& info)
         painter.restore();
     }
     return painter.end();
+}
+
+} // namespace
+
+PrintInfo printInfoOf(const QPrinter& printer)
+{
+    const QPageLayout layout = printer.pageLayout();
+    return {layout.fullRectPoints().size(), layout.marginsPoints(), 1};
+}
+
+bool printView(const PrintView& view, QPrinter& printer, const PrintInfo& info)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return paintPages(view, printer, info);
+    // The PDF holds the cards' secrets: it is written into a file of the user's alone beside the
+    // chosen one and renamed over it only when complete, never through a link planted there.
+    const QString destination = QFileInfo(printer.outputFileName()).absoluteFilePath();
+    QTemporaryFile privateFile(QFileInfo(destination).absolutePath() + QStringLiteral("/.kestrin-print-XXXXXX.pdf"));
+    if (!privateFile.open())
+        return false;
+    printer.setOutputFileName(privateFile.fileName());
+    const bool printed = paintPages(view, printer, info);
+    printer.setOutputFileName(destination);
+    if (!printed || std::rename(QFile::encodeName(privateFile.fileName()).constData(),
+                                QFile::encodeName(destination).constData()) != 0)
+        return false;
+    privateFile.setAutoRemove(false);
+    return true;
 }

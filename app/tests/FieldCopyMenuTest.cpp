@@ -26,6 +26,11 @@
 
 #include <functional>
 
+namespace {
+// The desktop's mark of a secret on the clipboard.
+const QString kPasswordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
+} // namespace
+
 TEST(FieldCopyMenuTest, TheCopyItemNamesWhatItCopies)
 {
     using Kind = CopyableField::Kind;
@@ -68,6 +73,17 @@ TEST(FieldCopyMenuTest, CopyingPutsOnlyPlainTextOnTheClipboard)
     menu.fieldCopyMenuItem()->trigger();
     EXPECT_EQ(clipboard->text(), "4111111111111111");
     EXPECT_EQ(clipboard->mimeData()->formats(), QStringList({"text/plain"}));
+
+    // A secret is offered as text with the hint that it is one.
+    menu.setRepresentedField(CopyableField{CopyableField::Kind::Field, "PIN", "2468", false, true});
+    menu.copyField();
+    EXPECT_EQ(clipboard->text(), "2468");
+    EXPECT_EQ(clipboard->mimeData()->formats(), QStringList({"text/plain", kPasswordManagerHint}));
+    EXPECT_EQ(clipboard->mimeData()->data(kPasswordManagerHint), "secret");
+
+    menu.setRepresentedField(
+        CopyableField{CopyableField::Kind::CardFaceItem, "Card Number", "4111 1111 1111 1111", true});
+    menu.copyField();
 
     // Nothing to copy leaves the clipboard alone.
     menu.setRepresentedField(CopyableField{CopyableField::Kind::CardFaceItem, "PIN", "", false});
@@ -124,11 +140,14 @@ TEST_F(TreeEditingTest, ACardFaceItemsMenuCopiesItsRealValue)
     EXPECT_EQ(window.contextMenus().fieldCopyMenu().fieldCopyMenuItem()->text(), "Copy " + label);
     window.contextMenus().fieldCopyMenu().fieldCopyMenuItem()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "4111111111111111");
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPasswordManagerHint));
     EXPECT_TRUE(face->menuAtPoint(QPointF(1, 1)) == nullptr) << "outside the card";
     ASSERT_TRUE(hidden) << "no hidden field on the face";
     ASSERT_NE(face->menuAtPoint(hiddenAt), nullptr);
     window.contextMenus().fieldCopyMenu().fieldCopyMenuItem()->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "4321");
+    // The secret is marked for clipboard managers.
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(kPasswordManagerHint), "secret");
 
     app->documentController().closeAllDocuments();
     NeighbourServices::clear();
@@ -201,6 +220,9 @@ TEST_F(TreeEditingTest, AGridRowsMenuCopiesItsFieldOrTheNotes)
         EXPECT_EQ(copyMenu.fieldCopyMenuItem()->isEnabled(), !c.copied.isEmpty()) << c.title.toStdString();
         copyMenu.fieldCopyMenuItem()->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied.isEmpty() ? "before" : c.copied);
+        const bool secret = c.copied == "4321";
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(kPasswordManagerHint), secret ? "secret" : "")
+            << c.title.toStdString();
     }
     EXPECT_EQ(grid->menuAtPoint(QPoint(5, grid->viewport()->height() - 2)), nullptr) << "below the rows";
 

@@ -14,9 +14,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
+
+// The permission bits of owner, group and others (Qt's owner and user bits are the same here).
+constexpr QFile::Permissions kAnyonesAccess = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 QByteArray contentsOf(const QString& path)
 {
@@ -89,6 +95,9 @@ protected:
 TEST_F(KestrinPicoImportTest, AWalletFileIsCopiedConvertedAndOpened)
 {
     const QString source = makeWltg();
+    // A file the phone's sync left readable by everyone; the wallet made of it is the user's alone.
+    ASSERT_TRUE(
+        QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = contentsOf(source);
     seams.panels.answer(in.filePath("Phone.wltg"));
     seams.panels.answer(destination);
@@ -102,6 +111,7 @@ TEST_F(KestrinPicoImportTest, AWalletFileIsCopiedConvertedAndOpened)
     EXPECT_EQ(document->fileURL().toLocalFile(), destination);
     EXPECT_EQ(contentsOf(source), before);
     EXPECT_EQ(filesIn(out), QStringList({"Imported.wlt"}));
+    EXPECT_EQ(QFileInfo(destination).permissions() & kAnyonesAccess, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(KestrinPicoImportTest, AnExportFileGoesThroughTheXmlImport)

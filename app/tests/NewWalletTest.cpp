@@ -4,23 +4,29 @@
 #include "app/BookmarkController.h"
 #include "app/FolderUtilities.h"
 #include "app/LaunchWalletController.h"
+#include "app/MainMenu.h"
 #include "app/NewWalletPasswordView.h"
 #include "app/UserPreferences.h"
+#include "app/WalletApplication.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -208,6 +214,50 @@ TEST_F(NewWalletTest, ANoPasswordWalletOpensWithoutAPrompt)
     ASSERT_TRUE(wallet.open(path, QString()));
     EXPECT_TRUE(wallet.isNoPasswordWallet());
     wallet.close();
+}
+
+TEST_F(NewWalletTest, OneClickOnTheInactivityBoxOfANewWalletTurnsTheAutoLockOn)
+{
+    seams.panels.answer(path, fill({"pw1", "pw1", "", false}));
+    QPointer<WalletDocument> document = create();
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return document->walletFile().categories().size() == 1; }));
+    ASSERT_NE(document->window(), nullptr);
+    document->window()->show();
+    seams.modal.expect([&](QDialog& dialog) {
+        apptesting::click(dialog, "lockOptionsButton");
+        auto* box = dialog.findChild<QCheckBox*>("inactivityBox");
+        auto* minutes = dialog.findChild<QLineEdit*>("inactivityField");
+        ASSERT_TRUE(box && minutes);
+        // A new wallet's lock is on at 20 minutes, so the click turns it off ...
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(minutes->text(), "20");
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        EXPECT_FALSE(box->isChecked());
+        // ... and the minutes typed then are for a lock that is on.
+        minutes->selectAll();
+        QTest::keyClicks(minutes, "1");
+        EXPECT_TRUE(box->isChecked());
+        apptesting::click(dialog, "lockOptionsOKButton");
+        apptesting::click(dialog, "doneButton");
+    });
+    QAction* securityManager = document->window()->menu().action("securityManagerAction");
+    ASSERT_NE(securityManager, nullptr);
+    securityManager->trigger();
+    EXPECT_TRUE(seams.modal.allRun());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->walletFile().security()->inactiveTimeOut(), 1);
+
+    // The user's last input now; a minute later the wallet is still open, a second more and it closes.
+    WalletApplication::instance()->setLastWalletEventTime(seams.clock.now());
+    seams.clock.advance(60);
+    document->postWalletIdleNotification();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(document->isClosed());
+    seams.clock.advance(1);
+    EXPECT_TRUE(apptesting::waitUntil([&] { return !document; }));
 }
 
 TEST_F(NewWalletTest, AnExistingFileIsNotReplaced)

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -27,6 +29,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -274,6 +278,47 @@ TEST_F(PrintTest, EveryPageCarriesTheWalletNameAndItsNumber)
                 << "card " << number.toStdString() << " on page " << page;
         }
     }
+}
+
+TEST_F(PrintTest, APrintedPdfIsTheUsersAloneAndReplacesAPlantedLinkNotItsTarget)
+{
+    WalletDocument* document = openFixture();
+    ASSERT_NE(document, nullptr);
+    const mode_t previousMask = ::umask(022);
+    const auto modeOf = [](const QString& path) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : mode_t(0);
+    };
+    // A new file, and one that was there readable by everyone.
+    const QString fresh = dir.filePath("fresh.pdf");
+    const QString existing = dir.filePath("existing.pdf");
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    ASSERT_EQ(modeOf(existing) & 0777, 0644u);
+    // A link planted where the PDF goes, pointing at a file the printout must not reach.
+    const QString planted = dir.filePath("planted.pdf");
+    const QString victim = dir.filePath("victim.txt");
+    QFile target(victim);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("untouched");
+    target.close();
+    ASSERT_TRUE(QFile::link(victim, planted));
+
+    for (const QString& pdf : {fresh, existing, planted}) {
+        printToPdf(pdf);
+        document->printWallet();
+        EXPECT_TRUE(S_ISREG(modeOf(pdf))) << pdf.toStdString();
+        EXPECT_EQ(modeOf(pdf) & 0777, 0600u) << pdf.toStdString();
+        EXPECT_TRUE(pdfText(pdf).contains("s3cret")) << pdf.toStdString();
+    }
+    QFile victimAfter(victim);
+    ASSERT_TRUE(victimAfter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimAfter.readAll(), "untouched");
+    // Nothing of the private files is left beside the printouts.
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf"}, QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+    ::umask(previousMask);
 }
 
 TEST_F(PrintTest, APrinterThatCannotBeOpenedIsReported)

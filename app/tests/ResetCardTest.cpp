@@ -82,11 +82,12 @@ protected:
             document.walletFile().close();
         resetApplicationState();
     }
-    void openWallet(bool withCategory = true)
+    void openWallet(bool withCategory = true, const QString& password = "pw")
     {
-        ASSERT_TRUE(makeWallet(path, "pw"));
+        ASSERT_TRUE(makeWallet(path, password));
         ASSERT_TRUE(document.walletFile().open(path, QString()));
-        ASSERT_TRUE(document.walletFile().providePassword("pw"));
+        ASSERT_TRUE(password.isEmpty() ? document.walletFile().isNoPasswordWallet()
+                                       : document.walletFile().providePassword(password));
         ASSERT_TRUE(document.walletFile().loadCategories());
         if (withCategory)
             categoryId = addCategory(document.walletFile(), "Personal");
@@ -265,3 +266,45 @@ TEST_F(ResetCardTest, TheManagePagesEditViewAndDeleteTheCard)
 }
 
 } // namespace
+
+TEST_F(ResetCardTest, ACardMadeWithoutAPasswordIsMadeAgainWhenOneIsSetAndTheUserIsTold)
+{
+    openWallet(true, QString());
+    QStringList oldKeys;
+    seams.modal.expect([&](QDialog& dialog) {
+        createCard(dialog, "Top drawer");
+        const std::shared_ptr<CardObject> made = document.walletFile().getEmergencyResetCard();
+        ASSERT_TRUE(made);
+        oldKeys = {made->key0(), made->key1(), made->key2(), made->key3()};
+        apptesting::click(dialog, "cardCreatedDoneButton");
+        apptesting::click(dialog, "setPasswordButton");
+        ASSERT_EQ(currentPageName(dialog), "newPasswordPage");
+        apptesting::typeInto(dialog, "newPasswordField", "n3w");
+        apptesting::typeInto(dialog, "newConfirmField", "n3w");
+        seams.alerts.expect("Your Emergency Password Reset Key Card has new keys.", 0);
+        apptesting::click(dialog, "newPasswordSaveButton");
+        EXPECT_EQ(currentPageName(dialog), "manageCardPage") << "offered to print or write it down";
+        apptesting::click(dialog, "manageCardDoneButton");
+        apptesting::click(dialog, "doneButton");
+    });
+    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
+    EXPECT_TRUE(seams.alerts.allAnswered());
+    ASSERT_FALSE(seams.alerts.shown().isEmpty());
+    EXPECT_TRUE(
+        seams.alerts.shown().back().informativeText.startsWith("Setting the password gave the wallet a new key"));
+
+    const std::shared_ptr<CardObject> card = document.walletFile().getEmergencyResetCard();
+    ASSERT_TRUE(card) << "the card answers for the wallet's new key";
+    const QStringList keys{card->key0(), card->key1(), card->key2(), card->key3()};
+    EXPECT_NE(keys, oldKeys);
+    EXPECT_EQ(card->paperCopyLocation(), "Top drawer");
+    EXPECT_EQ(
+        scan(card->pictureObject().toByteArray()),
+        QString("kestrin:/resetpassword/?key0=%1&key1=%2&key2=%3&key3=%4").arg(keys[0], keys[1], keys[2], keys[3]));
+    document.walletFile().close();
+
+    WalletDatabaseFile reopened;
+    ASSERT_TRUE(reopened.open(path, QString()));
+    EXPECT_FALSE(reopened.emergencyUnlockWithKey0(oldKeys[0], oldKeys[1], oldKeys[2], oldKeys[3]));
+    EXPECT_TRUE(reopened.emergencyUnlockWithKey0(keys[0], keys[1], keys[2], keys[3]));
+}

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "app/Alert.h"
 #include "app/AppController.h"
 #include "app/FolderUtilities.h"
 #include "app/WalletApplication.h"
@@ -7,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +74,36 @@ TEST(WalletApplicationTest, FileOpenEventsWaitForTheLaunch)
     QCoreApplication::sendEvent(WalletApplication::instance(), &open);
     ASSERT_EQ(controller.filesToOpen().size(), 1);
     EXPECT_EQ(controller.filesToOpen().first().toLocalFile(), "/nowhere/Given.wlt");
+}
+
+TEST(WalletApplicationTest, TheProgramIsKestrinToTheDesktopAndItsAlertsCarryItsName)
+{
+    EXPECT_EQ(QCoreApplication::applicationName(), "Kestrin");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Kestrin");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "kestrin");
+    // The icon at the theme's sizes, shared by every window.
+    const QIcon icon = QApplication::windowIcon();
+    for (int size : {16, 32, 48, 256}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    }
+    QWidget window;
+    EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
+
+    // The program's own alert, answered by a click on its button. It has no title of its own, so
+    // the window system shows the display name there.
+    QString title = "not shown";
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        title = box->windowTitle();
+        box->buttons().first()->click();
+    });
+    answer.start(10);
+    Alert::showAlertWithTitle("Something happened");
+    EXPECT_EQ(title, "");
 }
 
 TEST(FolderUtilitiesTest, FoldersOfTheProduct)

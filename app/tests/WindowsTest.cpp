@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -78,6 +79,26 @@ TEST_F(WindowsTest, TheLaunchWindowListsTheRecentWallets)
     EXPECT_EQ(seams.alerts.shown().first().informativeText,
               "The wallet " + dir.filePath("Work.wlt") + " cannot be opened because the file no longer exists.");
     EXPECT_TRUE(launch->isVisible());
+}
+
+TEST_F(WindowsTest, ReturnInTheRecentWalletsOpensTheSelectedOne)
+{
+    for (const char* name : {"Older.wlt", "Newer.wlt"}) {
+        ASSERT_TRUE(makeWallet(dir.filePath(name), ""));
+        app->documentController().noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath(name)));
+    }
+    app->documentController().showLaunchWalletWindow();
+    LaunchWalletController* launch = app->documentController().launchWalletController();
+    ASSERT_NE(launch, nullptr);
+    QListWidget* table = launch->recentWalletsTable();
+    ASSERT_EQ(table->count(), 2);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(table->currentRow(), 1);
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return app->documentController().documents().size() == 1; }));
+    EXPECT_EQ(app->documentController().documents().first()->fileURL().toLocalFile(), dir.filePath("Older.wlt"));
+    EXPECT_FALSE(launch->isVisible());
 }
 
 TEST_F(WindowsTest, TheCloudWalletLinkExplainsCloudWalletsWithoutABrowser)

@@ -21,7 +21,12 @@ public:
     virtual std::wstring getAddress() = 0;
 };
 
-// The platform's listener on 127.0.0.1 only; port 0 lets the system choose a free port.
+// The platform's listener on 127.0.0.1 only, for this process's user alone; port 0 lets the
+// system choose a free port.
 cpplib::TCRefPtr<ConnectionServer> createConnectionServer(int32_t port);
+
+// Whether one of this process's own sockets listens on 127.0.0.1 at the port (and not, say, a
+// socket of another program that took the port over); true where the system cannot tell.
+bool isListeningOnLoopback(uint16_t port);
 
 } // namespace cpprestlib

@@ -1,6 +1,20 @@
 #include "base/http/HTTPMessage.h"
 
+#include "base/SecureWipe.h"
+
 namespace cpprestlib {
+
+namespace {
+
+void wipe(std::wstring& value) { cpplib::secureWipe(value.data(), value.capacity() * sizeof(wchar_t)); }
+
+} // namespace
+
+HTTPMessage::~HTTPMessage()
+{
+    for (auto& [name, value] : m_headers)
+        wipe(value);
+}
 
 std::wstring HTTPMessage::getHeader(const wchar_t* name) const
 {
@@ -10,7 +24,9 @@ std::wstring HTTPMessage::getHeader(const wchar_t* name) const
 
 void HTTPMessage::setHeader(const wchar_t* name, const wchar_t* value)
 {
-    m_headers[name ? name : L""] = value ? value : L"";
+    std::wstring& stored = m_headers[name ? name : L""];
+    wipe(stored);
+    stored = value ? value : L"";
 }
 
 void HTTPMessage::addHeader(const wchar_t* name, const wchar_t* value)

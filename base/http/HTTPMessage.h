@@ -9,12 +9,14 @@
 namespace cpprestlib {
 
 // The URL and headers of a request or response. Header names are matched exactly, case
-// included, and iterated in name order.
+// included, and iterated in name order. Header values may carry credentials ("Authorization"):
+// they are wiped when replaced and with the message.
 class HTTPMessage : public cpplib::CRefCount {
 public:
     using HeaderMap = std::map<std::wstring, std::wstring>;
 
     explicit HTTPMessage(cpplib::TCRefPtr<HTTPUrl> url) : m_url(std::move(url)) {}
+    ~HTTPMessage() override;
 
     cpplib::TCRefPtr<HTTPUrl> getUrl() const { return m_url; }
 

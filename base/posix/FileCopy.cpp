@@ -1,7 +1,10 @@
 #include "base/posix/FileCopy.h"
 
+#include "base/posix/Descriptor.h"
+#include "base/posix/PathParts.h"
+#include "base/posix/PosixTemporaryFile.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -13,31 +16,8 @@ namespace platformlibposix {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Closes now and reports the result (close can report a failed write-back).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+// The prefix of the temporaries copies are written in.
+constexpr char kCopyPrefix[] = "WLT";
 
 // Attributes the target cannot hold (its file system lacks them, or only the system may set
 // them) are skipped, as a copy to such a place could never keep them.
@@ -63,14 +43,6 @@ bool copyExtendedAttributes(int from, int to)
             return false;
     }
     return true;
-}
-
-std::string temporaryBeside(const std::string& target)
-{
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + name + ".XXXXXX";
 }
 
 } // namespace
@@ -108,43 +80,44 @@ bool copyData(int from, int to)
     }
 }
 
+bool copyContentAndMetadata(int from, int to)
+{
+    struct stat status;
+    if (fstat(from, &status) != 0 || lseek(from, 0, SEEK_SET) != 0 || ftruncate(to, 0) != 0 ||
+        lseek(to, 0, SEEK_SET) != 0)
+        return false;
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    return copyData(from, to) && copyExtendedAttributes(from, to) && fchmod(to, status.st_mode & 07777) == 0 &&
+           futimens(to, times) == 0 && fsync(to) == 0;
+}
+
+bool copyOpenFile(int from, const char* to, bool overwrite)
+{
+    const std::string target = to ? to : "";
+    // A copy that could only be refused is not made (reading the source would touch it); the
+    // final link refuses a target made meanwhile.
+    struct stat existing;
+    if (!overwrite && lstat(target.c_str(), &existing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    cpplib::TCRefPtr<PosixTemporaryFile> copy = PosixTemporaryFile::make(splitPath(target).folder, kCopyPrefix);
+    using Placement = PosixTemporaryFile::Placement;
+    return copy && copyContentAndMetadata(from, copy->descriptor()) &&
+           copy->putInPlaceOf(target, overwrite ? Placement::Replace : Placement::New);
+}
+
 bool copyFileWithMetadata(const char* from, const char* to, bool overwrite)
 {
-    Descriptor source(open(from, O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0)
-        return false;
+    const Descriptor source(open(from, O_RDONLY | O_CLOEXEC));
     struct stat status;
-    if (fstat(source.get(), &status) != 0)
+    if (!source.valid() || fstat(source.get(), &status) != 0)
         return false;
     if (!S_ISREG(status.st_mode)) {
         errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-
-    std::string written = to;
-    Descriptor target;
-    if (overwrite) {
-        written = temporaryBeside(to);
-        target.reset(mkostemp(written.data(), O_CLOEXEC));
-    } else {
-        target.reset(open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    }
-    if (target.get() < 0)
-        return false;
-
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    bool ok = copyData(source.get(), target.get()) && copyExtendedAttributes(source.get(), target.get()) &&
-              fchmod(target.get(), status.st_mode & 07777) == 0 && futimens(target.get(), times) == 0 &&
-              fsync(target.get()) == 0;
-    ok = target.close() && ok;
-    if (ok && overwrite)
-        ok = rename(written.c_str(), to) == 0;
-    if (!ok) {
-        const int error = errno;
-        unlink(written.c_str());
-        errno = error;
-    }
-    return ok;
+    return copyOpenFile(source.get(), to, overwrite);
 }
 
 } // namespace platformlibposix

@@ -3,10 +3,16 @@
 namespace platformlibposix {
 
 // Copies a regular file with its mode, access and modification times and extended attributes.
-// Without overwrite an existing target makes it fail (EEXIST). With overwrite the copy is written
-// to a temporary file beside the target and renamed over it, so a failed copy never leaves the
-// target half-written. False with errno set on failure; nothing of a failed copy is left behind.
+// The copy is written to a temporary file for the target's folder and put in place only when
+// complete (see PosixTemporaryFile), so a failed copy never leaves the target half-written.
+// Without overwrite an existing target makes it fail (EEXIST). False with errno set on failure;
+// nothing of a failed copy is left behind.
 bool copyFileWithMetadata(const char* from, const char* to, bool overwrite);
+// The same from an open file, read from its start.
+bool copyOpenFile(int from, const char* to, bool overwrite);
+// Makes `to` hold what `from` holds, from its start, with the same mode, times and extended
+// attributes, forced to the disk. False with errno set.
+bool copyContentAndMetadata(int from, int to);
 
 // Copies the rest of `from`, from its offset on, to `to` at its offset. False with errno set.
 bool copyData(int from, int to);

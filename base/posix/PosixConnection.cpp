@@ -1,5 +1,6 @@
 #include "base/posix/PosixConnection.h"
 
+#include "base/SecureWipe.h"
 #include "base/TCRefPtr.h"
 
 #include <QSocketNotifier>
@@ -27,6 +28,8 @@ int pollOnce(int descriptor, short events, int timeout)
 }
 
 } // namespace
+
+PosixConnection::WipedBytes::~WipedBytes() { cpplib::secureWipe(bytes.data(), bytes.size()); }
 
 PosixConnection::PosixConnection(int descriptor) : m_descriptor(descriptor)
 {
@@ -133,6 +136,7 @@ bool PosixConnection::startRead(bool line, ReadFunction f, void* context)
     if (!isValid() || m_read)
         return false;
     m_read = PendingRead{line, {}, f, context};
+    m_read->data.bytes.reserve(pieceSize); // never moved: no copy is left behind unwiped
     updateNotifiers();
     return true;
 }
@@ -142,7 +146,7 @@ bool PosixConnection::writeAsync(const void* data, size_t size, WriteFunction f,
     if (!isValid() || m_write)
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    m_write = PendingWrite{std::vector<uint8_t>(bytes, bytes + size), 0, f, context};
+    m_write = PendingWrite{WipedBytes(bytes, bytes + size), 0, f, context};
     // The first step waits for the event loop too, so the callback never runs inside this call.
     updateNotifiers();
     return true;
@@ -181,8 +185,8 @@ void PosixConnection::readSome()
 {
     PendingRead pending = std::move(*m_read);
     m_read.reset();
-    pending.bytes.resize(pieceSize);
-    ssize_t received = ::recv(m_descriptor, pending.bytes.data(), pieceSize, 0);
+    pending.data.bytes.resize(pieceSize);
+    ssize_t received = ::recv(m_descriptor, pending.data.bytes.data(), pieceSize, 0);
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         m_read = std::move(pending); // woken without data: keep waiting
         return;
@@ -191,45 +195,49 @@ void PosixConnection::readSome()
         m_lastError = errno;
     updateNotifiers();
     if (pending.f)
-        pending.f(pending.bytes.data(), received > 0 ? static_cast<size_t>(received) : 0, pending.context);
+        pending.f(pending.data.bytes.data(), received > 0 ? static_cast<size_t>(received) : 0, pending.context);
 }
 
 // Takes the waiting bytes up to and including the first CR LF, never more than fits the piece.
+// They are looked at in place, in the piece's own buffer, so no other copy of them is left.
 void PosixConnection::readLinePart()
 {
-    std::vector<uint8_t>& line = m_read->bytes;
-    size_t room = pieceSize - line.size();
-    uint8_t waiting[pieceSize];
-    ssize_t peeked = ::recv(m_descriptor, waiting, room, MSG_PEEK);
-    if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return;
+    std::vector<uint8_t>& line = m_read->data.bytes;
+    const size_t start = line.size();
+    line.resize(pieceSize); // within the reserved piece: never reallocated
+    uint8_t* waiting = line.data() + start;
+    const ssize_t peeked = ::recv(m_descriptor, waiting, pieceSize - start, MSG_PEEK);
     if (peeked <= 0) {
+        line.resize(start);
+        if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
         if (peeked < 0)
             m_lastError = errno;
         return finishRead(); // peer closed or failed: hand out what arrived
     }
 
-    bool endsInCR = line.empty() ? m_pieceEndedInCR : line.back() == '\r';
+    const bool endsInCR = start == 0 ? m_pieceEndedInCR : line[start - 1] == '\r';
     size_t take;
     bool complete = true;
     if (endsInCR && waiting[0] == '\n') {
         take = 1;
     } else {
         const uint8_t crlf[] = {'\r', '\n'};
-        const uint8_t* begin = waiting;
-        const uint8_t* end = begin + peeked;
-        const uint8_t* found = std::search(begin, end, crlf, crlf + 2);
+        const uint8_t* end = waiting + peeked;
+        const uint8_t* found = std::search(static_cast<const uint8_t*>(waiting), end, crlf, crlf + 2);
         complete = found != end;
-        take = complete ? static_cast<size_t>(found - begin) + 2 : static_cast<size_t>(peeked);
+        take = complete ? static_cast<size_t>(found - waiting) + 2 : static_cast<size_t>(peeked);
     }
-    size_t start = line.size();
-    line.resize(start + take);
-    ssize_t received = ::recv(m_descriptor, line.data() + start, take, 0);
+    // The bytes peeked beyond the line stay in the socket; their copy here is wiped.
+    cpplib::secureWipe(waiting + take, size_t(peeked) - take);
+    const ssize_t received = ::recv(m_descriptor, waiting, take, 0);
     if (received < 0) {
+        cpplib::secureWipe(waiting, take);
         line.resize(start);
         m_lastError = errno;
         return finishRead();
     }
+    cpplib::secureWipe(waiting + received, take - size_t(received));
     line.resize(start + static_cast<size_t>(received));
     if (complete || line.size() == pieceSize)
         finishRead();
@@ -239,10 +247,10 @@ void PosixConnection::finishRead()
 {
     PendingRead pending = std::move(*m_read);
     m_read.reset();
-    m_pieceEndedInCR = !pending.bytes.empty() && pending.bytes.back() == '\r';
+    m_pieceEndedInCR = !pending.data.bytes.empty() && pending.data.bytes.back() == '\r';
     updateNotifiers();
     if (pending.f)
-        pending.f(pending.bytes.data(), pending.bytes.size(), pending.context);
+        pending.f(pending.data.bytes.data(), pending.data.bytes.size(), pending.context);
 }
 
 void PosixConnection::onWritable()
@@ -251,13 +259,13 @@ void PosixConnection::onWritable()
         return updateNotifiers();
     cpplib::TCRefPtr<PosixConnection> self(this);
     PendingWrite& pending = *m_write;
-    ssize_t sent =
-        ::send(m_descriptor, pending.bytes.data() + pending.sent, pending.bytes.size() - pending.sent, MSG_NOSIGNAL);
+    ssize_t sent = ::send(m_descriptor, pending.data.bytes.data() + pending.sent,
+                          pending.data.bytes.size() - pending.sent, MSG_NOSIGNAL);
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
     if (sent > 0)
         pending.sent += static_cast<size_t>(sent);
-    if (sent > 0 && pending.sent < pending.bytes.size())
+    if (sent > 0 && pending.sent < pending.data.bytes.size())
         return; // the rest when writable again
     if (sent < 0)
         m_lastError = errno;

@@ -32,14 +32,23 @@ public:
     int getLastError() override { return m_lastError; }
 
 private:
+    // Requests and answers carry sign-in codes and passwords: their bytes are wiped when freed.
+    struct WipedBytes {
+        WipedBytes() = default;
+        WipedBytes(const uint8_t* begin, const uint8_t* end) : bytes(begin, end) {}
+        WipedBytes(WipedBytes&&) = default;
+        WipedBytes& operator=(WipedBytes&&) = default;
+        ~WipedBytes();
+        std::vector<uint8_t> bytes;
+    };
     struct PendingRead {
         bool line;
-        std::vector<uint8_t> bytes;
+        WipedBytes data;
         ReadFunction f;
         void* context;
     };
     struct PendingWrite {
-        std::vector<uint8_t> bytes;
+        WipedBytes data;
         size_t sent;
         WriteFunction f;
         void* context;

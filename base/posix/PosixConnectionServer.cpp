@@ -1,6 +1,8 @@
 #include "base/posix/PosixConnectionServer.h"
 
+#include "base/posix/LoopbackPeer.h"
 #include "base/posix/PosixConnection.h"
+#include "base/posix/SocketOwnerLookup.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -139,6 +141,11 @@ void PosixConnectionServer::onReadable()
             return acceptFailed(errno);
         }
         m_backOff = 0;
+        // Another user's process is closed before it can say anything.
+        if (!isOwnUsersLoopbackPeer(descriptor)) {
+            ::close(descriptor);
+            continue;
+        }
         TCRefPtr<PosixConnection> connection(new PosixConnection(descriptor));
         if (m_accept)
             dispatch(connection); // otherwise it closes as its last reference goes
@@ -179,3 +186,5 @@ cpplib::TCRefPtr<cpprestlib::ConnectionServer> cpprestlib::createConnectionServe
 {
     return cpplib::TCRefPtr<ConnectionServer>(new platformlibposix::PosixConnectionServer(port));
 }
+
+bool cpprestlib::isListeningOnLoopback(uint16_t port) { return platformlibposix::isListeningHereOnLoopback(port); }

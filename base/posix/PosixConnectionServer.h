@@ -8,10 +8,12 @@ class QTimer;
 
 namespace platformlibposix {
 
-// A listener on 127.0.0.1 only, served by the event loop of the thread that starts it. Each
-// accepted socket becomes a PosixConnection handed to the accept handler. When accepting fails
-// for want of descriptors or memory, the handler hears of it, and the listener pauses and
-// tries again after a growing back-off instead of spinning on the waiting connection.
+// A listener on 127.0.0.1 only, served by the event loop of the thread that starts it. It serves
+// this process's user alone: a connection from another user's socket (LoopbackPeer) is closed as
+// soon as it is accepted. Each other accepted socket becomes a PosixConnection handed to the
+// accept handler. When accepting fails for want of descriptors or memory, the handler hears of
+// it, and the listener pauses and tries again after a growing back-off instead of spinning on the
+// waiting connection.
 class PosixConnectionServer : public cpprestlib::ConnectionServer {
 public:
     // Longest pause after failed accepts.

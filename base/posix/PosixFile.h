@@ -2,6 +2,8 @@
 #include "base/FileSystem.h"
 #include "base/posix/PosixItemPath.h"
 
+#include <utility>
+
 namespace platformlibposix {
 
 // A file named by a path; it never holds the file open.
@@ -18,7 +20,8 @@ public:
     const std::wstring& path() const { return m_path.path(); }
 
 protected:
-    void setPath(const wchar_t* path) { m_path = PosixItemPath(path); }
+    explicit PosixFile(PosixItemPath path) : m_path(std::move(path)) {}
+    void setPath(PosixItemPath path) { m_path = std::move(path); }
 
 private:
     PosixItemPath m_path;

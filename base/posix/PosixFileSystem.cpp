@@ -1,16 +1,19 @@
 #include "base/posix/PosixFileSystem.h"
 
 #include "base/CoreTime.h"
+#include "base/FolderSync.h"
 #include "base/PathUtils.h"
 #include "base/UnicodeConversions.h"
 #include "base/WideText.h"
+#include "base/posix/Descriptor.h"
 #include "base/posix/FileCopy.h"
-#include "base/posix/FolderSync.h"
 #include "base/posix/PosixFile.h"
 #include "base/posix/PosixFileStream.h"
 #include "base/posix/PosixFolder.h"
 #include "base/posix/PosixItemPath.h"
 #include "base/posix/PosixTemporaryFile.h"
+#include "base/posix/TemporaryNames.h"
+#include "base/posix/TemporaryPlace.h"
 #include "base/posix/TreeRemoval.h"
 
 #include <algorithm>
@@ -24,7 +27,6 @@
 #include <iterator>
 #include <libgen.h>
 #include <memory>
-#include <sys/random.h>
 #include <unistd.h>
 
 namespace platformlibposix {
@@ -71,7 +73,7 @@ int openSynced(const char* path, int flags)
     const int fd = open(path, flags | O_EXCL, kFileMode);
     if (fd < 0)
         return errno == EEXIST && !(flags & O_EXCL) ? open(path, flags & ~O_CREAT) : -1;
-    if (syncParentFolder(path))
+    if (cpplib::syncParentFolder(path))
         return fd;
     const int error = errno;
     unlink(path);
@@ -80,28 +82,13 @@ int openSynced(const char* path, int flags)
     return -1;
 }
 
-// A name part no other user can guess: 12 characters drawn from 62.
-std::string randomNamePart()
-{
-    static constexpr char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[12];
-    for (size_t got = 0; got < sizeof bytes;) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0)
-            got += static_cast<size_t>(n);
-    }
-    std::string part;
-    for (unsigned char byte : bytes)
-        part += kCharacters[byte % (sizeof kCharacters - 1)];
-    return part;
-}
-
-// The replacement of an existing file takes that file's permissions, never those of the
-// temporary it was written in; nothing is changed through a link.
+// The replacement of an existing file of this user takes that file's permissions, never those of
+// the temporary it was written in (another user's file could make it public); nothing is changed
+// through a link.
 bool takeReplacedMode(const char* from, const char* to)
 {
     struct stat replaced;
-    if (lstat(to, &replaced) != 0 || !S_ISREG(replaced.st_mode))
+    if (lstat(to, &replaced) != 0 || !S_ISREG(replaced.st_mode) || replaced.st_uid != geteuid())
         return true;
     return fchmodat(AT_FDCWD, from, replaced.st_mode & 0777, AT_SYMLINK_NOFOLLOW) == 0 || errno == EOPNOTSUPP;
 }
@@ -156,54 +143,12 @@ cpplib::TCRefPtr<cpplib::FileStream> PosixFileSystem::openStream(const wchar_t* 
     return new PosixFileStream(fd);
 }
 
-namespace {
-std::atomic<std::string (*)()> s_temporaryNamePart{nullptr};
-std::atomic<bool> s_namedTemporariesOnly{false};
-
-std::string (*temporaryNamePart())()
+void PosixFileSystem::replaceTemporaryNamePart(std::string (*namePart)())
 {
-    std::string (*const replaced)() = s_temporaryNamePart;
-    return replaced ? replaced : randomNamePart;
-}
-} // namespace
-
-void PosixFileSystem::replaceTemporaryNamePart(std::string (*namePart)()) { s_temporaryNamePart = namePart; }
-
-void PosixFileSystem::useNamedTemporariesOnly(bool namedOnly) { s_namedTemporariesOnly = namedOnly; }
-
-int PosixFileSystem::createTemporary(const wchar_t* folderPath, const wchar_t* prefix, std::wstring& path)
-{
-    std::string made;
-    int fd = -1;
-    onPath(folderPath, [&](const char* p) {
-        fd = createTemporaryFile(p, wideToUtf8String(prefix ? prefix : L""), temporaryNamePart(), made);
-        return fd < 0 ? -1 : 0;
-    });
-    if (fd >= 0)
-        path = utf8ToWString(made.c_str());
-    return fd;
+    platformlibposix::replaceTemporaryNamePart(namePart);
 }
 
-cpplib::TCRefPtr<cpplib::File> PosixFileSystem::createAnonymousTemporary(const wchar_t* folderPath,
-                                                                         const wchar_t* prefix)
-{
-    std::string folder;
-    int fd = -1;
-    onPath(folderPath, [&](const char* p) {
-        folder = p;
-        if (s_namedTemporariesOnly) {
-            errno = EOPNOTSUPP;
-            return -1;
-        }
-        fd = createAnonymousFile(folder);
-        return fd < 0 ? -1 : 0;
-    });
-    if (fd < 0)
-        return nullptr;
-    const std::string utf8Prefix = wideToUtf8String(prefix ? prefix : L"");
-    const std::string name = temporaryPath(folder, utf8Prefix, temporaryNamePart());
-    return new PosixTemporaryFile(utf8ToWString(name.c_str()).c_str(), fd, false, folder, utf8Prefix);
-}
+void PosixFileSystem::useNamedTemporariesOnly(bool namedOnly) { platformlibposix::useNamedTemporariesOnly(namedOnly); }
 
 cpplib::TCRefPtr<cpplib::FileStream>
 PosixFileSystem::openStreamForFile(const cpplib::TCRefPtr<cpplib::File>& file, cpplib::OpenAccess access,
@@ -235,30 +180,47 @@ cpplib::TCRefPtr<cpplib::Folder> PosixFileSystem::makeFolder(const wchar_t* path
 bool PosixFileSystem::copyFileObject(const cpplib::TCRefPtr<cpplib::File>& source,
                                      const cpplib::TCRefPtr<cpplib::File>& target, bool overwrite)
 {
-    return copyFile(pathOf(source).c_str(), pathOf(target).c_str(), overwrite);
+    // A temporary is only ever read and written through its descriptor.
+    auto* temporarySource = dynamic_cast<PosixTemporaryFile*>(source.get());
+    auto* temporaryTarget = dynamic_cast<PosixTemporaryFile*>(target.get());
+    if (!temporarySource && !temporaryTarget)
+        return copyFile(pathOf(source).c_str(), pathOf(target).c_str(), overwrite);
+    std::string sourcePath;
+    std::string targetPath;
+    errno = 0;
+    Descriptor opened(temporarySource || !wideToPath(pathOf(source).c_str(), sourcePath)
+                          ? -1
+                          : open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+    const int from = temporarySource ? temporarySource->descriptor() : opened.get();
+    bool ok = false;
+    if (from >= 0 && temporaryTarget)
+        ok = copyContentAndMetadata(from, temporaryTarget->descriptor());
+    else if (from >= 0 && wideToPath(pathOf(target).c_str(), targetPath))
+        ok = copyOpenFile(from, targetPath.c_str(), overwrite);
+    m_lastError = errno;
+    return ok;
 }
 
 bool PosixFileSystem::moveFileObject(const cpplib::TCRefPtr<cpplib::File>& source,
                                      const cpplib::TCRefPtr<cpplib::File>& target)
 {
-    // An anonymous temporary is named only now, just before the rename; a temporary whose name
-    // was taken over by something else is never renamed into place.
-    if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(source.get())) {
-        errno = 0;
-        if (!temporary->giveName(temporaryNamePart()) || !temporary->stillNamesItsFile()) {
-            m_lastError = errno;
-            return false;
-        }
-    }
-    return moveFile(pathOf(source).c_str(), pathOf(target).c_str());
+    auto* temporary = dynamic_cast<PosixTemporaryFile*>(source.get());
+    if (!temporary)
+        return moveFile(pathOf(source).c_str(), pathOf(target).c_str());
+    return onPath(pathOf(target).c_str(), [&](const char* to) {
+        return temporary->putInPlaceOf(to, PosixTemporaryFile::Placement::ReplaceKeepingItsMode) ? 0 : -1;
+    });
 }
 
 bool PosixFileSystem::deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& file)
 {
-    // An anonymous temporary has nothing on disk; its path is not its own.
-    if (auto* temporary = dynamic_cast<PosixTemporaryFile*>(file.get()); temporary && !temporary->isNamed())
-        return true;
-    return deleteFile(pathOf(file).c_str());
+    auto* temporary = dynamic_cast<PosixTemporaryFile*>(file.get());
+    if (!temporary)
+        return deleteFile(pathOf(file).c_str());
+    errno = 0;
+    const bool discarded = temporary->discard();
+    m_lastError = errno;
+    return discarded;
 }
 
 cpplib::TCRefPtr<cpplib::Folder> PosixFileSystem::getTempFolder() { return makeFolder(getTempFolderPath().c_str()); }
@@ -272,16 +234,12 @@ cpplib::TCRefPtr<cpplib::File> PosixFileSystem::makeTempFile(const cpplib::TCRef
         const std::wstring name = makeTempFileName(getItemPath(folder).c_str(), prefix, counter);
         return name.empty() ? nullptr : makeFile(name.c_str());
     }
-    const std::wstring folderPath = getItemPath(folder);
-    if (cpplib::TCRefPtr<cpplib::File> anonymous = createAnonymousTemporary(folderPath.c_str(), prefix))
-        return anonymous;
-    if (m_lastError != EOPNOTSUPP)
-        return nullptr;
-    std::wstring path;
-    const int fd = createTemporary(folderPath.c_str(), prefix, path);
-    if (fd < 0)
-        return nullptr;
-    return new PosixTemporaryFile(path.c_str(), fd, true, std::string(), std::string());
+    cpplib::TCRefPtr<cpplib::File> made;
+    onPath(getItemPath(folder).c_str(), [&](const char* p) {
+        made = PosixTemporaryFile::make(p, wideToUtf8String(prefix ? prefix : L""));
+        return made ? 0 : -1;
+    });
+    return made;
 }
 
 bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite)
@@ -291,7 +249,7 @@ bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, b
         struct stat status;
         if (stat(from, &status) != 0 || !wideToPath(toPath, to))
             return -1;
-        return copyFileWithMetadata(from, to.c_str(), overwrite) && syncParentFolder(to.c_str()) ? 0 : -1;
+        return copyFileWithMetadata(from, to.c_str(), overwrite) ? 0 : -1;
     });
 }
 
@@ -306,13 +264,16 @@ bool PosixFileSystem::moveFile(const wchar_t* fromPath, const wchar_t* toPath)
             return -1;
         // Both folders are synced, or a power cut could bring back the old name, or none.
         if (rename(from, to.c_str()) == 0)
-            return syncParentFolder(to.c_str()) && (sameFolder(from, to.c_str()) || syncParentFolder(from)) ? 0 : -1;
+            return cpplib::syncParentFolder(to.c_str()) &&
+                           (sameFolder(from, to.c_str()) || cpplib::syncParentFolder(from))
+                       ? 0
+                       : -1;
         // Another file system: copy, then remove the source once the copy is complete.
         if (errno != EXDEV || !S_ISREG(status.st_mode))
             return -1;
-        if (!copyFileWithMetadata(from, to.c_str(), true) || !syncParentFolder(to.c_str()))
+        if (!copyFileWithMetadata(from, to.c_str(), true) || !cpplib::syncParentFolder(to.c_str()))
             return -1;
-        return unlink(from) == 0 && syncParentFolder(from) ? 0 : -1;
+        return unlink(from) == 0 && cpplib::syncParentFolder(from) ? 0 : -1;
     });
 }
 
@@ -329,7 +290,8 @@ bool PosixFileSystem::fileExists(const wchar_t* path)
 
 bool PosixFileSystem::createDirectory(const wchar_t* path)
 {
-    return onPath(path, [](const char* p) { return mkdir(p, kFolderMode) == 0 && syncParentFolder(p) ? 0 : -1; });
+    return onPath(path,
+                  [](const char* p) { return mkdir(p, kFolderMode) == 0 && cpplib::syncParentFolder(p) ? 0 : -1; });
 }
 
 bool PosixFileSystem::createDirectoryPath(const wchar_t* path)
@@ -452,10 +414,18 @@ bool PosixFileSystem::makeTempFileName(const wchar_t* folderPath, const wchar_t*
         m_lastError = ENAMETOOLONG;
         return false;
     }
-    const int fd = createTemporary(folderPath, prefix, path);
-    if (fd < 0)
+    const std::string utf8Prefix = wideToUtf8String(prefix ? prefix : L"");
+    std::string name;
+    const bool made = onPath(folderPath, [&](const char* folder) {
+        const Descriptor opened(openFolder(folder));
+        const Descriptor file(opened.valid() ? createNamedTemporary(opened.get(), utf8Prefix, name) : -1);
+        return file.valid() ? 0 : -1;
+    });
+    if (!made)
         return false;
-    close(fd);
+    path = folderPath ? folderPath : L"";
+    ensureTrailingSlash(path);
+    path += utf8ToWString(name.c_str());
     return copyIntoBuffer(path, result, kTempNameSize);
 }
 

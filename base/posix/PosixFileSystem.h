@@ -32,8 +32,9 @@ public:
                         const cpplib::TCRefPtr<cpplib::File>& target) override;
     bool deleteFileObject(const cpplib::TCRefPtr<cpplib::File>& file) override;
     cpplib::TCRefPtr<cpplib::Folder> getTempFolder() override;
-    // With counter 0 a new temporary file, made under an unguessable name and held open: streams on
-    // it and its rename go through what was made, never through what its name may stand for later.
+    // With counter 0 a new temporary file (PosixTemporaryFile), held open with its folder: streams
+    // on it, copies into it, its move over a file and its deletion go through what was made, never
+    // through what a name may stand for later.
     cpplib::TCRefPtr<cpplib::File> makeTempFile(const cpplib::TCRefPtr<cpplib::Folder>& folder, const wchar_t* prefix,
                                                 int counter) override;
     bool copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite) override;
@@ -79,10 +80,6 @@ public:
     static void useNamedTemporariesOnly(bool namedOnly);
 
 private:
-    // Makes a new named temporary file in the folder (see createTemporaryFile); its descriptor, or -1.
-    int createTemporary(const wchar_t* folderPath, const wchar_t* prefix, std::wstring& path);
-    // An anonymous temporary file in the folder; null with the error EOPNOTSUPP where there are none.
-    cpplib::TCRefPtr<cpplib::File> createAnonymousTemporary(const wchar_t* folderPath, const wchar_t* prefix);
     // Converts the path and runs `call` on its UTF-8 form, keeping errno; false when the path is
     // refused or the call returns non-zero.
     template <class Call>

@@ -3,9 +3,9 @@
 #include "base/PathUtils.h"
 #include "base/UnicodeConversions.h"
 #include "base/WideText.h"
+#include "base/posix/OwnLinks.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace platformlibposix {
@@ -26,16 +26,20 @@ PosixItemPath::PosixItemPath(const wchar_t* path)
         m_path = path ? path : L"";
 }
 
+PosixItemPath PosixItemPath::asGiven(const wchar_t* path)
+{
+    PosixItemPath item;
+    item.m_path = path ? path : L"";
+    return item;
+}
+
 bool PosixItemPath::realPath(const wchar_t* path, std::wstring& resolved)
 {
     std::string utf8;
-    if (!path || !wideToPath(path, utf8))
+    std::string real;
+    if (!path || !wideToPath(path, utf8) || !resolveOwnLinks(utf8, real))
         return false;
-    char* real = realpath(utf8.c_str(), nullptr);
-    if (!real)
-        return false;
-    std::wstring wide = utf8ToWString(real);
-    std::free(real);
+    std::wstring wide = utf8ToWString(real.c_str());
     if (wide.empty()) {
         errno = EILSEQ; // the system's name is not UTF-8
         return false;

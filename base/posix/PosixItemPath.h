@@ -4,10 +4,12 @@
 namespace platformlibposix {
 
 // The path a file or folder object stands for, fixed when it is made: the absolute real path
-// when the item exists, else the path as given.
+// when the item exists (see realPath), else the path as given.
 class PosixItemPath {
 public:
     explicit PosixItemPath(const wchar_t* path);
+    // The path as given, never resolved: for an item whose path must not be looked up again.
+    static PosixItemPath asGiven(const wchar_t* path);
 
     const std::wstring& path() const { return m_path; }
     // Copy the text after the last "/" (or the whole path), or the path, into a buffer; false when
@@ -20,10 +22,14 @@ public:
     std::wstring childPath(const wchar_t* name) const;
     bool exists() const;
 
-    // realpath of a wide path; false when the item does not exist or the result does not fit.
+    // The absolute path of an existing item with every link resolved, as realpath gives it, but for
+    // a link in the last component that belongs to another user (but root): such a link, which
+    // may have been planted in a folder others can write to, stands for itself. False with errno
+    // set when the item does not exist.
     static bool realPath(const wchar_t* path, std::wstring& resolved);
 
 private:
+    PosixItemPath() = default;
     std::wstring m_path;
 };
 

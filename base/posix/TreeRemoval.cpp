@@ -1,5 +1,10 @@
 #include "base/posix/TreeRemoval.h"
 
+#include "base/posix/Descriptor.h"
+#include "base/posix/Overwrite.h"
+#include "base/posix/PathParts.h"
+#include "base/posix/SameItem.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -11,22 +16,15 @@ namespace platformlibposix {
 
 namespace {
 
-// Best effort: a file that cannot be opened for writing is still removed.
-void overwriteOnce(int folder, const char* name, off_t size)
+// Best effort: a file that cannot be opened for writing is still removed. Only the file that was
+// looked at is written, never one put in its place since.
+void overwriteOnce(int folder, const char* name, const struct stat& seen)
 {
-    const int fd = openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    static const char zeros[64 * 1024] = {};
-    for (off_t done = 0; done < size;) {
-        const size_t chunk = static_cast<size_t>(size - done < off_t(sizeof zeros) ? size - done : off_t(sizeof zeros));
-        const ssize_t written = write(fd, zeros, chunk);
-        if (written <= 0)
-            break;
-        done += written;
-    }
-    fsync(fd);
-    close(fd);
+    const Descriptor fd(openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened;
+    if (fd.valid() && fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) && sameItem(opened, seen) &&
+        opened.st_nlink == 1)
+        overwriteWithZeros(fd.get(), opened.st_size);
 }
 
 bool removeEntry(int folder, const char* name);
@@ -66,22 +64,32 @@ bool removeEntry(int folder, const char* name)
     if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (S_ISDIR(status.st_mode)) {
-        const int inner = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner < 0)
+        const Descriptor inner(openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        if (!inner.valid() || fstat(inner.get(), &opened) != 0)
             return false;
-        const bool emptied = removeContents(inner);
-        const int error = errno;
-        close(inner);
-        errno = error;
-        return emptied && unlinkat(folder, name, AT_REMOVEDIR) == 0;
+        if (!sameItem(opened, status)) {
+            errno = ESTALE;
+            return false;
+        }
+        return removeContents(inner.get()) && unlinkat(folder, name, AT_REMOVEDIR) == 0;
     }
-    if (S_ISREG(status.st_mode) && status.st_nlink == 1)
-        overwriteOnce(folder, name, status.st_size);
+    if (S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid == geteuid())
+        overwriteOnce(folder, name, status);
     return unlinkat(folder, name, 0) == 0;
 }
 
 } // namespace
 
-bool removeTree(const char* path) { return removeEntry(AT_FDCWD, path); }
+bool removeTree(const char* path)
+{
+    const auto [folder, name] = splitPath(path ? path : "");
+    if (name.empty() || name == "." || name == "..") {
+        errno = EINVAL;
+        return false;
+    }
+    const Descriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folderFd.valid() && removeEntry(folderFd.get(), name.c_str());
+}
 
 } // namespace platformlibposix

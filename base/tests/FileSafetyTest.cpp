@@ -4,8 +4,12 @@
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
+#include "base/UserDefaults.h"
 #include "base/posix/PosixFileSystem.h"
+#include "base/posix/TemporarySteps.h"
 #include "base/testing/ScratchFolder.h"
+
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,11 +32,27 @@ using cpplib::TCRefPtr;
 
 namespace {
 
-// Every rename and every folder fsync the process makes while a recording is on, in order:
-// "rename <to>" and "sync <folder>". The calls still reach the system.
+// Every name a file is given and every folder fsync the process makes while a recording is on, in
+// order: "place <path>" (a rename or a link) and "sync <folder>". The calls still reach the system.
 std::vector<std::string>* s_recording = nullptr;
 // While set, every link fails as where a security policy or the file system refuses links.
 bool s_linksRefused = false;
+
+} // namespace
+
+namespace {
+
+std::string folderOf(int fd)
+{
+    char target[PATH_MAX] = {};
+    return readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1) > 0 ? target : "";
+}
+
+void recordPlacing(int folder, const char* name)
+{
+    if (s_recording)
+        s_recording->push_back("place " + (name[0] == '/' ? std::string() : folderOf(folder) + "/") + name);
+}
 
 } // namespace
 
@@ -40,11 +60,8 @@ extern "C" int fsync(int fd)
 {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     struct stat status;
-    if (s_recording && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        char target[PATH_MAX] = {};
-        if (readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1) > 0)
-            s_recording->push_back(std::string("sync ") + target);
-    }
+    if (s_recording && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
+        s_recording->push_back("sync " + folderOf(fd));
     return real(fd);
 }
 
@@ -52,8 +69,17 @@ extern "C" int rename(const char* from, const char* to)
 {
     static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
     const int result = real(from, to);
-    if (s_recording && result == 0)
-        s_recording->push_back(std::string("rename ") + to);
+    if (result == 0)
+        recordPlacing(AT_FDCWD, to);
+    return result;
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(RTLD_NEXT, "renameat"));
+    const int result = real(fromFolder, from, toFolder, to);
+    if (result == 0)
+        recordPlacing(toFolder, to);
     return result;
 }
 
@@ -64,7 +90,10 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
         errno = EPERM;
         return -1;
     }
-    return real(fromFolder, from, toFolder, to, flags);
+    const int result = real(fromFolder, from, toFolder, to, flags);
+    if (result == 0)
+        recordPlacing(toFolder, to);
+    return result;
 }
 
 namespace {
@@ -293,12 +322,12 @@ TEST_F(FileSafetyTest, EveryRenameAndCreationSyncsItsFolder)
     events.clear();
 
     ASSERT_TRUE(fs->moveFile(wpath("source").c_str(), wpath("other/moved").c_str()));
-    expectSyncedAfter("rename " + path("other/moved"), path("other"));
+    expectSyncedAfter("place " + path("other/moved"), path("other"));
     EXPECT_NE(std::find(events.begin(), events.end(), "sync " + m_root), events.end()); // the folder it left
     events.clear();
 
     ASSERT_TRUE(fs->copyFile(wpath("other/moved").c_str(), wpath("copy").c_str(), true));
-    expectSyncedAfter("rename " + path("copy"), m_root);
+    expectSyncedAfter("place " + path("copy"), m_root);
     events.clear();
     ASSERT_TRUE(fs->copyFile(wpath("other/moved").c_str(), wpath("copy2").c_str(), false));
     EXPECT_NE(std::find(events.begin(), events.end(), "sync " + m_root), events.end());
@@ -307,7 +336,7 @@ TEST_F(FileSafetyTest, EveryRenameAndCreationSyncsItsFolder)
     TCRefPtr<cpplib::File> temporary = fs->makeTempFile(root(), L"WLT", 0);
     events.clear();
     ASSERT_TRUE(fs->moveFileObject(temporary, fs->makeFile(wpath("copy").c_str())));
-    expectSyncedAfter("rename " + path("copy"), m_root);
+    expectSyncedAfter("place " + path("copy"), m_root);
 }
 
 TEST_F(FileSafetyTest, AnAnonymousTemporaryHasNoNameUntilItIsPutInPlace)
@@ -318,15 +347,29 @@ TEST_F(FileSafetyTest, AnAnonymousTemporaryHasNoNameUntilItIsPutInPlace)
     EXPECT_TRUE(temporary->exists());
     EXPECT_EQ(fs->getFileSize(temporary), 10);
     EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"});
-    // Letting it go removes nothing, not even a file that took its name meanwhile.
-    writeAll(pathOf(temporary), "someone else's");
-    EXPECT_TRUE(fs->deleteFileObject(temporary));
-    EXPECT_EQ(readAll(pathOf(temporary)), "someone else's");
-    ASSERT_EQ(unlink(pathOf(temporary).c_str()), 0);
-
+    // A file that took the name it shows meanwhile is not its own.
+    const std::string shown = pathOf(temporary);
+    writeAll(shown, "someone else's");
     ASSERT_TRUE(fs->moveFileObject(temporary, fs->makeFile(wpath("wallet.wlt").c_str())));
     EXPECT_EQ(readAll(path("wallet.wlt")), "new wallet");
+    EXPECT_EQ(readAll(shown), "someone else's");
+    ASSERT_EQ(unlink(shown.c_str()), 0);
     EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"});
+
+    // A missing target is the first name it is given.
+    TCRefPtr<cpplib::File> exported = fs->makeTempFile(root(), L"WLT", 0);
+    ASSERT_TRUE(exported && write(exported, "export"));
+    ASSERT_TRUE(fs->moveFileObject(exported, fs->makeFile(wpath("export.txt").c_str())));
+    EXPECT_EQ(readAll(path("export.txt")), "export");
+    EXPECT_EQ(m_scratch.names(), (std::vector<std::string>{"export.txt", "wallet.wlt"}));
+
+    // Deleted, it leaves nothing and can no longer be put in place.
+    TCRefPtr<cpplib::File> dropped = fs->makeTempFile(root(), L"WLT", 0);
+    ASSERT_TRUE(dropped && write(dropped, "dropped"));
+    EXPECT_TRUE(fs->deleteFileObject(dropped));
+    EXPECT_FALSE(dropped->exists());
+    EXPECT_FALSE(fs->moveFileObject(dropped, fs->makeFile(wpath("dropped").c_str())));
+    EXPECT_EQ(m_scratch.names(), (std::vector<std::string>{"export.txt", "wallet.wlt"}));
 }
 
 TEST_F(FileSafetyTest, WhereLinksAreRefusedAnAnonymousTemporaryIsStillPutInPlace)
@@ -345,15 +388,32 @@ TEST_F(FileSafetyTest, WhereLinksAreRefusedAnAnonymousTemporaryIsStillPutInPlace
     EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"});
 }
 
-TEST_F(FileSafetyTest, AProcessKilledBeforeItsReplacementIsInPlaceLeavesNoTemporaryBehind)
+namespace {
+
+// Ends the process in the instant between a temporary's taking a name and its rename into place.
+void killBeforeTheRename(platformlibposix::TemporaryStep step)
 {
-    // The named fallback leaves its temporary: the case shows that the check sees a stray file.
+    static bool named = false;
+    if (step == platformlibposix::TemporaryStep::Named)
+        named = true;
+    else if (step == platformlibposix::TemporaryStep::Placing && named)
+        raise(SIGKILL);
+}
+
+} // namespace
+
+TEST_F(FileSafetyTest, ATemporaryAKilledProcessLeftIsRemovedTheNextTimeOneIsMadeThere)
+{
+    // Killed once its replacement is written, an anonymous temporary leaves nothing. A named one
+    // is left, and so is an anonymous one killed between taking a name and the rename.
     const struct {
         bool namedOnly;
+        bool killedBeforeTheRename;
         size_t strayFiles;
-    } cases[] = {{false, 0}, {true, 1}};
+    } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 1}};
     const std::string content(1 << 20, 'n');
     for (const auto& c : cases) {
+        const std::string which = std::to_string(c.namedOnly) + std::to_string(c.killedBeforeTheRename);
         writeAll(path("wallet.wlt"), "old wallet");
         std::optional<NamedTemporariesOnly> named;
         if (c.namedOnly)
@@ -363,28 +423,77 @@ TEST_F(FileSafetyTest, AProcessKilledBeforeItsReplacementIsInPlaceLeavesNoTempor
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            if (c.killedBeforeTheRename)
+                platformlibposix::observeTemporarySteps(killBeforeTheRename);
             ReplacementFile file(wpath("wallet.wlt").c_str());
             const char written = file.file() && file.write(content.data(), content.size()) ? 1 : 0;
+            if (c.killedBeforeTheRename)
+                file.replaceTarget();
             if (::write(ready[1], &written, 1) == 1)
                 for (;;)
                     pause();
             _exit(1);
         }
+        named.reset();
         close(ready[1]);
         char written = 0;
-        EXPECT_EQ(read(ready[0], &written, 1), 1);
+        if (!c.killedBeforeTheRename) {
+            EXPECT_EQ(read(ready[0], &written, 1), 1) << which;
+            EXPECT_EQ(written, 1) << "the child wrote its whole replacement";
+            // While its maker lives, a temporary is never taken for a stray one.
+            ReplacementFile meanwhile(wpath("other").c_str());
+            EXPECT_EQ(m_scratch.names().size(), 1 + c.strayFiles) << which;
+            kill(child, SIGKILL);
+        }
         close(ready[0]);
-        kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        EXPECT_EQ(written, 1) << "the child wrote its whole replacement";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << which;
 
-        EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet") << c.namedOnly;
+        EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet") << which;
         std::vector<std::string> stray = m_scratch.names();
         stray.erase(std::remove(stray.begin(), stray.end(), "wallet.wlt"), stray.end());
-        EXPECT_EQ(stray.size(), c.strayFiles) << c.namedOnly;
+        ASSERT_EQ(stray.size(), c.strayFiles) << which;
         for (const std::string& name : stray)
-            unlink(path(name).c_str());
+            EXPECT_TRUE(readAll(path(name)) == content) << which;
+
+        ReplacementFile next(wpath("other").c_str());
+        ASSERT_TRUE(next.file());
+        EXPECT_EQ(m_scratch.names(), std::vector<std::string>{"wallet.wlt"}) << which;
+        EXPECT_EQ(readAll(path("wallet.wlt")), "old wallet") << which;
     }
+}
+
+TEST_F(FileSafetyTest, TheSettingsFileIsItsUsersAloneAndItsFolderIsSyncedAfterAWrite)
+{
+    struct SettingsHere {
+        explicit SettingsHere(const std::string& folder)
+        {
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder));
+        }
+        ~SettingsHere()
+        {
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        }
+    } here(m_root);
+    const std::string file = path("Velmo Software/Kestrin.ini");
+    std::vector<std::string> events;
+    s_recording = &events;
+    cpplib::openUserDefaults()->setValue(QStringLiteral("written"), 1);
+    s_recording = nullptr;
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(path("Velmo Software")), 0700u);
+    EXPECT_EQ(events.back(), "sync " + path("Velmo Software")) << "the folder is synced after the write";
+
+    // An older version left it readable by everyone: the next use narrows it.
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(cpplib::openUserDefaults()->value(QStringLiteral("written")).toInt(), 1);
+    EXPECT_EQ(modeOf(file), 0600u);
+    events.clear();
+    s_recording = &events;
+    cpplib::openUserDefaults()->setValue(QStringLiteral("again"), 2);
+    s_recording = nullptr;
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(events.back(), "sync " + path("Velmo Software"));
 }

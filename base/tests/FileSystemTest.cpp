@@ -2,6 +2,7 @@
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
 #include "base/testing/ScratchFolder.h"
+#include "base/testing/UnprivilegedUser.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -415,9 +416,7 @@ TEST_F(FileSystemTest, ReadOnlyFlag)
     chmod(path("file").c_str(), 0664);
     EXPECT_TRUE(fs->setReadOnly(wpath("file").c_str(), true));
     EXPECT_EQ(modeOf(path("file")), 0444u);
-    if (geteuid() != 0) { // root may write anything
-        EXPECT_TRUE(fs->isReadOnly(wpath("file").c_str()));
-    }
+    asUnprivilegedUser(m_root, [&] { EXPECT_TRUE(fs->isReadOnly(wpath("file").c_str())); });
     EXPECT_TRUE(fs->setReadOnly(wpath("file").c_str(), false));
     EXPECT_EQ(modeOf(path("file")), 0644u); // writable for its owner, not for everyone
     EXPECT_FALSE(fs->isReadOnly(wpath("file").c_str()));

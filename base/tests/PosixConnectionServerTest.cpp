@@ -1,6 +1,7 @@
 #include "base/posix/PosixConnectionServer.h"
 #include "base/TCRefPtr.h"
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/OtherUserClient.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,28 @@ TEST_F(PosixConnectionServerTest, WithoutHandlerConnectionsAreClosed)
     reader.join();
     EXPECT_EQ(got, 0);
     ::close(client);
+}
+
+TEST_F(PosixConnectionServerTest, AnotherUsersConnectionIsClosedUnseenAndOursStillServed)
+{
+    if (!kestrintesting::OtherUserClient::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    ASSERT_TRUE(server->start());
+    Accepted accepted;
+    server->setAcceptHandler(onAccept, &accepted);
+    const int port = portOf(server->getAddress());
+
+    kestrintesting::OtherUserClient other(port, "GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(runEventsUntil([&] { return other.done(); }));
+    EXPECT_TRUE(other.connected());
+    EXPECT_EQ(other.received(), "");
+    EXPECT_TRUE(accepted.connections.empty());
+
+    const int ours = connectTo(port);
+    ASSERT_TRUE(runEventsUntil([&] { return !accepted.connections.empty(); }));
+    EXPECT_EQ(accepted.connections.size(), 1u);
+    ::close(ours);
 }
 
 struct StopFromHandler {

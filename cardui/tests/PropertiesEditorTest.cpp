@@ -136,7 +136,7 @@ TEST_F(PropertiesEditorTest, ABadNumberAlertsOnceOnTabAndEditingStays)
     EXPECT_EQ(card->fieldById(0x801A)->stringValue(), "12.5");
 }
 
-TEST_F(PropertiesEditorTest, TabAndBackTabWrapAndReturnStaysInTheCell)
+TEST_F(PropertiesEditorTest, TabAndBackTabWrap)
 {
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
     editor.selectWalletObject(card.get());
@@ -150,11 +150,37 @@ TEST_F(PropertiesEditorTest, TabAndBackTabWrapAndReturnStaysInTheCell)
     EXPECT_EQ(editor.getSelectedRow(), last);
     key(Qt::Key_Backtab);
     EXPECT_EQ(editor.getSelectedRow(), last - 1);
-    valueEditor()->setText("typed");
+}
+
+TEST_F(PropertiesEditorTest, ReturnAndEnterStoreTheTypedValue)
+{
+    auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
+    editor.selectWalletObject(card.get());
+    const int row = rowOf(card, 0x8016);
+    for (const auto& [pressed, typed] :
+         {std::pair{Qt::Key_Return, QString("Post")}, std::pair{Qt::Key_Enter, QString("Bank")}}) {
+        editor.selectRow(row);
+        editor.doClickOnFieldsTable();
+        QLineEdit* line = valueEditor();
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+        key(pressed);
+        EXPECT_EQ(card->fieldById(0x8016)->stringValue(), typed) << "stored at once";
+        EXPECT_EQ(valueEditor(), nullptr) << "the edit is over";
+        EXPECT_EQ(editor.getSelectedRow(), row);
+    }
+
+    // A value that does not validate is not stored, and editing stays.
+    auto numeric = cardWithField(10, "7");
+    editor.selectWalletObject(numeric.get());
+    typeIntoRow(rowOf(numeric, 0x801A), "");
+    QTest::keyClicks(valueEditor(), "8x");
+    seams.alerts.expect("Please enter a number.");
     key(Qt::Key_Return);
-    EXPECT_EQ(editor.getSelectedRow(), last - 1);
-    ASSERT_NE(valueEditor(), nullptr) << "Return keeps editing";
-    EXPECT_EQ(valueEditor()->text(), "typed");
+    EXPECT_EQ(seams.alerts.shown().size(), 1);
+    ASSERT_NE(valueEditor(), nullptr);
+    EXPECT_EQ(numeric->fieldById(0x801A)->stringValue(), "7");
 }
 
 TEST_F(PropertiesEditorTest, ADateChangedToTextKeepsItsTextAndToNumericItsStoredValue)

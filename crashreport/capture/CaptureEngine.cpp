@@ -4,6 +4,7 @@
 #include "crashreport/capture/Debugger.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/ReportWriter.h"
+#include "crashreport/capture/TableUnwind.h"
 #include "crashreport/capture/ThreadSuspension.h"
 
 #include <atomic>
@@ -108,7 +109,7 @@ int writeCrashStateFile()
     if (!gCrashStatePath)
         return -ENOENT;
     unlink(gCrashStatePath);
-    const int fd = open(gCrashStatePath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(gCrashStatePath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return -errno;
     char buffer[kCrashStateBufferSize];
@@ -149,6 +150,8 @@ uint32_t installGuards(uint32_t mask)
     guard.onCrash = onCrash;
     if (isDebuggerAttached())
         return 0;
+    // Loaded now, at run time, so that crash-time walks can read stacks by the unwind tables.
+    loadTableUnwinder();
     uint32_t installed = 0;
     for (const GuardEntry& entry : kGuards) {
         if ((mask & entry.type) && entry.install(&guard))

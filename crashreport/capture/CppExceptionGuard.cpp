@@ -3,8 +3,10 @@
 // brings the hook.
 #include "crashreport/capture/CaptureEngine.h"
 
+#include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/StackWalk.h"
+#include "crashreport/capture/TableUnwind.h"
 
 #include <atomic>
 #include <cstdio>
@@ -20,6 +22,7 @@ namespace talon {
 namespace {
 
 constexpr int kMaximumRecordedFrames = 30;
+constexpr int kMaximumTerminateFrames = 150;
 constexpr size_t kDescriptionSize = 1000;
 
 std::atomic<bool> gInstalled{false};
@@ -166,11 +169,46 @@ bool describeCurrentException()
     return true;
 }
 
+struct Stack {
+    const uintptr_t* addresses = nullptr;
+    int count = 0;
+};
+
+// The stack of the report, read here, before any thread is stopped. The terminate handler runs on
+// the thread that threw: an exception that found no handler has unwound nothing, so the thrower's
+// frames are still below this one and the unwind tables reach all of them, through libraries
+// without frame pointers too. The frame-record stack taken at the throw is the fallback (and the
+// only record once frames were unwound, as past a noexcept function). Without an exception the
+// stack is the caller's of std::terminate.
+__attribute__((noinline)) Stack terminateStack(bool withException, uintptr_t (&buffer)[kMaximumTerminateFrames])
+{
+    imageCacheAddLoadedAtCrash();
+    // Past this function and the handler: starts with the return into the handler's caller.
+    const int unwound = unwindCallingThread(buffer, 2, kMaximumTerminateFrames);
+    if (!withException) {
+        if (unwound > 0)
+            return {buffer, unwound};
+        if (gRecordedCount == 0)
+            recordStack();
+    } else if (unwound > 0 && gRecordedCount > 1) {
+        // The recorded return into the thrower marks where the thrower's frames begin.
+        for (int i = 0; i < unwound; ++i) {
+            if (buffer[i] == gRecordedStack[1])
+                return {buffer + i, unwound - i};
+        }
+    }
+    // Without the first entry: the frame of __cxa_throw (or of this handler) itself.
+    if (gRecordedCount > 1)
+        return {gRecordedStack + 1, gRecordedCount - 1};
+    return {};
+}
+
 void onTerminate()
 {
     const char* name = nullptr;
     const char* description = nullptr;
-    if (std::type_info* type = abi::__cxa_current_exception_type()) {
+    std::type_info* type = abi::__cxa_current_exception_type();
+    if (type) {
         // Rethrowing must not replace the thrower's recorded stack.
         gCapture = false;
         name = type->name();
@@ -179,9 +217,10 @@ void onTerminate()
     } else {
         name = "std::terminate";
         description = "throw may have been called without an exception";
-        if (gRecordedCount == 0)
-            recordStack();
     }
+    // On this thread's stack, so that another thread's terminate cannot overwrite it.
+    uintptr_t unwound[kMaximumTerminateFrames];
+    const Stack stack = terminateStack(type != nullptr, unwound);
     gCapture = gInstalled.load();
 
     if (beginHandlingCrash(currentThread())) {
@@ -189,9 +228,8 @@ void onTerminate()
         suspendThreadsForCrash(guard);
         guard->crashType = CrashTypeCPPException;
         guard->registersAreValid = false;
-        // Without the first entry: the frame of __cxa_throw (or of this handler) itself.
-        guard->stackTrace = gRecordedCount > 1 ? gRecordedStack + 1 : nullptr;
-        guard->stackTraceLength = gRecordedCount > 1 ? gRecordedCount - 1 : 0;
+        guard->stackTrace = stack.addresses;
+        guard->stackTraceLength = stack.count;
         guard->cppException.name = name;
         guard->crashReason = description;
         if (guard->onCrash)
@@ -236,7 +274,8 @@ int recordedThrowStack(const uintptr_t** addresses)
 } // namespace talon
 
 // Every C++ throw of the process comes here first.
-extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*destructor)(void*))
+// No [[noreturn]] here: <cxxabi.h> declares it so first, and the attribute may not be added later.
+extern "C" void __cxa_throw(void* thrown, std::type_info* type, void (*destructor)(void*))
 {
     if (talon::gCapture.load(std::memory_order_relaxed))
         talon::recordThrowStack();

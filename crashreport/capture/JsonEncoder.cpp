@@ -419,7 +419,9 @@ int formatFloatingPoint(double value, int significantDigits, char* buffer, int s
         if (significantDigits > 16)
             significantDigits = 16;
         int exponent = int(std::floor(std::log10(value)));
-        double mantissa = value / std::pow(10.0, exponent);
+        // The power of ten of a subnormal number is no double (it would be 0): scale the value first.
+        const int scale = exponent < -300 ? 300 : 0;
+        double mantissa = value * std::pow(10.0, scale) / std::pow(10.0, exponent + scale);
         if (mantissa > 9.999999999999998) {
             ++exponent;
             mantissa /= 10;

@@ -1,5 +1,7 @@
 #include "crashreport/capture/MachineContext.h"
 
+#include <cstring>
+
 namespace talon {
 
 namespace {
@@ -15,6 +17,11 @@ enum ExceptionRegister { Trapno, Err, Faultvaddr };
 
 // Index into the context's registers of each "basic" name.
 int basicRegisterIndex(int nameIndex) { return nameIndex; }
+
+// The user context's slot of each general register, in the order of Register.
+const int kUserContextSlots[] = {REG_RAX, REG_RBX, REG_RCX, REG_RDX, REG_RDI, REG_RSI, REG_RBP, REG_RSP, REG_R8,
+                                 REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP, REG_EFL};
+constexpr int kUserContextSlotCount = sizeof kUserContextSlots / sizeof kUserContextSlots[0];
 
 #elif defined(__aarch64__)
 
@@ -43,10 +50,8 @@ bool machineContextFromUserContext(const ucontext_t* userContext, MachineContext
         return false;
 #if defined(__x86_64__)
     const greg_t* g = userContext->uc_mcontext.gregs;
-    const int order[] = {REG_RAX, REG_RBX, REG_RCX, REG_RDX, REG_RDI, REG_RSI, REG_RBP, REG_RSP, REG_R8,
-                         REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP, REG_EFL};
-    for (int i = 0; i < int(sizeof order / sizeof order[0]); ++i)
-        context->registers[i] = uint64_t(g[order[i]]);
+    for (int i = 0; i < kUserContextSlotCount; ++i)
+        context->registers[i] = uint64_t(g[kUserContextSlots[i]]);
     // cs, gs and fs share one word: bits 0-15, 16-31 and 32-47.
     const uint64_t segments = uint64_t(g[REG_CSGSFS]);
     context->registers[Cs] = segments & 0xffff;
@@ -79,6 +84,40 @@ bool machineContextFromUserContext(const ucontext_t* userContext, MachineContext
 #endif
     context->valid = true;
     return true;
+}
+
+bool userContextFromMachineContext(const MachineContext& context, ucontext_t* userContext)
+{
+    memset(userContext, 0, sizeof *userContext);
+    if (!context.valid)
+        return false;
+#if defined(__x86_64__)
+    for (int i = 0; i < kUserContextSlotCount; ++i)
+        userContext->uc_mcontext.gregs[kUserContextSlots[i]] = greg_t(context.registers[i]);
+#elif defined(__aarch64__)
+    for (int i = 0; i < 31; ++i)
+        userContext->uc_mcontext.regs[i] = context.registers[i];
+    userContext->uc_mcontext.sp = context.registers[Sp];
+    userContext->uc_mcontext.pc = context.registers[Pc];
+    userContext->uc_mcontext.pstate = context.registers[Cpsr];
+#endif
+    return true;
+}
+
+MachineContext machineContextOfFrame(uintptr_t instruction, uintptr_t frame, uintptr_t stack)
+{
+    MachineContext context{};
+#if defined(__x86_64__)
+    context.registers[Rip] = instruction;
+    context.registers[Rbp] = frame;
+    context.registers[Rsp] = stack;
+#elif defined(__aarch64__)
+    context.registers[Pc] = instruction;
+    context.registers[Fp] = frame;
+    context.registers[Sp] = stack;
+#endif
+    context.valid = true;
+    return context;
 }
 
 #if defined(__x86_64__)

@@ -24,6 +24,13 @@ struct MachineContext {
 
 // Copies the registers of a signal's user context; false without one.
 bool machineContextFromUserContext(const ucontext_t* userContext, MachineContext* context);
+// The reverse, for walks that start from a user context: the general registers only (no floating
+// point, no signal mask); false for a context without registers.
+bool userContextFromMachineContext(const MachineContext& context, ucontext_t* userContext);
+
+// A context of only the three registers a frame-record walk reads, for a walk that starts at a
+// frame found otherwise.
+MachineContext machineContextOfFrame(uintptr_t instruction, uintptr_t frame, uintptr_t stack);
 
 uintptr_t instructionAddress(const MachineContext& context);
 uintptr_t framePointer(const MachineContext& context);

@@ -5,7 +5,7 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/JsonEncoder.h"
-#include "crashreport/capture/StackWalk.h"
+#include "crashreport/capture/StackReading.h"
 #include "crashreport/capture/SymbolLookup.h"
 #include "crashreport/capture/SystemQueries.h"
 #include "crashreport/capture/ThreadSuspension.h"
@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -281,8 +280,8 @@ void writeRegisters(const ReportWriter* w, const MachineContext& machine)
     w->endContainer(w);
 }
 
-// runState < 1 writes no "state"; name is nullptr inside the threads array.
-void writeThread(const ReportWriter* w, const char* name, const CrashContext* context, ThreadId thread, int index,
+// runState < 1 writes no "state"; member is nullptr inside the threads array.
+void writeThread(const ReportWriter* w, const char* member, const CrashContext* context, ThreadId thread, int index,
                  int runState)
 {
     const GuardContext& guard = context->guard;
@@ -303,14 +302,14 @@ void writeThread(const ReportWriter* w, const char* name, const CrashContext* co
         hasBacktrace = true;
         recorded = true;
     } else if (hasMachine) {
-        const int chain = frameChainCount(machine);
-        if (chain >= kOverflowFrames)
-            skipped = chain - kMaximumBacktrace;
-        count = walkStack(machine, addresses, skipped, kMaximumBacktrace);
+        const StackReading reading = measureStack(machine, kMaximumStackDepth);
+        if (reading.depth >= kOverflowFrames)
+            skipped = reading.depth - kMaximumBacktrace;
+        count = readStack(machine, reading, addresses, skipped, kMaximumBacktrace);
         hasBacktrace = true;
     }
 
-    w->beginObject(w, name);
+    w->beginObject(w, member);
     if (hasBacktrace)
         writeBacktrace(w, addresses, count, skipped, !recorded);
     if (crashed && hasMachine)
@@ -320,11 +319,10 @@ void writeThread(const ReportWriter* w, const char* name, const CrashContext* co
     w->addIntegerElement(w, "index", index);
     w->addBooleanElement(w, "crashed", crashed);
     w->addBooleanElement(w, "current_thread", current);
-    if (current) {
-        char threadName[64] = {};
-        if (prctl(PR_GET_NAME, threadName) == 0 && threadName[0])
-            w->addStringElement(w, "name", threadName);
-    }
+    // Every thread's name, not only the writing thread's: the others are read from /proc.
+    char name[64];
+    if (threadName(thread, name, sizeof name))
+        w->addStringElement(w, "name", name);
     if (crashed && hasMachine && stackPointer(machine) != 0) {
         w->beginObject(w, "stack");
         w->addBooleanElement(w, "overflow", skipped > 0);
@@ -459,7 +457,8 @@ void writeSystemAtCrash(const ReportWriter* w, const CrashContext* context, int 
     w->endContainer(w);
 }
 
-int openReport(const char* path) { return path ? open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1; }
+// Reports hold the user's breadcrumbs and metadata: the owner's alone.
+int openReport(const char* path) { return path ? open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1; }
 
 int positionOf(const GuardContext& guard, ThreadId thread)
 {
@@ -478,12 +477,13 @@ void writeStandardReport(CrashContext* context, const char* path)
     if (fd < 0)
         return;
     GuardContext& guard = context->guard;
-    MachineContext crashedMachine;
-    if (threadMachineContext(context, guard.offendingThread, &crashedMachine)) {
-        guard.isStackOverflow = frameChainHasAtLeast(crashedMachine, kOverflowFrames);
-    }
+    // Before any walk: the walks by the unwind tables need every loaded image.
     imageCacheAddLoadedAtCrash();
     clearImageMarks();
+    MachineContext crashedMachine;
+    if (threadMachineContext(context, guard.offendingThread, &crashedMachine)) {
+        guard.isStackOverflow = measureStack(crashedMachine, kOverflowFrames).depth >= kOverflowFrames;
+    }
 
     char buffer[kStandardBufferSize];
     BufferedWriter file;

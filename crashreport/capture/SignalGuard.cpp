@@ -1,5 +1,7 @@
 #include "crashreport/capture/CaptureEngine.h"
 
+#include "crashreport/capture/ThreadSignalStacks.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -9,14 +11,12 @@ namespace talon {
 
 namespace {
 
-constexpr size_t kAlternateStackSize = 0x20000;
 const int kFatalSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGPIPE, SIGSEGV, SIGSYS, SIGTRAP};
 constexpr int kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 std::atomic<bool> gInstalled{false};
 std::atomic<bool> gEnabled{false};
 GuardContext* gGuard = nullptr;
-void* gAlternateStack = nullptr;
 struct sigaction* gPreviousActions = nullptr;
 
 int fatalSignalIndex(int signal)
@@ -83,12 +83,8 @@ bool installSignalGuard(GuardContext* guard)
     if (gInstalled.exchange(true))
         return true;
     gGuard = guard;
-    if (!gAlternateStack)
-        gAlternateStack = malloc(kAlternateStackSize);
-    stack_t stack{};
-    stack.ss_sp = gAlternateStack;
-    stack.ss_size = kAlternateStackSize;
-    if (!gAlternateStack || sigaltstack(&stack, nullptr) != 0) {
+    // Threads started from now on get theirs as they start; this one needs its own now.
+    if (!giveCallingThreadASignalStack()) {
         gEnabled = false;
         gInstalled = false;
         return false;

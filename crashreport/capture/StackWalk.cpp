@@ -29,17 +29,18 @@ bool readPrevious(uintptr_t current, FrameRecord* record)
 
 } // namespace
 
-int frameChainCount(const MachineContext& context)
+int frameChainCount(const MachineContext& context) { return frameChainCountUpTo(context, kMaximumChainLength); }
+
+int frameChainCountUpTo(const MachineContext& context, int limit)
 {
-    if (instructionAddress(context) == 0)
+    if (instructionAddress(context) == 0 || limit <= 0)
         return 0;
     FrameRecord record;
     uintptr_t at = framePointer(context);
     if (!readRecord(at, &record))
         return 1;
     int count = 1;
-    for (uintptr_t next = record.previous; count < kMaximumChainLength && readPrevious(at, &record);
-         next = record.previous) {
+    for (uintptr_t next = record.previous; count < limit && readPrevious(at, &record); next = record.previous) {
         at = next;
         ++count;
     }

@@ -9,6 +9,8 @@ namespace talon {
 
 // The number of frames of the chain, at most 10,000,000.
 int frameChainCount(const MachineContext& context);
+// The same, counting no further than limit.
+int frameChainCountUpTo(const MachineContext& context, int limit);
 
 // True when the chain holds at least minimum frames (or cannot be followed at all).
 bool frameChainHasAtLeast(const MachineContext& context, int minimum);

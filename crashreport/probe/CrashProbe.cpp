@@ -1,6 +1,8 @@
-// crash_probe MODE [--after-launch]: installs the capture engine into the storage tree under
-// $XDG_DATA_HOME and crashes the way MODE says, so that tests can read what a real crash leaves
-// behind. With KESTRIN_CRASH_CONFIG set it starts the whole reporter with that configuration
+// crash_probe MODE [--after-launch | --on-thread | --in-event]: installs the capture engine into
+// the storage tree under $XDG_DATA_HOME and crashes the way MODE says, so that tests can read what a
+// real crash leaves behind: on the main thread, on a second thread ("probe-worker"), or from inside
+// the running event loop's dispatch of a timer. Every crash comes through crashProbeCaller, so a
+// report can be checked for the crashing function and its caller. With KESTRIN_CRASH_CONFIG set it starts the whole reporter with that configuration
 // instead (printing how the last run ended and how long the start took), and the modes "start"
 // (end at once), "deliver" (wait until nothing is being sent, at most 10 s),
 // "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -36,12 +39,15 @@
 // The sanitizers must neither catch these faults first nor stand as the previous action.
 extern "C" const char* __asan_default_options()
 {
-    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    // Nor may they give threads alternate signal stacks of their own: the reporter's are tested.
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:use_sigaltstack=0";
 }
 
 namespace {
 
 volatile int gZero = 0;
+volatile int gSink = 0;
+int* volatile gNowhere = nullptr;
 std::atomic<bool> gGo{false};
 
 } // namespace
@@ -51,6 +57,14 @@ extern "C" {
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeSegv()
 {
     *static_cast<volatile int*>(nullptr) = 1;
+}
+
+// Keeps no frame record, as functions of libraries built without frame pointers do: a walk by frame
+// records would go from here straight to its caller's caller.
+__attribute__((noinline, no_sanitize("address", "undefined"), optimize("omit-frame-pointer"))) void
+crashProbeFramelessLeaf()
+{
+    *gNowhere = 1;
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBus()
@@ -66,7 +80,7 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBu
     page[0] = 1;
 }
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) int crashProbeFpe() { return 10 / gZero; }
+__attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeFpe() { gSink = 10 / gZero; }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeIll() { __builtin_trap(); }
 
@@ -74,13 +88,14 @@ __attribute__((noinline)) void crashProbeAbort() { abort(); }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeTrap() { __asm__ volatile("int3"); }
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) int crashProbeOverflow(int depth)
+__attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeOverflow()
 {
     volatile char pad[64];
-    pad[0] = char(depth);
+    pad[0] = char(gSink);
     if (gZero == 1)
-        return pad[0]; // never: the recursion has no end
-    return crashProbeOverflow(depth + 1) + pad[0];
+        return; // never: the recursion has no end
+    crashProbeOverflow();
+    gSink = pad[0];
 }
 
 __attribute__((noinline)) void crashProbeThrowRuntimeError() { throw std::runtime_error("boom"); }
@@ -95,15 +110,75 @@ __attribute__((noinline)) void crashProbeThrowLongText()
     throw std::runtime_error(std::string(998, 'a') + "\xC3\xA9" + std::string(100, 'b'));
 }
 
-__attribute__((noinline)) int crashProbeVectorAt()
+__attribute__((noinline)) void crashProbeVectorAt()
 {
     std::vector<int> values(3);
-    return values.at(7);
+    gSink = values.at(7);
+}
+
+struct PlainCrash {
+    const char* mode;
+    void (*crash)();
+};
+
+const PlainCrash kPlainCrashes[] = {
+    {"segv", crashProbeSegv},
+    {"recrash", crashProbeSegv},
+    {"leaf", crashProbeFramelessLeaf},
+    {"bus", crashProbeBus},
+    {"fpe", crashProbeFpe},
+    {"ill", crashProbeIll},
+    {"abrt", crashProbeAbort},
+    {"trap", crashProbeTrap},
+    {"overflow", crashProbeOverflow},
+    {"cpp-exception", crashProbeThrowRuntimeError},
+    {"cpp-int", crashProbeThrowInt},
+    {"terminate", crashProbeTerminate},
+    {"cpp-long-text", crashProbeThrowLongText},
+    {"vector-at", crashProbeVectorAt},
+};
+
+// Crashes the way the mode says; false for a mode that is not a plain crash. The call is no tail
+// call, so this function stays on the stack below the crashing one.
+__attribute__((noinline)) bool crashProbeCaller(const char* mode)
+{
+    for (const PlainCrash& plain : kPlainCrashes) {
+        if (strcmp(plain.mode, mode) == 0) {
+            plain.crash();
+            gSink = gSink + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // extern "C"
 
 namespace {
+
+// The plain crashes where the placement says. A crash the probe survives (none should) ends it with 6.
+bool crashWhere(const std::string& mode, const std::string& placement, QCoreApplication& application)
+{
+    if (placement == "--on-thread") {
+        bool crashed = false;
+        std::thread worker([&] {
+            pthread_setname_np(pthread_self(), "probe-worker");
+            crashed = crashProbeCaller(mode.c_str());
+        });
+        worker.join();
+        return crashed;
+    }
+    if (placement == "--in-event") {
+        bool crashed = false;
+        QTimer::singleShot(0, &application, [&] {
+            crashed = crashProbeCaller(mode.c_str());
+            application.exit(6);
+        });
+        application.exec();
+        return crashed;
+    }
+    return crashProbeCaller(mode.c_str());
+}
 
 void crashInsideTheHandler(const talon::ReportWriter*) { crashProbeSegv(); }
 
@@ -233,7 +308,8 @@ int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int m
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "none";
-    const bool afterLaunch = argc > 2 && std::string(argv[2]) == "--after-launch";
+    const std::string placement = argc > 2 ? argv[2] : "";
+    const bool afterLaunch = placement == "--after-launch";
     // A program that ignores SIGPIPE before the install keeps ignoring it.
     if (mode == "sigpipe-ignored")
         signal(SIGPIPE, SIG_IGN);
@@ -279,31 +355,9 @@ int main(int argc, char** argv)
     if (mode == "recrash")
         talon::talonSetCrashNotifyCallback(crashInsideTheHandler);
 
-    if (mode == "segv" || mode == "recrash")
-        crashProbeSegv();
-    else if (mode == "bus")
-        crashProbeBus();
-    else if (mode == "fpe")
-        return crashProbeFpe();
-    else if (mode == "ill")
-        crashProbeIll();
-    else if (mode == "abrt")
-        crashProbeAbort();
-    else if (mode == "trap")
-        crashProbeTrap();
-    else if (mode == "overflow")
-        return crashProbeOverflow(0);
-    else if (mode == "cpp-exception")
-        crashProbeThrowRuntimeError();
-    else if (mode == "cpp-int")
-        crashProbeThrowInt();
-    else if (mode == "terminate")
-        crashProbeTerminate();
-    else if (mode == "cpp-long-text")
-        crashProbeThrowLongText();
-    else if (mode == "vector-at")
-        return crashProbeVectorAt();
-    else if (mode == "two-threads")
+    if (crashWhere(mode, placement, application))
+        return 6;
+    if (mode == "two-threads")
         twoThreads();
     else if (mode == "segv-while-allocating")
         segvWhileAllocating();

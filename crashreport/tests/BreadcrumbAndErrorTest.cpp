@@ -86,8 +86,11 @@ TEST(Error, FromCrashReportsAndJson)
         frames);
     EXPECT_TRUE(outOfMemory.stacktrace.empty());
 
+    // Named as a handled exception of the same type is.
     EXPECT_EQ(NJParseErrorClass({{"cpp_exception", QVariantMap{{"name", "St13runtime_error"}}}}, "cpp_exception"),
-              "St13runtime_error");
+              "std::runtime_error");
+    EXPECT_EQ(NJParseErrorClass({{"cpp_exception", QVariantMap{{"name", "std::terminate"}}}}, "cpp_exception"),
+              "std::terminate");
     EXPECT_EQ(NJParseErrorClass({{"mach", QVariantMap{{"exception_name", "EXC_BAD_ACCESS"}}}}, "mach"),
               "EXC_BAD_ACCESS");
     EXPECT_EQ(NJParseErrorClass({{"user_reported", QVariantMap{{"name", "Mine"}}}}, "user"), "Mine");

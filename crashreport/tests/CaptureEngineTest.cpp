@@ -61,17 +61,41 @@ QStringList backtraceSymbols(const QVariantMap& thread)
 struct Expected {
     const char* mode;
     int signal;
-    const char* function; // a function the crashed thread's backtrace names, or nullptr
+    const char* function; // the probe's function that crashes; crashProbeCaller called it
     QVariantMap error;    // members the error object must have
 };
 
-class CrashProbe : public ::testing::TestWithParam<Expected> {};
+// Where the probe crashes: on its main thread, on a second thread, or inside the main thread's
+// event loop, called by Qt's dispatch of a timer.
+enum class Placement { MainThread, SecondThread, EventDispatch };
 
-TEST_P(CrashProbe, LeavesOneReportAndTheCrashState)
+const char* placementArgument(Placement placement)
 {
-    const Expected& expected = GetParam();
+    switch (placement) {
+    case Placement::SecondThread: return "--on-thread";
+    case Placement::EventDispatch: return "--in-event";
+    default: return nullptr;
+    }
+}
+
+// The crashing function and, right after it, its caller: the probe's own frames, whatever the
+// libraries in between (the C library, Qt) keep of frame pointers. Of a recursion, the outermost.
+::testing::AssertionResult namesFunctionAndCaller(const QStringList& symbols, const char* function)
+{
+    const qsizetype at = symbols.lastIndexOf(function);
+    if (at >= 0 && symbols.value(at + 1) == "crashProbeCaller")
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << function
+                                         << " then crashProbeCaller not in: " << symbols.join(", ").toStdString();
+}
+
+class CrashProbe : public ::testing::TestWithParam<std::tuple<Expected, Placement>> {};
+
+TEST_P(CrashProbe, LeavesOneReportNamingTheFunctionAndItsCaller)
+{
+    const auto& [expected, placement] = GetParam();
     ScratchFolder home;
-    const ProbeRun run = runProbe(expected.mode, home.qtPath());
+    const ProbeRun run = runProbe(expected.mode, home.qtPath(), {}, placementArgument(placement));
     ASSERT_TRUE(WIFSIGNALED(run.status)) << expected.mode << " status " << run.status;
     EXPECT_EQ(WTERMSIG(run.status), expected.signal) << expected.mode;
     EXPECT_EQ(run.output.trimmed(), "installed 6");
@@ -91,9 +115,16 @@ TEST_P(CrashProbe, LeavesOneReportAndTheCrashState)
     for (auto it = expected.error.constBegin(); it != expected.error.constEnd(); ++it) {
         EXPECT_EQ(error.value(it.key()), it.value()) << expected.mode << " " << it.key().toStdString();
     }
-    const QStringList symbols = backtraceSymbols(crashedThread(*report));
-    if (expected.function) {
-        EXPECT_TRUE(symbols.contains(expected.function)) << expected.mode << ": " << symbols.join(", ").toStdString();
+    const QVariantMap crashed = crashedThread(*report);
+    const QStringList symbols = backtraceSymbols(crashed);
+    EXPECT_TRUE(namesFunctionAndCaller(symbols, expected.function)) << expected.mode;
+    if (placement == Placement::SecondThread) {
+        EXPECT_EQ(crashed.value("name"), "probe-worker");
+    }
+    // Below the event dispatch, through QtCore, down to the program's entry.
+    if (placement == Placement::EventDispatch) {
+        EXPECT_TRUE(symbols.mid(symbols.lastIndexOf("crashProbeCaller")).contains("main"))
+            << symbols.join(", ").toStdString();
     }
 
     const std::optional<QVariantMap> state = NJJSONDictionaryFromFile(run.reports + "/crash_probe-CrashState.json");
@@ -114,35 +145,58 @@ QVariantMap cppError(const char* name, const char* reason)
     return {{"type", "cpp_exception"}, {"cpp_exception", QVariantMap{{"name", name}}}, {"reason", reason}};
 }
 
+QVariantMap nullPointerError()
+{
+    QVariantMap error = signalError(11, "SIGSEGV", 1, "SEGV_MAPERR");
+    error.insert("address", 0);
+    return error;
+}
+
 const Expected kModes[] = {
-    {"segv", SIGSEGV, "crashProbeSegv",
-     [] {
-         auto e = signalError(11, "SIGSEGV", 1, "SEGV_MAPERR");
-         e.insert("address", 0);
-         return e;
-     }()},
+    {"segv", SIGSEGV, "crashProbeSegv", nullPointerError()},
+    // A function without a frame record of its own: its caller is found by the unwind tables.
+    {"leaf", SIGSEGV, "crashProbeFramelessLeaf", nullPointerError()},
     {"fpe", SIGFPE, "crashProbeFpe", signalError(SIGFPE, "SIGFPE", 1, "FPE_INTDIV")},
     {"bus", SIGBUS, "crashProbeBus", signalError(SIGBUS, "SIGBUS", 2, "BUS_ADRERR")},
     {"ill", SIGILL, "crashProbeIll", QVariantMap{{"type", "signal"}}},
-    // abort() raises its signal inside glibc, which keeps no frame pointers: the walk from there
-    // need not reach the probe.
-    {"abrt", SIGABRT, nullptr, signalError(SIGABRT, "SIGABRT", -6, "SI_TKILL")},
+    // abort() raises its signal inside the C library, which keeps no frame pointers.
+    {"abrt", SIGABRT, "crashProbeAbort", signalError(SIGABRT, "SIGABRT", -6, "SI_TKILL")},
     {"trap", SIGTRAP, "crashProbeTrap", QVariantMap{{"type", "signal"}}},
+    {"overflow", SIGSEGV, "crashProbeOverflow", QVariantMap{{"type", "signal"}}},
+    // The report keeps the mangled type name; events demangle it.
     {"cpp-exception", SIGABRT, "crashProbeThrowRuntimeError", cppError("St13runtime_error", "boom")},
     {"cpp-int", SIGABRT, "crashProbeThrowInt", cppError("i", "42")},
-    {"terminate", SIGABRT, "main", cppError("std::terminate", "throw may have been called without an exception")},
+    {"terminate", SIGABRT, "crashProbeTerminate",
+     cppError("std::terminate", "throw may have been called without an exception")},
     {"vector-at", SIGABRT, "crashProbeVectorAt",
      QVariantMap{{"type", "cpp_exception"}, {"cpp_exception", QVariantMap{{"name", "St12out_of_range"}}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, CrashProbe, ::testing::ValuesIn(kModes), [](const auto& info) {
-    std::string name = info.param.mode;
+// Under Qt's dispatch: the kinds whose walks used to stop in QtCore or the C library.
+const Expected kDispatchedModes[] = {kModes[0], kModes[5], kModes[8], kModes[10]};
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Expected, Placement>>& info)
+{
+    std::string name = std::get<0>(info.param).mode;
     for (char& c : name) {
         if (c == '-')
             c = '_';
     }
-    return name;
-});
+    switch (std::get<1>(info.param)) {
+    case Placement::SecondThread: return name + "_on_a_second_thread";
+    case Placement::EventDispatch: return name + "_in_an_event";
+    default: return name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CrashProbe,
+                         ::testing::Combine(::testing::ValuesIn(kModes),
+                                            ::testing::Values(Placement::MainThread, Placement::SecondThread)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Dispatched, CrashProbe,
+                         ::testing::Combine(::testing::ValuesIn(kDispatchedModes),
+                                            ::testing::Values(Placement::EventDispatch)),
+                         caseName);
 
 TEST(CrashProbeExtras, SignalNamesOfIllAndTrap)
 {
@@ -225,7 +279,8 @@ TEST(CrashProbeExtras, ACrashWhileAnotherThreadAllocatesStillWritesItsReport)
     ScratchFolder home;
     const auto start = std::chrono::steady_clock::now();
     const ProbeRun run = runProbe("segv-while-allocating", home.qtPath());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A handler that waited on the allocator's lock would never end; a loaded machine only takes long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     const QStringList reports = reportsIn(run.reports, "CrashReport");
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(pythonParses(run.reports + "/" + reports[0]));

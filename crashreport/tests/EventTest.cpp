@@ -347,7 +347,8 @@ TEST(EventFromCrashReport, TheProbesUncaughtException)
     const std::optional<NightjarEvent> event =
         NightjarEvent::initWithTalonReport(fixture("crash_probe-cpp-exception.json"));
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->errors[0].errorClass, "St13runtime_error");
+    // The report keeps the mangled name; the event names the type as a handled error would.
+    EXPECT_EQ(event->errors[0].errorClass, "std::runtime_error");
     EXPECT_EQ(event->errors[0].errorMessage, "boom");
     const QVariantMap reason = event->toJsonWithRedactedKeys({}).value("severityReason").toMap();
     EXPECT_EQ(reason.value("type"), "unhandledException");

@@ -55,6 +55,10 @@ TEST(JsonEncoder, FloatingPointForm)
         {std::nan(""), "[null]"},
         {INFINITY, "[null]"},
         {-INFINITY, "[null]"},
+        // Subnormal numbers, whose power of ten is itself too small for a double, and the largest.
+        {4.9406564584124654e-324, "[4.940656e-324]"},
+        {-2.2250738585072009e-308, "[-2.225074e-308]"},
+        {1.7976931348623157e308, "[1.797693e+308]"},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(floating(value), expected) << value;

@@ -177,7 +177,8 @@ TEST_F(ReportWriter, StandardReportOfASignal)
         crashedCount += crashed;
         currentCount += current;
         EXPECT_EQ(!thread->getMember(L"registers")->isNull(), crashed);
-        EXPECT_EQ(!thread->getMember(L"name")->isNull(), current);
+        // Every thread's name, not only the writing thread's.
+        EXPECT_FALSE(thread->getMember(L"name")->isNull());
         const auto frames = thread->getMember(L"backtrace")->getMember(L"contents");
         for (size_t f = 0; f < frames->getCount(); ++f) {
             const auto frame = frames->getAt(int(f));
@@ -186,8 +187,9 @@ TEST_F(ReportWriter, StandardReportOfASignal)
             }
         }
         if (crashed) {
-            EXPECT_EQ(memberNames(thread), (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index",
-                                                                      L"crashed", L"current_thread", L"stack"}));
+            EXPECT_EQ(memberNames(thread),
+                      (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index", L"crashed",
+                                                 L"current_thread", L"name", L"stack"}));
             std::vector<std::wstring> symbols;
             for (size_t f = 0; f < frames->getCount(); ++f)
                 symbols.push_back(frames->getAt(int(f))->getMember(L"symbol_name")->getString());

@@ -4,6 +4,7 @@
 #include "crashreport/tests/ProbeRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Crash{"fpe", SIGFPE, "SIGFPE", "Math error (usually caused from division by 0)."},
                       Crash{"ill", SIGILL, "SIGILL", nullptr}, Crash{"abrt", SIGABRT, "SIGABRT", nullptr},
                       Crash{"trap", SIGTRAP, "SIGTRAP", nullptr}, Crash{"overflow", SIGSEGV, "SIGSEGV", nullptr},
-                      Crash{"cpp-exception", SIGABRT, "St13runtime_error", "boom"},
+                      Crash{"cpp-exception", SIGABRT, "std::runtime_error", "boom"},
                       Crash{"terminate", SIGABRT, "std::terminate", nullptr}),
     [](const ::testing::TestParamInfo<Crash>& info) {
         std::string name = info.param.mode;
@@ -244,6 +246,62 @@ TEST_F(ReporterEndToEnd, TheClientsSectionsOfACrashReport)
         names.append(crumb.toMap().value("name").toString());
     EXPECT_EQ(names, (QStringList{"Nightjar loaded", "Opened the wallet"}));
     EXPECT_TRUE(QFile::exists(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/nightjar_handled_crash.txt"));
+}
+
+TEST_F(ReporterEndToEnd, EveryThreadOfACrashReportHasItsName)
+{
+    const ProbeRun crashed = run("segv", "--on-thread");
+    ASSERT_TRUE(WIFSIGNALED(crashed.status));
+    const QStringList reports = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    const QVariantList threads = NJJSONDictionaryFromFile(reportsFolder() + "/" + reports[0])
+                                     .value_or(QVariantMap())
+                                     .value("crash")
+                                     .toMap()
+                                     .value("threads")
+                                     .toList();
+    ASSERT_GE(threads.size(), 2);
+    QStringList names;
+    for (const QVariant& thread : threads)
+        names.append(thread.toMap().value("name").toString());
+    EXPECT_FALSE(names.contains(QString())) << names.join(", ").toStdString();
+    EXPECT_EQ(threads.value(0).toMap().value("name"), "crash_probe") << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("probe-worker")) << names.join(", ").toStdString();
+}
+
+// Modes of everything under the reporter's folder that is not as private as it should be.
+QStringList notPrivate(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const auto check = [&found](const QString& path) {
+        struct stat status {};
+        if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+            return;
+        const mode_t expected = S_ISDIR(status.st_mode) ? 0700 : 0600;
+        if ((status.st_mode & 07777) != expected)
+            found.append(QStringLiteral("%1 %2").arg(path).arg(status.st_mode & 07777, 0, 8));
+    };
+    check(folder);
+    while (it.hasNext())
+        check(it.next());
+    return found;
+}
+
+TEST_F(ReporterEndToEnd, EveryFileOfTheReporterIsTheOwnersAlone)
+{
+    // What a crash leaves (report, crash state, breadcrumbs, metadata, the run context), and what
+    // the next launch makes of it.
+    ::umask(022);
+    const ProbeRun crashed = run("sections");
+    ASSERT_TRUE(WIFSIGNALED(crashed.status));
+    const QString folder = home.qtPath() + "/data/com.nightjar.Nightjar";
+    EXPECT_EQ(notPrivate(folder), QStringList());
+    ASSERT_EQ(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).size(), 1);
+    const ProbeRun delivered = run("deliver");
+    ASSERT_TRUE(WIFEXITED(delivered.status) && WEXITSTATUS(delivered.status) == 0) << delivered.status;
+    EXPECT_EQ(notPrivate(folder), QStringList());
 }
 
 TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)

@@ -3,6 +3,8 @@
 // each tab-separated command with one line. Standard input closing ends it.
 #include "fillgate/Fillgate.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +37,8 @@ std::vector<std::string> splitTabs(const std::string& line)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fillgate_harness [--ports 8076,30321,0] [--resources DIR] [--read-timeout SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: fillgate_harness [--ports 8076,30321,0] [--resources DIR] [--request-timeout SECONDS]\n");
     return 2;
 }
 
@@ -60,6 +63,7 @@ QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 
 int main(int argc, char** argv)
 {
+    QCoreApplication application(argc, argv); // the server's thread needs it; never run here
     FillgateServer::Options options;
     for (int i = 1; i < argc; ++i) {
         if (i + 1 >= argc)
@@ -70,12 +74,12 @@ int main(int argc, char** argv)
                 return usage();
         } else if (!std::strcmp(argv[i - 1], "--resources")) {
             options.resourceRoot = QString::fromLocal8Bit(value);
-        } else if (!std::strcmp(argv[i - 1], "--read-timeout")) {
+        } else if (!std::strcmp(argv[i - 1], "--request-timeout")) {
             char* end = nullptr;
             const long seconds = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end || seconds <= 0)
                 return usage();
-            options.readTimeout = std::chrono::seconds(seconds);
+            options.requestTimeout = std::chrono::seconds(seconds);
         } else {
             return usage();
         }

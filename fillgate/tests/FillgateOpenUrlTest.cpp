@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +36,31 @@ FillgateServer::Options onPorts(std::vector<uint16_t> ports)
 }
 
 std::string recordAnswer(const std::string& body) { return expectedAnswer("text/html", "no-store", body); }
+
+// Stops the process's socket that listens on 127.0.0.1 at the port, as a failure of the listener
+// would: it is shut down, not closed, so its descriptor is not reused.
+bool stopListening(int port)
+{
+    bool stopped = false;
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    while (const dirent* entry = descriptors ? ::readdir(descriptors) : nullptr) {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (entry->d_name[0] != '.' && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening)
+            stopped = ::shutdown(fd, SHUT_RDWR) == 0;
+    }
+    if (descriptors)
+        ::closedir(descriptors);
+    return stopped;
+}
+
+// The identifier of a page address ("…&b=ID").
+std::string identifierOf(const QString& address) { return address.section(u'=', -1).toStdString(); }
 
 class FillgateOpenUrlTest : public ::testing::Test {
 protected:
@@ -73,7 +100,7 @@ TEST_F(FillgateOpenUrlTest, TwoCallsMakeTwoRecordsEachFetchedOnce)
     EXPECT_NE(m_browser.opened[0], m_browser.opened[1]);
     const int port = Fillgate::server()->port();
     const auto fetch = [&](const QString& address) {
-        return request(port, "GET /getFillgateInfo/" + address.section(u'=', -1).toStdString() + " HTTP/1.1");
+        return request(port, "GET /getFillgateInfo/" + identifierOf(address) + " HTTP/1.1");
     };
     EXPECT_EQ(fetch(m_browser.opened[1]), recordAnswer("d\0e\0f"s));
     EXPECT_EQ(fetch(m_browser.opened[0]), recordAnswer("a\0b\0c"s));
@@ -117,6 +144,21 @@ TEST_F(FillgateOpenUrlTest, FailedStartOpensTheSiteAndTriesAgainNextTime)
     EXPECT_TRUE(m_browser.opened[1].startsWith(QStringLiteral("http://127.0.0.1:%1/fillgate.html?a=%1&b=").arg(port)));
     for (const QString& address : m_browser.opened)
         EXPECT_FALSE(address.contains(QStringLiteral(":0/")));
+}
+
+TEST_F(FillgateOpenUrlTest, AServerThatStoppedListeningIsReplacedBeforeTheBrowserIsTold)
+{
+    Fillgate::configure(onPorts({0}), m_browser.opener());
+    ASSERT_TRUE(Fillgate::openUrl(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")));
+    const int first = Fillgate::server()->port();
+    ASSERT_TRUE(stopListening(first));
+
+    ASSERT_TRUE(Fillgate::openUrl(QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")));
+    ASSERT_EQ(m_browser.opened.size(), 2);
+    const int second = Fillgate::server()->port();
+    EXPECT_TRUE(m_browser.opened[1].startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(second)));
+    EXPECT_EQ(request(second, "GET /getFillgateInfo/" + identifierOf(m_browser.opened[1]) + " HTTP/1.1"),
+              recordAnswer("d\0e\0f"s));
 }
 
 TEST_F(FillgateOpenUrlTest, PageThatCannotBeOpenedDropsTheRecord)

@@ -133,7 +133,7 @@ TEST(FillgateServerPorts, StoppingEndsOpenConnections)
     ASSERT_TRUE(server->start());
     FillgateClient idle(server->port());
     FillgateClient answered(server->port());
-    answered.send("GET /fillgate.css HTTP/1.1\r\n");
+    answered.send(requestHead(server->port(), "GET /fillgate.css HTTP/1.1"));
     EXPECT_FALSE(answered.readAnswer().empty());
     const auto started = std::chrono::steady_clock::now();
     server.reset();

@@ -159,21 +159,17 @@ TEST_F(FillgateServerTest, UnexpectedRequestPageEscapesTheLine)
     EXPECT_EQ(request(m_server->port(), "GET /\xff\xc3.html"), unexpected("GET /\xEF\xBF\xBD\xEF\xBF\xBD.html"));
 }
 
-TEST_F(FillgateServerTest, ClosesWithoutAnswer)
+TEST_F(FillgateServerTest, ClientsThatSendNoWholeRequest)
 {
-    FillgateClient bareLineFeed(m_server->port());
-    bareLineFeed.send("\nGET /fillgate.html HTTP/1.1\r\n");
-    EXPECT_EQ(bareLineFeed.readUntilClosed(), "");
-    EXPECT_TRUE(bareLineFeed.closedByPeer());
-
-    FillgateClient noLineFeed(m_server->port());
-    noLineFeed.send("GET /fillgate.html HTTP/1.1");
-    noLineFeed.closeWriting();
-    EXPECT_EQ(noLineFeed.readUntilClosed(), "");
-    EXPECT_TRUE(noLineFeed.closedByPeer());
+    // The line alone, then the end: a request that does not name its host is not served.
+    FillgateClient noHeaders(m_server->port());
+    noHeaders.send("GET /fillgate.html HTTP/1.1");
+    noHeaders.closeWriting();
+    EXPECT_EQ(noHeaders.readUntilClosed().substr(0, 26), "HTTP/1.0 400 Bad Request\r\n");
+    EXPECT_TRUE(noHeaders.closedByPeer());
 
     FillgateServer::Options quick = options();
-    quick.readTimeout = 1s;
+    quick.requestTimeout = 1s;
     startServer(quick);
     FillgateClient silent(m_server->port());
     const auto started = std::chrono::steady_clock::now();
@@ -187,7 +183,7 @@ TEST_F(FillgateServerTest, SurvivesClientsThatCloseBeforeReading)
     // The process keeps the default SIGPIPE action: a send without MSG_NOSIGNAL would end it.
     for (int i = 0; i < 10; ++i) {
         FillgateClient gone(m_server->port());
-        gone.send("GET /fillgate.html HTTP/1.1\r\n");
+        gone.send(requestHead(m_server->port(), "GET /fillgate.html HTTP/1.1"));
         gone.close();
     }
     const uint64_t id = m_server->fillgateLoginInfos().addUrl("a", "b", "c");
@@ -206,7 +202,7 @@ TEST_F(FillgateServerTest, TwentyRequestsForOneRecordGetItOnce)
     std::vector<std::thread> threads;
     for (auto& client : clients)
         threads.emplace_back([&, c = client.get()] {
-            c->send("GET /getFillgateInfo/" + hex(id) + " HTTP/1.1\r\n");
+            c->send(requestHead(m_server->port(), "GET /getFillgateInfo/" + hex(id) + " HTTP/1.1"));
             const std::string answer = c->readAnswer();
             if (answer == record)
                 ++records;
@@ -227,7 +223,7 @@ TEST_F(FillgateServerTest, FiftyConnectionsAtOnceAreAllAnswered)
     std::vector<std::unique_ptr<FillgateClient>> clients;
     for (uint64_t id : ids) {
         clients.push_back(std::make_unique<FillgateClient>(m_server->port()));
-        clients.back()->send("GET /getFillgateInfo/" + hex(id) + " HTTP/1.1\r\n");
+        clients.back()->send(requestHead(m_server->port(), "GET /getFillgateInfo/" + hex(id) + " HTTP/1.1"));
     }
     for (size_t i = 0; i < clients.size(); ++i) {
         const std::string body = "u" + std::to_string(i) + "\0n\0p"s;

@@ -119,6 +119,9 @@ protected:
         std::wstring text = server->getUrl()->toString();
         port = std::stoi(text.substr(text.rfind(L':') + 1));
     }
+    // The "Host" line of a request to this server, as browsers send it.
+    std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+
     TCRefPtr<HTTPServerAsync> server;
     int port = 0;
     Seen seen;
@@ -132,7 +135,7 @@ TEST_F(HTTPServerAsyncTest, UrlIsTheLoopbackAddress)
 TEST_F(HTTPServerAsyncTest, WithoutHandlerEveryRequestGetsTheErrorPage)
 {
     Client client(port);
-    client.send("GET /anything HTTP/1.1\r\nHost: x\r\n\r\n");
+    client.send("GET /anything HTTP/1.1\r\n" + host() + "\r\n");
     EXPECT_EQ(client.answer(), notFoundPage);
 }
 
@@ -143,6 +146,9 @@ TEST_F(HTTPServerAsyncTest, HandledRequestIsAnsweredExactlyAndClosed)
     Client client(port);
     client.send("GET /callback?code=a%2Fb&state=x HTTP/1.1\r\n"
                 "X-A :  1 \r\n"
+                "host: LOCALHOST:" +
+                std::to_string(port) +
+                "\r\n"
                 "  folded continuation\r\n"
                 "Accept: a\r\n"
                 "Accept: b\r\n"
@@ -163,10 +169,66 @@ TEST_F(HTTPServerAsyncTest, HandledRequestIsAnsweredExactlyAndClosed)
     EXPECT_EQ(request->getHeader(L"X-A"), L"1");
     EXPECT_EQ(request->getHeader(L"Accept"), L"a, b");
     EXPECT_EQ(request->getHeader(L"Host"), L"127.0.0.1:" + std::to_wstring(port));
+    EXPECT_EQ(request->getHeader(L"host"), L"LOCALHOST:" + std::to_wstring(port)); // as sent
     size_t headers = 0;
     for (auto it = request->headersBegin(); it != request->headersEnd(); ++it)
         ++headers;
-    EXPECT_EQ(headers, 3u); // Accept, Host, X-A: the malformed lines were skipped
+    EXPECT_EQ(headers, 4u); // Accept, Host, X-A and the "host" sent: the malformed lines were skipped
+}
+
+TEST_F(HTTPServerAsyncTest, RequestsThatDoNotNameThisServerAreRefused)
+{
+    server->setRequestHandler(onRequest, &seen);
+    seen.take = seen.answerAtOnce = true;
+    const std::string own = std::to_string(port);
+    const std::string other = std::to_string(port == 65535 ? 1 : port + 1);
+    const std::pair<std::string, std::string> refused[] = {
+        {"", "400 Bad Request"},
+        {"Host: evil.example:" + own + "\r\n", "421 Misdirected Request"}, // a name rebound to 127.0.0.1
+        {"Host: 127.0.0.1\r\n", "421 Misdirected Request"},
+        {"Host: 127.0.0.1:" + other + "\r\n", "421 Misdirected Request"},
+        {"Host: 127.0.0.2:" + own + "\r\n", "421 Misdirected Request"},
+        {"Host: 127.0.0.1:" + own + "\r\nHost: evil.example\r\n", "421 Misdirected Request"},
+    };
+    for (const auto& [headers, status] : refused) {
+        Client client(port);
+        client.send("GET /?code=c&state=s HTTP/1.1\r\n" + headers + "\r\n");
+        EXPECT_EQ(client.answer().substr(0, 11 + status.size()), "HTTP/1.0 " + status + "\r\n") << headers;
+    }
+    EXPECT_TRUE(seen.requests.empty());
+
+    for (const std::string& host : {"127.0.0.1:" + own, "localhost:" + own, "LocalHost:" + own}) {
+        Client client(port);
+        client.send("GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+        EXPECT_EQ(client.answer().substr(0, 17), "HTTP/1.0 200 OK\r\n") << host;
+    }
+    EXPECT_EQ(seen.requests.size(), 3u);
+}
+
+TEST_F(HTTPServerAsyncTest, WebPageOriginsAreRefusedWhereAsked)
+{
+    server->setRequestHandler(onRequest, &seen);
+    seen.take = seen.answerAtOnce = true;
+    const auto status = [&](const std::string& headers) {
+        Client client(port);
+        client.send("GET / HTTP/1.1\r\n" + host() + headers + "\r\n");
+        const std::string answer = client.answer();
+        return answer.substr(9, answer.find("\r\n") - 9);
+    };
+    // By default any page may send the browser here: the sign-ins' redirects are navigations.
+    EXPECT_EQ(status("Origin: https://evil.example\r\n"), "200 OK");
+
+    server->setRefuseWebOrigins(true);
+    const std::string own = std::to_string(port);
+    for (const std::string& headers : std::vector<std::string>{
+             "Origin: https://evil.example\r\n", "origin: https://evil.example\r\n", "Origin: null\r\n", "Origin: \r\n",
+             "Origin: http://127.0.0.1:" + std::to_string(port == 65535 ? 1 : port + 1) + "\r\n",
+             "Origin: chrome-extension://abcdefghijklmnop\r\nOrigin: https://evil.example\r\n"})
+        EXPECT_EQ(status(headers), "403 Forbidden") << headers;
+    for (const std::string& headers : std::vector<std::string>{
+             std::string(), "Origin: chrome-extension://abcdefghijklmnop\r\n", "Origin: moz-extension://0a1b-2c3d\r\n",
+             "Origin: http://127.0.0.1:" + own + "\r\n", "Origin: http://localhost:" + own + "\r\n"})
+        EXPECT_EQ(status(headers), "200 OK") << headers;
 }
 
 TEST_F(HTTPServerAsyncTest, MethodsAreReadFromTheRequestLine)
@@ -178,7 +240,7 @@ TEST_F(HTTPServerAsyncTest, MethodsAreReadFromTheRequestLine)
     };
     for (const auto& [name, code] : methods) {
         Client client(port);
-        client.send(std::string(name) + " /x\tHTTP/1.0\r\n\r\n");
+        client.send(std::string(name) + " /x\tHTTP/1.0\r\n" + host() + "\r\n");
         EXPECT_EQ(client.answer(), notFoundPage) << name; // not taken: the error page
         ASSERT_FALSE(seen.requests.empty());
         EXPECT_EQ(seen.requests.back()->getMethod(), code) << name;
@@ -192,7 +254,7 @@ TEST_F(HTTPServerAsyncTest, LongLinesAreJoinedFromTheirPieces)
     std::string path = "/" + std::string(5000, 'p');
     std::string value(8000, 'v');
     Client client(port);
-    client.send("GET " + path + "?q=1 HTTP/1.0\r\nX-Long: " + value + "\r\nX-After: 1\r\n\r\n");
+    client.send("GET " + path + "?q=1 HTTP/1.0\r\nX-Long: " + value + "\r\nX-After: 1\r\n" + host() + "\r\n");
     EXPECT_EQ(client.answer(), notFoundPage);
     ASSERT_EQ(seen.requests.size(), 1u);
     EXPECT_EQ(seen.requests[0]->getUrl()->getPath(), std::wstring(path.begin(), path.end()));
@@ -221,8 +283,9 @@ TEST_F(HTTPServerAsyncTest, OversizedRequestsGetBadRequest)
     EXPECT_TRUE(seen.requests.empty());
 
     // Exactly at the limits is still read.
-    std::string atLimit = "GET / HTTP/1.0\r\nX: " + std::string(HTTPServerAsync::maxLineLength - 3, 'd') + "\r\n";
-    for (size_t i = 1; i < HTTPServerAsync::maxHeaderLines; ++i)
+    std::string atLimit =
+        "GET / HTTP/1.0\r\nX: " + std::string(HTTPServerAsync::maxLineLength - 3, 'd') + "\r\n" + host();
+    for (size_t i = 2; i < HTTPServerAsync::maxHeaderLines; ++i)
         atLimit += "H" + std::to_string(i) + ": v\r\n";
     Client client(port);
     client.send(atLimit + "\r\n");
@@ -249,7 +312,7 @@ TEST_F(HTTPServerAsyncTest, HandlerMayAnswerLaterAndOnlyOnce)
     server->setRequestHandler(onRequest, &seen);
     seen.take = true;
     Client client(port);
-    client.send("GET / HTTP/1.0\r\n\r\n");
+    client.send("GET / HTTP/1.0\r\n" + host() + "\r\n");
     ASSERT_TRUE(runEventsUntil([&] { return !seen.connections.empty(); }));
     kestrintesting::runEventsFor(20);
     EXPECT_FALSE(client.closed()); // taken, not yet answered
@@ -269,7 +332,7 @@ TEST_F(HTTPServerAsyncTest, StopClosesOpenConnections)
     server->setRequestHandler(onRequest, &seen);
     seen.take = true;
     Client waiting(port);
-    waiting.send("GET / HTTP/1.0\r\n\r\n");
+    waiting.send("GET / HTTP/1.0\r\n" + host() + "\r\n");
     Client reading(port);
     reading.send("GET / HT");
     ASSERT_TRUE(runEventsUntil([&] { return !seen.connections.empty(); }));
@@ -294,7 +357,7 @@ TEST_F(HTTPServerAsyncTest, HandlerMayStopAndReleaseTheServer)
 {
     server->setRequestHandler(stopAndDrop, &server);
     Client client(port);
-    client.send("GET / HTTP/1.0\r\n\r\n");
+    client.send("GET / HTTP/1.0\r\n" + host() + "\r\n");
     EXPECT_EQ(client.answer(), "");
     EXPECT_FALSE(server);
 }

@@ -1,5 +1,6 @@
-// The loopback server faces every local process: slow, oversized and too many connections, and a
-// process out of descriptors, neither hold it nor stop it.
+// The loopback server faces every local process of this user (others are closed at once, see
+// PosixConnectionServerTest): slow, oversized and too many connections, and a process out of
+// descriptors, neither hold it nor stop it.
 #include "rest/HTTPServerAsync.h"
 
 #include "base/testing/EventLoopTesting.h"
@@ -118,10 +119,12 @@ protected:
     {
         Peer peer(port);
         ASSERT_TRUE(peer.connected());
-        peer.send("GET /done HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        peer.send("GET /done HTTP/1.0\r\n" + host() + "\r\n");
         ASSERT_TRUE(runEventsUntil([&] { return peer.closed(); }));
         EXPECT_EQ(peer.received().substr(0, kOk.size()), kOk);
     }
+
+    std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
 
     TCRefPtr<HTTPServerAsync> server;
     int port = 0;
@@ -130,35 +133,52 @@ protected:
 
 } // namespace
 
-TEST_F(HTTPServerLimitsTest, SlowClientsBeyondTheCapAreClosedAtOnceTheOthersAtTheirDeadline)
+TEST_F(HTTPServerLimitsTest, AFloodOfIdleAndJunkConnectionsLeavesARealRequestServed)
 {
-    constexpr int kTimeout = 2000;
-    server->setRequestTimeout(kTimeout);
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::unique_ptr<Peer>> peers;
-    for (int i = 0; i < 200; ++i) {
-        peers.push_back(std::make_unique<Peer>(port));
-        ASSERT_TRUE(peers.back()->connected());
-        peers.back()->send("GET / HTTP/1.0\r\nX-Slow-0: " + std::string(4000, 'h') + "\r\n");
+    // Nothing expires while the flood holds: only making room for newcomers can serve the request.
+    server->setRequestTimeout(600000);
+    server->setIdleTimeout(600000);
+    std::vector<std::unique_ptr<Peer>> flood;
+    for (int i = 0; i < 5 * int(HTTPServerAsync::maxConnections); ++i) {
+        flood.push_back(std::make_unique<Peer>(port));
+        ASSERT_TRUE(flood.back()->connected());
+        if (i % 3 == 1)
+            flood.back()->send("GET / HTTP/1.0\r\nX-Slow: "); // a request that never ends
+        else if (i % 3 == 2)
+            flood.back()->send(std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)); // not HTTP
         if (i % 32 == 31)
             runEventsFor(10); // lets the listener keep up with the backlog
     }
-    const size_t beyondCap = peers.size() - HTTPServerAsync::maxConnections;
-    ASSERT_TRUE(runEventsUntil([&] { return closedCount(peers) >= beyondCap; }));
-    for (auto& peer : peers)
-        peer->send("X-Slow-1: " + std::string(4000, 'h') + "\r\n"); // still within every cap
-    runEventsFor(50);
-    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kTimeout * 3 / 4)) {
-        EXPECT_EQ(closedCount(peers), beyondCap) << "the connections within the cap are held until their deadline";
-    }
-    ASSERT_TRUE(runEventsUntil([&] { return allClosed(peers); }, 4 * kTimeout));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeout));
-    for (auto& peer : peers)
-        EXPECT_EQ(peer->received(), "") << "closed unanswered";
-    EXPECT_EQ(handled.requests, 0);
-
-    expectServed();
+    Peer real(port);
+    real.send("GET /done HTTP/1.0\r\n" + host() + "\r\n");
+    ASSERT_TRUE(runEventsUntil([&] { return real.closed(); }));
+    EXPECT_EQ(real.received().substr(0, kOk.size()), kOk);
     EXPECT_EQ(handled.requests, 1);
+    for (auto& peer : flood) {
+        peer->closed();
+        EXPECT_EQ(peer->received(), "") << "closed unanswered, or still waiting";
+    }
+}
+
+TEST_F(HTTPServerLimitsTest, SlowClientsAreClosedUnansweredAtTheirTimeOuts)
+{
+    constexpr int kRequestTimeout = 1500;
+    server->setRequestTimeout(kRequestTimeout);
+    server->setIdleTimeout(300);
+    const auto start = std::chrono::steady_clock::now();
+    Peer silent(port);
+    Peer trickling(port);
+    trickling.send("GET / HTTP/1.0\r\n");
+    ASSERT_TRUE(runEventsUntil([&] {
+        trickling.send("X-More: 1\r\n"); // a line now and then: never idle, never done
+        runEventsFor(50);
+        return silent.closed() && trickling.closed();
+    }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kRequestTimeout));
+    EXPECT_EQ(silent.received(), "");
+    EXPECT_EQ(trickling.received(), "");
+    EXPECT_EQ(handled.requests, 0);
+    expectServed();
 }
 
 TEST_F(HTTPServerLimitsTest, HeadersBeyondTheTotalCapGetBadRequest)
@@ -183,7 +203,7 @@ TEST_F(HTTPServerLimitsTest, OutOfDescriptorsTheListenerRestsThenServesAgain)
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 3; ++i) {
         peers.push_back(std::make_unique<Peer>(port));
-        peers.back()->send("GET / HTTP/1.0\r\n\r\n");
+        peers.back()->send("GET / HTTP/1.0\r\n" + host() + "\r\n");
     }
 
     // No descriptor is left: the limit sits just above the highest one open and every lower one is taken.

@@ -11,6 +11,7 @@
 #include "sync/SyncDelegate.h"
 #include "sync/SyncDriver.h"
 #include "sync/SyncException.h"
+#include "sync/SyncLogPlaces.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncProgress.h"
 #include "sync/SyncQaLog.h"
@@ -111,6 +112,7 @@ void SyncMain::performSyncOnLinks(const std::vector<WalletTargetLink>& links, Sy
     Sync::SyncQaLog::instance().refresh();
     Sync::Log log;
     log.setPath(logPath().toStdWString().c_str());
+    log.setFallbackPaths(Sync::logFallbackPaths());
     Sync::SyncLinkList records = linkRecords(links);
 
     const auto shared = std::make_shared<RunShared>();
@@ -160,6 +162,8 @@ QString SyncMain::logPath()
         folder += QLatin1Char('/');
     return folder + QStringLiteral("KestrinSyncLog.html");
 }
+
+QString SyncMain::currentLogPath() { return QString::fromStdWString(Sync::currentLogPath(logPath().toStdWString())); }
 
 QDateTime SyncMain::lastSyncDateTime() { return cpplib::openUserDefaults()->value(lastSyncDateKey).toDateTime(); }
 

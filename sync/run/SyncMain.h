@@ -30,6 +30,9 @@ public:
 
     // The sync folder ("Tandrel" in the data folder, made when missing) / "KestrinSyncLog.html".
     static QString logPath();
+    // Where the newest runs' log is: logPath(), or the place the log went when logPath() could not
+    // be written.
+    static QString currentLogPath();
     // Stored under "lastSyncDate"; invalid when there was no run.
     static QDateTime lastSyncDateTime();
     // Stored under "lastSyncResult": 1 succeeded, 2 finished with messages, 3 failed; 0 before any.

@@ -50,6 +50,7 @@ public:
     void changePassword(const wchar_t* newPassword, const Sync::SettingsRecord& otherSettings) override;
     bool unlock(Sync::PasswordList*) override { return unlocked; }
     void lock() override { unlocked = false; }
+    bool isUnlocked() override { return unlocked; }
     bool hasEmptyPassword() override { return emptyPassword; }
     int32_t getDatabaseVersion() override { return databaseVersion; }
     void setConversionVersion(int32_t version) override { conversionVersion = version; }

@@ -2,6 +2,21 @@
 
 namespace synctesting {
 
+namespace {
+
+// The next scripted answer, or the one when the script has run out.
+template <class Answer>
+Answer takeNext(std::deque<Answer>& answers, Answer whenNone)
+{
+    if (answers.empty())
+        return whenNone;
+    Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+} // namespace
+
 bool TestSyncDelegate::reportProgress(int percent)
 {
     std::lock_guard lock(m_mutex);
@@ -15,11 +30,16 @@ bool TestSyncDelegate::walletDoesntExistShouldWeCreateIt(const std::wstring& wal
         whileAsking();
     std::lock_guard lock(m_mutex);
     createQuestions.emplace_back(walletName, location);
-    if (createAnswers.empty())
-        return false;
-    const bool answer = createAnswers.front();
-    createAnswers.pop_front();
-    return answer;
+    return takeNext(createAnswers, false);
+}
+
+bool TestSyncDelegate::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+{
+    if (whileAsking)
+        whileAsking();
+    std::lock_guard lock(m_mutex);
+    mergeQuestions.emplace_back(walletName, location);
+    return takeNext(mergeAnswers, false);
 }
 
 std::optional<std::wstring> TestSyncDelegate::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)
@@ -28,11 +48,7 @@ std::optional<std::wstring> TestSyncDelegate::iPhoneNotReady(const std::wstring&
         whileAsking();
     std::lock_guard lock(m_mutex);
     notReadyQuestions.emplace_back(deviceName, retryCount);
-    if (notReadyAnswers.empty())
-        return std::nullopt;
-    std::optional<std::wstring> answer = notReadyAnswers.front();
-    notReadyAnswers.pop_front();
-    return answer;
+    return takeNext(notReadyAnswers, std::optional<std::wstring>());
 }
 
 std::optional<std::wstring> TestSyncDelegate::promptForPassword(const std::wstring& displayName, bool lastPasswordWrong)
@@ -41,11 +57,7 @@ std::optional<std::wstring> TestSyncDelegate::promptForPassword(const std::wstri
         whileAsking();
     std::lock_guard lock(m_mutex);
     passwordQuestions.emplace_back(displayName, lastPasswordWrong);
-    if (passwordAnswers.empty())
-        return std::nullopt;
-    std::optional<std::wstring> answer = passwordAnswers.front();
-    passwordAnswers.pop_front();
-    return answer;
+    return takeNext(passwordAnswers, std::optional<std::wstring>());
 }
 
 } // namespace synctesting

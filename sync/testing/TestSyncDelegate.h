@@ -17,10 +17,12 @@ class TestSyncDelegate : public Sync::SyncDelegate {
 public:
     bool reportProgress(int percent) override;
     bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
 
     std::deque<bool> createAnswers;
+    std::deque<bool> mergeAnswers;
     std::deque<std::optional<std::wstring>> passwordAnswers;
     std::deque<std::optional<std::wstring>> notReadyAnswers;
     bool stopRequested = false;
@@ -29,6 +31,7 @@ public:
 
     std::vector<int> progress;
     std::vector<std::pair<std::wstring, std::wstring>> createQuestions;
+    std::vector<std::pair<std::wstring, std::wstring>> mergeQuestions;
     std::vector<std::pair<std::wstring, unsigned>> notReadyQuestions;
     std::vector<std::pair<std::wstring, bool>> passwordQuestions;
 

@@ -186,6 +186,9 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
             local.putCard(*card(id));
             remote.putCard(*card(id));
         }
+        // Sound sides: the cards' category exists.
+        local.categories[1].category.setName(L"Cards");
+        remote.categories[1].category.setName(L"Cards");
         SLDATLastSync base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
         bool changed = true;
         EXPECT_FALSE(syncWallets(local, remote, base, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));

@@ -1,6 +1,7 @@
 #include "SyncTestSupport.h"
 
 #include "base/testing/ScratchFolder.h"
+#include "base/testing/UnprivilegedUser.h"
 #include "sync/AttachedFileManager.h"
 #include "sync/PasswordList.h"
 #include "sync/PasswordPrompter.h"
@@ -152,11 +153,11 @@ TEST_F(WalletView, AWalletHeldByAnotherProcessIsInUse)
 
 TEST_F(WalletView, AReadOnlyWalletIsNamedReadOnly)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes to read-only files";
     const HomeWallet home(path("Home.wlt"));
     chmod(file("Home.wlt").c_str(), 0444);
-    EXPECT_STREQ(keyOf([&] { view(path("Home.wlt"))->open(0); }), IDS_SYNCEXCEPTION_FILEISREADONLY);
+    asUnprivilegedUser(scratch.path(), [&] {
+        EXPECT_STREQ(keyOf([&] { view(path("Home.wlt"))->open(0); }), IDS_SYNCEXCEPTION_FILEISREADONLY);
+    });
 }
 
 TEST_F(WalletView, TheLastSyncModeCreatesAndRefusesOtherVersions)

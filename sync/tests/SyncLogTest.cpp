@@ -12,6 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,6 +245,47 @@ TEST_F(SyncLogFile, ALogThatCannotBeWrittenSaysSo)
     log.setPath(logPathWide().c_str());
     log.write(L"new run\n");
     EXPECT_TRUE(log.wasWritten());
+}
+
+TEST_F(SyncLogFile, WhileItsPlaceCannotBeWrittenTheLogIsKeptElsewhereAndComesBack)
+{
+    const std::wstring usual = logPathWide();
+    const std::wstring fallback = scratch.file("state/Kestrin/KestrinSyncLog.html");
+    mkdir((scratch.path() / "logs").string().c_str(), 0700);
+    writeFile(logPath(), "<hr>\nan earlier run\n");
+    // The log's file stands in the way as a folder of the same name: no one can write it.
+    const std::string blocked = logPath() + ".moved";
+    std::rename(logPath().c_str(), blocked.c_str());
+    mkdir(logPath().c_str(), 0700);
+    {
+        Log log(usual.c_str());
+        log.setFallbackPaths({scratch.file("file/cannot/be"), fallback});
+        writeFile((scratch.path() / "file").string(), "");
+        log.beginRun();
+        log.logMessage(kLogError, 1, 190);
+        log.endRun();
+        EXPECT_TRUE(log.wasWritten());
+        EXPECT_EQ(log.writtenPath(), fallback);
+        EXPECT_TRUE(log.hasWarnings());
+    }
+    const std::string kept = readFile(QString::fromStdWString(fallback).toStdString());
+    // The run itself says where its log is and why; the earlier runs follow it.
+    const std::string note = utf8(formatText(resourceText(IDS_SYNCLOG_LOGKEPTELSEWHERE).c_str(), usual.c_str(),
+                                             platformErrorText(EISDIR).c_str(), fallback.c_str()));
+    EXPECT_EQ(kept.find("<hr>\n" + kIndent + "<span style=\"color:blue\">" + note), 0u) << kept;
+    EXPECT_NE(kept.find("Nothing to sync."), std::string::npos);
+
+    // Once the place can be written again, the whole log returns there and the fallback goes.
+    rmdir(logPath().c_str());
+    std::rename(blocked.c_str(), logPath().c_str());
+    {
+        Log log(usual.c_str());
+        log.setFallbackPaths({fallback});
+        log.write(L"<hr>\nthe next run\n");
+        EXPECT_EQ(log.writtenPath(), usual);
+    }
+    EXPECT_EQ(readFile(logPath()), "<hr>\nthe next run\n" + kept);
+    EXPECT_EQ(readFile(QString::fromStdWString(fallback).toStdString()), "");
 }
 
 TEST_F(SyncLogFile, AnEmptyLogIsAnError)

@@ -190,6 +190,24 @@ TEST_F(SyncWalletsTest, ATwoWayMergeBringsEditsMadeApartTogether)
     EXPECT_EQ(commitCountOf(path("Remote.wlt")), remoteCount);
 }
 
+TEST_F(SyncWalletsTest, ATwoWayMergeNeedsTheLocalKeyToCheckWhatItTakes)
+{
+    {
+        Home home(path("Local.wlt"));
+    }
+    bool changed = false;
+    ASSERT_TRUE(sync(kSyncLocalOverwritesRemote, changed));
+    const uint32_t localCount = commitCountOf(path("Local.wlt"));
+    log.lines.clear();
+    // No password is known and no one can be asked: nothing is merged, and the message says why.
+    EXPECT_FALSE(sync(kSyncTwoWay, changed, L"", L""));
+    const std::wstring remote = L"Remote.wlt on Folder (" + path("Remote.wlt") + L")";
+    EXPECT_EQ(log.count(formatText(resourceText(IDS_SYNCEXCEPTION_LOCKEDFORCHECKS).c_str(), path("Local.wlt").c_str(),
+                                   remote.c_str())),
+              1u);
+    EXPECT_EQ(commitCountOf(path("Local.wlt")), localCount);
+}
+
 TEST_F(SyncWalletsTest, AnOlderLocalWalletDropsTheBaseAndDeletesNothing)
 {
     {

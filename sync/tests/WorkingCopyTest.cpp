@@ -1,5 +1,6 @@
 #include "SyncTestSupport.h"
 
+#include "base/testing/UnprivilegedUser.h"
 #include "base/testing/WalletFixture.h"
 #include "sync/AttachedFileManager.h"
 #include "sync/SLDATCopy.h"
@@ -16,8 +17,6 @@
 
 #include <QString>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -341,18 +340,18 @@ TEST_F(WorkingCopies, AVeryOldLastSyncCopyIsStartedAnew)
 
 TEST_F(WorkingCopies, ALastSyncCopyThatCanBeNeitherUpgradedNorDeletedStopsTheSync)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root deletes files in read-only folders";
     const std::wstring lastSync = wallets.write("locked/W.lastsync", walletfixture::WalletDescription(6));
     std::filesystem::permissions(file("locked"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    SLDATLastSync base(TandrelSyncContext::instance(), lastSync.c_str(), true);
-    base.setTargetVersion(13);
-    try {
-        base.open(kOpenOrCreate);
-        ADD_FAILURE() << "no exception";
-    } catch (const SyncException& exception) {
-        EXPECT_TRUE(exception.isKey(IDS_SYNCEXCEPTION_CANTCONVERTWALLET));
-    }
+    asUnprivilegedUser(wallets.folder().path(), [&] {
+        SLDATLastSync base(TandrelSyncContext::instance(), lastSync.c_str(), true);
+        base.setTargetVersion(13);
+        try {
+            base.open(kOpenOrCreate);
+            ADD_FAILURE() << "no exception";
+        } catch (const SyncException& exception) {
+            EXPECT_TRUE(exception.isKey(IDS_SYNCEXCEPTION_CANTCONVERTWALLET));
+        }
+    });
     std::filesystem::permissions(file("locked"), std::filesystem::perms::owner_all);
 }

@@ -7,7 +7,7 @@ namespace Sync {
 using cpplib::TCRefPtr;
 
 CloudCache::CloudCache(cpplib::PlatformFactory* platform, const wchar_t* refreshToken)
-    : m_platform(platform), m_refreshToken(refreshToken ? refreshToken : L""),
+    : m_platform(platform), m_refreshToken(std::wstring(refreshToken ? refreshToken : L"")),
       m_fileCache(new CloudFileCache(platform, nullptr))
 {}
 

@@ -4,6 +4,7 @@
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
 #include "base/http/HTTPClient.h"
+#include "rest/SecretText.h"
 #include "synclocations/filecache/CloudFileCache.h"
 
 #include <string>
@@ -14,8 +15,8 @@ namespace Sync {
 template <class Cache, class ResultArgs>
 class CloudCacheRequest;
 
-// What the caches of the cloud drives share: one account's refresh token and name, the file list
-// and the observers told of its changes.
+// What the caches of the cloud drives share: one account's refresh token (wiped when replaced or
+// freed) and name, the file list and the observers told of its changes.
 class CloudCache : public cpplib::CRefCount {
 public:
     using Observer = cpprestlib::CompletionBlock<cpplib::TCRefPtr<FileCacheChanges>>;
@@ -25,7 +26,7 @@ public:
     void addObserver(cpplib::TCRefPtr<Observer> observer);
     void removeObserver(const cpplib::TCRefPtr<Observer>& observer);
 
-    const std::wstring& refreshToken() const { return m_refreshToken; }
+    const std::wstring& refreshToken() const { return m_refreshToken.text(); }
     const std::wstring& displayName() const { return m_displayName; }
     // The error text of the last failed call to the service (the cache's own when it could not
     // call it).
@@ -44,9 +45,17 @@ protected:
     ~CloudCache() override;
 
     void notifyObservers(const cpplib::TCRefPtr<FileCacheChanges>& changes);
+    // Keeps the client's refresh token; the one it replaces is wiped.
+    template <class Client>
+    void keepRefreshTokenOf(Client& client)
+    {
+        std::wstring token;
+        client.getTokens(nullptr, &token, nullptr, nullptr);
+        m_refreshToken = std::move(token);
+    }
 
     cpplib::PlatformFactory* m_platform;
-    std::wstring m_refreshToken;
+    cpprestlib::SecretText m_refreshToken;
     std::wstring m_displayName;
     std::wstring m_lastErrorText;
     cpplib::TCRefPtr<CloudFileCache> m_fileCache;

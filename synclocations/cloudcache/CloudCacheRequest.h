@@ -1,6 +1,7 @@
 #pragma once
 #include "base/FileSystem.h"
 #include "rest/CloudCompletionArgs.h"
+#include "rest/SecretText.h"
 #include "synclocations/cloudcache/CloudCache.h"
 #include "synclocations/cloudcache/CloudCacheOf.h"
 #include "synclocations/cloudcache/CloudRequest.h"
@@ -87,11 +88,12 @@ class CloudConnectRequest : public Login {
 public:
     CloudConnectRequest(cpplib::TCRefPtr<typename Login::CacheType> cache, const wchar_t* refreshToken,
                         cpplib::TCRefPtr<typename Login::Completion> completion)
-        : Login(std::move(cache), std::move(completion)), m_refreshToken(refreshToken ? refreshToken : L"")
+        : Login(std::move(cache), std::move(completion)),
+          m_refreshToken(std::wstring(refreshToken ? refreshToken : L""))
     {}
 
 protected:
-    const std::wstring m_refreshToken;
+    const cpprestlib::SecretText m_refreshToken;
 };
 
 // The requests on one named file.

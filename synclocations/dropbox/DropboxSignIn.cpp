@@ -78,14 +78,22 @@ bool DropboxSignIn::onBrowserRequest(TCRefPtr<HTTPServerAsync> server, TCRefPtr<
         sendSignInPage(*server, connection, request, SignInPage::Home, nullptr, nullptr);
         return true;
     }
+    // Only the first redirect with this sign-in's state goes on; anything else any local process
+    // sends gets the listener's error page and the sign-in keeps waiting.
     const QUrlQuery query(url);
     const bool isRedirect = query.hasQueryItem(QStringLiteral("code")) || query.hasQueryItem(QStringLiteral("error"));
-    if (url.path() != QStringLiteral("/") || !isRedirect || !self->m_onRedirect || !self->m_onRedirect(url))
+    if (url.path() != QStringLiteral("/") || !isRedirect || !self->isOwnState(query) || self->m_completion ||
+        !self->m_onRedirect || !self->m_onRedirect(url))
         return false;
     const SignInPage page = self->m_refusal ? SignInPage::Failure : SignInPage::Success;
     if (!sendSignInPage(*server, connection, request, page, &DropboxSignIn::afterPage, self.get()))
         self->proceed(); // the browser went away; the sign-in still ends
     return true;
+}
+
+bool DropboxSignIn::isOwnState(const QUrlQuery& query) const
+{
+    return !m_state.empty() && wideCString(queryItem(query, "state")) == m_state;
 }
 
 bool DropboxSignIn::takeRedirect(const QUrl& url, Completion completion)
@@ -95,7 +103,7 @@ bool DropboxSignIn::takeRedirect(const QUrl& url, Completion completion)
     const QUrlQuery query(url);
     m_completion = std::move(completion);
     m_keepAlive = this;
-    if (wideCString(queryItem(query, "state")) != m_state) {
+    if (!isOwnState(query)) {
         const QString text = QStringLiteral("The sign-in's state does not match.");
         m_refusal = DropboxSignInResult{false, QString(), {false, kStateMismatch, text}, text};
     } else if (const QString error = queryItem(query, "error"); !error.isEmpty()) {

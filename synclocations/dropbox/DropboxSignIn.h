@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <functional>
 
@@ -52,6 +53,7 @@ private:
                                  cpplib::TCRefPtr<cpprestlib::HTTPRequest> request,
                                  cpplib::TCRefPtr<cpprestlib::Connection> connection, void* context);
     static void afterPage(void* context);
+    bool isOwnState(const QUrlQuery& query) const;
     void proceed();
     void exchangeCode();
     void onTokenReply(cpprestlib::HTTPClient::Args args);

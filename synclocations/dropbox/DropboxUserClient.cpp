@@ -3,6 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
 #include "rest/OAuthForm.h"
+#include "rest/SecretText.h"
 #include "synclocations/dropbox/DropboxAnswers.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"
 
@@ -99,7 +100,10 @@ void DropboxUserClient::send(Exchange exchange, Done done, bool retried)
     const TCRefPtr<HTTPUrl> url = HTTPUrl::parse(wideCString(exchange.url).c_str());
     TCRefPtr<HTTPRequest> request = url ? new HTTPRequest(HTTPMethod::POST, url) : nullptr;
     if (request) {
-        request->setHeader(L"Authorization", (L"Bearer " + wideCString(m_credentials.accessToken)).c_str());
+        // Every copy of the token made here is wiped; the request wipes its own.
+        const cpprestlib::SecretText token(wideCString(m_credentials.accessToken));
+        const cpprestlib::SecretText authorization(L"Bearer " + token.text());
+        request->setHeader(L"Authorization", authorization.c_str());
         const std::wstring argument = wideCString(QString::fromLatin1(exchange.argument));
         if (exchange.transfer == Transfer::Send) {
             request->setHeader(L"Content-Type", L"application/json");

@@ -32,7 +32,9 @@ public:
             : GDResultArgs(Success), appFolderId(std::move(folder)), refreshToken(std::move(token)),
               permissionId(std::move(permission)), displayName(std::move(name)), emailAddress(std::move(email))
         {}
-        const std::wstring appFolderId, refreshToken, permissionId, displayName, emailAddress;
+        const std::wstring appFolderId;
+        const cpprestlib::SecretText refreshToken;
+        const std::wstring permissionId, displayName, emailAddress;
     };
 
     class AsyncRequest;

@@ -107,7 +107,7 @@ void GDriveCache::loginRequest::onLogin(ClientArgs args)
         fail(NotAuthorized);
         return;
     }
-    client().getTokens(nullptr, &m_cache->m_refreshToken, nullptr, nullptr);
+    m_cache->keepRefreshTokenOf(client());
     if (!client().getUserInfo(handler(&loginRequest::onUserInfo)))
         fail(InternalLoginError);
 }
@@ -124,7 +124,7 @@ void GDriveCache::loginRequest::onUserInfo(ClientArgs args)
     m_cache->m_displayName = recordText(*user, L"displayName");
     m_cache->m_emailAddress = recordText(*user, L"emailAddress");
     m_cache->m_permissionId = recordText(*user, L"permissionId");
-    deliver(new LoginResultArgs(m_cache->m_appFolderId, m_cache->m_refreshToken, m_cache->m_permissionId,
+    deliver(new LoginResultArgs(m_cache->m_appFolderId, m_cache->m_refreshToken.text(), m_cache->m_permissionId,
                                 m_cache->m_displayName, m_cache->m_emailAddress));
 }
 

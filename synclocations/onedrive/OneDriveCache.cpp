@@ -50,8 +50,8 @@ bool OneDriveCache::getUpdatedRefreshToken(std::wstring& out)
 {
     const bool updated = wasRefreshTokenUpdated();
     if (updated)
-        m_client->getTokens(nullptr, &m_refreshToken, nullptr, nullptr);
-    out = m_refreshToken;
+        keepRefreshTokenOf(*m_client);
+    out = m_refreshToken.text();
     return updated;
 }
 

@@ -30,7 +30,8 @@ public:
             : ODResultArgs(Success), refreshToken(std::move(token)), userId(std::move(id)),
               displayName(std::move(name)), userPrincipalName(std::move(principal))
         {}
-        const std::wstring refreshToken, userId, displayName, userPrincipalName;
+        const cpprestlib::SecretText refreshToken;
+        const std::wstring userId, displayName, userPrincipalName;
     };
 
     class AsyncRequest;

@@ -48,7 +48,7 @@ void OneDriveCache::loginRequest::signedIn(ClientArgs args)
         fail(NotAuthorized);
         return;
     }
-    m_cache->m_client->getTokens(nullptr, &m_cache->m_refreshToken, nullptr, nullptr);
+    m_cache->keepRefreshTokenOf(*m_cache->m_client);
     if (!m_cache->m_client->getUserInfo(handler(&loginRequest::accountRead)))
         fail(InternalLoginError);
 }
@@ -66,7 +66,7 @@ void OneDriveCache::loginRequest::accountRead(ClientArgs args)
     m_cache->m_displayName = recordText(user, L"displayName");
     m_cache->m_userPrincipalName = recordText(user, L"userPrincipalName");
     m_cache->m_userId = recordText(user, L"id");
-    deliver(new LoginResultArgs(m_cache->m_refreshToken, m_cache->m_userId, m_cache->m_displayName,
+    deliver(new LoginResultArgs(m_cache->m_refreshToken.text(), m_cache->m_userId, m_cache->m_displayName,
                                 m_cache->m_userPrincipalName));
 }
 

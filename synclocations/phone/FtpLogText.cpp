@@ -2,11 +2,26 @@
 
 #include <cstring>
 
-std::string maskedFtpLine(const char* data, size_t size)
+namespace {
+
+// Whether the line is `word` alone or followed by a space or the line end.
+bool startsWithWord(const char* data, size_t size, const char* word)
+{
+    const size_t length = std::strlen(word);
+    return size >= length && std::strncmp(data, word, length) == 0 &&
+           (size == length || data[length] == ' ' || data[length] == '\r' || data[length] == '\n');
+}
+
+} // namespace
+
+std::string maskedFtpLine(const char* data, size_t size, SiteCommand lastCommandSent)
 {
     if (!data)
         return std::string();
-    if (size >= 4 && std::strncmp(data, "PASS", 4) == 0 && (size == 4 || data[4] == ' ' || data[4] == '\r'))
-        return "PASS ****\r\n";
+    for (const char* command : {"PASS", "SITE ACCESSCODE"})
+        if (startsWithWord(data, size, command))
+            return std::string(command) + " ****\r\n";
+    if (lastCommandSent == SiteCommand::AccessCode && startsWithWord(data, size, "219"))
+        return "219 ****\r\n";
     return std::string(data, size);
 }

@@ -1,5 +1,6 @@
 #include "synclocations/phone/SLDATFtp.h"
 
+#include "base/PrivateStream.h"
 #include "base/SecureWipe.h"
 #include "base/UnicodeConversions.h"
 #include "sync/RunTargets.h"
@@ -36,6 +37,13 @@ FILE* openLocal(const std::wstring& path, const char* mode)
 {
     std::string narrow;
     return wideToPath(path.c_str(), narrow) ? std::fopen(narrow.c_str(), mode) : nullptr;
+}
+
+// The working copy is made anew, its user's alone, never through a name someone else made.
+FILE* createLocal(const std::wstring& path)
+{
+    std::string narrow;
+    return wideToPath(path.c_str(), narrow) ? openNewPrivateStream(narrow.c_str()) : nullptr;
 }
 
 void wipe(std::string& text)
@@ -230,7 +238,8 @@ int SLDATFtp::downloadWithCheck()
     buildTransferUrl();
     curl_easy_setopt(m_curl, CURLOPT_URL, m_transferUrl.c_str());
     makeTempCopyPath();
-    FILE* file = openLocal(m_path, "wb");
+    deleteTempCopy();
+    FILE* file = createLocal(m_path);
     if (!file)
         throw SyncExceptionEx(kCannotRetrieve, maskedUrl().c_str(), m_path.c_str());
     // Without a write function the library writes to the file with fwrite.

@@ -127,11 +127,12 @@ const std::optional<QStringList>& VAZSyncFtpClient::fileList()
 
 int VAZSyncFtpClient::debugCallback(CURL*, curl_infotype kind, char* data, size_t size, void* client)
 {
+    auto* self = static_cast<VAZSyncFtpClient*>(client);
     if (Sync::debugFlagLogSyncSetup()) {
-        const std::string line = maskedFtpLine(data, size);
+        const std::string line = maskedFtpLine(data, size, self->m_replies.lastCommandSent);
         Sync::debugLogWithData("SYNCSETUP-CURLDEBUGCALLBACK", kindName(kind), line.data(), line.size());
     }
-    static_cast<VAZSyncFtpClient*>(client)->m_replies.readDebugLine(kind, data, size);
+    self->m_replies.readDebugLine(kind, data, size);
     return 0;
 }
 

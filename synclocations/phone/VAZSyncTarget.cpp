@@ -1,7 +1,9 @@
 #include "synclocations/phone/VAZSyncTarget.h"
 
+#include "sync/SyncDebugLog.h"
 #include "sync/SyncSetupError.h"
 #include "sync/TargetClasses.h"
+#include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/SocketAddressText.h"
 #include "synclocations/phone/VAZSyncLocation.h"
 
@@ -12,6 +14,16 @@ constexpr uint32_t kUnexpectedResponse = SyncSetupError::kUnexpectedDeviceRespon
 constexpr uint32_t kWrongAccessCode = SyncSetupError::kWrongAccessCode;
 
 const QString kPortKey = QStringLiteral("port");
+// A stored password that begins with a line break is sealed: the device's FTP answer that carries
+// a password cannot hold one.
+constexpr QChar kSealedMark = u'\n';
+
+void wipe(QString& text)
+{
+    if (!text.isEmpty() && text.isDetached())
+        text.fill(QChar(0));
+    text.clear();
+}
 
 } // namespace
 
@@ -118,6 +130,8 @@ std::shared_ptr<Target> VAZSyncTarget::copy() const
     auto* phone = static_cast<VAZSyncTarget*>(result.get());
     phone->m_port = m_port;
     phone->m_hostName = m_hostName;
+    phone->m_sealedPassword = m_sealedPassword;
+    phone->m_storedInClear = m_storedInClear;
     return result;
 }
 
@@ -134,24 +148,66 @@ void VAZSyncTarget::screwUpHostNameForUnitTest()
         static_cast<VAZSyncTarget&>(*held).m_hostName = m_hostName;
 }
 
+// The password is stored sealed, never in clear. When it cannot be sealed (no keyring) the sealed
+// form stored before stays; a password an older version stored in clear stays so until it can be
+// sealed, rather than be lost.
+QString VAZSyncTarget::storedPassword() const
+{
+    QString plain = password();
+    if (plain.isEmpty()) {
+        m_sealedPassword.clear();
+        m_storedInClear = false;
+        return QString();
+    }
+    const SecretSealing& sealing = phonePasswordSealing();
+    ErrorObject error;
+    const QString sealed = sealing.encrypt ? sealing.encrypt(plain, serviceName(), &error) : QString();
+    if (!sealed.isNull()) {
+        m_sealedPassword = sealed;
+        m_storedInClear = false;
+    } else {
+        const QString why = sealing.encrypt ? error.localizedDescription() : QStringLiteral("there is no keyring");
+        Sync::debugLog("Sync", ("The phone's sync password could not be sealed: " + why).toUtf8().constData());
+    }
+    if (m_storedInClear)
+        return plain;
+    wipe(plain);
+    return m_sealedPassword.isEmpty() ? QString() : kSealedMark + m_sealedPassword;
+}
+
 void VAZSyncTarget::encodeValues(QDataStream& out) const
 {
     Target::encodeValues(out);
-    out << m_hostName << userName() << password() << kPortKey << static_cast<qint64>(m_port);
+    QString stored = storedPassword();
+    out << m_hostName << userName() << stored << kPortKey << static_cast<qint64>(m_port);
+    wipe(stored);
 }
 
 void VAZSyncTarget::decodeValues(QDataStream& in)
 {
     Target::decodeValues(in);
-    QString userName, password, key;
+    QString userName, stored, key;
     qint64 port = 0;
-    in >> m_hostName >> userName >> password >> key >> port;
+    in >> m_hostName >> userName >> stored >> key >> port;
     if (key != kPortKey) {
         in.setStatus(QDataStream::ReadCorruptData);
         return;
     }
+    QString plain;
+    if (stored.startsWith(kSealedMark)) {
+        m_sealedPassword = stored.mid(1);
+        const SecretSealing& sealing = phonePasswordSealing();
+        ErrorObject error;
+        plain = sealing.decrypt ? sealing.decrypt(m_sealedPassword, serviceName(), &error) : QString();
+    } else {
+        // Stored in clear by an older version: sealed when the set-up is stored again.
+        plain = stored;
+        m_storedInClear = !plain.isEmpty();
+    }
     setUserName(userName);
-    setPassword(password);
+    setPassword(plain);
+    wipe(plain);
+    wipe(stored);
     m_port = static_cast<int>(port);
 }
 

@@ -15,7 +15,8 @@
 // A paired phone or tablet as the set-up keeps it: its address (host and port), the pairing
 // exchange, the device's wallet list and, in its location, the sync log-in. Results are
 // SyncSetupError codes. Stored after the base's values as host name, user name, password, then
-// "port" and its value.
+// "port" and its value; the password sealed with the keyring's key of the family's account
+// (phonePasswordSealing), marked by a leading line break.
 class VAZSyncTarget : public Target {
 public:
     ~VAZSyncTarget() override;
@@ -50,6 +51,8 @@ public:
     bool updateFromTarget(const Target& other);
 
     std::shared_ptr<Target> copy() const override;
+    // A password read in clear, as older versions stored it, is to be stored again sealed.
+    bool needsStoringAgain() const override { return m_storedInClear; }
 
     void setHostNameAndPortForUnitTest(const QString& hostName, int port);
     // An address where no device answers, here and on the held target.
@@ -63,9 +66,14 @@ protected:
     void decodeValues(QDataStream& in) override;
 
 private:
+    // The password's stored form: sealed, or, until it can be sealed, as an older version left it.
+    QString storedPassword() const;
+
     int m_port = 0;
     QString m_hostName;
     std::unique_ptr<VAZSyncFtpClient> m_ipc;
+    mutable QString m_sealedPassword;
+    mutable bool m_storedInClear = false;
 };
 
 // An iPhone or iPad.

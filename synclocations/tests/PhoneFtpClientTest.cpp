@@ -1,11 +1,14 @@
 #include "PhoneApp.h"
 
+#include "base/UserDefaults.h"
+#include "sync/DebugFlags.h"
 #include "synclocations/phone/VAZSyncFtpClient.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -201,6 +204,30 @@ TEST_F(PhoneFtpClientExchange, PartnershipThenAccessCodeGiveTheSyncLogIn)
     EXPECT_EQ(client.perform(), 0u);
     EXPECT_EQ(client.iphoneResponse(), DeviceResponse::AccessCodeAccepted);
     EXPECT_EQ(client.accessCodeResponse(), QStringLiteral("syncuser syncpass"));
+}
+
+TEST_F(PhoneFtpClientExchange, TheSetUpLogShowsNeitherThePairingCodeNorTheSyncLogIn)
+{
+    cpplib::openUserDefaults()->setValue(QStringLiteral("logSyncSetup"), true);
+    Sync::reloadDebugFlags();
+    PhoneApp app;
+    IPhoneFtpClient client;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(client.connect(QStringLiteral("127.0.0.1"), app.port()), 0u);
+    client.addHeader(QStringLiteral("SITE REQUESTPARTNERSHIP"));
+    EXPECT_EQ(client.perform(), 0u);
+    client.addHeader(QStringLiteral("SITE ACCESSCODE AB12C"));
+    EXPECT_EQ(client.perform(), 0u);
+    std::fflush(stdout);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    cpplib::openUserDefaults()->remove(QStringLiteral("logSyncSetup"));
+    Sync::reloadDebugFlags();
+
+    EXPECT_EQ(client.accessCodeResponse(), QStringLiteral("syncuser syncpass"));
+    EXPECT_NE(logged.find("SITE ACCESSCODE ****"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("219 ****"), std::string::npos) << logged;
+    for (const char* secret : {"AB12C", "syncpass"})
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(PhoneFtpClientExchange, WrongCodeIsEightThoughTheQuoteFailed)

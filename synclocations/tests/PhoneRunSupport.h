@@ -1,5 +1,6 @@
 #pragma once
 #include "ScriptedServiceBrowser.h"
+#include "TestSealing.h"
 
 #include "sync/MessageBoxes.h"
 #include "sync/SyncSetup.h"
@@ -35,6 +36,7 @@ struct PhoneRun {
     // Makes these the run's targets.
     void makeCurrent();
 
+    TestSealing sealing;
     ScriptedServiceBrowser* browser = nullptr;
     std::shared_ptr<phone::AvailableTargets> availableTargets;
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();

@@ -1,11 +1,17 @@
 #include "PhoneApp.h"
+#include "TestSealing.h"
 
+#include "base/UserDefaults.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/VAZSyncTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace {
+
+using phonetest::TestSealing;
 
 std::shared_ptr<IPhoneTarget> iPhoneAt(const PhoneApp& app)
 {
@@ -99,6 +105,7 @@ TEST(PhoneTargetUpdate, TakesOnlyANonEmptyLogInOfItsOwnClass)
 TEST(PhoneTargetArchive, HostLogInAndPortComeBackAddressesDoNot)
 {
     registerPhoneTargetClasses();
+    const TestSealing sealing;
     auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"));
     android->setHostName(QStringLiteral("192.168.1.30"));
     android->setPort(49050);
@@ -125,6 +132,105 @@ TEST(PhoneTargetArchive, HostLogInAndPortComeBackAddressesDoNot)
     ASSERT_TRUE(phone);
     EXPECT_EQ(phone->hostName(), QString());
     EXPECT_EQ(phone->port(), 0);
+}
+
+namespace {
+
+std::vector<std::shared_ptr<TargetLinks>> setUpWith(const std::shared_ptr<Target>& target)
+{
+    return {std::make_shared<TargetLinks>(TargetLinks{target, {}})};
+}
+
+// Whether the settings file holds the text, as it is or as the set-up's archive codes it.
+bool settingsHold(const QString& text)
+{
+    const std::unique_ptr<QSettings> settings = cpplib::openUserDefaults();
+    const QByteArray stored = settings->value(SyncSetup::settingsKey).toByteArray();
+    QFile file(settings->fileName());
+    const QByteArray raw = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray utf16;
+    for (const QChar c : text)
+        utf16.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    return raw.contains(text.toUtf8()) || stored.contains(utf16) || stored.contains(text.toUtf8());
+}
+
+// The archive an older version wrote: the password in clear.
+QByteArray olderArchive(const QString& password)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(0x4B53594E) << quint32(1) << quint32(1) << QStringLiteral("IPhoneTarget")
+        << QStringLiteral("SVC-1234") << QStringLiteral("Phone") << QString() << QStringLiteral("192.168.1.30")
+        << QStringLiteral("syncuser") << password << QStringLiteral("port") << qint64(49050) << quint32(0);
+    return bytes;
+}
+
+} // namespace
+
+TEST(PhoneTargetArchive, ThePasswordIsStoredOnlySealedWithTheFamilysKeyringAccount)
+{
+    registerPhoneTargetClasses();
+    TestSealing sealing;
+    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1"), QStringLiteral("Tablet"));
+    android->setUserName(QStringLiteral("syncuser"));
+    android->setPassword(QStringLiteral("Pw-Orchid-Sleet"));
+    SyncSetup setup;
+    setup.targetLinksArray() = setUpWith(android);
+    setup.save();
+    EXPECT_FALSE(settingsHold(QStringLiteral("Pw-Orchid-Sleet")));
+    EXPECT_EQ(sealing.accounts, QStringList({"AndroidWireless"}));
+
+    SyncSetup loaded;
+    loaded.load();
+    ASSERT_EQ(loaded.targetLinksArray().size(), 1u);
+    const auto back = std::dynamic_pointer_cast<AndroidWirelessTarget>(loaded.targetLinksArray()[0]->target);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->password(), QStringLiteral("Pw-Orchid-Sleet"));
+
+    // A keyring that refuses keeps the sealed form stored before; without one nothing is stored.
+    sealing.refuse = true;
+    loaded.save();
+    SyncSetup again;
+    again.load();
+    EXPECT_EQ(std::static_pointer_cast<VAZSyncTarget>(again.targetLinksArray()[0]->target)->password(),
+              QStringLiteral("Pw-Orchid-Sleet"));
+    auto fresh = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-2"), QStringLiteral("Phone"));
+    fresh->setPassword(QStringLiteral("Pw-Never-Clear"));
+    setup.targetLinksArray() = setUpWith(fresh);
+    setup.save();
+    EXPECT_FALSE(settingsHold(QStringLiteral("Pw-Never-Clear")));
+    cpplib::openUserDefaults()->remove(SyncSetup::settingsKey);
+}
+
+TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRead)
+{
+    registerPhoneTargetClasses();
+    TestSealing sealing;
+    cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, olderArchive(QStringLiteral("Pw-Legacy-Fjord")));
+    ASSERT_TRUE(settingsHold(QStringLiteral("Pw-Legacy-Fjord")));
+
+    SyncSetup setup;
+    setup.load();
+    ASSERT_EQ(setup.targetLinksArray().size(), 1u);
+    const auto phone = std::dynamic_pointer_cast<IPhoneTarget>(setup.targetLinksArray()[0]->target);
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->password(), QStringLiteral("Pw-Legacy-Fjord"));
+    EXPECT_EQ(phone->hostName(), QStringLiteral("192.168.1.30"));
+    EXPECT_FALSE(settingsHold(QStringLiteral("Pw-Legacy-Fjord"))) << "moved out of the file at once";
+    SyncSetup again;
+    again.load();
+    EXPECT_EQ(std::static_pointer_cast<VAZSyncTarget>(again.targetLinksArray()[0]->target)->password(),
+              QStringLiteral("Pw-Legacy-Fjord"));
+
+    // Where it cannot be sealed yet, the older clear value stays rather than be lost.
+    cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, olderArchive(QStringLiteral("Pw-Kept-Until")));
+    sealing.refuse = true;
+    SyncSetup refused;
+    refused.load();
+    EXPECT_EQ(std::static_pointer_cast<VAZSyncTarget>(refused.targetLinksArray()[0]->target)->password(),
+              QStringLiteral("Pw-Kept-Until"));
+    cpplib::openUserDefaults()->remove(SyncSetup::settingsKey);
 }
 
 TEST(PhoneTargetArchive, AStreamWithoutThePortKeyIsRefused)

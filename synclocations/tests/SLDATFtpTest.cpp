@@ -19,6 +19,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 using phonetest::ftpAddress;
 using phonetest::TestFtpView;
@@ -172,6 +173,22 @@ TEST_F(SLDATFtpTransfer, AMalformedAddressIsTheViewsError)
     TestFtpView view(L"ftp://syncuser:syncpass@", L"Phone");
     EXPECT_FALSE(view.canCreate());
     EXPECT_NE(view.lastError().find(L"Unable to parse url"), std::wstring::npos);
+}
+
+TEST_F(SLDATFtpTransfer, TheDownloadedWorkingCopyIsItsUsersAloneAndNewlyMade)
+{
+    PhoneApp app({"--paired"});
+    writeBytes(app.pathOf("Home.wlt"), "remote wallet");
+    const mode_t mask = umask(022);
+    TestFtpView view(ftpAddress(app.port(), "Home.wlt").c_str(), L"Phone");
+    const bool exists = view.exists();
+    umask(mask);
+    ASSERT_TRUE(exists);
+    struct stat status = {};
+    ASSERT_EQ(lstat(QString::fromStdWString(view.workingCopy()).toLocal8Bit().constData(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(readText(QString::fromStdWString(view.workingCopy()).toStdString()), "remote wallet");
 }
 
 TEST_F(SLDATFtpTransfer, FileNamesAreEscapedOnce)

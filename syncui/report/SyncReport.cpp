@@ -40,7 +40,7 @@ void SyncReport::generate(const QString& openWalletPath, Completion completion)
     if (!m_haveDropboxAccountToList && !m_haveiCloudAccountToList && !m_haveOtherCloudAccountToList) {
         m_pending = 0;
         m_report += '\n';
-        m_report += syncreport::syncLogSection(SyncMain::logPath());
+        m_report += syncreport::syncLogSection(SyncMain::currentLogPath());
         return finish();
     }
     leave();
@@ -143,7 +143,7 @@ void SyncReport::leave()
     if (--m_pending > 0)
         return;
     appendCloudSections();
-    m_report += syncreport::syncLogSection(SyncMain::logPath());
+    m_report += syncreport::syncLogSection(SyncMain::currentLogPath());
     finish();
 }
 

@@ -162,7 +162,7 @@ void SyncController::showSyncErrors(bool errors)
 
 void SyncController::viewSyncLog()
 {
-    const QString path = SyncMain::logPath();
+    const QString path = SyncMain::currentLogPath();
     if (!QFileInfo::exists(path)) {
         Alert::showAlertWithTitle(
             tr("The synchronization log file cannot be opened."),
@@ -172,6 +172,10 @@ void SyncController::viewSyncLog()
     }
     SyncLogWindow window;
     window.loadLog(path);
+    if (path != SyncMain::logPath())
+        window.setNote(tr("The synchronization log could not be saved in its place, %1, so the newest runs are "
+                          "kept in %2 until it can be.")
+                           .arg(SyncMain::logPath(), path));
     AppSeams::modalRunner().runModal(window);
 }
 
@@ -190,23 +194,41 @@ bool SyncController::reportProgress(int percent)
     return false;
 }
 
-bool SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location)
+int SyncController::askFromSyncThread(const QString& title, const QString& information, const QString& first,
+                                      const QString& second)
 {
     int answer = 0;
     QMetaObject::invokeMethod(
         this,
         [&] {
-            Alert alert = Alert::alertWithTitle(
-                tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
-                   "Kestrin to create it?")
-                    .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
-                tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"),
-                tr("No"));
+            Alert alert = Alert::alertWithTitle(title, information, first, second);
             alert.parentWindow = m_window;
             answer = alert.runModal();
         },
         Qt::BlockingQueuedConnection);
-    return answer == Alert::firstButtonReturn;
+    return answer;
+}
+
+bool SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location)
+{
+    return askFromSyncThread(
+               tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
+                  "Kestrin to create it?")
+                   .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
+               tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"),
+               tr("No")) == Alert::firstButtonReturn;
+}
+
+bool SyncController::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+{
+    // Not merging is the first answer: it changes nothing.
+    return askFromSyncThread(
+               tr("The wallet at '%2' is not the wallet '%1' was last synchronized with, but a different wallet of "
+                  "the same name.  Would you like Kestrin to merge the two?")
+                   .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
+               tr("Merging keeps every card of both wallets and deletes none; the wallet at the location then "
+                  "opens with this wallet's password.  If you pick Don't Merge, neither wallet is changed."),
+               tr("Don't Merge"), tr("Merge")) == Alert::secondButtonReturn;
 }
 
 std::optional<std::wstring> SyncController::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)

@@ -42,6 +42,7 @@ public:
 
     bool reportProgress(int percent) override;
     bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& location, bool lastPasswordWrong) override;
 
@@ -52,6 +53,9 @@ private:
     // Cancel or the close button: before the run the window closes, during it the run is cancelled.
     bool windowShouldClose();
     void updateProgress(int percent);
+    // An alert on the main thread for a question of the sync thread; the button picked.
+    int askFromSyncThread(const QString& title, const QString& information, const QString& first,
+                          const QString& second);
     std::optional<QString> askIPhoneNotReady(const QString& deviceName, unsigned retryCount);
     std::optional<QString> askPassword(const QString& location, bool lastPasswordWrong);
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTextBrowser>
@@ -15,6 +16,12 @@ SyncLogWindow::SyncLogWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("Synchronization Log"));
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
+    m_note = new QLabel(this);
+    m_note->setObjectName("logNote");
+    m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->hide();
+    layout->addWidget(m_note);
     m_view = new QTextBrowser(this);
     m_view->setObjectName("logView");
     m_view->setOpenLinks(false);
@@ -28,6 +35,12 @@ SyncLogWindow::SyncLogWindow(QWidget* parent) : QDialog(parent)
     row->addWidget(close);
     layout->addLayout(row);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void SyncLogWindow::setNote(const QString& note)
+{
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
 }
 
 void SyncLogWindow::loadLog(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class QLabel;
 class QTextBrowser;
 
 // The sync log shown as its HTML, links not followed. A file that is not UTF-8 shows nothing.
@@ -9,8 +10,11 @@ class SyncLogWindow : public QDialog {
 public:
     explicit SyncLogWindow(QWidget* parent = nullptr);
     void loadLog(const QString& path);
+    // A line above the log (where it is kept, when not in its place); empty hides it.
+    void setNote(const QString& note);
     QTextBrowser& view() { return *m_view; }
 
 private:
+    QLabel* m_note;
     QTextBrowser* m_view;
 };

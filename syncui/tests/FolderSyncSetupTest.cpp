@@ -221,6 +221,11 @@ TEST_F(FolderSyncSetupTest, DownloadTakesAWalletOfAFolderLocationLinksItAndSyncs
         apptesting::click(window, "syncButton");
         EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
     });
+    // The folder's wallet is checked before it is copied here: its password is asked for.
+    seams.modal.expect([&](QDialog& sheet) {
+        apptesting::typeInto(sheet, "passwordField", "pw");
+        apptesting::click(sheet, "okButton");
+    });
     seams.alerts.expect(QString("Kestrin is synchronizing 'Work' but cannot locate a copy of the wallet at '%1'.  "
                                 "Would you like Kestrin to create it?")
                             .arg(local),

@@ -10,6 +10,7 @@
 #include "base/testing/ScratchFolder.h"
 #include "sync/CloudTarget.h"
 #include "sync/FolderTarget.h"
+#include "sync/SyncLogPlaces.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestWallet.h"
@@ -421,6 +422,49 @@ TEST_F(SyncControllerTest, ARunWithErrorsOffersTheLogWhichShowsItsText)
     ASSERT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(seams.alerts.shown()[0].informativeText,
               "Would you like to view the messages in Kestrin's synchronization log?");
+}
+
+TEST_F(SyncControllerTest, ADifferentWalletIsMergedOnlyWhenTheUserPicksMerge)
+{
+    const QString question = "The wallet at 'Home.wlt on Copies' is not the wallet 'Home' was last synchronized "
+                             "with, but a different wallet of the same name.  Would you like Kestrin to merge the two?";
+    seams.alerts.expect(question, 0);
+    seams.alerts.expect(question, 1);
+    std::vector<bool> answers;
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+        answers.push_back(controller.differentWalletShouldWeMergeIt(L"Home", L"Home.wlt on Copies"));
+        answers.push_back(controller.differentWalletShouldWeMergeIt(L"Home", L"Home.wlt on Copies"));
+        done = true;
+    });
+    EXPECT_TRUE(apptesting::waitUntil([&] { return done.load(); }, 30000));
+    engine.join();
+    // The first button, and the one a return key takes, changes nothing.
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    ASSERT_EQ(seams.alerts.shown().size(), 2);
+    EXPECT_EQ(seams.alerts.shown()[0].buttons, (QStringList{"Don't Merge", "Merge"}));
+}
+
+TEST_F(SyncControllerTest, ALogKeptElsewhereIsShownWithWhereAndWhy)
+{
+    const QString kept = QString::fromStdWString(Sync::logFallbackPaths().front());
+    std::filesystem::create_directories(std::filesystem::path(kept.toStdString()).parent_path());
+    QFile log(kept);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("<hr>\n<span>SYNC RESULT: FAILURE - the newest run</span><br/>\n");
+    log.close();
+    seams.modal.expect([&](QDialog& window) {
+        EXPECT_TRUE(window.findChild<QTextBrowser*>("logView")->toPlainText().contains("the newest run"));
+        const QLabel* note = window.findChild<QLabel*>("logNote");
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(SyncMain::logPath()));
+        EXPECT_TRUE(note->text().contains(kept));
+        EXPECT_TRUE(apptesting::grabToPng(window, "sync-log-kept-elsewhere"));
+        apptesting::click(window, "closeSyncLogButton");
+    });
+    controller.viewSyncLog();
+    EXPECT_TRUE(seams.modal.allRun());
+    QFile::remove(kept);
 }
 
 TEST_F(SyncControllerTest, AMissingLogIsSaidAndAnUnreadableOneShowsNothing)

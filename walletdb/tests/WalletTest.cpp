@@ -1,5 +1,6 @@
 #include "WalletTestSupport.h"
 #include "base/testing/ScratchFolder.h"
+#include "base/testing/SharedFolderAttack.h"
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
@@ -172,6 +173,50 @@ TEST(Wallet, EmergencyResetCardUnlocksWithItsKeysTypedLoosely)
     EXPECT_EQ(cardSecret(wallet, found.LongLongFieldValue(DDCardRec::PARENT_ID), L"Checking", code), L"PIN 4711");
 }
 
+TEST(Wallet, AResetCardMadeForAnOldKeyIsRemadeForTheNewOne)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("nopassword.wlt");
+    Wallet wallet(13);
+    ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
+    ASSERT_EQ(change(wallet, [&] { return wallet.setNoPassword(); }), RESULT_OK);
+    const uint64_t category = addCategory(wallet, L"Bank");
+    ASSERT_EQ(addCard(wallet, category, L"Checking", L"PIN 4711"), RESULT_OK);
+    DDResetRecord made;
+    ASSERT_EQ(change(wallet, [&] { return wallet.createEmergencyResetCard(category, L"Desk", L"1.1.26", L"", made); }),
+              RESULT_OK);
+    std::wstring oldKeys[4];
+    for (int i = 0; i < 4; ++i)
+        oldKeys[i] = textOf(made, DDResetRecord::kKeyFieldIds[i]);
+
+    // Leaving no-password mode gives the wallet a new key: the card no longer answers for it.
+    ASSERT_EQ(change(wallet, [&] { return wallet.setPassword(L"now a secret"); }), RESULT_OK);
+    DDResetRecord stale;
+    EXPECT_EQ(wallet.getEmergencyResetCard(stale), DBW_RECORD_NOT_FOUND);
+    DDResetRecord remade;
+    bool changed = false;
+    ASSERT_EQ(change(wallet, [&] { return wallet.remakeEmergencyResetCard(L"2.2.26", remade, changed); }), RESULT_OK);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(textOf(remade, DDResetRecord::FIELD_DATE), L"2.2.26");
+    EXPECT_EQ(remade.getPaperLocation(), L"Desk");
+    std::wstring newKeys[4];
+    for (int i = 0; i < 4; ++i)
+        newKeys[i] = textOf(remade, DDResetRecord::kKeyFieldIds[i]);
+    EXPECT_NE(newKeys[0], oldKeys[0]);
+    ASSERT_EQ(change(wallet, [&] { return wallet.remakeEmergencyResetCard(L"3.3.26", remade, changed); }), RESULT_OK);
+    EXPECT_FALSE(changed) << "a card of the wallet's key stays as it is";
+    wallet.close();
+
+    Wallet reopened;
+    ASSERT_EQ(openWalletFile(reopened, path), RESULT_OK);
+    EXPECT_EQ(reopened.emergencyUnlock(oldKeys[0].c_str(), oldKeys[1].c_str(), oldKeys[2].c_str(), oldKeys[3].c_str()),
+              DBW_INCORRECT_PASSWORD);
+    ASSERT_EQ(reopened.emergencyUnlock(newKeys[0].c_str(), newKeys[1].c_str(), newKeys[2].c_str(), newKeys[3].c_str()),
+              RESULT_OK);
+    uint32_t code = 0;
+    EXPECT_EQ(cardSecret(reopened, category, L"Checking", code), L"PIN 4711");
+}
+
 TEST(Wallet, ResetCardsNeedTheKeyRecordsOfFormat13)
 {
     ScratchFolder folder;
@@ -207,6 +252,34 @@ TEST(Wallet, ConversionToAnotherVersionAndBackKeepsEverything)
     EXPECT_EQ(reopened.getCategory(sample.category, bank), RESULT_OK);
 }
 
+TEST(Wallet, ConversionInASharedFolderNeitherDestroysOtherFilesNorLetsItsWalletBecomeALink)
+{
+    if (!SharedFolderAttack::possible())
+        GTEST_SKIP() << "becoming another user takes root";
+    // Step 0 strikes at every step; then at each single step until the conversion takes no more.
+    for (int step = 0;; ++step) {
+        SharedFolderAttack attack;
+        const std::wstring path = attack.shared("convert.wlt");
+        SampleWallet sample(path);
+        attack.leaveAlone({"convert.wlt"});
+        attack.strikeAt(step);
+        const uint32_t result = sample.wallet.convertToVersion(12);
+        attack.stop();
+        ASSERT_FALSE(attack.failedToStrike()) << step;
+        EXPECT_TRUE(attack.victimIntact()) << step;
+        ASSERT_FALSE(SharedFolderAttack::isLink(path)) << step;
+        EXPECT_EQ(sample.wallet.getDatabaseVersion(), result == RESULT_OK ? 12u : 13u) << step;
+        sample.wallet.close();
+        Wallet reopened;
+        ASSERT_EQ(openWalletFile(reopened, path), RESULT_OK) << step;
+        ASSERT_EQ(reopened.providePassword(L"old secret"), RESULT_OK) << step;
+        uint32_t code = 0;
+        EXPECT_EQ(cardSecret(reopened, sample.category, L"Checking", code), L"PIN 4711") << step;
+        if (step > 0 && attack.steps() < step)
+            break;
+    }
+}
+
 TEST(Wallet, ConversionRefusesWhatItCannotDoBeforeTouchingTheFile)
 {
     ScratchFolder folder;
@@ -240,20 +313,16 @@ public:
         return failsTempName() ? injected(cpplib::TCRefPtr<cpplib::File>())
                                : PosixFileSystem::makeTempFile(folder, prefix, counter);
     }
-    using PosixFileSystem::makeTempFileName;
-    std::wstring makeTempFileName(const wchar_t* folder, const wchar_t* prefix, int counter) override
+    bool copyFileObject(const cpplib::TCRefPtr<cpplib::File>& from, const cpplib::TCRefPtr<cpplib::File>& to,
+                        bool overwrite) override
     {
-        return failsTempName() ? injected(std::wstring()) : PosixFileSystem::makeTempFileName(folder, prefix, counter);
+        return fault == Fault::Copy ? injected(false) : PosixFileSystem::copyFileObject(from, to, overwrite);
     }
-    bool copyFile(const wchar_t* from, const wchar_t* to, bool overwrite) override
-    {
-        return fault == Fault::Copy ? injected(false) : PosixFileSystem::copyFile(from, to, overwrite);
-    }
-    bool moveFile(const wchar_t* from, const wchar_t* to) override
+    bool moveFileObject(const cpplib::TCRefPtr<cpplib::File>& from, const cpplib::TCRefPtr<cpplib::File>& to) override
     {
         if (fault == Fault::Move)
             return injected(false);
-        const bool moved = PosixFileSystem::moveFile(from, to);
+        const bool moved = PosixFileSystem::moveFileObject(from, to);
         if (moved && fault == Fault::ReopenOnce && m_failOpens == 0)
             m_failOpens = 1;
         return moved;

@@ -4,6 +4,7 @@
 
 #include "base/QtStrings.h"
 #include "base/posix/PosixFileSystem.h"
+#include "base/testing/SharedFolderAttack.h"
 #include "walletdb/DDCardRec.h"
 #include "walletmodel/xml/WltXmlConverter.h"
 
@@ -145,4 +146,90 @@ TEST_F(PrivateFilesTest, ALinkPlantedUnderEveryTemporaryNameIsNeverWrittenThroug
     EXPECT_EQ(readFile(folder.file("imported.wlt")), "the old wallet");
     EXPECT_EQ(readFile(folder.file("extracted.pdf")), "older extract");
     EXPECT_TRUE(QFileInfo(folder.file("WLTPLANTEDPLANT.tmp")).isSymLink());
+}
+
+namespace {
+
+// What the user writes into a folder another user may change every entry of; `target` is the
+// file meant to be written.
+struct SharedFolderStep {
+    const char* what;
+    const char* target;
+    bool targetExists;
+    std::function<void(const SharedFolderAttack&, uint64_t cardId)> run;
+};
+
+QString sharedFile(const SharedFolderAttack& attack, const char* name)
+{
+    return QString::fromStdWString(attack.shared(name));
+}
+
+const SharedFolderStep kSharedFolderSteps[] = {
+    {"an export to a new file", "plain.xml", false,
+     [](const SharedFolderAttack& attack, uint64_t) {
+         WltXmlConverter::exportToFile(attack.shared("wallet.wlt").c_str(), attack.shared("plain.xml").c_str(), true,
+                                       nullptr, false);
+     }},
+    {"an export over an older one", "plain.xml", true,
+     [](const SharedFolderAttack& attack, uint64_t) {
+         WltXmlConverter::exportToFile(attack.shared("wallet.wlt").c_str(), attack.shared("plain.xml").c_str(), true,
+                                       nullptr, false);
+     }},
+    {"an import over an older wallet", "imported.wlt", true,
+     [](const SharedFolderAttack& attack, uint64_t) {
+         WltXmlConverter::importFromFile(attack.shared("source.xml").c_str(), attack.shared("imported.wlt").c_str(),
+                                         nullptr);
+     }},
+    {"an attachment extracted over an older copy", "extracted.pdf", true,
+     [](const SharedFolderAttack& attack, uint64_t cardId) {
+         OpenWallet open(sharedFile(attack, "wallet.wlt"));
+         WalletError error(0);
+         open.file.extractAttachmentForCard(cardId, sharedFile(attack, "extracted.pdf"), &error);
+     }},
+};
+
+} // namespace
+
+TEST_F(PrivateFilesTest, LinksSwappedInAtEveryStepInASharedFolderDestroyNothingAndNeverBecomeTheFile)
+{
+    if (!SharedFolderAttack::possible())
+        GTEST_SKIP() << "becoming another user takes root";
+    for (const SharedFolderStep& operation : kSharedFolderSteps) {
+        // Step 0 strikes at every step; then at each single step until the operation takes no more.
+        for (int step = 0;; ++step) {
+            SharedFolderAttack attack;
+            const QString wallet = sharedFile(attack, "wallet.wlt");
+            {
+                EngineWallet engine(wallet);
+                cardId = engine.addCard(L"Contract", engine.addCategory(L"Papers"), 17);
+            }
+            {
+                OpenWallet open(wallet);
+                WalletError error(0);
+                writeFile(sharedFile(attack, "contract.pdf"), QByteArray(300, 'c'));
+                ASSERT_TRUE(open.file.updateCardWithAttachment(
+                    cardId, CardAttachment(sharedFile(attack, "contract.pdf"), false), &error));
+            }
+            WltXmlConverter::exportToFile(wallet.toStdWString().c_str(), attack.shared("source.xml").c_str(), true,
+                                          nullptr, false);
+            if (operation.targetExists)
+                writeFile(sharedFile(attack, operation.target), "the older file");
+            const QByteArray before = readFile(sharedFile(attack, operation.target));
+            attack.leaveAlone({"wallet.wlt", "contract.pdf", "source.xml", operation.target});
+            attack.strikeAt(step);
+            try {
+                operation.run(attack, cardId);
+            } catch (const WltXmlConverter::Exception&) {
+            }
+            attack.stop();
+            const std::string where = std::string(operation.what) + ", striking at step " + std::to_string(step);
+            ASSERT_FALSE(attack.failedToStrike()) << where;
+            EXPECT_TRUE(attack.victimIntact()) << where;
+            EXPECT_FALSE(SharedFolderAttack::isLink(attack.shared(operation.target))) << where;
+            const QByteArray after = readFile(sharedFile(attack, operation.target));
+            EXPECT_TRUE(after == before || (after.size() > 100 && after != before)) << where;
+            if (step > 0 && attack.steps() < step)
+                break;
+        }
+    }
 }

@@ -152,3 +152,105 @@ TEST(SecretsWiped, NothingDecryptedIsLeftInMemoryOnceTheWalletIsClosed)
     EXPECT_FALSE(inMemory(notesLine)) << "the notes";
     EXPECT_FALSE(inMemory(password)) << "the password";
 }
+
+TEST(SecretsWiped, NotesReadWithTheCompleteFieldListLeaveNoCopyOnceTheWalletIsClosed)
+{
+    // Within the notes, past the start that a freed block's own records may overwrite.
+    const ScrambledSecret notesLine = ScrambledSecret::of("Nt-middle-line-Obsidian-Quay");
+    WalletFolder folder;
+    const QString path = folder.file("notes.wlt");
+    uint64_t cardId = 0;
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            WalletDatabaseFile wallet;
+            WalletError error(0);
+            std::shared_ptr<CategoryObject> category;
+            std::shared_ptr<CardObject> card;
+            const bool made =
+                wallet.open(path, QString(), &error) && wallet.setPassword(QStringLiteral("pw"), &error) &&
+                wallet.loadCategories() && wallet.addNewCategoryWithName("Cards", kNewId, nullptr, &category, &error) &&
+                wallet.addNewCardWithName("Note", kNewId, CardTemplate(18u), category.get(), &card, &error) &&
+                wallet.updateCardFieldValue(card->objectid(), 0x8016,
+                                            "The opening words of a long note\n" + notesLine.plain() + "\nthe end") &&
+                wallet.updateCardNotes(card->objectid(),
+                                       "The opening words of a long note\n" + notesLine.plain() + "\nthe end");
+            wallet.close();
+            _exit(made ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    {
+        WalletDatabaseFile wallet;
+        ASSERT_TRUE(wallet.open(path, QString()));
+        ASSERT_TRUE(wallet.providePassword(QStringLiteral("pw")));
+        ASSERT_TRUE(wallet.loadCategories());
+        const std::optional<WalletObjectList> cards =
+            wallet.loadChildrenOfCategory(wallet.categories().front()->objectid());
+        ASSERT_TRUE(cards && cards->size() == 1u);
+        cardId = cards->front()->objectid();
+        {
+            std::optional<CardFieldList> fields = wallet.getCompleteFieldListForCard(cardId);
+            ASSERT_TRUE(fields && !fields->isEmpty());
+            QString line = fields->front()->stringValue().section(QLatin1Char('\n'), 1, 1);
+            EXPECT_TRUE(sameAsSecret(line, notesLine));
+            wipe(line);
+        }
+        QString notes = wallet.getNotesForCard(cardId);
+        QString line = notes.section(QLatin1Char('\n'), 1, 1);
+        EXPECT_TRUE(sameAsSecret(line, notesLine));
+        wipe(line);
+        wipe(notes);
+        wallet.close();
+    }
+    EXPECT_FALSE(inMemory(notesLine)) << "the notes as text";
+    EXPECT_FALSE(inMemory(notesLine, sizeof(wchar_t))) << "the notes as wide text";
+}
+
+TEST(SecretsWiped, OldValuesTheUndoStepsKeptAreWipedWithTheSteps)
+{
+    const ScrambledSecret oldField = ScrambledSecret::of("Undo-field-Sorrel-Pike");
+    const ScrambledSecret oldNotes = ScrambledSecret::of("Undo-notes-Amber-Knot");
+    WalletFolder folder;
+    const QString path = folder.file("undo.wlt");
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            WalletDatabaseFile wallet;
+            WalletError error(0);
+            std::shared_ptr<CategoryObject> category;
+            std::shared_ptr<CardObject> card;
+            const bool made =
+                wallet.open(path, QString(), &error) && wallet.setPassword(QStringLiteral("pw"), &error) &&
+                wallet.loadCategories() && wallet.addNewCategoryWithName("Cards", kNewId, nullptr, &category, &error) &&
+                wallet.addNewCardWithName("Note", kNewId, CardTemplate(18u), category.get(), &card, &error) &&
+                wallet.updateCardFieldValue(card->objectid(), 0x8016, "Old text: " + oldField.plain()) &&
+                wallet.updateCardNotes(card->objectid(), "Old notes: " + oldNotes.plain());
+            wallet.close();
+            _exit(made ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    {
+        OpenWallet open(path);
+        ASSERT_TRUE(open.file.providePassword(QStringLiteral("pw")));
+        ASSERT_TRUE(open.file.loadCategories());
+        std::optional<WalletObjectList> cards =
+            open.file.loadChildrenOfCategory(open.file.categories().front()->objectid());
+        ASSERT_TRUE(cards && cards->size() == 1u);
+        auto card = std::static_pointer_cast<CardObject>(cards->front());
+        card->fieldById(0x8016)->setObjectValue(QStringLiteral("new text"));
+        card->setNotes(QStringLiteral("new notes"));
+        EXPECT_TRUE(open.host.undo.canUndo());
+        card.reset();
+        cards.reset();
+    }
+    EXPECT_FALSE(inMemory(oldField)) << "a field's old value";
+    EXPECT_FALSE(inMemory(oldNotes)) << "the old notes";
+}

@@ -127,6 +127,39 @@ TEST_F(EmergencyReset, TheKeysUnlockAndWrongKeysCountTowardTheLockOut)
     EXPECT_NE(wallet.getEmergencyResetCard(), nullptr);
 }
 
+TEST_F(EmergencyReset, ACardMadeWithoutAPasswordStillUnlocksOnceAPasswordIsSet)
+{
+    QStringList oldKeys;
+    {
+        WalletDatabaseFile wallet;
+        ASSERT_TRUE(wallet.open(path, QString()));
+        ASSERT_TRUE(wallet.providePassword("right"));
+        ASSERT_TRUE(wallet.setNoPassword(nullptr));
+        EXPECT_EQ(wallet.takeRemadeEmergencyResetCard(), nullptr) << "no card, nothing re-made";
+        auto category = std::make_shared<CategoryObject>("Bank", categoryId, &wallet);
+        const std::shared_ptr<CardObject> card =
+            wallet.createEmergencyResetCardWithCategory(category, "1.1.26", "Desk drawer", QString());
+        ASSERT_NE(card, nullptr);
+        oldKeys = QStringList{card->key0(), card->key1(), card->key2(), card->key3()};
+
+        // A password gives the wallet a new key; the card is made again for it, and said so once.
+        WalletError error;
+        ASSERT_TRUE(wallet.setPassword("right", &error)) << error.localizedDescription().toStdString();
+        const std::shared_ptr<CardObject> remade = wallet.takeRemadeEmergencyResetCard();
+        ASSERT_NE(remade, nullptr);
+        EXPECT_EQ(remade->objectid(), card->objectid());
+        EXPECT_NE(remade->key0(), oldKeys[0]);
+        EXPECT_EQ(remade->paperCopyLocation(), "Desk drawer");
+        EXPECT_EQ(wallet.takeRemadeEmergencyResetCard(), nullptr);
+        ASSERT_NE(wallet.getEmergencyResetCard(), nullptr) << "the card answers for the wallet's key";
+    }
+    const QStringList keys = storedKeys();
+    WalletDatabaseFile wallet;
+    ASSERT_TRUE(wallet.open(path, QString()));
+    EXPECT_FALSE(wallet.emergencyUnlockWithKey0(oldKeys[0], oldKeys[1], oldKeys[2], oldKeys[3]));
+    EXPECT_TRUE(wallet.emergencyUnlockWithKey0(keys[0], keys[1], keys[2], keys[3]));
+}
+
 TEST(EmergencyResetWithoutWallet, AnswersNothing)
 {
     WalletDatabaseFile wallet;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tern;
 
 namespace {
@@ -168,6 +170,49 @@ TEST(TernTextView, DrawsCodePanelsQuoteStripesAndRules)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     ASSERT_TRUE(image.save(folder + QStringLiteral("/TernTextView.png")));
+}
+
+// HTML blocks are drawn as Qt draws HTML: a comment takes no room, other HTML shows its text (here in
+// bold), and no source is shown.
+TEST(TernTextView, HtmlBlocksAreDrawnNotShownAsSource)
+{
+    TernTextView view(QRect(0, 0, 400, 300), std::make_shared<TernStyler>(terntest::testConfiguration()));
+    view.setString(QStringLiteral("Before\n\n<!-- a comment\nover two lines -->\n\n<div><b>Bold</b> html</div>\n\n"
+                                  "After\n"));
+    EXPECT_EQ(view.document()->toPlainText(), QStringLiteral("Before\nBold html\nAfter"));
+    const QTextBlock html = view.document()->findBlockByNumber(1);
+    EXPECT_EQ(html.begin().fragment().text(), QStringLiteral("Bold"));
+    EXPECT_EQ(html.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+
+    // A document of nothing but a comment is empty.
+    view.setString(QStringLiteral("<!-- only this -->\n"));
+    EXPECT_EQ(view.document()->toPlainText(), QString());
+    EXPECT_EQ(view.document()->blockCount(), 1);
+}
+
+// Nested lists, measured where the laid-out document draws them: the bullet ends and its item's
+// text begins the same distance apart at every depth (the spacing after the prefix).
+TEST(TernTextView, TheGapBetweenBulletAndTextIsTheSameAtEveryDepth)
+{
+    const auto configuration = terntest::testConfiguration();
+    TernTextView view(QRect(0, 0, 600, 400), std::make_shared<TernStyler>(configuration));
+    view.setString(QStringLiteral("- one\n  - two\n    - three\n      - four\n"));
+    std::vector<double> gaps;
+    double previousText = -1;
+    for (const char* word : {"one", "two", "three", "four"}) {
+        const int text = positionOf(view, QLatin1String(word));
+        ASSERT_EQ(view.string().mid(text - 2, 2), QStringLiteral("\u2022\t")) << word;
+        // The bullet's end is where the tab after it begins.
+        const double bulletEnd = characterRect(view, text - 1).left();
+        const double textStart = characterRect(view, text).left();
+        gaps.push_back(textStart - bulletEnd);
+        EXPECT_GT(textStart, previousText) << word << " is nested deeper than the item before";
+        previousText = textStart;
+    }
+    for (size_t depth = 0; depth < gaps.size(); ++depth) {
+        EXPECT_NEAR(gaps[depth], configuration.listItemOptions.spacingAfterPrefix, 1.0) << "depth " << depth + 1;
+        EXPECT_NEAR(gaps[depth], gaps[0], 0.5) << "depth " << depth + 1;
+    }
 }
 
 TEST(TernDebugTextView, OutlinesItsLinesAndShowsTheSameText)

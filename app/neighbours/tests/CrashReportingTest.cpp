@@ -7,6 +7,7 @@
 #include "crashreport/NJFileLocations.h"
 #include "crashreport/NJJSON.h"
 #include "crashreport/Nightjar.h"
+#include "crashreport/NightjarConfiguration.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,6 +141,19 @@ TEST_F(CrashReportingTest, TheProgramSendsItsSessionAndAfterASegmentationFaultTh
     EXPECT_TRUE(hasNoDeviceId(event)) << NJJSONDataFromObject(event).value_or(QByteArray()).toStdString();
     EXPECT_EQ(event.value("user").toMap().value("id"), "123-456-789-012");
     EXPECT_FALSE(event.value("user").toMap().contains("email"));
+}
+
+TEST_F(CrashReportingTest, SessionsAreTrackedOnlyWhereTheBuildHasASessionsEndpoint)
+{
+    const CrashReporterConfiguration application{QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"), QString()};
+    EXPECT_TRUE(NightjarCrashReporter::configurationFor(application).autoTrackSessions);
+    // The program as built here: no endpoints, so no session is asked for and nothing is logged.
+    const QString bare = folder.filePath("bare.json");
+    ASSERT_TRUE(NJJSONWriteToFileAtomically(QVariantMap{{"apiKey", "7f3c9a01e5d24b8c6a0f1e9d3b72c485"}}, bare));
+    qputenv("KESTRIN_CRASH_CONFIG", bare.toUtf8());
+    const NightjarConfiguration configuration = NightjarCrashReporter::configurationFor(application);
+    EXPECT_FALSE(configuration.sessionURL());
+    EXPECT_FALSE(configuration.autoTrackSessions);
 }
 
 TEST_F(CrashReportingTest, WithCrashReportingOffNothingIsSentNorStored)

@@ -1,5 +1,6 @@
 #include "KeyringTestSupport.h"
 
+#include "app/Keychain.h"
 #include "app/neighbours/DropboxKeychainStore.h"
 #include "base/testing/EventLoopTesting.h"
 #include "rest/testing/FakeBrowser.h"
@@ -45,6 +46,24 @@ TEST_F(DropboxKeychainStoreTest, CredentialsAreKeptUnderTheAccountIdAndReplaced)
 
     store.remove(account);
     EXPECT_FALSE(store.load(account));
+}
+
+TEST_F(DropboxKeychainStoreTest, AFailedSaveKeepsTheCredentialsStoredBefore)
+{
+    DropboxCredentials credentials;
+    credentials.accountId = account;
+    credentials.refreshToken = "refresh-kept";
+    credentials.accessToken = "access-kept";
+    credentials.expiresAt = 1800000000;
+    ASSERT_TRUE(store.save(credentials));
+
+    credentials.refreshToken = "refresh-refused";
+    Keychain::failNextWriteForTesting();
+    EXPECT_FALSE(store.save(credentials));
+    const std::optional<DropboxCredentials> loaded = store.load(account);
+    ASSERT_TRUE(loaded) << "the credentials are not lost";
+    EXPECT_EQ(loaded->refreshToken, "refresh-kept");
+    store.remove(account);
 }
 
 } // namespace

@@ -52,8 +52,10 @@ TEST_F(BridgeTest, AWindowsLifePostsTheMatchingNamesInOrder)
     ApplicationNotificationBridge bridge(center);
     QMainWindow window;
     window.setObjectName("wallet");
-    window.setWindowTitle("Wallet");
-    window.setWindowFilePath("/home/user/Wallet.kestrin");
+    window.setWindowTitle("Household.wlt");
+    window.setWindowFilePath("/home/user/Household.wlt");
+    window.setCentralWidget(new QWidget);
+    window.centralWidget()->setWindowTitle("Household.wlt");
     window.show();
     window.activateWindow();
     settle();
@@ -81,9 +83,10 @@ TEST_F(BridgeTest, AWindowsLifePostsTheMatchingNamesInOrder)
     const QVariantMap description = posted.front().name.startsWith("NSWindow")
                                         ? posted.front().userInfo.value("window").toMap()
                                         : ApplicationNotificationBridge::windowDescription(&window);
-    EXPECT_EQ(description.value("description"), "QMainWindow(wallet)");
-    EXPECT_EQ(description.value("title"), "Wallet");
-    EXPECT_EQ(description.value("representedURL"), "/home/user/Wallet.kestrin");
+    // The window's kind, never the wallet's name or path.
+    EXPECT_EQ(
+        description,
+        (QVariantMap{{"description", "QMainWindow(wallet)"}, {"title", "QMainWindow"}, {"viewController", "QWidget"}}));
     EXPECT_TRUE(ApplicationNotificationBridge::windowDescription(&bridge).isEmpty());
 }
 

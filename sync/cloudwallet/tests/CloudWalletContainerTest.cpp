@@ -1,5 +1,6 @@
 #include "CloudWalletTestSupport.h"
 #include "base/PlatformFactory.h"
+#include "base/posix/TemporarySteps.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/cloudwallet/CloudWallet.h"
 #include "sync/cloudwallet/CloudWalletCodes.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -591,4 +593,44 @@ TEST(CloudWalletContainer, AStoreKilledMidwayLeavesTheOldOrTheNewContainer)
         }
         EXPECT_EQ(names, f.scratch.names()) << delay.count();
     }
+}
+
+namespace {
+
+// Ends the process in the instant between the store's temporary taking a name and its rename.
+void killBeforeTheRename(platformlibposix::TemporaryStep step)
+{
+    static bool named = false;
+    if (step == platformlibposix::TemporaryStep::Named)
+        named = true;
+    else if (step == platformlibposix::TemporaryStep::Placing && named)
+        raise(SIGKILL);
+}
+
+} // namespace
+
+TEST(CloudWalletContainer, ATemporaryAKilledStoreLeftIsGoneOnceTheNextStoreRan)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    const std::vector<std::string> names = f.scratch.names();
+    const Bytes before = bytesOf(f.container);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platformlibposix::observeTemporarySteps(killBeforeTheRename);
+        containerAt(f.container)->packWallet(fileAt(f.wallet));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(bytesOf(f.container), before);
+    const std::vector<std::string> left = f.scratch.names();
+    ASSERT_EQ(std::count_if(left.begin(), left.end(), isTemporaryName), 1) << "killed in the instant it had a name";
+
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    EXPECT_EQ(f.scratch.names(), names);
 }

@@ -1,4 +1,5 @@
 #include "sync/run/SyncMain.h"
+#include "SyncRunFixture.h"
 #include "base/UserDefaults.h"
 #include "base/qt/ErrorObject.h"
 #include "base/testing/PrivateHome.h"
@@ -33,9 +34,6 @@ using synctesting::TestSyncDelegate;
 using synctesting::TestWallet;
 
 namespace {
-
-// Each test process has its own settings, sync log and sync data.
-const PrivateHome g_privateHome;
 
 // Name -> notes of every card of a wallet file.
 std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path)
@@ -114,65 +112,14 @@ uint64_t parentOf(const std::wstring& path, uint64_t categoryId)
     return parent;
 }
 
-// The password cache of the application: "Home" is known.
-class TestPasswordCache : public Sync::SyncPasswordCache {
-public:
-    explicit TestPasswordCache(QString path) : m_path(std::move(path)) {}
-    QStringList walletPaths() const override { return {m_path}; }
-    DBWallet::KeptPassword passwordForWallet(const QString&) const override
-    {
-        DBWallet::KeptPassword password;
-        password.assign(L"secret");
-        return password;
-    }
-
-private:
-    QString m_path;
-};
-
-QString readLog()
-{
-    QFile file(SyncMain::logPath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+using runtest::readLog;
 
 QString messageText(uint32_t number, int length = 24)
 {
     return QString::fromStdWString(Sync::getSyncMessageText(number)).left(length);
 }
 
-class SyncMainTest : public ::testing::Test {
-protected:
-    SyncMainTest()
-    {
-        std::filesystem::create_directories(scratch.path() / "L");
-        std::filesystem::create_directories(scratch.path() / "R");
-        home = scratch.file("L/Home.wlt");
-        remote = scratch.file("R/Home.wlt");
-        target = std::make_shared<FolderTarget>(QString::fromStdWString(scratch.file("R")), QStringLiteral("Backup"));
-    }
-    ~SyncMainTest() override { Sync::setSyncPasswordCache(nullptr); }
-
-    void link(int32_t direction = 0)
-    {
-        ErrorObject error;
-        WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
-            target, QString::fromStdWString(home), nullptr, &error);
-        ASSERT_TRUE(made.target);
-        ASSERT_EQ(setup->walletTargetLinks().setDirection(direction, &made, nullptr), 0);
-    }
-
-    void run(TestSyncDelegate* delegate)
-    {
-        const std::vector<WalletTargetLink> links = setup->walletTargetLinks().getAll();
-        SyncMain::performSyncOnLinks(links, delegate, setup, nullptr);
-    }
-
-    ScratchFolder scratch;
-    std::wstring home, remote;
-    std::shared_ptr<FolderTarget> target;
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
-};
+class SyncMainTest : public runtest::SyncRunTest {};
 
 } // namespace
 
@@ -188,7 +135,7 @@ TEST_F(SyncMainTest, TwoWalletsEditedApartEndEqual)
              {L"Visa", L"Amex", L"Keep", L"Local gone", L"Remote gone", L"Local edit", L"Remote edit"})
             wallet.addCard(name, cards, L"first");
     }
-    Sync::setSyncPasswordCache(std::make_shared<TestPasswordCache>(QString::fromStdWString(home)));
+    knowPassword();
     link();
 
     // Run 1: the location has no wallet yet; the user agrees to copy it out.

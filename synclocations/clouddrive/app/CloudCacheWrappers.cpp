@@ -31,7 +31,7 @@ std::shared_ptr<CloudTarget> OneDriveWrapperTraits::targetOf(const Args& args)
     const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
     if (!login)
         return nullptr;
-    auto target = std::make_shared<OneDriveTarget>(fromWide(login->userId), fromWide(login->refreshToken),
+    auto target = std::make_shared<OneDriveTarget>(fromWide(login->userId), fromWide(login->refreshToken.text()),
                                                    fromWide(login->displayName));
     target->setEmail(fromWide(login->userPrincipalName));
     target->setName(fromWide(login->displayName));
@@ -50,7 +50,7 @@ std::shared_ptr<CloudTarget> GDriveWrapperTraits::targetOf(const Args& args)
     const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
     if (!login)
         return nullptr;
-    auto target = std::make_shared<GDriveTarget>(fromWide(login->permissionId), fromWide(login->refreshToken),
+    auto target = std::make_shared<GDriveTarget>(fromWide(login->permissionId), fromWide(login->refreshToken.text()),
                                                  fromWide(login->displayName));
     target->setEmail(fromWide(login->emailAddress));
     target->setName(fromWide(login->displayName));

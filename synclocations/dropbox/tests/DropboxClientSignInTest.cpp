@@ -74,8 +74,6 @@ TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
          resttesting::jsonReply(400, "Bad Request",
                                 "{\"error\": \"invalid_grant\", \"error_description\": \"code expired\"}"),
          2, "code expired", "Error: invalid_grant: code expired"},
-        {"state mismatch", [](const std::string&) { return std::string("/?code=abc&state=NOTOURS"); }, std::nullopt, 3,
-         "The sign-in's state does not match.", "Error: The sign-in's state does not match."},
     };
     for (const FailureCase& failure : cases) {
         SCOPED_TRACE(failure.name);
@@ -108,6 +106,34 @@ TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
         EXPECT_FALSE(store->load(kAccountId));
         ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return browser.visitsDone(); }));
     }
+}
+
+TEST_F(DropboxClientSignIn, RedirectsWithAnotherStateAreRefusedAndTheSignInGoesOn)
+{
+    // Any local process may send them; only the consent page's own redirect ends the sign-in.
+    browser.onOpen([](const resttesting::FakeBrowser&) { return std::string("/?code=evil&state=NOTOURS"); });
+    RecordingDelegate delegate;
+    DropboxFileTransfer2 transfer(&delegate);
+    transfer.verifyLoginWithController();
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return browser.visitsDone() && !browser.visits().empty(); }));
+    browser.visit("/?error=access_denied&state=NOTOURS");
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return browser.visitsDone(); }));
+    for (const auto& visit : browser.visits())
+        EXPECT_EQ(visit.answer.rfind("HTTP/1.0 404 Not Found\r\n", 0), 0u) << visit.target;
+    kestrintesting::runEventsFor(20);
+    EXPECT_TRUE(delegate.calls.isEmpty());
+
+    browser.visit(dropbox.consentRedirectTarget(browser.openedUrl()));
+    ASSERT_TRUE(delegate.waitForCall());
+    EXPECT_EQ(delegate.calls, QStringList{"LoginCompleted"});
+    EXPECT_EQ(delegate.result, 0u);
+    EXPECT_TRUE(store->load(kAccountId));
+    // A second redirect with the state finds no sign-in waiting.
+    browser.visit(dropbox.consentRedirectTarget(browser.openedUrl()));
+    ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return browser.visitsDone(); }));
+    const std::string again = browser.visits().back().answer;
+    EXPECT_TRUE(again.empty() || again.rfind("HTTP/1.0 404 Not Found\r\n", 0) == 0) << again;
+    EXPECT_EQ(delegate.calls.size(), 1);
 }
 
 TEST_F(DropboxClientSignIn, ARedirectAfterTheTransferObjectWentAwayReachesNoDelegate)

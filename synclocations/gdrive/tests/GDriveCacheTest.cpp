@@ -166,7 +166,7 @@ void expectAccount(const Recorder& done, const wchar_t* refreshToken)
     auto* login = dynamic_cast<GDriveCache::LoginResultArgs*>(done.last.get());
     ASSERT_TRUE(login);
     EXPECT_EQ(login->appFolderId, L"");
-    EXPECT_EQ(login->refreshToken, refreshToken);
+    EXPECT_EQ(login->refreshToken.text(), refreshToken);
     EXPECT_EQ(login->permissionId, L"p1");
     EXPECT_EQ(login->displayName, L"Fake User");
     EXPECT_EQ(login->emailAddress, L"fake@example.com");

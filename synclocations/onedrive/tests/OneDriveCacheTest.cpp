@@ -51,7 +51,7 @@ void expectAccount(const Recorder& done, const wchar_t* refreshToken)
     auto* login = dynamic_cast<OneDriveCache::LoginResultArgs*>(done.last.get());
     ASSERT_TRUE(login);
     EXPECT_EQ(login->code, 0u);
-    EXPECT_EQ(login->refreshToken, refreshToken);
+    EXPECT_EQ(login->refreshToken.text(), refreshToken);
     EXPECT_EQ(login->userId, L"u1");
     EXPECT_EQ(login->displayName, L"Fake User");
     EXPECT_EQ(login->userPrincipalName, L"fake@example.com");

@@ -2,6 +2,7 @@
 // a link another user plants under the temporary's name, before or after it is made, is neither
 // written through nor renamed over the wallet. The upgraded wallet keeps the old file's mode.
 #include "base/testing/ScratchFolder.h"
+#include "base/testing/SharedFolderAttack.h"
 #include "walletdb/tests/WalletTestSupport.h"
 #include "walletdb/upgrade/tests/UpgradeTestSupport.h"
 
@@ -136,4 +137,44 @@ TEST_F(UpgradeFileSafety, ALinkSwappedInBeforeTheRenameFailsTheUpgradeCleanly)
     EXPECT_EQ(upgrade(&platform), DBW_ERR_COPYFAILED);
     EXPECT_TRUE(platform.files->swapped);
     expectOldWalletAndVictimIntact();
+}
+
+TEST(UpgradeInASharedFolder, LinksSwappedInAtEveryStepDestroyNothingAndNeverBecomeTheWallet)
+{
+    if (!SharedFolderAttack::possible())
+        GTEST_SKIP() << "becoming another user takes root";
+    // Step 0 strikes at every step; then at each single step until the upgrade takes no more.
+    for (int step = 0;; ++step) {
+        SharedFolderAttack attack;
+        const std::wstring wallet = attack.shared("old.wlt");
+        writeOlderCopy(attack.shared("scratch.wlt"), wallet, 11, kPassword,
+                       [](Wallet& older) { wallettest::addCategory(older, L"Everything"); });
+        std::filesystem::remove(attack.shared("scratch.wlt"));
+        const std::vector<uint8_t> original = bytesOf(wallet);
+        attack.leaveAlone({"old.wlt"});
+        attack.strikeAt(step);
+        uint32_t code = RESULT_OK;
+        {
+            WalletUpgrader upgrader(GetPlatform(), 13);
+            code = upgrader.open(wallet.c_str(), nullptr);
+            if (code == RESULT_OK)
+                code = upgrader.providePassword(kPassword);
+            WalletUpgrader::CardNameList failed;
+            if (code == RESULT_OK)
+                code = upgrader.upgrade(&failed);
+        }
+        attack.stop();
+        ASSERT_FALSE(attack.failedToStrike()) << step;
+        EXPECT_TRUE(attack.victimIntact()) << step;
+        ASSERT_FALSE(SharedFolderAttack::isLink(wallet)) << step;
+        if (code == RESULT_OK) {
+            Wallet upgraded(13);
+            ASSERT_EQ(openWalletFile(upgraded, wallet), RESULT_OK) << step;
+            EXPECT_EQ(upgraded.getDatabaseVersion(), 13u) << step;
+        } else {
+            EXPECT_EQ(bytesOf(wallet), original) << step;
+        }
+        if (step > 0 && attack.steps() < step)
+            break;
+    }
 }

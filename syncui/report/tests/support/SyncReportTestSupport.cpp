@@ -6,7 +6,7 @@
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/report/SyncReport.h"
-#include "syncui/tests/ApplicationState.h"
+#include "syncui/testing/ApplicationState.h"
 
 #include <QDir>
 #include <QFile>

@@ -32,8 +32,12 @@ private:
     bool m_closedByPeer = false;
 };
 
-// Sends one request line (with CR LF) and returns the answer.
-std::string request(int port, const std::string& requestLine);
+// A request as a browser sends it: the request line, "Host" naming 127.0.0.1 and the port, the
+// other header lines (each with its CR LF) and the empty line.
+std::string requestHead(int port, const std::string& requestLine, const std::string& otherHeaders = "");
+
+// Sends one request and returns the answer.
+std::string request(int port, const std::string& requestLine, const std::string& otherHeaders = "");
 
 // The exact answer the server gives for a body of the type and cache policy.
 std::string expectedAnswer(const std::string& contentType, const std::string& cacheControl, const std::string& body);

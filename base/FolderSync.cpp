@@ -1,11 +1,11 @@
-#include "base/posix/FolderSync.h"
+#include "base/FolderSync.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
-namespace platformlibposix {
+namespace cpplib {
 
 bool syncParentFolder(const char* path)
 {
@@ -22,4 +22,4 @@ bool syncParentFolder(const char* path)
     return synced;
 }
 
-} // namespace platformlibposix
+} // namespace cpplib

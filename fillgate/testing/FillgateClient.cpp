@@ -89,10 +89,15 @@ std::string FillgateClient::readUntilClosed(std::chrono::milliseconds limit)
     return answer;
 }
 
-std::string request(int port, const std::string& requestLine)
+std::string requestHead(int port, const std::string& requestLine, const std::string& otherHeaders)
+{
+    return requestLine + "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + otherHeaders + "\r\n";
+}
+
+std::string request(int port, const std::string& requestLine, const std::string& otherHeaders)
 {
     FillgateClient client(port);
-    client.send(requestLine + "\r\n");
+    client.send(requestHead(port, requestLine, otherHeaders));
     return client.readAnswer();
 }
 

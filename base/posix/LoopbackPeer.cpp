@@ -1,0 +1,31 @@
+#include "base/posix/LoopbackPeer.h"
+
+#include "base/posix/SocketOwnerLookup.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platformlibposix {
+
+std::optional<uid_t> loopbackPeerOwner(int socket)
+{
+    sockaddr_in peer{}, ours{};
+    socklen_t peerLength = sizeof peer, oursLength = sizeof ours;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&ours), &oursLength) != 0 || peer.sin_family != AF_INET ||
+        ours.sin_family != AF_INET)
+        return std::nullopt;
+    // The peer's socket is the one whose own address is our peer and whose peer is us.
+    SocketOwnerAnswer answer = ownerFromSocketDiag(peer, ours);
+    if (!answer.answered)
+        answer = ownerFromSocketTables(peer, ours);
+    return answer.owner;
+}
+
+bool isOwnUsersLoopbackPeer(int socket)
+{
+    const std::optional<uid_t> owner = loopbackPeerOwner(socket);
+    return owner && *owner == ::geteuid();
+}
+
+} // namespace platformlibposix

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <sys/types.h>
+
+namespace platformlibposix {
+
+// The owner of the socket at the other end of an accepted loopback TCP connection (IPv4), as
+// identd would tell it: the kernel's entry of the socket whose own address is our peer's and
+// whose peer is us, asked through the socket diagnostics, or read from /proc/net/tcp and tcp6
+// where those cannot be asked. None when no live socket is found, for instance when the peer has
+// closed it already (a closed socket belongs to nobody).
+std::optional<uid_t> loopbackPeerOwner(int socket);
+
+// Whether the peer's socket belongs to this process's user; false when it cannot be told.
+bool isOwnUsersLoopbackPeer(int socket);
+
+} // namespace platformlibposix

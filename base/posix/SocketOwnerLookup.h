@@ -1,0 +1,26 @@
+#pragma once
+#include <netinet/in.h>
+#include <optional>
+#include <sys/types.h>
+
+namespace platformlibposix {
+
+// What the kernel says of the owner of the live TCP socket whose own address is `socketAddress`
+// and whose peer is `peerAddress`. A socket its process has closed, or a connection in
+// TIME_WAIT, belongs to nobody.
+struct SocketOwnerAnswer {
+    bool answered = false; // false: this way of asking is not available here
+    std::optional<uid_t> owner;
+};
+
+// Asks the socket diagnostics of the kernel (netlink, as `ss` does): one exact look-up.
+SocketOwnerAnswer ownerFromSocketDiag(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress);
+
+// Reads /proc/net/tcp, and /proc/net/tcp6 for an IPv6 socket speaking IPv4: the whole table.
+SocketOwnerAnswer ownerFromSocketTables(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress);
+
+// Whether one of this process's own sockets listens on 127.0.0.1 at the port (from the tables;
+// true where they cannot be read).
+bool isListeningHereOnLoopback(uint16_t port);
+
+} // namespace platformlibposix

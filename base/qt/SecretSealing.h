@@ -1,0 +1,13 @@
+#pragma once
+#include "base/qt/ErrorObject.h"
+
+#include <QString>
+
+#include <functional>
+
+// How a secret is sealed before a settings store keeps it, and opened again: the application's
+// sealing uses the account's key in the keyring. Each answers a null text when it fails.
+struct SecretSealing {
+    std::function<QString(const QString& secret, const QString& account, ErrorObject* error)> encrypt;
+    std::function<QString(const QString& encrypted, const QString& account, ErrorObject* error)> decrypt;
+};

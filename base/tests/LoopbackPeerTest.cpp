@@ -1,0 +1,163 @@
+#include "base/posix/LoopbackPeer.h"
+#include "base/posix/SocketOwnerLookup.h"
+#include "base/testing/OtherUserClient.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platformlibposix::isListeningHereOnLoopback;
+using platformlibposix::isOwnUsersLoopbackPeer;
+using platformlibposix::loopbackPeerOwner;
+using platformlibposix::SocketOwnerAnswer;
+
+namespace {
+
+// A socket listening on 127.0.0.1 at a port the system chose.
+class Listener {
+public:
+    Listener()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 8) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "cannot listen";
+        m_port = ntohs(address.sin_port);
+    }
+    ~Listener() { close(); }
+    void close()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+    }
+    uint16_t port() const { return m_port; }
+    int accept() { return ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC); }
+
+private:
+    int m_socket = -1;
+    uint16_t m_port = 0;
+};
+
+int connectIPv4(uint16_t port)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return client;
+}
+
+// The two ways of asking the kernel; both must give the same owners.
+using Lookup = SocketOwnerAnswer (*)(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress);
+const std::pair<const char*, Lookup> lookups[] = {
+    {"socket diagnostics", platformlibposix::ownerFromSocketDiag},
+    {"socket tables", platformlibposix::ownerFromSocketTables},
+};
+
+// The owner of the peer of an accepted socket, asked one way and the way the servers ask.
+std::optional<uid_t> peerOwner(Lookup lookup, int accepted)
+{
+    sockaddr_in peer{}, ours{};
+    socklen_t peerLength = sizeof peer, oursLength = sizeof ours;
+    EXPECT_EQ(::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &peerLength), 0);
+    EXPECT_EQ(::getsockname(accepted, reinterpret_cast<sockaddr*>(&ours), &oursLength), 0);
+    const SocketOwnerAnswer answer = lookup(peer, ours);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_EQ(answer.owner, loopbackPeerOwner(accepted));
+    return answer.owner;
+}
+
+} // namespace
+
+TEST(LoopbackPeer, OurOwnConnectionIsOurs)
+{
+    Listener listener;
+    const int client = connectIPv4(listener.port());
+    const int accepted = listener.accept();
+    ASSERT_GE(accepted, 0);
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), ::geteuid()) << name;
+    EXPECT_TRUE(isOwnUsersLoopbackPeer(accepted));
+
+    // Closed by its process, the peer's socket belongs to nobody.
+    ::close(client);
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), std::nullopt) << name;
+    EXPECT_FALSE(isOwnUsersLoopbackPeer(accepted));
+    ::close(accepted);
+}
+
+TEST(LoopbackPeer, AnIPv6SocketSpeakingIPv4IsFoundToo)
+{
+    const int client = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        GTEST_SKIP() << "no IPv6 on this machine";
+    Listener listener;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(listener.port());
+    ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr), 1);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int accepted = listener.accept();
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), ::geteuid()) << name;
+    ::close(client);
+    ::close(accepted);
+}
+
+TEST(LoopbackPeer, AnotherUsersConnectionIsTheirs)
+{
+    if (!kestrintesting::OtherUserClient::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    Listener listener;
+    kestrintesting::OtherUserClient other(listener.port(), "hello");
+    const int accepted = listener.accept();
+    ASSERT_GE(accepted, 0);
+    for (const auto& [name, lookup] : lookups)
+        EXPECT_EQ(peerOwner(lookup, accepted), kestrintesting::OtherUserClient::uid) << name;
+    EXPECT_FALSE(isOwnUsersLoopbackPeer(accepted));
+    ::close(accepted);
+    EXPECT_TRUE(other.waitDone());
+}
+
+TEST(LoopbackPeer, AListeningPortIsOursOnlyWhileWeListen)
+{
+    Listener listener;
+    EXPECT_TRUE(isListeningHereOnLoopback(listener.port()));
+    const uint16_t port = listener.port();
+    listener.close();
+    EXPECT_FALSE(isListeningHereOnLoopback(port));
+
+    // Another process listening on a port: not ours.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(release[1]);
+        Listener theirs;
+        const uint16_t theirPort = theirs.port();
+        (void)!::write(ready[1], &theirPort, sizeof theirPort);
+        char byte;
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    uint16_t theirPort = 0;
+    ASSERT_EQ(::read(ready[0], &theirPort, sizeof theirPort), ssize_t(sizeof theirPort));
+    EXPECT_FALSE(isListeningHereOnLoopback(theirPort));
+    ::close(release[1]);
+    ::waitpid(child, nullptr, 0);
+    for (int descriptor : {ready[0], ready[1], release[0]})
+        ::close(descriptor);
+}

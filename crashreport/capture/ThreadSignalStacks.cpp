@@ -1,0 +1,120 @@
+#include "crashreport/capture/ThreadSignalStacks.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace talon {
+
+namespace {
+
+// A mapping with an inaccessible page below the stack, so that overrunning the stack faults
+// instead of writing over other memory; and what the thread had before (a sanitizer's stack, or
+// none), put back when the thread ends.
+struct SignalStack {
+    void* mapping = nullptr;
+    size_t mappingSize = 0;
+    stack_t previous{};
+};
+
+bool installSignalStack(SignalStack* stack)
+{
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0)
+        return false;
+    if (!(current.ss_flags & SS_DISABLE) && current.ss_size >= kSignalStackSize)
+        return true;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t size = kSignalStackSize + page;
+    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return false;
+    stack_t ours{};
+    ours.ss_sp = static_cast<char*>(mapping) + page;
+    ours.ss_size = kSignalStackSize;
+    if (mprotect(mapping, page, PROT_NONE) != 0 || sigaltstack(&ours, &stack->previous) != 0) {
+        munmap(mapping, size);
+        return false;
+    }
+    stack->mapping = mapping;
+    stack->mappingSize = size;
+    return true;
+}
+
+void removeSignalStack(SignalStack* stack)
+{
+    if (!stack->mapping)
+        return;
+    if (stack->previous.ss_flags & SS_DISABLE) {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+    } else {
+        sigaltstack(&stack->previous, nullptr);
+    }
+    munmap(stack->mapping, stack->mappingSize);
+    stack->mapping = nullptr;
+}
+
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+// Its destructor also runs when the thread ends through pthread_exit or cancellation, which
+// unwind the thread's frames.
+class ThreadSignalStack {
+public:
+    ThreadSignalStack() { installSignalStack(&m_stack); }
+    ~ThreadSignalStack() { removeSignalStack(&m_stack); }
+    ThreadSignalStack(const ThreadSignalStack&) = delete;
+    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+private:
+    SignalStack m_stack;
+};
+
+void* startWithSignalStack(void* handOver)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(handOver);
+    free(handOver);
+    const ThreadSignalStack stack;
+    return start.routine(start.argument);
+}
+
+using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+} // namespace
+
+bool giveCallingThreadASignalStack()
+{
+    // Kept for the rest of the thread's life (the installing thread is usually the main one).
+    SignalStack stack;
+    return installSignalStack(&stack);
+}
+
+} // namespace talon
+
+// Every thread that the program, Qt, the thread pools or any library starts through
+// pthread_create comes here first; the C library's (or a sanitizer's, which then calls the C
+// library's) starts it.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                              void* argument)
+{
+    static const auto next = reinterpret_cast<talon::PthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (!next)
+        return EAGAIN;
+    auto* start = static_cast<talon::ThreadStart*>(malloc(sizeof(talon::ThreadStart)));
+    // Without memory for the hand-over the thread still starts, only without a stack of its own.
+    if (!start)
+        return next(thread, attributes, routine, argument);
+    *start = {routine, argument};
+    const int result = next(thread, attributes, talon::startWithSignalStack, start);
+    if (result != 0)
+        free(start);
+    return result;
+}

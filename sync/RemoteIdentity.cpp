@@ -1,0 +1,110 @@
+#include "sync/RemoteIdentity.h"
+
+#include "base/UnicodeConversions.h"
+#include "sync/SLDAT.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <sstream>
+
+namespace Sync {
+
+namespace {
+
+constexpr uint32_t kKeyRing = 2;
+constexpr const char* kHeading = "Kestrin sync identity 1";
+// Where the settings record keeps the time the file was made (8 bytes) and a random number (4).
+constexpr size_t kCreationStamp = 84;
+constexpr size_t kCreationStampSize = 12;
+
+std::string stampOf(const SettingsRecord& settings)
+{
+    std::string text;
+    bool any = false;
+    char digits[3];
+    for (size_t i = kCreationStamp; i < kCreationStamp + kCreationStampSize; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", settings[i]);
+        text += digits;
+        any = any || settings[i] != 0;
+    }
+    return any ? text : std::string();
+}
+
+template <class Map>
+bool shareAKey(const Map& a, const Map& b)
+{
+    for (const auto& entry : a)
+        if (b.count(entry.first))
+            return true;
+    return false;
+}
+
+} // namespace
+
+RemoteIdentity RemoteIdentity::of(SLDAT& remote)
+{
+    RemoteIdentity identity;
+    SettingsRecord settings{};
+    remote.getSettings(settings);
+    identity.fileStamp = stampOf(settings);
+    identity.keyType = remote.getKeyType();
+    identity.keyId = identity.keyType == kKeyRing ? remote.getKeyId() : 0;
+    identity.location = remote.getLocationPath();
+    return identity;
+}
+
+std::string RemoteIdentity::toText() const
+{
+    char key[64];
+    std::snprintf(key, sizeof key, "key-type=%" PRIu32 "\nkey-id=%016" PRIx64 "\n", keyType, keyId);
+    return std::string(kHeading) + "\nfile=" + fileStamp + "\n" + key +
+           "location=" + wideToUtf8String(location.c_str()) + "\n";
+}
+
+std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kHeading)
+        return std::nullopt;
+    RemoteIdentity identity;
+    bool type = false, id = false;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            return std::nullopt;
+        const std::string name = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (name == "file")
+            identity.fileStamp = value;
+        else if (name == "key-type")
+            type = std::sscanf(value.c_str(), "%" SCNu32, &identity.keyType) == 1;
+        else if (name == "key-id")
+            id = std::sscanf(value.c_str(), "%" SCNx64, &identity.keyId) == 1;
+        else if (name == "location")
+            identity.location = utf8ToWString(value.c_str());
+    }
+    if (!type || !id)
+        return std::nullopt;
+    return identity;
+}
+
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base, SLDAT& remote)
+{
+    if (recorded && !recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp)
+        return true;
+    if (recorded && recorded->keyType == kKeyRing && now.keyType == kKeyRing && recorded->keyId != 0 &&
+        recorded->keyId == now.keyId)
+        return true;
+    CardIndex baseCards, remoteCards;
+    CategoryMap baseCategories, remoteCategories;
+    base.getCardIndex(baseCards);
+    base.getCategories(baseCategories);
+    if (baseCards.empty() && baseCategories.empty())
+        return true;
+    remote.getCardIndex(remoteCards);
+    remote.getCategories(remoteCategories);
+    return shareAKey(remoteCards, baseCards) || shareAKey(remoteCategories, baseCategories);
+}
+
+} // namespace Sync

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Sync {
+
+class SLDAT;
+
+// Which wallet at a location a last-sync copy was made with, kept beside the copy in the sync data
+// folder ("<wallet>.lastsync.identity"): the file's own stamp, which its settings record got when
+// the file was made (the time and a random number), and a key-ring wallet's data key id, which
+// every copy of the wallet shares and no other wallet has.
+struct RemoteIdentity {
+    // The creation stamp as hexadecimal text; empty when the record has none.
+    std::string fileStamp;
+    uint32_t keyType = 0;
+    // The id of the data key of a key-ring wallet (key type 2); 0 otherwise.
+    uint64_t keyId = 0;
+    // Where the wallet was, as the location names it.
+    std::wstring location;
+
+    static RemoteIdentity of(SLDAT& remote);
+    std::string toText() const;
+    // Nothing for a text that is not one toText made.
+    static std::optional<RemoteIdentity> fromText(const std::string& text);
+};
+
+// Whether the remote is the wallet the last-sync copy (`base`, open) was made with, so that a
+// three-way merge against the copy is sound. The same file stamp or the same data key says so;
+// else the two must share a card or category (the same wallet re-keyed or made anew by another
+// computer's sync), or the copy must hold nothing a merge could take as deleted. An older copy
+// without an identity is judged by its content alone.
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base, SLDAT& remote);
+
+} // namespace Sync

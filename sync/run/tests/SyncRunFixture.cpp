@@ -1,0 +1,89 @@
+#include "SyncRunFixture.h"
+
+#include "base/qt/ErrorObject.h"
+#include "base/testing/PrivateHome.h"
+#include "sync/SyncDataFolder.h"
+
+#include <QFile>
+
+#include <filesystem>
+
+namespace runtest {
+
+namespace {
+
+// Each test process has its own settings, sync log and sync data.
+const PrivateHome g_privateHome;
+
+} // namespace
+
+DBWallet::KeptPassword TestPasswordCache::passwordForWallet(const QString&) const
+{
+    DBWallet::KeptPassword password;
+    password.assign(m_password.c_str());
+    return password;
+}
+
+QString readLog()
+{
+    QFile file(SyncMain::currentLogPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString newestRun()
+{
+    // Each run's lines stand between two rules, the newest run first.
+    const QString log = readLog();
+    const QString rule = QStringLiteral("<hr>");
+    const qsizetype start = log.indexOf(rule);
+    const qsizetype end = start < 0 ? -1 : log.indexOf(rule, start + rule.size());
+    return start < 0 ? QString() : log.mid(start, end < 0 ? -1 : end - start);
+}
+
+SyncRunTest::SyncRunTest()
+{
+    std::filesystem::create_directories(scratch.path() / "L");
+    std::filesystem::create_directories(scratch.path() / "R");
+    home = scratch.file("L/Home.wlt");
+    remote = scratch.file("R/Home.wlt");
+    target = std::make_shared<FolderTarget>(QString::fromStdWString(scratch.file("R")), QStringLiteral("Backup"));
+}
+
+SyncRunTest::~SyncRunTest() { Sync::setSyncPasswordCache(nullptr); }
+
+void SyncRunTest::link(int32_t direction)
+{
+    ErrorObject error;
+    WalletTargetLink made =
+        setup->walletTargetLinks().createTargetLinkFromTarget(target, QString::fromStdWString(home), nullptr, &error);
+    ASSERT_TRUE(made.target);
+    ASSERT_EQ(setup->walletTargetLinks().setDirection(direction, &made, nullptr), 0);
+}
+
+void SyncRunTest::run(synctesting::TestSyncDelegate* delegate)
+{
+    const std::vector<WalletTargetLink> links = setup->walletTargetLinks().getAll();
+    SyncMain::performSyncOnLinks(links, delegate, setup, nullptr);
+}
+
+void SyncRunTest::knowPassword(const wchar_t* password)
+{
+    Sync::setSyncPasswordCache(std::make_shared<TestPasswordCache>(QString::fromStdWString(home), password));
+}
+
+void SyncRunTest::linkAndCopyOut()
+{
+    knowPassword();
+    link();
+    synctesting::TestSyncDelegate first;
+    first.createAnswers = {true};
+    run(&first);
+    ASSERT_EQ(SyncMain::lastSyncResult(), 1);
+}
+
+std::wstring SyncRunTest::lastSyncPath() const
+{
+    return Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString()) + L"/Home.wlt.lastsync";
+}
+
+} // namespace runtest
