@@ -22,7 +22,6 @@ namespace {
 const QString kOrganization = QStringLiteral("Velmo Software");
 const QString kApplication = QStringLiteral("Kestrin");
 
-
 // The file's identity and last change: a write of the store makes a new file or changes it.
 struct FileState {
     ino_t inode = 0;
