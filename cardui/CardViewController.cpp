@@ -7,6 +7,7 @@
 #include "walletmodel/CardObject.h"
 #include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
+#include "walletmodel/WalletModelConstants.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -17,8 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kNoteCardType = 18;
-constexpr uint32_t kPictureCardType = 20;
+constexpr uint32_t kNoteCardTypeId = 18;
 const QString kFlexViewShouldBeHidden = QStringLiteral("FlexViewShouldBeHidden");
 
 // The card a selected object shows: a shortcut's source when it can be found, else the card
@@ -213,7 +213,7 @@ void CardViewController::selectCardViewTypeForSetting(int setting)
     int type = 0;
     if (!m_card)
         type = 0;
-    else if (m_card->cardType() == kNoteCardType)
+    else if (m_card->cardType() == kNoteCardTypeId)
         type = 1;
     else if (m_card->cardType() == kPictureCardType)
         type = 0;
