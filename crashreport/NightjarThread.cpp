@@ -187,7 +187,8 @@ std::vector<NightjarThread> NightjarThread::threadsFromArray(const QVariantList&
             thread.value(QStringLiteral("backtrace")).toMap().value(QStringLiteral("contents")).toList();
         NightjarThread record(QString::number(thread.value(QStringLiteral("index")).toLongLong()),
                               anyValueAsStringIn(thread, "name"), thread.value(QStringLiteral("crashed")).toBool(), 0,
-                              anyValueAsStringIn(thread, "state"), NightjarStacktrace::initWithTrace(contents, images).trace);
+                              anyValueAsStringIn(thread, "state"),
+                              NightjarStacktrace::initWithTrace(contents, images).trace);
         record.crashInfoMessage = anyValueAsStringIn(thread, "crash_info_message");
         result.push_back(std::move(record));
     }

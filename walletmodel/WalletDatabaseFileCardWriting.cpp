@@ -120,7 +120,8 @@ bool WalletDatabaseFile::updateCardScalarProperties(uint64_t cardId, const CardS
                 card.PutShortField(DDCardRec::DISPLAY_FLAGS, properties.flags()),
                 card.PutShortField(DDCardRec::FILLGATE_OFF, properties.hasFillgateEnabled() ? 0 : 1),
                 card.PutShortField(DDCardRec::FLEXIBLE_VIEW, properties.usesFlexView() ? 1 : 0),
-                properties.hasEffectShowing() ? card.DeleteField(kEffectOffField) : card.PutShortField(kEffectOffField, 1),
+                properties.hasEffectShowing() ? card.DeleteField(kEffectOffField)
+                                              : card.PutShortField(kEffectOffField, 1),
                 card.PutShortField(DDCardRec::PICTURE_POSITION, uint16_t(properties.bitmapPosition())),
             };
             for (uint32_t result : results)
