@@ -46,8 +46,10 @@ function(kestrin_tests name)
   target_compile_definitions(${name} PRIVATE
     KESTRIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KESTRIN_SHARED_TESTDATA="${KESTRIN_SHARED_TESTDATA_DIR}")
+  # A loaded machine may take longer than the default 5 s to list a sanitizer build's tests, and a
+  # listing that times out stops the whole ctest run.
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRIN_PASSWORD_KEY_MS=0")
 endfunction()
 
