@@ -1,5 +1,7 @@
 #include "app/services/NeighbourServices.h"
 
+#include <utility>
+
 namespace {
 
 struct Registry {
@@ -35,3 +37,22 @@ void NeighbourServices::registerCrashReporter(CrashReporterService* s) { registr
 void NeighbourServices::registerCardUi(CardUiService* s) { registry.cardUi = s; }
 void NeighbourServices::registerFillgate(FillgateService* s) { registry.fillgate = s; }
 void NeighbourServices::clear() { registry = Registry(); }
+
+QStringList NeighbourServices::emptySlots()
+{
+    const std::pair<const void*, const char*> registered[] = {
+        {registry.passwordGenerator, "password generator"},
+        {registry.syncEngine, "sync engine"},
+        {registry.syncLocations, "sync locations"},
+        {registry.syncWindows, "sync windows"},
+        {registry.informationWindows, "information windows"},
+        {registry.crashReporter, "crash reporter"},
+        {registry.cardUi, "card views"},
+        {registry.fillgate, "log-in filling"},
+    };
+    QStringList empty;
+    for (const auto& [service, name] : registered)
+        if (!service)
+            empty << QString::fromLatin1(name);
+    return empty;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 
 class CardUiService;
 class CrashReporterService;
@@ -33,4 +34,6 @@ public:
     static void registerFillgate(FillgateService* service);
     // Forgets them all.
     static void clear();
+    // The names of the slots nothing filled; the program refuses to start unless this is empty.
+    static QStringList emptySlots();
 };

@@ -1,7 +1,7 @@
 #include "KeyringTestSupport.h"
 
 #include "app/Keychain.h"
-#include "app/neighbours/DropboxKeychainStore.h"
+#include "program/DropboxKeychainStore.h"
 #include "base/testing/EventLoopTesting.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"

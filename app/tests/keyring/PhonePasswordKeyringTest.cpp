@@ -3,7 +3,7 @@
 #include "KeyringTestSupport.h"
 
 #include "app/LocalSecretEncryptor.h"
-#include "app/neighbours/SyncLocations.h"
+#include "program/SyncLocations.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/VAZSyncTarget.h"

@@ -1,4 +1,4 @@
-#include "app/neighbours/InformationWindows.h"
+#include "program/InformationWindows.h"
 
 #include "app/MakerWebAddresses.h"
 #include "info/ContactUsController.h"

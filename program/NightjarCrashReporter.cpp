@@ -1,4 +1,4 @@
-#include "app/neighbours/NightjarCrashReporter.h"
+#include "program/NightjarCrashReporter.h"
 
 #include "crashreport/ApplicationNotificationBridge.h"
 #include "crashreport/Nightjar.h"

@@ -1,4 +1,4 @@
-#include "app/neighbours/ShellInfoServices.h"
+#include "program/ShellInfoServices.h"
 
 #include "app/AppBundle.h"
 #include "app/AppSeams.h"

@@ -1,4 +1,4 @@
-#include "app/neighbours/ApplicationIdentity.h"
+#include "program/ApplicationIdentity.h"
 
 #include "app/AppBundle.h"
 #include "crashreport/NightjarBundle.h"

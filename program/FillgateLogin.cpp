@@ -1,4 +1,4 @@
-#include "app/neighbours/FillgateLogin.h"
+#include "program/FillgateLogin.h"
 
 #include "app/AppSeams.h"
 #include "app/UrlOpener.h"

@@ -1,6 +1,6 @@
-#include "app/neighbours/DropboxLaunch.h"
+#include "program/DropboxLaunch.h"
 
-#include "app/neighbours/DropboxKeychainStore.h"
+#include "program/DropboxKeychainStore.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 

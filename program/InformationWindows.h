@@ -1,6 +1,6 @@
 #pragma once
-#include "app/neighbours/ShellInfoServices.h"
 #include "app/services/InformationWindowsService.h"
+#include "program/ShellInfoServices.h"
 
 // The What's New page and notice and the contact form, over the shell's values.
 class InformationWindows : public InformationWindowsService {

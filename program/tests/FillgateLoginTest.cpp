@@ -1,4 +1,4 @@
-#include "app/neighbours/FillgateLogin.h"
+#include "program/FillgateLogin.h"
 #include "CardTestWallet.h"
 #include "FillgateClient.h"
 #include "app/UserPreferences.h"

@@ -1,4 +1,4 @@
-#include "app/neighbours/DropboxKeychainStore.h"
+#include "program/DropboxKeychainStore.h"
 
 #include "app/Keychain.h"
 #include "base/SecureWipe.h"

@@ -1,4 +1,4 @@
-#include "app/neighbours/InformationWindows.h"
+#include "program/InformationWindows.h"
 #include "AppTestSupport.h"
 #include "app/AppController.h"
 #include "app/HelpCenterController.h"

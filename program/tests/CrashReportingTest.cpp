@@ -1,6 +1,5 @@
 #include "app/SupportID.h"
 #include "app/UserPreferences.h"
-#include "app/neighbours/NightjarCrashReporter.h"
 #include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
 #include "base/testing/FakeHTTPServer.h"
@@ -8,6 +7,7 @@
 #include "crashreport/NJJSON.h"
 #include "crashreport/Nightjar.h"
 #include "crashreport/NightjarConfiguration.h"
+#include "program/NightjarCrashReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
