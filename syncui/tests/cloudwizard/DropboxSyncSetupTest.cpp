@@ -4,7 +4,7 @@
 #include "app/AppController.h"
 #include "app/PassCache.h"
 #include "app/WalletDocumentController.h"
-#include "app/neighbours/DropboxKeychainStore.h"
+#include "program/DropboxKeychainStore.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"
 #include "sync/SyncSetup.h"
