@@ -4,8 +4,8 @@
 #include "app/SecurityManagerController.h"
 
 #include "app/WalletDocument.h"
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncEngineService.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncEngineService.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCheckBox>

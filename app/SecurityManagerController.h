@@ -1,7 +1,7 @@
 #pragma once
 #include "app/PasswordBioAuthController.h"
 #include "app/WalletSecurityProxy.h"
-#include "app/services/SyncSetupService.h"
+#include "appkit/services/SyncSetupService.h"
 #include "base/qt/ErrorObject.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "program/ApplicationIdentity.h"
 
-#include "app/AppBundle.h"
+#include "appkit/AppBundle.h"
 #include "crashreport/NightjarBundle.h"
 
 void setApplicationIdentity()

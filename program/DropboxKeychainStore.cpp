@@ -1,6 +1,6 @@
 #include "program/DropboxKeychainStore.h"
 
-#include "app/Keychain.h"
+#include "appkit/Keychain.h"
 #include "base/SecureWipe.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "program/FillgateLogin.h"
 
-#include "app/AppSeams.h"
-#include "app/UrlOpener.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UrlOpener.h"
 #include "fillgate/Fillgate.h"
 
 #include <QUrl>

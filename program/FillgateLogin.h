@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/FillgateService.h"
+#include "appkit/services/FillgateService.h"
 #include "fillgate/FillgateServer.h"
 
 // Log-in filling through the process's one Fillgate server. Addresses open through the

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/InformationWindowsService.h"
+#include "appkit/services/InformationWindowsService.h"
 #include "program/ShellInfoServices.h"
 
 // The What's New page and notice and the contact form, over the shell's values.

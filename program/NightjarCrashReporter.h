@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/CrashReporterService.h"
+#include "appkit/services/CrashReporterService.h"
 
 #include <memory>
 

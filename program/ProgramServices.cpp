@@ -1,8 +1,8 @@
 #include "program/ProgramServices.h"
 
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncWindowsService.h"
-#include "cardui/CardUiRegistration.h"
+#include "app/CardViews.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncWindowsService.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
 #include "program/ApplicationIdentity.h"

@@ -1,10 +1,10 @@
 #include "program/ShellInfoServices.h"
 
-#include "app/AppBundle.h"
-#include "app/AppSeams.h"
 #include "app/SupportID.h"
-#include "app/UrlOpener.h"
-#include "app/UserPreferences.h"
+#include "appkit/AppBundle.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UrlOpener.h"
+#include "appkit/UserPreferences.h"
 
 QString ShellInfoServices::bundleVersion() const { return QString::number(AppBundle::buildVersion()); }
 

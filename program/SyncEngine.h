@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncEngineService.h"
+#include "appkit/services/SyncEngineService.h"
 
 // The sync engine as the shell sees it: a new build's first start raises the grace period before a
 // cloud wallet's format is upgraded, and the security manager reads the saved set-up and the real

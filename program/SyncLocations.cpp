@@ -1,6 +1,6 @@
 #include "program/SyncLocations.h"
 
-#include "app/LocalSecretEncryptor.h"
+#include "appkit/LocalSecretEncryptor.h"
 #include "program/DropboxLaunch.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"

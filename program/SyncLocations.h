@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncLocationsService.h"
+#include "appkit/services/SyncLocationsService.h"
 
 // The sync locations' part of the start-up: libcurl set up once, "ftp:" folder locations synced
 // through the FTP location, every target class known to the set-up's archive (phones and tablets,

@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
-#include "app/PassCache.h"
-#include "app/services/NeighbourServices.h"
+#include "appkit/PassCache.h"
+#include "appkit/services/NeighbourServices.h"
 #include "base/UserDefaults.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"

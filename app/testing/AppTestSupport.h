@@ -1,9 +1,9 @@
 #pragma once
-#include "app/services/CrashReporterService.h"
-#include "app/services/InformationWindowsService.h"
-#include "app/services/SyncEngineService.h"
-#include "app/services/SyncLocationsService.h"
-#include "app/services/SyncWindowsService.h"
+#include "appkit/services/CrashReporterService.h"
+#include "appkit/services/InformationWindowsService.h"
+#include "appkit/services/SyncEngineService.h"
+#include "appkit/services/SyncLocationsService.h"
+#include "appkit/services/SyncWindowsService.h"
 
 #include <QStringList>
 

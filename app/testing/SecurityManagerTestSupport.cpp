@@ -1,6 +1,6 @@
 #include "SecurityManagerTestSupport.h"
 
-#include "app/services/NeighbourServices.h"
+#include "appkit/services/NeighbourServices.h"
 
 #include <QDialog>
 #include <QStackedWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncEngineService.h"
+#include "appkit/services/SyncEngineService.h"
 
 #include <QStringList>
 

@@ -2,11 +2,11 @@
 #include "SecurityManagerTestSupport.h"
 
 #include "app/MainMenu.h"
-#include "app/PassCache.h"
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/PassCache.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"

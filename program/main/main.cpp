@@ -1,6 +1,6 @@
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
-#include "app/services/NeighbourServices.h"
+#include "appkit/services/NeighbourServices.h"
 #include "program/ProgramServices.h"
 
 #include <QTimer>

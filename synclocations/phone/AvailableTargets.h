@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncLocationsService.h"
+#include "appkit/services/SyncLocationsService.h"
 #include "synclocations/phone/ServiceBrowser.h"
 #include "synclocations/phone/VAZSyncTarget.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncLocationsService.h"
+#include "appkit/services/SyncLocationsService.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/SLDATFtp.h"

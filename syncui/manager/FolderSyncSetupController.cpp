@@ -1,7 +1,7 @@
 #include "syncui/manager/FolderSyncSetupController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"

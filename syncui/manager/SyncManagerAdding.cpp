@@ -2,10 +2,9 @@
 // the device pairing, the synchronize-now question and the Download command.
 #include "syncui/manager/SyncManagerController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/BookmarkController.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/BookmarkController.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -133,7 +132,7 @@ bool SyncManagerController::saveTarget(const std::shared_ptr<Target>& target, co
             if (error.domain() == SyncSetupError::errorDomain)
                 presentSetupError(static_cast<int>(error.code()));
             else
-                WalletDocumentController::presentErrorOn(error, m_window);
+                Alert::presentError(error, m_window);
             return false;
         }
         return true;

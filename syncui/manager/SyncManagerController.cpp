@@ -1,8 +1,8 @@
 #include "syncui/manager/SyncManagerController.h"
 
-#include "app/AppSeams.h"
-#include "app/BookmarkController.h"
-#include "app/FilePanel.h"
+#include "appkit/AppSeams.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/FilePanel.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "syncui/manager/SyncDirectionTexts.h"

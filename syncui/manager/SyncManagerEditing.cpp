@@ -2,9 +2,8 @@
 // the rules that guard turning a location on.
 #include "syncui/manager/SyncManagerController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "sync/Target.h"
@@ -201,10 +200,7 @@ void SyncManagerController::changeTargetForWalletTargetLink(WalletTargetLink* li
     }
 }
 
-void SyncManagerController::presentSetupError(int code)
-{
-    WalletDocumentController::presentErrorOn(SyncSetupError(code), m_window);
-}
+void SyncManagerController::presentSetupError(int code) { Alert::presentError(SyncSetupError(code), m_window); }
 
 bool SyncManagerController::changeTargetLinkWalletPath(const std::shared_ptr<Target>& target,
                                                        const QString& currentWalletPath, const QString& newWalletPath)

@@ -1,6 +1,6 @@
 #include "syncui/report/SyncReport.h"
 
-#include "app/WalletDocumentController.h"
+#include "appkit/services/OpenWallets.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
@@ -20,9 +20,9 @@ std::shared_ptr<SyncReport> SyncReport::create() { return std::shared_ptr<SyncRe
 void SyncReport::generate(const QString& openWalletPath, Completion completion)
 {
     m_completion = std::move(completion);
-    const WalletDocumentController* documents = WalletDocumentController::shared();
+    const OpenWallets* wallets = OpenWallets::shared();
     m_report = syncreport::headerSection() + syncreport::openWalletSection(openWalletPath) +
-               syncreport::recentWalletsSection(documents ? documents->recentDocumentURLs() : QList<QUrl>()) +
+               syncreport::recentWalletsSection(wallets ? wallets->recentWalletUrls() : QList<QUrl>()) +
                syncreport::syncOptionsSection();
 
     SyncSetup setup;

@@ -1,7 +1,7 @@
 #include "syncui/report/SyncReportSections.h"
 
-#include "app/AppBundle.h"
-#include "app/UserPreferences.h"
+#include "appkit/AppBundle.h"
+#include "appkit/UserPreferences.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 

@@ -1,10 +1,9 @@
 #include "syncui/run/SyncController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/run/SyncDriver.h"
@@ -134,7 +133,7 @@ void SyncController::performSynchronization()
     if (!started) {
         m_syncHasStarted = false;
         if (error)
-            WalletDocumentController::presentErrorOn(*error, m_window);
+            Alert::presentError(*error, m_window);
     }
 }
 

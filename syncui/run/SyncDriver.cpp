@@ -1,10 +1,10 @@
 #include "syncui/run/SyncDriver.h"
+#include "appkit/Alert.h"
 
-#include "app/BookmarkController.h"
-#include "app/KestrinError.h"
-#include "app/PassCache.h"
-#include "app/WalletDocument.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/KestrinError.h"
+#include "appkit/PassCache.h"
+#include "appkit/services/OpenWallets.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/run/SyncMain.h"
@@ -64,13 +64,12 @@ void SyncDriver::closeWallets()
 {
     PassCache& syncCache = PassCache::syncCache();
     syncCache.clear();
-    WalletDocumentController* controller = WalletDocumentController::shared();
-    if (!controller)
+    OpenWallets* wallets = OpenWallets::shared();
+    if (!wallets)
         return;
-    for (WalletDocument* document : QList<WalletDocument*>(controller->documents())) {
-        const QUrl url = document->fileURL();
+    for (const QUrl& url : wallets->openWalletUrls()) {
         syncCache.addPassword(PassCache::appCache().passwordForWallet(url), url);
-        document->close();
+        wallets->closeWallet(url);
     }
 }
 
@@ -116,15 +115,14 @@ void SyncDriver::completeSync(int32_t result)
 
 void SyncDriver::reopenWalletsAfterSync()
 {
-    WalletDocumentController* controller = WalletDocumentController::shared();
-    if (!controller)
+    OpenWallets* wallets = OpenWallets::shared();
+    if (!wallets)
         return;
     for (const QUrl& url : PassCache::syncCache().walletUrls()) {
-        controller->openDocumentWithContentsOfURL(
-            url, true, [url](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
-                if (!document && error)
-                    WalletDocumentController::presentErrorOn(*error, nullptr);
-                PassCache::syncCache().removePasswordForUrl(url);
-            });
+        wallets->openWallet(url, [url](bool opened, const std::optional<ErrorObject>& error) {
+            if (!opened && error)
+                Alert::presentError(*error, nullptr);
+            PassCache::syncCache().removePasswordForUrl(url);
+        });
     }
 }

@@ -1,7 +1,7 @@
 #include "syncui/run/SyncWindowsRegistration.h"
 
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncWindowsService.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncWindowsService.h"
 #include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
 #include "syncui/report/SyncReportController.h"

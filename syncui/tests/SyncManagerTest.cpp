@@ -1,6 +1,6 @@
 #include "ApplicationState.h"
 #include "SyncManagerTestSupport.h"
-#include "app/BookmarkController.h"
+#include "appkit/BookmarkController.h"
 #include "sync/run/SyncMain.h"
 #include "synclocations/phone/VAZSyncTarget.h"
 #include "syncui/manager/CloudWalletLinks.h"

@@ -2,7 +2,7 @@
 // authorizes Kestrin.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "app/Alert.h"
+#include "appkit/Alert.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"

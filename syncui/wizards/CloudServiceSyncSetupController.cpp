@@ -1,9 +1,8 @@
 // The wizard's window and pages: opening, switching pages, ending, presenting errors.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "app/Alert.h"
-#include "app/KestrinError.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/KestrinError.h"
 #include "base/QtStrings.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
@@ -267,7 +266,7 @@ ErrorObject CloudServiceSyncSetupController::willPresentError(const ErrorObject&
 
 void CloudServiceSyncSetupController::presentError(const ErrorObject& error)
 {
-    WalletDocumentController::presentErrorOn(willPresentError(error), m_window);
+    Alert::presentError(willPresentError(error), m_window);
 }
 
 QString CloudServiceSyncSetupController::serviceName() const

@@ -1,6 +1,6 @@
 #pragma once
+#include "appkit/widgets/ManagedNibWindowController.h"
 #include "base/qt/ErrorObject.h"
-#include "cardui/widgets/ManagedNibWindowController.h"
 #include "sync/SyncDelegate.h"
 #include "sync/SyncSetupModel.h"
 #include "synclocations/clouddrive/CloudWalletProtocol.h"

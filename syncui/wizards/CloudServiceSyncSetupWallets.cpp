@@ -2,8 +2,8 @@
 // unpacked into a folder the user chooses.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "app/BookmarkController.h"
-#include "app/FilePanel.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/FilePanel.h"
 #include "base/QtStrings.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"

@@ -1,8 +1,7 @@
 #include "syncui/wizards/DeviceSyncSetupController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/VAZSyncTarget.h"
@@ -213,7 +212,7 @@ void DeviceSyncSetupController::pressedEnterIpOk()
         found = m_availableTargets.getBroadcastingIPhoneFromIPAddress(address, &error);
     if (!found) {
         if (!error.domain().isEmpty())
-            WalletDocumentController::presentErrorOn(error, this);
+            Alert::presentError(error, this);
         return;
     }
     if (found->location().compare(m_deviceSyncTarget->location(), Qt::CaseInsensitive) != 0) {

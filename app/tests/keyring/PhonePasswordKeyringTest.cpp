@@ -2,7 +2,7 @@
 // before the set-up stores it; the stored set-up never holds it in clear.
 #include "KeyringTestSupport.h"
 
-#include "app/LocalSecretEncryptor.h"
+#include "appkit/LocalSecretEncryptor.h"
 #include "program/SyncLocations.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/PhonePasswordSealing.h"

@@ -1,6 +1,6 @@
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 
-#include "app/FolderUtilities.h"
+#include "appkit/FolderUtilities.h"
 #include "base/PlatformFactory.h"
 #include "sync/SyncException.h"
 #include "sync/cloudwallet/CloudWallet.h"

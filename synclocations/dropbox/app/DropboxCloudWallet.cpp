@@ -1,6 +1,6 @@
 #include "synclocations/dropbox/app/DropboxCloudWallet.h"
 
-#include "app/FolderUtilities.h"
+#include "appkit/FolderUtilities.h"
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
 #include "rest/SecretText.h"

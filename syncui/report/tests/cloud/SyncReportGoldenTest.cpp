@@ -1,5 +1,5 @@
-#include "app/UserPreferences.h"
 #include "app/tests/keyring/KeyringTestSupport.h"
+#include "appkit/UserPreferences.h"
 #include "sync/FolderTarget.h"
 #include "sync/run/SyncMain.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
