@@ -17,7 +17,7 @@ SyncLocations::SyncLocations()
         {&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret});
 }
 
-std::shared_ptr<AvailableTargets> SyncLocations::createAvailableTargets()
+std::shared_ptr<SyncDeviceFinder> SyncLocations::createAvailableTargets()
 {
     return std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>());
 }

@@ -12,5 +12,5 @@ public:
     // The Dropbox client is not built yet: nothing to set up, no redirect to take.
     void dropboxApplicationDidFinishLaunching() override {}
     void handleOpenUrl(const QUrl&) override {}
-    std::shared_ptr<AvailableTargets> createAvailableTargets() override;
+    std::shared_ptr<SyncDeviceFinder> createAvailableTargets() override;
 };

@@ -1,6 +1,6 @@
 #pragma once
 #include "base/TCRefPtr.h"
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "sync/api/CloudWalletProtocol.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 #include "base/TCRefPtr.h"
+#include "sync/api/CloudWalletProtocol.h"
 #include "sync/cloudwallet/CloudWallet.h"
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
 
 #include <QString>
 
