@@ -274,7 +274,7 @@ void AppController::showSyncManager(WalletDocument* sender)
         return;
     const QString path = sender ? sender->fileURL().toLocalFile() : QString("");
     m_isShowingSyncManager = true;
-    std::unique_ptr<SyncManagerController> manager = sync->makeSyncManagerController();
+    std::unique_ptr<SyncManagerOpener> manager = sync->makeSyncManagerController();
     if (!manager) {
         m_isShowingSyncManager = false;
         return;

@@ -256,7 +256,7 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
         QDir(privateFolders.path()).mkpath(QString::fromLatin1(name));
         qputenv(name, (privateFolders.path() + "/" + name).toLocal8Bit());
     }
-    Sync::setSyncPasswordCache(std::make_shared<BenchPasswordCache>());
+    const auto passwords = std::make_shared<BenchPasswordCache>();
     const QString remoteFolder = fixture.folder.filePath("remote");
     QDir().mkpath(remoteFolder);
     auto setup = std::make_shared<SyncSetup>();
@@ -278,8 +278,8 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr);
-        if (SyncMain::lastSyncResult() == 3) {
+        if (SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr, passwords) ==
+            SyncResult::Failed) {
             state.SkipWithError("the run failed");
             return;
         }

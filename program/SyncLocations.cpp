@@ -31,7 +31,7 @@ void SyncLocations::dropboxApplicationDidFinishLaunching() { setUpDropboxAtLaunc
 // A redirect with no sign-in of this process waiting is dropped by the client.
 void SyncLocations::handleOpenUrl(const QUrl& url) { DropboxFileTransfer2::handleOpenUrl(url); }
 
-std::shared_ptr<AvailableTargets> SyncLocations::createAvailableTargets()
+std::shared_ptr<SyncDeviceFinder> SyncLocations::createAvailableTargets()
 {
     return std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>());
 }

@@ -12,5 +12,5 @@ public:
 
     void dropboxApplicationDidFinishLaunching() override;
     void handleOpenUrl(const QUrl& url) override;
-    std::shared_ptr<AvailableTargets> createAvailableTargets() override;
+    std::shared_ptr<SyncDeviceFinder> createAvailableTargets() override;
 };

@@ -400,6 +400,9 @@ TEST_F(SecurityManagerTest, CancelWhileWaitingCancelsTheCloudWork)
         EXPECT_EQ(currentPageName(dialog), "waitingPage");
         apptesting::click(dialog, "waitingCancelButton");
         EXPECT_EQ(currentPageName(dialog), "mainPage");
+        // The cancelled question still answers NO; that answer must not save the change.
+        ASSERT_TRUE(apptesting::waitUntil([&] { return sync.cloudWallet->answersGiven == 1; }));
+        EXPECT_EQ(currentPageName(dialog), "mainPage");
         apptesting::click(dialog, "doneButton");
     });
     EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));

@@ -1,14 +1,14 @@
 #pragma once
-#include "appkit/services/SyncSetupService.h"
+#include "sync/api/SyncLinksView.h"
 
 #include <memory>
 
-// What the shell tells the sync engine.
+// What the shell tells and asks the sync engine.
 class SyncEngineService {
 public:
     virtual ~SyncEngineService() = default;
     // A new build runs for the first time.
     virtual void onSoftwareUpdate() = 0;
-    // A new, unloaded view of the saved sync set-up; none while the engine keeps no set-up.
-    virtual std::unique_ptr<SyncSetup> makeSyncSetup() { return nullptr; }
+    // The saved sync set-up's links as they are now; none while the engine keeps no set-up.
+    virtual std::unique_ptr<SyncLinksView> savedSyncLinks() { return nullptr; }
 };

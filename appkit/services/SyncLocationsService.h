@@ -1,13 +1,9 @@
 #pragma once
+#include "sync/api/SyncDeviceFinder.h"
+
 #include <QUrl>
 
 #include <memory>
-
-// The process's one finder of phone and tablet sync partners; the sync windows use it.
-class AvailableTargets {
-public:
-    virtual ~AvailableTargets() = default;
-};
 
 // The Dropbox start-up and redirect hooks and the partner finder.
 class SyncLocationsService {
@@ -18,5 +14,5 @@ public:
     // Hands a redirect URL to the Dropbox client.
     virtual void handleOpenUrl(const QUrl& url) = 0;
     // Makes the finder, which starts searching the local network.
-    virtual std::shared_ptr<AvailableTargets> createAvailableTargets() = 0;
+    virtual std::shared_ptr<SyncDeviceFinder> createAvailableTargets() = 0;
 };

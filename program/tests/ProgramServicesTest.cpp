@@ -72,20 +72,17 @@ TEST_F(ProgramServicesTest, TheSyncEngineReadsTheSavedLinksOfAWallet)
     ASSERT_TRUE(
         saveTwoWayLink(std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), "Copies"), wallet));
 
-    const std::unique_ptr<SyncSetup> setup = NeighbourServices::syncEngine()->makeSyncSetup();
-    ASSERT_TRUE(setup);
-    setup->load();
-    const QList<WalletTargetLink> links = setup->getWalletTargetLinksForWallet(wallet);
-    ASSERT_EQ(links.size(), 1);
+    const std::unique_ptr<SyncLinksView> saved = NeighbourServices::syncEngine()->savedSyncLinks();
+    ASSERT_TRUE(saved);
+    const std::vector<SyncLinkView> links = saved->linksOfWallet(wallet);
+    ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].direction, 0);
     EXPECT_EQ(links[0].walletPath, wallet);
-    EXPECT_EQ(links[0].walletFileName, "Home.wlt");
-    ASSERT_TRUE(links[0].target);
-    EXPECT_FALSE(links[0].target->isCloud());
-    EXPECT_EQ(links[0].target->serviceName(), "Folder");
-    EXPECT_EQ(links[0].target->makeCloudWallet(links[0]), nullptr) << "a folder keeps no cloud wallet";
+    EXPECT_FALSE(links[0].isCloud);
+    EXPECT_EQ(links[0].serviceName, "Folder");
+    EXPECT_FALSE(links[0].makeCloudWallet) << "a folder keeps no cloud wallet";
 
-    const QList<WalletTargetLink> other = setup->getWalletTargetLinksForWallet(dir.filePath("Other.wlt"));
-    ASSERT_EQ(other.size(), 1);
+    const std::vector<SyncLinkView> other = saved->linksOfWallet(dir.filePath("Other.wlt"));
+    ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].direction, 3) << "a wallet without a link does not sync there";
 }

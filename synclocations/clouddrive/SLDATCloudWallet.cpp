@@ -152,7 +152,7 @@ int32_t SLDATCloudWallet::unpackSteps()
     KeyMaterial keys;
     int32_t result = exportKeysOfOpenWallet(*m_fileSystem, m_localWalletPath, keys);
     if (!m_cloudWallet)
-        m_cloudWallet = new CloudWallet(m_cloudWalletFile);
+        m_cloudWallet = new CloudWalletContainer(m_cloudWalletFile);
     if (result == 0)
         result = m_cloudWallet->load();
     if (result == 0 && !m_cloudWallet->isUnlocked()) {
@@ -258,7 +258,7 @@ void SLDATCloudWallet::pack()
     const cpplib::TCRefPtr<cpplib::File> container = m_fileSystem->makeFile(containerPath.c_str());
     const cpplib::TCRefPtr<cpplib::File> copy = m_fileSystem->makeFile(m_path.c_str());
     if (!m_cloudWallet)
-        m_cloudWallet = new CloudWallet(container, g_newContainerIterations);
+        m_cloudWallet = new CloudWalletContainer(container, g_newContainerIterations);
 
     int32_t result = m_cloudWallet->load();
     if (result == 0 && container->exists()) {

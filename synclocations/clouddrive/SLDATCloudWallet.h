@@ -2,7 +2,7 @@
 #include "base/FileSystem.h"
 #include "base/TCRefPtr.h"
 #include "sync/SLDATCopy.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 
 #include <cstdint>
 #include <string>
@@ -59,7 +59,7 @@ private:
     std::wstring m_localWalletPath;
     Log* m_syncLog;
     cpplib::TCRefPtr<cpplib::File> m_cloudWalletFile;
-    cpplib::TCRefPtr<CloudWallet> m_cloudWallet;
+    cpplib::TCRefPtr<CloudWalletContainer> m_cloudWallet;
     int32_t m_versionCap = 0;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "sync/api/CloudWalletProtocol.h"
 
 #include <atomic>
 #include <memory>

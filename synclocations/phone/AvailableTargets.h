@@ -1,5 +1,5 @@
 #pragma once
-#include "appkit/services/SyncLocationsService.h"
+#include "sync/api/SyncDeviceFinder.h"
 #include "synclocations/phone/ServiceBrowser.h"
 #include "synclocations/phone/VAZSyncTarget.h"
 
@@ -27,8 +27,8 @@ public:
 // The phones and tablets whose app offers its wallets now: found by browsing the local network for
 // "_kestrinsync._tcp" (each found service resolved into a target), or by probing an address the
 // user typed. Lives on the main thread, where the browser reports; the lists are copied under a
-// lock, so the sync thread may read them. (The shell knows it as ::AvailableTargets.)
-class AvailableTargets : public QObject, public ::AvailableTargets, private ServiceBrowserListener {
+// lock, so the sync thread may read them. The shell and the runs hold it as a SyncDeviceFinder.
+class AvailableTargets : public QObject, public SyncDeviceFinder, private ServiceBrowserListener {
 public:
     // Browses from now on, for the object's lifetime.
     explicit AvailableTargets(std::unique_ptr<ServiceBrowser> browser);

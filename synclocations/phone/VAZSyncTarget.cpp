@@ -109,9 +109,10 @@ void VAZSyncTarget::disconnect()
 
 bool VAZSyncTarget::updateFromTarget(const Target& other)
 {
-    if (!other.isKindOfClass(className()))
+    const auto* edited = dynamic_cast<const VAZSyncTarget*>(&other);
+    if (!edited || edited->kind() != kind())
         return false;
-    const auto& phone = static_cast<const VAZSyncTarget&>(other);
+    const VAZSyncTarget& phone = *edited;
     bool changed = false;
     if (!phone.userName().isEmpty() && phone.userName() != userName()) {
         setUserName(phone.userName());
@@ -255,9 +256,7 @@ bool AndroidWirelessTarget::isAndroidPlatform(const std::optional<QString>& plat
 
 void registerPhoneTargetClasses()
 {
-    TargetClasses::registerClass(QStringLiteral("VAZSyncTarget"), QStringLiteral("Target"), nullptr);
-    TargetClasses::registerClass(QStringLiteral("IPhoneTarget"), QStringLiteral("VAZSyncTarget"),
-                                 [] { return std::make_shared<IPhoneTarget>(); });
-    TargetClasses::registerClass(QStringLiteral("AndroidWirelessTarget"), QStringLiteral("VAZSyncTarget"),
+    TargetClasses::registerClass(QStringLiteral("IPhoneTarget"), [] { return std::make_shared<IPhoneTarget>(); });
+    TargetClasses::registerClass(QStringLiteral("AndroidWirelessTarget"),
                                  [] { return std::make_shared<AndroidWirelessTarget>(); });
 }

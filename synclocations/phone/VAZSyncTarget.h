@@ -83,6 +83,7 @@ public:
     IPhoneTarget(const QString& serviceId, const QString& deviceName);
 
     QString className() const override { return QStringLiteral("IPhoneTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationIPhone; }
     PhoneFamily family() const override { return PhoneFamily::IPhone; }
     std::unique_ptr<VAZSyncFtpClient> createFtpClient() const override;
 
@@ -99,6 +100,7 @@ public:
     AndroidWirelessTarget(const QString& serviceId, const QString& deviceName);
 
     QString className() const override { return QStringLiteral("AndroidWirelessTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationAndroidWireless; }
     PhoneFamily family() const override { return PhoneFamily::Android; }
     std::unique_ptr<VAZSyncFtpClient> createFtpClient() const override;
 

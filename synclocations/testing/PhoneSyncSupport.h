@@ -1,7 +1,8 @@
 #pragma once
-#include "appkit/services/SyncLocationsService.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncSetup.h"
+#include "sync/api/SyncDeviceFinder.h"
+#include "sync/api/SyncResult.h"
 #include "synclocations/phone/SLDATFtp.h"
 
 #include <QString>
@@ -29,9 +30,11 @@ private:
 
 // Links the wallet two-way with the target in the set-up.
 void linkTwoWay(SyncSetup& setup, const std::shared_ptr<Target>& target, const std::wstring& walletPath);
-// One run over every link of the set-up, with the devices the finder announces.
-void runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
-             const std::shared_ptr<AvailableTargets>& availableTargets = nullptr);
+// One run over every link of the set-up, with the passwords known and the devices the finder
+// announces; what the run returned.
+SyncResult runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
+                   std::shared_ptr<Sync::SyncPasswordCache> passwords,
+                   const std::shared_ptr<SyncDeviceFinder>& availableTargets = nullptr);
 // The run's sync log.
 QString readSyncLog();
 

@@ -62,14 +62,13 @@ void addCard(const std::wstring& path, const wchar_t* name)
 class SLDATFtpSync : public ::testing::Test {
 protected:
     SLDATFtpSync() { installFtpLocation(); }
-    ~SLDATFtpSync() override { Sync::setSyncPasswordCache(nullptr); }
 
     void linkWallets(const std::vector<std::wstring>& wallets)
     {
         QStringList paths;
         for (const std::wstring& wallet : wallets)
             paths.append(QString::fromStdWString(wallet));
-        Sync::setSyncPasswordCache(std::make_shared<phonetest::SecretPasswords>(paths));
+        passwords = std::make_shared<phonetest::SecretPasswords>(paths);
         const auto target = std::make_shared<FolderTarget>(
             QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:%1").arg(app.port()), QStringLiteral("Phone FTP"));
         for (const std::wstring& wallet : wallets)
@@ -79,6 +78,7 @@ protected:
     ScratchFolder scratch;
     PhoneApp app{{"--paired"}};
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+    std::shared_ptr<Sync::SyncPasswordCache> passwords;
 };
 
 TEST_F(SLDATFtpSync, BothSidesChangedAndNothingIsLost)
@@ -89,7 +89,7 @@ TEST_F(SLDATFtpSync, BothSidesChangedAndNothingIsLost)
 
     TestSyncDelegate first;
     first.createAnswers = {true};
-    phonetest::runSync(setup, &first);
+    phonetest::runSync(setup, &first, passwords);
     ASSERT_TRUE(app.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
     // A server that is not a phone gets the wallet stored directly under its name.
     EXPECT_EQ(app.commands({"STOR", "RNFR", "RNTO", "DELE"}), QStringList({"STOR Home.wlt"}));
@@ -98,13 +98,13 @@ TEST_F(SLDATFtpSync, BothSidesChangedAndNothingIsLost)
     addCard(home, L"Local new");
     addCard(app.pathOf("Home.wlt").toStdWString(), L"Remote new");
     TestSyncDelegate second;
-    phonetest::runSync(setup, &second);
+    const SyncResult result = phonetest::runSync(setup, &second, passwords);
     const auto merged = cardsOf(home);
     EXPECT_EQ(merged.size(), 3u);
     EXPECT_EQ(merged.count(L"Local new"), 1u);
     EXPECT_EQ(merged.count(L"Remote new"), 1u);
     EXPECT_EQ(cardsOf(app.pathOf("Home.wlt").toStdWString()), merged);
-    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << phonetest::readSyncLog().toStdString();
+    EXPECT_EQ(result, SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
 }
 
 TEST_F(SLDATFtpSync, TwoWalletsOnOneSiteSyncInOneRun)
@@ -116,12 +116,12 @@ TEST_F(SLDATFtpSync, TwoWalletsOnOneSiteSyncInOneRun)
     linkWallets({home, work});
     TestSyncDelegate delegate;
     delegate.createAnswers = {true, true};
-    phonetest::runSync(setup, &delegate);
+    const SyncResult result = phonetest::runSync(setup, &delegate, passwords);
     EXPECT_EQ(cardsOf(app.pathOf("Home.wlt").toStdWString()), cardsOf(home));
     EXPECT_EQ(cardsOf(app.pathOf("Work.wlt").toStdWString()), cardsOf(work));
     EXPECT_EQ(cardsOf(work).count(L"Work card"), 1u);
     EXPECT_FALSE(phonetest::readSyncLog().contains(QStringLiteral("Session handles")));
-    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+    EXPECT_EQ(result, SyncResult::Succeeded);
 }
 
 // One view of a wallet on the stand-in, for the transfer's own paths.

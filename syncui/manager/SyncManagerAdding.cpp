@@ -22,8 +22,7 @@ namespace {
 
 bool isPhoneOrTablet(const Target& target)
 {
-    return target.isKindOfClass(QStringLiteral("IPhoneTarget")) ||
-           target.isKindOfClass(QStringLiteral("AndroidWirelessTarget"));
+    return target.kind() == Sync::kLocationIPhone || target.kind() == Sync::kLocationAndroidWireless;
 }
 
 } // namespace
@@ -31,7 +30,7 @@ bool isPhoneOrTablet(const Target& target)
 bool SyncManagerController::canDownload(const Target& target) const
 {
     // The other kinds download through their set-up wizards.
-    return target.isKindOfClass(QStringLiteral("FolderTarget")) || canDownloadFromCloud(target) ||
+    return target.kind() == Sync::kLocationFolder || canDownloadFromCloud(target) ||
            (isPhoneOrTablet(target) && phoneTargets());
 }
 

@@ -24,7 +24,7 @@ SyncManagerController::SyncManagerController(QObject* parent) : QObject(parent) 
 
 SyncManagerController::~SyncManagerController() { delete m_window; }
 
-void SyncManagerController::setAvailableTargets(std::shared_ptr<AvailableTargets> targets)
+void SyncManagerController::setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets)
 {
     m_availableTargets = std::move(targets);
 }

@@ -115,8 +115,7 @@ void SyncReport::startOtherCloudQueries(SyncSetup& setup)
 {
     // The cloud drives are the cloud targets the service caches serve (Dropbox and iCloud Drive
     // have their own sections).
-    for (const std::shared_ptr<Target>& target :
-         setup.targetQuickList().getTargetsWithClass(QStringLiteral("CloudTarget"))) {
+    for (const std::shared_ptr<Target>& target : setup.targetQuickList().getCloudTargets()) {
         const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
         const std::shared_ptr<CloudServiceCache> cache =
             cloudTarget ? CloudServiceCache::createCloudServiceCacheWithTargetClass(target->className(), cloudTarget)

@@ -2,6 +2,7 @@
 #include "PhoneApp.h"
 #include "ScriptedServiceBrowser.h"
 #include "SyncManagerTestSupport.h"
+#include "TestSealing.h"
 #include "synclocations/phone/AvailableTargets.h"
 
 #include <QString>
@@ -33,4 +34,6 @@ protected:
 
     ScriptedServiceBrowser* browser = nullptr;
     std::shared_ptr<phone::AvailableTargets> targets;
+    // Stored phone passwords are sealed as the keyring would seal them.
+    phonetest::TestSealing sealing;
 };

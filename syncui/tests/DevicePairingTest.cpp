@@ -11,7 +11,7 @@
 #include "synclocations/phone/VAZSyncTarget.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/run/SyncController.h"
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 
 #include <QFile>
 #include <QLabel>
@@ -64,8 +64,8 @@ protected:
         SyncSetup stored;
         stored.load();
         QStringList phones;
-        for (const char* kind : {"IPhoneTarget", "AndroidWirelessTarget"})
-            for (const auto& target : stored.targetQuickList().getTargetsWithClass(QString::fromLatin1(kind))) {
+        for (const Sync::SyncLocationKind kind : {Sync::kLocationIPhone, Sync::kLocationAndroidWireless})
+            for (const auto& target : stored.targetQuickList().getTargetsOfKind(kind)) {
                 auto* phone = dynamic_cast<VAZSyncTarget*>(target.get());
                 phones << QStringLiteral("%1|%2|%3|%4")
                               .arg(phone->userFriendlyName(), phone->location(), phone->hostName(), phone->userName());

@@ -243,7 +243,7 @@ TEST_F(SyncManagerTest, EditRenamesAFolderAndRefusesEmptyPathsAndTakenNames)
     EXPECT_TRUE(storedLinks(home).contains("Alpha Drive|2"));
     SyncSetup stored;
     stored.load();
-    const auto folders = stored.targetQuickList().getTargetsWithClass("FolderTarget");
+    const auto folders = stored.targetQuickList().getTargetsOfKind(Sync::kLocationFolder);
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0]->location(), dir.filePath("A2"));
 }

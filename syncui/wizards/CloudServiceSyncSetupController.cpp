@@ -9,7 +9,7 @@
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 #include "ui_CloudServiceSyncSetup.h"
 
 #include <QFileInfo>
@@ -46,7 +46,7 @@ CloudServiceSyncSetupController::CloudServiceSyncSetupController(QObject* parent
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()
 {
     // A run still going reaches this object through the delegate: the driver waits for it.
-    m_syncDriver.reset();
+    m_syncRunner.reset();
     wipeString(m_passwordForSync);
 }
 
@@ -57,7 +57,7 @@ Ui::CloudServiceSyncSetup& CloudServiceSyncSetupController::ui() { return *m_ui;
 void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                                                   const std::shared_ptr<CloudTarget>& initialTarget,
                                                                   const QString& targetClass, SyncSetup& syncSetup,
-                                                                  std::shared_ptr<AvailableTargets> availableTargets)
+                                                                  std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     m_parentWindow = parent;
     m_walletPath = walletPath.isNull() ? QString("") : walletPath;

@@ -108,11 +108,11 @@ std::shared_ptr<VAZSyncTarget> DeviceSyncSetupController::getBroadcastingTarget(
     auto sameDevice = [&](const auto& candidate) {
         return candidate->location().compare(location, Qt::CaseInsensitive) == 0;
     };
-    if (m_deviceSyncTarget->isKindOfClass(QStringLiteral("AndroidWirelessTarget"))) {
+    if (m_deviceSyncTarget->kind() == Sync::kLocationAndroidWireless) {
         for (const auto& candidate : m_availableTargets.getBroadcastingAndroid())
             if (sameDevice(candidate))
                 return candidate;
-    } else if (m_deviceSyncTarget->isKindOfClass(QStringLiteral("IPhoneTarget"))) {
+    } else if (m_deviceSyncTarget->kind() == Sync::kLocationIPhone) {
         for (const auto& candidate : m_availableTargets.getBroadcastingIPhone())
             if (sameDevice(candidate))
                 return candidate;
@@ -180,7 +180,7 @@ bool DeviceSyncSetupController::isWalletAvailableToSync(int row) const
     if (!m_walletList || row < 0 || row >= m_walletList->size())
         return false;
     // A wallet of the device that already syncs with this device cannot be chosen again.
-    return !m_syncSetup.targetQuickList().isCloudWallet((*m_walletList)[row], m_deviceSyncTarget->className(),
+    return !m_syncSetup.targetQuickList().isCloudWallet((*m_walletList)[row], m_deviceSyncTarget->kind(),
                                                         m_deviceSyncTarget->location());
 }
 
@@ -206,7 +206,7 @@ void DeviceSyncSetupController::pressedEnterIpOk()
     ErrorObject error;
     const QString address = m_ui->ipAddressTextField->text();
     std::shared_ptr<VAZSyncTarget> found;
-    if (m_deviceSyncTarget->isKindOfClass(QStringLiteral("AndroidWirelessTarget")))
+    if (m_deviceSyncTarget->kind() == Sync::kLocationAndroidWireless)
         found = m_availableTargets.getBroadcastingAndroidFromIPAddress(address, &error);
     else
         found = m_availableTargets.getBroadcastingIPhoneFromIPAddress(address, &error);

@@ -4,7 +4,7 @@
 #include "sync/BaseLog.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
@@ -134,7 +134,8 @@ TEST_P(CloudDriveSyncTest, TwoComputersConvergeThroughTheCloudWallet)
     const std::wstring stored = scratch.file("stored.cwlt"), extracted = scratch.file("extracted.wlt");
     std::ofstream(std::filesystem::path(stored), std::ios::binary) << cloudBytes();
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    cpplib::TCRefPtr<Sync::CloudWallet> container = new Sync::CloudWallet(files->makeFile(stored.c_str()));
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+        new Sync::CloudWalletContainer(files->makeFile(stored.c_str()));
     ASSERT_EQ(container->load(), 0);
     ASSERT_EQ(container->setPassword(L"secret"), 0);
     std::set<uint64_t> ids;
@@ -366,8 +367,8 @@ TEST_P(CloudDriveSyncTest, AnOlderCloudWalletIsUpgradedOnlyWhenTheOtherDevicesHa
         const std::wstring phoneCopy = scratch.file((folder + "/phone.cwlt").c_str());
         std::ofstream(std::filesystem::path(phoneCopy), std::ios::binary) << cloudBytes();
         {
-            cpplib::TCRefPtr<Sync::CloudWallet> container =
-                new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(phoneCopy.c_str()));
+            cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+                new Sync::CloudWalletContainer(GetPlatform()->getFileSystem()->makeFile(phoneCopy.c_str()));
             uint64_t id = 0;
             ASSERT_EQ(container->createDevice(L"Old <Phone>", id), 0);
             ASSERT_EQ(container->storeDeviceList(), 0);

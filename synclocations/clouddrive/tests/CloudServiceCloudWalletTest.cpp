@@ -4,7 +4,7 @@
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncDeviceId.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/SLDATCloudWallet.h"
@@ -96,8 +96,8 @@ protected:
     {
         const std::wstring path = scratch.file("fresh.cwlt");
         std::ofstream(std::filesystem::path(path), std::ios::binary) << fake->cloudFile("Home.cwlt").value_or("");
-        cpplib::TCRefPtr<Sync::CloudWallet> container =
-            new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(path.c_str()));
+        cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+            new Sync::CloudWalletContainer(GetPlatform()->getFileSystem()->makeFile(path.c_str()));
         int32_t code = container->load();
         if (code == 0)
             code = container->setPassword(password);

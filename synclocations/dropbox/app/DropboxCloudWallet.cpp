@@ -137,7 +137,7 @@ bool DropboxCloudWallet::openCloudWallet(Error* error)
     if (m_cloudWalletLoaded)
         return true; // loading again would forget the unlocking and the device changes
     if (!m_cloudWallet)
-        m_cloudWallet = new Sync::CloudWallet(fileAt(m_downloadedPath));
+        m_cloudWallet = new Sync::CloudWalletContainer(fileAt(m_downloadedPath));
     if (const int32_t code = m_cloudWallet->load()) {
         fail(error, databaseError(code, kMsgCannotOpen));
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 #include "base/TCRefPtr.h"
-#include "sync/cloudwallet/CloudWallet.h"
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "sync/api/CloudWalletProtocol.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 
 #include <QString>
 
@@ -76,7 +76,7 @@ private:
     QString m_cloudWalletName;
     QString m_downloadedPath;
     std::unique_ptr<Sync::SLDATDropbox> m_dataAccess;
-    cpplib::TCRefPtr<Sync::CloudWallet> m_cloudWallet;
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> m_cloudWallet;
     bool m_cloudWalletLoaded = false;
     std::atomic<bool> m_cancelAsync = false;
 };

@@ -6,7 +6,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -154,7 +154,8 @@ TEST_F(DropboxSync, TwoComputersConvergeThroughTheCloudWallet)
     const std::wstring stored = scratch.file("stored.cwlt"), extracted = scratch.file("extracted.wlt");
     std::ofstream(std::filesystem::path(stored), std::ios::binary) << cloudBytes();
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    cpplib::TCRefPtr<Sync::CloudWallet> container = new Sync::CloudWallet(files->makeFile(stored.c_str()));
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+        new Sync::CloudWalletContainer(files->makeFile(stored.c_str()));
     ASSERT_EQ(container->load(), 0);
     ASSERT_EQ(container->setPassword(L"secret"), 0);
     std::set<uint64_t> ids;

@@ -5,7 +5,7 @@
 #include "base/PlatformFactory.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/Target.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "synclocations/clouddrive/SLDATCloudWallet.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/wizards/SetupWizardWindow.h"
@@ -79,8 +79,8 @@ void runSyncManager(apptesting::ScriptedSeams& seams, syncui::SyncManagerControl
 
 bool packCloudWallet(const QString& walletPath, const QString& containerPath)
 {
-    cpplib::TCRefPtr<Sync::CloudWallet> cloudWallet =
-        new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(containerPath.toStdWString().c_str()), 1000);
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> cloudWallet = new Sync::CloudWalletContainer(
+        GetPlatform()->getFileSystem()->makeFile(containerPath.toStdWString().c_str()), 1000);
     return cloudWallet->packWallet(GetPlatform()->getFileSystem()->makeFile(walletPath.toStdWString().c_str())) == 0;
 }
 

@@ -1,4 +1,4 @@
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 #include "SyncRunFixture.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
@@ -52,7 +52,7 @@ private:
     WalletDocumentController& m_documents;
 };
 
-class SyncDriverTest : public SyncRunFixture {
+class SyncRunnerTest : public SyncRunFixture {
 protected:
     std::vector<WalletTargetLink> linkAToFolder()
     {
@@ -69,30 +69,30 @@ protected:
 
 } // namespace
 
-TEST_F(SyncDriverTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
+TEST_F(SyncRunnerTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
 {
     ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer());
     openDocument(pathA, "pa");
     openDocument(pathB, "pb");
     const std::vector<WalletTargetLink> links = linkAToFolder();
 
-    SyncDriver driver(setup, nullptr);
+    SyncRunner runner(setup, nullptr);
     ObservingDelegate delegate(documents());
-    std::optional<int32_t> result;
+    std::optional<SyncResult> result;
     bool syncingDuringCompletion = false;
     bool onMainThread = false;
     int storedResult = -1;
     std::optional<ErrorObject> error;
-    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks(links, &delegate, true, false, &error, [&](int32_t code) {
+    ASSERT_TRUE(runner.runSyncWithWalletTargetLinks(links, &delegate, true, false, &error, [&](SyncResult code) {
         result = code;
-        syncingDuringCompletion = SyncDriver::isSyncing();
+        syncingDuringCompletion = SyncRunner::isSyncing();
         onMainThread = QThread::currentThread() == qApp->thread();
         storedResult = SyncMain::lastSyncResult();
         // The wallets come back after the completion.
         EXPECT_TRUE(documents().documents().isEmpty());
     }));
-    EXPECT_TRUE(SyncDriver::isSyncing());
-    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
+    EXPECT_TRUE(SyncRunner::isSyncing());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncRunner::isSyncing(); }, 60000));
     ASSERT_TRUE(apptesting::waitUntil(
         [&] { return documents().documents().size() == 2 && PassCache::syncCache().walletUrls().isEmpty(); }));
 
@@ -100,8 +100,8 @@ TEST_F(SyncDriverTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     EXPECT_EQ(delegate.passwordQuestions, 0);
     EXPECT_TRUE(syncingDuringCompletion);
     EXPECT_TRUE(onMainThread);
-    EXPECT_EQ(*result, storedResult);
-    EXPECT_NE(*result, 3);
+    EXPECT_EQ(static_cast<int>(*result), storedResult);
+    EXPECT_NE(*result, SyncResult::Failed);
     EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathA)), nullptr);
     EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathB)), nullptr);
     EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
@@ -137,37 +137,37 @@ public:
 
 } // namespace
 
-TEST_F(SyncDriverTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
+TEST_F(SyncRunnerTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
 {
     {
         synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
     }
     const std::vector<WalletTargetLink> links = linkAToFolder();
-    SyncDriver first(setup, nullptr);
-    SyncDriver second(setup, nullptr);
+    SyncRunner first(setup, nullptr);
+    SyncRunner second(setup, nullptr);
     HoldingDelegate delegate;
     int firstCompletions = 0;
     ASSERT_TRUE(first.runSyncWithWalletTargetLinks(links, &delegate, true, false, nullptr,
-                                                   [&](int32_t) { ++firstCompletions; }));
+                                                   [&](SyncResult) { ++firstCompletions; }));
     ASSERT_TRUE(apptesting::waitUntil([&] { return delegate.reached.load(); }));
 
     std::optional<ErrorObject> error;
     bool secondCompleted = false;
     EXPECT_FALSE(second.runSyncWithWalletTargetLinks({}, nullptr, true, false, &error,
-                                                     [&](int32_t) { secondCompleted = true; }));
+                                                     [&](SyncResult) { secondCompleted = true; }));
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code(), 9);
     EXPECT_EQ(error->localizedDescription(), "Could not start sync because there is already another sync in progress");
     EXPECT_FALSE(first.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr, {}));
-    EXPECT_TRUE(SyncDriver::isSyncing());
+    EXPECT_TRUE(SyncRunner::isSyncing());
 
     delegate.released = true;
-    ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncDriver::isSyncing(); }, 60000));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncRunner::isSyncing(); }, 60000));
     EXPECT_EQ(firstCompletions, 1);
     EXPECT_FALSE(secondCompleted);
 }
 
-TEST_F(SyncDriverTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
+TEST_F(SyncRunnerTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
 {
     {
         synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
@@ -178,11 +178,11 @@ TEST_F(SyncDriverTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
     openDocument(pathA, "pa");
     openDocument(pathB, "pb");
     PassCache::appCache().removePasswordForUrl(QUrl::fromLocalFile(pathB));
-    SyncDriver driver(setup, nullptr);
+    SyncRunner runner(setup, nullptr);
     bool completed = false;
-    ASSERT_TRUE(driver.runSyncWithWalletTargetLinks(linkAToFolder(), nullptr, false, false, nullptr,
-                                                    [&](int32_t) { completed = true; }));
-    ASSERT_TRUE(apptesting::waitUntil([&] { return completed && !SyncDriver::isSyncing(); }, 60000));
+    ASSERT_TRUE(runner.runSyncWithWalletTargetLinks(linkAToFolder(), nullptr, false, false, nullptr,
+                                                    [&](SyncResult) { completed = true; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return completed && !SyncRunner::isSyncing(); }, 60000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(documents().documents().isEmpty());
     EXPECT_EQ(PassCache::syncCache().passwordForWallet(QUrl::fromLocalFile(pathA)), "pa");
@@ -192,16 +192,16 @@ TEST_F(SyncDriverTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
     EXPECT_EQ(kept, "");
 }
 
-TEST_F(SyncDriverTest, WithNoWalletOpenTheRunReopensNothing)
+TEST_F(SyncRunnerTest, WithNoWalletOpenTheRunReopensNothing)
 {
     PassCache::syncCache().addPassword("stale", QUrl::fromLocalFile(pathB));
-    SyncDriver driver(setup, nullptr);
-    std::optional<int32_t> result;
-    ASSERT_TRUE(
-        driver.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr, [&](int32_t code) { result = code; }));
-    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncDriver::isSyncing(); }, 60000));
+    SyncRunner runner(setup, nullptr);
+    std::optional<SyncResult> result;
+    ASSERT_TRUE(runner.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr,
+                                                    [&](SyncResult code) { result = code; }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncRunner::isSyncing(); }, 60000));
     // Nothing to sync is an error of the run.
-    EXPECT_EQ(*result, 3);
+    EXPECT_EQ(*result, SyncResult::Failed);
     EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(documents().documents().isEmpty());

@@ -1,4 +1,5 @@
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
+
 #include "appkit/Alert.h"
 
 #include "appkit/BookmarkController.h"
@@ -6,37 +7,35 @@
 #include "appkit/PassCache.h"
 #include "appkit/services/OpenWallets.h"
 #include "sync/FolderTarget.h"
-#include "sync/SyncPasswordCache.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/run/SyncRunPasswords.h"
 
 #include <QThread>
 #include <QUrl>
 
-std::atomic<bool> SyncDriver::s_busy{false};
+std::atomic<bool> SyncRunner::s_busy{false};
 
 namespace {
 constexpr int32_t kSyncInProgressError = 9;
 }
 
-SyncDriver::SyncDriver(std::shared_ptr<SyncSetup> setup, std::shared_ptr<AvailableTargets> availableTargets,
+SyncRunner::SyncRunner(std::shared_ptr<SyncSetup> setup, std::shared_ptr<SyncDeviceFinder> deviceFinder,
                        QObject* parent)
-    : QObject(parent), m_syncSetup(std::move(setup)), m_availableTargets(std::move(availableTargets))
+    : QObject(parent), m_syncSetup(std::move(setup)), m_deviceFinder(std::move(deviceFinder))
 {}
 
-SyncDriver::~SyncDriver()
+SyncRunner::~SyncRunner()
 {
     if (m_thread) {
         m_thread->wait();
         delete m_thread;
         s_busy = false;
-        Sync::setSyncPasswordCache(nullptr);
     }
 }
 
-bool SyncDriver::isSyncing() { return s_busy; }
+bool SyncRunner::isSyncing() { return s_busy; }
 
-bool SyncDriver::runSyncWithWalletTargetLinks(std::vector<WalletTargetLink> links, Sync::SyncDelegate* delegate,
+bool SyncRunner::runSyncWithWalletTargetLinks(std::vector<WalletTargetLink> links, Sync::SyncDelegate* delegate,
                                               bool reopenWallets, bool canPrompt, std::optional<ErrorObject>* error,
                                               Completion completion)
 {
@@ -54,13 +53,13 @@ bool SyncDriver::runSyncWithWalletTargetLinks(std::vector<WalletTargetLink> link
     if (!m_walletTargetLinksToSync->empty())
         openBookmarksForSyncingWallets(canPrompt);
     // The engine's thread reads the passwords from a copy taken now.
-    Sync::setSyncPasswordCache(std::make_shared<SyncRunPasswords>(PassCache::syncCache()));
-    m_thread = QThread::create([this] { syncThreadMain(); });
+    m_thread = QThread::create(
+        [this, passwords = std::make_shared<SyncRunPasswords>(PassCache::syncCache())] { syncThreadMain(passwords); });
     m_thread->start();
     return true;
 }
 
-void SyncDriver::closeWallets()
+void SyncRunner::closeWallets()
 {
     PassCache& syncCache = PassCache::syncCache();
     syncCache.clear();
@@ -75,12 +74,12 @@ void SyncDriver::closeWallets()
 
 // Linux has no security-scoped resources: asking for the bookmarks keeps the approvals the user
 // gave, and there is nothing to start or stop.
-void SyncDriver::openBookmarksForSyncingWallets(bool canPrompt)
+void SyncRunner::openBookmarksForSyncingWallets(bool canPrompt)
 {
     BookmarkController bookmarks;
     for (const WalletTargetLink& link : *m_walletTargetLinksToSync) {
         bookmarks.getBookmarkForUrl(QUrl::fromLocalFile(link.walletPath), BookmarkController::WalletFile, canPrompt);
-        if (link.target && link.target->isKindOfClass(QStringLiteral("FolderTarget"))) {
+        if (link.target && link.target->kind() == Sync::kLocationFolder) {
             QString folder = link.target->location();
             if (!folder.endsWith('/'))
                 folder += '/';
@@ -89,21 +88,20 @@ void SyncDriver::openBookmarksForSyncingWallets(bool canPrompt)
     }
 }
 
-void SyncDriver::syncThreadMain()
+void SyncRunner::syncThreadMain(std::shared_ptr<Sync::SyncPasswordCache> passwords)
 {
-    SyncMain::performSyncOnLinks(*m_walletTargetLinksToSync, m_syncDelegate, m_syncSetup, m_availableTargets);
-    const int32_t result = SyncMain::lastSyncResult();
+    const SyncResult result = SyncMain::performSyncOnLinks(*m_walletTargetLinksToSync, m_syncDelegate, m_syncSetup,
+                                                           m_deviceFinder, std::move(passwords));
     QMetaObject::invokeMethod(
         this, [this, result] { completeSync(result); }, Qt::QueuedConnection);
 }
 
-void SyncDriver::completeSync(int32_t result)
+void SyncRunner::completeSync(SyncResult result)
 {
     // The thread has nothing left to do but end.
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
-    Sync::setSyncPasswordCache(nullptr);
     if (m_completion)
         m_completion(result);
     if (m_shouldReopenWallets)
@@ -113,7 +111,7 @@ void SyncDriver::completeSync(int32_t result)
     m_completion = nullptr;
 }
 
-void SyncDriver::reopenWalletsAfterSync()
+void SyncRunner::reopenWalletsAfterSync()
 {
     OpenWallets* wallets = OpenWallets::shared();
     if (!wallets)

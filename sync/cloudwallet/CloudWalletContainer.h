@@ -18,14 +18,14 @@ class sbffWriter;
 // with it, and the whole wallet file compressed and encrypted under a key derived from the
 // wallet's password bytes. Works on a local file only. Results are 0, 8001-8010, 9001-9006,
 // wallet database codes, or a negated platform error number.
-class CloudWallet : public cpplib::CRefCount {
+class CloudWalletContainer : public cpplib::CRefCount {
 public:
     using DeviceList = std::vector<cpplib::TCRefPtr<CloudSyncDevice>>;
 
     // `newIterations`: the key derivation count of a container this object creates; one read from
     // a file keeps its own.
-    explicit CloudWallet(cpplib::TCRefPtr<cpplib::File> file,
-                         uint32_t newIterations = CloudWalletHeader::kDefaultIterations);
+    explicit CloudWalletContainer(cpplib::TCRefPtr<cpplib::File> file,
+                                  uint32_t newIterations = CloudWalletHeader::kDefaultIterations);
 
     // Reads the container's start, header and device list unless already done. A missing file is
     // a new, empty container. A failed load keeps what was held before.

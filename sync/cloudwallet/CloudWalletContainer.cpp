@@ -1,4 +1,4 @@
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
@@ -25,7 +25,7 @@ constexpr uint32_t kWalletOpenMode = 4;
 constexpr uint32_t kKeyRecordsKind = 2;
 constexpr uint32_t kHintCapacity = 33;
 
-CloudWallet::StreamWrapper g_storeStreamWrapper = nullptr;
+CloudWalletContainer::StreamWrapper g_storeStreamWrapper = nullptr;
 
 bool sameBytes(const ByteBuffer& held, const uint8_t* bytes, uint32_t length)
 {
@@ -56,19 +56,19 @@ uint64_t nowFileTime()
 
 } // namespace
 
-void CloudWallet::setStoreStreamWrapperForTesting(StreamWrapper wrapper) { g_storeStreamWrapper = wrapper; }
+void CloudWalletContainer::setStoreStreamWrapperForTesting(StreamWrapper wrapper) { g_storeStreamWrapper = wrapper; }
 
-CloudWallet::CloudWallet(cpplib::TCRefPtr<cpplib::File> file, uint32_t newIterations)
+CloudWalletContainer::CloudWalletContainer(cpplib::TCRefPtr<cpplib::File> file, uint32_t newIterations)
     : m_file(std::move(file)), m_newIterations(newIterations)
 {}
 
-std::wstring CloudWallet::containerPath() const
+std::wstring CloudWalletContainer::containerPath() const
 {
     wchar_t path[4096] = {};
     return m_file && m_file->getPath(path, int(std::size(path))) ? std::wstring(path) : std::wstring();
 }
 
-int32_t CloudWallet::load()
+int32_t CloudWalletContainer::load()
 {
     if (m_header && m_reader)
         return 0;
@@ -113,7 +113,7 @@ int32_t CloudWallet::load()
     return 0;
 }
 
-int32_t CloudWallet::setPassword(const wchar_t* password)
+int32_t CloudWalletContainer::setPassword(const wchar_t* password)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -123,7 +123,7 @@ int32_t CloudWallet::setPassword(const wchar_t* password)
     return unlock(bytes.data(), bytes.size());
 }
 
-int32_t CloudWallet::unlock(const uint8_t* passwordBytes, uint32_t length)
+int32_t CloudWalletContainer::unlock(const uint8_t* passwordBytes, uint32_t length)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -137,8 +137,8 @@ int32_t CloudWallet::unlock(const uint8_t* passwordBytes, uint32_t length)
     return 0;
 }
 
-int32_t CloudWallet::unlockWithKey(const uint8_t* key, uint32_t keyLength, const uint8_t* passwordBytes,
-                                   uint32_t length)
+int32_t CloudWalletContainer::unlockWithKey(const uint8_t* key, uint32_t keyLength, const uint8_t* passwordBytes,
+                                            uint32_t length)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -151,7 +151,7 @@ int32_t CloudWallet::unlockWithKey(const uint8_t* key, uint32_t keyLength, const
     return 0;
 }
 
-int32_t CloudWallet::unlockWithoutPassword()
+int32_t CloudWalletContainer::unlockWithoutPassword()
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -169,7 +169,7 @@ int32_t CloudWallet::unlockWithoutPassword()
 }
 
 template <class Body>
-int32_t CloudWallet::replaceContainer(Body body)
+int32_t CloudWalletContainer::replaceContainer(Body body)
 {
     const std::wstring path = containerPath();
     if (path.empty())
@@ -197,7 +197,7 @@ int32_t CloudWallet::replaceContainer(Body body)
     return rc; // a temporary file that was not renamed is deleted with `replacement`
 }
 
-int32_t CloudWallet::extractWallet(const cpplib::TCRefPtr<cpplib::File>& target)
+int32_t CloudWalletContainer::extractWallet(const cpplib::TCRefPtr<cpplib::File>& target)
 {
     if (m_key.empty())
         return kNoKey;
@@ -228,8 +228,8 @@ int32_t CloudWallet::extractWallet(const cpplib::TCRefPtr<cpplib::File>& target)
     return rc;
 }
 
-int32_t CloudWallet::rekey(uint32_t keyType, uint32_t rounds, const ByteBuffer& salt, const ByteBuffer& iv,
-                           const ByteBuffer& passwordBytes)
+int32_t CloudWalletContainer::rekey(uint32_t keyType, uint32_t rounds, const ByteBuffer& salt, const ByteBuffer& iv,
+                                    const ByteBuffer& passwordBytes)
 {
     if (keyType == kKeyRecordsKind) {
         m_header->setKeyMethod(2);
@@ -249,7 +249,7 @@ int32_t CloudWallet::rekey(uint32_t keyType, uint32_t rounds, const ByteBuffer& 
     return 0;
 }
 
-int32_t CloudWallet::packWallet(const cpplib::TCRefPtr<cpplib::File>& localWallet)
+int32_t CloudWalletContainer::packWallet(const cpplib::TCRefPtr<cpplib::File>& localWallet)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -312,7 +312,7 @@ int32_t CloudWallet::packWallet(const cpplib::TCRefPtr<cpplib::File>& localWalle
     });
 }
 
-int32_t CloudWallet::storeDeviceList()
+int32_t CloudWalletContainer::storeDeviceList()
 {
     if (!m_reader)
         return 0;
