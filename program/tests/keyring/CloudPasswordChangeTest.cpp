@@ -15,7 +15,7 @@
 #include "program/ProgramServices.h"
 #include "program/tests/support/SavedSetUp.h"
 #include "sync/SyncDeviceId.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
@@ -93,8 +93,8 @@ protected:
         const std::wstring copy = dir.file("downloaded.cwlt");
         std::ofstream(std::filesystem::path(copy), std::ios::binary | std::ios::trunc)
             << drive->cloudFile("Guarded.cwlt").value_or("");
-        cpplib::TCRefPtr<Sync::CloudWallet> container =
-            new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(copy.c_str()));
+        cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+            new Sync::CloudWalletContainer(GetPlatform()->getFileSystem()->makeFile(copy.c_str()));
         const int32_t code = container->load();
         return code != 0 ? code : container->setPassword(password);
     }
@@ -156,7 +156,7 @@ TEST_F(CloudPasswordChangeTest, TheSecurityManagerChangesTheCloudWalletTooAndThe
 
     // Sync Now in the program: the wallet and its cloud wallet share the new password, so nothing is asked.
     UserPreferences::setSyncConfirm(2);
-    const std::unique_ptr<SyncController> sync = NeighbourServices::syncWindows()->makeSyncController();
+    const std::unique_ptr<SyncRunStarter> sync = NeighbourServices::syncWindows()->makeSyncController();
     seams.modal.expect(
         [&](QDialog& window) { EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000)); });
     sync->synchronizeUsingStartMethod(3);
