@@ -19,7 +19,7 @@
 #include "synclocations/phone/AvailableTargets.h"
 #include "synclocations/phone/FtpLocation.h"
 #include "synclocations/phone/PhoneBridge.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <benchmark/benchmark.h>
 

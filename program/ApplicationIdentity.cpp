@@ -1,7 +1,7 @@
 #include "program/ApplicationIdentity.h"
 
 #include "appkit/AppBundle.h"
-#include "crashreport/NightjarBundle.h"
+#include "crashreport/client/NightjarBundle.h"
 
 void setApplicationIdentity()
 {
@@ -11,5 +11,5 @@ void setApplicationIdentity()
     info.executable = QStringLiteral("kestrin");
     info.version = QString::number(AppBundle::buildVersion());
     info.shortVersion = AppBundle::shortVersionString();
-    njSetBundleInfo(info);
+    nightjarSetBundleInfo(info);
 }

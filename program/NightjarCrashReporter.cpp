@@ -1,10 +1,10 @@
 #include "program/NightjarCrashReporter.h"
 
-#include "crashreport/ApplicationNotificationBridge.h"
-#include "crashreport/Nightjar.h"
-#include "crashreport/NightjarConfiguration.h"
-#include "crashreport/NightjarEvent.h"
-#include "crashreport/NightjarSession.h"
+#include "crashreport/client/ApplicationNotificationBridge.h"
+#include "crashreport/client/Nightjar.h"
+#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/client/NightjarSession.h"
+#include "crashreport/reports/NightjarEvent.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "synclocations/phone/CurlGlobal.h"
 #include "synclocations/phone/FtpLocation.h"
 #include "synclocations/phone/PhonePasswordSealing.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 SyncLocations::SyncLocations()
 {

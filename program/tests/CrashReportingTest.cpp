@@ -3,10 +3,10 @@
 #include "appkit/UserPreferences.h"
 #include "appkit/services/NeighbourServices.h"
 #include "base/testing/FakeHTTPServer.h"
-#include "crashreport/NJFileLocations.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/Nightjar.h"
-#include "crashreport/NightjarConfiguration.h"
+#include "crashreport/client/Nightjar.h"
+#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/reports/NightjarFileLocations.h"
 #include "program/NightjarCrashReporter.h"
 
 #include <QCoreApplication>
@@ -37,7 +37,8 @@ public:
         QList<QVariantMap> result;
         for (const auto& request : m_server.requests())
             if (request.target == path)
-                result << NJJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
+                result
+                    << NightjarJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
         return result;
     }
     QList<QVariantMap> events() const
@@ -60,7 +61,7 @@ protected:
     {
         const QVariantMap config{
             {"endpoints", QVariantMap{{"notify", service.url("/notify")}, {"sessions", service.url("/sessions")}}}};
-        EXPECT_TRUE(NJJSONWriteToFileAtomically(config, folder.filePath("nightjar.json")));
+        EXPECT_TRUE(NightjarJSONWriteToFileAtomically(config, folder.filePath("nightjar.json")));
         qputenv("KESTRIN_CRASH_CONFIG", folder.filePath("nightjar.json").toUtf8());
     }
     ~CrashReportingTest() override
@@ -86,7 +87,10 @@ protected:
         program.kill();
         program.waitForFinished(10000);
     }
-    QString reporterFolder() const { return QDir(NJFileLocations::dataFolder()).filePath("com.nightjar.Nightjar"); }
+    QString reporterFolder() const
+    {
+        return QDir(NightjarFileLocations::dataFolder()).filePath("com.nightjar.Nightjar");
+    }
 
     QTemporaryDir folder;
     FakeCrashService service;
@@ -126,7 +130,8 @@ TEST_F(CrashReportingTest, TheProgramSendsItsSessionAndAfterASegmentationFaultTh
     }
     const QList<QVariantMap> sessions = service.bodies("/sessions");
     ASSERT_EQ(sessions.size(), 1);
-    EXPECT_TRUE(hasNoDeviceId(sessions[0])) << NJJSONDataFromObject(sessions[0]).value_or(QByteArray()).toStdString();
+    EXPECT_TRUE(hasNoDeviceId(sessions[0]))
+        << NightjarJSONDataFromObject(sessions[0]).value_or(QByteArray()).toStdString();
     EXPECT_TRUE(service.events().isEmpty());
 
     QProcess again;
@@ -138,7 +143,7 @@ TEST_F(CrashReportingTest, TheProgramSendsItsSessionAndAfterASegmentationFaultTh
     const QVariantMap& event = events[0];
     EXPECT_EQ(event.value("exceptions").toList().value(0).toMap().value("errorClass"), "SIGSEGV");
     EXPECT_EQ(event.value("unhandled"), true);
-    EXPECT_TRUE(hasNoDeviceId(event)) << NJJSONDataFromObject(event).value_or(QByteArray()).toStdString();
+    EXPECT_TRUE(hasNoDeviceId(event)) << NightjarJSONDataFromObject(event).value_or(QByteArray()).toStdString();
     EXPECT_EQ(event.value("user").toMap().value("id"), "123-456-789-012");
     EXPECT_FALSE(event.value("user").toMap().contains("email"));
 }
@@ -149,7 +154,7 @@ TEST_F(CrashReportingTest, SessionsAreTrackedOnlyWhereTheBuildHasASessionsEndpoi
     EXPECT_TRUE(NightjarCrashReporter::configurationFor(application).autoTrackSessions);
     // The program as built here: no endpoints, so no session is asked for and nothing is logged.
     const QString bare = folder.filePath("bare.json");
-    ASSERT_TRUE(NJJSONWriteToFileAtomically(QVariantMap{{"apiKey", "7f3c9a01e5d24b8c6a0f1e9d3b72c485"}}, bare));
+    ASSERT_TRUE(NightjarJSONWriteToFileAtomically(QVariantMap{{"apiKey", "7f3c9a01e5d24b8c6a0f1e9d3b72c485"}}, bare));
     qputenv("KESTRIN_CRASH_CONFIG", bare.toUtf8());
     const NightjarConfiguration configuration = NightjarCrashReporter::configurationFor(application);
     EXPECT_FALSE(configuration.sessionURL());

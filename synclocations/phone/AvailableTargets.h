@@ -1,7 +1,7 @@
 #pragma once
 #include "sync/api/SyncDeviceFinder.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "synclocations/phone/ServiceBrowser.h"
-#include "synclocations/phone/VAZSyncTarget.h"
 
 #include <QObject>
 #include <QStringList>
@@ -61,8 +61,8 @@ private:
     void serviceRemoved(const QString& name) override;
 
     bool isListed(const QString& location) const;
-    template <class PhoneTarget>
-    std::shared_ptr<PhoneTarget> probe(const QString& address, ErrorObject* error) const;
+    template <class DeviceTarget>
+    std::shared_ptr<DeviceTarget> probe(const QString& address, ErrorObject* error) const;
 
     std::unique_ptr<ServiceBrowser> m_browser;
     AvailableTargetsDelegate* m_delegate = nullptr;

@@ -3,7 +3,7 @@
 #include "sync/SyncSetup.h"
 #include "sync/api/SyncDeviceFinder.h"
 #include "sync/api/SyncResult.h"
-#include "synclocations/phone/SLDATFtp.h"
+#include "synclocations/phone/FtpWalletView.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,9 +42,9 @@ QString readSyncLog();
 std::string enableQaLogFile(bool enable);
 
 // An FTP view whose phone answer a test sets, with its working copy in reach.
-class TestFtpView : public Sync::SLDATFtp {
+class TestFtpView : public Sync::FtpWalletView {
 public:
-    using SLDATFtp::SLDATFtp;
+    using FtpWalletView::FtpWalletView;
     bool isIPhone() override { return phone; }
     std::wstring workingCopy() const { return m_path; }
     bool phone = false;

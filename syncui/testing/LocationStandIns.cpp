@@ -2,7 +2,7 @@
 
 #include "sync/FolderSyncLocation.h"
 #include "sync/TargetClasses.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <QHash>
 

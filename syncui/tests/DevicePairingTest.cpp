@@ -8,7 +8,7 @@
 #include "appkit/UserPreferences.h"
 #include "sync/SyncSetupError.h"
 #include "sync/run/SyncMain.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncRunner.h"
@@ -66,7 +66,7 @@ protected:
         QStringList phones;
         for (const Sync::SyncLocationKind kind : {Sync::kLocationIPhone, Sync::kLocationAndroidWireless})
             for (const auto& target : stored.targetQuickList().getTargetsOfKind(kind)) {
-                auto* phone = dynamic_cast<VAZSyncTarget*>(target.get());
+                auto* phone = dynamic_cast<PhoneTarget*>(target.get());
                 phones << QStringLiteral("%1|%2|%3|%4")
                               .arg(phone->userFriendlyName(), phone->location(), phone->hostName(), phone->userName());
             }

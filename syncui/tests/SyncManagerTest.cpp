@@ -2,7 +2,7 @@
 #include "SyncManagerTestSupport.h"
 #include "appkit/BookmarkController.h"
 #include "sync/run/SyncMain.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/CloudWalletLinks.h"
 #include "syncui/manager/EditSyncLocationSheet.h"
 #include "syncui/manager/SyncLocationIcons.h"

@@ -4,13 +4,13 @@
 #include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/SyncLocationIcons.h"
 #include "ui_DeviceSyncSetupController.h"
 
 void DeviceSyncSetupController::beginSheetWithParent(QWidget* parent, SyncSetup& syncSetup,
                                                      phone::AvailableTargets& availableTargets,
-                                                     std::shared_ptr<VAZSyncTarget> target, const QString& walletPath,
+                                                     std::shared_ptr<PhoneTarget> target, const QString& walletPath,
                                                      const std::function<void(const QString&)>& completion)
 {
     DeviceSyncSetupController sheet(parent, syncSetup, availableTargets, std::move(target), walletPath);
@@ -20,7 +20,7 @@ void DeviceSyncSetupController::beginSheetWithParent(QWidget* parent, SyncSetup&
 
 DeviceSyncSetupController::DeviceSyncSetupController(QWidget* parent, SyncSetup& syncSetup,
                                                      phone::AvailableTargets& availableTargets,
-                                                     std::shared_ptr<VAZSyncTarget> target, const QString& walletPath)
+                                                     std::shared_ptr<PhoneTarget> target, const QString& walletPath)
     : WalletChooserSheet(parent, walletPath), m_ui(std::make_unique<Ui::DeviceSyncSetupController>()),
       m_syncSetup(syncSetup), m_availableTargets(availableTargets), m_deviceSyncTarget(std::move(target))
 {
@@ -94,7 +94,7 @@ void DeviceSyncSetupController::showWalletList()
 void DeviceSyncSetupController::refreshList()
 {
     m_ui->waitingPromptTextField->setText(tr("Looking for \"%1\"").arg(m_deviceSyncTarget->userFriendlyName()));
-    if (const std::shared_ptr<VAZSyncTarget> twin = getBroadcastingTarget()) {
+    if (const std::shared_ptr<PhoneTarget> twin = getBroadcastingTarget()) {
         fetchWalletList(twin);
         return;
     }
@@ -102,7 +102,7 @@ void DeviceSyncSetupController::refreshList()
     m_waitForDevice.start();
 }
 
-std::shared_ptr<VAZSyncTarget> DeviceSyncSetupController::getBroadcastingTarget() const
+std::shared_ptr<PhoneTarget> DeviceSyncSetupController::getBroadcastingTarget() const
 {
     const QString location = m_deviceSyncTarget->location();
     auto sameDevice = [&](const auto& candidate) {
@@ -136,7 +136,7 @@ void DeviceSyncSetupController::stopWaitingForDevice()
     m_ui->tabView->setCurrentWidget(m_ui->deviceNotFoundTabItem);
 }
 
-void DeviceSyncSetupController::fetchWalletList(const std::shared_ptr<VAZSyncTarget>& found)
+void DeviceSyncSetupController::fetchWalletList(const std::shared_ptr<PhoneTarget>& found)
 {
     m_ui->waitingPromptTextField->setText(tr("Accessing the Device..."));
     m_ui->tabView->setCurrentWidget(m_ui->waitingTabItem);
@@ -205,7 +205,7 @@ void DeviceSyncSetupController::pressedEnterIpOk()
 {
     ErrorObject error;
     const QString address = m_ui->ipAddressTextField->text();
-    std::shared_ptr<VAZSyncTarget> found;
+    std::shared_ptr<PhoneTarget> found;
     if (m_deviceSyncTarget->kind() == Sync::kLocationAndroidWireless)
         found = m_availableTargets.getBroadcastingAndroidFromIPAddress(address, &error);
     else

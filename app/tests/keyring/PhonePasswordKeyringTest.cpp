@@ -6,7 +6,7 @@
 #include "program/SyncLocations.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/PhonePasswordSealing.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 namespace {
 

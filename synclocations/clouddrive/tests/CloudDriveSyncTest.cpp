@@ -8,7 +8,7 @@
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/clouddrive/tests/support/WalletEdits.h"
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(kFastIterations);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(kFastIterations);
         fake = GetParam().make();
         target = fake->makeTarget("refresh-1");
         std::filesystem::create_directories(scratch.path() / "A");
@@ -256,7 +256,7 @@ TEST_P(CloudDriveSyncTest, ACloudWalletNotThereYetIsCreatedWithoutAVersionCondit
 {
     makeHomeOfA();
     synctesting::RecordingLog log;
-    auto view = location().createSLDAT(a.walletPath, nullptr, 0, log);
+    auto view = location().createWalletView(a.walletPath, nullptr, 0, log);
     EXPECT_TRUE(view->canCreate());
     EXPECT_FALSE(view->exists());
     view.reset();

@@ -7,7 +7,7 @@
 #include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
         fake = GetParam().make();
         target = fake->makeTarget("stored-token");
         // "Home.cwlt" with a password and a hint, as a sync leaves it.

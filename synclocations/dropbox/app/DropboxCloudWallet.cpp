@@ -7,7 +7,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncException.h"
 #include "synclocations/clouddrive/CloudWalletThreads.h"
-#include "synclocations/dropbox/SLDATDropbox.h"
+#include "synclocations/dropbox/DropboxWalletView.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WipedWideText.h"
 
@@ -98,7 +98,7 @@ bool DropboxCloudWallet::downloadCloudWallet(Error* error)
         return true;
     try {
         if (!m_dataAccess)
-            m_dataAccess = std::make_unique<Sync::SLDATDropbox>(
+            m_dataAccess = std::make_unique<Sync::DropboxWalletView>(
                 wideCString(m_dropboxUid), cpprestlib::SecretText(wideCString(m_userToken)).text(),
                 cpprestlib::SecretText(wideCString(m_userSecret)).text(), wideCString(m_dropboxUid), L"",
                 std::wstring(), nullptr);

@@ -10,7 +10,7 @@
 #include <optional>
 
 namespace Sync {
-class SLDATDropbox;
+class DropboxWalletView;
 }
 
 // One cloud wallet of a Dropbox account for the windows, outside a sync run: whether it exists and
@@ -75,7 +75,7 @@ private:
     QString m_userSecret;
     QString m_cloudWalletName;
     QString m_downloadedPath;
-    std::unique_ptr<Sync::SLDATDropbox> m_dataAccess;
+    std::unique_ptr<Sync::DropboxWalletView> m_dataAccess;
     cpplib::TCRefPtr<Sync::CloudWalletContainer> m_cloudWallet;
     bool m_cloudWalletLoaded = false;
     std::atomic<bool> m_cancelAsync = false;

@@ -1,8 +1,8 @@
 #include "base/PlatformFactory.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/SLDATLastSync.h"
-#include "sync/SLDATLocal.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/TandrelSyncContext.h"
@@ -15,7 +15,7 @@
 #include "synclocations/dropbox/DropboxBridge.h"
 #include "synclocations/dropbox/DropboxSettings.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
-#include "synclocations/dropbox/SLDATDropbox.h"
+#include "synclocations/dropbox/DropboxWalletView.h"
 #include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(kFastIterations);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(kFastIterations);
         DropboxSettings::forgetForTesting();
         storeSignedInAccount();
         std::filesystem::create_directories(scratch.path() / "A");
@@ -360,14 +360,14 @@ TEST_F(DropboxSync, LocalOverwritesClearBothRevisionsFirst)
     makeHomeOfA();
     sync(a);
     synctesting::RecordingLog log;
-    auto remote = location.createSLDAT(a.walletPath, nullptr, 0, log);
+    auto remote = location.createWalletView(a.walletPath, nullptr, 0, log);
     DropboxSettings::useFileForTesting(storeOf(a));
     ASSERT_NE(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
     Sync::setLastDownloadCloudRev(kAccountId.toStdWString(), L"Home.wlt", L"old");
-    Sync::SLDATLocal local(a.walletPath.c_str(), L"local");
+    Sync::LocalWalletView local(a.walletPath.c_str(), L"local");
     local.setPassword(L"secret");
     Sync::SyncLinkInfo link;
-    Sync::SLDATLastSync lastSync(Sync::TandrelSyncContext::instance(), scratch.file("none.lastsync").c_str(), true);
+    Sync::LastSyncView lastSync(Sync::TandrelSyncContext::instance(), scratch.file("none.lastsync").c_str(), true);
     EXPECT_TRUE(location.beforeSync(local, *remote, lastSync, 1, link, log));
     EXPECT_EQ(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
     EXPECT_EQ(Sync::getLastDownloadCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");

@@ -10,7 +10,7 @@
 #include "sync/testing/TestWallet.h"
 #include "synclocations/phone/AvahiServiceBrowser.h"
 #include "synclocations/phone/AvailableTargets.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "base/qt/ErrorObject.h"
 #include "sync/Target.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 
@@ -26,7 +26,7 @@ void CloudWizardTest::SetUp()
     resetApplicationState();
     registerCloudDriveTargetClasses();
     // Containers made by the first sync: a key derivation count the sanitizers can afford.
-    Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+    Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     fake = service().make();
 }
 

@@ -6,7 +6,7 @@
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/report/tests/support/FakeDropboxAccount.h"
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
