@@ -7,7 +7,7 @@ namespace {
 // A report part of the wrong kind: the diagnosis gives up.
 struct WrongShape {};
 
-QVariantMap dictionary(const QVariant& value)
+QVariantMap dictionaryOrEmpty(const QVariant& value)
 {
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
         return {};
@@ -37,9 +37,9 @@ QString text(const QVariant& value)
 QVariantMap crashedThread(const QVariantMap& crash)
 {
     if (crash.contains(QStringLiteral("crashed_thread")))
-        return dictionary(crash.value(QStringLiteral("crashed_thread")));
+        return dictionaryOrEmpty(crash.value(QStringLiteral("crashed_thread")));
     for (const QVariant& thread : list(crash.value(QStringLiteral("threads")))) {
-        const QVariantMap entry = dictionary(thread);
+        const QVariantMap entry = dictionaryOrEmpty(thread);
         if (entry.value(QStringLiteral("crashed")).toBool())
             return entry;
     }
@@ -58,18 +58,18 @@ bool corruptsMemory(const QVariantMap& frame)
 
 std::optional<QString> diagnoseReport(const QVariantMap& report)
 {
-    const QVariantMap crash = dictionary(report.value(QStringLiteral("crash")));
+    const QVariantMap crash = dictionaryOrEmpty(report.value(QStringLiteral("crash")));
     const QVariantMap thread = crashedThread(crash);
-    const QVariantMap error = dictionary(crash.value(QStringLiteral("error")));
+    const QVariantMap error = dictionaryOrEmpty(crash.value(QStringLiteral("error")));
     const QString processName =
-        text(dictionary(report.value(QStringLiteral("report"))).value(QStringLiteral("process_name")));
+        text(dictionaryOrEmpty(report.value(QStringLiteral("report"))).value(QStringLiteral("process_name")));
     QVariantList frames;
     for (const QVariant& frame :
-         list(dictionary(thread.value(QStringLiteral("backtrace"))).value(QStringLiteral("contents")))) {
-        frames.append(dictionary(frame));
+         list(dictionaryOrEmpty(thread.value(QStringLiteral("backtrace"))).value(QStringLiteral("contents")))) {
+        frames.append(dictionaryOrEmpty(frame));
     }
 
-    if (dictionary(thread.value(QStringLiteral("stack"))).value(QStringLiteral("overflow")).toBool()) {
+    if (dictionaryOrEmpty(thread.value(QStringLiteral("stack"))).value(QStringLiteral("overflow")).toBool()) {
         QString symbol = QStringLiteral("(null)");
         for (const QVariant& frame : frames) {
             const QVariantMap entry = frame.toMap();
@@ -87,8 +87,8 @@ std::optional<QString> diagnoseReport(const QVariantMap& report)
     }
     const bool hasMach = error.contains(QStringLiteral("mach"));
     const QString machName =
-        text(dictionary(error.value(QStringLiteral("mach"))).value(QStringLiteral("exception_name")));
-    const QString signalName = text(dictionary(error.value(QStringLiteral("signal"))).value(QStringLiteral("name")));
+        text(dictionaryOrEmpty(error.value(QStringLiteral("mach"))).value(QStringLiteral("exception_name")));
+    const QString signalName = text(dictionaryOrEmpty(error.value(QStringLiteral("signal"))).value(QStringLiteral("name")));
     if (hasMach ? machName == QStringLiteral("EXC_ARITHMETIC") : signalName == QStringLiteral("SIGFPE")) {
         return QStringLiteral("Math error (usually caused from division by 0).");
     }
