@@ -2,8 +2,8 @@
 
 #include "cardui/FieldRowTable.h"
 #include "walletmodel/CardObject.h"
-#include "walletmodel/WalletModelConstants.h"
 #include "walletmodel/ModelKeys.h"
+#include "walletmodel/WalletModelConstants.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "cardui/PictureView.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
-#include "walletmodel/WalletModelConstants.h"
 #include "walletmodel/ModelKeys.h"
+#include "walletmodel/WalletModelConstants.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
