@@ -21,11 +21,11 @@
 #include "XSession.h"
 
 #include "app/AppController.h"
-#include "app/AppSeams.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UserPreferences.h"
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
 #include "walletdb/Category.h"

@@ -4,7 +4,7 @@
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
-#include "cardui/widgets/DropShadow.h"
+#include "appkit/widgets/DropShadow.h"
 #include <functional>
 
 #include <QColor>
