@@ -14,13 +14,13 @@
 #include "PrivateXServer.h"
 
 #include "app/AppController.h"
-#include "appkit/AppSeams.h"
-#include "appkit/UserPreferences.h"
+#include "app/CardViews.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UserPreferences.h"
 #include "base/UserDefaults.h"
-#include "app/CardViews.h"
 
 #include "cardui/CardLayoutView.h"
 #include "cardui/CardPreview.h"

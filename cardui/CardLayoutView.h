@@ -1,10 +1,10 @@
 #pragma once
+#include "appkit/widgets/DropShadow.h"
 #include "base/qt/ObservationToken.h"
 #include "cardui/CardFaceColors.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
-#include "appkit/widgets/DropShadow.h"
 #include <functional>
 
 #include <QColor>
