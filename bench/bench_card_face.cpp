@@ -14,7 +14,6 @@
 #include "PrivateXServer.h"
 
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
@@ -215,7 +214,6 @@ std::pair<ino_t, int64_t> settingsFileVersion()
 void selectInWalletWindow(benchmark::State& state)
 {
     application();
-    registerCardUi();
     ScriptedPrompt prompt;
     AppSeams::setModalRunner(&prompt);
     UserPreferences::setValue("EnableLaunchWindow", false);

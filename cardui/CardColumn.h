@@ -1,9 +1,9 @@
 #pragma once
-#include "appkit/services/CardUiService.h"
-
 #include <QLabel>
+#include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 
 class CardPreview;
@@ -13,23 +13,29 @@ class QLabel;
 class QTabWidget;
 class QWidget;
 class WalletDatabaseFile;
+class WalletObject;
 
 // The card column of a wallet window: a header with the selected object's name above the card
 // pane of the selected card and, in a tab beside it, the card's readable preview, made only while
 // that tab is shown; it also keeps the window's properties window, made on first use.
-class CardColumn : public QObject, public CardPane {
+class CardColumn : public QObject {
 public:
     explicit CardColumn(WalletDatabaseFile& wallet);
     ~CardColumn() override;
-    QWidget* widget() override { return m_widget; }
-    void showWalletObject(WalletObject* object) override;
-    void objectAppearanceChanged(uint64_t objectId) override;
-    QWidget* statusBarWidget() override;
-    bool canShowProperties() override { return true; }
-    void togglePropertiesView() override;
-    bool isPropertiesViewShowing() override;
-    void closePropertiesView() override;
-    bool loseFocusToSaveText() override;
+    QWidget* widget() { return m_widget; }
+    // The tree's selection changed: the object to show, or none.
+    void showWalletObject(WalletObject* object);
+    // The model says the object's appearance changed.
+    void objectAppearanceChanged(uint64_t objectId);
+    // The display-type control, for the window's status bar.
+    QWidget* statusBarWidget();
+    // View > Properties shows or hides the properties window; the document hides it when the
+    // wallet closes.
+    void togglePropertiesView();
+    bool isPropertiesViewShowing();
+    void closePropertiesView();
+    // Commits the text being typed in the properties window; false while that does not validate.
+    bool loseFocusToSaveText();
     // The properties window, made on first use.
     PropertiesViewController& propertiesViewController();
     CardViewController& cardViewController() { return *m_cardViewController; }

@@ -1,6 +1,5 @@
 #include "TreeEditingSupport.h"
 
-#include "app/CardViews.h"
 #include "app/ContextMenuController.h"
 #include "app/MainMenu.h"
 #include "app/RecentCardsController.h"
@@ -286,7 +285,6 @@ TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
 
 TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
 {
-    registerCardUi();
     WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) {
         const uint64_t category = addCategory(wallet, "Personal");
         addCard(wallet, "Library Card", category);

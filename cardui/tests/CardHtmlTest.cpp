@@ -1,7 +1,6 @@
 #include "CardTestWallet.h"
 
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
@@ -260,7 +259,6 @@ TEST_F(CardPreviewTest, ABrokenStyleSheetShowsAnEmptyPageAndNoError)
 TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
 {
     UserPreferences::setValue("LatestBuild", 40000);
-    registerCardUi();
     auto app = std::make_unique<AppController>(40000);
     path = folder.filePath("My Wallet.wlt");
     ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path));
