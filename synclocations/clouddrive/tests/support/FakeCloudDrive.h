@@ -1,4 +1,5 @@
 #pragma once
+#include "rest/testing/CountingHTTPClient.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 
 #include <QString>
@@ -32,6 +33,8 @@ public:
     virtual std::vector<std::string> refreshTokensSent() const = 0;
     // The next token refresh is refused as for a revoked account.
     virtual void revokeNextRefresh() = 0;
+    // The next read of the account (the last step of a sign-in) is refused as unauthorised.
+    virtual void refuseNextAccountRead() = 0;
     // The next download of the named file gets this status.
     virtual void failNextDownload(const std::string& name, int status) = 0;
     // Another computer puts these bytes under the name (a newer version).
@@ -46,11 +49,15 @@ public:
     // Caches made outside the registry (the windows' wrappers) talk to these servers, sign in
     // through a fake browser that the user lets through, and, once asked, start no request at all.
     void refuseToStartRequests() { m_refuseToStart = true; }
+    // The requests of those caches that have not ended yet: a test that let its window go waits for
+    // none to be left.
+    int windowRequestsUnderWay() const { return *m_windowRequests; }
     // The account id and e-mail the fake's account record gives.
     virtual std::string accountIdOfSignIn() const = 0;
 
 protected:
     bool m_refuseToStart = false;
+    resttesting::CountingHTTPClient::Counter m_windowRequests = resttesting::CountingHTTPClient::newCounter();
 };
 
 std::unique_ptr<FakeCloudDrive> makeFakeOneDrive();
