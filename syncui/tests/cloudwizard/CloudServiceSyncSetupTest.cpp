@@ -228,23 +228,23 @@ TEST_P(CloudServiceSyncSetupTest, ASignInTheAccountRefusesShowsNothingAndMayBeTr
     });
 }
 
-// The open wallet and a stored account it has no link with: the wizard says so and saves nothing.
-TEST_P(CloudServiceSyncSetupTest, TheOpenWalletAndAStoredAccountWithoutItsLinkCannotBeSetUp)
+// The account signed in to is taken for a stored one whose id differs only in case, but no link of
+// the open wallet names it exactly: the wizard says so, keeps the page and saves nothing.
+TEST_P(CloudServiceSyncSetupTest, ASignedInAccountStoredUnderAnotherCaseCannotBeSetUp)
 {
     const QString home = dir.filePath("Home.wlt");
     ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
-    storedAccount("Saved account");
+    storedAccount("Saved account", QString(), QString::fromStdString(fake->accountIdOfSignIn()).toUpper());
     runManager(home, [&](QDialog& manager) {
         SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
         ASSERT_TRUE(wizard);
-        selectRow(*wizard, "cloudAccountsTableView", 0);
-        click(*wizard, "cloudAccountsNextButton");
+        click(*wizard, "addCloudAccountButton");
         ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
         seams.alerts.expect("Unable to Set Up Sync");
         click(*wizard, "chooseWalletNextButton");
         ASSERT_TRUE(apptesting::waitUntil([&] { return seams.alerts.allAnswered(); }));
         EXPECT_EQ(seams.alerts.shown().last().informativeText,
-                  "Unable to set up the wallet Home.wlt to sync with the existing sync location named Saved account.");
+                  "Unable to set up the wallet Home.wlt to sync with the existing sync location named Fake User.");
         EXPECT_EQ(pageOf(*wizard), Page::kChooseWalletPage);
         click(*wizard, "chooseWalletCancelButton");
         EXPECT_FALSE(wizard->isVisible());

@@ -139,9 +139,9 @@ public:
     FakeOneDrive() { m_graph->requireAccessToken(); }
 
     std::wstring serviceName() const override { return L"OneDrive"; }
-    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const override
+    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken, const QString& accountId) const override
     {
-        return std::make_shared<OneDriveTarget>(kAccountId, refreshToken, "My OneDrive");
+        return std::make_shared<OneDriveTarget>(accountId, refreshToken, "My OneDrive");
     }
     std::optional<std::string> cloudFile(const std::string& name) const override
     {
@@ -208,9 +208,9 @@ private:
 class FakeGoogleDrive : public FakeCloudDrive {
 public:
     std::wstring serviceName() const override { return L"Google Drive"; }
-    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const override
+    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken, const QString& accountId) const override
     {
-        return std::make_shared<GDriveTarget>(kAccountId, refreshToken, "My Google Drive");
+        return std::make_shared<GDriveTarget>(accountId, refreshToken, "My Google Drive");
     }
     std::optional<std::string> cloudFile(const std::string& name) const override
     {

@@ -11,6 +11,9 @@
 
 namespace clouddrivetesting {
 
+// The account id of the fake's targets unless a test gives another.
+constexpr const char* kAccountId = "acct";
+
 // One cloud-drive service on 127.0.0.1 as the locations see it: the fake API and token servers,
 // and the caches of its accounts, which the locations find in place of the process's registry
 // while the object lives.
@@ -20,8 +23,9 @@ public:
 
     // "OneDrive" or "Google Drive".
     virtual std::wstring serviceName() const = 0;
-    // A target of the service's account "acct" with the refresh token.
-    virtual std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const = 0;
+    // A target of the service's account (by default "acct") with the refresh token.
+    virtual std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken,
+                                                         const QString& accountId = kAccountId) const = 0;
     // The content of the named file in the application folder, when there is one.
     virtual std::optional<std::string> cloudFile(const std::string& name) const = 0;
     // "METHOD target" of every request to the API server, in order.
@@ -62,8 +66,5 @@ protected:
 
 std::unique_ptr<FakeCloudDrive> makeFakeOneDrive();
 std::unique_ptr<FakeCloudDrive> makeFakeGoogleDrive();
-
-// The account id of every fake's target.
-constexpr const char* kAccountId = "acct";
 
 } // namespace clouddrivetesting
