@@ -41,8 +41,8 @@ cpplib::TCRefPtr<cpprestlib::HTTPClient::Block> CountingHTTPClient::counted(cppl
     return new CountedBlock(std::move(block), m_counter);
 }
 
-cpplib::TCRefPtr<cpprestlib::HTTPTransaction> CountingHTTPClient::send(cpplib::TCRefPtr<cpprestlib::HTTPRequest> request,
-                                                                       cpplib::TCRefPtr<Block> block)
+cpplib::TCRefPtr<cpprestlib::HTTPTransaction>
+CountingHTTPClient::send(cpplib::TCRefPtr<cpprestlib::HTTPRequest> request, cpplib::TCRefPtr<Block> block)
 {
     return m_real->send(std::move(request), counted(std::move(block)));
 }

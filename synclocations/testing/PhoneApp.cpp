@@ -11,12 +11,12 @@
 PhoneApp::PhoneApp(const QStringList& arguments)
 {
     QDir(m_folder.path()).mkdir(QStringLiteral("root"));
-    m_process = std::make_unique<StandInProcess>(
-        QStringLiteral(KESTRIN_PHONE_APP),
-        QStringList{QStringLiteral("--root"), root(), QStringLiteral("--command-log"),
-                    m_folder.filePath(QStringLiteral("commands"))} +
-            arguments,
-        QStringLiteral("the phone app stand-in"));
+    m_process =
+        std::make_unique<StandInProcess>(QStringLiteral(KESTRIN_PHONE_APP),
+                                         QStringList{QStringLiteral("--root"), root(), QStringLiteral("--command-log"),
+                                                     m_folder.filePath(QStringLiteral("commands"))} +
+                                             arguments,
+                                         QStringLiteral("the phone app stand-in"));
 }
 
 QString PhoneApp::root() const { return m_folder.filePath(QStringLiteral("root")); }
