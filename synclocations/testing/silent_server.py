@@ -5,19 +5,10 @@ Prints the port it listens on as its first line and exits when its standard inpu
 never outlives the test that started it.
 """
 
-import os
 import socket
-import sys
 import threading
 
-
-def exit_when_stdin_closes():
-    def watch():
-        while sys.stdin.buffer.read(4096):
-            pass
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
+from stand_in import exit_when_stdin_closes
 
 
 def swallow(connection):
