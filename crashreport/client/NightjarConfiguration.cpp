@@ -153,13 +153,15 @@ void NightjarConfiguration::setMaxBreadcrumbs(uint64_t value)
 
 void NightjarConfiguration::setEndpoints(const NightjarEndpointConfiguration& endpoints)
 {
-    if (isValidURL(endpoints.notify)) {
+    // An empty endpoint is a build's "no service" (the default without configured URLs): it turns off
+    // what uses it without a word at every start.
+    if (endpoints.notify.isEmpty() || isValidURL(endpoints.notify)) {
         m_endpoints.notify = endpoints.notify;
     } else {
         nightjarLog(NightjarLogLevel::Error, QStringLiteral("Invalid URL supplied for notify endpoint"));
         m_endpoints.notify.clear();
     }
-    if (isValidURL(endpoints.sessions)) {
+    if (endpoints.sessions.isEmpty() || isValidURL(endpoints.sessions)) {
         m_endpoints.sessions = endpoints.sessions;
     } else {
         nightjarLog(NightjarLogLevel::Error, QStringLiteral("Invalid URL supplied for session endpoint"));

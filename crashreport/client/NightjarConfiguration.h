@@ -126,7 +126,8 @@ public:
     uint64_t maxBreadcrumbs() const { return m_maxBreadcrumbs; }
     void setMaxBreadcrumbs(uint64_t value);
     const NightjarEndpointConfiguration& endpoints() const { return m_endpoints; }
-    // Only URLs with a scheme and a host are taken; an invalid one leaves that endpoint empty.
+    // Only URLs with a scheme and a host are taken; an invalid one leaves that endpoint empty, with a
+    // log line. An empty one is taken as it is.
     void setEndpoints(const NightjarEndpointConfiguration& endpoints);
     // Stores the endpoints as they are (the application dictionary's form).
     void setEndpointsUnchecked(const NightjarEndpointConfiguration& endpoints) { m_endpoints = endpoints; }

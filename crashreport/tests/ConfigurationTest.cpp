@@ -174,6 +174,14 @@ TEST(NightjarConfiguration, TheClientsCopyRunsTheCheckingSettersAgain)
     EXPECT_EQ(copy.user().email(), QString("ann@example.com"));
     EXPECT_FALSE(NightjarGetPersistedUser().id()) << "a user that is not to be kept stays unkept";
 
+    // Empty endpoints are a build without a service: copied without a word.
+    NightjarConfiguration unset(QString("k"));
+    unset.setEndpointsUnchecked({"", ""});
+    const NightjarConfiguration unsetCopy = unset.copy();
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_FALSE(unsetCopy.notifyURL());
+    EXPECT_FALSE(unsetCopy.sessionURL());
+
     // The copy shares the callbacks and feature flags, before and after; the metadata is its own.
     NightjarConfiguration shared = config.copy();
     shared.addOnSessionBlock([](NightjarSession&) { return true; });
