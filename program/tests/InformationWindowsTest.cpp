@@ -50,8 +50,9 @@ protected:
     WalletWindow* openWallet(const QString& name)
     {
         const QString path = dir.filePath(name);
-        if (!QFile::exists(path))
+        if (!QFile::exists(path)) {
             EXPECT_TRUE(makeWallet(path, QString()));
+        }
         EXPECT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
         for (WalletDocument* document : app->documentController().documents())
             if (document->fileURL().toLocalFile() == path)
