@@ -126,8 +126,11 @@ TEST_F(FillgateHostileClients, AnEndlessRequestLineIsRefusedWithoutReadingItAll)
 TEST_F(FillgateHostileClients, OutOfDescriptorsTheListenerRestsAndGoesOn)
 {
     // Each step of serving is taken once beforehand: the sanitizers check an object's type the
-    // first time with a descriptor of their own, which will not be there.
-    EXPECT_EQ(request(port, "GET /fillgate.css HTTP/1.1").substr(0, 17), "HTTP/1.1 200 OK\r\n");
+    // first time with a descriptor of their own, which will not be there. A connection ends after
+    // its answer reached the client, so the first one's end is only sure once the server, which
+    // works in order, has answered a second; that one's end may come late, but takes no new step.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+        EXPECT_EQ(request(port, "GET /fillgate.css HTTP/1.1").substr(0, 17), "HTTP/1.1 200 OK\r\n");
     const int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(waiting, 0);
 

@@ -236,9 +236,11 @@ TEST_F(iCloudSyncTest, ConflictVersionsAreMergedOrSavedAndRemovedAfterTheUpload)
     const std::wstring saved =
         L"A conflict could not be resolved, so a copy of the conflicting file was saved as Home Conflict 1.wlt.";
     ASSERT_EQ(log.count(saved), 1u) << linesOf(log);
-    for (const auto& line : log.lines)
-        if (line.text.find(saved) != std::wstring::npos)
+    for (const auto& line : log.lines) {
+        if (line.text.find(saved) != std::wstring::npos) {
             EXPECT_EQ(line.kind, kLogWarning);
+        }
+    }
     EXPECT_EQ(iCloudTestDrive::readFile(a.syncDataFolder() + QStringLiteral("/Home Conflict 1.wlt")),
               QByteArray(2048, 'x'));
     EXPECT_TRUE(conflictNames().isEmpty());
