@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kNewObjectId = ~uint64_t(0);
+constexpr uint64_t kNewCategoryId = ~uint64_t(0);
 
 } // namespace
 
@@ -57,7 +57,7 @@ void NewCategoryController::pressedOk()
         return pressedCancel();
     std::shared_ptr<CategoryObject> category;
     WalletError error;
-    if (!wallet.addNewCategoryWithName(name, kNewObjectId, parent.get(), &category, &error)) {
+    if (!wallet.addNewCategoryWithName(name, kNewCategoryId, parent.get(), &category, &error)) {
         m_ownerDocument.presentError(error);
         return;
     }

@@ -7,6 +7,7 @@
 #include "walletmodel/CardObject.h"
 #include "walletmodel/ModelKeys.h"
 #include "walletmodel/WalletDatabaseFile.h"
+#include "walletmodel/WalletModelConstants.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -17,8 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kNoteCard = 18;
-constexpr uint32_t kPictureCard = 20;
+constexpr uint32_t kNoteCardTypeId = 18;
 const QString kFlexViewShouldBeHidden = QStringLiteral("FlexViewShouldBeHidden");
 
 // The card a selected object shows: a shortcut's source when it can be found, else the card
@@ -154,7 +154,7 @@ void CardViewController::selectCard(const std::shared_ptr<CardObject>& card)
     if (card) {
         m_cardObservations.push_back(card->addObserver(
             CardKeys::AllProps, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
-                if (m_card && m_card->cardType() == kPictureCard) {
+                if (m_card && m_card->cardType() == kPictureCardType) {
                     refreshView();
                 } else {
                     layoutView().reloadData();
@@ -182,7 +182,7 @@ void CardViewController::refreshView()
 
 void CardViewController::updatePictureView()
 {
-    if (m_card && m_card->cardType() == kPictureCard) {
+    if (m_card && m_card->cardType() == kPictureCardType) {
         QImage picture = m_cardLayoutController.cardPictureImage();
         if (picture.isNull())
             picture = QImage(QStringLiteral(":/bundle/NoImageSelected.png"));
@@ -213,9 +213,9 @@ void CardViewController::selectCardViewTypeForSetting(int setting)
     int type = 0;
     if (!m_card)
         type = 0;
-    else if (m_card->cardType() == kNoteCard)
+    else if (m_card->cardType() == kNoteCardTypeId)
         type = 1;
-    else if (m_card->cardType() == kPictureCard)
+    else if (m_card->cardType() == kPictureCardType)
         type = 0;
     else if (setting == GridSetting)
         type = 1;

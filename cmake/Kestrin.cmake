@@ -14,6 +14,14 @@ function(kestrin_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  # Eight sources a translation unit: they share the headers' parsing and the code of their inline
+  # functions and templates.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTRIN_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  if(KESTRIN_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes a source included into the batch for a header, and warns of classes whose members
+    # use that source's anonymous namespace.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY KESTRIN_LIBRARIES ${name})
@@ -38,8 +46,10 @@ function(kestrin_tests name)
   target_compile_definitions(${name} PRIVATE
     KESTRIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KESTRIN_SHARED_TESTDATA="${KESTRIN_SHARED_TESTDATA_DIR}")
+  # A loaded machine may take longer than the default 5 s to list a sanitizer build's tests, and a
+  # listing that times out stops the whole ctest run.
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRIN_PASSWORD_KEY_MS=0")
 endfunction()
 

@@ -2,18 +2,12 @@
 
 #include "crashreport/NJCollections.h"
 #include "crashreport/NJRunContextRecord.h"
+#include "crashreport/NJTextValues.h"
 #include "crashreport/NightjarConfiguration.h"
 
 #include <QVariantList>
 
 namespace {
-
-std::optional<QString> text(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 bool isNumber(const QVariant& value)
 {
@@ -22,26 +16,20 @@ bool isNumber(const QVariant& value)
            type == QMetaType::Double;
 }
 
-void insertText(QVariantMap& json, const char* key, const std::optional<QString>& value)
-{
-    if (value)
-        json.insert(QLatin1String(key), *value);
-}
-
 } // namespace
 
 void NightjarApp::readFields(const QVariantMap& json)
 {
-    binaryArch = text(json.value(QStringLiteral("binaryArch")));
-    bundleVersion = text(json.value(QStringLiteral("bundleVersion")));
-    codeBundleId = text(json.value(QStringLiteral("codeBundleId")));
-    id = text(json.value(QStringLiteral("id")));
-    releaseStage = text(json.value(QStringLiteral("releaseStage")));
-    type = text(json.value(QStringLiteral("type")));
-    version = text(json.value(QStringLiteral("version")));
+    binaryArch = njTextValue(json.value(QStringLiteral("binaryArch")));
+    bundleVersion = njTextValue(json.value(QStringLiteral("bundleVersion")));
+    codeBundleId = njTextValue(json.value(QStringLiteral("codeBundleId")));
+    id = njTextValue(json.value(QStringLiteral("id")));
+    releaseStage = njTextValue(json.value(QStringLiteral("releaseStage")));
+    type = njTextValue(json.value(QStringLiteral("type")));
+    version = njTextValue(json.value(QStringLiteral("version")));
     const QVariantList uuids = json.value(QStringLiteral("dsymUUIDs")).toList();
     if (!uuids.isEmpty())
-        dsymUuid = text(uuids.first());
+        dsymUuid = njTextValue(uuids.first());
 }
 
 NightjarApp NightjarApp::deserializeFromJson(const std::optional<QVariantMap>& json)
@@ -56,27 +44,27 @@ void NightjarApp::populateFields(NightjarApp& app, const QVariantMap& report,
                                  const std::optional<QString>& codeBundleId)
 {
     const QVariantMap system = report.value(QStringLiteral("system")).toMap();
-    app.id = text(system.value(QStringLiteral("CFBundleIdentifier")));
-    app.binaryArch = text(system.value(QStringLiteral("binary_arch")));
-    app.bundleVersion = text(system.value(QStringLiteral("CFBundleVersion")));
-    app.dsymUuid = text(system.value(QStringLiteral("app_uuid")));
-    app.version = text(system.value(QStringLiteral("CFBundleShortVersionString")));
+    app.id = njTextValue(system.value(QStringLiteral("CFBundleIdentifier")));
+    app.binaryArch = njTextValue(system.value(QStringLiteral("binary_arch")));
+    app.bundleVersion = njTextValue(system.value(QStringLiteral("CFBundleVersion")));
+    app.dsymUuid = njTextValue(system.value(QStringLiteral("app_uuid")));
+    app.version = njTextValue(system.value(QStringLiteral("CFBundleShortVersionString")));
     const std::optional<QString> fromReport =
-        text(NJValueForKeyPath(report, QStringLiteral("user.state.app.codeBundleId")));
+        njTextValue(NJValueForKeyPath(report, QStringLiteral("user.state.app.codeBundleId")));
     app.codeBundleId = fromReport ? fromReport : codeBundleId;
 }
 
 QVariantMap NightjarApp::toDict() const
 {
     QVariantMap json;
-    insertText(json, "binaryArch", binaryArch);
-    insertText(json, "bundleVersion", bundleVersion);
-    insertText(json, "codeBundleId", codeBundleId);
+    njInsertText(json, "binaryArch", binaryArch);
+    njInsertText(json, "bundleVersion", bundleVersion);
+    njInsertText(json, "codeBundleId", codeBundleId);
     json.insert(QStringLiteral("dsymUUIDs"), dsymUuid ? QVariantList{*dsymUuid} : QVariantList{});
-    insertText(json, "id", id);
-    insertText(json, "releaseStage", releaseStage);
-    insertText(json, "type", type);
-    insertText(json, "version", version);
+    njInsertText(json, "id", id);
+    njInsertText(json, "releaseStage", releaseStage);
+    njInsertText(json, "type", type);
+    njInsertText(json, "version", version);
     return json;
 }
 

@@ -1,5 +1,6 @@
 #include "crashreport/NightjarBreadcrumb.h"
 
+#include "crashreport/NJTextValues.h"
 #include "crashreport/NJ_RFC3339DateTool.h"
 
 namespace {
@@ -13,13 +14,6 @@ int typeFromName(const QString& name)
             return type;
     }
     return BreadcrumbManual;
-}
-
-std::optional<QString> text(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
 }
 
 } // namespace
@@ -77,10 +71,10 @@ std::optional<NightjarBreadcrumb> NightjarBreadcrumb::breadcrumbFromDict(const Q
     QVariant metadata = json.contains(QStringLiteral("metaData")) ? json.value(QStringLiteral("metaData"))
                                                                   : json.value(QStringLiteral("metadata"));
     const std::optional<QString> message = json.contains(QStringLiteral("message"))
-                                               ? text(json.value(QStringLiteral("message")))
-                                               : text(json.value(QStringLiteral("name")));
-    const std::optional<QString> stamp = text(json.value(QStringLiteral("timestamp")));
-    const std::optional<QString> type = text(json.value(QStringLiteral("type")));
+                                               ? njTextValue(json.value(QStringLiteral("message")))
+                                               : njTextValue(json.value(QStringLiteral("name")));
+    const std::optional<QString> stamp = njTextValue(json.value(QStringLiteral("timestamp")));
+    const std::optional<QString> type = njTextValue(json.value(QStringLiteral("type")));
     if (!stamp || !type || !message)
         return std::nullopt;
     NightjarBreadcrumb breadcrumb;

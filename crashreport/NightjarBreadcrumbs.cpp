@@ -19,13 +19,13 @@
 namespace {
 
 // Guards the list's tail and every store's file numbering.
-std::mutex gMutex;
+std::mutex gBreadcrumbsMutex;
 talon::BreadcrumbNode* gTail = nullptr;
 
 std::vector<NightjarBreadcrumb> breadcrumbsInList()
 {
     std::vector<NightjarBreadcrumb> list;
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gBreadcrumbsMutex);
     for (talon::BreadcrumbNode* node = talon::breadcrumbHead().load(); node; node = node->next.load()) {
         NJError error;
         const std::optional<QVariantMap> json = NJJSONDictionaryFromData(QByteArray(node->json), &error);
@@ -53,19 +53,19 @@ NightjarBreadcrumbs::NightjarBreadcrumbs(const NightjarConfiguration& configurat
 
 uint32_t NightjarBreadcrumbs::nextFileNumber() const
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gBreadcrumbsMutex);
     return m_numbering->next;
 }
 
 uint32_t NightjarBreadcrumbs::maxBreadcrumbs() const
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gBreadcrumbsMutex);
     return m_numbering->max;
 }
 
 void NightjarBreadcrumbs::setMaxBreadcrumbs(uint32_t max)
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gBreadcrumbsMutex);
     m_numbering->max = max;
 }
 
@@ -100,7 +100,7 @@ void NightjarBreadcrumbs::addBreadcrumb(NightjarBreadcrumb breadcrumb)
     bool full = false;
     talon::BreadcrumbNode* dropped = nullptr;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gBreadcrumbsMutex);
         number = m_numbering->next;
         full = number >= m_numbering->max;
         m_numbering->next = number + 1;
@@ -123,7 +123,7 @@ void NightjarBreadcrumbs::addBreadcrumb(NightjarBreadcrumb breadcrumb)
         uint32_t next = 0;
         uint32_t max = 0;
         {
-            std::lock_guard lock(gMutex);
+            std::lock_guard lock(gBreadcrumbsMutex);
             next = numbering->next;
             max = numbering->max;
         }
@@ -206,7 +206,7 @@ void NightjarBreadcrumbs::removeAllBreadcrumbs()
 {
     talon::BreadcrumbNode* node = nullptr;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gBreadcrumbsMutex);
         node = talon::breadcrumbHead().exchange(nullptr);
         gTail = nullptr;
         m_numbering->next = 0;

@@ -5,20 +5,20 @@
 
 namespace {
 
-std::mutex gMutex;
+std::mutex gBundleMutex;
 NightjarBundleInfo gInfo;
 
 } // namespace
 
 void njSetBundleInfo(const NightjarBundleInfo& info)
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gBundleMutex);
     gInfo = info;
 }
 
 NightjarBundleInfo njBundleInfo()
 {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gBundleMutex);
     return gInfo;
 }
 

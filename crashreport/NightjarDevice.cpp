@@ -3,19 +3,13 @@
 #include "crashreport/NJCollections.h"
 #include "crashreport/NJPayloadHelpers.h"
 #include "crashreport/NJRunContextRecord.h"
+#include "crashreport/NJTextValues.h"
 #include "crashreport/NJ_RFC3339DateTool.h"
 
 #include <QFile>
 #include <QLocale>
 
 namespace {
-
-std::optional<QString> text(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 std::optional<qulonglong> number(const QVariant& value)
 {
@@ -25,12 +19,6 @@ std::optional<qulonglong> number(const QVariant& value)
         return value.toULongLong();
     }
     return std::nullopt;
-}
-
-void insertText(QVariantMap& json, const char* key, const std::optional<QString>& value)
-{
-    if (value)
-        json.insert(QLatin1String(key), *value);
 }
 
 } // namespace
@@ -48,13 +36,13 @@ void NightjarDevice::readFields(const QVariantMap& json)
 {
     if (json.contains(QStringLiteral("jailbroken")))
         jailbroken = json.value(QStringLiteral("jailbroken")).toBool();
-    id = text(json.value(QStringLiteral("id")));
-    locale = text(json.value(QStringLiteral("locale")));
-    manufacturer = text(json.value(QStringLiteral("manufacturer")));
-    model = text(json.value(QStringLiteral("model")));
-    modelNumber = text(json.value(QStringLiteral("modelNumber")));
-    osName = text(json.value(QStringLiteral("osName")));
-    osVersion = text(json.value(QStringLiteral("osVersion")));
+    id = njTextValue(json.value(QStringLiteral("id")));
+    locale = njTextValue(json.value(QStringLiteral("locale")));
+    manufacturer = njTextValue(json.value(QStringLiteral("manufacturer")));
+    model = njTextValue(json.value(QStringLiteral("model")));
+    modelNumber = njTextValue(json.value(QStringLiteral("modelNumber")));
+    osName = njTextValue(json.value(QStringLiteral("osName")));
+    osVersion = njTextValue(json.value(QStringLiteral("osVersion")));
     if (json.value(QStringLiteral("runtimeVersions")).typeId() == QMetaType::QVariantMap) {
         runtimeVersions = json.value(QStringLiteral("runtimeVersions")).toMap();
     }
@@ -74,11 +62,11 @@ void NightjarDevice::populateFields(NightjarDevice& device, const QVariantMap& r
     const QVariantMap system = report.value(QStringLiteral("system")).toMap();
     if (system.contains(QStringLiteral("jailbroken")))
         device.jailbroken = system.value(QStringLiteral("jailbroken")).toBool();
-    device.id = text(system.value(QStringLiteral("device_app_hash")));
-    device.model = text(system.value(QStringLiteral("machine")));
-    device.modelNumber = text(system.value(QStringLiteral("model")));
-    device.osName = text(system.value(QStringLiteral("system_name")));
-    device.osVersion = text(system.value(QStringLiteral("system_version")));
+    device.id = njTextValue(system.value(QStringLiteral("device_app_hash")));
+    device.model = njTextValue(system.value(QStringLiteral("machine")));
+    device.modelNumber = njTextValue(system.value(QStringLiteral("model")));
+    device.osName = njTextValue(system.value(QStringLiteral("system_name")));
+    device.osVersion = njTextValue(system.value(QStringLiteral("system_version")));
     device.totalMemory = number(NJValueForKeyPath(system, QStringLiteral("memory.size")));
     device.locale = QLocale::system().name();
     device.manufacturer = NJDeviceManufacturer();
@@ -111,13 +99,13 @@ QVariantMap NightjarDevice::toDictionary() const
     QVariantMap json;
     if (jailbroken)
         json.insert(QStringLiteral("jailbroken"), *jailbroken);
-    insertText(json, "id", id);
-    insertText(json, "locale", locale);
-    insertText(json, "manufacturer", manufacturer);
-    insertText(json, "model", model);
-    insertText(json, "modelNumber", modelNumber);
-    insertText(json, "osName", osName);
-    insertText(json, "osVersion", osVersion);
+    njInsertText(json, "id", id);
+    njInsertText(json, "locale", locale);
+    njInsertText(json, "manufacturer", manufacturer);
+    njInsertText(json, "model", model);
+    njInsertText(json, "modelNumber", modelNumber);
+    njInsertText(json, "osName", osName);
+    njInsertText(json, "osVersion", osVersion);
     if (runtimeVersions)
         json.insert(QStringLiteral("runtimeVersions"), *runtimeVersions);
     if (totalMemory)
@@ -131,8 +119,8 @@ NightjarDeviceWithState NightjarDeviceWithState::deviceFromJson(const QVariantMa
     device.readFields(json);
     device.freeDisk = number(json.value(QStringLiteral("freeDisk")));
     device.freeMemory = number(json.value(QStringLiteral("freeMemory")));
-    device.orientation = text(json.value(QStringLiteral("orientation")));
-    if (const std::optional<QString> stamp = text(json.value(QStringLiteral("time")))) {
+    device.orientation = njTextValue(json.value(QStringLiteral("orientation")));
+    if (const std::optional<QString> stamp = njTextValue(json.value(QStringLiteral("time")))) {
         const QDateTime parsed = NJ_RFC3339DateTool::dateFromString(*stamp);
         if (parsed.isValid())
             device.time = parsed;
@@ -144,10 +132,11 @@ NightjarDeviceWithState NightjarDeviceWithState::deviceWithTalonReport(const QVa
 {
     NightjarDeviceWithState device;
     populateFields(device, report);
-    device.orientation = text(NJValueForKeyPath(report, QStringLiteral("user.state.deviceState.orientation")));
+    device.orientation = njTextValue(NJValueForKeyPath(report, QStringLiteral("user.state.deviceState.orientation")));
     device.freeMemory = number(NJValueForKeyPath(report, QStringLiteral("system.memory.free")));
     device.freeDisk = number(NJValueForKeyPath(report, QStringLiteral("system.disk.free")));
-    if (const std::optional<QString> stamp = text(NJValueForKeyPath(report, QStringLiteral("report.timestamp")))) {
+    if (const std::optional<QString> stamp =
+            njTextValue(NJValueForKeyPath(report, QStringLiteral("report.timestamp")))) {
         const QDateTime parsed = NJ_RFC3339DateTool::dateFromString(*stamp);
         if (parsed.isValid())
             device.time = parsed;

@@ -4,6 +4,7 @@
 #include "crashreport/NJJSON.h"
 #include "crashreport/NJJSONValues.h"
 #include "crashreport/NJPayloadHelpers.h"
+#include "crashreport/NJTextValues.h"
 #include "crashreport/NJTruncation.h"
 #include "crashreport/NightjarLog.h"
 
@@ -13,13 +14,6 @@
 #include <functional>
 
 namespace {
-
-std::optional<QString> text(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 std::optional<QVariantMap> dictionary(const QVariant& value)
 {
@@ -167,12 +161,6 @@ QVariant redactedList(const QVariantList& list, const std::vector<NightjarClassM
     return redacted;
 }
 
-void insertText(QVariantMap& json, const char* key, const std::optional<QString>& value)
-{
-    if (value)
-        json.insert(QLatin1String(key), *value);
-}
-
 } // namespace
 
 NightjarEvent::NightjarEvent(NightjarAppWithState app, NightjarDeviceWithState device, NightjarHandledState state,
@@ -206,8 +194,8 @@ NightjarEvent NightjarEvent::initWithJson(const QVariantMap& json)
             json.value(QStringLiteral("threads")),
             [](const QVariantMap& thread) { return NightjarThread::threadFromJson(thread); }),
         NJSessionFromEventJson(json.value(QStringLiteral("session")), app, device, user));
-    event.context = text(json.value(QStringLiteral("context")));
-    event.groupingHash = text(json.value(QStringLiteral("groupingHash")));
+    event.context = njTextValue(json.value(QStringLiteral("context")));
+    event.groupingHash = njTextValue(json.value(QStringLiteral("groupingHash")));
     event.featureFlagStore =
         NJFeatureFlagStore::fromJSON(njValueFromVariant(json.value(QStringLiteral("featureFlags"))));
     event.usage = dictionary(json.value(QStringLiteral("usage")));
@@ -230,10 +218,10 @@ std::optional<NightjarEvent> NightjarEvent::initWithReportUserEvent(const QVaria
         return std::nullopt;
     NightjarEvent event = initWithJson(*stored);
     // Stored as it was sent once; the key was checked then.
-    event.m_apiKey = text(stored->value(QStringLiteral("apiKey")));
-    event.context = text(stored->value(QStringLiteral("context")));
+    event.m_apiKey = njTextValue(stored->value(QStringLiteral("apiKey")));
+    event.context = njTextValue(stored->value(QStringLiteral("context")));
     event.featureFlagStore = NJFeatureFlagStore();
-    event.groupingHash = text(stored->value(QStringLiteral("groupingHash")));
+    event.groupingHash = njTextValue(stored->value(QStringLiteral("groupingHash")));
     if (!event.errors.empty()) {
         event.customException =
             customExceptionFromReport(report, event.errors.front().errorClass, event.errors.front().errorMessage);
@@ -302,7 +290,8 @@ NightjarEvent NightjarEvent::initWithReportSections(QVariantMap report)
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         metadata.addMetadata(it.value().toMap(), it.key());
 
-    const std::optional<QString> appHash = text(NJValueForKeyPath(report, QStringLiteral("system.device_app_hash")));
+    const std::optional<QString> appHash =
+        njTextValue(NJValueForKeyPath(report, QStringLiteral("system.device_app_hash")));
     const NightjarDeviceWithState device = NightjarDeviceWithState::deviceWithTalonReport(report);
     const NightjarUser user = userFromReport(report, device);
     const NightjarConfiguration config = NightjarConfiguration::fromDictionaryRepresentation(
@@ -315,16 +304,16 @@ NightjarEvent NightjarEvent::initWithReportSections(QVariantMap report)
     eventErrors.push_back(std::move(primary));
     NightjarEvent event(app, device, std::move(state), user, metadata, breadcrumbsFromReport(report),
                         std::move(eventErrors), std::move(reportThreads), crashSession);
-    event.context = text(NJValueForKeyPath(report, QStringLiteral("user.state.client.context")));
-    event.groupingHash = text(NJValueForKeyPath(report, QStringLiteral("user.overrides.groupingHash")));
+    event.context = njTextValue(NJValueForKeyPath(report, QStringLiteral("user.state.client.context")));
+    event.groupingHash = njTextValue(NJValueForKeyPath(report, QStringLiteral("user.overrides.groupingHash")));
     const QVariant stages = configValue(report, QStringLiteral("enabledReleaseStages"));
     for (const QVariant& stage : stages.toList()) {
         if (stage.typeId() == QMetaType::QString)
             event.enabledReleaseStages.append(stage.toString());
     }
-    event.releaseStage = text(NJValueForKeyPath(report, QStringLiteral("user.overrides.releaseStage")));
+    event.releaseStage = njTextValue(NJValueForKeyPath(report, QStringLiteral("user.overrides.releaseStage")));
     if (!event.releaseStage)
-        event.releaseStage = text(configValue(report, QStringLiteral("releaseStage")));
+        event.releaseStage = njTextValue(configValue(report, QStringLiteral("releaseStage")));
     event.deviceAppHash = appHash;
     event.featureFlagStore = NJFeatureFlagStore::fromJSON(
         njValueFromVariant(NJValueForKeyPath(report, QStringLiteral("user.state.client.featureFlags"))));
@@ -402,9 +391,9 @@ QVariantMap NightjarEvent::toJsonWithRedactedKeys(const std::vector<NightjarClas
     json.insert(QStringLiteral("metaData"), metadata);
     json.insert(QStringLiteral("device"), m_device.toDictionary());
     json.insert(QStringLiteral("app"), m_app.toDict());
-    insertText(json, "context", context);
+    njInsertText(json, "context", context);
     json.insert(QStringLiteral("featureFlags"), njVariantFromValue(*featureFlagStore.toJSON()));
-    insertText(json, "groupingHash", groupingHash);
+    njInsertText(json, "groupingHash", groupingHash);
     json.insert(QStringLiteral("unhandled"), handledState.unhandled);
     json.insert(QStringLiteral("severityReason"), handledState.severityReasonJson());
     if (m_user)

@@ -1,5 +1,7 @@
 #include "crashreport/NightjarHandledState.h"
 
+#include "crashreport/NJTextValues.h"
+
 namespace {
 
 const char* const kReasonTexts[] = {"unhandledException",
@@ -13,13 +15,6 @@ const char* const kReasonTexts[] = {"unhandledException",
                                     "outOfMemory",
                                     "appHang",
                                     "thermalKill"};
-
-std::optional<QString> text(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 } // namespace
 
@@ -113,9 +108,9 @@ NightjarHandledState NightjarHandledState::handledStateFromJson(const QVariantMa
 {
     const QVariantMap reason = event.value(QStringLiteral("severityReason")).toMap();
     const QVariantMap attributes = reason.value(QStringLiteral("attributes")).toMap();
-    const std::optional<QString> value = attributes.size() == 1 ? text(attributes.first()) : std::nullopt;
-    return NightjarHandledState(severityReasonFromString(text(reason.value(QStringLiteral("type")))),
-                                NJParseSeverity(text(event.value(QStringLiteral("severity")))),
+    const std::optional<QString> value = attributes.size() == 1 ? njTextValue(attributes.first()) : std::nullopt;
+    return NightjarHandledState(severityReasonFromString(njTextValue(reason.value(QStringLiteral("type")))),
+                                NJParseSeverity(njTextValue(event.value(QStringLiteral("severity")))),
                                 event.value(QStringLiteral("unhandled")).toBool(),
                                 reason.value(QStringLiteral("unhandledOverridden")).toBool(), value);
 }
@@ -137,11 +132,11 @@ QVariantMap NightjarHandledState::toJson() const
 
 NightjarHandledState NightjarHandledState::initWithDictionary(const QVariantMap& json)
 {
-    NightjarHandledState state(severityReasonFromString(text(json.value(QStringLiteral("severityReasonType")))),
-                               NJParseSeverity(text(json.value(QStringLiteral("originalSeverity")))),
+    NightjarHandledState state(severityReasonFromString(njTextValue(json.value(QStringLiteral("severityReasonType")))),
+                               NJParseSeverity(njTextValue(json.value(QStringLiteral("originalSeverity")))),
                                json.value(QStringLiteral("unhandled")).toBool(), false, std::nullopt);
-    state.currentSeverity = NJParseSeverity(text(json.value(QStringLiteral("currentSeverity"))));
-    state.attrKey = text(json.value(QStringLiteral("attrKey")));
-    state.attrValue = text(json.value(QStringLiteral("attrValue")));
+    state.currentSeverity = NJParseSeverity(njTextValue(json.value(QStringLiteral("currentSeverity"))));
+    state.attrKey = njTextValue(json.value(QStringLiteral("attrKey")));
+    state.attrValue = njTextValue(json.value(QStringLiteral("attrValue")));
     return state;
 }

@@ -14,7 +14,7 @@ namespace {
 // Thread suspension is one process-wide operation at a time.
 std::mutex gSuspensionMutex;
 
-std::optional<QString> stringIn(const QVariantMap& json, const char* key)
+std::optional<QString> anyValueAsStringIn(const QVariantMap& json, const char* key)
 {
     const QVariant value = json.value(QLatin1String(key));
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
@@ -164,10 +164,10 @@ std::optional<NightjarThread> NightjarThread::threadFromJson(const std::optional
     const QVariant frames = json->value(QStringLiteral("stacktrace"));
     const std::optional<QVariantList> list =
         frames.typeId() == QMetaType::QVariantList ? std::optional<QVariantList>(frames.toList()) : std::nullopt;
-    return NightjarThread(json->value(QStringLiteral("id")).toString(), stringIn(*json, "name"),
+    return NightjarThread(json->value(QStringLiteral("id")).toString(), anyValueAsStringIn(*json, "name"),
                           json->value(QStringLiteral("errorReportingThread")).toBool(),
                           json->value(QStringLiteral("type")).toString() == QStringLiteral("cocoa") ? 0 : 2,
-                          stringIn(*json, "state"), NightjarStacktrace::stacktraceFromJson(list).trace);
+                          anyValueAsStringIn(*json, "state"), NightjarStacktrace::stacktraceFromJson(list).trace);
 }
 
 QVariantList NightjarThread::serializeThreads(const std::vector<NightjarThread>& threads)
@@ -186,9 +186,10 @@ std::vector<NightjarThread> NightjarThread::threadsFromArray(const QVariantList&
         const QVariantList contents =
             thread.value(QStringLiteral("backtrace")).toMap().value(QStringLiteral("contents")).toList();
         NightjarThread record(QString::number(thread.value(QStringLiteral("index")).toLongLong()),
-                              stringIn(thread, "name"), thread.value(QStringLiteral("crashed")).toBool(), 0,
-                              stringIn(thread, "state"), NightjarStacktrace::initWithTrace(contents, images).trace);
-        record.crashInfoMessage = stringIn(thread, "crash_info_message");
+                              anyValueAsStringIn(thread, "name"), thread.value(QStringLiteral("crashed")).toBool(), 0,
+                              anyValueAsStringIn(thread, "state"),
+                              NightjarStacktrace::initWithTrace(contents, images).trace);
+        record.crashInfoMessage = anyValueAsStringIn(thread, "crash_info_message");
         result.push_back(std::move(record));
     }
     return result;

@@ -1,6 +1,7 @@
 #include "crashreport/NightjarUser.h"
 
 #include "base/UserDefaults.h"
+#include "crashreport/NJTextValues.h"
 #include "crashreport/NJ_TalonSystemInfo.h"
 
 namespace {
@@ -8,13 +9,6 @@ namespace {
 const QString kIdKey = QStringLiteral("NightjarUserUserId");
 const QString kNameKey = QStringLiteral("NightjarUserName");
 const QString kEmailKey = QStringLiteral("NightjarUserEmailAddress");
-
-std::optional<QString> text(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 void store(QSettings& settings, const QString& key, const std::optional<QString>& value)
 {
@@ -29,8 +23,8 @@ void store(QSettings& settings, const QString& key, const std::optional<QString>
 
 NightjarUser NightjarUser::initWithDictionary(const QVariantMap& json)
 {
-    return NightjarUser(text(json.value(QStringLiteral("id"))), text(json.value(QStringLiteral("name"))),
-                        text(json.value(QStringLiteral("email"))));
+    return NightjarUser(njTextValue(json.value(QStringLiteral("id"))), njTextValue(json.value(QStringLiteral("name"))),
+                        njTextValue(json.value(QStringLiteral("email"))));
 }
 
 std::optional<NightjarUser> NightjarUser::withDefaultId(const std::optional<NightjarUser>& user)
@@ -55,8 +49,8 @@ QVariantMap NightjarUser::toJson() const
 NightjarUser NJGetPersistedUser()
 {
     const auto settings = cpplib::openUserDefaults();
-    return NightjarUser(text(settings->value(kIdKey)), text(settings->value(kNameKey)),
-                        text(settings->value(kEmailKey)));
+    return NightjarUser(njTextValue(settings->value(kIdKey)), njTextValue(settings->value(kNameKey)),
+                        njTextValue(settings->value(kEmailKey)));
 }
 
 void NJSetPersistedUser(const NightjarUser& user)

@@ -21,7 +21,7 @@ using DBWallet::DDCardRec;
 using DBWallet::DDRecord;
 
 constexpr uint32_t kStopWalk = 1004;
-constexpr uint32_t kNoMoreRoom = 31;
+constexpr uint32_t kBufferNoMoreRoom = 31;
 constexpr size_t kHashBytes = 16;
 
 // Failures of the card's own edits are thrown as one pre-formatted text.
@@ -277,7 +277,7 @@ void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, bool isPicture)
         m_byReference
             ? AttachEmbeddedRecord(wallet, slot, entry.embeddedFile->identity, entry.name.c_str())
             : EmbedFileData(wallet, slot, file.payload(), file.length(), entry.name.c_str(), wallet.isUnlocked());
-    if (code == kNoMoreRoom)
+    if (code == kBufferNoMoreRoom)
         throw SyncException(IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED_NOMORESPACE);
     if (code)
         throw SyncException(IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED, static_cast<int>(code));

@@ -19,8 +19,8 @@ namespace Sync {
 namespace {
 
 constexpr uint32_t kNoSection = 61;
-constexpr uint32_t kNoSuchCard = 46;
-constexpr uint32_t kNewerFile = 41;
+constexpr uint32_t kLastSyncNoSuchCard = 46;
+constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
@@ -158,7 +158,7 @@ void SLDATLastSync::getCardIfPresent(int64_t id, BufferedCard& card)
 {
     DBWallet::DDCardRec record;
     const uint32_t code = readStoredCard(id, record);
-    if (code && code != kNoSuchCard)
+    if (code && code != kLastSyncNoSuchCard)
         throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTGETCARDRECORD,
                                     unsigned(uint64_t(id) >> 32), unsigned(uint64_t(id) & 0xFFFFFFFFu));
     if (code) {
@@ -208,7 +208,7 @@ uint32_t LastSyncWalletUpgrader::finishUpgrade()
         return code;
     const uint16_t version = SettingsFields::get16(settings, SettingsFields::kVersion);
     if (version < kFirstUpgradableVersion)
-        return kNewerFile;
+        return kLastSyncNewerFile;
     if (m_targetVersion <= version)
         return kConversion;
     uint8_t counts[SLDATLastSync::kCountsSize] = {};

@@ -11,8 +11,8 @@ namespace {
 
 constexpr uint32_t kDigestSize = 32;
 // [initialisation block, P] encrypts to one more block of padding.
-constexpr uint32_t kPlainSize = kVerifierBlockSize + kDigestSize;
-constexpr uint32_t kCipherSize = kPlainSize + 16;
+constexpr uint32_t kVerifierPlainSize = kVerifierBlockSize + kDigestSize;
+constexpr uint32_t kVerifierCipherSize = kVerifierPlainSize + 16;
 
 // P and K; both wiped when it goes.
 struct PasswordKeys {
@@ -49,12 +49,12 @@ bool computePasswordVerifier(const wchar_t* password, uint32_t iterations, const
     if (!keys.derive(password, iterations, salt, saltLength))
         return false;
     if (verifier) {
-        uint8_t buffer[kCipherSize];
+        uint8_t buffer[kVerifierCipherSize];
         std::memcpy(buffer, initialisationBlock, kVerifierBlockSize);
         std::memcpy(buffer + kVerifierBlockSize, keys.digest, kDigestSize);
         AesCbcContext aes;
         aes.setKey(keys.key);
-        const bool encrypted = aesCbcEncryptPadded(aes, buffer, buffer, kPlainSize, kCipherSize);
+        const bool encrypted = aesCbcEncryptPadded(aes, buffer, buffer, kVerifierPlainSize, kVerifierCipherSize);
         if (encrypted)
             std::memcpy(verifier, buffer + kVerifierBlockSize, kVerifierSize);
         cpplib::secureWipe(buffer, sizeof buffer);
@@ -79,13 +79,13 @@ VerifierCheck checkPasswordVerifier(const wchar_t* password, uint32_t iterations
     AesCbcContext aes;
     aes.setKey(keys.key);
     // The first cipher block of [block, P] depends on the block alone; it chains the verifier.
-    uint8_t buffer[kCipherSize];
-    if (!aesCbcEncryptPadded(aes, initialisationBlock, buffer, kVerifierBlockSize, kCipherSize))
+    uint8_t buffer[kVerifierCipherSize];
+    if (!aesCbcEncryptPadded(aes, initialisationBlock, buffer, kVerifierBlockSize, kVerifierCipherSize))
         return VerifierCheck::CannotDerive;
     std::memcpy(buffer + kVerifierBlockSize, verifier, kVerifierSize);
     int64_t plainLength = 0;
-    const bool match = aesCbcDecrypt(aes, buffer, buffer, kCipherSize, &plainLength) &&
-                       plainLength == int64_t(kPlainSize) &&
+    const bool match = aesCbcDecrypt(aes, buffer, buffer, kVerifierCipherSize, &plainLength) &&
+                       plainLength == int64_t(kVerifierPlainSize) &&
                        constantTimeEqual(buffer + kVerifierBlockSize, keys.digest, kDigestSize);
     cpplib::secureWipe(buffer, sizeof buffer);
     if (!match)

@@ -22,7 +22,7 @@ using DBWallet::DDCardRec;
 
 // The sibling product writes format versions from 4 on.
 constexpr uint32_t kSiblingMinimumVersion = 4;
-constexpr size_t kNameSize = 256;
+constexpr size_t kCardNameCapacity = 256;
 
 uint32_t setTopLevelIcons(DBWallet::Wallet& wallet)
 {
@@ -62,8 +62,8 @@ public:
             DDCardRec card;
             if (m_wallet.getCard(cardId, card) != DBWallet::RESULT_OK)
                 continue;
-            wchar_t stored[kNameSize] = {};
-            card.GetCharField(DDCardRec::NAME, stored, kNameSize);
+            wchar_t stored[kCardNameCapacity] = {};
+            card.GetCharField(DDCardRec::NAME, stored, kCardNameCapacity);
             std::wstring name = stored;
             const std::wstring unique = uniqueName(cardId, name);
             if (unique != name && rename(m_wallet, cardId, unique))
@@ -94,7 +94,7 @@ private:
             return name;
         for (unsigned n = 2;; ++n) {
             const std::wstring suffix = L" (" + std::to_wstring(n) + L")";
-            const std::wstring candidate = name.substr(0, kNameSize - 1 - suffix.size()) + suffix;
+            const std::wstring candidate = name.substr(0, kCardNameCapacity - 1 - suffix.size()) + suffix;
             if (!isTaken(candidate, cardId, false))
                 return candidate;
         }

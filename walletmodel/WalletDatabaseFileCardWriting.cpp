@@ -9,8 +9,7 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-constexpr uint16_t kEffectOff = 0x0011;
-constexpr uint16_t kUserText = 0x8007;
+constexpr uint16_t kEffectOffField = 0x0011;
 constexpr uint16_t kIconFromName = 0xFFFF;
 
 } // namespace
@@ -60,7 +59,7 @@ bool WalletDatabaseFile::updateCardNotes(uint64_t cardId, const QString& notes, 
 
 bool WalletDatabaseFile::updateCardUserText(uint64_t cardId, const QString& text, WalletError* error)
 {
-    return updateCardFieldValue(cardId, kUserText, text, error);
+    return updateCardFieldValue(cardId, DDCardRec::USER_TEXT, text, error);
 }
 
 bool WalletDatabaseFile::updateCardFieldLabel(uint64_t cardId, uint16_t fieldId, const QString& label,
@@ -121,7 +120,8 @@ bool WalletDatabaseFile::updateCardScalarProperties(uint64_t cardId, const CardS
                 card.PutShortField(DDCardRec::DISPLAY_FLAGS, properties.flags()),
                 card.PutShortField(DDCardRec::FILLGATE_OFF, properties.hasFillgateEnabled() ? 0 : 1),
                 card.PutShortField(DDCardRec::FLEXIBLE_VIEW, properties.usesFlexView() ? 1 : 0),
-                properties.hasEffectShowing() ? card.DeleteField(kEffectOff) : card.PutShortField(kEffectOff, 1),
+                properties.hasEffectShowing() ? card.DeleteField(kEffectOffField)
+                                              : card.PutShortField(kEffectOffField, 1),
                 card.PutShortField(DDCardRec::PICTURE_POSITION, uint16_t(properties.bitmapPosition())),
             };
             for (uint32_t result : results)

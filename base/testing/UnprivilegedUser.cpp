@@ -1,15 +1,13 @@
 #include "base/testing/UnprivilegedUser.h"
 
+#include "base/testing/ChildProcessPart.h"
 #include "base/testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -28,43 +26,23 @@ void giveToNobody(const std::filesystem::path& folder)
     }
 }
 
-// In the child: its exit status tells the parent how the body went.
-[[noreturn]] void runAsNobody(const std::filesystem::path& folder, const std::filesystem::path& own,
-                              const std::function<void()>& body)
+// In the child: nobody, with caches and temporary files of its own where root's are out of its reach.
+std::string becomeNobody(const std::filesystem::path& folder, const std::filesystem::path& own)
 {
     if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0) {
-        std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
-        _exit(3);
-    }
-    if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
-        std::fprintf(stderr, "nobody cannot reach %s: every folder above it must be searchable by others\n",
-                     folder.c_str());
-        _exit(4);
-    }
-    // Caches and temporary files of nobody's own, where root's are out of its reach.
+        setresuid(kNobody, kNobody, kNobody) != 0)
+        return std::string("cannot become nobody: ") + std::strerror(errno);
+    if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
+        return "nobody cannot reach " + folder.string() + ": every folder above it must be searchable by others";
     for (const char* name : {"cache", "tmp"}) {
         std::error_code error;
         std::filesystem::create_directory(own / name, error);
-        if (error) {
-            std::fprintf(stderr, "nobody cannot make its %s folder: %s\n", name, error.message().c_str());
-            _exit(4);
-        }
+        if (error)
+            return std::string("nobody cannot make its ") + name + " folder: " + error.message();
     }
     setenv("XDG_CACHE_HOME", (own / "cache").c_str(), 1);
     setenv("TMPDIR", (own / "tmp").c_str(), 1);
-    try {
-        body();
-    } catch (const std::exception& exception) {
-        std::fprintf(stderr, "exception as nobody: %s\n", exception.what());
-        _exit(5);
-    } catch (...) {
-        std::fprintf(stderr, "exception as nobody\n");
-        _exit(5);
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
+    return {};
 }
 
 } // namespace
@@ -78,14 +56,5 @@ void asUnprivilegedUser(const std::filesystem::path& folder, const std::function
     giveToNobody(folder);
     const ScratchFolder own;
     giveToNobody(own.path());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0) << std::strerror(errno);
-    if (child == 0)
-        runAsNobody(folder, own.path(), body);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the part run as nobody failed (status " << status << "; its messages are above)";
+    runPartInChildProcess([&] { return becomeNobody(folder, own.path()); }, body);
 }

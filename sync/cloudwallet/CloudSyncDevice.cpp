@@ -9,9 +9,9 @@ namespace {
 constexpr SbffTag kIdTag = sbffTag("DVID");
 constexpr SbffTag kNameTag = sbffTag("NAME");
 constexpr SbffTag kWalletVersionTag = sbffTag("DBVR");
-constexpr SbffTag kContainerVersionTag = sbffTag("CWVR");
-constexpr SbffTag kChangeTimeTag = sbffTag("CHTM");
-constexpr SbffTag kChangeVersionTag = sbffTag("CHVR");
+constexpr SbffTag kDeviceContainerVersionTag = sbffTag("CWVR");
+constexpr SbffTag kDeviceChangeTimeTag = sbffTag("CHTM");
+constexpr SbffTag kDeviceChangeVersionTag = sbffTag("CHVR");
 } // namespace
 
 CloudSyncDevice::CloudSyncDevice(uint64_t id, std::wstring name, uint32_t walletVersion, uint32_t containerVersion,
@@ -34,13 +34,13 @@ int32_t CloudSyncDevice::read(sbffReader& reader)
             rc = reader.readU64(m_id);
         else if (tag == kNameTag)
             rc = reader.readText(m_name);
-        else if (tag == kChangeTimeTag)
+        else if (tag == kDeviceChangeTimeTag)
             rc = reader.readU64(m_changeTime);
         else if (tag == kWalletVersionTag)
             rc = reader.readU32(m_walletVersion);
-        else if (tag == kChangeVersionTag)
+        else if (tag == kDeviceChangeVersionTag)
             rc = reader.readU32(m_changeVersion);
-        else if (tag == kContainerVersionTag)
+        else if (tag == kDeviceContainerVersionTag)
             rc = reader.readU32(m_containerVersion);
         else
             rc = reader.skip(); // a field of a newer device must not stop this one from syncing
@@ -57,13 +57,13 @@ int32_t CloudSyncDevice::write(sbffWriter& writer, const SbffTag& tag) const
     if (!rc && !m_name.empty())
         rc = writer.putText(kNameTag, m_name);
     if (!rc)
-        rc = writer.putU32(kContainerVersionTag, m_containerVersion);
+        rc = writer.putU32(kDeviceContainerVersionTag, m_containerVersion);
     if (!rc)
         rc = writer.putU32(kWalletVersionTag, m_walletVersion);
     if (!rc)
-        rc = writer.putU32(kChangeVersionTag, m_changeVersion);
+        rc = writer.putU32(kDeviceChangeVersionTag, m_changeVersion);
     if (!rc)
-        rc = writer.putU64(kChangeTimeTag, m_changeTime);
+        rc = writer.putU64(kDeviceChangeTimeTag, m_changeTime);
     if (!rc)
         rc = writer.endGroup(tag);
     return rc;

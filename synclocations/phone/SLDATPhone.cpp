@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kDifferentVersionOnDevice = 60;
 constexpr uint32_t kLogInRefused = 99;
-constexpr uint32_t kCannotConnect = 90;
+constexpr uint32_t kPhoneCannotConnect = 90;
 constexpr uint32_t kSetUpAgain = 174;
 constexpr uint32_t kRemoveDevice = 177;
 constexpr uint32_t kDeviceNotReady = 179;
@@ -22,7 +22,7 @@ constexpr uint32_t kDeviceNotReady = 179;
 constexpr uint32_t kAndroidVersionBase = 100;
 constexpr uint32_t kOldestRefusedVersion = 11;
 
-void wipe(std::wstring& text)
+void wipeCredentials(std::wstring& text)
 {
     cpplib::secureWipe(text.data(), text.size() * sizeof(wchar_t));
     text.clear();
@@ -66,7 +66,7 @@ SLDATPhone::SLDATPhone(PhoneFamily family, const std::wstring& location, const s
       m_fileName(fileName), m_messageBoxes(messageBoxes)
 {}
 
-SLDATPhone::~SLDATPhone() { wipe(m_credentials); }
+SLDATPhone::~SLDATPhone() { wipeCredentials(m_credentials); }
 
 SyncUrl& SLDATPhone::getUrl()
 {
@@ -81,10 +81,10 @@ SyncUrl& SLDATPhone::getUrl()
     try {
         m_url = std::make_unique<SyncUrl>(text.c_str(), true);
     } catch (...) {
-        wipe(text);
+        wipeCredentials(text);
         throw;
     }
-    wipe(text);
+    wipeCredentials(text);
     return *m_url;
 }
 
@@ -129,7 +129,7 @@ CURL* SLDATPhone::connect()
     } catch (const SyncExceptionEx& exception) {
         if (exception.getStringId() == kLogInRefused)
             throw SyncExceptionEx(kSetUpAgain);
-        if (exception.getStringId() == kCannotConnect)
+        if (exception.getStringId() == kPhoneCannotConnect)
             throw SyncExceptionEx(kRemoveDevice);
         throw;
     }

@@ -8,7 +8,7 @@ namespace Sync {
 
 namespace {
 
-void wipe(std::wstring& text)
+void wipePassword(std::wstring& text)
 {
     cpplib::secureWipe(text.data(), text.size() * sizeof(wchar_t));
     text.clear();
@@ -30,13 +30,13 @@ VAZSyncLocation::VAZSyncLocation(const VAZSyncLocation& other)
     : SyncLocation(other), m_family(other.m_family), m_user(other.m_user), m_password(other.m_password)
 {}
 
-VAZSyncLocation::~VAZSyncLocation() { wipe(m_password); }
+VAZSyncLocation::~VAZSyncLocation() { wipePassword(m_password); }
 
 void VAZSyncLocation::setUser(const wchar_t* user) { m_user = user ? user : L""; }
 
 void VAZSyncLocation::setPassword(const wchar_t* password)
 {
-    wipe(m_password);
+    wipePassword(m_password);
     m_password = password ? password : L"";
 }
 
@@ -51,7 +51,7 @@ std::unique_ptr<SLDAT> VAZSyncLocation::createSLDAT(const std::wstring& walletPa
     else
         view = std::make_unique<SLDATAndroidWireless>(getLocation(), credentials, getFileNamePart(walletPath.c_str()),
                                                       getName(), messageBoxes);
-    wipe(credentials);
+    wipePassword(credentials);
     return view;
 }
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kSuccess = SyncSetupError::kSuccess;
+constexpr uint32_t kSetupSucceeded = SyncSetupError::kSuccess;
 constexpr uint32_t kUnexpectedResponse = SyncSetupError::kUnexpectedDeviceResponse;
-constexpr uint32_t kWrongAccessCode = SyncSetupError::kWrongAccessCode;
+constexpr uint32_t kSetupWrongAccessCode = SyncSetupError::kWrongAccessCode;
 
 const QString kPortKey = QStringLiteral("port");
 // A stored password that begins with a line break is sealed: the device's FTP answer that carries
@@ -66,7 +66,7 @@ uint32_t VAZSyncTarget::requestPartnership()
     m_ipc->addHeader(QStringLiteral("SITE REQUESTPARTNERSHIP"));
     if (const uint32_t code = m_ipc->perform())
         return code;
-    return m_ipc->iphoneResponse() == DeviceResponse::PartnershipAccepted ? kSuccess : kUnexpectedResponse;
+    return m_ipc->iphoneResponse() == DeviceResponse::PartnershipAccepted ? kSetupSucceeded : kUnexpectedResponse;
 }
 
 uint32_t VAZSyncTarget::provideAccessCode(const QString& code)
@@ -78,7 +78,7 @@ uint32_t VAZSyncTarget::provideAccessCode(const QString& code)
     if (const uint32_t result = m_ipc->perform())
         return result;
     if (m_ipc->iphoneResponse() == DeviceResponse::AccessCodeRefused)
-        return kWrongAccessCode;
+        return kSetupWrongAccessCode;
     if (!m_ipc->accessCodeResponse())
         return kUnexpectedResponse;
     const QStringList parts = m_ipc->accessCodeResponse()->split(QLatin1Char(' '));
@@ -86,7 +86,7 @@ uint32_t VAZSyncTarget::provideAccessCode(const QString& code)
         return kUnexpectedResponse;
     setUserName(parts[0]);
     setPassword(parts[1]);
-    return kSuccess;
+    return kSetupSucceeded;
 }
 
 uint32_t VAZSyncTarget::refreshFileList()

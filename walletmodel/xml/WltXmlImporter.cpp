@@ -25,14 +25,14 @@ using DBWallet::SettingsRecord;
 
 namespace {
 
-constexpr uint32_t kCipherBlock = 16;
+constexpr uint32_t kImportCipherBlock = 16;
 // The new file is committed along the way: the changed blocks of one transaction all stay in the
 // block cache, whose searches grow with it. A failed import deletes the file all the same.
 constexpr uint32_t kCardsPerCommit = 200;
 // The file-slot mode that embeds a file's bytes.
 constexpr int kEmbedFile = 2;
 
-bool isElement(const xmlNode* node, const char* name)
+bool isElementNamed(const xmlNode* node, const char* name)
 {
     return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name);
 }
@@ -62,7 +62,7 @@ bool isEncryptedFileRecord(const ByteBuffer& record)
     const uint64_t plainLength = DBWallet::getLE32(record.data());
     const uint64_t run = plainLength + DDCardRec::RANDOM_BLOCK_BYTES;
     return plainLength <= DDCardRec::MAX_EMBEDDED_FILE &&
-           record.size() - DDCardRec::EMBEDDED_HEAD == (run / kCipherBlock + 1) * kCipherBlock;
+           record.size() - DDCardRec::EMBEDDED_HEAD == (run / kImportCipherBlock + 1) * kImportCipherBlock;
 }
 
 // A file beside the document is named by its bare name; anything else could reach any file.
@@ -91,7 +91,7 @@ void checkNesting(const xmlNode* root)
         if (level.depth > kMaxElementDepth)
             throw WltXmlConverter::Exception(L"Unable to import: the XML elements are nested more than %d deep.",
                                              kMaxElementDepth);
-        const int categories = level.categories + (isElement(level.node, "category") ? 1 : 0);
+        const int categories = level.categories + (isElementNamed(level.node, "category") ? 1 : 0);
         if (categories > DBWallet::CategoryList::kMaxNesting)
             throw WltXmlConverter::Exception(
                 L"Unable to import: the categories are nested more than %d levels deep, deeper than a wallet can hold.",
@@ -226,14 +226,14 @@ void WltXmlImporter::visit(const xmlNode* node, Category* parent, std::optional<
 {
     if (node->type != XML_ELEMENT_NODE)
         return;
-    if (isElement(node, "category")) {
+    if (isElementNamed(node, "category")) {
         parent = addCategory(node, parent);
         categoryId = parent->getId();
-    } else if (isElement(node, "cards")) {
+    } else if (isElementNamed(node, "cards")) {
         if (!categoryId)
             throw WltXmlConverter::Exception(L"Category ID not found.");
         for (const xmlNode* card = node->children; card; card = card->next)
-            if (isElement(card, "card"))
+            if (isElementNamed(card, "card"))
                 importCard(card, *categoryId);
         return;
     }
@@ -307,7 +307,7 @@ void WltXmlImporter::importEmbeddedFile(DDCardRec& card, const xmlNode* cardElem
     const char* graphics = slot == DDCardRec::SLOT_PICTURE ? "true" : "false";
     const xmlNode* embedded = nullptr;
     for (const xmlNode* child = cardElement->children; child && !embedded; child = child->next)
-        if (isElement(child, "embeddedFile") && XmlAttributeReader(child).utf8("isGraphics") == graphics)
+        if (isElementNamed(child, "embeddedFile") && XmlAttributeReader(child).utf8("isGraphics") == graphics)
             embedded = child;
     if (!embedded)
         return;

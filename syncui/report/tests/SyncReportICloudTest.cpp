@@ -2,6 +2,7 @@
 
 #include "app/UserPreferences.h"
 #include "app/testing/AppTestKit.h"
+#include "base/testing/FileModesEnforced.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/report/SyncReportController.h"
@@ -62,15 +63,15 @@ TEST_F(SyncReportICloud, AnotherAccountOrAnUnreadableFolderIsAnError)
         UserPreferences::setICloudDriveFolder(drive);
         QFile::setPermissions(documents, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         c.change();
-        if (QString(c.what) == "Documents unreadable" && QDir(documents).isReadable())
-            continue; // root reads every folder
-        const GenerateReportResult result = generate("/w.wlt");
-        EXPECT_FALSE(result.succeeded()) << c.what;
-        EXPECT_TRUE(result.iCloudFailed) << c.what;
-        EXPECT_FALSE(result.dropboxFailed) << c.what;
-        EXPECT_EQ(result.errorMessage, "Error getting iCloud information.") << c.what;
-        EXPECT_TRUE(result.report.endsWith("\n    iCloud:\n      Error getting iCloud information." + kNoLog))
-            << c.what << result.report.toStdString();
+        withFileModesEnforced([&] {
+            const GenerateReportResult result = generate("/w.wlt");
+            EXPECT_FALSE(result.succeeded()) << c.what;
+            EXPECT_TRUE(result.iCloudFailed) << c.what;
+            EXPECT_FALSE(result.dropboxFailed) << c.what;
+            EXPECT_EQ(result.errorMessage, "Error getting iCloud information.") << c.what;
+            EXPECT_TRUE(result.report.endsWith("\n    iCloud:\n      Error getting iCloud information." + kNoLog))
+                << c.what << result.report.toStdString();
+        });
     }
     QFile::setPermissions(documents, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
