@@ -1,9 +1,9 @@
 #include "app/AboutController.h"
 
-#include "app/AppBundle.h"
-#include "app/AppSeams.h"
 #include "app/MakerWebAddresses.h"
 #include "app/SupportID.h"
+#include "appkit/AppBundle.h"
+#include "appkit/AppSeams.h"
 
 #include <QCoreApplication>
 #include <QDialog>

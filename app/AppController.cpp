@@ -1,28 +1,28 @@
 #include "app/AppController.h"
 
 #include "app/AboutController.h"
-#include "app/Alert.h"
-#include "app/AppBundle.h"
-#include "app/AppSeams.h"
-#include "app/FolderUtilities.h"
-#include "app/HelpBook.h"
 #include "app/HelpCenterController.h"
-#include "app/KestrinError.h"
 #include "app/KestrinPicoConverter.h"
 #include "app/LaunchWalletController.h"
-#include "app/PassCache.h"
 #include "app/PreferenceController.h"
 #include "app/RatingController.h"
 #include "app/SupportID.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/services/CrashReporterService.h"
-#include "app/services/InformationWindowsService.h"
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncEngineService.h"
-#include "app/services/SyncLocationsService.h"
-#include "app/services/SyncWindowsService.h"
+#include "appkit/Alert.h"
+#include "appkit/AppBundle.h"
+#include "appkit/AppSeams.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/HelpBook.h"
+#include "appkit/KestrinError.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/CrashReporterService.h"
+#include "appkit/services/InformationWindowsService.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncEngineService.h"
+#include "appkit/services/SyncLocationsService.h"
+#include "appkit/services/SyncWindowsService.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCoreApplication>
@@ -274,7 +274,7 @@ void AppController::showSyncManager(WalletDocument* sender)
         return;
     const QString path = sender ? sender->fileURL().toLocalFile() : QString("");
     m_isShowingSyncManager = true;
-    std::unique_ptr<SyncManagerController> manager = sync->makeSyncManagerController();
+    std::unique_ptr<SyncManagerOpener> manager = sync->makeSyncManagerController();
     if (!manager) {
         m_isShowingSyncManager = false;
         return;

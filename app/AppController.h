@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-class AvailableTargets;
+class SyncDeviceFinder;
 class PreferenceController;
 class RatingController;
 class QAction;
-class SyncController;
+class SyncRunStarter;
 class WalletDocument;
 class WalletDocumentController;
 
@@ -50,7 +50,7 @@ public:
     void terminate();
 
     void initializeSyncController();
-    const std::shared_ptr<AvailableTargets>& availableTargets() const { return m_availableTargets; }
+    const std::shared_ptr<SyncDeviceFinder>& availableTargets() const { return m_availableTargets; }
     void addToPasswordDictionary(const QUrl& url, const QString& password);
     void removeFromPasswordDictionary(const QUrl& url);
     QString passwordForWallet(const QUrl& url) const;
@@ -92,8 +92,8 @@ private:
 
     int32_t m_buildVersion;
     std::unique_ptr<WalletDocumentController> m_documentController;
-    std::unique_ptr<SyncController> m_syncController;
-    std::shared_ptr<AvailableTargets> m_availableTargets;
+    std::unique_ptr<SyncRunStarter> m_syncController;
+    std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     QList<QUrl> m_filesToOpen;
     bool m_didFinishLaunching = false;
     bool m_isShowingSyncManager = false;

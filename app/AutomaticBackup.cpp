@@ -1,10 +1,10 @@
 #include "app/AutomaticBackup.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/FileCopy.h"
-#include "app/FolderUtilities.h"
-#include "app/UserPreferences.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/FileCopy.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/UserPreferences.h"
 
 #include <QCoreApplication>
 #include <QDir>

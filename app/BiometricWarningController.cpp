@@ -1,6 +1,6 @@
 #include "app/BiometricWarningController.h"
 
-#include "app/AppSeams.h"
+#include "appkit/AppSeams.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #include "app/CardTemplateList.h"
 
-#include "app/Alert.h"
 #include "app/TemplateFile.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CategoryObject.h"
 

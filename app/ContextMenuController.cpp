@@ -1,7 +1,7 @@
 #include "app/ContextMenuController.h"
 
-#include "app/FieldCopyMenu.h"
 #include "app/WalletDocument.h"
+#include "cardui/FieldCopyMenu.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletTreeModel.h"
 #include "walletmodel/gui/CardClipboard.h"

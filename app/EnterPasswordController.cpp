@@ -1,11 +1,11 @@
 #include "app/EnterPasswordController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/PassCache.h"
 #include "app/PasswordBioAuthController.h"
 #include "app/PasswordResetViewController.h"
 #include "app/WalletDocument.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/PassCache.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QCoreApplication>

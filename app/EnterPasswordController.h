@@ -1,5 +1,5 @@
 #pragma once
-#include "cardui/widgets/CollapsibleBox.h"
+#include "appkit/widgets/CollapsibleBox.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "app/HelpCenterController.h"
 
-#include "app/AppSeams.h"
-#include "app/HelpBook.h"
 #include "app/MakerWebAddresses.h"
-#include "app/services/InformationWindowsService.h"
-#include "app/services/NeighbourServices.h"
+#include "appkit/AppSeams.h"
+#include "appkit/HelpBook.h"
+#include "appkit/services/InformationWindowsService.h"
+#include "appkit/services/NeighbourServices.h"
 
 #include <QCoreApplication>
 #include <QDialog>

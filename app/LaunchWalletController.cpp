@@ -1,14 +1,14 @@
 #include "app/LaunchWalletController.h"
 
-#include "app/Alert.h"
 #include "app/AppController.h"
-#include "app/FilePanel.h"
-#include "app/FolderUtilities.h"
-#include "app/KestrinError.h"
 #include "app/WalletDocumentController.h"
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncWindowsService.h"
-#include "cardui/widgets/ImageAndSubtitleDelegate.h"
+#include "appkit/Alert.h"
+#include "appkit/FilePanel.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/KestrinError.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncWindowsService.h"
+#include "appkit/widgets/ImageAndSubtitleDelegate.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

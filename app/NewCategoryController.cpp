@@ -1,8 +1,8 @@
 #include "app/NewCategoryController.h"
 
-#include "app/Alert.h"
 #include "app/NameSheet.h"
 #include "app/WalletDocument.h"
+#include "appkit/Alert.h"
 #include "walletmodel/CategoryObject.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/NewWalletPasswordView.h"
 
-#include "app/Alert.h"
 #include "app/PasswordBioAuthController.h"
+#include "appkit/Alert.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

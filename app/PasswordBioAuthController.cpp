@@ -1,6 +1,6 @@
 #include "app/PasswordBioAuthController.h"
 
-#include "app/Keychain.h"
+#include "appkit/Keychain.h"
 #include "base/SecureWipe.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "app/PasswordResetViewController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
 #include "app/PasswordReset.h"
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QFormLayout>

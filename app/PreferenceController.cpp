@@ -1,9 +1,9 @@
 #include "app/PreferenceController.h"
 
 #include "app/AppController.h"
-#include "app/FolderUtilities.h"
-#include "app/UserPreferences.h"
 #include "app/WalletFormatController.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/UserPreferences.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

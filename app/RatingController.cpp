@@ -1,9 +1,9 @@
 #include "app/RatingController.h"
 
-#include "app/AppSeams.h"
 #include "app/MakerWebAddresses.h"
-#include "app/UserPreferences.h"
-#include "cardui/widgets/GradientView.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/widgets/GradientView.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

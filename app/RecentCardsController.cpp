@@ -1,9 +1,9 @@
 #include "app/RecentCardsController.h"
 
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletTreeRowPicture.h"
-#include "cardui/widgets/ImageAndSubtitleDelegate.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 

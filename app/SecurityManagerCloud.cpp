@@ -4,8 +4,8 @@
 #include "app/SecurityManagerController.h"
 
 #include "app/WalletDocument.h"
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncEngineService.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncEngineService.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCheckBox>
@@ -15,17 +15,16 @@
 
 bool SecurityManagerController::findCloudLink()
 {
-    if (!m_syncSetup) {
+    if (!m_syncLinks) {
         SyncEngineService* engine = NeighbourServices::syncEngine();
-        m_syncSetup = engine ? engine->makeSyncSetup() : nullptr;
-        if (!m_syncSetup)
+        m_syncLinks = engine ? engine->savedSyncLinks() : nullptr;
+        if (!m_syncLinks)
             return false;
-        m_syncSetup->load();
     }
-    m_cloudWalletTargetLink.reset();
-    for (const WalletTargetLink& link : m_syncSetup->getWalletTargetLinksForWallet(wallet().filePath())) {
-        if (link.target && link.target->isCloud() && link.direction == 0) {
-            m_cloudWalletTargetLink = link;
+    m_cloudLink.reset();
+    for (const SyncLinkView& link : m_syncLinks->linksOfWallet(wallet().filePath())) {
+        if (link.isCloud && link.direction == 0) {
+            m_cloudLink = link;
             return true;
         }
     }
@@ -36,8 +35,13 @@ void SecurityManagerController::makeCloudWallet()
 {
     if (m_cloudWallet)
         m_cloudWallet->cancel();
-    m_cloudWallet =
-        m_cloudWalletTargetLink ? m_cloudWalletTargetLink->target->makeCloudWallet(*m_cloudWalletTargetLink) : nullptr;
+    m_cloudWallet = m_cloudLink && m_cloudLink->makeCloudWallet ? m_cloudLink->makeCloudWallet() : nullptr;
+}
+
+bool SecurityManagerController::stillAsking(const QPointer<SecurityManagerController>& self,
+                                            const CloudWalletProtocol* asked)
+{
+    return self && self->m_walletDoc && self->m_cloudWallet.get() == asked;
 }
 
 void SecurityManagerController::showWaiting(const QString& text)
@@ -48,8 +52,10 @@ void SecurityManagerController::showWaiting(const QString& text)
 
 void SecurityManagerController::pressedWaitingCancelButton()
 {
+    // A cancelled cloud wallet still answers (NO); nothing waits for it any more.
     if (m_cloudWallet)
         m_cloudWallet->cancel();
+    m_cloudWallet.reset();
     showPage(Page::Main);
 }
 
@@ -62,40 +68,43 @@ void SecurityManagerController::checkForMatchingCloudWallet()
         return;
     }
     QPointer<SecurityManagerController> self(this);
-    m_cloudWallet->doesCloudWalletExist([self](bool exists, const std::optional<ErrorObject>& error) {
-        if (!self || !self->m_walletDoc)
-            return;
-        if (error)
-            self->presentError(*error);
-        if (error || !exists) {
-            self->saveLocally();
-            return;
-        }
-        auto matched = [self](bool match, const std::optional<ErrorObject>& checkError) {
-            if (!self || !self->m_walletDoc)
+    const CloudWalletProtocol* asked = m_cloudWallet.get();
+    m_cloudWallet->doesCloudWalletExistWithCompletion(
+        [self, asked](bool exists, const std::optional<ErrorObject>& error) {
+            if (!stillAsking(self, asked))
                 return;
-            if (checkError) {
-                self->presentError(*checkError);
+            if (error)
+                self->presentError(*error);
+            if (error || !exists) {
                 self->saveLocally();
-            } else if (match) {
-                self->showPage(Page::CloudWalletPassword);
-            } else {
-                self->compareNewPasswordWithCloud();
+                return;
             }
-        };
-        if (self->m_isNoPasswordWallet)
-            self->m_cloudWallet->doesCloudWalletHavePassword(
-                [matched](bool has, const std::optional<ErrorObject>& e) { matched(!has, e); });
-        else
-            self->m_cloudWallet->isPasswordValid(self->m_currentPassword, matched);
-    });
+            auto matched = [self, asked](bool match, const std::optional<ErrorObject>& checkError) {
+                if (!stillAsking(self, asked))
+                    return;
+                if (checkError) {
+                    self->presentError(*checkError);
+                    self->saveLocally();
+                } else if (match) {
+                    self->showPage(Page::CloudWalletPassword);
+                } else {
+                    self->compareNewPasswordWithCloud();
+                }
+            };
+            if (self->m_isNoPasswordWallet)
+                self->m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
+                    [matched](bool has, const std::optional<ErrorObject>& e) { matched(!has, e); });
+            else
+                self->m_cloudWallet->isPasswordValid(self->m_currentPassword, matched);
+        });
 }
 
 void SecurityManagerController::compareNewPasswordWithCloud()
 {
     QPointer<SecurityManagerController> self(this);
-    auto decide = [self](bool match, const std::optional<ErrorObject>& error) {
-        if (!self || !self->m_walletDoc)
+    const CloudWalletProtocol* asked = m_cloudWallet.get();
+    auto decide = [self, asked](bool match, const std::optional<ErrorObject>& error) {
+        if (!stillAsking(self, asked))
             return;
         if (error)
             self->presentError(*error);
@@ -107,7 +116,7 @@ void SecurityManagerController::compareNewPasswordWithCloud()
     if (m_updatedPassword)
         m_cloudWallet->isPasswordValid(*m_updatedPassword, decide);
     else
-        m_cloudWallet->doesCloudWalletHavePassword(
+        m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
             [decide](bool has, const std::optional<ErrorObject>& e) { decide(!has, e); });
 }
 
@@ -128,9 +137,10 @@ void SecurityManagerController::pressedCloudPasswordYesButton()
 void SecurityManagerController::changeCloudPassword(bool noPassword, const QString& newPassword, const QString& newHint)
 {
     QPointer<SecurityManagerController> self(this);
+    const CloudWalletProtocol* asked = m_cloudWallet.get();
     m_cloudWallet->changeCloudWalletPassword(noPassword, newPassword, newHint, m_currentPassword,
-                                             [self](const std::optional<ErrorObject>& error) {
-                                                 if (!self || !self->m_walletDoc)
+                                             [self, asked](bool, const std::optional<ErrorObject>& error) {
+                                                 if (!stillAsking(self, asked))
                                                      return;
                                                  if (error)
                                                      self->presentError(*error);
@@ -151,28 +161,31 @@ void SecurityManagerController::pressedChangeCloudPasswordButton()
         return;
     }
     QPointer<SecurityManagerController> self(this);
-    m_cloudWallet->doesCloudWalletHavePassword([self](bool has, const std::optional<ErrorObject>& error) {
-        if (!self || !self->m_walletDoc)
-            return;
-        if (error) {
-            self->presentError(*error);
-            self->showPage(Page::Main);
-        } else if (!has) {
-            self->showPage(Page::NewCloudPassword);
-        } else {
-            self->m_cloudWallet->getHint([self](const QString& hint, const std::optional<ErrorObject>& hintError) {
-                if (!self || !self->m_walletDoc)
-                    return;
-                if (hintError) {
-                    self->presentError(*hintError);
-                    self->showPage(Page::Main);
-                    return;
-                }
-                self->m_currentCloudPasswordHint = hint;
-                self->showPage(Page::CurrentCloudPassword);
-            });
-        }
-    });
+    const CloudWalletProtocol* asked = m_cloudWallet.get();
+    m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
+        [self, asked](bool has, const std::optional<ErrorObject>& error) {
+            if (!stillAsking(self, asked))
+                return;
+            if (error) {
+                self->presentError(*error);
+                self->showPage(Page::Main);
+            } else if (!has) {
+                self->showPage(Page::NewCloudPassword);
+            } else {
+                self->m_cloudWallet->getHintWithCompletion(
+                    [self, asked](const QString& hint, const std::optional<ErrorObject>& hintError) {
+                        if (!stillAsking(self, asked))
+                            return;
+                        if (hintError) {
+                            self->presentError(*hintError);
+                            self->showPage(Page::Main);
+                            return;
+                        }
+                        self->m_currentCloudPasswordHint = hint;
+                        self->showPage(Page::CurrentCloudPassword);
+                    });
+            }
+        });
 }
 
 void SecurityManagerController::pressedCurrentCloudPasswordNextButton()
@@ -186,24 +199,26 @@ void SecurityManagerController::pressedCurrentCloudPasswordNextButton()
     m_currentCloudNextButton->setEnabled(false);
     m_validatingBox->show();
     QPointer<SecurityManagerController> self(this);
-    m_cloudWallet->isPasswordValid(password, [self, password](bool valid, const std::optional<ErrorObject>& error) {
-        if (!self || !self->m_walletDoc)
-            return;
-        self->m_currentCloudNextButton->setEnabled(true);
-        self->m_validatingBox->hide();
-        if (error) {
-            self->presentError(*error);
-            return;
-        }
-        if (!valid) {
-            self->m_currentCloudPasswordError->setText(tr("This is not the correct password. Please try again."));
-            self->m_currentCloudPasswordError->show();
-            self->m_currentCloudPasswordField->selectAll();
-            return;
-        }
-        self->m_currentPassword = password;
-        self->showPage(Page::NewCloudPassword);
-    });
+    const CloudWalletProtocol* asked = m_cloudWallet.get();
+    m_cloudWallet->isPasswordValid(
+        password, [self, asked, password](bool valid, const std::optional<ErrorObject>& error) {
+            if (!stillAsking(self, asked))
+                return;
+            self->m_currentCloudNextButton->setEnabled(true);
+            self->m_validatingBox->hide();
+            if (error) {
+                self->presentError(*error);
+                return;
+            }
+            if (!valid) {
+                self->m_currentCloudPasswordError->setText(tr("This is not the correct password. Please try again."));
+                self->m_currentCloudPasswordError->show();
+                self->m_currentCloudPasswordField->selectAll();
+                return;
+            }
+            self->m_currentPassword = password;
+            self->showPage(Page::NewCloudPassword);
+        });
 }
 
 void SecurityManagerController::pressedNewCloudPasswordSaveButton()

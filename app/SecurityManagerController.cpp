@@ -1,11 +1,11 @@
 #include "app/SecurityManagerController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
 #include "app/BiometricWarningController.h"
-#include "app/PassCache.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/PassCache.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 #include "walletmodel/WalletTreeModel.h"
@@ -119,7 +119,7 @@ void SecurityManagerController::setUpPage(Page page)
         m_cloudPasswordPrompt->setText(
             tr("This wallet is set up to sync with your matching cloud wallet on %1. The passwords need to match "
                "for sync to be successful.")
-                .arg(m_cloudWalletTargetLink ? m_cloudWalletTargetLink->target->serviceName() : QString()));
+                .arg(m_cloudLink ? m_cloudLink->serviceName : QString()));
         break;
     case Page::WaitingForCloud: m_activityIndicator->setRange(0, 0); break;
     case Page::PasswordMismatch:
@@ -127,7 +127,7 @@ void SecurityManagerController::setUpPage(Page page)
             tr("This wallet is set up to sync with your matching cloud wallet on %1 but you're changing the local "
                "wallet password to one that doesn't match your cloud wallet password. The passwords need to match "
                "for sync to be successful.")
-                .arg(m_cloudWalletTargetLink ? m_cloudWalletTargetLink->target->serviceName() : QString()));
+                .arg(m_cloudLink ? m_cloudLink->serviceName : QString()));
         break;
     case Page::CurrentCloudPassword:
         m_currentCloudPasswordField->clear();
@@ -172,7 +172,7 @@ void SecurityManagerController::setUpMainPage()
     m_currentPassword.clear();
     m_updatedPassword.reset();
     m_updatedHint.clear();
-    m_cloudWalletTargetLink.reset();
+    m_cloudLink.reset();
     m_cloudWallet.reset();
 }
 

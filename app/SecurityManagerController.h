@@ -1,8 +1,8 @@
 #pragma once
 #include "app/PasswordBioAuthController.h"
 #include "app/WalletSecurityProxy.h"
-#include "app/services/SyncSetupService.h"
 #include "base/qt/ErrorObject.h"
+#include "sync/api/SyncLinksView.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -165,6 +165,9 @@ private:
     // Cloud flows.
     bool findCloudLink();
     void makeCloudWallet();
+    // Whether an answer of that cloud wallet still counts: the window has its document and has not
+    // cancelled or replaced the cloud wallet since it asked.
+    static bool stillAsking(const QPointer<SecurityManagerController>& self, const CloudWalletProtocol* asked);
     void showWaiting(const QString& text);
     void checkForMatchingCloudWallet();
     void compareNewPasswordWithCloud();
@@ -183,9 +186,9 @@ private:
     std::optional<QString> m_updatedPassword;
     QString m_updatedHint;
     QString m_currentCloudPasswordHint;
-    std::unique_ptr<SyncSetup> m_syncSetup;
-    std::optional<WalletTargetLink> m_cloudWalletTargetLink;
-    std::shared_ptr<CloudWallet> m_cloudWallet;
+    std::unique_ptr<SyncLinksView> m_syncLinks;
+    std::optional<SyncLinkView> m_cloudLink;
+    std::shared_ptr<CloudWalletProtocol> m_cloudWallet;
     bool m_touchIDOn = false;
     bool m_offerTouchIDAgain = false;
     std::unique_ptr<WalletSecurityProxy> m_proxy;

@@ -2,7 +2,7 @@
 // whenever it is shown.
 #include "app/SecurityManagerController.h"
 
-#include "cardui/widgets/VelmoTextFieldFormatter.h"
+#include "appkit/widgets/VelmoTextFieldFormatter.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

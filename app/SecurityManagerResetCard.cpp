@@ -2,14 +2,14 @@
 // its keys down, edit where the paper copy is kept, view or delete the card.
 #include "app/SecurityManagerController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
 #include "app/PasswordReset.h"
 #include "app/WalletDocument.h"
 #include "app/WalletTreeRowPicture.h"
 #include "app/print/PrintController.h"
 #include "app/print/PrintPages.h"
-#include "cardui/widgets/QRCodeBuilder.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/widgets/QRCodeBuilder.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "cardui/widgets/ImageAndTextDelegate.h"
+#include "appkit/widgets/ImageAndTextDelegate.h"
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 

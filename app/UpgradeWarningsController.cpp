@@ -1,6 +1,6 @@
 #include "app/UpgradeWarningsController.h"
 
-#include "app/AppSeams.h"
+#include "appkit/AppSeams.h"
 
 #include <QCoreApplication>
 #include <QDialog>

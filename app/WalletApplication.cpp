@@ -1,9 +1,9 @@
 #include "app/WalletApplication.h"
 
 #include "app/AppController.h"
-#include "app/AppSeams.h"
-#include "app/services/CrashReporterService.h"
-#include "app/services/NeighbourServices.h"
+#include "appkit/AppSeams.h"
+#include "appkit/services/CrashReporterService.h"
+#include "appkit/services/NeighbourServices.h"
 
 #include <QDir>
 #include <QFileInfo>

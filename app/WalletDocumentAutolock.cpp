@@ -1,10 +1,10 @@
 // The auto-lock of an idle wallet: the document's timer, the idle check and the lock itself.
 #include "app/WalletDocument.h"
-#include "app/services/CardUiService.h"
+#include "appkit/services/CardUiService.h"
 
-#include "app/AppSeams.h"
 #include "app/WalletApplication.h"
 #include "app/WalletIdleNotifier.h"
+#include "appkit/AppSeams.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QApplication>

@@ -1,19 +1,19 @@
 #include "app/WalletDocumentController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
 #include "app/BiometricWarningController.h"
 #include "app/BlockRunning.h"
-#include "app/FolderUtilities.h"
-#include "app/KestrinError.h"
 #include "app/LaunchWalletController.h"
 #include "app/NewWalletPasswordView.h"
 #include "app/PasswordBioAuthController.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncWindowsService.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/KestrinError.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncWindowsService.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QCoreApplication>
@@ -49,18 +49,48 @@ ErrorObject unknownType(const QUrl& url)
 
 } // namespace
 
-WalletDocumentController::WalletDocumentController(QObject* parent) : QObject(parent) { sharedController = this; }
+WalletDocumentController::WalletDocumentController(QObject* parent) : QObject(parent)
+{
+    sharedController = this;
+    setShared(this);
+}
 
 WalletDocumentController::~WalletDocumentController()
 {
     for (WalletDocument* document : QList<WalletDocument*>(m_documents))
         delete document;
     delete m_launchWalletController;
-    if (sharedController == this)
+    if (sharedController == this) {
         sharedController = nullptr;
+        setShared(nullptr);
+    }
 }
 
 WalletDocumentController* WalletDocumentController::shared() { return sharedController; }
+
+QList<QUrl> WalletDocumentController::openWalletUrls() const
+{
+    QList<QUrl> urls;
+    for (const WalletDocument* document : m_documents)
+        urls << document->fileURL();
+    return urls;
+}
+
+void WalletDocumentController::closeWallet(const QUrl& url)
+{
+    if (WalletDocument* document = documentForURL(url))
+        document->close();
+}
+
+void WalletDocumentController::openWallet(const QUrl& url, Opened completion)
+{
+    openDocumentWithContentsOfURL(
+        url, true,
+        [completion = std::move(completion)](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
+            if (completion)
+                completion(document != nullptr, error);
+        });
+}
 
 QString WalletDocumentController::typeForContentsOfURL(const QUrl& url)
 {
@@ -373,12 +403,5 @@ void WalletDocumentController::closeLaunchWalletWindow()
 
 void WalletDocumentController::presentError(const ErrorObject& error, QWidget* parent)
 {
-    presentErrorOn(error, parent);
-}
-
-void WalletDocumentController::presentErrorOn(const ErrorObject& error, QWidget* parent)
-{
-    Alert alert = Alert::alertWithTitle(error.localizedDescription(), QString(), tr("OK"), QString());
-    alert.parentWindow = parent;
-    alert.runModal();
+    Alert::presentError(error, parent);
 }

@@ -1,6 +1,7 @@
 #pragma once
-#include "app/BookmarkController.h"
 #include "app/LaunchWalletController.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/services/OpenWallets.h"
 #include "base/qt/ErrorObject.h"
 
 #include <QList>
@@ -17,8 +18,9 @@ class QWidget;
 class WalletDocument;
 
 // Opens every wallet as a document (one per file), keeps the list of recent wallets and shows
-// the launch window whenever no wallet is open. Main thread only.
-class WalletDocumentController : public QObject {
+// the launch window whenever no wallet is open. Main thread only. The windows below the shell reach
+// it as the open wallets.
+class WalletDocumentController : public QObject, public OpenWallets {
     Q_OBJECT
 public:
     // The document, whether it was open already, and the error when none came back. Called once,
@@ -57,14 +59,17 @@ public:
     void clearRecentDocuments();
     void handleUserCanceledOpening(const QUrl& url);
 
+    QList<QUrl> openWalletUrls() const override;
+    void closeWallet(const QUrl& url) override;
+    void openWallet(const QUrl& url, Opened completion) override;
+    QList<QUrl> recentWalletUrls() const override { return recentDocumentURLs(); }
+
     void showLaunchWalletWindow();
     void closeLaunchWalletWindow();
     LaunchWalletController* launchWalletController() const { return m_launchWalletController; }
 
     // An alert with the error's description.
     void presentError(const ErrorObject& error, QWidget* parent = nullptr);
-    // The same alert, whether or not a controller exists.
-    static void presentErrorOn(const ErrorObject& error, QWidget* parent);
 
 signals:
     void recentDocumentsChanged();

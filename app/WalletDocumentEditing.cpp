@@ -1,11 +1,11 @@
 // Undo and redo of the tree's edits, and cut, copy and paste of cards. Every edit is committed
 // at once, so undo cannot roll a transaction back: it deletes an object again, or builds it again
 // from a record taken just before it was deleted, under its old identifier.
-#include "app/Alert.h"
 #include "app/WalletDocument.h"
 #include "app/WalletObjectRecord.h"
 #include "app/WalletWindow.h"
-#include "cardui/widgets/TreeModelPaths.h"
+#include "appkit/Alert.h"
+#include "appkit/widgets/TreeModelPaths.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"

@@ -1,10 +1,10 @@
 // Export as Text: the readable contents of the wallet in a UTF-8 text file.
 #include "app/WalletDocument.h"
 
-#include "app/Alert.h"
-#include "app/FileCopy.h"
-#include "app/FilePanel.h"
-#include "app/FolderUtilities.h"
+#include "appkit/Alert.h"
+#include "appkit/FileCopy.h"
+#include "appkit/FilePanel.h"
+#include "appkit/FolderUtilities.h"
 #include "base/QtStrings.h"
 #include "base/SecureWipe.h"
 #include "walletmodel/CardField.h"

@@ -1,8 +1,8 @@
-#include "app/Alert.h"
-#include "app/AppSeams.h"
 #include "app/WalletDocument.h"
 #include "app/print/PrintController.h"
 #include "app/print/PrintPages.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

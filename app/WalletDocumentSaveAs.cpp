@@ -1,11 +1,11 @@
 // Save As a copy: the wallet file is copied elsewhere; the document keeps its own file.
 #include "app/WalletDocument.h"
 
-#include "app/Alert.h"
-#include "app/FileCopy.h"
-#include "app/FilePanel.h"
-#include "app/FolderUtilities.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/FileCopy.h"
+#include "appkit/FilePanel.h"
+#include "appkit/FolderUtilities.h"
 
 #include <QFileInfo>
 

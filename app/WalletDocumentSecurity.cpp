@@ -1,9 +1,9 @@
 // The document's security commands: the security manager and the no-password reminder.
 #include "app/WalletDocument.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
 #include "app/SecurityManagerController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QPointer>

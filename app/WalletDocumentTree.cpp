@@ -1,11 +1,11 @@
 // The commands that change the wallet's tree: new categories, cards and shortcuts, delete,
 // and the check of a name typed into the tree.
-#include "app/Alert.h"
 #include "app/NewCardController.h"
 #include "app/NewCategoryController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
-#include "app/services/CardUiService.h"
+#include "appkit/Alert.h"
+#include "appkit/services/CardUiService.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 

@@ -1,6 +1,6 @@
 #include "app/WalletFormatController.h"
 
-#include "app/UserPreferences.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QDialogButtonBox>

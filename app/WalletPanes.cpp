@@ -1,6 +1,6 @@
 #include "app/WalletPanes.h"
 
-#include "app/UserPreferences.h"
+#include "appkit/UserPreferences.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "app/WalletTreeRowPicture.h"
 
-#include "app/services/CardUiService.h"
-#include "app/services/NeighbourServices.h"
+#include "appkit/services/CardUiService.h"
+#include "appkit/services/NeighbourServices.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 

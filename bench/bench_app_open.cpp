@@ -10,11 +10,11 @@
 //
 // The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one.
 #include "app/AppController.h"
-#include "app/AppSeams.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UserPreferences.h"
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
 #include "walletdb/Category.h"

@@ -5,7 +5,7 @@
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "walletcrypto/Pbkdf2.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
@@ -81,7 +81,7 @@ public:
             std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
             return;
         }
-        cloud = new Sync::CloudWallet(fileAt(container));
+        cloud = new Sync::CloudWalletContainer(fileAt(container));
         if (cloud->packWallet(fileAt(wallet)) != 0)
             cloud = nullptr;
     }
@@ -92,7 +92,7 @@ public:
     }
 
     QString wallet, container, extracted;
-    cpplib::TCRefPtr<Sync::CloudWallet> cloud;
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> cloud;
 
 private:
     QTemporaryDir m_scratch{QDir::current().filePath("bench-cloud-XXXXXX")};

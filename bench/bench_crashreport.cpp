@@ -17,16 +17,16 @@
 // stored events (goal 100 ms or less; the uploads run on their own threads), and a handled
 // notifyError with thread capture in a process of 20 threads (goal 20 ms or less on the calling
 // thread). The user waits on the first at every launch and on the second at every reported error.
-#include "crashreport/NJAppHangDetector.h"
-#include "crashreport/NJFileLocations.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJSerialQueue.h"
-#include "crashreport/NightjarBreadcrumbs.h"
-#include "crashreport/NightjarClient.h"
-#include "crashreport/NightjarConfiguration.h"
 #include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/capture/StackWalk.h"
 #include "crashreport/capture/ThreadSuspension.h"
+#include "crashreport/client/NightjarAppHangDetector.h"
+#include "crashreport/client/NightjarBreadcrumbs.h"
+#include "crashreport/client/NightjarClient.h"
+#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/reports/NightjarFileLocations.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -69,20 +69,20 @@ void CaptureAllThreads(benchmark::State& state)
     while (gParked.load() < kParkedThreads)
         std::this_thread::yield();
 
-    talon::installThreadSuspension();
-    std::vector<talon::ThreadId> ids(talon::kMaximumThreads);
+    nightjar::installThreadSuspension();
+    std::vector<nightjar::ThreadId> ids(nightjar::kMaximumThreads);
     std::vector<uintptr_t> frames(kMaximumFrames);
     for (auto _ : state) {
-        const int count = talon::listThreads(ids.data(), talon::kMaximumThreads);
+        const int count = nightjar::listThreads(ids.data(), nightjar::kMaximumThreads);
         const auto start = std::chrono::steady_clock::now();
-        talon::suspendThreads(ids.data(), count);
+        nightjar::suspendThreads(ids.data(), count);
         for (int i = 0; i < count; ++i) {
-            talon::MachineContext context;
-            if (talon::suspendedThreadContext(ids[i], &context)) {
-                benchmark::DoNotOptimize(talon::walkStack(context, frames.data(), 0, kMaximumFrames));
+            nightjar::MachineContext context;
+            if (nightjar::suspendedThreadContext(ids[i], &context)) {
+                benchmark::DoNotOptimize(nightjar::walkStack(context, frames.data(), 0, kMaximumFrames));
             }
         }
-        talon::resumeThreads();
+        nightjar::resumeThreads();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     gRelease = true;
@@ -111,15 +111,15 @@ void throwAndCatch(benchmark::State& state)
 
 void ThrowWithoutGuard(benchmark::State& state)
 {
-    talon::uninstallGuards(talon::CrashTypeAll);
+    nightjar::uninstallGuards(nightjar::CrashTypeAll);
     throwAndCatch(state);
 }
 
 void ThrowWithGuard(benchmark::State& state)
 {
-    talon::installGuards(talon::CrashTypeCPPException);
+    nightjar::installGuards(nightjar::CrashTypeCPPException);
     throwAndCatch(state);
-    talon::uninstallGuards(talon::CrashTypeAll);
+    nightjar::uninstallGuards(nightjar::CrashTypeAll);
 }
 
 void LeaveBreadcrumb(benchmark::State& state)
@@ -132,7 +132,7 @@ void LeaveBreadcrumb(benchmark::State& state)
     double drainSeconds = 0;
     for (auto _ : state) {
         store.removeAllBreadcrumbs();
-        NJFileSystemQueue().sync([] {});
+        NightjarFileSystemQueue().sync([] {});
         latencies.clear();
         const auto begin = std::chrono::steady_clock::now();
         for (int i = 0; i < kBreadcrumbs; ++i) {
@@ -147,7 +147,7 @@ void LeaveBreadcrumb(benchmark::State& state)
             std::this_thread::sleep_until(begin + std::chrono::microseconds(100 * (i + 1)));
         }
         const auto drainStart = std::chrono::steady_clock::now();
-        NJFileSystemQueue().sync([] {});
+        NightjarFileSystemQueue().sync([] {});
         drainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - drainStart).count();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
@@ -155,7 +155,7 @@ void LeaveBreadcrumb(benchmark::State& state)
     state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
     state.counters["drain_after_last_s"] = drainSeconds;
     store.removeAllBreadcrumbs();
-    NJFileSystemQueue().sync([] {});
+    NightjarFileSystemQueue().sync([] {});
 }
 
 QCoreApplication& application()
@@ -167,7 +167,7 @@ QCoreApplication& application()
     return *instance;
 }
 
-class HangDelegate : public NJAppHangDetectorDelegate {
+class HangDelegate : public NightjarAppHangDetectorDelegate {
 public:
     HangDelegate() : m_configuration(std::nullopt) { m_configuration.setAppHangThresholdMillis(250); }
     const NightjarConfiguration& configuration() const override { return m_configuration; }
@@ -198,7 +198,7 @@ void EventLoopWithHangDetector(benchmark::State& state)
 {
     application();
     HangDelegate delegate;
-    NJAppHangDetector detector;
+    NightjarAppHangDetector detector;
     detector.startWithDelegate(&delegate);
     postAndProcess(state);
 }
@@ -217,17 +217,17 @@ void startReporter(benchmark::State& state, int storedEvents)
     application();
     for (auto _ : state) {
         QTemporaryDir folder;
-        auto locations = std::make_shared<NJFileLocations>(folder.path() + QStringLiteral("/v1"));
+        auto locations = std::make_shared<NightjarFileLocations>(folder.path() + QStringLiteral("/v1"));
         for (int i = 0; i < storedEvents; ++i) {
-            NJJSONWriteToFileAtomically({{QStringLiteral("exceptions"), QVariantList{}}},
-                                        locations->events() + QStringLiteral("/%1.json").arg(i));
+            NightjarJSONWriteToFileAtomically({{QStringLiteral("exceptions"), QVariantList{}}},
+                                              locations->events() + QStringLiteral("/%1.json").arg(i));
         }
         NightjarClient client(benchConfiguration(), locations);
         const auto start = std::chrono::steady_clock::now();
         client.start();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         client.eventUploader().waitUntilIdle();
-        NJFileSystemQueue().sync([] {});
+        NightjarFileSystemQueue().sync([] {});
     }
 }
 
@@ -246,7 +246,7 @@ void NotifyErrorWithThreads(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QTemporaryDir folder;
     NightjarClient client(benchConfiguration(),
-                          std::make_shared<NJFileLocations>(folder.path() + QStringLiteral("/v1")));
+                          std::make_shared<NightjarFileLocations>(folder.path() + QStringLiteral("/v1")));
     client.start();
     for (auto _ : state)
         client.notifyError(ErrorObject(QStringLiteral("BenchDomain"), 1));

@@ -19,7 +19,7 @@
 #include "synclocations/phone/AvailableTargets.h"
 #include "synclocations/phone/FtpLocation.h"
 #include "synclocations/phone/PhoneBridge.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +119,7 @@ public:
         registerPhoneTargetClasses();
         installFtpLocation();
         folder = QFileInfo(m_wallet.path).dir();
-        Sync::setSyncPasswordCache(std::make_shared<LocalPassword>(local()));
+        passwords = std::make_shared<LocalPassword>(local());
         QDir().mkpath(folder.filePath("remote"));
         QDir().mkpath(folder.filePath("phone"));
         m_phone = std::make_unique<PhoneStandIn>(folder.filePath("phone"));
@@ -176,6 +176,7 @@ public:
 
     QDir folder;
     std::shared_ptr<phone::AvailableTargets> availableTargets;
+    std::shared_ptr<Sync::SyncPasswordCache> passwords;
     bool ok = false;
 
 private:
@@ -183,9 +184,10 @@ private:
     bool makeTemplates()
     {
         const auto setup = setupWith(folderTarget(), 1);
-        SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr);
+        const SyncResult result =
+            SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr, passwords);
         const QString remote = folder.filePath("remote/Local.wlt");
-        if (SyncMain::lastSyncResult() == 3 || !QFile::exists(remote))
+        if (result == SyncResult::Failed || !QFile::exists(remote))
             return false;
         return QFile::copy(lastSyncOf(*setup), folder.filePath("T-Base.wlt")) &&
                changeCards(local(), 3, L"changed here") && changeCards(remote, 150, L"changed there") &&
@@ -205,7 +207,7 @@ LocationFixture& fixture()
 }
 
 void runLinks(benchmark::State& state, const std::shared_ptr<Target>& target, const QString& remotePath,
-              const std::shared_ptr<AvailableTargets>& availableTargets)
+              const std::shared_ptr<SyncDeviceFinder>& availableTargets)
 {
     LocationFixture& f = fixture();
     if (!f.ok) {
@@ -221,8 +223,8 @@ void runLinks(benchmark::State& state, const std::shared_ptr<Target>& target, co
             return;
         }
         state.ResumeTiming();
-        SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, availableTargets);
-        if (SyncMain::lastSyncResult() == 3) {
+        if (SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, availableTargets,
+                                         f.passwords) == SyncResult::Failed) {
             state.SkipWithError("the run failed");
             return;
         }

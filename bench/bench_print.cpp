@@ -6,11 +6,11 @@
 #include "BenchWallet.h"
 
 #include "app/AppController.h"
-#include "app/AppSeams.h"
-#include "app/ModalRunner.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/AppSeams.h"
+#include "appkit/ModalRunner.h"
+#include "appkit/UserPreferences.h"
 #include "walletdb/DDCardRec.h"
 
 #include <benchmark/benchmark.h>

@@ -14,8 +14,8 @@
 #include "base/qt/ErrorObject.h"
 #include "sync/AttachedFileManager.h"
 #include "sync/FolderTarget.h"
-#include "sync/SLDATLastSync.h"
-#include "sync/SLDATLocal.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncQaLog.h"
@@ -178,9 +178,9 @@ public:
     {
         Sync::AttachedFileManager::Scope files;
         synctesting::RecordingLog log;
-        Sync::SLDATLocal localSide(wide(local).c_str(), nullptr);
-        Sync::SLDATFolder remoteSide(wide(remote).c_str(), L"Bench");
-        Sync::SLDATLastSync baseSide(Sync::TandrelSyncContext::instance(), wide(base).c_str(), true);
+        Sync::LocalWalletView localSide(wide(local).c_str(), nullptr);
+        Sync::FolderWalletView remoteSide(wide(remote).c_str(), L"Bench");
+        Sync::LastSyncView baseSide(Sync::TandrelSyncContext::instance(), wide(base).c_str(), true);
         localSide.setPassword(kPassword);
         remoteSide.setPassword(kPassword);
         const bool done = Sync::syncWallets(localSide, remoteSide, baseSide, direction, log,
@@ -256,7 +256,7 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
         QDir(privateFolders.path()).mkpath(QString::fromLatin1(name));
         qputenv(name, (privateFolders.path() + "/" + name).toLocal8Bit());
     }
-    Sync::setSyncPasswordCache(std::make_shared<BenchPasswordCache>());
+    const auto passwords = std::make_shared<BenchPasswordCache>();
     const QString remoteFolder = fixture.folder.filePath("remote");
     QDir().mkpath(remoteFolder);
     auto setup = std::make_shared<SyncSetup>();
@@ -278,8 +278,8 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr);
-        if (SyncMain::lastSyncResult() == 3) {
+        if (SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr, passwords) ==
+            SyncResult::Failed) {
             state.SkipWithError("the run failed");
             return;
         }

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/CardUiService.h"
+#include "appkit/services/CardUiService.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -46,13 +46,4 @@ private:
     QPointer<PropertiesViewController> m_properties;
     std::weak_ptr<WalletObject> m_selected;
     WalletDatabaseFile& m_wallet;
-};
-
-class CardUi : public CardUiService {
-public:
-    std::unique_ptr<CardPane> makeCardPane(WalletDocument& document) override;
-    void showCardOptionsPanel(QWidget& parent, WalletDatabaseFile& wallet) override;
-    QImage smallIconImage(const WalletIcon& icon) override;
-    QImage iconImage(const WalletIcon& icon) override;
-    QImage iconSetImage(const QString& name) override;
 };

@@ -1,9 +1,9 @@
 #include "cardui/CardLayoutView.h"
 
+#include "appkit/widgets/DropShadow.h"
+#include "appkit/widgets/RoundedRectangle.h"
 #include "base/qt/NotificationCenter.h"
 #include "cardui/ImagePlacement.h"
-#include "cardui/widgets/DropShadow.h"
-#include "cardui/widgets/RoundedRectangle.h"
 
 #include <QContextMenuEvent>
 #include <QLinearGradient>

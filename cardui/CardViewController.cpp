@@ -1,6 +1,6 @@
 #include "cardui/CardViewController.h"
 
-#include "app/UserPreferences.h"
+#include "appkit/UserPreferences.h"
 #include "cardui/DetailsAndNotes.h"
 #include "cardui/GridViewController.h"
 #include "cardui/PictureView.h"

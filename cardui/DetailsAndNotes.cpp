@@ -3,6 +3,7 @@
 #include "cardui/FieldRowTable.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/ModelKeys.h"
+#include "walletmodel/WalletModelConstants.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr uint32_t kNoteCardType = 18;
-constexpr uint32_t kPictureCardType = 20;
 
 // A pane's caption: bold 13 points, secondary text colour, vertically centred.
 QLabel* caption(const QString& text, const QString& objectName)

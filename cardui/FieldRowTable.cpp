@@ -1,6 +1,6 @@
 #include "cardui/FieldRowTable.h"
 
-#include "cardui/widgets/TextMeasurer.h"
+#include "appkit/widgets/TextMeasurer.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

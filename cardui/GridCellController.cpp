@@ -1,7 +1,7 @@
 #include "cardui/GridCellController.h"
 
+#include "appkit/widgets/TextMeasurer.h"
 #include "cardui/CardFieldLinks.h"
-#include "cardui/widgets/TextMeasurer.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/FieldCopyMenu.h"
+#include "cardui/FieldCopyMenu.h"
 
 #include <QFont>
 #include <QList>

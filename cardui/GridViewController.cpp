@@ -7,6 +7,7 @@
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/ModelKeys.h"
+#include "walletmodel/WalletModelConstants.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr uint32_t kNoteCardType = 18;
-constexpr uint32_t kPictureCardType = 20;
 constexpr uint32_t kNoteTextFieldId = 32790;
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "cardui/IconList.h"
 
-#include "app/UserPreferences.h"
+#include "appkit/UserPreferences.h"
 #include "base/qt/NotificationCenter.h"
 
 #include <QFile>

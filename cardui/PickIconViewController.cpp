@@ -1,6 +1,6 @@
 #include "cardui/PickIconViewController.h"
 
-#include "app/AppSeams.h"
+#include "appkit/AppSeams.h"
 #include "cardui/EmojiCollectionModel.h"
 #include "cardui/EmojiCollectionView.h"
 #include "cardui/EmojiInfo.h"

@@ -2,9 +2,9 @@
 
 #include "base/NoCaseCompare.h"
 #include "sync/Log.h"
-#include "sync/SLDAT.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/WalletView.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@ namespace {
 using DBWallet::DDCardRec;
 
 // The base's copy of a card, its buffered one first; an empty card when the base lacks it.
-void loadBaseCard(SLDAT& lastSync, int64_t id, BufferedCard& card)
+void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
 {
     if (lastSync.hasBufferedCard(id))
         lastSync.getCard(id, card);
@@ -45,7 +45,7 @@ bool sortsFirst(const std::wstring& a, const std::wstring& b)
 
 } // namespace
 
-void applyOneSidedCard(int64_t id, SLDAT& from, SLDAT& to, SLDAT& lastSync, const CardIndex& baseIndex,
+void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIndex& baseIndex,
                        const CategoryIdMap& categoryIdMap)
 {
     BufferedCard card;
@@ -106,7 +106,7 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
     }
 }
 
-void keepBothCards(SLDAT& local, SLDAT& remote, BufferedCard& a, BufferedCard& b)
+void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b)
 {
     a.revertToLoaded();
     b.revertToLoaded();
@@ -116,7 +116,7 @@ void keepBothCards(SLDAT& local, SLDAT& remote, BufferedCard& a, BufferedCard& b
     remote.addCard(a);
 }
 
-void resolveCardConflict(int64_t id, SLDAT& local, SLDAT& remote, SLDAT& lastSync)
+void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync)
 {
     BufferedCard a, b, base;
     local.getCard(id, a);
@@ -178,7 +178,7 @@ void resolveCardConflict(int64_t id, SLDAT& local, SLDAT& remote, SLDAT& lastSyn
     remote.addCard(b);
 }
 
-void remapCardCategories(SLDAT& side, const CategoryIdMap& categoryIdMap)
+void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
 {
     CardIndex index;
     side.getCardIndex(index);
@@ -193,7 +193,7 @@ void remapCardCategories(SLDAT& side, const CategoryIdMap& categoryIdMap)
     }
 }
 
-void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log)
+void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
 {
     CardIndex index;
     local.getCardIndex(index);
@@ -230,7 +230,7 @@ void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log)
             BufferedCard renamed;
             local.getCard(x->first, renamed);
             log.logCardChangedOnBothSides(renamed.getName().c_str(), candidate.c_str());
-            for (SLDAT* side : {&local, &remote}) {
+            for (WalletView* side : {&local, &remote}) {
                 side->getCard(x->first, renamed);
                 if (const uint32_t code = renamed.SetCharField(DDCardRec::NAME, candidate.c_str()))
                     throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
@@ -244,7 +244,7 @@ void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log)
         for (const auto& [id, info] : index) {
             if (info.shortcutSourceId != removed)
                 continue;
-            for (SLDAT* side : {&local, &remote}) {
+            for (WalletView* side : {&local, &remote}) {
                 BufferedCard shortcut;
                 side->getCard(id, shortcut);
                 if (const uint32_t code = shortcut.SetShortcutSourceId(static_cast<uint64_t>(kept)))
@@ -257,7 +257,7 @@ void resolveDuplicateCardNames(SLDAT& local, SLDAT& remote, Log& log)
     }
 }
 
-void refreshBase(SLDAT& local, SLDAT& remote, SLDAT& lastSync)
+void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
 {
     CardIndex localIndex, baseIndex;
     local.getCardIndex(localIndex);
@@ -288,7 +288,8 @@ void refreshBase(SLDAT& local, SLDAT& remote, SLDAT& lastSync)
     }
 }
 
-void mergeCards(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log, const CategoryIdMap& categoryIdMap)
+void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log,
+                const CategoryIdMap& categoryIdMap)
 {
     CardIndex localIndex, remoteIndex, baseIndex;
     local.getCardIndex(localIndex);
@@ -314,7 +315,7 @@ void mergeCards(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log, const Ca
     refreshBase(local, remote, lastSync);
 }
 
-void restoreShortcutSources(SLDAT& local, SLDAT& remote, SLDAT& lastSync)
+void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync)
 {
     CardIndex index;
     local.getCardIndex(index);

@@ -1,6 +1,6 @@
 #include "sync/CategoryMerge.h"
 
-#include "sync/SLDAT.h"
+#include "sync/WalletView.h"
 
 #include <set>
 #include <vector>
@@ -164,7 +164,7 @@ void mergeSameNameCategories(CategoryMap& result, CategoryIdMap& categoryIdMap)
         result.erase(replaced);
 }
 
-void mergeCategories(SLDAT& local, SLDAT& remote, SLDAT& lastSync, CategoryIdMap& categoryIdMap)
+void mergeCategories(WalletView& local, WalletView& remote, WalletView& lastSync, CategoryIdMap& categoryIdMap)
 {
     CategoryMap l, r, b, result;
     local.getCategories(l);
@@ -186,8 +186,8 @@ void mergeCategories(SLDAT& local, SLDAT& remote, SLDAT& lastSync, CategoryIdMap
     lastSync.setCategories(result);
 }
 
-void restoreMissingCategories(SLDAT& local, SLDAT& remote, SLDAT& lastSync, const CategoryMap& localBefore,
-                              const CategoryMap& remoteBefore)
+void restoreMissingCategories(WalletView& local, WalletView& remote, WalletView& lastSync,
+                              const CategoryMap& localBefore, const CategoryMap& remoteBefore)
 {
     CardIndex cards;
     CategoryMap categories;

@@ -7,17 +7,17 @@
 
 namespace Sync {
 
-class SLDAT;
+class WalletView;
 
 // Replaced category id -> the id that replaces it (always the final survivor).
 using CategoryIdMap = std::map<int64_t, int64_t>;
 
 // Merges the category trees of the two sides against the base and writes the result to all three;
 // fills the map of categories folded into another.
-void mergeCategories(SLDAT& local, SLDAT& remote, SLDAT& lastSync, CategoryIdMap& categoryIdMap);
+void mergeCategories(WalletView& local, WalletView& remote, WalletView& lastSync, CategoryIdMap& categoryIdMap);
 // After the card merge: brings back every category that a local card needs.
-void restoreMissingCategories(SLDAT& local, SLDAT& remote, SLDAT& lastSync, const CategoryMap& localBefore,
-                              const CategoryMap& remoteBefore);
+void restoreMissingCategories(WalletView& local, WalletView& remote, WalletView& lastSync,
+                              const CategoryMap& localBefore, const CategoryMap& remoteBefore);
 
 // The steps, for the tests.
 CategoryEntry mergeCategory(const CategoryEntry& local, const CategoryEntry& remote, const CategoryEntry* base);

@@ -2,8 +2,8 @@
 
 #include "base/PathUtils.h"
 #include "sync/FtpLocationHooks.h"
+#include "sync/LocalWalletView.h"
 #include "sync/Log.h"
-#include "sync/SLDATLocal.h"
 #include "sync/SyncException.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncUrl.h"
@@ -34,13 +34,13 @@ bool isServerAddress(const std::wstring& location)
 
 bool isFtpAddress(const std::wstring& path) { return startsWithNoCase(path, L"ftp:"); }
 
-bool isFtpView(SLDAT& sldat)
+bool isFtpView(WalletView& walletView)
 {
     const FtpLocationHooks& hooks = ftpLocationHooks();
-    return hooks.isFtpSLDAT && hooks.isFtpSLDAT(sldat);
+    return hooks.isFtpWalletView && hooks.isFtpWalletView(walletView);
 }
 
-bool isFolderView(SLDAT& sldat) { return dynamic_cast<SLDATFolder*>(&sldat) != nullptr; }
+bool isFolderView(WalletView& walletView) { return dynamic_cast<FolderWalletView*>(&walletView) != nullptr; }
 
 } // namespace
 
@@ -61,36 +61,37 @@ FolderSyncLocation::FolderSyncLocation(const wchar_t* name, const wchar_t* locat
 
 std::unique_ptr<SyncLocation> FolderSyncLocation::clone() const { return std::make_unique<FolderSyncLocation>(*this); }
 
-std::unique_ptr<SLDAT> FolderSyncLocation::createSLDAT(const std::wstring& walletPath, MessageBoxes*, uint32_t, Log&)
+std::unique_ptr<WalletView> FolderSyncLocation::createWalletView(const std::wstring& walletPath, MessageBoxes*,
+                                                                 uint32_t, Log&)
 {
     const std::wstring path = skipTabs(folderRemotePath(getLocation(), walletPath));
     if (isFtpAddress(path)) {
         const FtpLocationHooks& hooks = ftpLocationHooks();
-        if (!hooks.createSLDAT)
+        if (!hooks.createWalletView)
             throw SyncExceptionEx(100, getLocation().c_str());
-        return hooks.createSLDAT(path, getName());
+        return hooks.createWalletView(path, getName());
     }
-    return std::make_unique<SLDATFolder>(path.c_str(), getName().c_str());
+    return std::make_unique<FolderWalletView>(path.c_str(), getName().c_str());
 }
 
-bool FolderSyncLocation::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath)
+bool FolderSyncLocation::ownsWalletView(WalletView* walletView, const std::wstring& walletPath)
 {
-    if (!sldat)
+    if (!walletView)
         return false;
     const std::wstring path = skipTabs(folderRemotePath(getLocation(), walletPath));
-    if (!(isFtpAddress(path) ? isFtpView(*sldat) : isFolderView(*sldat)))
+    if (!(isFtpAddress(path) ? isFtpView(*walletView) : isFolderView(*walletView)))
         return false;
-    return sldat->getPath() == path;
+    return walletView->getPath() == path;
 }
 
-bool FolderSyncLocation::isSLDATInLocation(SLDAT* sldat)
+bool FolderSyncLocation::isWalletViewInLocation(WalletView* walletView)
 {
-    if (!sldat || sldat->isIPhone() || sldat->isAndroidWireless())
+    if (!walletView || walletView->isIPhone() || walletView->isAndroidWireless())
         return false;
-    if (!isFtpView(*sldat) && !isFolderView(*sldat))
+    if (!isFtpView(*walletView) && !isFolderView(*walletView))
         return false;
     wchar_t* folder = nullptr;
-    splitPath(sldat->getPath().c_str(), &folder, nullptr);
+    splitPath(walletView->getPath().c_str(), &folder, nullptr);
     const bool inLocation = folder && getLocation() == folder;
     delete[] folder;
     return inLocation;
@@ -103,7 +104,7 @@ bool FolderSyncLocation::isAvailable(const std::wstring& walletPath, SyncLinkInf
         linkInfo.state = kLinkSkipped;
         return false;
     }
-    if (isFtpAddress(skipTabs(getLocation())) && !ftpLocationHooks().createSLDAT) {
+    if (isFtpAddress(skipTabs(getLocation())) && !ftpLocationHooks().createWalletView) {
         log.logMessage(kLogError, 1, 100, getLocation());
         linkInfo.state = kLinkFailed;
         return false;

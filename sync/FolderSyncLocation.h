@@ -17,10 +17,10 @@ public:
     FolderSyncLocation(const wchar_t* name, const wchar_t* location);
 
     std::unique_ptr<SyncLocation> clone() const override;
-    std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes, uint32_t reserved,
-                                       Log& log) override;
-    bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) override;
-    bool isSLDATInLocation(SLDAT* sldat) override;
+    std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
+                                                 uint32_t reserved, Log& log) override;
+    bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;
+    bool isWalletViewInLocation(WalletView* walletView) override;
     // Refuses a wallet that already lies in this folder (state 2), and an "ftp:" folder while no
     // FTP location kind is installed (state 1).
     bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log) override;

@@ -12,6 +12,7 @@ public:
     FolderTarget(const QString& location, const QString& name);
 
     QString className() const override { return QStringLiteral("FolderTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationFolder; }
     void updateEditableValuesFrom(const Target& edited) override { setLocation(edited.location()); }
 
     // Lists the wallet files (names whose extension is "wlt" in any letter case) of the folder, in

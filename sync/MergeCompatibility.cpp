@@ -2,10 +2,10 @@
 
 #include "sync/Log.h"
 #include "sync/PasswordList.h"
-#include "sync/SLDAT.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
+#include "sync/WalletView.h"
 
 #include <string>
 
@@ -19,18 +19,18 @@ constexpr uint32_t kKeyRing = 2;
 constexpr int32_t kNoSuchRecord = 46;
 constexpr int32_t kKeysDoNotFit = 56;
 
-bool hasPassword(SLDAT& side) { return side.getPassword()[0] != 0; }
+bool hasPassword(WalletView& side) { return side.getPassword()[0] != 0; }
 
 } // namespace
 
-bool unlockWithRemotePassword(SLDAT& local, SLDAT& remote)
+bool unlockWithRemotePassword(WalletView& local, WalletView& remote)
 {
     PasswordList candidates;
     candidates.addUniquePassword(std::wstring(remote.getPassword()));
     return local.unlock(&candidates) && remote.unlock(&candidates);
 }
 
-bool reconcileCardKeys(SLDAT& local, SLDAT& remote, Log& log)
+bool reconcileCardKeys(WalletView& local, WalletView& remote, Log& log)
 {
     if (!unlockWithRemotePassword(local, remote))
         return false;
@@ -43,8 +43,8 @@ bool reconcileCardKeys(SLDAT& local, SLDAT& remote, Log& log)
         localKeeps = true;
     else
         localKeeps = localKey < remoteKey;
-    SLDAT& keeper = localKeeps ? local : remote;
-    SLDAT& other = localKeeps ? remote : local;
+    WalletView& keeper = localKeeps ? local : remote;
+    WalletView& other = localKeeps ? remote : local;
     CardKey key;
     keeper.getCardKey(key);
     other.reencryptCards(key, keeper.getKeyId());
@@ -54,7 +54,7 @@ bool reconcileCardKeys(SLDAT& local, SLDAT& remote, Log& log)
     return true;
 }
 
-void checkMergeCompatibility(SLDAT& local, SLDAT& remote, Log& log)
+void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log)
 {
     if (local.getEncryptionType() != remote.getEncryptionType())
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);
@@ -84,7 +84,7 @@ void checkMergeCompatibility(SLDAT& local, SLDAT& remote, Log& log)
     throw SyncException(IDS_SYNCEXCEPTION_UNRECOGNIZEDENCRYPTIONTYPE);
 }
 
-void copyKeyRing(SLDAT& source, SLDAT& destination, SLDAT& lastSync, Log& log)
+void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSync, Log& log)
 {
     SettingsRecord settings{};
     source.getSettings(settings);
@@ -104,7 +104,7 @@ void copyKeyRing(SLDAT& source, SLDAT& destination, SLDAT& lastSync, Log& log)
     lastSync.replaceKeyRing(ring);
 }
 
-void reconcileKeyRings(SLDAT& local, SLDAT& remote, SLDAT& lastSync, Log& log, bool localKeepsPassword)
+void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, bool localKeepsPassword)
 {
     if (local.getKeyType() != kKeyRing || remote.getKeyType() != kKeyRing)
         return;

@@ -5,8 +5,8 @@
 
 namespace Sync {
 
-bool SLDATPasswordPrompter::getPassword(const wchar_t* walletName, const wchar_t* displayName, bool forceAsk,
-                                        DBWallet::KeptPassword& password)
+bool WalletPasswordPrompter::getPassword(const wchar_t* walletName, const wchar_t* displayName, bool forceAsk,
+                                         DBWallet::KeptPassword& password)
 {
     const std::wstring display = displayName ? displayName : L"";
     const std::wstring name = walletName ? walletName : L"";
@@ -32,7 +32,7 @@ bool SLDATPasswordPrompter::getPassword(const wchar_t* walletName, const wchar_t
     return true;
 }
 
-void SLDATPasswordPrompter::preload(const wchar_t* walletName, const wchar_t* password)
+void WalletPasswordPrompter::preload(const wchar_t* walletName, const wchar_t* password)
 {
     m_byName[walletName ? walletName : L""].assign(password);
 }

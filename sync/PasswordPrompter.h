@@ -10,9 +10,9 @@ class SyncDelegate;
 
 // Where every wallet view of a run gets a password to unlock its wallet: the passwords already
 // given (by the wallet's display name, then by its name), else the user's answer.
-class SLDATPasswordPrompter {
+class WalletPasswordPrompter {
 public:
-    virtual ~SLDATPasswordPrompter() = default;
+    virtual ~WalletPasswordPrompter() = default;
 
     // Asks the user; an empty answer means the user gave up.
     virtual DBWallet::KeptPassword prompt(const wchar_t* displayName, bool lastPasswordWrong) = 0;
@@ -29,7 +29,7 @@ private:
 };
 
 // The run's prompter: it asks the sync delegate.
-class PasswordPrompter : public SLDATPasswordPrompter {
+class PasswordPrompter : public WalletPasswordPrompter {
 public:
     explicit PasswordPrompter(SyncDelegate* delegate) : m_delegate(delegate) {}
 

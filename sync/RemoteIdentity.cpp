@@ -1,7 +1,7 @@
 #include "sync/RemoteIdentity.h"
 
 #include "base/UnicodeConversions.h"
-#include "sync/SLDAT.h"
+#include "sync/WalletView.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -41,7 +41,7 @@ bool shareAKey(const Map& a, const Map& b)
 
 } // namespace
 
-RemoteIdentity RemoteIdentity::of(SLDAT& remote)
+RemoteIdentity RemoteIdentity::of(WalletView& remote)
 {
     RemoteIdentity identity;
     SettingsRecord settings{};
@@ -89,7 +89,8 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
     return identity;
 }
 
-bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base, SLDAT& remote)
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
+                  WalletView& remote)
 {
     if (recorded && !recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp)
         return true;

@@ -5,7 +5,7 @@
 
 namespace Sync {
 
-class SLDAT;
+class WalletView;
 
 // Which wallet at a location a last-sync copy was made with, kept beside the copy in the sync data
 // folder ("<wallet>.lastsync.identity"): the file's own stamp, which its settings record got when
@@ -20,7 +20,7 @@ struct RemoteIdentity {
     // Where the wallet was, as the location names it.
     std::wstring location;
 
-    static RemoteIdentity of(SLDAT& remote);
+    static RemoteIdentity of(WalletView& remote);
     std::string toText() const;
     // Nothing for a text that is not one toText made.
     static std::optional<RemoteIdentity> fromText(const std::string& text);
@@ -31,6 +31,7 @@ struct RemoteIdentity {
 // else the two must share a card or category (the same wallet re-keyed or made anew by another
 // computer's sync), or the copy must hold nothing a merge could take as deleted. An older copy
 // without an identity is judged by its content alone.
-bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, SLDAT& base, SLDAT& remote);
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
+                  WalletView& remote);
 
 } // namespace Sync

@@ -1,13 +1,13 @@
 #pragma once
 #include "sync/ObjectHolder.h"
 
-class AvailableTargets;
+class SyncDeviceFinder;
 class SyncSetup;
 
-// The run's AvailableTargets (the places phones and tablets announce) and its set-up, for the
+// The run's finder of devices (the phones and tablets that announce themselves) and its set-up, for the
 // phone locations to find the device of a location. Set at the start of every run and kept.
 struct CurrentRunTargets {
-    Sync::ObjectHolder<AvailableTargets> availableTargets;
+    Sync::ObjectHolder<SyncDeviceFinder> availableTargets;
     Sync::ObjectHolder<SyncSetup> setup;
 };
 

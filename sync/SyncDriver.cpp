@@ -3,10 +3,10 @@
 #include "base/PathUtils.h"
 #include "sync/AttachedFileManager.h"
 #include "sync/FtpLocationHooks.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/Log.h"
 #include "sync/MessageBoxes.h"
-#include "sync/SLDATLastSync.h"
-#include "sync/SLDATLocal.h"
 #include "sync/StepCounter.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncException.h"
@@ -26,11 +26,11 @@ namespace {
 struct RunViews {
     struct Commit {
         uint32_t* state;
-        SLDAT* local;
-        SLDAT* remote;
-        SLDATLastSync* lastSync;
+        WalletView* local;
+        WalletView* remote;
+        LastSyncView* lastSync;
     };
-    std::vector<std::unique_ptr<SLDAT>> sldats;
+    std::vector<std::unique_ptr<WalletView>> walletViews;
     std::vector<Commit> commits;
 };
 
@@ -89,45 +89,45 @@ std::wstring skipTabs(const std::wstring& text)
 }
 
 // The wallet's name for the messages: its file name without the ".wlt" extension.
-std::wstring walletNameOf(SLDAT& local)
+std::wstring walletNameOf(WalletView& local)
 {
     std::wstring name = getFileNamePart(local.getPath().c_str());
     name.resize(name.size() >= 4 ? name.size() - 4 : 0);
     return name;
 }
 
-bool isCloudDrive(SLDAT& view) { return view.isDropbox() || view.isCloudDrive(); }
+bool isCloudDrive(WalletView& view) { return view.isDropbox() || view.isCloudDrive(); }
 
-SLDAT& localViewFor(const std::wstring& walletPath, RunViews& views)
+WalletView& localViewFor(const std::wstring& walletPath, RunViews& views)
 {
     const std::wstring path = skipTabs(walletPath);
-    for (const std::unique_ptr<SLDAT>& view : views.sldats)
-        if (dynamic_cast<SLDATLocal*>(view.get()) && view->getPath() == path)
+    for (const std::unique_ptr<WalletView>& view : views.walletViews)
+        if (dynamic_cast<LocalWalletView*>(view.get()) && view->getPath() == path)
             return *view;
-    views.sldats.push_back(std::make_unique<SLDATLocal>(path.c_str(), nullptr));
-    return *views.sldats.back();
+    views.walletViews.push_back(std::make_unique<LocalWalletView>(path.c_str(), nullptr));
+    return *views.walletViews.back();
 }
 
-SLDAT& remoteViewFor(SyncLinkInfo& record, RunViews& views, MessageBoxes* messageBoxes, Log& log)
+WalletView& remoteViewFor(SyncLinkInfo& record, RunViews& views, MessageBoxes* messageBoxes, Log& log)
 {
     SyncLocation& location = *record.syncLocation;
     bool placeHasViews = false;
-    for (const std::unique_ptr<SLDAT>& view : views.sldats) {
-        if (location.ownsSLDAT(view.get(), record.walletPath))
+    for (const std::unique_ptr<WalletView>& view : views.walletViews) {
+        if (location.ownsWalletView(view.get(), record.walletPath))
             return *view;
-        placeHasViews = placeHasViews || location.isSLDATInLocation(view.get());
+        placeHasViews = placeHasViews || location.isWalletViewInLocation(view.get());
     }
     // Questions about the place were asked for the first of its views already.
-    std::unique_ptr<SLDAT> view =
-        location.createSLDAT(record.walletPath, placeHasViews ? nullptr : messageBoxes, 0, log);
+    std::unique_ptr<WalletView> view =
+        location.createWalletView(record.walletPath, placeHasViews ? nullptr : messageBoxes, 0, log);
     if (!view)
         throw SyncExceptionEx(70, record.location.c_str());
-    views.sldats.push_back(std::move(view));
-    return *views.sldats.back();
+    views.walletViews.push_back(std::move(view));
+    return *views.walletViews.back();
 }
 
 void syncLink(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, MessageBoxes* messageBoxes,
-              const std::atomic<bool>& cancelled, SLDATPasswordPrompter* prompter)
+              const std::atomic<bool>& cancelled, WalletPasswordPrompter* prompter)
 {
     const std::wstring walletPath = record.walletPath;
     uint32_t direction = record.direction;
@@ -135,14 +135,14 @@ void syncLink(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, Me
     if (!location.isAvailable(walletPath, record, log))
         return;
 
-    SLDAT& local = localViewFor(walletPath, views);
+    WalletView& local = localViewFor(walletPath, views);
     local.setPrompter(prompter);
-    SLDAT& remote = remoteViewFor(record, views, messageBoxes, log);
+    WalletView& remote = remoteViewFor(record, views, messageBoxes, log);
     remote.setPrompter(prompter);
     const bool keepsSections = local.keepsFileSections() && remote.keepsFileSections();
-    views.sldats.push_back(std::make_unique<SLDATLastSync>(TandrelSyncContext::instance(),
-                                                           lastSyncPathFor(record, walletPath).c_str(), keepsSections));
-    auto& lastSync = static_cast<SLDATLastSync&>(*views.sldats.back());
+    views.walletViews.push_back(std::make_unique<LastSyncView>(
+        TandrelSyncContext::instance(), lastSyncPathFor(record, walletPath).c_str(), keepsSections));
+    auto& lastSync = static_cast<LastSyncView&>(*views.walletViews.back());
     views.commits.push_back({&record.state, &local, &remote, &lastSync});
 
     log.logSyncingPair(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), static_cast<int>(direction));
@@ -169,7 +169,7 @@ bool isTwoWayOf(const SyncLinkInfo& record, const std::wstring& walletPath)
 }
 
 void syncWalletGroup(const std::wstring& walletPath, SyncLinkList& links, const std::atomic<bool>& cancelled,
-                     RunViews& views, Log& log, MessageBoxes* messageBoxes, SLDATPasswordPrompter* prompter)
+                     RunViews& views, Log& log, MessageBoxes* messageBoxes, WalletPasswordPrompter* prompter)
 {
     int count = 0;
     for (const SyncLinkInfo& record : links)
@@ -196,7 +196,7 @@ void syncWalletGroup(const std::wstring& walletPath, SyncLinkList& links, const 
 
 void runOneWayPass(SyncLinkList& links, bool (*inPass)(uint32_t direction), const std::atomic<bool>& cancelled,
                    RunViews& views, Log& log, MessageBoxes* messageBoxes, StepCounter& steps,
-                   SLDATPasswordPrompter* prompter)
+                   WalletPasswordPrompter* prompter)
 {
     if (cancelled)
         return;
@@ -212,7 +212,7 @@ void runOneWayPass(SyncLinkList& links, bool (*inPass)(uint32_t direction), cons
 }
 
 // Finishes one view of a commit record; a failure is logged and fails the link.
-bool finishView(SLDAT& view, uint32_t& state, Log& log)
+bool finishView(WalletView& view, uint32_t& state, Log& log)
 {
     try {
         view.finish();
@@ -238,7 +238,7 @@ void commitViews(RunViews& views, Log& log)
 } // namespace
 
 void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
-                   StepCounter& steps, SLDATPasswordPrompter* prompter)
+                   StepCounter& steps, WalletPasswordPrompter* prompter)
 {
     releaseAllFtpConnections();
     // Declared before the guard: the views are rolled back only after the result lines went out.
@@ -275,8 +275,8 @@ void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log&
     endOfRun.finish();
 }
 
-void decideSyncType(SLDAT& local, SLDAT& remote, uint32_t& direction, uint32_t& state, MessageBoxes* messageBoxes,
-                    Log& log)
+void decideSyncType(WalletView& local, WalletView& remote, uint32_t& direction, uint32_t& state,
+                    MessageBoxes* messageBoxes, Log& log)
 {
     const std::wstring name = walletNameOf(local);
     state = kLinkHealthy;
@@ -364,7 +364,7 @@ void decideSyncType(SLDAT& local, SLDAT& remote, uint32_t& direction, uint32_t& 
     }
 }
 
-bool syncPair(uint32_t direction, Log& log, SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync,
+bool syncPair(uint32_t direction, Log& log, WalletView& local, WalletView& remote, LastSyncView& lastSync,
               const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled,
               MessageBoxes* messageBoxes)
 {

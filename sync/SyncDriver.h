@@ -12,9 +12,9 @@ namespace Sync {
 
 class Log;
 class MessageBoxes;
-class SLDAT;
-class SLDATLastSync;
-class SLDATPasswordPrompter;
+class WalletView;
+class LastSyncView;
+class WalletPasswordPrompter;
 struct StepCounter;
 
 // The run's link records, in link order.
@@ -27,17 +27,17 @@ using SyncLinkList = std::list<SyncLinkInfo>;
 // exception from a location, a view's creation, the decision or the log ends the run (the result
 // lines are still written once).
 void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
-                   StepCounter& steps, SLDATPasswordPrompter* prompter);
+                   StepCounter& steps, WalletPasswordPrompter* prompter);
 
 // Whether, and which way, a link may sync this run. `direction` may change for this run (a wallet
 // missing on one side is copied over once the user agrees); `state` is set to 1 or 2 when the
 // link must not sync (logged at indent 1). messageBoxes may be null: every question answers no.
-void decideSyncType(SLDAT& local, SLDAT& remote, uint32_t& direction, uint32_t& state, MessageBoxes* messageBoxes,
-                    Log& log);
+void decideSyncType(WalletView& local, WalletView& remote, uint32_t& direction, uint32_t& state,
+                    MessageBoxes* messageBoxes, Log& log);
 
 // Prunes the backups, arms the views' backups into the folder and syncs the pair; true when the
 // pair was synced.
-bool syncPair(uint32_t direction, Log& log, SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync,
+bool syncPair(uint32_t direction, Log& log, WalletView& local, WalletView& remote, LastSyncView& lastSync,
               const std::wstring& backupFolder, bool& changed, const std::atomic<bool>& cancelled,
               MessageBoxes* messageBoxes = nullptr);
 

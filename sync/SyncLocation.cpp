@@ -10,10 +10,10 @@ void SyncLocation::prepareForSync(const std::wstring&, uint32_t) {}
 
 bool SyncLocation::isAvailable(const std::wstring&, SyncLinkInfo&, Log&) { return true; }
 
-bool SyncLocation::checkBeforeSync(SLDAT&, SLDAT&, SLDATLastSync&, SyncLinkInfo&, Log&) { return true; }
+bool SyncLocation::checkBeforeSync(WalletView&, WalletView&, LastSyncView&, SyncLinkInfo&, Log&) { return true; }
 
-bool SyncLocation::beforeSync(SLDAT&, SLDAT&, SLDATLastSync&, uint32_t, SyncLinkInfo&, Log&) { return true; }
+bool SyncLocation::beforeSync(WalletView&, WalletView&, LastSyncView&, uint32_t, SyncLinkInfo&, Log&) { return true; }
 
-void SyncLocation::afterSync(SLDAT&, SLDAT&, SLDATLastSync&, bool, bool, bool, SyncLinkInfo&, Log&) {}
+void SyncLocation::afterSync(WalletView&, WalletView&, LastSyncView&, bool, bool, bool, SyncLinkInfo&, Log&) {}
 
 } // namespace Sync

@@ -7,8 +7,8 @@ namespace Sync {
 
 class Log;
 class MessageBoxes;
-class SLDAT;
-class SLDATLastSync;
+class WalletView;
+class LastSyncView;
 struct SyncLinkInfo;
 
 // Kinds of sync locations (1 and 4 are not used).
@@ -43,25 +43,25 @@ public:
     virtual std::unique_ptr<SyncLocation> clone() const = 0;
     // The remote view of the local wallet in this location. messageBoxes may be null (no questions
     // for this view); reserved is 0.
-    virtual std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes,
-                                               uint32_t reserved, Log& log) = 0;
-    // The view, already made in this run, is the one createSLDAT would make for the wallet.
-    virtual bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) = 0;
+    virtual std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
+                                                         uint32_t reserved, Log& log) = 0;
+    // The view, already made in this run, is the one createWalletView would make for the wallet.
+    virtual bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) = 0;
     // The view is of another wallet in this same place.
-    virtual bool isSLDATInLocation(SLDAT* sldat) = 0;
+    virtual bool isWalletViewInLocation(WalletView* walletView) = 0;
 
     // Called for every link before the first pass.
     virtual void prepareForSync(const std::wstring& walletPath, uint32_t direction);
     // False skips the link; the location has logged why and set the link's state.
     virtual bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log);
     // False skips the link.
-    virtual bool checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, SyncLinkInfo& linkInfo,
+    virtual bool checkBeforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, SyncLinkInfo& linkInfo,
                                  Log& log);
     // False ends the link before its cards are synced.
-    virtual bool beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction,
+    virtual bool beforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, uint32_t direction,
                             SyncLinkInfo& linkInfo, Log& log);
-    virtual void afterSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, bool succeeded, bool cancelled,
-                           bool changed, SyncLinkInfo& linkInfo, Log& log);
+    virtual void afterSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, bool succeeded,
+                           bool cancelled, bool changed, SyncLinkInfo& linkInfo, Log& log);
 
 private:
     uint32_t m_kind;

@@ -45,11 +45,11 @@ int32_t nextProgressValue(StepCounter& steps)
     return shown;
 }
 
-SyncResult syncResultCode(bool warningLogged, bool errorLogged, bool cancelled, bool endedByException)
+::SyncResult syncResultCode(bool warningLogged, bool errorLogged, bool cancelled, bool endedByException)
 {
     if (cancelled || errorLogged || endedByException)
-        return kSyncResultFailed;
-    return warningLogged ? kSyncResultWithMessages : kSyncResultSucceeded;
+        return ::SyncResult::Failed;
+    return warningLogged ? ::SyncResult::FinishedWithMessages : ::SyncResult::Succeeded;
 }
 
 } // namespace Sync

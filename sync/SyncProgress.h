@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/SyncDriver.h"
+#include "sync/api/SyncResult.h"
 
 namespace Sync {
 
@@ -14,11 +15,8 @@ int32_t countSyncSteps(const SyncLinkList& links);
 // next step's value. With more than 50 steps it is done × 50 / total.
 int32_t nextProgressValue(StepCounter& steps);
 
-// What a run stores under "lastSyncResult".
-enum SyncResult : int { kSyncResultSucceeded = 1, kSyncResultWithMessages = 2, kSyncResultFailed = 3 };
-
 // A run that was cancelled, logged an error or ended by an exception failed, whatever warnings it
 // also logged; else one that logged a warning finished with messages.
-SyncResult syncResultCode(bool warningLogged, bool errorLogged, bool cancelled, bool endedByException);
+::SyncResult syncResultCode(bool warningLogged, bool errorLogged, bool cancelled, bool endedByException);
 
 } // namespace Sync

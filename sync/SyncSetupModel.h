@@ -30,9 +30,9 @@ struct WalletTargetLink {
 
 // Asked by the set-up when a wallet of the same file name that a target already syncs from another
 // folder is linked again from a new path; implemented by the windows that edit links.
-class SyncSetupDelegate {
+class WalletPathChangeDelegate {
 public:
-    virtual ~SyncSetupDelegate() = default;
+    virtual ~WalletPathChangeDelegate() = default;
     // Whether the target may from now on sync that wallet from the new path instead.
     virtual bool changeTargetLinkWalletPath(const std::shared_ptr<Target>& target, const QString& currentWalletPath,
                                             const QString& newWalletPath) = 0;

@@ -1,4 +1,4 @@
-#include "sync/SLDAT.h"
+#include "sync/WalletView.h"
 
 #include "base/UnicodeConversions.h"
 #include "sync/PrivateFolder.h"

@@ -3,12 +3,12 @@
 #include "sync/BaseQALog.h"
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
+#include "sync/LastSyncView.h"
 #include "sync/Log.h"
 #include "sync/MergeCompatibility.h"
 #include "sync/MessageBoxes.h"
 #include "sync/PasswordList.h"
 #include "sync/RemoteIdentity.h"
-#include "sync/SLDATLastSync.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/WalletSoundness.h"
@@ -28,7 +28,7 @@ struct MergeResult {
 
 bool cancelled(const std::atomic<bool>* flag) { return flag && flag->load(); }
 
-void copyWalletOneWay(SLDAT& source, SLDAT& destination, SLDATLastSync& lastSync, BaseQALog& qaLog,
+void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
                       const std::atomic<bool>* cancelFlag, bool localIsSource)
 {
     if (cancelled(cancelFlag))
@@ -101,7 +101,7 @@ void copyWalletOneWay(SLDAT& source, SLDAT& destination, SLDATLastSync& lastSync
 }
 
 // Whether the user wants a different wallet of the same name merged as on a first sync.
-bool agreesToMerge(SLDAT& local, SLDAT& remote, MessageBoxes* messageBoxes)
+bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
     return messageBoxes && messageBoxes->differentWalletShouldWeMergeIt(local.getWalletName().c_str(),
                                                                         remote.getMessageName().c_str()) == kAnswerYes;
@@ -111,8 +111,8 @@ bool agreesToMerge(SLDAT& local, SLDAT& remote, MessageBoxes* messageBoxes)
 // copy of another: its cards would all count as deleted there. Opens the last-sync copy, brings the
 // two sides onto one card key and answers the key the checks decrypt with; otherWallet says that
 // the remote is another wallet the user chose to merge.
-std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
-                                                    MessageBoxes* messageBoxes, bool& otherWallet)
+std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletView& remote, LastSyncView& lastSync,
+                                                    Log& log, MessageBoxes* messageBoxes, bool& otherWallet)
 {
     refuseDamagedWallet(remote, false, nullptr);
     lastSync.open(kOpenOrCreate);
@@ -126,7 +126,7 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(SLDAT& local, SLDAT& remote,
     return key;
 }
 
-void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log, BaseQALog& qaLog,
+void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, Log& log, BaseQALog& qaLog,
                  const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes, MergeResult& result)
 {
     if (cancelled(cancelFlag))
@@ -198,8 +198,8 @@ void mergeTwoWay(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, Log& log,
 
 } // namespace
 
-bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log, BaseQALog& qaLog,
-                 bool& anyChanged, const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes)
+bool syncWallets(WalletView& local, WalletView& remote, LastSyncView& lastSync, uint32_t direction, Log& log,
+                 BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes)
 {
     local.setCancelFlag(cancelFlag);
     remote.setCancelFlag(cancelFlag);

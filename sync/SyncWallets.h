@@ -7,8 +7,8 @@ namespace Sync {
 class BaseQALog;
 class Log;
 class MessageBoxes;
-class SLDAT;
-class SLDATLastSync;
+class WalletView;
+class LastSyncView;
 
 // Directions of a link.
 enum SyncDirection : uint32_t {
@@ -23,7 +23,8 @@ enum SyncDirection : uint32_t {
 // direction 3); false when it was refused or an exception ended it (logged). anyChanged says
 // whether a side changed. A different wallet at the location is merged two ways only when the
 // message boxes bring the user's yes (without them, never).
-bool syncWallets(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, Log& log, BaseQALog& qaLog,
-                 bool& anyChanged, const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes = nullptr);
+bool syncWallets(WalletView& local, WalletView& remote, LastSyncView& lastSync, uint32_t direction, Log& log,
+                 BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag,
+                 MessageBoxes* messageBoxes = nullptr);
 
 } // namespace Sync

@@ -32,11 +32,6 @@ QString Target::userFriendlyName() const
     return ownName.isEmpty() ? location() : ownName;
 }
 
-bool Target::isKindOfClass(const QString& className) const
-{
-    return TargetClasses::isSubclass(this->className(), className);
-}
-
 QString Target::serviceName() const { return className().remove(QStringLiteral("Target")); }
 
 void Target::generateSyncDataFolderName()

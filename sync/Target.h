@@ -23,10 +23,11 @@ public:
     // The name, or the location when the name is empty.
     QString userFriendlyName() const;
 
-    // The class's registered name ("FolderTarget", ...).
+    // The class's registered name ("FolderTarget", ...), as the stored set-up keeps it.
     virtual QString className() const = 0;
-    // Whether this is an object of the named class or of one of its subclasses.
-    bool isKindOfClass(const QString& className) const;
+    // The kind of place: what the set-up and the windows ask before treating a target as a folder,
+    // a phone or a cloud service. The same as its sync location's kind.
+    virtual Sync::SyncLocationKind kind() const = 0;
     // The class name with every "Target" removed ("FolderTarget" gives "Folder"), unless the
     // class names its service otherwise.
     virtual QString serviceName() const;

@@ -10,22 +10,14 @@ namespace TargetClasses {
 
 namespace {
 
-struct ClassEntry {
-    QString superclassName;
-    Maker maker;
-};
-
 struct Registry {
     Registry()
     {
-        classes.insert(QStringLiteral("Target"), {});
-        classes.insert(QStringLiteral("CloudTarget"), {QStringLiteral("Target"), {}});
-        classes.insert(
-            QStringLiteral("FolderTarget"),
-            {QStringLiteral("Target"), [] { return std::shared_ptr<Target>(std::make_shared<FolderTarget>()); }});
+        makers.insert(QStringLiteral("FolderTarget"),
+                      [] { return std::shared_ptr<Target>(std::make_shared<FolderTarget>()); });
     }
     std::mutex mutex;
-    QHash<QString, ClassEntry> classes;
+    QHash<QString, Maker> makers;
 };
 
 Registry& registry()
@@ -36,11 +28,11 @@ Registry& registry()
 
 } // namespace
 
-void registerClass(const QString& className, const QString& superclassName, Maker maker)
+void registerClass(const QString& className, Maker maker)
 {
     Registry& known = registry();
     std::lock_guard lock(known.mutex);
-    known.classes.insert(className, {superclassName, std::move(maker)});
+    known.makers.insert(className, std::move(maker));
 }
 
 std::shared_ptr<Target> make(const QString& className)
@@ -49,29 +41,15 @@ std::shared_ptr<Target> make(const QString& className)
     {
         Registry& known = registry();
         std::lock_guard lock(known.mutex);
-        const auto found = known.classes.constFind(className);
-        if (found == known.classes.constEnd())
-            return nullptr;
-        maker = found->maker;
+        maker = known.makers.value(className);
     }
     return maker ? maker() : nullptr;
 }
 
-bool isSubclass(const QString& className, const QString& ofClassName)
+std::optional<Sync::SyncLocationKind> kindOfClass(const QString& className)
 {
-    Registry& known = registry();
-    std::lock_guard lock(known.mutex);
-    // A chain is short; the bound only guards against a registration that loops.
-    QString current = className;
-    for (int depth = 0; depth < 32 && !current.isEmpty(); ++depth) {
-        if (current == ofClassName)
-            return true;
-        const auto found = known.classes.constFind(current);
-        if (found == known.classes.constEnd())
-            return false;
-        current = found->superclassName;
-    }
-    return false;
+    const std::shared_ptr<Target> sample = make(className);
+    return sample ? std::optional(sample->kind()) : std::nullopt;
 }
 
 } // namespace TargetClasses

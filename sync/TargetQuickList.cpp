@@ -9,10 +9,6 @@
 
 namespace {
 
-const QString kDropboxTarget = QStringLiteral("DropboxTarget");
-const QString kFolderTarget = QStringLiteral("FolderTarget");
-const QString kICloudTarget = QStringLiteral("iCloudTarget");
-
 const Target* heldTargetOf(const Target* target)
 {
     if (!target)
@@ -42,7 +38,7 @@ int TargetQuickList::addTarget(const std::shared_ptr<Target>& t, std::shared_ptr
         int answer = 0;
         if (equalNoCase(held->userFriendlyName(), t->userFriendlyName()))
             answer = 1;
-        else if (held->isKindOfClass(t->className()) && equalNoCase(held->location(), t->location()))
+        else if (held->kind() == t->kind() && equalNoCase(held->location(), t->location()))
             answer = 2;
         if (answer) {
             if (existing)
@@ -80,7 +76,7 @@ int TargetQuickList::updateTarget(const Target& t)
             continue;
         if (equalNoCase(other->target->userFriendlyName(), t.userFriendlyName()))
             return 1;
-        if (other->target->isKindOfClass(t.className()) && equalNoCase(other->target->location(), t.location()))
+        if (other->target->kind() == t.kind() && equalNoCase(other->target->location(), t.location()))
             return 2;
     }
     if (!links)
@@ -92,14 +88,14 @@ int TargetQuickList::updateTarget(const Target& t)
 
 bool TargetQuickList::doesExistTarget(const Target& t) const
 {
-    const bool dropbox = t.isKindOfClass(kDropboxTarget);
+    const bool dropbox = t.kind() == Sync::kLocationDropbox;
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray()) {
         const Target& held = *links->target;
         if (dropbox) {
             if (held.location() == t.location() ||
-                (held.isKindOfClass(kDropboxTarget) && held.accountId() == t.accountId()))
+                (held.kind() == Sync::kLocationDropbox && held.accountId() == t.accountId()))
                 return true;
-        } else if (held.isKindOfClass(t.className()) && equalNoCase(held.location(), t.location()))
+        } else if (held.kind() == t.kind() && equalNoCase(held.location(), t.location()))
             return true;
     }
     return false;
@@ -118,7 +114,7 @@ bool TargetQuickList::doesFolderTargetLocationExistWithPath(const QString& path,
 {
     const Target* skip = heldTargetOf(targetToSkip);
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        if (links->target.get() != skip && links->target->isKindOfClass(kFolderTarget) &&
+        if (links->target.get() != skip && links->target->kind() == Sync::kLocationFolder &&
             equalNoCase(links->target->location(), path))
             return true;
     return false;
@@ -147,14 +143,25 @@ std::vector<WalletTargetLink> TargetQuickList::getWalletTargetLinksForWallet(con
 
 std::vector<std::shared_ptr<Target>> TargetQuickList::getDropboxTargets() const
 {
-    return getTargetsWithClass(kDropboxTarget);
+    return getTargetsOfKind(Sync::kLocationDropbox);
 }
 
-std::vector<std::shared_ptr<Target>> TargetQuickList::getTargetsWithClass(const QString& className) const
+std::vector<std::shared_ptr<Target>> TargetQuickList::getTargetsOfKind(Sync::SyncLocationKind kind) const
+{
+    return heldTargetsWhere([kind](const Target& target) { return target.kind() == kind; });
+}
+
+std::vector<std::shared_ptr<Target>> TargetQuickList::getCloudTargets() const
+{
+    return heldTargetsWhere([](const Target& target) { return target.isCloud(); });
+}
+
+std::vector<std::shared_ptr<Target>>
+TargetQuickList::heldTargetsWhere(const std::function<bool(const Target&)>& test) const
 {
     std::vector<std::shared_ptr<Target>> result;
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        if (links->target->isKindOfClass(className))
+        if (test(*links->target))
             result.push_back(links->target);
     std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
         return compareNoCase(a->userFriendlyName(), b->userFriendlyName()) < 0;
@@ -165,17 +172,17 @@ std::vector<std::shared_ptr<Target>> TargetQuickList::getTargetsWithClass(const 
 std::shared_ptr<Target> TargetQuickList::getiCloudTarget() const
 {
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        if (links->target->isKindOfClass(kICloudTarget))
+        if (links->target->kind() == Sync::kLocationICloud)
             return links->target;
     return nullptr;
 }
 
-bool TargetQuickList::isCloudWallet(const QString& walletFileName, const QString& className,
+bool TargetQuickList::isCloudWallet(const QString& walletFileName, Sync::SyncLocationKind kind,
                                     const QString& location) const
 {
     const QString name = QFileInfo(walletFileName).completeBaseName();
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray()) {
-        if (!links->target->isKindOfClass(className) || links->target->location() != location)
+        if (links->target->kind() != kind || links->target->location() != location)
             continue;
         for (const WalletDirection& direction : links->walletDirectionArray)
             if (QFileInfo(lastPathComponent(direction.walletPath)).completeBaseName() == name)
@@ -187,12 +194,12 @@ bool TargetQuickList::isCloudWallet(const QString& walletFileName, const QString
 bool TargetQuickList::isCloudWalletSyncingWithDropboxLocation(const QString& walletFileName,
                                                               const QString& dropboxRemoteSyncPath) const
 {
-    return isCloudWallet(walletFileName, kDropboxTarget, dropboxRemoteSyncPath);
+    return isCloudWallet(walletFileName, Sync::kLocationDropbox, dropboxRemoteSyncPath);
 }
 
 bool TargetQuickList::isWalletSyncingWithiCloudLocation(const QString& walletFileName, const QString& location) const
 {
-    return isCloudWallet(walletFileName, kICloudTarget, location);
+    return isCloudWallet(walletFileName, Sync::kLocationICloud, location);
 }
 
 bool TargetQuickList::isNameTaken(const QString& name) const

@@ -1,8 +1,10 @@
 #pragma once
+#include "sync/SyncLocation.h"
 #include "sync/SyncSetupModel.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,16 +18,16 @@ public:
 
     // 0: a copy of t is now held (with a new sync data folder name, which t gets too, and t's
     // onTargetLinksArray is the copy); 1: a held target has t's user-friendly name; 2: a held
-    // target of t's class (or a subclass) has t's location. The first hit in list order decides and
+    // target of t's kind has t's location. The first hit in list order decides and
     // is given back through `existing`.
     int addTarget(const std::shared_ptr<Target>& t, std::shared_ptr<Target>* existing = nullptr);
     // Removes the held target of t and its links.
     bool removeTarget(const Target& t);
     // Copies an edited copy's values into its held target: 0, or 1 / 2 as addTarget when another
-    // held target has the name, or (of the class) the location.
+    // held target has the name, or (of the kind) the location.
     int updateTarget(const Target& t);
     // A Dropbox target exists when a held target has exactly its location or a held Dropbox target
-    // exactly its account; any other when a held target of its class has its location.
+    // exactly its account; any other when a held target of its kind has its location.
     bool doesExistTarget(const Target& t) const;
     bool doesTargetAlreadyExistWithUserFriendlyName(const QString& name, const Target* targetToSkip) const;
     bool doesFolderTargetLocationExistWithPath(const QString& path, const Target* targetToSkip) const;
@@ -35,12 +37,14 @@ public:
     // the path; sorted as getAll sorts.
     std::vector<WalletTargetLink> getWalletTargetLinksForWallet(const QString& walletPath) const;
     std::vector<std::shared_ptr<Target>> getDropboxTargets() const;
-    // The held targets of the class or a subclass, by user-friendly name.
-    std::vector<std::shared_ptr<Target>> getTargetsWithClass(const QString& className) const;
+    // The held targets of the kind, by user-friendly name.
+    std::vector<std::shared_ptr<Target>> getTargetsOfKind(Sync::SyncLocationKind kind) const;
+    // The held targets of the cloud services, by user-friendly name.
+    std::vector<std::shared_ptr<Target>> getCloudTargets() const;
     std::shared_ptr<Target> getiCloudTarget() const;
-    // Whether a held target of the class with exactly the location syncs a wallet whose file name
+    // Whether a held target of the kind with exactly the location syncs a wallet whose file name
     // without extension is exactly the given one's.
-    bool isCloudWallet(const QString& walletFileName, const QString& className, const QString& location) const;
+    bool isCloudWallet(const QString& walletFileName, Sync::SyncLocationKind kind, const QString& location) const;
     bool isCloudWalletSyncingWithDropboxLocation(const QString& walletFileName,
                                                  const QString& dropboxRemoteSyncPath) const;
     bool isWalletSyncingWithiCloudLocation(const QString& walletFileName, const QString& location) const;
@@ -48,6 +52,8 @@ public:
     QString getUniqueTargetNameBasedOnName(const QString& name) const;
 
 private:
+    std::vector<std::shared_ptr<Target>> heldTargetsWhere(const std::function<bool(const Target&)>& test) const;
+
     bool isNameTaken(const QString& name) const;
 
     SyncSetup& m_parent;

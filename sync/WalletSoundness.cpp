@@ -2,10 +2,10 @@
 
 #include "sync/BufferedCard.h"
 #include "sync/PasswordList.h"
-#include "sync/SLDAT.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
+#include "sync/WalletView.h"
 #include "walletcrypto/Cryptor.h"
 
 #include <cstring>
@@ -145,7 +145,8 @@ std::wstring protectedPartFault(const BufferedCard& card, const std::wstring& na
     return {};
 }
 
-std::wstring firstCardFault(SLDAT& side, const CardIndex& index, const std::set<int64_t>* only, DBWallet::Cryptor* key)
+std::wstring firstCardFault(WalletView& side, const CardIndex& index, const std::set<int64_t>* only,
+                            DBWallet::Cryptor* key)
 {
     for (const auto& [id, info] : index) {
         if (only && !only->count(id))
@@ -173,7 +174,7 @@ std::wstring indexEntryFault(const CardInfo& info, const CardIndex& index, const
     return {};
 }
 
-[[noreturn]] void throwDamaged(SLDAT& side, const std::wstring& found)
+[[noreturn]] void throwDamaged(WalletView& side, const std::wstring& found)
 {
     throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, side.getMessageName().c_str(), found.c_str());
 }
@@ -224,7 +225,7 @@ std::wstring cardRecordFault(int64_t id, const BufferedCard& card, DBWallet::Cry
     return protectedPartFault(card, name, key);
 }
 
-std::unique_ptr<DBWallet::Cryptor> keyForChecks(SLDAT& side, SLDAT& other)
+std::unique_ptr<DBWallet::Cryptor> keyForChecks(WalletView& side, WalletView& other)
 {
     const bool wasUnlocked = side.isUnlocked();
     if (!wasUnlocked) {
@@ -246,7 +247,7 @@ std::unique_ptr<DBWallet::Cryptor> keyForChecks(SLDAT& side, SLDAT& other)
     return key;
 }
 
-void refuseDamagedWallet(SLDAT& side, bool withCards, DBWallet::Cryptor* key)
+void refuseDamagedWallet(WalletView& side, bool withCards, DBWallet::Cryptor* key)
 {
     CategoryMap categories;
     CardIndex index;
@@ -261,7 +262,7 @@ void refuseDamagedWallet(SLDAT& side, bool withCards, DBWallet::Cryptor* key)
         throwDamaged(side, found);
 }
 
-SideBefore rememberSide(SLDAT& side)
+SideBefore rememberSide(WalletView& side)
 {
     SideBefore before;
     CardIndex index;
@@ -273,7 +274,7 @@ SideBefore rememberSide(SLDAT& side)
     return before;
 }
 
-void refuseDamagingMerge(SLDAT& side, SLDAT& other, const SideBefore& before, DBWallet::Cryptor* key)
+void refuseDamagingMerge(WalletView& side, WalletView& other, const SideBefore& before, DBWallet::Cryptor* key)
 {
     CategoryMap categories;
     CardIndex index;

@@ -13,7 +13,7 @@ class Cryptor;
 namespace Sync {
 
 class BufferedCard;
-class SLDAT;
+class WalletView;
 
 // The rules a wallet's categories and cards must pass before a sync takes anything from it, and
 // before it commits what a merge made (DESIGN.md, "Soundness"). Each check answers the first fault
@@ -35,11 +35,11 @@ std::wstring cardRecordFault(int64_t id, const BufferedCard& card, DBWallet::Cry
 
 // The key that decrypts the side's cards, for the checks. The side is unlocked with what it knows,
 // else the user is asked; it is left locked or unlocked as it was. Throws when it stays locked.
-std::unique_ptr<DBWallet::Cryptor> keyForChecks(SLDAT& side, SLDAT& other);
+std::unique_ptr<DBWallet::Cryptor> keyForChecks(WalletView& side, WalletView& other);
 
 // Refuses a side whose categories or card index break the rules (before any card is read), and,
 // with `withCards`, whose cards do: Sync::SyncException naming the side's place and the fault.
-void refuseDamagedWallet(SLDAT& side, bool withCards, DBWallet::Cryptor* key);
+void refuseDamagedWallet(WalletView& side, bool withCards, DBWallet::Cryptor* key);
 
 // What a side looked like before a merge, so that the check after it blames the merge only for
 // faults it made.
@@ -47,9 +47,9 @@ struct SideBefore {
     CategoryMap categories;
     std::set<int64_t> faultyCards;
 };
-SideBefore rememberSide(SLDAT& side);
+SideBefore rememberSide(WalletView& side);
 // Refuses a merge that would commit a fault into the side: the categories, the card index (but
 // the cards that were already at fault) and every card the commit would write.
-void refuseDamagingMerge(SLDAT& side, SLDAT& other, const SideBefore& before, DBWallet::Cryptor* key);
+void refuseDamagingMerge(WalletView& side, WalletView& other, const SideBefore& before, DBWallet::Cryptor* key);
 
 } // namespace Sync

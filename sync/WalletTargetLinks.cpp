@@ -40,8 +40,8 @@ bool WalletTargetLinks::isWalletPathValidForTarget(const Target& t, const QStrin
 }
 
 WalletTargetLink WalletTargetLinks::createTargetLinkFromTarget(const std::shared_ptr<Target>& t,
-                                                               const QString& walletPath, SyncSetupDelegate* delegate,
-                                                               ErrorObject* error)
+                                                               const QString& walletPath,
+                                                               WalletPathChangeDelegate* delegate, ErrorObject* error)
 {
     const auto fail = [&](int code) {
         if (error)
@@ -61,7 +61,7 @@ WalletTargetLink WalletTargetLinks::createTargetLinkFromTarget(const std::shared
     return link;
 }
 
-int WalletTargetLinks::setDirection(int32_t direction, WalletTargetLink* link, SyncSetupDelegate* delegate)
+int WalletTargetLinks::setDirection(int32_t direction, WalletTargetLink* link, WalletPathChangeDelegate* delegate)
 {
     if (!link || !link->target)
         return SyncSetupError::kNullArgument;

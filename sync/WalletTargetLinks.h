@@ -23,11 +23,11 @@ public:
     // Adds t (or joins its existing equivalent) and links the wallet two-way. Null target on
     // failure, with an error of the domain "SyncSetup" and its code.
     WalletTargetLink createTargetLinkFromTarget(const std::shared_ptr<Target>& t, const QString& walletPath,
-                                                SyncSetupDelegate* delegate, ErrorObject* error);
+                                                WalletPathChangeDelegate* delegate, ErrorObject* error);
     // Stores the link's direction (3 removes the link): 0, or 4 (path not valid), 5 (no link), 11
     // (the target is not held), 3 (a wallet of that file name is linked from elsewhere and the
     // delegate did not agree to re-point it).
-    int setDirection(int32_t direction, WalletTargetLink* link, SyncSetupDelegate* delegate);
+    int setDirection(int32_t direction, WalletTargetLink* link, WalletPathChangeDelegate* delegate);
 
 private:
     SyncSetup& m_parent;

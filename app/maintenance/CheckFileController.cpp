@@ -1,6 +1,6 @@
 #include "app/maintenance/CheckFileController.h"
+#include "appkit/Alert.h"
 
-#include "app/WalletDocumentController.h"
 #include "ui_CheckFileController.h"
 
 namespace {
@@ -20,7 +20,7 @@ void CheckFileController::showCheckFileWithParent(QWidget* parent, WalletDatabas
     IntegrityResults results;
     WalletError error;
     if (!wallet.checkIntegrity(&results, &error)) {
-        WalletDocumentController::presentErrorOn(error, parent);
+        Alert::presentError(error, parent);
         return;
     }
     auto* report = new CheckFileController(results, parent);

@@ -1,7 +1,7 @@
 #include "app/maintenance/DebugFlagsController.h"
 
-#include "app/AppSeams.h"
-#include "app/UserPreferences.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UserPreferences.h"
 #include "ui_DebugFlagsController.h"
 
 DebugFlagsController::DebugFlagsController() = default;

@@ -1,9 +1,8 @@
 #include "app/maintenance/GetInfoController.h"
 
-#include "app/Alert.h"
 #include "app/WalletDocument.h"
-#include "app/WalletDocumentController.h"
 #include "app/maintenance/WalletInfoModel.h"
+#include "appkit/Alert.h"
 #include "ui_GetInfoController.h"
 
 #include <QLocale>
@@ -60,7 +59,7 @@ void GetInfoController::doubleClickRow(int row)
         return;
     WalletError error;
     if (!m_document->walletFile().convertDatabaseToVersion(target, &error)) {
-        WalletDocumentController::presentErrorOn(error, this);
+        Alert::presentError(error, this);
         return;
     }
     updateWalletProperties();

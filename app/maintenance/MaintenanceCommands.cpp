@@ -1,15 +1,15 @@
 #include "app/maintenance/MaintenanceCommands.h"
 
-#include "app/Alert.h"
-#include "app/BookmarkController.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/maintenance/CheckFileController.h"
 #include "app/maintenance/DebugFlagsController.h"
 #include "app/maintenance/ValidateCardsController.h"
-#include "app/services/CrashReporterService.h"
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncWindowsService.h"
+#include "appkit/Alert.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/CrashReporterService.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncWindowsService.h"
 
 #include <QDateTime>
 

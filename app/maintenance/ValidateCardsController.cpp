@@ -1,6 +1,6 @@
 #include "app/maintenance/ValidateCardsController.h"
+#include "appkit/Alert.h"
 
-#include "app/WalletDocumentController.h"
 #include "ui_ValidateCardsController.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
@@ -9,7 +9,7 @@ void ValidateCardsController::showValidateCardsWithParent(QWidget* parent, Walle
     WalletError error;
     const std::optional<QList<QVariantMap>> cards = wallet.validateCards(&error);
     if (!cards) {
-        WalletDocumentController::presentErrorOn(error, parent);
+        Alert::presentError(error, parent);
         return;
     }
     auto* window = new ValidateCardsController(*cards, parent);

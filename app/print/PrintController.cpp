@@ -1,8 +1,8 @@
 #include "app/print/PrintController.h"
 
-#include "app/Alert.h"
 #include "app/WalletDocument.h"
-#include "cardui/widgets/TextMeasurer.h"
+#include "appkit/Alert.h"
+#include "appkit/widgets/TextMeasurer.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 

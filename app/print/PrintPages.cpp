@@ -1,6 +1,6 @@
 #include "app/print/PrintPages.h"
 
-#include "cardui/widgets/TextMeasurer.h"
+#include "appkit/widgets/TextMeasurer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "app/WalletTreeRowPicture.h"
 
-#include "cardui/widgets/TextMeasurer.h"
+#include "appkit/widgets/TextMeasurer.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"

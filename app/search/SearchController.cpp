@@ -3,7 +3,7 @@
 #include "app/WalletDocument.h"
 #include "app/maintenance/MaintenanceCommands.h"
 #include "app/search/SearchResultsModel.h"
-#include "cardui/widgets/ImageAndSubtitleDelegate.h"
+#include "appkit/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/CardObject.h"
 
 #include <QAction>

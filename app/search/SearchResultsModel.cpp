@@ -2,7 +2,7 @@
 
 #include "app/WalletTreeRowPicture.h"
 
-#include "cardui/widgets/ImageAndSubtitleDelegate.h"
+#include "appkit/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/AppSeams.h"
+#include "appkit/AppSeams.h"
 
 #include <QDialog>
 #include <QList>

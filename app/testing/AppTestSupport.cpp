@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
-#include "app/PassCache.h"
-#include "app/services/NeighbourServices.h"
+#include "appkit/PassCache.h"
+#include "appkit/services/NeighbourServices.h"
 #include "base/UserDefaults.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -11,10 +11,10 @@
 
 namespace {
 
-class RecordingSyncController : public SyncController {
+class RecordingSyncController : public SyncRunStarter {
 public:
     explicit RecordingSyncController(RecordingServices& services) : m_services(services) {}
-    void setAvailableTargets(std::shared_ptr<AvailableTargets> targets) override
+    void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override
     {
         m_services.calls << (targets ? "setAvailableTargets" : "setAvailableTargets none");
     }
@@ -30,10 +30,10 @@ private:
     RecordingServices& m_services;
 };
 
-class RecordingSyncManager : public SyncManagerController {
+class RecordingSyncManager : public SyncManagerOpener {
 public:
     explicit RecordingSyncManager(RecordingServices& services) : m_services(services) {}
-    void setAvailableTargets(std::shared_ptr<AvailableTargets>) override {}
+    void setAvailableTargets(std::shared_ptr<SyncDeviceFinder>) override {}
     void showSyncManagerWindow(const QString& path) override
     {
         m_services.calls << "showSyncManagerWindow " + path;
@@ -79,18 +79,18 @@ void RecordingServices::notifyError(const ErrorObject& error)
     calls << QStringLiteral("notifyError %1 %2").arg(error.domain()).arg(error.code());
 }
 
-std::shared_ptr<AvailableTargets> RecordingServices::createAvailableTargets()
+std::shared_ptr<SyncDeviceFinder> RecordingServices::createAvailableTargets()
 {
     calls << "createAvailableTargets";
-    return std::make_shared<AvailableTargets>();
+    return std::make_shared<SyncDeviceFinder>();
 }
 
-std::unique_ptr<SyncController> RecordingServices::makeSyncController()
+std::unique_ptr<SyncRunStarter> RecordingServices::makeSyncController()
 {
     return std::make_unique<RecordingSyncController>(*this);
 }
 
-std::unique_ptr<SyncManagerController> RecordingServices::makeSyncManagerController()
+std::unique_ptr<SyncManagerOpener> RecordingServices::makeSyncManagerController()
 {
     return std::make_unique<RecordingSyncManager>(*this);
 }

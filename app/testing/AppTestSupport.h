@@ -1,9 +1,9 @@
 #pragma once
-#include "app/services/CrashReporterService.h"
-#include "app/services/InformationWindowsService.h"
-#include "app/services/SyncEngineService.h"
-#include "app/services/SyncLocationsService.h"
-#include "app/services/SyncWindowsService.h"
+#include "appkit/services/CrashReporterService.h"
+#include "appkit/services/InformationWindowsService.h"
+#include "appkit/services/SyncEngineService.h"
+#include "appkit/services/SyncLocationsService.h"
+#include "appkit/services/SyncWindowsService.h"
 
 #include <QStringList>
 
@@ -42,9 +42,9 @@ public:
     void onSoftwareUpdate() override { calls << "onSoftwareUpdate"; }
     void dropboxApplicationDidFinishLaunching() override { calls << "dropboxApplicationDidFinishLaunching"; }
     void handleOpenUrl(const QUrl& url) override { calls << "handleOpenUrl " + url.toString(); }
-    std::shared_ptr<AvailableTargets> createAvailableTargets() override;
-    std::unique_ptr<SyncController> makeSyncController() override;
-    std::unique_ptr<SyncManagerController> makeSyncManagerController() override;
+    std::shared_ptr<SyncDeviceFinder> createAvailableTargets() override;
+    std::unique_ptr<SyncRunStarter> makeSyncController() override;
+    std::unique_ptr<SyncManagerOpener> makeSyncManagerController() override;
     bool isSyncing() override { return syncing; }
     void showCloudWalletInfoWindow() override { calls << "showCloudWalletInfoWindow"; }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath) override

@@ -1,10 +1,12 @@
 #include "SecurityManagerTestSupport.h"
 
-#include "app/services/NeighbourServices.h"
+#include "appkit/services/NeighbourServices.h"
 
 #include <QDialog>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <utility>
 
 QString currentPageName(QDialog& dialog)
 {
@@ -12,72 +14,77 @@ QString currentPageName(QDialog& dialog)
     return pages && pages->currentWidget() ? pages->currentWidget()->objectName() : QString();
 }
 
-void FakeCloudWallet::later(std::function<void()> answer)
+void FakeCloudWallet::later(Answer completion, std::function<void()> answer)
 {
-    if (!hold)
-        QTimer::singleShot(0, [answer] { answer(); });
+    if (hold) {
+        m_held = std::move(completion);
+        return;
+    }
+    QTimer::singleShot(0, [this, answer] {
+        ++answersGiven;
+        answer();
+    });
 }
 
-void FakeCloudWallet::doesCloudWalletExist(Answer completion)
+void FakeCloudWallet::cancel()
+{
+    calls << "cancel";
+    if (Answer held = std::exchange(m_held, nullptr))
+        QTimer::singleShot(0, [this, held] {
+            ++answersGiven;
+            held(false, std::nullopt);
+        });
+}
+
+void FakeCloudWallet::doesCloudWalletExistWithCompletion(Answer completion)
 {
     calls << "doesCloudWalletExist";
-    later([this, completion] { completion(exists, existError); });
+    later(completion, [this, completion] { completion(exists, existError); });
 }
 
-void FakeCloudWallet::doesCloudWalletHavePassword(Answer completion)
+void FakeCloudWallet::doesCloudWalletHavePasswordWithCompletion(Answer completion)
 {
     calls << "doesCloudWalletHavePassword";
-    later([this, completion] { completion(!password.isEmpty(), std::nullopt); });
+    later(completion, [this, completion] { completion(!password.isEmpty(), std::nullopt); });
 }
 
-void FakeCloudWallet::getHint(Text completion)
+void FakeCloudWallet::getHintWithCompletion(HintAnswer completion)
 {
     calls << "getHint";
-    later([this, completion] { completion(hint, std::nullopt); });
+    later(nullptr, [this, completion] { completion(hint, std::nullopt); });
 }
 
 void FakeCloudWallet::isPasswordValid(const QString& candidate, Answer completion)
 {
     calls << "isPasswordValid " + candidate;
-    later([this, candidate, completion] { completion(candidate == password, std::nullopt); });
+    later(completion, [this, candidate, completion] { completion(candidate == password, std::nullopt); });
 }
 
 void FakeCloudWallet::changeCloudWalletPassword(bool noPassword, const QString& newPassword, const QString& newHint,
-                                                const QString& currentLocalPassword, Done completion)
+                                                const QString& currentLocalPassword, Answer completion)
 {
     calls << QString("changeCloudWalletPassword %1 %2 %3 %4")
                  .arg(noPassword ? "YES" : "NO", newPassword, newHint, currentLocalPassword);
-    later([completion] { completion(std::nullopt); });
+    later(completion, [completion] { completion(true, std::nullopt); });
 }
 
 namespace {
 
-class CloudTarget : public SyncTarget {
+// Every wallet linked both ways to one Dropbox location.
+class OneCloudLink : public SyncLinksView {
 public:
-    explicit CloudTarget(FakeCloudSync& sync) : m_sync(sync) {}
-    bool isCloud() const override { return true; }
-    QString serviceName() const override { return "Dropbox"; }
-    std::shared_ptr<CloudWallet> makeCloudWallet(const WalletTargetLink&) override
+    explicit OneCloudLink(FakeCloudSync& sync) : m_sync(sync) {}
+    std::vector<SyncLinkView> linksOfWallet(const QString& walletPath) const override
     {
-        ++m_sync.cloudWalletsMade;
-        return m_sync.cloudWallet;
+        FakeCloudSync& sync = m_sync;
+        return {SyncLinkView{walletPath, 0, true, "Dropbox", [&sync] {
+                                 ++sync.cloudWalletsMade;
+                                 return std::shared_ptr<CloudWalletProtocol>(sync.cloudWallet);
+                             }}};
     }
 
 private:
     FakeCloudSync& m_sync;
-};
-
-class OneLinkSetup : public SyncSetup {
-public:
-    explicit OneLinkSetup(FakeCloudSync& sync) : m_target(std::make_shared<CloudTarget>(sync)) {}
-    void load() override {}
-    QList<WalletTargetLink> getWalletTargetLinksForWallet(const QString& walletPath) override
-    {
-        return {WalletTargetLink{m_target, 0, walletPath, QString()}};
-    }
-
-private:
-    std::shared_ptr<SyncTarget> m_target;
 };
 
 } // namespace
@@ -85,4 +92,4 @@ private:
 FakeCloudSync::FakeCloudSync() { NeighbourServices::registerSyncEngine(this); }
 FakeCloudSync::~FakeCloudSync() { NeighbourServices::registerSyncEngine(nullptr); }
 
-std::unique_ptr<SyncSetup> FakeCloudSync::makeSyncSetup() { return std::make_unique<OneLinkSetup>(*this); }
+std::unique_ptr<SyncLinksView> FakeCloudSync::savedSyncLinks() { return std::make_unique<OneCloudLink>(*this); }

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncEngineService.h"
+#include "appkit/services/SyncEngineService.h"
 
 #include <QStringList>
 
@@ -13,8 +13,8 @@ class QDialog;
 QString currentPageName(QDialog& dialog);
 
 // A cloud wallet that answers from its settings on the next event-loop turn and records every
-// call; with `hold` set it never answers.
-class FakeCloudWallet : public CloudWallet {
+// call; with `hold` set it answers only when cancelled, and then NO, as the real ones do.
+class FakeCloudWallet : public CloudWalletProtocol {
 public:
     bool exists = true;
     std::optional<ErrorObject> existError;
@@ -22,17 +22,20 @@ public:
     QString hint;
     bool hold = false;
     QStringList calls;
+    int answersGiven = 0;
 
-    void doesCloudWalletExist(Answer completion) override;
-    void doesCloudWalletHavePassword(Answer completion) override;
-    void getHint(Text completion) override;
+    void doesCloudWalletExistWithCompletion(Answer completion) override;
+    void doesCloudWalletHavePasswordWithCompletion(Answer completion) override;
+    void getHintWithCompletion(HintAnswer completion) override;
     void isPasswordValid(const QString& candidate, Answer completion) override;
     void changeCloudWalletPassword(bool noPassword, const QString& newPassword, const QString& newHint,
-                                   const QString& currentLocalPassword, Done completion) override;
-    void cancel() override { calls << "cancel"; }
+                                   const QString& currentLocalPassword, Answer completion) override;
+    void cancel() override;
 
 private:
-    void later(std::function<void()> answer);
+    void later(Answer completion, std::function<void()> answer);
+
+    Answer m_held;
 };
 
 // A sync engine whose set-up links every wallet both ways to one cloud target, registered for
@@ -42,7 +45,7 @@ public:
     FakeCloudSync();
     ~FakeCloudSync() override;
     void onSoftwareUpdate() override {}
-    std::unique_ptr<SyncSetup> makeSyncSetup() override;
+    std::unique_ptr<SyncLinksView> savedSyncLinks() override;
 
     std::shared_ptr<FakeCloudWallet> cloudWallet = std::make_shared<FakeCloudWallet>();
     int cloudWalletsMade = 0;

@@ -2,12 +2,12 @@
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
 #include "app/WalletApplication.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 

@@ -3,11 +3,11 @@
 
 #include "app/AppController.h"
 #include "app/AutomaticBackup.h"
-#include "app/FolderUtilities.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 #include "base/testing/ScratchFolder.h"
 
-#include "app/BinaryPropertyList.h"
-#include "app/BookmarkController.h"
-#include "app/UserPreferences.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/BinaryPropertyList.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/UserPreferences.h"
 
 #include <gtest/gtest.h>
 

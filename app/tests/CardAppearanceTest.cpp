@@ -1,11 +1,11 @@
 #include "AppTestSupport.h"
 
 #include "app/AppController.h"
-#include "app/CardAppearance.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/UserPreferences.h"
+#include "cardui/CardAppearance.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/gui/CardPictureCache.h"

@@ -3,14 +3,14 @@
 
 #include "app/AppController.h"
 #include "app/FirstCard.h"
-#include "app/HelpBook.h"
-#include "app/KestrinError.h"
 #include "app/LaunchWalletController.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/HelpBook.h"
+#include "appkit/KestrinError.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 

@@ -2,11 +2,11 @@
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
-#include "app/FolderUtilities.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"

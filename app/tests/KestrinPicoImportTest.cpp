@@ -2,10 +2,10 @@
 
 #include "app/AppController.h"
 #include "app/KestrinPicoConverter.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/xml/WltXmlWrapper.h"

@@ -1,16 +1,16 @@
 #include "AppTestSupport.h"
 #include "base/testing/ScratchFolder.h"
 
-#include "app/AppBundle.h"
 #include "app/AppController.h"
-#include "app/FolderUtilities.h"
 #include "app/LaunchWalletController.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/AppBundle.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/NeighbourServices.h"
 
 #include <gtest/gtest.h>
 

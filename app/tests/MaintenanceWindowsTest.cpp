@@ -2,7 +2,6 @@
 
 #include "app/AppController.h"
 #include "app/MainMenu.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
@@ -11,6 +10,7 @@
 #include "app/maintenance/ValidateCardsController.h"
 #include "app/maintenance/WalletInfoModel.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/UserPreferences.h"
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/Wallet.h"

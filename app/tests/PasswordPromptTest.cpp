@@ -3,10 +3,10 @@
 
 #include "app/AppController.h"
 #include "app/EnterPasswordController.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 

@@ -1,4 +1,4 @@
-#include "app/UserPreferences.h"
+#include "appkit/UserPreferences.h"
 #include "base/UserDefaults.h"
 
 #include <gtest/gtest.h>

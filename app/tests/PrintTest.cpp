@@ -2,7 +2,6 @@
 
 #include "app/AppController.h"
 #include "app/MainMenu.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
@@ -10,7 +9,8 @@
 #include "app/print/PrintPages.h"
 #include "app/print/PrintView.h"
 #include "app/testing/AppTestKit.h"
-#include "cardui/widgets/TextMeasurer.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/widgets/TextMeasurer.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"

@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 #include "SecurityManagerTestSupport.h"
 
+#include "app/CardViews.h"
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/testing/AppTestKit.h"
-#include "cardui/CardUiRegistration.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"

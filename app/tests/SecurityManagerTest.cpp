@@ -2,11 +2,11 @@
 #include "SecurityManagerTestSupport.h"
 
 #include "app/MainMenu.h"
-#include "app/PassCache.h"
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/PassCache.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
@@ -399,6 +399,9 @@ TEST_F(SecurityManagerTest, CancelWhileWaitingCancelsTheCloudWork)
         changeToNewPassword(dialog);
         EXPECT_EQ(currentPageName(dialog), "waitingPage");
         apptesting::click(dialog, "waitingCancelButton");
+        EXPECT_EQ(currentPageName(dialog), "mainPage");
+        // The cancelled question still answers NO; that answer must not save the change.
+        ASSERT_TRUE(apptesting::waitUntil([&] { return sync.cloudWallet->answersGiven == 1; }));
         EXPECT_EQ(currentPageName(dialog), "mainPage");
         apptesting::click(dialog, "doneButton");
     });

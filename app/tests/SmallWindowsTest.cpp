@@ -2,16 +2,16 @@
 
 #include "app/AboutController.h"
 #include "app/AppController.h"
-#include "app/FolderUtilities.h"
 #include "app/HelpCenterController.h"
 #include "app/MakerWebAddresses.h"
 #include "app/PreferenceController.h"
 #include "app/RatingController.h"
 #include "app/SupportID.h"
-#include "app/UserPreferences.h"
 #include "app/WalletFormatController.h"
 #include "app/testing/AppTestKit.h"
-#include "cardui/widgets/GradientView.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/widgets/GradientView.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <gtest/gtest.h>

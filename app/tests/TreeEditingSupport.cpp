@@ -1,10 +1,10 @@
 #include "TreeEditingSupport.h"
 
 #include "app/MainMenu.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletObject.h"
 

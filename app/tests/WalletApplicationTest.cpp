@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
-#include "app/Alert.h"
 #include "app/AppController.h"
-#include "app/FolderUtilities.h"
 #include "app/WalletApplication.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/Alert.h"
+#include "appkit/FolderUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "cardui/layout/CardLayout.h"
 
+#include "appkit/widgets/TextMeasurer.h"
 #include "cardui/layout/CardLayoutFonts.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
-#include "cardui/widgets/TextMeasurer.h"
 
 #include <QPainter>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #include "cardui/layout/CardLayoutFonts.h"
 
-#include "cardui/widgets/TextMeasurer.h"
+#include "appkit/widgets/TextMeasurer.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 #include "cardui/layout/CardLayoutHiddenCell.h"
 
+#include "appkit/widgets/FitInWidth.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutFonts.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
-#include "cardui/widgets/FitInWidth.h"
 
 #include <QCoreApplication>
 #include <QPainter>

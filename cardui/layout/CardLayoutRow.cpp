@@ -1,8 +1,8 @@
 #include "cardui/layout/CardLayoutRow.h"
 
+#include "appkit/widgets/TextMeasurer.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutItem.h"
-#include "cardui/widgets/TextMeasurer.h"
 
 #include <QPainter>
 

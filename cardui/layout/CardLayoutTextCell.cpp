@@ -1,9 +1,9 @@
 #include "cardui/layout/CardLayoutTextCell.h"
 
+#include "appkit/widgets/FitInWidth.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
-#include "cardui/widgets/FitInWidth.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 #include "CardTestWallet.h"
 
-#include "app/KestrinError.h"
-#include "app/UserPreferences.h"
-#include "app/services/FillgateService.h"
-#include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/KestrinError.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/FillgateService.h"
+#include "appkit/services/NeighbourServices.h"
 #include "cardui/CardFieldLinks.h"
 #include "walletmodel/CardField.h"
 

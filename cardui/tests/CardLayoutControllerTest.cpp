@@ -1,12 +1,12 @@
 #include "CardTestWallet.h"
 
 #include "app/testing/AppTestKit.h"
+#include "appkit/widgets/TextMeasurer.h"
 #include "cardui/CardLayoutController.h"
 #include "cardui/CardViewController.h"
 #include "cardui/IconList.h"
 #include "cardui/layout/CardLayoutHiddenCell.h"
 #include "cardui/layout/CardLayoutTextCell.h"
-#include "cardui/widgets/TextMeasurer.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CategoryObject.h"

@@ -1,5 +1,5 @@
 #include "cardui/IconList.h"
-#include "app/UserPreferences.h"
+#include "appkit/UserPreferences.h"
 #include "base/testing/ScratchFolder.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/CardTypeDefinition.h"

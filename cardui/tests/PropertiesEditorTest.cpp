@@ -1,9 +1,9 @@
 #include "CardTestWallet.h"
 
-#include "app/UserPreferences.h"
-#include "app/services/NeighbourServices.h"
-#include "app/services/PasswordGeneratorService.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/PasswordGeneratorService.h"
 #include "base/qt/NotificationCenter.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/DatePickerController.h"

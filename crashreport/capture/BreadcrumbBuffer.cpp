@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-namespace talon {
+namespace nightjar {
 
 BreadcrumbNode* newBreadcrumbNode(const char* json, size_t length)
 {
@@ -50,4 +50,4 @@ void writeBreadcrumbs(const ReportWriter* writer)
     breadcrumbCrashWriting().exchange(false);
 }
 
-} // namespace talon
+} // namespace nightjar

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
-namespace talon {
+namespace nightjar {
 
 struct ReportWriter;
 
@@ -27,4 +27,4 @@ std::atomic<bool>& breadcrumbCrashWriting();
 // Writes the array "breadcrumbs" of every node's text, oldest first. No lock, no allocation.
 void writeBreadcrumbs(const ReportWriter* writer);
 
-} // namespace talon
+} // namespace nightjar

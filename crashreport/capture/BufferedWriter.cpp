@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -69,4 +69,4 @@ int bufferedWriterJsonCallback(const char* data, int length, void* userData)
                                                                                      : JsonErrorCannotAddData;
 }
 
-} // namespace talon
+} // namespace nightjar

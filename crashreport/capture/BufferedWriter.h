@@ -1,6 +1,6 @@
 #pragma once
 
-namespace talon {
+namespace nightjar {
 
 // Writes a file through a buffer on the caller's stack; allocation-free.
 struct BufferedWriter {
@@ -18,4 +18,4 @@ bool bufferedWriterFlush(BufferedWriter* writer);
 // The JSON encoder's callback over a BufferedWriter: error 2 when the file refuses the bytes.
 int bufferedWriterJsonCallback(const char* data, int length, void* userData);
 
-} // namespace talon
+} // namespace nightjar

@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -44,18 +44,18 @@ const GuardEntry kGuards[] = {
 
 bool beginHandlingCrash(ThreadId offendingThread)
 {
-    GuardContext& guard = talonGetContext()->guard;
+    GuardContext& guard = captureGetContext()->guard;
     ThreadId expected = 0;
     if (gFirstCrash.compare_exchange_strong(expected, offendingThread)) {
         gHandlingThread.store(currentThread());
-        talonClearGuardContext(&guard);
+        captureClearGuardContext(&guard);
         guard.handlingCrash = true;
         guard.offendingThread = offendingThread;
         return true;
     }
     if (offendingThread == gHandlingThread.load()) {
         uninstallGuards(CrashTypeMachException | CrashTypeSignal);
-        talonClearGuardContext(&guard);
+        captureClearGuardContext(&guard);
         guard.handlingCrash = true;
         guard.crashedDuringCrashHandling = true;
         guard.offendingThread = offendingThread;
@@ -121,7 +121,7 @@ int writeCrashStateFile()
     if (!error)
         error = jsonAddIntegerElement(&encoder, "version", 1);
     if (!error)
-        error = jsonAddBooleanElement(&encoder, "crashedLastLaunch", talonGetAppState()->crashedThisLaunch);
+        error = jsonAddBooleanElement(&encoder, "crashedLastLaunch", captureGetAppState()->crashedThisLaunch);
     const int ended = jsonEndEncode(&encoder);
     if (!error)
         error = ended;
@@ -133,7 +133,7 @@ int writeCrashStateFile()
 
 void onCrash(CrashContext* context)
 {
-    talonUpdateDurations();
+    captureUpdateDurations();
     context->state.crashedThisLaunch = true;
     writeCrashStateFile();
     if (context->guard.crashedDuringCrashHandling) {
@@ -145,8 +145,8 @@ void onCrash(CrashContext* context)
 
 uint32_t installGuards(uint32_t mask)
 {
-    GuardContext& guard = talonGetContext()->guard;
-    talonClearGuardContext(&guard);
+    GuardContext& guard = captureGetContext()->guard;
+    captureClearGuardContext(&guard);
     guard.onCrash = onCrash;
     if (isDebuggerAttached())
         return 0;
@@ -168,4 +168,4 @@ void uninstallGuards(uint32_t mask)
     }
 }
 
-} // namespace talon
+} // namespace nightjar

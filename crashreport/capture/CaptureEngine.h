@@ -2,7 +2,7 @@
 
 #include "crashreport/capture/CrashContext.h"
 
-namespace talon {
+namespace nightjar {
 
 // The crash-time flow shared by every guard. Everything here is safe in a signal handler.
 
@@ -47,4 +47,4 @@ void uninstallNSExceptionGuard();
 // The return addresses the last throw recorded (at most 30) and their count.
 int recordedThrowStack(const uintptr_t** addresses);
 
-} // namespace talon
+} // namespace nightjar

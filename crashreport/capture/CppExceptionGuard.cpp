@@ -17,7 +17,7 @@
 #include <pthread.h>
 #include <typeinfo>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -233,7 +233,7 @@ void onTerminate()
         guard->cppException.name = name;
         guard->crashReason = description;
         if (guard->onCrash)
-            guard->onCrash(talonGetContext());
+            guard->onCrash(captureGetContext());
         uninstallGuards(CrashTypeAll);
         resumeThreadsForCrash(guard);
         markCrashHandled();
@@ -271,15 +271,15 @@ int recordedThrowStack(const uintptr_t** addresses)
     return gRecordedCount;
 }
 
-} // namespace talon
+} // namespace nightjar
 
 // Every C++ throw of the process comes here first.
 // No [[noreturn]] here: <cxxabi.h> declares it so first, and the attribute may not be added later.
 extern "C" void __cxa_throw(void* thrown, std::type_info* type, void (*destructor)(void*))
 {
-    if (talon::gCapture.load(std::memory_order_relaxed))
-        talon::recordThrowStack();
-    static const auto next = reinterpret_cast<talon::CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    if (nightjar::gCapture.load(std::memory_order_relaxed))
+        nightjar::recordThrowStack();
+    static const auto next = reinterpret_cast<nightjar::CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
     next(thrown, type, destructor);
     __builtin_unreachable();
 }

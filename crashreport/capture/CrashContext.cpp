@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -18,28 +18,28 @@ uint64_t now() { return gClock.load(std::memory_order_acquire)(); }
 
 } // namespace
 
-CrashContext* talonGetContext() { return &gContext; }
+CrashContext* captureGetContext() { return &gContext; }
 
-CrashState* talonGetAppState() { return &gContext.state; }
+CrashState* captureGetAppState() { return &gContext.state; }
 
-void talonSetCrashNotifyCallback(CrashNotifyCallback callback) { gContext.onCrashNotify = callback; }
+void captureSetCrashNotifyCallback(CrashNotifyCallback callback) { gContext.onCrashNotify = callback; }
 
-void talonSetThreadTracingEnabled(bool enabled) { gContext.guard.threadTracingEnabled = enabled; }
+void captureSetThreadTracingEnabled(bool enabled) { gContext.guard.threadTracingEnabled = enabled; }
 
-void talonInitDefaultTypes()
+void captureInitDefaultTypes()
 {
     if (!gDefaultTypesSet.exchange(true))
         gContext.handledCrashTypes = CrashTypeAll;
 }
 
-void talonSetContextText(char** field, const char* value)
+void captureSetContextText(char** field, const char* value)
 {
     char* old = *field;
     *field = value ? strdup(value) : nullptr;
     free(old);
 }
 
-void talonClearGuardContext(GuardContext* guard)
+void captureClearGuardContext(GuardContext* guard)
 {
     const auto onCrash = guard->onCrash;
     const auto attemptDelivery = guard->attemptDelivery;
@@ -53,7 +53,7 @@ void talonClearGuardContext(GuardContext* guard)
     guard->reservedThreads[1] = reserved[1];
 }
 
-void talonUpdateForegroundState(bool inForeground)
+void captureUpdateForegroundState(bool inForeground)
 {
     CrashState& state = gContext.state;
     if (state.applicationIsInForeground == inForeground)
@@ -69,7 +69,7 @@ void talonUpdateForegroundState(bool inForeground)
     state.lastTransitionTime = time;
 }
 
-void talonUpdateDurations()
+void captureUpdateDurations()
 {
     CrashState& state = gContext.state;
     const uint64_t time = now();
@@ -83,6 +83,6 @@ void talonUpdateDurations()
     state.lastTransitionTime = time;
 }
 
-void talonSetDurationClock(uint64_t (*clock)()) { gClock.store(clock ? clock : monotonicTicks); }
+void captureSetDurationClock(uint64_t (*clock)()) { gClock.store(clock ? clock : monotonicTicks); }
 
-} // namespace talon
+} // namespace nightjar

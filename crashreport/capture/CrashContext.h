@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ucontext.h>
 
-namespace talon {
+namespace nightjar {
 
 // The kinds of crash, a mask. Linux has no Mach exceptions and no NSExceptions; their bits are
 // kept so that masks mean the same everywhere.
@@ -90,30 +90,30 @@ struct CrashContext {
     GuardContext guard;
 };
 
-CrashContext* talonGetContext();
-CrashState* talonGetAppState();
-void talonSetCrashNotifyCallback(CrashNotifyCallback callback);
-void talonSetThreadTracingEnabled(bool enabled);
+CrashContext* captureGetContext();
+CrashState* captureGetAppState();
+void captureSetCrashNotifyCallback(CrashNotifyCallback callback);
+void captureSetThreadTracingEnabled(bool enabled);
 
 // Sets the handled crash types to all four, once per process.
-void talonInitDefaultTypes();
+void captureInitDefaultTypes();
 
 // Stores a copy of value (or nothing for nullptr) in one of the context's text fields, freeing
 // the old one. Run time only.
-void talonSetContextText(char** field, const char* value);
+void captureSetContextText(char** field, const char* value);
 
 // Zeroes the guard context for a new crash, keeping its callbacks, the thread-tracing flag and
 // the reserved threads.
-void talonClearGuardContext(GuardContext* guard);
+void captureClearGuardContext(GuardContext* guard);
 
 // A foreground change: the time since the last change counts as background time when coming to
 // the foreground and as active time when leaving it. The value already held changes nothing.
-void talonUpdateForegroundState(bool inForeground);
+void captureUpdateForegroundState(bool inForeground);
 
 // Before a report: adds the time since the last change to the current state's duration.
-void talonUpdateDurations();
+void captureUpdateDurations();
 
 // The clock of the durations; tests pass their own, nullptr restores the monotonic clock.
-void talonSetDurationClock(uint64_t (*clock)());
+void captureSetDurationClock(uint64_t (*clock)());
 
-} // namespace talon
+} // namespace nightjar

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace talon {
+namespace nightjar {
 
 bool isDebuggerAttached()
 {
@@ -16,4 +16,4 @@ bool isDebuggerAttached()
     return field && parseDecimal(field + strlen("\nTracerPid:"), &tracer) && tracer != 0;
 }
 
-} // namespace talon
+} // namespace nightjar

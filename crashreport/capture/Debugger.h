@@ -1,8 +1,8 @@
 #pragma once
 
-namespace talon {
+namespace nightjar {
 
 // True while a tracer (a debugger, strace) is attached to this process: TracerPid of its status.
 bool isDebuggerAttached();
 
-} // namespace talon
+} // namespace nightjar

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -187,4 +187,4 @@ const LoadedImage* imageNamed(const char* name, bool exact)
 
 const char* imageCrashInfoMessage(const LoadedImage*) { return nullptr; }
 
-} // namespace talon
+} // namespace nightjar

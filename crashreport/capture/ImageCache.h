@@ -2,7 +2,7 @@
 
 #include "crashreport/capture/LoadedImage.h"
 
-namespace talon {
+namespace nightjar {
 
 // The loaded objects in load order. glibc tells nobody when an object is loaded, so the list is
 // brought up to date on request at run time (imageCacheRefresh), and at crash time objects loaded
@@ -27,4 +27,4 @@ const LoadedImage* imageNamed(const char* name, bool exact);
 // The crash-information message of an image: ELF objects carry none, so always nullptr.
 const char* imageCrashInfoMessage(const LoadedImage* image);
 
-} // namespace talon
+} // namespace nightjar

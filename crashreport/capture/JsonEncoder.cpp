@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -467,4 +467,4 @@ int formatFloatingPoint(double value, int significantDigits, char* buffer, int s
     return length;
 }
 
-} // namespace talon
+} // namespace nightjar

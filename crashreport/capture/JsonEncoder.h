@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace talon {
+namespace nightjar {
 
 // A streaming JSON encoder that allocates nothing: crash reports and the crash-state file are
 // written through it at crash time. Output goes to a callback in runs of bytes.
@@ -69,4 +69,4 @@ int jsonEndDataElement(JsonEncodeContext* context);
 // the length.
 int formatFloatingPoint(double value, int significantDigits, char* buffer, int size);
 
-} // namespace talon
+} // namespace nightjar

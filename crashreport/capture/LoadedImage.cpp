@@ -6,7 +6,7 @@
 #include <elf.h>
 #include <link.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -155,4 +155,4 @@ bool imageContains(const LoadedImage& image, uintptr_t address)
     return address >= image.header && address < image.slide + image.textAddress + image.textSize;
 }
 
-} // namespace talon
+} // namespace nightjar

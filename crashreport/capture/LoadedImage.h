@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace talon {
+namespace nightjar {
 
 // One loaded object (the program, a shared library, the vDSO). Records are complete before they
 // are linked and never freed, so they are read without a lock, also at crash time.
@@ -33,4 +33,4 @@ bool describeImage(uintptr_t bias, uintptr_t programHeaders, int programHeaderCo
 // True when the address lies at or above the header and below the end of the text segment.
 bool imageContains(const LoadedImage& image, uintptr_t address);
 
-} // namespace talon
+} // namespace nightjar

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -158,4 +158,4 @@ uint64_t exceptionRegisterValue(const MachineContext& context, int index)
     return index >= 0 && index < kExceptionNameCount ? context.exceptionRegisters[index] : 0;
 }
 
-} // namespace talon
+} // namespace nightjar

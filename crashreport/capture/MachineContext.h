@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ucontext.h>
 
-namespace talon {
+namespace nightjar {
 
 // One thread's registers as a signal handler saw them. Plain data: filled and read at crash time.
 struct MachineContext {
@@ -46,4 +46,4 @@ int exceptionRegisterCount();
 const char* exceptionRegisterName(int index);
 uint64_t exceptionRegisterValue(const MachineContext& context, int index);
 
-} // namespace talon
+} // namespace nightjar

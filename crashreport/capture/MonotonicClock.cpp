@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace talon {
+namespace nightjar {
 
 uint64_t monotonicTicks()
 {
@@ -13,4 +13,4 @@ uint64_t monotonicTicks()
 
 double secondsBetweenTicks(uint64_t start, uint64_t end) { return double(int64_t(end - start)) * 1e-9; }
 
-} // namespace talon
+} // namespace nightjar

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace talon {
+namespace nightjar {
 
 // Ticks of the monotonic clock: nanoseconds, so the timebase is 1/1.
 uint64_t monotonicTicks();
@@ -10,4 +10,4 @@ uint64_t monotonicTicks();
 // Seconds between two tick readings.
 double secondsBetweenTicks(uint64_t start, uint64_t end);
 
-} // namespace talon
+} // namespace nightjar

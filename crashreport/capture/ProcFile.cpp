@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 long readSmallFile(const char* path, char* buffer, size_t size)
 {
@@ -65,4 +65,4 @@ bool parseDecimal(const char* text, uint64_t* value)
     return true;
 }
 
-} // namespace talon
+} // namespace nightjar

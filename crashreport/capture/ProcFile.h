@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace talon {
+namespace nightjar {
 
 // Small helpers for reading the kernel's text files at crash time: no allocation, no locale.
 
@@ -20,4 +20,4 @@ char* writeText(char* out, const char* end, const char* text);
 // Parses the decimal number at text (after spaces and tabs); false when there is none.
 bool parseDecimal(const char* text, uint64_t* value);
 
-} // namespace talon
+} // namespace nightjar

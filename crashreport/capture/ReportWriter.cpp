@@ -1,6 +1,5 @@
 #include "crashreport/capture/ReportWriter.h"
 
-#include "crashreport/NJRunContextRecord.h"
 #include "crashreport/capture/BufferedWriter.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ImageCache.h"
@@ -9,6 +8,7 @@
 #include "crashreport/capture/SymbolLookup.h"
 #include "crashreport/capture/SystemQueries.h"
 #include "crashreport/capture/ThreadSuspension.h"
+#include "crashreport/client/NightjarRunContextRecord.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -437,10 +437,10 @@ void clearImageMarks()
 
 void writeSystemAtCrash(const ReportWriter* w, const CrashContext* context, int fd)
 {
-    NJRunContextUpdateMemory();
+    NightjarRunContextUpdateMemory();
     w->beginObject(w, "system_atcrash");
     w->beginObject(w, "memory");
-    w->addUIntegerElement(w, "free", nj_runContext ? nj_runContext->hostMemoryFree : 0);
+    w->addUIntegerElement(w, "free", nightjarRunContext ? nightjarRunContext->hostMemoryFree : 0);
     w->endContainer(w);
     w->beginObject(w, "application_stats");
     w->addBooleanElement(w, "application_in_foreground", context->state.applicationIsInForeground);
@@ -560,4 +560,4 @@ void writeMinimalReport(CrashContext* context, const char* path)
     close(fd);
 }
 
-} // namespace talon
+} // namespace nightjar

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace talon {
+namespace nightjar {
 
 struct CrashContext;
 
@@ -39,4 +39,4 @@ void writeMinimalReport(CrashContext* context, const char* path);
 const char* signalName(int signal);
 const char* signalCodeName(int signal, int code);
 
-} // namespace talon
+} // namespace nightjar

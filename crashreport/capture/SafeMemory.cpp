@@ -8,7 +8,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool safeRead(const void* source, void* destination, size_t length)
     return ok;
 }
 
-} // namespace talon
+} // namespace nightjar

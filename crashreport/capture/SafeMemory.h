@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace talon {
+namespace nightjar {
 
 // Copies memory of this process without faulting: false when any byte of the range is unreadable.
 // Safe in a signal handler.
@@ -12,4 +12,4 @@ bool safeRead(const void* source, void* destination, size_t length);
 // process_vm_readv.
 bool safeReadThroughPipe(const void* source, void* destination, size_t length);
 
-} // namespace talon
+} // namespace nightjar

@@ -1,12 +1,12 @@
 #include "crashreport/capture/SessionCrashReport.h"
 
-#include "crashreport/NJRunContextRecord.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/ReportWriter.h"
+#include "crashreport/client/NightjarRunContextRecord.h"
 
-void NJSessionWriteCrashReport(const talon::ReportWriter* writer)
+void NightjarSessionWriteCrashReport(const nightjar::ReportWriter* writer)
 {
-    const NJRunContext* context = nj_runContext;
+    const NightjarRunContext* context = nightjarRunContext;
     if (!context || context->sessionId[0] == '\0' || !(context->sessionStartTime > 0))
         return;
     char id[sizeof context->sessionId];
@@ -16,7 +16,7 @@ void NJSessionWriteCrashReport(const talon::ReportWriter* writer)
     writer->addStringElement(writer, "id", id);
     // Sixteen digits: the report's usual seven would move a start near 7.5e8 s by up to a minute.
     char start[40];
-    talon::formatFloatingPoint(context->sessionStartTime, 16, start, sizeof start);
+    nightjar::formatFloatingPoint(context->sessionStartTime, 16, start, sizeof start);
     writer->addJSONElement(writer, "startedAt", start);
     writer->addUIntegerElement(writer, "handledCount", context->handledCount);
     writer->addUIntegerElement(writer, "unhandledCount", context->unhandledCount + 1);

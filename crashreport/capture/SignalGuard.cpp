@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -67,7 +67,7 @@ void handleSignal(int signal, siginfo_t* info, void* userContext)
         guard->signal.userContext = static_cast<const ucontext_t*>(userContext);
         guard->signal.signalInfo = info;
         if (guard->onCrash)
-            guard->onCrash(talonGetContext());
+            guard->onCrash(captureGetContext());
         uninstallGuards(CrashTypeMachException | CrashTypeSignal);
         resumeThreadsForCrash(guard);
         markCrashHandled();
@@ -122,4 +122,4 @@ bool installSignalGuard(GuardContext* guard)
 
 void uninstallSignalGuard() { gEnabled = false; }
 
-} // namespace talon
+} // namespace nightjar

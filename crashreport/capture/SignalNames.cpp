@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -64,4 +64,4 @@ const char* signalCodeName(int signal, int code)
     }
 }
 
-} // namespace talon
+} // namespace nightjar

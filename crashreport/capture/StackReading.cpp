@@ -3,7 +3,7 @@
 #include "crashreport/capture/StackWalk.h"
 #include "crashreport/capture/TableUnwind.h"
 
-namespace talon {
+namespace nightjar {
 
 StackReading measureStack(const MachineContext& context, int limit)
 {
@@ -24,4 +24,4 @@ int readStack(const MachineContext& context, const StackReading& reading, uintpt
     return walkStack(context, addresses, skip, maximum);
 }
 
-} // namespace talon
+} // namespace nightjar

@@ -2,7 +2,7 @@
 
 #include "crashreport/capture/MachineContext.h"
 
-namespace talon {
+namespace nightjar {
 
 // A stopped thread's stack, read the way that reaches deeper: by the unwind tables, or by the
 // frame records where the tables give out first (code without tables, a damaged stack). Safe in a
@@ -24,4 +24,4 @@ StackReading measureStack(const MachineContext& context, int limit);
 // frames and writes at most `maximum`.
 int readStack(const MachineContext& context, const StackReading& reading, uintptr_t* addresses, int skip, int maximum);
 
-} // namespace talon
+} // namespace nightjar

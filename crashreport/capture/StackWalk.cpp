@@ -2,7 +2,7 @@
 
 #include "crashreport/capture/SafeMemory.h"
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -98,4 +98,4 @@ int walkStack(const MachineContext& context, uintptr_t* addresses, int skip, int
     return count;
 }
 
-} // namespace talon
+} // namespace nightjar

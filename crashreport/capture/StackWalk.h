@@ -2,7 +2,7 @@
 
 #include "crashreport/capture/MachineContext.h"
 
-namespace talon {
+namespace nightjar {
 
 // Frame-pointer walks over the 16-byte frame records (previous frame pointer, return address).
 // Every read is a safe read: an unreadable record ends the chain. Safe in a signal handler.
@@ -20,4 +20,4 @@ bool frameChainHasAtLeast(const MachineContext& context, int minimum);
 // skip - 1 frame records are passed over. Returns the number written.
 int walkStack(const MachineContext& context, uintptr_t* addresses, int skip, int maximum);
 
-} // namespace talon
+} // namespace nightjar

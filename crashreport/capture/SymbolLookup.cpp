@@ -6,7 +6,7 @@
 #include <elf.h>
 #include <link.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -84,4 +84,4 @@ bool lookupSymbol(uintptr_t address, SymbolInfo* info)
     return true;
 }
 
-} // namespace talon
+} // namespace nightjar

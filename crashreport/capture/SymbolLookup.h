@@ -2,7 +2,7 @@
 
 #include "crashreport/capture/LoadedImage.h"
 
-namespace talon {
+namespace nightjar {
 
 struct SymbolInfo {
     const LoadedImage* image;
@@ -15,4 +15,4 @@ struct SymbolInfo {
 // it. Safe in a signal handler.
 bool lookupSymbol(uintptr_t address, SymbolInfo* info);
 
-} // namespace talon
+} // namespace nightjar

@@ -8,7 +8,7 @@
 #include <net/if.h>
 #include <sys/utsname.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -117,4 +117,4 @@ bool getMacAddressOfInterface(const char* name, uint8_t address[6])
     return chosen != nullptr;
 }
 
-} // namespace talon
+} // namespace nightjar

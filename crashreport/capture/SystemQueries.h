@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace talon {
+namespace nightjar {
 
 // The system facts the reports name by their macOS query names, each from its Linux source:
 // "hw.machine" (uname's machine), "hw.model" (the DMI product name), "kern.osversion" (uname's
@@ -22,4 +22,4 @@ int32_t sysctlIntForName(const char* name);
 // six zero bytes, when there is none.
 bool getMacAddressOfInterface(const char* name, uint8_t address[6]);
 
-} // namespace talon
+} // namespace nightjar

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <dlfcn.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -148,4 +148,4 @@ __attribute__((noinline)) int unwindCallingThread(uintptr_t* addresses, int skip
     return walk(*unwinder, &registers, 0, addresses, skip + 1, maximum);
 }
 
-} // namespace talon
+} // namespace nightjar

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace talon {
+namespace nightjar {
 
 // Stack walks by the unwind tables (libunwind, local-only), which go on through code built without
 // frame pointers (the C library, Qt) and name the caller of a function that keeps none. From a
@@ -25,4 +25,4 @@ int unwindStack(const MachineContext& context, uintptr_t* addresses, int skip, i
 // of this function, skipping `skip` of them. Run time only. -1 as above.
 int unwindCallingThread(uintptr_t* addresses, int skip, int maximum);
 
-} // namespace talon
+} // namespace nightjar

@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -97,7 +97,7 @@ bool giveCallingThreadASignalStack()
     return installSignalStack(&stack);
 }
 
-} // namespace talon
+} // namespace nightjar
 
 // Every thread that the program, Qt, the thread pools or any library starts through
 // pthread_create comes here first; the C library's (or a sanitizer's, which then calls the C
@@ -105,15 +105,15 @@ bool giveCallingThreadASignalStack()
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
                               void* argument)
 {
-    static const auto next = reinterpret_cast<talon::PthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto next = reinterpret_cast<nightjar::PthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
     if (!next)
         return EAGAIN;
-    auto* start = static_cast<talon::ThreadStart*>(malloc(sizeof(talon::ThreadStart)));
+    auto* start = static_cast<nightjar::ThreadStart*>(malloc(sizeof(nightjar::ThreadStart)));
     // Without memory for the hand-over the thread still starts, only without a stack of its own.
     if (!start)
         return next(thread, attributes, routine, argument);
     *start = {routine, argument};
-    const int result = next(thread, attributes, talon::startWithSignalStack, start);
+    const int result = next(thread, attributes, nightjar::startWithSignalStack, start);
     if (result != 0)
         free(start);
     return result;

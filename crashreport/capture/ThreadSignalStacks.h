@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace talon {
+namespace nightjar {
 
 // Every thread gets an alternate signal stack of its own, so that a stack overflow on any thread
 // still reaches the signal guard: the process's pthread_create (defined here, ahead of the C
@@ -15,4 +15,4 @@ constexpr size_t kSignalStackSize = 0x20000;
 // of at least kSignalStackSize. Run time only.
 bool giveCallingThreadASignalStack();
 
-} // namespace talon
+} // namespace nightjar

@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -200,4 +200,4 @@ bool suspendedThreadContext(ThreadId thread, MachineContext* context)
     return false;
 }
 
-} // namespace talon
+} // namespace nightjar

@@ -3,7 +3,7 @@
 #include "crashreport/capture/MachineContext.h"
 #include "crashreport/capture/Threads.h"
 
-namespace talon {
+namespace nightjar {
 
 // Linux cannot stop another thread from inside the process, so each thread stops itself: a
 // real-time signal sent with tgkill makes its handler save the thread's registers, acknowledge
@@ -24,4 +24,4 @@ void resumeThreads();
 // The registers of a thread while it is stopped; false for a thread that did not answer.
 bool suspendedThreadContext(ThreadId thread, MachineContext* context);
 
-} // namespace talon
+} // namespace nightjar

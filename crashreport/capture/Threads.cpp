@@ -8,7 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace talon {
+namespace nightjar {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool threadQueueName(ThreadId, char* buffer, size_t size)
     return false;
 }
 
-} // namespace talon
+} // namespace nightjar

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <sys/types.h>
 
-namespace talon {
+namespace nightjar {
 
 // A thread is its Linux thread id; two ids are the same thread only when equal.
 using ThreadId = pid_t;
@@ -36,4 +36,4 @@ bool threadName(ThreadId thread, char* buffer, size_t size);
 // Linux threads carry no dispatch-queue label: always false.
 bool threadQueueName(ThreadId thread, char* buffer, size_t size);
 
-} // namespace talon
+} // namespace nightjar

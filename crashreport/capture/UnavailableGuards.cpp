@@ -1,6 +1,6 @@
 #include "crashreport/capture/CaptureEngine.h"
 
-namespace talon {
+namespace nightjar {
 
 // Linux has no Mach exception ports and no Objective-C runtime: these guards never install.
 
@@ -9,4 +9,4 @@ void uninstallMachExceptionGuard() {}
 bool installNSExceptionGuard(GuardContext*) { return false; }
 void uninstallNSExceptionGuard() {}
 
-} // namespace talon
+} // namespace nightjar

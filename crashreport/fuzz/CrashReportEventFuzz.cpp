@@ -1,18 +1,18 @@
 // Arbitrary JSON read as a crash report left by a crashed process: fixing it up and turning it into
 // an event must neither crash nor hang, since a report that cannot be read is only skipped.
-#include "crashreport/NJCrashReportFixup.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NightjarEvent.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/reports/NightjarCrashReportFixup.h"
+#include "crashreport/reports/NightjarEvent.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::optional<QVariantMap> report =
-        NJJSONDictionaryFromData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        NightjarJSONDictionaryFromData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!report)
         return 0;
-    std::optional<NightjarEvent> event = NightjarEvent::initWithTalonReport(NJFixupCrashReport(*report));
+    std::optional<NightjarEvent> event = NightjarEvent::initWithCrashReport(NightjarFixupCrashReport(*report));
     if (!event)
         return 0;
     event->toJsonWithRedactedKeys({QStringLiteral("password")});

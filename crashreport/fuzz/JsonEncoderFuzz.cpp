@@ -25,9 +25,9 @@ int append(const char* data, int length, void* userData)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string out;
-    talon::JsonEncodeContext context;
-    talon::jsonBeginEncode(&context, false, append, &out);
-    talon::jsonBeginObject(&context, nullptr);
+    nightjar::JsonEncodeContext context;
+    nightjar::jsonBeginEncode(&context, false, append, &out);
+    nightjar::jsonBeginObject(&context, nullptr);
     size_t position = 0;
     int element = 0;
     while (position < size) {
@@ -39,22 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char name[16];
         snprintf(name, sizeof name, "e%d", element++);
         switch (control & 3) {
-        case 0: talon::jsonAddStringElement(&context, name, piece, int(length)); break;
+        case 0: nightjar::jsonAddStringElement(&context, name, piece, int(length)); break;
         case 1: {
             double value = 0;
             memcpy(&value, piece, std::min(length, sizeof value));
-            talon::jsonAddFloatingPointElement(&context, name, value);
+            nightjar::jsonAddFloatingPointElement(&context, name, value);
             break;
         }
-        case 2: talon::jsonAddJSONElement(&context, name, "[1,\"x\",{\"a\":null}]", -1); break;
+        case 2: nightjar::jsonAddJSONElement(&context, name, "[1,\"x\",{\"a\":null}]", -1); break;
         case 3:
-            talon::jsonBeginArray(&context, name);
-            talon::jsonAddDataElement(&context, nullptr, piece, int(length));
-            talon::jsonEndContainer(&context);
+            nightjar::jsonBeginArray(&context, name);
+            nightjar::jsonAddDataElement(&context, nullptr, piece, int(length));
+            nightjar::jsonEndContainer(&context);
             break;
         }
     }
-    talon::jsonEndEncode(&context);
+    nightjar::jsonEndEncode(&context);
 
     std::wstring text;
     if (!assignUtf8ToWString(out.data(), int(out.size()), text)) {

@@ -10,11 +10,11 @@
 // are there too. KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
 // (the configuration file has no such key).
 #include "base/qt/ErrorObject.h"
-#include "crashreport/NJFileLocations.h"
-#include "crashreport/NJInternalErrorReporter.h"
-#include "crashreport/NJ_Talon.h"
-#include "crashreport/Nightjar.h"
 #include "crashreport/capture/CrashContext.h"
+#include "crashreport/client/Nightjar.h"
+#include "crashreport/client/NightjarCaptureEngine.h"
+#include "crashreport/delivery/NightjarInternalErrorReporter.h"
+#include "crashreport/reports/NightjarFileLocations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -180,7 +180,7 @@ bool crashWhere(const std::string& mode, const std::string& placement, QCoreAppl
     return crashProbeCaller(mode.c_str());
 }
 
-void crashInsideTheHandler(const talon::ReportWriter*) { crashProbeSegv(); }
+void crashInsideTheHandler(const nightjar::ReportWriter*) { crashProbeSegv(); }
 
 // Two threads fault together: one report, and the second crash goes on after the first.
 void twoThreads()
@@ -251,7 +251,8 @@ bool deliveryIdle(NightjarClient& client, int timeoutMilliseconds)
     const bool sessions =
         !client.sessionTracker() || client.sessionTracker()->sessionUploader().waitUntilIdle(timeoutMilliseconds);
     const bool events = client.eventUploader().waitUntilIdle(timeoutMilliseconds);
-    const auto internal = std::dynamic_pointer_cast<NJInternalErrorReporter>(njSharedInternalErrorReporter());
+    const auto internal =
+        std::dynamic_pointer_cast<NightjarInternalErrorReporter>(nightjarSharedInternalErrorReporter());
     return events && sessions && (!internal || internal->waitUntilSent(timeoutMilliseconds));
 }
 
@@ -270,7 +271,7 @@ NightjarConfiguration probeConfiguration()
 // pass, since a main thread blocked in a wait would be a hang of its own.
 int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int milliseconds)
 {
-    const QString hangFile = NJFileLocations::current()->appHangEvent();
+    const QString hangFile = NightjarFileLocations::current()->appHangEvent();
     std::atomic<bool> hangPassed = false;
     QTimer::singleShot(0, &application, [&] {
         QElapsedTimer hung;
@@ -348,12 +349,13 @@ int main(int argc, char** argv)
             crashProbeSegv();
         }
     } else {
-        const uint32_t installed = NJ_Talon::shared().install(15, NJFileLocations::current()->talonReports());
+        const uint32_t installed =
+            NightjarCaptureEngine::shared().install(15, NightjarFileLocations::current()->crashReports());
         printf("installed %u\n", installed);
         fflush(stdout);
     }
     if (mode == "recrash")
-        talon::talonSetCrashNotifyCallback(crashInsideTheHandler);
+        nightjar::captureSetCrashNotifyCallback(crashInsideTheHandler);
 
     if (crashWhere(mode, placement, application))
         return 6;

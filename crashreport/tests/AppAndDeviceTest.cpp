@@ -1,8 +1,8 @@
-#include "crashreport/NightjarApp.h"
-#include "crashreport/NightjarDevice.h"
+#include "crashreport/client/NightjarApp.h"
+#include "crashreport/client/NightjarDevice.h"
 
-#include "crashreport/NJRunContextRecord.h"
-#include "crashreport/NightjarConfiguration.h"
+#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/client/NightjarRunContextRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(App, DurationsFromACrashReport)
     EXPECT_EQ(app.toDict().value("dsymUUIDs").toList(), QVariantList{"UUID"});
     EXPECT_EQ(NightjarAppWithState::appFromJson(app.toDict()).toDict(), app.toDict());
     EXPECT_EQ(NightjarApp().toDict(), (QVariantMap{{"dsymUUIDs", QVariantList{}}}));
-    EXPECT_EQ(NJAppMetadataFromSystemInfo({{"system", QVariantMap{{"CFBundleExecutable", "kestrin"}}}}),
+    EXPECT_EQ(NightjarAppMetadataFromSystemInfo({{"system", QVariantMap{{"CFBundleExecutable", "kestrin"}}}}),
               (QVariantMap{{"name", "kestrin"}}));
 }
 
@@ -72,11 +72,11 @@ TEST(App, ValuesFromTheConfiguration)
 
 TEST(Device, FromACrashReportAndJson)
 {
-    const NightjarDeviceWithState device = NightjarDeviceWithState::deviceWithTalonReport(report(1, 1));
+    const NightjarDeviceWithState device = NightjarDeviceWithState::deviceWithCrashReport(report(1, 1));
     QStringList expected{"freeDisk",        "freeMemory",  "id",          "jailbroken", "locale",
                          "model",           "modelNumber", "orientation", "osName",     "osVersion",
                          "runtimeVersions", "time",        "totalMemory"};
-    if (NJDeviceManufacturer())
+    if (NightjarDeviceManufacturer())
         expected.append("manufacturer");
     expected.sort();
     EXPECT_EQ(device.toDictionary().keys(), expected);
@@ -91,17 +91,17 @@ TEST(Device, FromACrashReportAndJson)
     timeless.appendRuntimeInfo({{"osBuild", "7"}, {"extra", "x"}});
     EXPECT_EQ(timeless.runtimeVersions, (QVariantMap{{"osBuild", "7"}, {"clangVersion", "12.2"}, {"extra", "x"}}));
 
-    const QVariantMap metadata = NJDeviceMetadataFromSystemInfo(report(1, 1));
+    const QVariantMap metadata = NightjarDeviceMetadataFromSystemInfo(report(1, 1));
     EXPECT_EQ(metadata,
               (QVariantMap{{"orientation", "up"}, {"timezone", "UTC"}, {"simulator", false}, {"wordSize", 64}}));
-    NJRunContext context;
+    NightjarRunContext context;
     memset(&context, 0, sizeof context);
-    EXPECT_EQ(NJDeviceMetadataFromRunContext(context), (QVariantMap{{"thermalState", "nominal"}}));
+    EXPECT_EQ(NightjarDeviceMetadataFromRunContext(context), (QVariantMap{{"thermalState", "nominal"}}));
     context.memoryFootprint = 5;
-    EXPECT_EQ(NJAppMemoryMetadataFromRunContext(context), (QVariantMap{{"memoryUsage", 5}}));
+    EXPECT_EQ(NightjarAppMemoryMetadataFromRunContext(context), (QVariantMap{{"memoryUsage", 5}}));
     context.memoryLimit = 9;
     context.memoryAvailable = 4;
-    EXPECT_EQ(NJAppMemoryMetadataFromRunContext(context),
+    EXPECT_EQ(NightjarAppMemoryMetadataFromRunContext(context),
               (QVariantMap{{"memoryUsage", 5}, {"freeMemory", 4}, {"memoryLimit", 9}}));
 }
 

@@ -1,8 +1,8 @@
-#include "crashreport/NJAppHangDetector.h"
+#include "crashreport/client/NightjarAppHangDetector.h"
 
 #include "base/testing/EventLoopTesting.h"
-#include "crashreport/NJRunContextRecord.h"
-#include "crashreport/NightjarConfiguration.h"
+#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/client/NightjarRunContextRecord.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ namespace {
 using crashreporttest::LogCapture;
 using namespace std::chrono_literals;
 
-class RecordingDelegate : public NJAppHangDetectorDelegate {
+class RecordingDelegate : public NightjarAppHangDetectorDelegate {
 public:
     explicit RecordingDelegate(uint64_t thresholdMillis) : m_configuration(std::nullopt)
     {
@@ -76,20 +76,20 @@ protected:
     {
         kestrintesting::ensureQtApplication();
         record.isForeground = true;
-        saved = nj_runContext;
-        nj_runContext = &record;
+        saved = nightjarRunContext;
+        nightjarRunContext = &record;
     }
-    void TearDown() override { nj_runContext = saved; }
+    void TearDown() override { nightjarRunContext = saved; }
 
-    NJRunContext record{};
-    NJRunContext* saved = nullptr;
+    NightjarRunContext record{};
+    NightjarRunContext* saved = nullptr;
 };
 
 TEST_F(AppHangDetector, ALongPassIsOneHangThatEnds)
 {
     LogCapture log;
     RecordingDelegate delegate(250);
-    NJAppHangDetector detector;
+    NightjarAppHangDetector detector;
     detector.startWithDelegate(&delegate);
     ASSERT_TRUE(detector.isRunning());
     blockingPass(300ms, {}, [&] { return delegate.detected >= 1; });
@@ -110,7 +110,7 @@ TEST_F(AppHangDetector, ATimeOutNoticedLateIsNoHang)
 {
     std::atomic<int64_t> jump = 0;
     RecordingDelegate delegate(250);
-    NJAppHangDetector detector(
+    NightjarAppHangDetector detector(
         [&jump] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(jump.load()); });
     detector.startWithDelegate(&delegate);
     blockingPass(300ms, [&jump] { jump = 2000; }); // the machine "slept" during the pass
@@ -125,7 +125,7 @@ TEST_F(AppHangDetector, InTheBackgroundOnlyWhenAsked)
     record.isForeground = false;
     {
         RecordingDelegate quiet(250);
-        NJAppHangDetector detector;
+        NightjarAppHangDetector detector;
         detector.startWithDelegate(&quiet);
         blockingPass(300ms);
         EXPECT_EQ(quiet.detected, 0);
@@ -133,7 +133,7 @@ TEST_F(AppHangDetector, InTheBackgroundOnlyWhenAsked)
     RecordingDelegate reporting(250);
     reporting.m_configuration.reportBackgroundAppHangs = true;
     reporting.m_configuration.sendThreads = 2;
-    NJAppHangDetector detector;
+    NightjarAppHangDetector detector;
     detector.startWithDelegate(&reporting);
     blockingPass(300ms, {}, [&] { return reporting.detected >= 1; });
     ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return allHangsEnded(reporting); }));
@@ -143,18 +143,18 @@ TEST_F(AppHangDetector, InTheBackgroundOnlyWhenAsked)
 
 TEST_F(AppHangDetector, WhenItDoesNotStart)
 {
-    EXPECT_EQ(NJAppHangDetector::thresholdSeconds(2147483647), 2.0);
-    EXPECT_EQ(NJAppHangDetector::thresholdSeconds(250), 0.25);
+    EXPECT_EQ(NightjarAppHangDetector::thresholdSeconds(2147483647), 2.0);
+    EXPECT_EQ(NightjarAppHangDetector::thresholdSeconds(250), 0.25);
 
     RecordingDelegate off(250);
     off.m_configuration.enabledErrorTypes.appHangs = false;
-    NJAppHangDetector disabled;
+    NightjarAppHangDetector disabled;
     disabled.startWithDelegate(&off);
     EXPECT_FALSE(disabled.isRunning());
 
     qputenv("XCTestConfigurationFilePath", "/tmp/x");
     RecordingDelegate on(250);
-    NJAppHangDetector underTest;
+    NightjarAppHangDetector underTest;
     underTest.startWithDelegate(&on);
     qunsetenv("XCTestConfigurationFilePath");
     EXPECT_FALSE(underTest.isRunning());

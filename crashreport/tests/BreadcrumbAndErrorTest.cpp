@@ -1,5 +1,5 @@
-#include "crashreport/NightjarBreadcrumb.h"
-#include "crashreport/NightjarError.h"
+#include "crashreport/client/NightjarBreadcrumb.h"
+#include "crashreport/reports/NightjarError.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(Error, CrashInformationPatterns)
 TEST(Error, FromCrashReportsAndJson)
 {
     const QVariantMap signal{{"type", "signal"}, {"address", 8}, {"signal", QVariantMap{{"name", "SIGABRT"}}}};
-    const NightjarError abort = NightjarError::initWithTalonReport({{"crash", QVariantMap{{"error", signal}}}}, {});
+    const NightjarError abort = NightjarError::initWithCrashReport({{"crash", QVariantMap{{"error", signal}}}}, {});
     EXPECT_EQ(abort.errorClass, "SIGABRT");
     EXPECT_EQ(abort.errorMessage, "");
     EXPECT_EQ(abort.typeString(), "cocoa");
@@ -78,24 +78,24 @@ TEST(Error, FromCrashReportsAndJson)
     const QVariantMap segv{{"type", "signal"}, {"address", 0}, {"signal", QVariantMap{{"name", "SIGSEGV"}}}};
     std::vector<NightjarStackframe> frames(1);
     const NightjarError nullPointer =
-        NightjarError::initWithTalonReport({{"crash", QVariantMap{{"error", segv}}}}, frames);
+        NightjarError::initWithCrashReport({{"crash", QVariantMap{{"error", segv}}}}, frames);
     EXPECT_EQ(nullPointer.errorMessage, "Attempted to dereference null pointer.");
     EXPECT_EQ(nullPointer.stacktrace.size(), 1u);
-    const NightjarError outOfMemory = NightjarError::initWithTalonReport(
+    const NightjarError outOfMemory = NightjarError::initWithCrashReport(
         {{"crash", QVariantMap{{"error", segv}}}, {"user", QVariantMap{{"state", QVariantMap{{"didOOM", true}}}}}},
         frames);
     EXPECT_TRUE(outOfMemory.stacktrace.empty());
 
     // Named as a handled exception of the same type is.
-    EXPECT_EQ(NJParseErrorClass({{"cpp_exception", QVariantMap{{"name", "St13runtime_error"}}}}, "cpp_exception"),
+    EXPECT_EQ(NightjarParseErrorClass({{"cpp_exception", QVariantMap{{"name", "St13runtime_error"}}}}, "cpp_exception"),
               "std::runtime_error");
-    EXPECT_EQ(NJParseErrorClass({{"cpp_exception", QVariantMap{{"name", "std::terminate"}}}}, "cpp_exception"),
+    EXPECT_EQ(NightjarParseErrorClass({{"cpp_exception", QVariantMap{{"name", "std::terminate"}}}}, "cpp_exception"),
               "std::terminate");
-    EXPECT_EQ(NJParseErrorClass({{"mach", QVariantMap{{"exception_name", "EXC_BAD_ACCESS"}}}}, "mach"),
+    EXPECT_EQ(NightjarParseErrorClass({{"mach", QVariantMap{{"exception_name", "EXC_BAD_ACCESS"}}}}, "mach"),
               "EXC_BAD_ACCESS");
-    EXPECT_EQ(NJParseErrorClass({{"user_reported", QVariantMap{{"name", "Mine"}}}}, "user"), "Mine");
-    EXPECT_EQ(NJParseErrorClass({}, "signal"), "Exception");
-    EXPECT_EQ(NJParseErrorClass({}, "other"), "Exception");
+    EXPECT_EQ(NightjarParseErrorClass({{"user_reported", QVariantMap{{"name", "Mine"}}}}, "user"), "Mine");
+    EXPECT_EQ(NightjarParseErrorClass({}, "signal"), "Exception");
+    EXPECT_EQ(NightjarParseErrorClass({}, "other"), "Exception");
 
     const NightjarError json = NightjarError::errorFromJson(
         {{"errorClass", "E"}, {"message", 3}, {"stacktrace", QVariantList{QVariantMap{{"frameAddress", "0x1"}}}}});

@@ -1,12 +1,12 @@
-#include "crashreport/NightjarBreadcrumbs.h"
+#include "crashreport/client/NightjarBreadcrumbs.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJSerialQueue.h"
-#include "crashreport/NJ_RFC3339DateTool.h"
 #include "crashreport/capture/BreadcrumbBuffer.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/ReportWriter.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarRFC3339DateTool.h"
+#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDir>
@@ -47,22 +47,23 @@ int appendText(const char* data, int length, void* userData)
 std::string crashTimeText()
 {
     std::string out;
-    talon::JsonEncodeContext encoder;
-    talon::jsonBeginEncode(&encoder, false, appendText, &out);
-    talon::jsonBeginObject(&encoder, nullptr);
-    talon::ReportWriter writer{};
+    nightjar::JsonEncodeContext encoder;
+    nightjar::jsonBeginEncode(&encoder, false, appendText, &out);
+    nightjar::jsonBeginObject(&encoder, nullptr);
+    nightjar::ReportWriter writer{};
     writer.context = &encoder;
-    writer.beginArray = [](const talon::ReportWriter* w, const char* name) {
-        talon::jsonBeginArray(static_cast<talon::JsonEncodeContext*>(w->context), name);
+    writer.beginArray = [](const nightjar::ReportWriter* w, const char* name) {
+        nightjar::jsonBeginArray(static_cast<nightjar::JsonEncodeContext*>(w->context), name);
     };
-    writer.addJSONElement = [](const talon::ReportWriter* w, const char* name, const char* json) {
-        talon::jsonAddJSONElement(static_cast<talon::JsonEncodeContext*>(w->context), name, json, int(strlen(json)));
+    writer.addJSONElement = [](const nightjar::ReportWriter* w, const char* name, const char* json) {
+        nightjar::jsonAddJSONElement(static_cast<nightjar::JsonEncodeContext*>(w->context), name, json,
+                                     int(strlen(json)));
     };
-    writer.endContainer = [](const talon::ReportWriter* w) {
-        talon::jsonEndContainer(static_cast<talon::JsonEncodeContext*>(w->context));
+    writer.endContainer = [](const nightjar::ReportWriter* w) {
+        nightjar::jsonEndContainer(static_cast<nightjar::JsonEncodeContext*>(w->context));
     };
-    talon::writeBreadcrumbs(&writer);
-    talon::jsonEndEncode(&encoder);
+    nightjar::writeBreadcrumbs(&writer);
+    nightjar::jsonEndEncode(&encoder);
     return out;
 }
 
@@ -76,11 +77,11 @@ protected:
     void TearDown() override
     {
         NightjarBreadcrumbs(configuration, path).removeAllBreadcrumbs();
-        NJFileSystemQueue().sync([] {});
+        NightjarFileSystemQueue().sync([] {});
     }
     QStringList files() const
     {
-        NJFileSystemQueue().sync([] {});
+        NightjarFileSystemQueue().sync([] {});
         return QDir(path).entryList(QDir::Files, QDir::Name);
     }
 
@@ -102,7 +103,7 @@ TEST_F(BreadcrumbStore, OnlyTheNewestFilesAndNodesStay)
     EXPECT_EQ(messages(store.cachedBreadcrumbs()), (QStringList{"crumb 2", "crumb 3", "crumb 4"}));
 
     const QVariantMap written =
-        NJJSONDictionaryFromData(QByteArray::fromStdString(crashTimeText())).value_or(QVariantMap());
+        NightjarJSONDictionaryFromData(QByteArray::fromStdString(crashTimeText())).value_or(QVariantMap());
     QStringList names;
     for (const QVariant& entry : written.value("breadcrumbs").toList())
         names.append(entry.toMap().value("name").toString());
@@ -124,7 +125,7 @@ TEST_F(BreadcrumbStore, ThePreviousRunsFilesAreReadInNumberOrder)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
-    const auto json = [](const char* name) { return NJJSONDataFromObject(*crumb(name).objectValue()).value(); };
+    const auto json = [](const char* name) { return NightjarJSONDataFromObject(*crumb(name).objectValue()).value(); };
     write("10.json", json("ten"));
     write("9.json", json("nine"));
     write(".hidden.json", json("hidden"));
@@ -172,8 +173,9 @@ TEST_F(BreadcrumbStore, TheUpToDateQuery)
     store.addBreadcrumb(crumb("before", "2026-01-02T03:04:00.000Z"));
     store.addBreadcrumb(crumb("at", "2026-01-02T03:04:05.000Z"));
     store.addBreadcrumb(crumb("after", "2026-01-02T03:04:06.000Z"));
-    EXPECT_EQ(messages(store.breadcrumbsBeforeDate(NJ_RFC3339DateTool::dateFromString("2026-01-02T03:04:05.000Z"))),
-              (QStringList{"before", "at"}));
+    EXPECT_EQ(
+        messages(store.breadcrumbsBeforeDate(NightjarRFC3339DateTool::dateFromString("2026-01-02T03:04:05.000Z"))),
+        (QStringList{"before", "at"}));
 }
 
 TEST_F(BreadcrumbStore, ManyThreadsAddWhileTheCrashTimeWriterRuns)

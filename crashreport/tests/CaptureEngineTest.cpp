@@ -1,8 +1,8 @@
 #include "crashreport/capture/CaptureEngine.h"
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJ_Talon.h"
 #include "crashreport/capture/CrashContext.h"
+#include "crashreport/client/NightjarCaptureEngine.h"
+#include "crashreport/client/NightjarJSON.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
 #include "crashreport/tests/ProbeRun.h"
@@ -107,7 +107,7 @@ TEST_P(CrashProbe, LeavesOneReportNamingTheFunctionAndItsCaller)
                     .hasMatch());
     const QString path = run.reports + "/" + reports[0];
     EXPECT_TRUE(pythonParses(path)) << expected.mode;
-    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(path);
     ASSERT_TRUE(report) << expected.mode;
     EXPECT_EQ(report->value("report").toMap().value("type"), "standard");
 
@@ -127,7 +127,8 @@ TEST_P(CrashProbe, LeavesOneReportNamingTheFunctionAndItsCaller)
             << symbols.join(", ").toStdString();
     }
 
-    const std::optional<QVariantMap> state = NJJSONDictionaryFromFile(run.reports + "/crash_probe-CrashState.json");
+    const std::optional<QVariantMap> state =
+        NightjarJSONDictionaryFromFile(run.reports + "/crash_probe-CrashState.json");
     ASSERT_TRUE(state);
     EXPECT_EQ(*state, (QVariantMap{{"version", 1}, {"crashedLastLaunch", true}}));
 }
@@ -205,7 +206,7 @@ TEST(CrashProbeExtras, SignalNamesOfIllAndTrap)
         const ProbeRun run = runProbe(mode, home.qtPath());
         const QStringList reports = reportsIn(run.reports, "CrashReport");
         ASSERT_FALSE(reports.isEmpty());
-        const auto report = NJJSONDictionaryFromFile(run.reports + "/" + reports.last());
+        const auto report = NightjarJSONDictionaryFromFile(run.reports + "/" + reports.last());
         ASSERT_TRUE(report);
         EXPECT_EQ(report->value("crash").toMap().value("error").toMap().value("signal").toMap().value("name"), name);
         QDir(run.reports).removeRecursively();
@@ -219,7 +220,7 @@ TEST(CrashProbeExtras, AnOverflowedStackKeeps150Frames)
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
     const QStringList reports = reportsIn(run.reports, "CrashReport");
     ASSERT_EQ(reports.size(), 1);
-    const QVariantMap thread = crashedThread(*NJJSONDictionaryFromFile(run.reports + "/" + reports[0]));
+    const QVariantMap thread = crashedThread(*NightjarJSONDictionaryFromFile(run.reports + "/" + reports[0]));
     EXPECT_TRUE(thread.value("stack").toMap().value("overflow").toBool());
     EXPECT_EQ(thread.value("backtrace").toMap().value("contents").toList().size(), 150);
     EXPECT_GT(thread.value("backtrace").toMap().value("skipped").toInt(), 0);
@@ -235,7 +236,7 @@ TEST(CrashProbeExtras, ACrashInsideTheHandlerLeavesAMinimalReport)
     ASSERT_EQ(recrash.size(), 1);
     ASSERT_EQ(standard.size(), 1);
     EXPECT_EQ(recrash[0].mid(QString("RecrashReport-").size()), standard[0].mid(QString("CrashReport-").size()));
-    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(run.reports + "/" + recrash[0]);
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(run.reports + "/" + recrash[0]);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->value("report").toMap().value("type"), "minimal");
     EXPECT_TRUE(report->value("crash").toMap().contains("crashed_thread"));
@@ -251,7 +252,7 @@ TEST(CrashProbeExtras, ALongDescriptionIsCutWhereACharacterBegins)
     const QString path = run.reports + "/" + reports[0];
     EXPECT_TRUE(pythonParses(path));
     const QString reason =
-        NJJSONDictionaryFromFile(path)->value("crash").toMap().value("error").toMap().value("reason").toString();
+        NightjarJSONDictionaryFromFile(path)->value("crash").toMap().value("error").toMap().value("reason").toString();
     EXPECT_EQ(reason, QString(998, 'a'));
 }
 
@@ -262,7 +263,7 @@ TEST(CrashProbeExtras, TheNextLaunchReadsTheCrashState)
     // The next launch found crashed-last-launch and wrote false for itself.
     const ProbeRun next = runProbe("none", home.qtPath());
     EXPECT_TRUE(WIFEXITED(next.status));
-    EXPECT_EQ(*NJJSONDictionaryFromFile(next.reports + "/crash_probe-CrashState.json"),
+    EXPECT_EQ(*NightjarJSONDictionaryFromFile(next.reports + "/crash_probe-CrashState.json"),
               (QVariantMap{{"version", 1}, {"crashedLastLaunch", false}}));
 }
 
@@ -300,14 +301,15 @@ TEST(CaptureEngine, InstallFacts)
     ScratchFolder folder;
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         crashreporttest::LogCapture log;
-        bool ok = NJ_Talon::shared().install(15, folder.qtPath()) == 6;
-        const std::string crashID = talon::talonGetContext()->crashID;
-        const std::string path = talon::talonGetContext()->crashReportPath;
-        ok = ok && NJ_Talon::shared().install(4, folder.qtPath()) == 4;
-        ok = ok && crashID == talon::talonGetContext()->crashID && path == talon::talonGetContext()->crashReportPath;
-        ok = ok && talonSetHandledTypes(0) == 0 && talonSetHandledTypes(15) == 6;
+        bool ok = NightjarCaptureEngine::shared().install(15, folder.qtPath()) == 6;
+        const std::string crashID = nightjar::captureGetContext()->crashID;
+        const std::string path = nightjar::captureGetContext()->crashReportPath;
+        ok = ok && NightjarCaptureEngine::shared().install(4, folder.qtPath()) == 4;
+        ok = ok && crashID == nightjar::captureGetContext()->crashID &&
+             path == nightjar::captureGetContext()->crashReportPath;
+        ok = ok && captureSetHandledTypes(0) == 0 && captureSetHandledTypes(15) == 6;
         // No crash-state file before: nothing logged.
-        ok = ok && log.lines().isEmpty() && !talon::talonGetAppState()->crashedLastLaunch;
+        ok = ok && log.lines().isEmpty() && !nightjar::captureGetAppState()->crashedLastLaunch;
         return ok;
     }));
 }
@@ -321,9 +323,9 @@ TEST(CaptureEngine, ACrashStateFileOfAnotherVersionIsRefused)
     state.close();
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         crashreporttest::LogCapture log;
-        NJ_Talon::shared().install(15, folder.qtPath());
+        NightjarCaptureEngine::shared().install(15, folder.qtPath());
         return log.lines() == QStringList{"[Nightjar] [ERROR] Version mismatch"} &&
-               !talon::talonGetAppState()->crashedLastLaunch;
+               !nightjar::captureGetAppState()->crashedLastLaunch;
     }));
 }
 
@@ -333,8 +335,8 @@ TEST(CaptureEngine, WithTheSignalGuardDisabledASegvWritesNoReport)
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGSEGV, SIG_DFL); // the previous action: a plain death
-        NJ_Talon::shared().install(15, folder.qtPath());
-        talonSetHandledTypes(talon::CrashTypeCPPException);
+        NightjarCaptureEngine::shared().install(15, folder.qtPath());
+        captureSetHandledTypes(nightjar::CrashTypeCPPException);
         raise(SIGSEGV);
         _exit(0);
     }
@@ -353,7 +355,7 @@ __attribute__((noinline)) void throwThrown(int value) { throw Thrown{value}; }
 TEST(CaptureEngine, ThrowsPassThroughTheHookIntact)
 {
     EXPECT_TRUE(crashreporttest::passesInChild([] {
-        talon::installGuards(talon::CrashTypeCPPException);
+        nightjar::installGuards(nightjar::CrashTypeCPPException);
         bool ok = false;
         try {
             throwThrown(7);
@@ -361,8 +363,8 @@ TEST(CaptureEngine, ThrowsPassThroughTheHookIntact)
             ok = thrown.value == 7;
         }
         const uintptr_t* addresses = nullptr;
-        const int count = talon::recordedThrowStack(&addresses);
-        talon::uninstallGuards(talon::CrashTypeAll);
+        const int count = nightjar::recordedThrowStack(&addresses);
+        nightjar::uninstallGuards(nightjar::CrashTypeAll);
         return ok && count > 0 && count <= 30;
     }));
     // Without the guard, throws work as always.

@@ -1,6 +1,6 @@
-#include "crashreport/NJCrashHandlerInstallation.h"
-#include "crashreport/Nightjar.h"
-#include "crashreport/NightjarClient.h"
+#include "crashreport/client/Nightjar.h"
+#include "crashreport/client/NightjarClient.h"
+#include "crashreport/client/NightjarCrashHandlerInstallation.h"
 
 #include "crashreport/tests/DeliveryTestKit.h"
 
@@ -51,7 +51,7 @@ TEST(CrashHandlerInstallation, WhatTheConfigurationAsksFor)
         LogCapture log;
         NightjarConfiguration configuration(crashreporttest::kApiKey);
         row.configure(configuration);
-        const NJCrashHandlerRequest request = NJCrashHandlerRequestFor(configuration, row.debugger);
+        const NightjarCrashHandlerRequest request = NightjarCrashHandlerRequestFor(configuration, row.debugger);
         EXPECT_EQ(request.mask, row.mask) << row.what;
         EXPECT_EQ(request.deliveryArmed, row.delivery) << row.what;
         EXPECT_EQ(request.threadTracing, row.tracing) << row.what;
@@ -164,7 +164,7 @@ TEST_F(Client, TheObserverHearsTheStateAtOnceThenEachChange)
     reporter->addFeatureFlag("cards");
     reporter->setContext(QString("Unlock"));
     std::vector<std::pair<int, QString>> heard;
-    reporter->setObserver([&heard](NJClientObserverEvent event, const std::any& value) {
+    reporter->setObserver([&heard](NightjarClientObserverEvent event, const std::any& value) {
         QString text;
         if (const auto* flag = std::any_cast<NightjarFeatureFlag>(&value))
             text = flag->name();

@@ -1,4 +1,4 @@
-#include "crashreport/NightjarConfiguration.h"
+#include "crashreport/client/NightjarConfiguration.h"
 
 #include "crashreport/tests/LogCapture.h"
 
@@ -182,7 +182,7 @@ TEST(NightjarConfiguration, LoadConfig)
 
 } // namespace
 
-#include "crashreport/NJTelemetryUsage.h"
+#include "crashreport/client/NightjarTelemetryUsage.h"
 
 namespace {
 
@@ -201,14 +201,14 @@ TEST(NightjarConfiguration, DictionaryForm)
 TEST(NightjarConfiguration, UsageRecord)
 {
     NightjarConfiguration config(QString("key"));
-    EXPECT_EQ(NJTelemetryCreateUsage(config),
+    EXPECT_EQ(NightjarTelemetryCreateUsage(config),
               (QVariantMap{{"callbacks", QVariantMap{}}, {"config", QVariantMap{{"staticallyLinked", true}}}}));
     config.addOnBreadcrumbBlock([](NightjarBreadcrumb&) { return true; });
     config.addOnBreadcrumbBlock([](NightjarBreadcrumb&) { return true; });
     config.sendThreads = 2;
     config.enabledBreadcrumbTypes = EnabledBreadcrumbState | EnabledBreadcrumbUser;
     config.enabledErrorTypes.signals = false;
-    const QVariantMap usage = *NJTelemetryCreateUsage(config);
+    const QVariantMap usage = *NightjarTelemetryCreateUsage(config);
     EXPECT_EQ(usage.value("callbacks").toMap(), (QVariantMap{{"onBreadcrumb", 2}}));
     const QVariantMap options = usage.value("config").toMap();
     EXPECT_EQ(options.value("sendThreads"), "never");
@@ -216,7 +216,7 @@ TEST(NightjarConfiguration, UsageRecord)
     EXPECT_EQ(options.value("enabledErrorTypes"),
               "appHangs,cppExceptions,machExceptions,ooms,thermalKills,unhandledExceptions,unhandledRejections");
     config.telemetry = 1;
-    EXPECT_FALSE(NJTelemetryCreateUsage(config));
+    EXPECT_FALSE(NightjarTelemetryCreateUsage(config));
 }
 
 } // namespace

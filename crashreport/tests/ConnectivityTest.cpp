@@ -1,4 +1,4 @@
-#include "crashreport/NJConnectivity.h"
+#include "crashreport/delivery/NightjarConnectivity.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -8,44 +8,44 @@ namespace {
 TEST(Connectivity, TheFirstReportAndTheFirstChangeAfterAReachableOneAreOnlyRemembered)
 {
     QStringList calls;
-    NJConnectivity::monitorURL(
+    NightjarConnectivity::monitorURL(
         "https://notify.example.invalid/",
         [&calls](bool connected, const QString& text) { calls.append(QString("%1 %2").arg(connected).arg(text)); },
-        NJConnectivity::Source::Fake);
-    NJConnectivity::reachabilityChanged(NJConnectivity::kReachable); // first: not even remembered
-    NJConnectivity::reachabilityChanged(0);                          // first change: remembered only
+        NightjarConnectivity::Source::Fake);
+    NightjarConnectivity::reachabilityChanged(NightjarConnectivity::kReachable); // first: not even remembered
+    NightjarConnectivity::reachabilityChanged(0);                                // first change: remembered only
     EXPECT_TRUE(calls.isEmpty());
-    NJConnectivity::reachabilityChanged(NJConnectivity::kReachable | 8);
-    NJConnectivity::reachabilityChanged(NJConnectivity::kReachable); // same reachable bit
-    NJConnectivity::reachabilityChanged(0);
+    NightjarConnectivity::reachabilityChanged(NightjarConnectivity::kReachable | 8);
+    NightjarConnectivity::reachabilityChanged(NightjarConnectivity::kReachable); // same reachable bit
+    NightjarConnectivity::reachabilityChanged(0);
     EXPECT_EQ(calls, (QStringList{"1 wifi", "0 none"}));
-    NJConnectivity::stopMonitoring();
+    NightjarConnectivity::stopMonitoring();
 
     calls.clear();
-    NJConnectivity::monitorURL(
+    NightjarConnectivity::monitorURL(
         "https://notify.example.invalid/",
         [&calls](bool connected, const QString& text) { calls.append(QString("%1 %2").arg(connected).arg(text)); },
-        NJConnectivity::Source::Fake);
-    NJConnectivity::reachabilityChanged(0); // an unreachable first report is remembered
-    NJConnectivity::reachabilityChanged(NJConnectivity::kReachable);
+        NightjarConnectivity::Source::Fake);
+    NightjarConnectivity::reachabilityChanged(0); // an unreachable first report is remembered
+    NightjarConnectivity::reachabilityChanged(NightjarConnectivity::kReachable);
     EXPECT_EQ(calls, QStringList{"1 wifi"});
-    NJConnectivity::stopMonitoring();
-    NJConnectivity::reachabilityChanged(0);
+    NightjarConnectivity::stopMonitoring();
+    NightjarConnectivity::reachabilityChanged(0);
     EXPECT_EQ(calls, QStringList{"1 wifi"}) << "no callback after stopping";
 }
 
 TEST(Connectivity, LocalHostsAreNeverMonitored)
 {
     for (const char* url : {"http://localhost:8080/", "http://127.0.0.1:1/", "http://[::1]:1/", "file:///x"}) {
-        NJConnectivity::monitorURL(
-            url, [](bool, const QString&) {}, NJConnectivity::Source::Fake);
-        EXPECT_FALSE(NJConnectivity::isMonitoring()) << url;
-        NJConnectivity::stopMonitoring();
+        NightjarConnectivity::monitorURL(
+            url, [](bool, const QString&) {}, NightjarConnectivity::Source::Fake);
+        EXPECT_FALSE(NightjarConnectivity::isMonitoring()) << url;
+        NightjarConnectivity::stopMonitoring();
     }
-    NJConnectivity::monitorURL(
-        "https://notify.example.invalid/", [](bool, const QString&) {}, NJConnectivity::Source::Fake);
-    EXPECT_TRUE(NJConnectivity::isMonitoring());
-    NJConnectivity::stopMonitoring();
+    NightjarConnectivity::monitorURL(
+        "https://notify.example.invalid/", [](bool, const QString&) {}, NightjarConnectivity::Source::Fake);
+    EXPECT_TRUE(NightjarConnectivity::isMonitoring());
+    NightjarConnectivity::stopMonitoring();
 }
 
 } // namespace

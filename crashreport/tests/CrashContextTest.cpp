@@ -9,47 +9,47 @@ namespace {
 uint64_t gFakeNow = 0;
 uint64_t fakeClock() { return gFakeNow; }
 
-void notify(const talon::ReportWriter*) {}
-void onCrash(talon::CrashContext*) {}
+void notify(const nightjar::ReportWriter*) {}
+void onCrash(nightjar::CrashContext*) {}
 void deliver() {}
 
 class CrashContextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        talon::talonSetDurationClock(fakeClock);
-        state = talon::talonGetAppState();
-        *state = talon::CrashState{};
+        nightjar::captureSetDurationClock(fakeClock);
+        state = nightjar::captureGetAppState();
+        *state = nightjar::CrashState{};
     }
-    void TearDown() override { talon::talonSetDurationClock(nullptr); }
+    void TearDown() override { nightjar::captureSetDurationClock(nullptr); }
 
-    talon::CrashState* state = nullptr;
+    nightjar::CrashState* state = nullptr;
 };
 
 TEST_F(CrashContextTest, DefaultTypesAreSetOnce)
 {
-    talon::CrashContext* context = talon::talonGetContext();
-    talon::talonInitDefaultTypes();
+    nightjar::CrashContext* context = nightjar::captureGetContext();
+    nightjar::captureInitDefaultTypes();
     EXPECT_EQ(context->handledCrashTypes, 15u);
-    context->handledCrashTypes = talon::CrashTypeSignal;
-    talon::talonInitDefaultTypes();
-    EXPECT_EQ(context->handledCrashTypes, uint32_t(talon::CrashTypeSignal));
-    context->handledCrashTypes = talon::CrashTypeAll;
+    context->handledCrashTypes = nightjar::CrashTypeSignal;
+    nightjar::captureInitDefaultTypes();
+    EXPECT_EQ(context->handledCrashTypes, uint32_t(nightjar::CrashTypeSignal));
+    context->handledCrashTypes = nightjar::CrashTypeAll;
 }
 
 TEST_F(CrashContextTest, ClearingTheGuardContextKeepsCallbacksAndTracing)
 {
-    talon::CrashContext* context = talon::talonGetContext();
-    talon::GuardContext& guard = context->guard;
+    nightjar::CrashContext* context = nightjar::captureGetContext();
+    nightjar::GuardContext& guard = context->guard;
     guard.onCrash = onCrash;
     guard.attemptDelivery = deliver;
-    talon::talonSetThreadTracingEnabled(true);
+    nightjar::captureSetThreadTracingEnabled(true);
     guard.handlingCrash = true;
     guard.offendingThread = 42;
     guard.crashReason = "reason";
     guard.allThreadsCount = 3;
     guard.signal.signalInfo = reinterpret_cast<const siginfo_t*>(&guard);
-    talon::talonClearGuardContext(&guard);
+    nightjar::captureClearGuardContext(&guard);
     EXPECT_EQ(guard.onCrash, &onCrash);
     EXPECT_EQ(guard.attemptDelivery, &deliver);
     EXPECT_TRUE(guard.threadTracingEnabled);
@@ -59,10 +59,10 @@ TEST_F(CrashContextTest, ClearingTheGuardContextKeepsCallbacksAndTracing)
     EXPECT_EQ(guard.allThreadsCount, 0);
     EXPECT_EQ(guard.signal.signalInfo, nullptr);
 
-    talon::talonSetCrashNotifyCallback(notify);
+    nightjar::captureSetCrashNotifyCallback(notify);
     EXPECT_EQ(context->onCrashNotify, &notify);
-    talon::talonSetCrashNotifyCallback(nullptr);
-    talon::talonSetThreadTracingEnabled(false);
+    nightjar::captureSetCrashNotifyCallback(nullptr);
+    nightjar::captureSetThreadTracingEnabled(false);
     EXPECT_FALSE(guard.threadTracingEnabled);
 }
 
@@ -73,38 +73,38 @@ TEST_F(CrashContextTest, DurationsAddUpToTheTimeSinceInstall)
     state->applicationIsInForeground = true;
 
     gFakeNow = 13 * second;
-    talon::talonUpdateForegroundState(true); // already in front: nothing changes
+    nightjar::captureUpdateForegroundState(true); // already in front: nothing changes
     EXPECT_EQ(state->activeDurationSinceLaunch, 0.0);
     EXPECT_EQ(state->lastTransitionTime, 10 * second);
 
-    talon::talonUpdateForegroundState(false);
+    nightjar::captureUpdateForegroundState(false);
     EXPECT_DOUBLE_EQ(state->activeDurationSinceLaunch, 3.0);
     gFakeNow = 18 * second;
-    talon::talonUpdateForegroundState(true);
+    nightjar::captureUpdateForegroundState(true);
     EXPECT_DOUBLE_EQ(state->backgroundDurationSinceLaunch, 5.0);
     gFakeNow = 20 * second + second / 2;
-    talon::talonUpdateDurations();
+    nightjar::captureUpdateDurations();
     EXPECT_DOUBLE_EQ(state->activeDurationSinceLaunch, 5.5);
     EXPECT_DOUBLE_EQ(state->activeDurationSinceLaunch + state->backgroundDurationSinceLaunch, 10.5);
     EXPECT_EQ(state->lastTransitionTime, gFakeNow);
 
     // In the background the time before a report counts as background time.
-    talon::talonUpdateForegroundState(false);
+    nightjar::captureUpdateForegroundState(false);
     gFakeNow += 2 * second;
-    talon::talonUpdateDurations();
+    nightjar::captureUpdateDurations();
     EXPECT_DOUBLE_EQ(state->backgroundDurationSinceLaunch, 7.0);
 }
 
 TEST_F(CrashContextTest, TextFieldsOwnTheirCopies)
 {
-    talon::CrashContext* context = talon::talonGetContext();
+    nightjar::CrashContext* context = nightjar::captureGetContext();
     char text[] = "first";
-    talon::talonSetContextText(&context->processName, text);
+    nightjar::captureSetContextText(&context->processName, text);
     text[0] = 'F';
     EXPECT_STREQ(context->processName, "first");
-    talon::talonSetContextText(&context->processName, "second");
+    nightjar::captureSetContextText(&context->processName, "second");
     EXPECT_STREQ(context->processName, "second");
-    talon::talonSetContextText(&context->processName, nullptr);
+    nightjar::captureSetContextText(&context->processName, nullptr);
     EXPECT_EQ(context->processName, nullptr);
 }
 

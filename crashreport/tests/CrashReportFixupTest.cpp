@@ -1,6 +1,6 @@
-#include "crashreport/NJCrashReportFixup.h"
+#include "crashreport/reports/NightjarCrashReportFixup.h"
 
-#include "crashreport/NJJSON.h"
+#include "crashreport/client/NightjarJSON.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 TEST(CrashReportFixup, TimestampsAndMerges)
 {
     crashreporttest::LogCapture log;
-    const QVariantMap millis = NJFixupCrashReport(
+    const QVariantMap millis = NightjarFixupCrashReport(
         {{"report", QVariantMap{{"timestamp", 1672628645}, {"timestamp_millis", qlonglong(1672628645678)}}},
          {"system", QVariantMap{{"memory", QVariantMap{{"size", 9}}}}},
          {"system_atcrash", QVariantMap{{"memory", QVariantMap{{"free", 1}}}}},
@@ -21,12 +21,12 @@ TEST(CrashReportFixup, TimestampsAndMerges)
     EXPECT_FALSE(millis.contains("system_atcrash"));
     EXPECT_FALSE(millis.contains("user_atcrash"));
 
-    const QVariantMap seconds = NJFixupCrashReport({{"report", QVariantMap{{"timestamp", 1672628645}}}});
+    const QVariantMap seconds = NightjarFixupCrashReport({{"report", QVariantMap{{"timestamp", 1672628645}}}});
     EXPECT_EQ(seconds.value("report").toMap().value("timestamp"), "2023-01-02T03:04:05.000Z");
     EXPECT_TRUE(log.lines().isEmpty());
 
-    const QVariantMap broken =
-        NJFixupCrashReport({{"report", QVariantMap{}}, {"system", "text"}, {"system_atcrash", QVariantMap{{"a", 1}}}});
+    const QVariantMap broken = NightjarFixupCrashReport(
+        {{"report", QVariantMap{}}, {"system", "text"}, {"system_atcrash", QVariantMap{{"a", 1}}}});
     EXPECT_EQ(broken.value("system"), "text");
     EXPECT_TRUE(broken.contains("system_atcrash"));
     EXPECT_EQ(log.lines(), (QStringList{"[Nightjar] [ERROR] entry 'timestamp' not found",
@@ -35,9 +35,10 @@ TEST(CrashReportFixup, TimestampsAndMerges)
 
 TEST(CrashReportFixup, TheProbesReport)
 {
-    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(KESTRIN_TEST_DATA "/crash_probe-segv.json");
+    const std::optional<QVariantMap> report =
+        NightjarJSONDictionaryFromFile(KESTRIN_TEST_DATA "/crash_probe-segv.json");
     ASSERT_TRUE(report);
-    const QVariantMap fixed = NJFixupCrashReport(*report);
+    const QVariantMap fixed = NightjarFixupCrashReport(*report);
     EXPECT_TRUE(fixed.value("system").toMap().contains("application_stats"));
     EXPECT_TRUE(fixed.value("system").toMap().contains("CFBundleIdentifier"));
     EXPECT_EQ(fixed.value("report").toMap().value("timestamp").toString().size(), 24);

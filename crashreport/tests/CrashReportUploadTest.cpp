@@ -1,5 +1,5 @@
-#include "crashreport/NJEventUploader.h"
-#include "crashreport/NJInternalErrorReporter.h"
+#include "crashreport/delivery/NightjarEventUploader.h"
+#include "crashreport/delivery/NightjarInternalErrorReporter.h"
 
 #include "crashreport/tests/DeliveryTestKit.h"
 
@@ -17,14 +17,14 @@ protected:
     void SetUp() override
     {
         DeliveryTest::SetUp();
-        reporter = std::make_shared<NJInternalErrorReporter>(crashreporttest::kApiKey, service.url("/internal"));
-        njSetSharedInternalErrorReporter(reporter);
+        reporter = std::make_shared<NightjarInternalErrorReporter>(crashreporttest::kApiKey, service.url("/internal"));
+        nightjarSetSharedInternalErrorReporter(reporter);
     }
-    void TearDown() override { njSetSharedInternalErrorReporter(nullptr); }
+    void TearDown() override { nightjarSetSharedInternalErrorReporter(nullptr); }
 
     QString writeReport(const QString& name, const QByteArray& bytes)
     {
-        const QString path = locations->talonReports() + "/" + name;
+        const QString path = locations->crashReports() + "/" + name;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -36,7 +36,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
-    void scan(NJEventUploader& uploader)
+    void scan(NightjarEventUploader& uploader)
     {
         uploader.uploadStoredEvents();
         ASSERT_TRUE(uploader.waitUntilIdle());
@@ -48,14 +48,14 @@ protected:
         return bodies.empty() ? QVariantMap() : bodies[0].value("events").toList().value(0).toMap();
     }
 
-    std::shared_ptr<NJInternalErrorReporter> reporter;
+    std::shared_ptr<NightjarInternalErrorReporter> reporter;
 };
 
 TEST_F(CrashReportUpload, TheProbesReportIsSentAsAnEventAndDeleted)
 {
     const QString path =
         writeReport("CrashReport-6BCC3C62-F0C3-49CD-B2B1-D80923214086.json", fixture("crash_probe-segv.json"));
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     scan(uploader);
     EXPECT_FALSE(QFile::exists(path));
     const QVariantMap event = firstEvent("/notify");
@@ -80,7 +80,7 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
         {"{\"report\":{\"id\":}}", "JSON parsing error", {"report"}},
         {"{\"user\":{\"state\":{\"didOOM\":true}}}", "Invalid JSON payload", {}},
     };
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     size_t reports = 0;
     for (const Row& row : rows) {
         const QString path = writeReport("CrashReport-bad.json", row.bytes);
@@ -106,9 +106,9 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
 
 TEST_F(CrashReportUpload, AReportThatVanishedIsNeitherReportedNorDeleted)
 {
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     bool done = false;
-    uploader.uploadTalonReportWithFile(locations->talonReports() + "/CrashReport-gone.json", [&done] { done = true; });
+    uploader.uploadCrashReportWithFile(locations->crashReports() + "/CrashReport-gone.json", [&done] { done = true; });
     ASSERT_TRUE(uploader.waitUntilIdle());
     ASSERT_TRUE(reporter->waitUntilSent());
     EXPECT_TRUE(done);
@@ -122,7 +122,7 @@ TEST_F(CrashReportUpload, ARecrashIsSentOnceAndItsUnparsableTwinDeleted)
                  "crashed_thread":{"backtrace":{"contents":[]}}}})";
     const QString recrashPath = writeReport("RecrashReport-A.json", recrash);
     const QString twin = writeReport("CrashReport-A.json", "{\"report\":");
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     scan(uploader);
     scan(uploader);
     EXPECT_FALSE(QFile::exists(recrashPath));
@@ -147,16 +147,16 @@ TEST_F(CrashReportUpload, ARecrashReportOfAStandardReportSendsNothing)
 
 TEST(InternalErrorReporter, ReportsMadeBeforeTheReporterExistWaitAndOnlyTheLastRuns)
 {
-    njSetSharedInternalErrorReporter(nullptr);
+    nightjarSetSharedInternalErrorReporter(nullptr);
     crashreporttest::FakeService service;
-    njPerformWithInternalErrorReporter(
-        [](NJInternalErrorReporting& reporter) { reporter.reportErrorWithClass("First", "c1", "m1", {}); });
-    njPerformWithInternalErrorReporter([](NJInternalErrorReporting& reporter) {
+    nightjarPerformWithInternalErrorReporter(
+        [](NightjarInternalErrorReporting& reporter) { reporter.reportErrorWithClass("First", "c1", "m1", {}); });
+    nightjarPerformWithInternalErrorReporter([](NightjarInternalErrorReporting& reporter) {
         reporter.reportErrorWithClass("Second", "c2", "m2", {{"detail", 1}});
     });
     EXPECT_TRUE(service.requests().empty());
-    auto reporter = std::make_shared<NJInternalErrorReporter>(crashreporttest::kApiKey, service.url("/internal"));
-    njSetSharedInternalErrorReporter(reporter);
+    auto reporter = std::make_shared<NightjarInternalErrorReporter>(crashreporttest::kApiKey, service.url("/internal"));
+    nightjarSetSharedInternalErrorReporter(reporter);
     ASSERT_TRUE(reporter->waitUntilSent());
     const auto bodies = service.bodies("/internal");
     ASSERT_EQ(bodies.size(), 1u);
@@ -167,7 +167,7 @@ TEST(InternalErrorReporter, ReportsMadeBeforeTheReporterExistWaitAndOnlyTheLastR
     EXPECT_EQ(event.value("metaData").toMap().value("NightjarDiagnostics").toMap(),
               (QVariantMap{{"detail", 1}, {"apiKey", crashreporttest::kApiKey}}));
     EXPECT_EQ(bodies[0].value("payloadVersion"), "4.0");
-    njSetSharedInternalErrorReporter(nullptr);
+    nightjarSetSharedInternalErrorReporter(nullptr);
 }
 
 } // namespace

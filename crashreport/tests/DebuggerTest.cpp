@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Debugger, NotAttachedInTheTest) { EXPECT_FALSE(talon::isDebuggerAttached()); }
+TEST(Debugger, NotAttachedInTheTest) { EXPECT_FALSE(nightjar::isDebuggerAttached()); }
 
 TEST(Debugger, AChildTracedByItsParentSeesTheTracer)
 {
@@ -23,7 +23,7 @@ TEST(Debugger, AChildTracedByItsParentSeesTheTracer)
         char byte;
         if (read(go[0], &byte, 1) != 1)
             _exit(2);
-        const char result = talon::isDebuggerAttached() ? '1' : '0';
+        const char result = nightjar::isDebuggerAttached() ? '1' : '0';
         _exit(write(answer[1], &result, 1) == 1 ? 0 : 3);
     }
     close(go[0]);

@@ -3,9 +3,9 @@
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/FakeHTTPServer.h"
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJFileLocations.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NightjarConfiguration.h"
+#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/reports/NightjarFileLocations.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ public:
         for (const auto& request : m_server.requests()) {
             if (request.target == path)
                 result.push_back(
-                    NJJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap()));
+                    NightjarJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap()));
         }
         return result;
     }
@@ -86,12 +86,12 @@ protected:
     void SetUp() override
     {
         kestrintesting::ensureQtApplication();
-        locations = std::make_shared<NJFileLocations>(root.qtPath() + "/v1");
+        locations = std::make_shared<NightjarFileLocations>(root.qtPath() + "/v1");
         configuration.setEndpoints({service.url("/notify"), service.url("/sessions")});
     }
 
     ScratchFolder root;
-    std::shared_ptr<const NJFileLocations> locations;
+    std::shared_ptr<const NightjarFileLocations> locations;
     FakeService service;
     NightjarConfiguration configuration{kApiKey};
     LogCapture log;

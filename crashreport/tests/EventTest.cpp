@@ -1,8 +1,8 @@
-#include "crashreport/NightjarEvent.h"
+#include "crashreport/reports/NightjarEvent.h"
 
-#include "crashreport/NJCrashReportFixup.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJ_RFC3339DateTool.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarRFC3339DateTool.h"
+#include "crashreport/reports/NightjarCrashReportFixup.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QRegularExpression>
@@ -17,10 +17,10 @@ using crashreporttest::LogCapture;
 // A value as it reads back from its JSON text, so that number types compare by value.
 QVariantMap viaJSON(const QVariantMap& value)
 {
-    return NJJSONDictionaryFromData(NJJSONDataFromObject(value).value()).value();
+    return NightjarJSONDictionaryFromData(NightjarJSONDataFromObject(value).value()).value();
 }
 
-QVariantMap parse(const char* text) { return NJJSONDictionaryFromData(QByteArray(text)).value(); }
+QVariantMap parse(const char* text) { return NightjarJSONDictionaryFromData(QByteArray(text)).value(); }
 
 NightjarBreadcrumb breadcrumb(const QString& message, const QString& stamp, const QVariantMap& metadata = {})
 {
@@ -54,7 +54,8 @@ NightjarEvent goldenEvent()
     threads.emplace_back("0", QString("main"), true, 0, QString("TH_STATE_RUNNING"), std::vector{frame});
     threads.emplace_back("1", std::nullopt, false, 0, std::nullopt, std::vector<NightjarStackframe>{});
     const NightjarUser user(QString("u1"), QString("Ann"), QString("ann@example.com"));
-    NightjarSession session("s1", NJ_RFC3339DateTool::dateFromString("2026-01-02T03:04:05.000Z"), user, app, device);
+    NightjarSession session("s1", NightjarRFC3339DateTool::dateFromString("2026-01-02T03:04:05.000Z"), user, app,
+                            device);
     session.handledCount = 2;
     NightjarEvent event(app, device, NightjarHandledState::handledStateWithSeverityReason(HandledError), user,
                         NightjarMetadata({{"custom", QVariantMap{{"shown", "yes"}, {"password", "hunter2"}}},
@@ -98,14 +99,14 @@ TEST(Event, JsonOfAnEventBuiltInCode)
     const NightjarEvent event = goldenEvent();
     const std::vector<NightjarClassMatcher> redacted{QString("password")};
     const QVariantMap json = viaJSON(event.toJsonWithRedactedKeys(redacted));
-    EXPECT_EQ(json, parse(kGoldenJson)) << NJJSONDataFromObject(json)->constData();
+    EXPECT_EQ(json, parse(kGoldenJson)) << NightjarJSONDataFromObject(json)->constData();
     EXPECT_FALSE(json.contains("apiKey"));
     EXPECT_FALSE(json.contains("payloadVersion"));
 
     // Read back, it writes the same JSON again.
     const NightjarEvent stored = NightjarEvent::initWithJson(json);
     EXPECT_EQ(viaJSON(stored.toJsonWithRedactedKeys(redacted)), json)
-        << NJJSONDataFromObject(stored.toJsonWithRedactedKeys(redacted))->constData();
+        << NightjarJSONDataFromObject(stored.toJsonWithRedactedKeys(redacted))->constData();
 }
 
 TEST(Event, AlwaysPresentKeysAndAChangedSeverity)
@@ -183,7 +184,7 @@ TEST(Event, RedactsMetadataAndBreadcrumbsAndReplacesSectionsThatAreNoDictionarie
                               {{"entries", QVariantList{QVariantMap{{"password", "hunter2"}}}}})},
                   {{"custom", "text"}, {"cards", QVariantMap{{"list", QVariantList{QVariantMap{{"Password", "x"}}}}}}});
     const QVariantMap json = viaJSON(event.toJsonWithRedactedKeys({QString("password")}));
-    const QByteArray text = NJJSONDataFromObject(json).value();
+    const QByteArray text = NightjarJSONDataFromObject(json).value();
     EXPECT_FALSE(text.contains("hunter2")) << text.constData();
     EXPECT_FALSE(text.contains("\"x\"")) << text.constData();
     EXPECT_EQ(json.value("metaData").toMap().value("custom").toMap(),
@@ -218,7 +219,7 @@ QStringList messages(const NightjarEvent& event)
 TEST(Event, TrimmingBreadcrumbs)
 {
     NightjarBreadcrumb first = threeBreadcrumbs().front();
-    const qsizetype firstBytes = NJJSONDataFromObject(*first.objectValue())->size();
+    const qsizetype firstBytes = NightjarJSONDataFromObject(*first.objectValue())->size();
     struct Row {
         uint64_t bytes;
         QStringList expected;
@@ -307,14 +308,14 @@ TEST(Event, StacktraceTypesAndReleaseStages)
 
 QVariantMap fixture(const char* name)
 {
-    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(QString(KESTRIN_TEST_DATA "/") + name);
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(QString(KESTRIN_TEST_DATA "/") + name);
     EXPECT_TRUE(report) << name;
-    return NJFixupCrashReport(report.value_or(QVariantMap()));
+    return NightjarFixupCrashReport(report.value_or(QVariantMap()));
 }
 
 TEST(EventFromCrashReport, TheProbesSegmentationFault)
 {
-    const std::optional<NightjarEvent> event = NightjarEvent::initWithTalonReport(fixture("crash_probe-segv.json"));
+    const std::optional<NightjarEvent> event = NightjarEvent::initWithCrashReport(fixture("crash_probe-segv.json"));
     ASSERT_TRUE(event);
     const QVariantMap json = viaJSON(event->toJsonWithRedactedKeys({QString("password")}));
     const QVariantMap error = json.value("exceptions").toList().value(0).toMap();
@@ -345,7 +346,7 @@ TEST(EventFromCrashReport, TheProbesSegmentationFault)
 TEST(EventFromCrashReport, TheProbesUncaughtException)
 {
     const std::optional<NightjarEvent> event =
-        NightjarEvent::initWithTalonReport(fixture("crash_probe-cpp-exception.json"));
+        NightjarEvent::initWithCrashReport(fixture("crash_probe-cpp-exception.json"));
     ASSERT_TRUE(event);
     // The report keeps the mangled name; the event names the type as a handled error would.
     EXPECT_EQ(event->errors[0].errorClass, "std::runtime_error");
@@ -367,7 +368,7 @@ QVariantMap minimalReport(const QVariantMap& user = {})
 
 TEST(EventFromCrashReport, AMinimalReportReads)
 {
-    const std::optional<NightjarEvent> event = NightjarEvent::initWithTalonReport(minimalReport());
+    const std::optional<NightjarEvent> event = NightjarEvent::initWithCrashReport(minimalReport());
     ASSERT_TRUE(event);
     EXPECT_EQ(event->errors[0].errorClass, "SIGABRT");
     EXPECT_TRUE(event->errors[0].stacktrace.empty());
@@ -378,15 +379,15 @@ TEST(EventFromCrashReport, AMinimalReportReads)
 
 TEST(EventFromCrashReport, ReportsThatGiveNoEvent)
 {
-    EXPECT_FALSE(NightjarEvent::initWithTalonReport({}));
-    EXPECT_FALSE(NightjarEvent::initWithTalonReport(minimalReport({{"event", "not a dictionary"}})));
-    EXPECT_FALSE(NightjarEvent::initWithTalonReport(minimalReport({{"state", QVariantMap{{"didOOM", true}}}})));
+    EXPECT_FALSE(NightjarEvent::initWithCrashReport({}));
+    EXPECT_FALSE(NightjarEvent::initWithCrashReport(minimalReport({{"event", "not a dictionary"}})));
+    EXPECT_FALSE(NightjarEvent::initWithCrashReport(minimalReport({{"state", QVariantMap{{"didOOM", true}}}})));
 }
 
 TEST(EventFromCrashReport, AHandledCrashCountsAsHandledInItsSession)
 {
     const std::optional<NightjarEvent> event =
-        NightjarEvent::initWithTalonReport(minimalReport({{"unhandled", false},
+        NightjarEvent::initWithCrashReport(minimalReport({{"unhandled", false},
                                                           {"id", "s1"},
                                                           {"startedAt", "2026-01-02T03:00:00.000Z"},
                                                           {"handledCount", 3},
@@ -431,7 +432,7 @@ TEST(EventFromCrashReport, TheClientsSections)
         {"extra", QVariantMap{{"shown", true}}},
         {"_hidden", QVariantMap{{"no", 1}}},
         {"scalar", 5}};
-    const std::optional<NightjarEvent> event = NightjarEvent::initWithTalonReport(minimalReport(user));
+    const std::optional<NightjarEvent> event = NightjarEvent::initWithCrashReport(minimalReport(user));
     ASSERT_TRUE(event);
     EXPECT_EQ(event->context, "Unlock");
     EXPECT_EQ(event->groupingHash, "g");
@@ -480,7 +481,7 @@ TEST(EventFromCrashReport, BreadcrumbsComeFromTheFirstPresentPath)
         {{{"overrides", QVariantMap{{"breadcrumbs", QVariantList{}}}}, {"breadcrumbs", crumbs("user")}}, {}},
     };
     for (const Row& row : rows) {
-        const std::optional<NightjarEvent> event = NightjarEvent::initWithTalonReport(minimalReport(row.user));
+        const std::optional<NightjarEvent> event = NightjarEvent::initWithCrashReport(minimalReport(row.user));
         ASSERT_TRUE(event);
         EXPECT_EQ(messages(*event), row.expected) << row.expected.join(",").toStdString();
     }
@@ -491,7 +492,7 @@ TEST(EventFromCrashReport, AStoredEventInTheReport)
     QVariantMap stored = goldenEvent().toJsonWithRedactedKeys({});
     stored.insert("apiKey", "stored key, not checked");
     stored.insert("groupingHash", "gh");
-    const std::optional<NightjarEvent> event = NightjarEvent::initWithTalonReport(minimalReport(
+    const std::optional<NightjarEvent> event = NightjarEvent::initWithCrashReport(minimalReport(
         {{"event", stored},
          {"overrides", QVariantMap{{"customStacktraceFrames", QVariantList{}}, {"customStacktraceType", "c"}}}}));
     ASSERT_TRUE(event);

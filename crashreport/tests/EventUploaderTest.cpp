@@ -1,6 +1,6 @@
-#include "crashreport/NJEventUploader.h"
+#include "crashreport/delivery/NightjarEventUploader.h"
 
-#include "crashreport/NJFileCreationDate.h"
+#include "crashreport/reports/NightjarFileCreationDate.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 
 #include <QDir>
@@ -27,7 +27,7 @@ protected:
     QString storeFile(const QString& context)
     {
         const QString path = locations->events() + "/" + context + ".json";
-        EXPECT_TRUE(NJJSONWriteToFileAtomically(makeEvent(context).toJsonWithRedactedKeys({}), path));
+        EXPECT_TRUE(NightjarJSONWriteToFileAtomically(makeEvent(context).toJsonWithRedactedKeys({}), path));
         return path;
     }
     QStringList eventFiles() const { return QDir(locations->events()).entryList(QDir::Files); }
@@ -39,7 +39,7 @@ protected:
             contexts.append(body.value("events").toList().value(0).toMap().value("context").toString());
         return contexts;
     }
-    void scan(NJEventUploader& uploader)
+    void scan(NightjarEventUploader& uploader)
     {
         uploader.uploadStoredEvents();
         ASSERT_TRUE(uploader.waitUntilIdle());
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(EventUploader, AFailedEventIsStoredAndTheNextScanSendsIt)
 {
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     service.script({500});
     uploader.uploadEvent(makeEvent("first"));
     ASSERT_TRUE(uploader.waitUntilIdle());
@@ -74,7 +74,7 @@ TEST_F(EventUploader, WhatHappensToAStoredFileAfterEachAnswer)
         int status;
         bool kept;
     };
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     for (const Row row : {Row{429, true}, Row{408, true}, Row{500, true}, Row{400, false}, Row{200, false}}) {
         const QString path = storeFile("stored");
         service.script({row.status});
@@ -86,8 +86,8 @@ TEST_F(EventUploader, WhatHappensToAStoredFileAfterEachAnswer)
 
 TEST_F(EventUploader, AFailedFileOlderThanSixtyDaysIsDeleted)
 {
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations,
-                             [] { return QDateTime::currentDateTimeUtc().addSecs(5184000 + 60); });
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations,
+                                   [] { return QDateTime::currentDateTimeUtc().addSecs(5184000 + 60); });
     const QString path = storeFile("old");
     service.script({500});
     scan(uploader);
@@ -98,7 +98,7 @@ TEST_F(EventUploader, TheOldestOfTooManyFilesIsDeletedBeforeAnyUpload)
 {
     for (int i = 0; i <= 32; ++i)
         storeFile(QString::number(i));
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     scan(uploader);
     QStringList sent = sentContexts();
     EXPECT_EQ(sent.size(), 32);
@@ -132,7 +132,7 @@ TEST_F(EventUploader, EventsRejectedBeforeSendingAreDeleted)
         rejecting.setEndpoints(configuration.endpoints());
         row.configure(rejecting);
         const QString path = storeFile("rejected");
-        NJEventUploader uploader(rejecting, NightjarNotifier(), locations);
+        NightjarEventUploader uploader(rejecting, NightjarNotifier(), locations);
         scan(uploader);
         EXPECT_FALSE(QFile::exists(path)) << row.what;
         if (!row.line.isEmpty()) {
@@ -150,7 +150,7 @@ TEST_F(EventUploader, AThrowingOnSendBlockIsLoggedAndTheEventGoes)
         return true;
     });
     storeFile("stored");
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     scan(uploader);
     EXPECT_EQ(sentContexts(), QStringList{"changed"});
     EXPECT_TRUE(
@@ -161,7 +161,7 @@ TEST_F(EventUploader, WithoutANotifyURLTheFileIsKept)
 {
     configuration.setEndpointsUnchecked({"", ""});
     const QString path = storeFile("kept");
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     scan(uploader);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(log.lines().contains("[Nightjar] [ERROR] Could not upload event kept.json because notifyURL was nil"));
@@ -169,9 +169,9 @@ TEST_F(EventUploader, WithoutANotifyURLTheFileIsKept)
 
 TEST_F(EventUploader, CrashStateFilesAreNeverSent)
 {
-    const QString state = locations->talonReports() + "/crash_probe-CrashState.json";
-    ASSERT_TRUE(NJJSONWriteToFileAtomically({{"crashedLastLaunch", true}}, state));
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    const QString state = locations->crashReports() + "/crash_probe-CrashState.json";
+    ASSERT_TRUE(NightjarJSONWriteToFileAtomically({{"crashedLastLaunch", true}}, state));
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     scan(uploader);
     EXPECT_TRUE(QFile::exists(state));
     EXPECT_TRUE(service.requests().empty());
@@ -201,10 +201,10 @@ TEST_F(EventUploader, ABodyOverTheLimitLosesItsOldestBreadcrumbs)
              QVariantList{makeEvent("big", padding, breadcrumbs()).toJsonWithRedactedKeys({QString("password")})}},
             {"notifier", NightjarNotifier().toDict()},
             {"payloadVersion", "4.0"}};
-        return NJJSONDataFromObject(body)->size();
+        return NightjarJSONDataFromObject(body)->size();
     };
     const qsizetype base = bodySize({});
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     for (const qsizetype target : {qsizetype(1000000), qsizetype(1000001)}) {
         const QString padding(target - base, QChar('p'));
         ASSERT_EQ(bodySize(padding), target);
@@ -236,12 +236,12 @@ TEST_F(EventUploader, TheLatestStoredEventAlone)
     const QString older = storeFile("older");
     // File times come from a coarse kernel clock: store the newer one until its time is later.
     QString newest = storeFile("newest");
-    while (NJFileCreationDate(newest) <= NJFileCreationDate(older)) {
+    while (NightjarFileCreationDate(newest) <= NightjarFileCreationDate(older)) {
         QThread::msleep(2);
         QFile::remove(newest);
         newest = storeFile("newest");
     }
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     bool done = false;
     uploader.uploadLatestStoredEvent([&done] { done = true; });
     ASSERT_TRUE(uploader.waitUntilIdle());
@@ -253,7 +253,7 @@ TEST_F(EventUploader, TheLatestStoredEventAlone)
 TEST_F(EventUploader, TooManyOutstandingUploadsDropTheNewOne)
 {
     configuration.setMaxPersistedEvents(2);
-    NJEventUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     service.hold();
     uploader.uploadEvent(makeEvent("a"));
     uploader.uploadEvent(makeEvent("b"));

@@ -1,4 +1,4 @@
-#include "crashreport/NJFeatureFlagStore.h"
+#include "crashreport/client/NightjarFeatureFlagStore.h"
 
 #include "crashreport/tests/JsonText.h"
 #include "crashreport/tests/LogCapture.h"
@@ -11,7 +11,7 @@ using crashreporttest::canonicalJSON;
 
 TEST(FeatureFlagStore, AddingAgainReplacesTheVariantInPlace)
 {
-    NJFeatureFlagStore store;
+    NightjarFeatureFlagStore store;
     store.addFeatureFlag("a", QString("1"));
     store.addFeatureFlag("b");
     store.addFeatureFlag("a", QString("2"));
@@ -25,7 +25,7 @@ TEST(FeatureFlagStore, AddingAgainReplacesTheVariantInPlace)
 
 TEST(FeatureFlagStore, ClearingThenAddingAppendsAtTheEnd)
 {
-    NJFeatureFlagStore store;
+    NightjarFeatureFlagStore store;
     store.addFeatureFlags({NightjarFeatureFlag("a", QString("1")), NightjarFeatureFlag("b")});
     store.clearFeatureFlag("a");
     store.clearFeatureFlag("never added");
@@ -42,7 +42,7 @@ TEST(FeatureFlagStore, ClearingThenAddingAppendsAtTheEnd)
 
 TEST(FeatureFlagStore, EmptySlotsAreCompactedAtTheThousandth)
 {
-    NJFeatureFlagStore store;
+    NightjarFeatureFlagStore store;
     for (int i = 0; i < 1001; ++i)
         store.addFeatureFlag(QString::number(i));
     for (int i = 0; i < 999; ++i)
@@ -59,12 +59,12 @@ TEST(FeatureFlagStore, EmptySlotsAreCompactedAtTheThousandth)
 
 TEST(FeatureFlagStore, FromJSON)
 {
-    const NJFeatureFlagStore store = NJFeatureFlagStore::fromJSON(crashreporttest::parseJSON(
+    const NightjarFeatureFlagStore store = NightjarFeatureFlagStore::fromJSON(crashreporttest::parseJSON(
         LR"([{"featureFlag": "x", "variant": 5}, {"featureFlag": 3}, "y", {"featureFlag": "z", "variant": "v"}])"));
     EXPECT_EQ(store.toJSON()->toJSON(),
               canonicalJSON(LR"([{"featureFlag": "x"}, {"featureFlag": "z", "variant": "v"}])"));
-    EXPECT_EQ(NJFeatureFlagStore::fromJSON(crashreporttest::parseJSON(LR"({"featureFlag": "x"})")).count(), 0);
-    EXPECT_EQ(NJFeatureFlagStore::fromJSON({}).count(), 0);
+    EXPECT_EQ(NightjarFeatureFlagStore::fromJSON(crashreporttest::parseJSON(LR"({"featureFlag": "x"})")).count(), 0);
+    EXPECT_EQ(NightjarFeatureFlagStore::fromJSON({}).count(), 0);
 }
 
 TEST(FeatureFlagStore, FlagsWithEqualNamesAreEqual)
@@ -76,7 +76,7 @@ TEST(FeatureFlagStore, FlagsWithEqualNamesAreEqual)
 TEST(FeatureFlagStore, AFlagWithoutANameIsRefused)
 {
     crashreporttest::LogCapture log;
-    NJFeatureFlagStore store;
+    NightjarFeatureFlagStore store;
     store.addFeatureFlag("");
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(log.lines(), QStringList{"[Nightjar] [ERROR] Feature flag name must not be empty"});

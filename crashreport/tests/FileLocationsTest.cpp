@@ -1,8 +1,8 @@
-#include "crashreport/NJFileLocations.h"
+#include "crashreport/reports/NightjarFileLocations.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJInternalErrorReporting.h"
-#include "crashreport/NightjarBundle.h"
+#include "crashreport/client/NightjarBundle.h"
+#include "crashreport/client/NightjarInternalErrorReporting.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
 
@@ -20,7 +20,7 @@ struct Report {
     QString errorClass, context, message;
 };
 
-class RecordingReporter : public NJInternalErrorReporting {
+class RecordingReporter : public NightjarInternalErrorReporting {
 public:
     void reportErrorWithClass(const QString& errorClass, const QString& context, const QString& message,
                               const QVariantMap&) override
@@ -36,29 +36,29 @@ public:
 
 class FileLocations : public ::testing::Test {
 protected:
-    void SetUp() override { njSetBundleInfo({"com.velmo.Kestrin", "Kestrin", {}, {}, {}}); }
-    void TearDown() override { njSetBundleInfo({}); }
+    void SetUp() override { nightjarSetBundleInfo({"com.velmo.Kestrin", "Kestrin", {}, {}, {}}); }
+    void TearDown() override { nightjarSetBundleInfo({}); }
     ScratchFolder data;
 };
 
 TEST_F(FileLocations, TreeUnderTheDataFolder)
 {
     crashreporttest::LogCapture log;
-    const QString root = NJFileLocations::rootDirectoryFor(data.qtPath());
+    const QString root = NightjarFileLocations::rootDirectoryFor(data.qtPath());
     EXPECT_EQ(root, data.qtPath() + "/com.nightjar.Nightjar/com.velmo.Kestrin/v1");
     struct stat status;
     ASSERT_EQ(stat(QFile::encodeName(root).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
-    const NJFileLocations locations(root);
+    const NightjarFileLocations locations(root);
     for (const QString& directory :
-         {locations.events(), locations.sessions(), locations.breadcrumbs(), locations.talonReports()}) {
+         {locations.events(), locations.sessions(), locations.breadcrumbs(), locations.crashReports()}) {
         EXPECT_TRUE(QFileInfo(directory).isDir()) << directory.toStdString();
     }
     EXPECT_EQ(locations.events(), root + "/events");
     EXPECT_EQ(locations.sessions(), root + "/sessions");
     EXPECT_EQ(locations.breadcrumbs(), root + "/breadcrumbs");
-    EXPECT_EQ(locations.talonReports(), root + "/TalonReports");
+    EXPECT_EQ(locations.crashReports(), root + "/TalonReports");
     EXPECT_EQ(locations.appHangEvent(), root + "/app_hang.json");
     EXPECT_EQ(locations.flagHandledCrash(), root + "/nightjar_handled_crash.txt");
     EXPECT_EQ(locations.configuration(), root + "/config.json");
@@ -69,22 +69,22 @@ TEST_F(FileLocations, TreeUnderTheDataFolder)
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
 
     // A second start finds everything in place and says nothing.
-    const NJFileLocations again(NJFileLocations::rootDirectoryFor(data.qtPath()));
+    const NightjarFileLocations again(NightjarFileLocations::rootDirectoryFor(data.qtPath()));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
 }
 
 TEST_F(FileLocations, WithoutBundleIdentifierTheProcessNameIsUsed)
 {
-    njSetBundleInfo({});
-    EXPECT_EQ(NJFileLocations::rootDirectoryFor(data.qtPath()),
+    nightjarSetBundleInfo({});
+    EXPECT_EQ(NightjarFileLocations::rootDirectoryFor(data.qtPath()),
               data.qtPath() + "/com.nightjar.Nightjar/crashreport_tests/v1");
 }
 
 TEST_F(FileLocations, TheDataFolderComesFromTheEnvironment)
 {
-    EXPECT_EQ(NJFileLocations::dataFolder(), qEnvironmentVariable("XDG_DATA_HOME").isEmpty()
-                                                 ? qEnvironmentVariable("HOME") + "/.local/share"
-                                                 : qEnvironmentVariable("XDG_DATA_HOME"));
+    EXPECT_EQ(NightjarFileLocations::dataFolder(), qEnvironmentVariable("XDG_DATA_HOME").isEmpty()
+                                                       ? qEnvironmentVariable("HOME") + "/.local/share"
+                                                       : qEnvironmentVariable("XDG_DATA_HOME"));
 }
 
 TEST_F(FileLocations, FailedCreationsAreLoggedAndTheFirstIsReportedOnce)
@@ -95,7 +95,7 @@ TEST_F(FileLocations, FailedCreationsAreLoggedAndTheFirstIsReportedOnce)
     const QString dataFolder = blocker.fileName() + "/data";
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         crashreporttest::LogCapture log;
-        const NJFileLocations locations(NJFileLocations::rootDirectoryFor(dataFolder));
+        const NightjarFileLocations locations(NightjarFileLocations::rootDirectoryFor(dataFolder));
         const QStringList lines = log.lines();
         bool ok = lines.size() == 5; // the root and its four directories
         for (const QString& line : lines) {
@@ -103,12 +103,12 @@ TEST_F(FileLocations, FailedCreationsAreLoggedAndTheFirstIsReportedOnce)
                  line.endsWith(": Not a directory");
         }
         auto reporter = std::make_shared<RecordingReporter>();
-        njSetSharedInternalErrorReporter(reporter);
+        nightjarSetSharedInternalErrorReporter(reporter);
         ok = ok && reporter->reports.size() == 1 && reporter->reports[0].errorClass == "Could not create directory" &&
              reporter->reports[0].context == "v1" &&
              reporter->reports[0].message == "NSPOSIXErrorDomain 20: Not a directory";
         // Later failures are logged only.
-        NJFileLocations::ensureDirectoryExists(dataFolder + "/more");
+        NightjarFileLocations::ensureDirectoryExists(dataFolder + "/more");
         ok = ok && reporter->reports.size() == 1 && log.lines().size() == 6;
         if (!ok)
             fprintf(stderr, "%s\n", qPrintable(log.lines().join('\n')));
@@ -120,7 +120,7 @@ TEST_F(FileLocations, WithoutADataFolderAPrivateTemporaryFolderIsUsed)
 {
     crashreporttest::LogCapture log;
     const bool rootTreeExisted = QFileInfo::exists("/com.nightjar.Nightjar");
-    const QString root = NJFileLocations::rootDirectoryFor({});
+    const QString root = NightjarFileLocations::rootDirectoryFor({});
     EXPECT_TRUE(root.startsWith(QDir::tempPath() + "/com.nightjar.Nightjar-")) << root.toStdString();
     EXPECT_TRUE(QFileInfo(root).isDir());
     struct stat status;
@@ -137,17 +137,17 @@ TEST(InternalErrorReporting, OnlyTheLastPendingBlockRunsOnceAReporterIsSet)
 {
     EXPECT_TRUE(crashreporttest::passesInChild([] {
         auto report = [](const char* context) {
-            njPerformWithInternalErrorReporter([context](NJInternalErrorReporting& reporter) {
+            nightjarPerformWithInternalErrorReporter([context](NightjarInternalErrorReporting& reporter) {
                 reporter.reportErrorWithClass("class", context, "message", {});
             });
         };
         report("first");
         report("second");
         auto reporter = std::make_shared<RecordingReporter>();
-        njSetSharedInternalErrorReporter(reporter);
+        nightjarSetSharedInternalErrorReporter(reporter);
         bool ok = reporter->reports.size() == 1 && reporter->reports[0].context == "second";
         report("third"); // with a reporter, at once
-        njSetSharedInternalErrorReporter(std::make_shared<RecordingReporter>());
+        nightjarSetSharedInternalErrorReporter(std::make_shared<RecordingReporter>());
         return ok && reporter->reports.size() == 2 && reporter->reports[1].context == "third";
     }));
 }

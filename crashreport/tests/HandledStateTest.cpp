@@ -1,4 +1,4 @@
-#include "crashreport/NightjarHandledState.h"
+#include "crashreport/reports/NightjarHandledState.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ TEST(HandledState, JsonForms)
     EXPECT_EQ(read.attrValue, QString("debug"));
     EXPECT_EQ(read.currentSeverity, unsigned(SeverityWarning));
     EXPECT_TRUE(read.unhandledOverridden);
-    EXPECT_EQ(NJFormatSeverity(7), "error");
-    EXPECT_EQ(NJParseSeverity(std::nullopt), 0u);
+    EXPECT_EQ(NightjarFormatSeverity(7), "error");
+    EXPECT_EQ(NightjarParseSeverity(std::nullopt), 0u);
 }
 
 } // namespace

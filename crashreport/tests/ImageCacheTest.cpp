@@ -78,24 +78,24 @@ std::map<std::string, uint64_t> exportedFunctions(const std::string& path)
 
 class ImageCache : public ::testing::Test {
 protected:
-    void SetUp() override { talon::imageCacheRefresh(); }
+    void SetUp() override { nightjar::imageCacheRefresh(); }
 };
 
 TEST_F(ImageCache, MainAndSelfImageAreTheTestProgram)
 {
-    const talon::LoadedImage* main = talon::imageCacheMainImage();
+    const nightjar::LoadedImage* main = nightjar::imageCacheMainImage();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(std::string(main->path), std::filesystem::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(talon::imageCacheSelfImage(), main);
-    EXPECT_EQ(talon::imageCacheHead(), main);
-    EXPECT_EQ(talon::imageContainingAddress(reinterpret_cast<uintptr_t>(&talon::lookupSymbol)), main);
-    EXPECT_EQ(talon::imageNamed(main->path, true), main);
+    EXPECT_EQ(nightjar::imageCacheSelfImage(), main);
+    EXPECT_EQ(nightjar::imageCacheHead(), main);
+    EXPECT_EQ(nightjar::imageContainingAddress(reinterpret_cast<uintptr_t>(&nightjar::lookupSymbol)), main);
+    EXPECT_EQ(nightjar::imageNamed(main->path, true), main);
 }
 
 TEST_F(ImageCache, BuildIdsMatchReadelf)
 {
     int compared = 0;
-    for (const talon::LoadedImage* image = talon::imageCacheHead(); image; image = image->next.load()) {
+    for (const nightjar::LoadedImage* image = nightjar::imageCacheHead(); image; image = image->next.load()) {
         if (image->unloaded || !std::filesystem::is_regular_file(image->path))
             continue;
         const std::string expected = buildIdOf(image->path);
@@ -113,9 +113,9 @@ TEST_F(ImageCache, BuildIdsMatchReadelf)
 // Symbols of the program and of libc against the loader's own answer.
 TEST_F(ImageCache, LookupAgreesWithDladdr)
 {
-    const talon::LoadedImage* libc = talon::imageNamed("/libc.so.6", false);
+    const nightjar::LoadedImage* libc = nightjar::imageNamed("/libc.so.6", false);
     ASSERT_NE(libc, nullptr);
-    const std::string programPath = talon::imageCacheMainImage()->path;
+    const std::string programPath = nightjar::imageCacheMainImage()->path;
     struct Source {
         std::string path;
         void* handle;
@@ -136,8 +136,8 @@ TEST_F(ImageCache, LookupAgreesWithDladdr)
             Dl_info expected{};
             if (!address || !dladdr(reinterpret_cast<void*>(address), &expected) || !expected.dli_saddr)
                 continue;
-            talon::SymbolInfo symbol;
-            ASSERT_TRUE(talon::lookupSymbol(address, &symbol)) << name;
+            nightjar::SymbolInfo symbol;
+            ASSERT_TRUE(nightjar::lookupSymbol(address, &symbol)) << name;
             EXPECT_EQ(std::filesystem::canonical(symbol.image->path), std::filesystem::canonical(expected.dli_fname))
                 << name;
             EXPECT_EQ(symbol.symbolAddress, reinterpret_cast<uintptr_t>(expected.dli_saddr)) << name;
@@ -158,26 +158,26 @@ TEST_F(ImageCache, LookupAgreesWithDladdr)
 
 TEST_F(ImageCache, AddressesOutsideFunctions)
 {
-    const talon::LoadedImage* main = talon::imageCacheMainImage();
-    talon::SymbolInfo symbol;
+    const nightjar::LoadedImage* main = nightjar::imageCacheMainImage();
+    nightjar::SymbolInfo symbol;
     // The dynamic symbol table lies between the header and the code: the image, no function.
-    ASSERT_TRUE(talon::lookupSymbol(main->symbolTable, &symbol));
+    ASSERT_TRUE(nightjar::lookupSymbol(main->symbolTable, &symbol));
     EXPECT_EQ(symbol.image, main);
     EXPECT_EQ(symbol.symbolName, nullptr);
     EXPECT_EQ(symbol.symbolAddress, 0u);
-    ASSERT_TRUE(talon::lookupSymbol(main->header, &symbol));
+    ASSERT_TRUE(nightjar::lookupSymbol(main->header, &symbol));
     EXPECT_EQ(symbol.symbolName, nullptr);
 
-    EXPECT_FALSE(talon::lookupSymbol(0, &symbol));
+    EXPECT_FALSE(nightjar::lookupSymbol(0, &symbol));
     EXPECT_EQ(symbol.image, nullptr);
-    EXPECT_EQ(talon::imageContainingAddress(0), nullptr);
-    EXPECT_EQ(talon::imageNamed("no such library", false), nullptr);
-    EXPECT_EQ(talon::imageCrashInfoMessage(main), nullptr);
+    EXPECT_EQ(nightjar::imageContainingAddress(0), nullptr);
+    EXPECT_EQ(nightjar::imageNamed("no such library", false), nullptr);
+    EXPECT_EQ(nightjar::imageCrashInfoMessage(main), nullptr);
 }
 
-bool listedAsUnloaded(const talon::LoadedImage* record)
+bool listedAsUnloaded(const nightjar::LoadedImage* record)
 {
-    for (const talon::LoadedImage* image = talon::imageCacheHead(); image; image = image->next.load()) {
+    for (const nightjar::LoadedImage* image = nightjar::imageCacheHead(); image; image = image->next.load()) {
         if (image == record)
             return image->unloaded;
     }
@@ -189,18 +189,18 @@ TEST_F(ImageCache, AnUnloadedLibraryStaysListedButIsNeverFound)
     void* library = dlopen(CRASHREPORT_TEST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     const auto function = reinterpret_cast<uintptr_t>(dlsym(library, "crashreportTestLibraryFunction"));
-    talon::imageCacheRefresh();
-    const talon::LoadedImage* record = talon::imageNamed("crashreport_testlib", false);
+    nightjar::imageCacheRefresh();
+    const nightjar::LoadedImage* record = nightjar::imageNamed("crashreport_testlib", false);
     ASSERT_NE(record, nullptr);
-    talon::SymbolInfo symbol;
-    ASSERT_TRUE(talon::lookupSymbol(function, &symbol));
+    nightjar::SymbolInfo symbol;
+    ASSERT_TRUE(nightjar::lookupSymbol(function, &symbol));
     EXPECT_EQ(symbol.image, record);
     EXPECT_STREQ(symbol.symbolName, "crashreportTestLibraryFunction");
 
     dlclose(library);
-    talon::imageCacheRefresh();
-    EXPECT_EQ(talon::imageNamed("crashreport_testlib", false), nullptr);
-    EXPECT_NE(talon::imageContainingAddress(function), record);
+    nightjar::imageCacheRefresh();
+    EXPECT_EQ(nightjar::imageNamed("crashreport_testlib", false), nullptr);
+    EXPECT_NE(nightjar::imageContainingAddress(function), record);
     EXPECT_TRUE(listedAsUnloaded(record));
 }
 
@@ -209,26 +209,26 @@ TEST_F(ImageCache, ObjectsLoadedSinceTheLastRefreshAreAddedAtCrashTime)
     void* library = dlopen(CRASHREPORT_TEST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     const auto function = reinterpret_cast<uintptr_t>(dlsym(library, "crashreportTestLibraryFunction"));
-    EXPECT_EQ(talon::imageNamed("crashreport_testlib", false), nullptr);
+    EXPECT_EQ(nightjar::imageNamed("crashreport_testlib", false), nullptr);
 
-    talon::imageCacheAddLoadedAtCrash();
-    const talon::LoadedImage* record = talon::imageNamed("crashreport_testlib", false);
+    nightjar::imageCacheAddLoadedAtCrash();
+    const nightjar::LoadedImage* record = nightjar::imageNamed("crashreport_testlib", false);
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->uuid, nullptr);
     EXPECT_EQ(hex(record->uuid, 16), buildIdOf(CRASHREPORT_TEST_LIBRARY).substr(0, 32));
-    talon::SymbolInfo symbol;
-    ASSERT_TRUE(talon::lookupSymbol(function, &symbol));
+    nightjar::SymbolInfo symbol;
+    ASSERT_TRUE(nightjar::lookupSymbol(function, &symbol));
     EXPECT_STREQ(symbol.symbolName, "crashreportTestLibraryFunction");
     // Nothing is listed twice.
-    talon::imageCacheAddLoadedAtCrash();
+    nightjar::imageCacheAddLoadedAtCrash();
     int listed = 0;
-    for (const talon::LoadedImage* image = talon::imageCacheHead(); image; image = image->next.load()) {
+    for (const nightjar::LoadedImage* image = nightjar::imageCacheHead(); image; image = image->next.load()) {
         listed += !image->unloaded && image->header == record->header;
     }
     EXPECT_EQ(listed, 1);
 
     dlclose(library);
-    talon::imageCacheRefresh();
+    nightjar::imageCacheRefresh();
     EXPECT_TRUE(listedAsUnloaded(record));
 }
 

@@ -1,9 +1,9 @@
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJCollections.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJJSONValues.h"
-#include "crashreport/NJSerialQueue.h"
-#include "crashreport/NJTruncation.h"
+#include "crashreport/client/NightjarCollections.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarJSONValues.h"
+#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/client/NightjarTruncation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +18,7 @@ QVariantMap sample()
 {
     return {
         {"text", QString::fromUtf8("caf\xC3\xA9 \"quoted\"\n")},
-        {"nested", QVariantMap{{"flag", true}, {"one", 1}, {"list", QVariantList{1.5, "x", njJSONNull()}}}},
+        {"nested", QVariantMap{{"flag", true}, {"one", 1}, {"list", QVariantList{1.5, "x", nightjarJSONNull()}}}},
         {"minimum", qlonglong(std::numeric_limits<qint64>::min())},
         {"maximum", qulonglong(18446744073709551615u)},
         {"address", qulonglong(0xdeadbeefdeadbeefu)},
@@ -29,12 +29,12 @@ QVariantMap sample()
 
 TEST(JSONHelpers, RoundTripKeepsValuesAndTypes)
 {
-    NJError error;
-    const std::optional<QByteArray> data = NJJSONDataFromObject(sample(), &error);
+    NightjarOptionalError error;
+    const std::optional<QByteArray> data = NightjarJSONDataFromObject(sample(), &error);
     ASSERT_TRUE(data) << error->localizedDescription().toStdString();
     EXPECT_FALSE(data->contains(": ")) << data->constData();
     EXPECT_TRUE(data->contains("\"address\":16045690984833335023")) << data->constData();
-    const std::optional<QVariantMap> back = NJJSONDictionaryFromData(*data, &error);
+    const std::optional<QVariantMap> back = NightjarJSONDictionaryFromData(*data, &error);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, sample());
     EXPECT_EQ(back->value("nested").toMap().value("flag").typeId(), QMetaType::Bool);
@@ -44,27 +44,27 @@ TEST(JSONHelpers, RoundTripKeepsValuesAndTypes)
 
 TEST(JSONHelpers, OnlyDictionariesAreRead)
 {
-    NJError error;
-    EXPECT_FALSE(NJJSONDictionaryFromData("[1,2]", &error));
+    NightjarOptionalError error;
+    EXPECT_FALSE(NightjarJSONDictionaryFromData("[1,2]", &error));
     EXPECT_FALSE(error);
-    EXPECT_FALSE(NJJSONDictionaryFromData("{\"\xC3\xA9\": x}", &error));
+    EXPECT_FALSE(NightjarJSONDictionaryFromData("{\"\xC3\xA9\": x}", &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), 3840);
-    EXPECT_EQ(error->userInfo().value(NJJSONErrorIndexKey).toLongLong(), 7); // bytes, not characters
+    EXPECT_EQ(error->userInfo().value(NightjarJSONErrorIndexKey).toLongLong(), 7); // bytes, not characters
 }
 
 TEST(JSONHelpers, ValidationErrors)
 {
-    NJError error;
-    EXPECT_FALSE(NJJSONDataFromObject(QVariantList{1}, &error));
+    NightjarOptionalError error;
+    EXPECT_FALSE(NightjarJSONDataFromObject(QVariantList{1}, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), "NJJSONSerializationErrorDomain");
     EXPECT_EQ(error->code(), 0);
     EXPECT_EQ(error->localizedDescription(), "Not a valid JSON object");
-    EXPECT_FALSE(NJJSONValidateObject(QVariantMap{{"nan", std::nan("")}}));
-    EXPECT_FALSE(NJJSONValidateObject(QVariantMap{{"date", QDateTime::currentDateTime()}}));
-    EXPECT_TRUE(NJJSONValidateObject(QVariantMap{{"null", njJSONNull()}}));
-    EXPECT_EQ(NJJSONErrorFromException("NSInvalidArgumentException", "bad").localizedDescription(),
+    EXPECT_FALSE(NightjarJSONValidateObject(QVariantMap{{"nan", std::nan("")}}));
+    EXPECT_FALSE(NightjarJSONValidateObject(QVariantMap{{"date", QDateTime::currentDateTime()}}));
+    EXPECT_TRUE(NightjarJSONValidateObject(QVariantMap{{"null", nightjarJSONNull()}}));
+    EXPECT_EQ(NightjarJSONErrorFromException("NSInvalidArgumentException", "bad").localizedDescription(),
               "NSInvalidArgumentException: bad");
 }
 
@@ -72,15 +72,15 @@ TEST(JSONHelpers, AtomicFileWrite)
 {
     ScratchFolder folder;
     const QString path = folder.qtPath() + "/event.json";
-    NJError error;
-    ASSERT_TRUE(NJJSONWriteToFileAtomically(sample(), path, &error));
-    EXPECT_EQ(NJJSONDictionaryFromFile(path, &error), sample());
+    NightjarOptionalError error;
+    ASSERT_TRUE(NightjarJSONWriteToFileAtomically(sample(), path, &error));
+    EXPECT_EQ(NightjarJSONDictionaryFromFile(path, &error), sample());
     EXPECT_EQ(QDir(folder.qtPath()).entryList(QDir::Files), QStringList{"event.json"});
 
-    EXPECT_FALSE(NJJSONDictionaryFromFile(folder.qtPath() + "/missing.json", &error));
+    EXPECT_FALSE(NightjarJSONDictionaryFromFile(folder.qtPath() + "/missing.json", &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), ENOENT);
-    EXPECT_FALSE(NJJSONWriteToFileAtomically(sample(), folder.qtPath() + "/no/such/folder/x.json", &error));
+    EXPECT_FALSE(NightjarJSONWriteToFileAtomically(sample(), folder.qtPath() + "/no/such/folder/x.json", &error));
 }
 
 TEST(JSONHelpers, SanitisingAndDescriptions)
@@ -90,14 +90,14 @@ TEST(JSONHelpers, SanitisingAndDescriptions)
                             {"ok", 3},
                             {"list", QVariantList{1, -INFINITY, "s", QDateTime()}},
                             {"date", QDate(2023, 1, 2)},
-                            {"null", njJSONNull()}};
-    EXPECT_EQ(NJSanitizeDictionary(dirty), (QVariantMap{{"ok", 3}, {"list", QVariantList{1, "s"}}}));
-    EXPECT_FALSE(NJSanitizeObject(std::nan("")).isValid());
+                            {"null", nightjarJSONNull()}};
+    EXPECT_EQ(NightjarSanitizeDictionary(dirty), (QVariantMap{{"ok", 3}, {"list", QVariantList{1, "s"}}}));
+    EXPECT_FALSE(NightjarSanitizeObject(std::nan("")).isValid());
 
-    EXPECT_FALSE(NJJSONDictionaryWithDescriptions(std::nullopt));
+    EXPECT_FALSE(NightjarJSONDictionaryWithDescriptions(std::nullopt));
     const QVariantMap valid{{"a", 1}};
-    EXPECT_EQ(NJJSONDictionaryWithDescriptions(valid), valid);
-    const QVariantMap described = *NJJSONDictionaryWithDescriptions(QVariantMap{
+    EXPECT_EQ(NightjarJSONDictionaryWithDescriptions(valid), valid);
+    const QVariantMap described = *NightjarJSONDictionaryWithDescriptions(QVariantMap{
         {"date", QDate(2023, 1, 2)}, {"inner", QVariantMap{{"date", QDate(2023, 1, 3)}, {"n", 2}}}, {"n", 1}});
     EXPECT_EQ(
         described,
@@ -106,20 +106,20 @@ TEST(JSONHelpers, SanitisingAndDescriptions)
 
 TEST(Collections, MergeAndDecoding)
 {
-    const QVariantMap merged = NJDictionaryMerge(QVariantMap{{"a", QVariantMap{{"x", 1}}}},
-                                                 QVariantMap{{"a", QVariantMap{{"y", 2}}}, {"b", 3}});
+    const QVariantMap merged = NightjarDictionaryMerge(QVariantMap{{"a", QVariantMap{{"x", 1}}}},
+                                                       QVariantMap{{"a", QVariantMap{{"y", 2}}}, {"b", 3}});
     EXPECT_EQ(merged, (QVariantMap{{"a", QVariantMap{{"x", 1}, {"y", 2}}}, {"b", 3}}));
-    EXPECT_EQ(NJDictionaryMerge({}, QVariantMap{{"b", 3}}), (QVariantMap{{"b", 3}}));
-    EXPECT_EQ(NJDictionaryMerge(QVariantMap{{"b", 4}}, QVariantMap{{"b", QVariantMap{{"c", 1}}}}),
+    EXPECT_EQ(NightjarDictionaryMerge({}, QVariantMap{{"b", 3}}), (QVariantMap{{"b", 3}}));
+    EXPECT_EQ(NightjarDictionaryMerge(QVariantMap{{"b", 4}}, QVariantMap{{"b", QVariantMap{{"c", 1}}}}),
               (QVariantMap{{"b", 4}}));
 
-    EXPECT_EQ(NJArraySubarrayFromIndex({1, 2, 3}, 1), (QVariantList{2, 3}));
-    EXPECT_EQ(NJArraySubarrayFromIndex({1, 2}, 2), QVariantList{});
-    EXPECT_EQ(NJArrayWithObject(QVariant()), QVariantList{});
-    EXPECT_FALSE(NJDeserializeString(3));
-    EXPECT_EQ(NJDeserializeString("s"), QString("s"));
-    EXPECT_FALSE(NJDeserializeNumber("3"));
-    const QVariantList names = NJDeserializeArrayOfObjects(
+    EXPECT_EQ(NightjarArraySubarrayFromIndex({1, 2, 3}, 1), (QVariantList{2, 3}));
+    EXPECT_EQ(NightjarArraySubarrayFromIndex({1, 2}, 2), QVariantList{});
+    EXPECT_EQ(NightjarArrayWithObject(QVariant()), QVariantList{});
+    EXPECT_FALSE(NightjarDeserializeString(3));
+    EXPECT_EQ(NightjarDeserializeString("s"), QString("s"));
+    EXPECT_FALSE(NightjarDeserializeNumber("3"));
+    const QVariantList names = NightjarDeserializeArrayOfObjects(
         QVariantList{QVariantMap{{"name", "a"}}, 5, QVariantMap{}},
         [](const QVariantMap& object) { return object.contains("name") ? object.value("name") : QVariant(); });
     EXPECT_EQ(names, QVariantList{"a"});
@@ -127,8 +127,8 @@ TEST(Collections, MergeAndDecoding)
 
 TEST(Truncation, WalksNestedValues)
 {
-    NJTruncateContext context{3, 0, 0};
-    const QVariant truncated = NJTruncateStrings(
+    NightjarTruncateContext context{3, 0, 0};
+    const QVariant truncated = NightjarTruncateStrings(
         &context, QVariantMap{{"a", "abcd"}, {"b", QVariantList{"xyzzy", 12345}}, {"c", QVariantMap{{"d", "ok"}}}});
     EXPECT_EQ(truncated, (QVariantMap{{"a", "abc\n***1 CHARS TRUNCATED***"},
                                       {"b", QVariantList{"xyz\n***2 CHARS TRUNCATED***", 12345}},
@@ -139,7 +139,7 @@ TEST(Truncation, WalksNestedValues)
 
 TEST(SerialQueue, RunsInOrderOnOneThread)
 {
-    NJSerialQueue queue("com.nightjar.test");
+    NightjarSerialQueue queue("com.nightjar.test");
     std::vector<int> order;
     std::thread::id first, second;
     queue.async([&] {
@@ -154,7 +154,7 @@ TEST(SerialQueue, RunsInOrderOnOneThread)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(first, second);
     EXPECT_NE(first, std::this_thread::get_id());
-    EXPECT_EQ(NJFileSystemQueue().label(), "com.nightjar.filesystem");
+    EXPECT_EQ(NightjarFileSystemQueue().label(), "com.nightjar.filesystem");
 }
 
 } // namespace

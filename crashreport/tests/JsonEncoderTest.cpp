@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace talon;
+using namespace nightjar;
 
 int appendTo(const char* data, int length, void* userData)
 {

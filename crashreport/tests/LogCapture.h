@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crashreport/NightjarLog.h"
+#include "crashreport/client/NightjarLog.h"
 
 #include <QStringList>
 
@@ -13,12 +13,12 @@ class LogCapture {
 public:
     LogCapture()
     {
-        njSetLogSink([this](const QString& line) {
+        nightjarSetLogSink([this](const QString& line) {
             std::lock_guard lock(m_mutex);
             m_lines.append(line);
         });
     }
-    ~LogCapture() { njSetLogSink({}); }
+    ~LogCapture() { nightjarSetLogSink({}); }
 
     QStringList lines() const
     {

@@ -8,7 +8,7 @@ namespace crashreporttest {
 
 // A machine context with only an instruction address and a frame pointer, built through a user
 // context as a signal handler would get it.
-inline talon::MachineContext contextWith(uintptr_t instruction, uintptr_t frame)
+inline nightjar::MachineContext contextWith(uintptr_t instruction, uintptr_t frame)
 {
     ucontext_t user;
     memset(&user, 0, sizeof user);
@@ -19,8 +19,8 @@ inline talon::MachineContext contextWith(uintptr_t instruction, uintptr_t frame)
     user.uc_mcontext.pc = instruction;
     user.uc_mcontext.regs[29] = frame;
 #endif
-    talon::MachineContext context;
-    talon::machineContextFromUserContext(&user, &context);
+    nightjar::MachineContext context;
+    nightjar::machineContextFromUserContext(&user, &context);
     return context;
 }
 

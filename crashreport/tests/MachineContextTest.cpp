@@ -11,8 +11,8 @@ namespace {
 std::vector<std::string> basicNames()
 {
     std::vector<std::string> names;
-    for (int i = 0; i < talon::basicRegisterCount(); ++i)
-        names.push_back(talon::basicRegisterName(i));
+    for (int i = 0; i < nightjar::basicRegisterCount(); ++i)
+        names.push_back(nightjar::basicRegisterName(i));
     return names;
 }
 
@@ -32,17 +32,17 @@ TEST(MachineContext, RegistersOfAUserContext)
     g[REG_TRAPNO] = 14;
     g[REG_ERR] = 4;
     g[REG_CR2] = greg_t(0xdeadbeef);
-    talon::MachineContext context;
-    ASSERT_TRUE(talon::machineContextFromUserContext(&user, &context));
+    nightjar::MachineContext context;
+    ASSERT_TRUE(nightjar::machineContextFromUserContext(&user, &context));
 
     const std::vector<std::string> expectedNames = {"rax", "rbx", "rcx", "rdx",    "rdi", "rsi", "rbp",
                                                     "rsp", "r8",  "r9",  "r10",    "r11", "r12", "r13",
                                                     "r14", "r15", "rip", "rflags", "cs",  "fs",  "gs"};
     EXPECT_EQ(basicNames(), expectedNames);
     auto value = [&](const char* name) {
-        for (int i = 0; i < talon::basicRegisterCount(); ++i) {
-            if (strcmp(talon::basicRegisterName(i), name) == 0)
-                return talon::basicRegisterValue(context, i);
+        for (int i = 0; i < nightjar::basicRegisterCount(); ++i) {
+            if (strcmp(nightjar::basicRegisterName(i), name) == 0)
+                return nightjar::basicRegisterValue(context, i);
         }
         return ~uint64_t(0);
     };
@@ -52,19 +52,19 @@ TEST(MachineContext, RegistersOfAUserContext)
     EXPECT_EQ(value("gs"), 7u);
     EXPECT_EQ(value("fs"), 0x2bu);
 
-    ASSERT_EQ(talon::exceptionRegisterCount(), 3);
-    EXPECT_STREQ(talon::exceptionRegisterName(0), "trapno");
-    EXPECT_STREQ(talon::exceptionRegisterName(1), "err");
-    EXPECT_STREQ(talon::exceptionRegisterName(2), "faultvaddr");
-    EXPECT_EQ(talon::exceptionRegisterValue(context, 0), 14u);
-    EXPECT_EQ(talon::exceptionRegisterValue(context, 1), 4u);
+    ASSERT_EQ(nightjar::exceptionRegisterCount(), 3);
+    EXPECT_STREQ(nightjar::exceptionRegisterName(0), "trapno");
+    EXPECT_STREQ(nightjar::exceptionRegisterName(1), "err");
+    EXPECT_STREQ(nightjar::exceptionRegisterName(2), "faultvaddr");
+    EXPECT_EQ(nightjar::exceptionRegisterValue(context, 0), 14u);
+    EXPECT_EQ(nightjar::exceptionRegisterValue(context, 1), 4u);
 
-    EXPECT_EQ(talon::instructionAddress(context), 0x401000u);
-    EXPECT_EQ(talon::framePointer(context), 0x7000u);
-    EXPECT_EQ(talon::stackPointer(context), 0x6ff0u);
-    EXPECT_EQ(talon::linkRegister(context), 0u);
-    EXPECT_EQ(talon::faultAddress(context), 0xdeadbeefu);
-    EXPECT_EQ(talon::basicRegisterName(talon::basicRegisterCount()), nullptr);
+    EXPECT_EQ(nightjar::instructionAddress(context), 0x401000u);
+    EXPECT_EQ(nightjar::framePointer(context), 0x7000u);
+    EXPECT_EQ(nightjar::stackPointer(context), 0x6ff0u);
+    EXPECT_EQ(nightjar::linkRegister(context), 0u);
+    EXPECT_EQ(nightjar::faultAddress(context), 0xdeadbeefu);
+    EXPECT_EQ(nightjar::basicRegisterName(nightjar::basicRegisterCount()), nullptr);
 }
 
 #elif defined(__aarch64__)
@@ -83,8 +83,8 @@ TEST(MachineContext, RegisterNames)
 
 TEST(MachineContext, NoUserContext)
 {
-    talon::MachineContext context;
-    EXPECT_FALSE(talon::machineContextFromUserContext(nullptr, &context));
+    nightjar::MachineContext context;
+    EXPECT_FALSE(nightjar::machineContextFromUserContext(nullptr, &context));
     EXPECT_FALSE(context.valid);
 }
 

@@ -1,8 +1,8 @@
-#include "crashreport/NightjarMetadata.h"
+#include "crashreport/client/NightjarMetadata.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJSerialQueue.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDateTime>
@@ -64,12 +64,12 @@ TEST(Metadata, BufferAndFileFollowEveryChange)
         }
         for (auto& writer : writers)
             writer.join();
-        NJFileSystemQueue().sync([] {});
+        NightjarFileSystemQueue().sync([] {});
         const QVariantMap final = metadata.toDictionary();
         EXPECT_EQ(final.size(), 8);
-        EXPECT_EQ(NJJSONDictionaryFromFile(file), final);
+        EXPECT_EQ(NightjarJSONDictionaryFromFile(file), final);
         ASSERT_NE(buffer, nullptr);
-        EXPECT_EQ(NJJSONDictionaryFromData(QByteArray(buffer)), final);
+        EXPECT_EQ(NightjarJSONDictionaryFromData(QByteArray(buffer)), final);
     }
     free(buffer);
 }

@@ -1,6 +1,6 @@
-#include "crashreport/NJNetworkBreadcrumb.h"
+#include "crashreport/client/NightjarNetworkBreadcrumb.h"
 
-#include "crashreport/NJJSONValues.h"
+#include "crashreport/client/NightjarJSONValues.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,21 @@ namespace {
 TEST(NetworkBreadcrumb, UrlQueryAndParameters)
 {
     const std::optional<NightjarBreadcrumb> breadcrumb =
-        NJNetworkBreadcrumb(NJNetworkRequest{"GET", QUrl("http://h/p?a=1&a=2&b"), 0, 12, 200, 34, 0.0427});
+        NightjarNetworkBreadcrumb(NightjarNetworkRequest{"GET", QUrl("http://h/p?a=1&a=2&b"), 0, 12, 200, 34, 0.0427});
     ASSERT_TRUE(breadcrumb);
     EXPECT_EQ(breadcrumb->type, BreadcrumbRequest);
     const QVariantMap metadata = breadcrumb->metadata;
     EXPECT_EQ(metadata.value("url"), "http://h/p");
     const QVariantMap parameters = metadata.value("urlParams").toMap();
     EXPECT_EQ(parameters.value("a"), (QVariantList{"1", "2"}));
-    EXPECT_TRUE(njIsJSONNull(parameters.value("b")));
+    EXPECT_TRUE(nightjarIsJSONNull(parameters.value("b")));
     EXPECT_EQ(parameters.size(), 2);
     EXPECT_EQ(metadata.value("duration").toULongLong(), 42u) << "whole milliseconds";
     EXPECT_EQ(metadata.value("method"), "GET");
     EXPECT_EQ(metadata.value("requestContentLength").toLongLong(), 12) << "the body, as nothing was counted as sent";
     EXPECT_EQ(metadata.value("responseContentLength").toLongLong(), 34);
     EXPECT_EQ(metadata.value("status"), 200);
-    EXPECT_FALSE(NJNetworkBreadcrumb(std::nullopt));
+    EXPECT_FALSE(NightjarNetworkBreadcrumb(std::nullopt));
 }
 
 TEST(NetworkBreadcrumb, MessageByStatus)
@@ -37,8 +37,8 @@ TEST(NetworkBreadcrumb, MessageByStatus)
                         {500, "NSURLSession request error"},         {99, "NSURLSession request error"},
                         {std::nullopt, "NSURLSession request error"}};
     for (const Row& row : rows) {
-        const std::optional<NightjarBreadcrumb> breadcrumb =
-            NJNetworkBreadcrumb(NJNetworkRequest{"POST", QUrl("https://h/x"), 5, std::nullopt, row.status, 0, 1});
+        const std::optional<NightjarBreadcrumb> breadcrumb = NightjarNetworkBreadcrumb(
+            NightjarNetworkRequest{"POST", QUrl("https://h/x"), 5, std::nullopt, row.status, 0, 1});
         ASSERT_TRUE(breadcrumb);
         EXPECT_EQ(breadcrumb->message, row.message) << row.status.value_or(-1);
         EXPECT_EQ(breadcrumb->metadata.contains("status"), row.status.has_value());

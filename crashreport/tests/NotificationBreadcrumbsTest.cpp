@@ -1,6 +1,6 @@
-#include "crashreport/NJNotificationBreadcrumbs.h"
+#include "crashreport/client/NightjarNotificationBreadcrumbs.h"
 
-#include "crashreport/NightjarBreadcrumb.h"
+#include "crashreport/client/NightjarBreadcrumb.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ struct Left {
 
 class NotificationBreadcrumbs : public ::testing::Test {
 protected:
-    std::unique_ptr<NJNotificationBreadcrumbs> observer(uint64_t enabledTypes = EnabledBreadcrumbAll)
+    std::unique_ptr<NightjarNotificationBreadcrumbs> observer(uint64_t enabledTypes = EnabledBreadcrumbAll)
     {
         NightjarConfiguration configuration(std::nullopt);
         configuration.enabledBreadcrumbTypes = enabledTypes;
-        auto made = std::make_unique<NJNotificationBreadcrumbs>(
+        auto made = std::make_unique<NightjarNotificationBreadcrumbs>(
             configuration,
             [this](const QString& message, const QVariantMap& metadata, int type) {
                 left.push_back({message, metadata, type});
@@ -70,7 +70,7 @@ TEST_F(NotificationBreadcrumbs, EveryNameOnItsCentreWithItsMessageAndType)
             if (std::find(row.recorded.begin(), row.recorded.end(), type) == row.recorded.end())
                 continue;
             ASSERT_EQ(left.size(), ++expected) << name;
-            EXPECT_EQ(left.back().message, NJNotificationBreadcrumbs::notificationNameMap().value(name));
+            EXPECT_EQ(left.back().message, NightjarNotificationBreadcrumbs::notificationNameMap().value(name));
             EXPECT_EQ(left.back().type, type) << name;
         }
         EXPECT_EQ(left.size(), expected);
@@ -85,12 +85,12 @@ TEST_F(NotificationBreadcrumbs, EveryNameOnItsCentreWithItsMessageAndType)
             EXPECT_EQ(left[expected + 1].message, "Workspace Screen Awoke");
         }
     }
-    EXPECT_EQ(NJNotificationBreadcrumbs::notificationNameMap().size(), 19);
-    EXPECT_EQ(NJNotificationBreadcrumbs::notificationNameMap().value("NSApplicationDidBecomeActiveNotification"),
+    EXPECT_EQ(NightjarNotificationBreadcrumbs::notificationNameMap().size(), 19);
+    EXPECT_EQ(NightjarNotificationBreadcrumbs::notificationNameMap().value("NSApplicationDidBecomeActiveNotification"),
               "App Became Active");
-    EXPECT_EQ(NJNotificationBreadcrumbs::notificationNameMap().value("NSTableViewSelectionDidChangeNotification"),
+    EXPECT_EQ(NightjarNotificationBreadcrumbs::notificationNameMap().value("NSTableViewSelectionDidChangeNotification"),
               "TableView Select Change");
-    EXPECT_EQ(NJNotificationBreadcrumbs::notificationNameMap().value("NSControlTextDidBeginEditingNotification"),
+    EXPECT_EQ(NightjarNotificationBreadcrumbs::notificationNameMap().value("NSControlTextDidBeginEditingNotification"),
               "Control Text Began Edit");
 }
 

@@ -1,4 +1,4 @@
-#include "crashreport/NJPostJSONData.h"
+#include "crashreport/delivery/NightjarPostJSONData.h"
 
 #include "crashreport/tests/DeliveryTestKit.h"
 
@@ -17,18 +17,18 @@ using kestrintesting::runEventsUntil;
 
 struct Outcome {
     bool done = false;
-    NJDeliveryStatus status = NJDeliveryStatusDelivered;
-    NJError error;
+    NightjarDeliveryStatus status = NightjarDeliveryStatusDelivered;
+    NightjarOptionalError error;
 };
 
-Outcome post(const QString& url, const QByteArray& body = "{}", const NJHeaders& headers = {},
+Outcome post(const QString& url, const QByteArray& body = "{}", const NightjarHeaders& headers = {},
              std::chrono::milliseconds timeout = std::chrono::seconds(15))
 {
     kestrintesting::ensureQtApplication();
     Outcome outcome;
-    NJPostJSONData(
+    NightjarPostJSONData(
         body, headers, url,
-        [&outcome](NJDeliveryStatus status, NJError error) {
+        [&outcome](NightjarDeliveryStatus status, NightjarOptionalError error) {
             outcome = {true, status, std::move(error)};
         },
         timeout);
@@ -50,7 +50,7 @@ TEST(PostJSONData, HeadersAndBody)
     const QByteArray body = R"({"apiKey":"k","events":[]})";
     const Outcome outcome =
         post(service.url("/notify"), body, {{"Nightjar-Api-Key", "k"}, {"Nightjar-Payload-Version", "4.0"}});
-    EXPECT_EQ(outcome.status, NJDeliveryStatusDelivered);
+    EXPECT_EQ(outcome.status, NightjarDeliveryStatusDelivered);
     EXPECT_FALSE(outcome.error);
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -71,20 +71,21 @@ TEST(PostJSONData, StatusTable)
 {
     struct Row {
         int status;
-        NJDeliveryStatus expected;
+        NightjarDeliveryStatus expected;
         const char* description; // of the error, none when delivered
     };
     const Row rows[] = {
-        {200, NJDeliveryStatusDelivered, nullptr},
-        {299, NJDeliveryStatusDelivered, nullptr},
-        {400, NJDeliveryStatusUndeliverable, "Request failed: unacceptable status code 400 (bad request)"},
-        {404, NJDeliveryStatusUndeliverable, "Request failed: unacceptable status code 404 (not found)"},
-        {402, NJDeliveryStatusFailed, "Request failed: unacceptable status code 402 (payment required)"},
-        {407, NJDeliveryStatusFailed, "Request failed: unacceptable status code 407 (proxy authentication required)"},
-        {408, NJDeliveryStatusFailed, "Request failed: unacceptable status code 408 (request timeout)"},
-        {429, NJDeliveryStatusFailed, "Request failed: unacceptable status code 429 (too many requests)"},
-        {302, NJDeliveryStatusFailed, "Request failed: unacceptable status code 302 (found)"},
-        {500, NJDeliveryStatusFailed, "Request failed: unacceptable status code 500 (internal server error)"},
+        {200, NightjarDeliveryStatusDelivered, nullptr},
+        {299, NightjarDeliveryStatusDelivered, nullptr},
+        {400, NightjarDeliveryStatusUndeliverable, "Request failed: unacceptable status code 400 (bad request)"},
+        {404, NightjarDeliveryStatusUndeliverable, "Request failed: unacceptable status code 404 (not found)"},
+        {402, NightjarDeliveryStatusFailed, "Request failed: unacceptable status code 402 (payment required)"},
+        {407, NightjarDeliveryStatusFailed,
+         "Request failed: unacceptable status code 407 (proxy authentication required)"},
+        {408, NightjarDeliveryStatusFailed, "Request failed: unacceptable status code 408 (request timeout)"},
+        {429, NightjarDeliveryStatusFailed, "Request failed: unacceptable status code 429 (too many requests)"},
+        {302, NightjarDeliveryStatusFailed, "Request failed: unacceptable status code 302 (found)"},
+        {500, NightjarDeliveryStatusFailed, "Request failed: unacceptable status code 500 (internal server error)"},
     };
     FakeService service;
     for (const Row& row : rows) {
@@ -99,7 +100,7 @@ TEST(PostJSONData, StatusTable)
         EXPECT_EQ(outcome.error->domain(), "NightjarApiClientErrorDomain");
         EXPECT_EQ(outcome.error->code(), 1);
         EXPECT_EQ(outcome.error->localizedDescription(), row.description);
-        EXPECT_EQ(outcome.error->userInfo().value(NJErrorFailingURLKey), service.url("/notify"));
+        EXPECT_EQ(outcome.error->userInfo().value(NightjarErrorFailingURLKey), service.url("/notify"));
     }
 }
 
@@ -119,7 +120,7 @@ int closedPort()
 TEST(PostJSONData, ARefusedConnectionFailsWithTheTransportError)
 {
     const Outcome outcome = post(QString("http://127.0.0.1:%1/notify").arg(closedPort()));
-    EXPECT_EQ(outcome.status, NJDeliveryStatusFailed);
+    EXPECT_EQ(outcome.status, NightjarDeliveryStatusFailed);
     ASSERT_TRUE(outcome.error);
     EXPECT_NE(outcome.error->domain(), "NightjarApiClientErrorDomain");
     EXPECT_FALSE(outcome.error->localizedDescription().isEmpty());
@@ -131,7 +132,7 @@ TEST(PostJSONData, NoAnswerWithinTheTimeOutIsNoResponse)
     service.hold();
     const Outcome outcome = post(service.url("/notify"), "{}", {}, std::chrono::milliseconds(300));
     service.release();
-    EXPECT_EQ(outcome.status, NJDeliveryStatusFailed);
+    EXPECT_EQ(outcome.status, NightjarDeliveryStatusFailed);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain(), "NightjarApiClientErrorDomain");
     EXPECT_EQ(outcome.error->code(), 0);

@@ -1,10 +1,10 @@
 #include "crashreport/capture/ReportWriter.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJJSON.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/ThreadSuspension.h"
+#include "crashreport/client/NightjarJSON.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "rest/JSONParser.h"
 #include "rest/RecordValue.h"
@@ -32,7 +32,7 @@ namespace {
 std::atomic<bool> gRelease{false};
 std::atomic<int> gCaptured{0};
 ucontext_t gCrashedContext;
-std::atomic<talon::ThreadId> gCrashedThread{0};
+std::atomic<nightjar::ThreadId> gCrashedThread{0};
 
 } // namespace
 
@@ -41,7 +41,7 @@ std::atomic<talon::ThreadId> gCrashedThread{0};
 extern "C" __attribute__((noinline)) void crashreportFaultingFunction()
 {
     getcontext(&gCrashedContext);
-    gCrashedThread = talon::currentThread();
+    gCrashedThread = nightjar::currentThread();
     gCaptured = 1;
     while (!gRelease.load(std::memory_order_relaxed)) {
     }
@@ -85,33 +85,33 @@ bool pythonParses(const QString& path)
 siginfo_t gSignalInfo;
 
 // A crash context for a SIGSEGV at 0x10 on the given thread with the given registers.
-talon::CrashContext* prepareContext(talon::ThreadId offending, const ucontext_t* userContext)
+nightjar::CrashContext* prepareContext(nightjar::ThreadId offending, const ucontext_t* userContext)
 {
-    talon::CrashContext* context = talon::talonGetContext();
-    talon::talonSetContextText(&context->crashID, "0A1B2C3D-0000-4000-8000-00000000ABCD");
-    talon::talonSetContextText(&context->processName, "crashreport_tests");
-    talon::talonSetContextText(&context->systemInfo, "{\"machine\":\"x86_64\"}");
-    talon::talonClearGuardContext(&context->guard);
+    nightjar::CrashContext* context = nightjar::captureGetContext();
+    nightjar::captureSetContextText(&context->crashID, "0A1B2C3D-0000-4000-8000-00000000ABCD");
+    nightjar::captureSetContextText(&context->processName, "crashreport_tests");
+    nightjar::captureSetContextText(&context->systemInfo, "{\"machine\":\"x86_64\"}");
+    nightjar::captureClearGuardContext(&context->guard);
     context->onCrashNotify = nullptr;
-    talon::GuardContext& guard = context->guard;
+    nightjar::GuardContext& guard = context->guard;
     guard.threadTracingEnabled = true;
     guard.offendingThread = offending;
-    guard.crashType = talon::CrashTypeSignal;
+    guard.crashType = nightjar::CrashTypeSignal;
     guard.faultAddress = 0x10;
     memset(&gSignalInfo, 0, sizeof gSignalInfo);
     gSignalInfo.si_signo = SIGSEGV;
     gSignalInfo.si_code = SEGV_MAPERR;
     guard.signal.signalInfo = &gSignalInfo;
     guard.signal.userContext = userContext;
-    guard.allThreadsCount = talon::listThreads(guard.allThreads, talon::kMaximumThreads);
+    guard.allThreadsCount = nightjar::listThreads(guard.allThreads, nightjar::kMaximumThreads);
     for (int i = 0; i < guard.allThreadsCount; ++i)
-        guard.threadRunStates[i] = talon::threadRunState(guard.allThreads[i]);
+        guard.threadRunStates[i] = nightjar::threadRunState(guard.allThreads[i]);
     return context;
 }
 
 class ReportWriter : public ::testing::Test {
 protected:
-    void SetUp() override { talon::imageCacheRefresh(); }
+    void SetUp() override { nightjar::imageCacheRefresh(); }
     ScratchFolder folder;
     QString path = folder.qtPath() + "/CrashReport-test.json";
 };
@@ -131,10 +131,10 @@ TEST_F(ReportWriter, StandardReportOfASignal)
         });
         while (gCaptured.load() == 0)
             std::this_thread::yield();
-        talon::CrashContext* context = prepareContext(gCrashedThread, &gCrashedContext);
-        talon::suspendThreads(context->guard.allThreads, context->guard.allThreadsCount);
-        talon::writeStandardReport(context, path.toUtf8().constData());
-        talon::resumeThreads();
+        nightjar::CrashContext* context = prepareContext(gCrashedThread, &gCrashedContext);
+        nightjar::suspendThreads(context->guard.allThreads, context->guard.allThreadsCount);
+        nightjar::writeStandardReport(context, path.toUtf8().constData());
+        nightjar::resumeThreads();
         gRelease = true;
         crashed.join();
         parked1.join();
@@ -231,9 +231,9 @@ TEST_F(ReportWriter, AnOverflowedStackKeepsTheLast150Frames)
     user.uc_mcontext.gregs[REG_RIP] = 0x5000;
     user.uc_mcontext.gregs[REG_RBP] = greg_t(reinterpret_cast<uintptr_t>(records.data()));
     user.uc_mcontext.gregs[REG_RSP] = greg_t(reinterpret_cast<uintptr_t>(records.data()));
-    talon::CrashContext* context = prepareContext(0x7ffffffe, &user);
+    nightjar::CrashContext* context = prepareContext(0x7ffffffe, &user);
     context->guard.threadTracingEnabled = false;
-    talon::writeStandardReport(context, path.toUtf8().constData());
+    nightjar::writeStandardReport(context, path.toUtf8().constData());
 
     const auto threads = parseFile(path)->getMember(L"crash")->getMember(L"threads");
     ASSERT_EQ(threads->getCount(), 1u); // without thread tracing only the crashed thread
@@ -249,23 +249,23 @@ TEST_F(ReportWriter, AnOverflowedStackKeepsTheLast150Frames)
 
 TEST_F(ReportWriter, AnExistingReportIsNotOverwrittenAndAMissingFolderWritesNothing)
 {
-    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
-    talon::writeStandardReport(context, path.toUtf8().constData());
+    nightjar::CrashContext* context = prepareContext(nightjar::currentThread(), nullptr);
+    nightjar::writeStandardReport(context, path.toUtf8().constData());
     QFile first(path);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QByteArray content = first.readAll();
-    talon::talonSetContextText(&context->crashID, "another");
-    talon::writeStandardReport(context, path.toUtf8().constData());
+    nightjar::captureSetContextText(&context->crashID, "another");
+    nightjar::writeStandardReport(context, path.toUtf8().constData());
     QFile second(path);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), content);
 
     const QString missing = folder.qtPath() + "/no/such/folder/CrashReport-x.json";
-    talon::writeStandardReport(context, missing.toUtf8().constData());
+    nightjar::writeStandardReport(context, missing.toUtf8().constData());
     EXPECT_FALSE(QFile::exists(missing));
 }
 
-void badCallback(const talon::ReportWriter* writer)
+void badCallback(const nightjar::ReportWriter* writer)
 {
     writer->addJSONElement(writer, "bad", "abc");
     writer->addFloatingPointElement(writer, "nan", std::nan(""));
@@ -274,12 +274,12 @@ void badCallback(const talon::ReportWriter* writer)
 
 TEST_F(ReportWriter, ClientSectionWithInvalidValues)
 {
-    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
+    nightjar::CrashContext* context = prepareContext(nightjar::currentThread(), nullptr);
     context->onCrashNotify = badCallback;
-    talon::writeStandardReport(context, path.toUtf8().constData());
+    nightjar::writeStandardReport(context, path.toUtf8().constData());
     context->onCrashNotify = nullptr;
     EXPECT_TRUE(pythonParses(path));
-    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(path);
     ASSERT_TRUE(report);
     const QVariantMap user = report->value("user_atcrash").toMap();
     EXPECT_EQ(user.value("bad").toMap(),
@@ -290,8 +290,8 @@ TEST_F(ReportWriter, ClientSectionWithInvalidValues)
 
 TEST_F(ReportWriter, MinimalReport)
 {
-    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
-    talon::writeMinimalReport(context, path.toUtf8().constData());
+    nightjar::CrashContext* context = prepareContext(nightjar::currentThread(), nullptr);
+    nightjar::writeMinimalReport(context, path.toUtf8().constData());
     EXPECT_TRUE(pythonParses(path));
     const auto report = parseFile(path);
     ASSERT_TRUE(report);
@@ -302,7 +302,7 @@ TEST_F(ReportWriter, MinimalReport)
     const auto images = report->getMember(L"binary_images");
     ASSERT_EQ(images->getCount(), 1u);
     EXPECT_EQ(images->getAt(0)->getMember(L"name")->getString(),
-              QString(talon::imageCacheMainImage()->path).toStdWString());
+              QString(nightjar::imageCacheMainImage()->path).toStdWString());
 }
 
 #if defined(KESTRIN_HAVE_ALLOCATOR_HOOKS)
@@ -319,14 +319,14 @@ void ignoreFree(const volatile void*) {}
 TEST_F(ReportWriter, WritingAllocatesNothing)
 {
 #if defined(KESTRIN_HAVE_ALLOCATOR_HOOKS)
-    talon::CrashContext* context = prepareContext(talon::currentThread(), nullptr);
+    nightjar::CrashContext* context = prepareContext(nightjar::currentThread(), nullptr);
     if (__sanitizer_install_malloc_and_free_hooks(countMalloc, ignoreFree) == 0)
         GTEST_SKIP() << "this build has no allocator hooks";
     const QByteArray standard = path.toUtf8();
     const QByteArray minimal = (folder.qtPath() + "/RecrashReport-test.json").toUtf8();
     gCounting = true;
-    talon::writeStandardReport(context, standard.constData());
-    talon::writeMinimalReport(context, minimal.constData());
+    nightjar::writeStandardReport(context, standard.constData());
+    nightjar::writeMinimalReport(context, minimal.constData());
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_TRUE(QFile::exists(path));

@@ -1,5 +1,5 @@
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJJSON.h"
+#include "crashreport/client/NightjarJSON.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 #include "crashreport/tests/ProbeRun.h"
 
@@ -36,7 +36,7 @@ protected:
             {"endpoints", QVariantMap{{"notify", service.url("/notify")}, {"sessions", service.url("/sessions")}}}};
         for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
             config.insert(it.key(), it.value());
-        ASSERT_TRUE(NJJSONWriteToFileAtomically(config, configPath));
+        ASSERT_TRUE(NightjarJSONWriteToFileAtomically(config, configPath));
     }
     ProbeRun run(const char* mode, const char* argument = nullptr,
                  std::vector<std::pair<QByteArray, QByteArray>> environment = {})
@@ -96,7 +96,8 @@ TEST_P(EveryWayOfCrashing, TheNextRunSendsOneEventAndEveryLaunchItsSession)
     EXPECT_EQ(sessions, 2u) << "one per launch";
     const auto& request = notifies[0];
     EXPECT_EQ(QString::fromStdString(request.header("Nightjar-Integrity")), "sha1 " + sha1(request.body));
-    const QVariantMap body = NJJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
+    const QVariantMap body =
+        NightjarJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
     EXPECT_EQ(body.value("apiKey"), kApiKey);
     EXPECT_EQ(body.value("payloadVersion"), "4.0");
     const QVariantMap event = body.value("events").toList().value(0).toMap();
@@ -164,7 +165,7 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n")) << next.log.toStdString();
     EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Sending launch crash synchronously.\n"));
     const QVariantMap state =
-        NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+        NightjarJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(state.value("internal").toMap().value("consecutiveLaunchCrashes"), 1);
     EXPECT_EQ(events().size(), 1u);
@@ -175,7 +176,7 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     EXPECT_TRUE(second.output.contains("last run: crashed 1, during launch 1, consecutive launch crashes 2\n"))
         << second.output.toStdString();
     const QVariantMap twice =
-        NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+        NightjarJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(twice.value("internal").toMap().value("consecutiveLaunchCrashes"), 2)
         << "the crashing run in between counted the first";
@@ -188,7 +189,7 @@ TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
     EXPECT_FALSE(afterLaunch.log.contains("Sending launch crash synchronously"))
         << "a crash after the launch is sent without holding up the start";
     const QVariantMap after =
-        NJJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
+        NightjarJSONDictionaryFromFile(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/system_state.json")
             .value_or(QVariantMap());
     EXPECT_EQ(after.value("internal").toMap().value("consecutiveLaunchCrashes"), 0);
 }
@@ -231,7 +232,8 @@ TEST_F(ReporterEndToEnd, TheClientsSectionsOfACrashReport)
     ASSERT_TRUE(WIFSIGNALED(crashed.status));
     const QStringList reports = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
     ASSERT_EQ(reports.size(), 1);
-    const QVariantMap report = NJJSONDictionaryFromFile(reportsFolder() + "/" + reports[0]).value_or(QVariantMap());
+    const QVariantMap report =
+        NightjarJSONDictionaryFromFile(reportsFolder() + "/" + reports[0]).value_or(QVariantMap());
     const QVariantMap user = report.value("user_atcrash").toMap();
     for (const char* key : {"id", "startedAt", "handledCount", "unhandledCount", "config", "metaData", "state",
                             "isLaunching", "thermalState", "breadcrumbs", "_usage", "app"}) {
@@ -254,7 +256,7 @@ TEST_F(ReporterEndToEnd, EveryThreadOfACrashReportHasItsName)
     ASSERT_TRUE(WIFSIGNALED(crashed.status));
     const QStringList reports = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
     ASSERT_EQ(reports.size(), 1);
-    const QVariantList threads = NJJSONDictionaryFromFile(reportsFolder() + "/" + reports[0])
+    const QVariantList threads = NightjarJSONDictionaryFromFile(reportsFolder() + "/" + reports[0])
                                      .value_or(QVariantMap())
                                      .value("crash")
                                      .toMap()

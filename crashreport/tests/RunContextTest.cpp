@@ -1,4 +1,4 @@
-#include "crashreport/NJRunContext.h"
+#include "crashreport/client/NightjarRunContext.h"
 
 #include "base/qt/NotificationCenter.h"
 #include "base/testing/ScratchFolder.h"
@@ -46,7 +46,7 @@ protected:
     {
         const pid_t child = fork();
         if (child == 0) {
-            NJRunContextInit(path);
+            NightjarRunContextInit(path);
             NotificationCenter::defaultCenter().post("NSApplicationDidBecomeActiveNotification");
             raise(SIGKILL);
         }
@@ -58,8 +58,8 @@ protected:
     bool nextRunFindsItKilled()
     {
         return crashreporttest::passesInChild([this] {
-            NJRunContextInit(path);
-            return nj_lastRunContext != nullptr && NJRunContextWasKilled();
+            NightjarRunContextInit(path);
+            return nightjarLastRunContext != nullptr && NightjarRunContextWasKilled();
         });
     }
 };
@@ -67,12 +67,12 @@ protected:
 TEST_F(RunContext, FieldsLieAtTheirOffsetsInTheFile)
 {
     EXPECT_TRUE(crashreporttest::passesInChild([this] {
-        NJRunContextInit(path);
-        strcpy(nj_runContext->sessionId, "0123456789abcdef0123456789abcdef0123");
-        nj_runContext->sessionStartTime = 1.5;
-        nj_runContext->handledCount = 7;
-        nj_runContext->unhandledCount = 9;
-        nj_runContext->isTerminating = true;
+        NightjarRunContextInit(path);
+        strcpy(nightjarRunContext->sessionId, "0123456789abcdef0123456789abcdef0123");
+        nightjarRunContext->sessionStartTime = 1.5;
+        nightjarRunContext->handledCount = 7;
+        nightjarRunContext->unhandledCount = 9;
+        nightjarRunContext->isTerminating = true;
         const QByteArray bytes = fileBytes(path);
         struct stat status;
         stat(QFile::encodeName(path).constData(), &status);
@@ -82,7 +82,7 @@ TEST_F(RunContext, FieldsLieAtTheirOffsetsInTheFile)
                         memcmp(bytes.constData() + 48, "0123456789abcdef0123456789abcdef0123", 37) == 0 &&
                         at<double>(bytes, 88) == 1.5 && at<uint64_t>(bytes, 96) == 7 && at<uint64_t>(bytes, 104) == 9 &&
                         at<double>(bytes, 112) > 0 && at<uint64_t>(bytes, 120) > 0 && at<uint64_t>(bytes, 136) > 0 &&
-                        !nj_lastRunContext;
+                        !nightjarLastRunContext;
         // The build-id of the program, as the image cache read it.
         bool uuidSet = false;
         for (int i = 32; i < 48; ++i)
@@ -102,8 +102,8 @@ TEST_F(RunContext, FilesOfAnotherSizeOrVersionAreNoPreviousRecord)
         file.write(content);
         file.close();
         EXPECT_TRUE(crashreporttest::passesInChild([this] {
-            NJRunContextInit(path);
-            return !nj_lastRunContext && fileBytes(path).size() == 152 && fileBytes(path)[13] == 0;
+            NightjarRunContextInit(path);
+            return !nightjarLastRunContext && fileBytes(path).size() == 152 && fileBytes(path)[13] == 0;
         })) << size;
     }
     runAndKill();
@@ -140,7 +140,7 @@ TEST_F(RunContext, NotKilledWhenTheMachineOrProgramChangedOrItWasTerminatingOrDe
 TEST_F(RunContext, WithoutAPreviousRecordNotKilled)
 {
     EXPECT_TRUE(crashreporttest::passesInChild(
-        [this] { return !nj_lastRunContext && (NJRunContextInit(path), !NJRunContextWasKilled()); }));
+        [this] { return !nightjarLastRunContext && (NightjarRunContextInit(path), !NightjarRunContextWasKilled()); }));
 }
 
 TEST_F(RunContext, NoMemoryLimitWithoutACgroupLimit)
@@ -150,10 +150,10 @@ TEST_F(RunContext, NoMemoryLimitWithoutACgroupLimit)
         GTEST_SKIP() << "this process runs under a memory limit";
     }
     EXPECT_TRUE(crashreporttest::passesInChild([this] {
-        NJRunContextInit(path);
-        NJRunContextUpdateMemory();
-        return nj_runContext->memoryLimit == 0 && nj_runContext->memoryAvailable == 0 &&
-               nj_runContext->memoryFootprint > 0;
+        NightjarRunContextInit(path);
+        NightjarRunContextUpdateMemory();
+        return nightjarRunContext->memoryLimit == 0 && nightjarRunContext->memoryAvailable == 0 &&
+               nightjarRunContext->memoryFootprint > 0;
     }));
 }
 
@@ -162,8 +162,8 @@ TEST_F(RunContext, AFileThatCannotBeOpenedFallsBackToMemory)
     EXPECT_TRUE(crashreporttest::passesInChild([this] {
         crashreporttest::LogCapture log;
         const QString missing = folder.qtPath() + "/no/such/folder/run_context";
-        NJRunContextInit(missing);
-        return nj_runContext && nj_runContext->structVersion == 4 &&
+        NightjarRunContextInit(missing);
+        return nightjarRunContext && nightjarRunContext->structVersion == 4 &&
                log.lines() == QStringList{"[Nightjar] [WARN] Could not open " + missing};
     }));
 }

@@ -33,8 +33,8 @@ void checkReads(ReadFunction read)
     munmap(pages, 2 * page);
 }
 
-TEST(SafeRead, ThroughTheKernel) { checkReads(&talon::safeRead); }
+TEST(SafeRead, ThroughTheKernel) { checkReads(&nightjar::safeRead); }
 
-TEST(SafeRead, ThroughAPipe) { checkReads(&talon::safeReadThroughPipe); }
+TEST(SafeRead, ThroughAPipe) { checkReads(&nightjar::safeReadThroughPipe); }
 
 } // namespace

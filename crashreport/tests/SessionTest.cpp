@@ -1,11 +1,11 @@
-#include "crashreport/NightjarSession.h"
+#include "crashreport/client/NightjarSession.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJRunContext.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ReportWriter.h"
 #include "crashreport/capture/SessionCrashReport.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarRunContext.h"
 #include "crashreport/tests/ChildProcess.h"
 
 #include <QDir>
@@ -33,9 +33,10 @@ TEST(Session, StoredJson)
     EXPECT_EQ(json.keys(), (QStringList{"app", "device", "handledCount", "id", "startedAt", "unhandledCount", "user"}));
     EXPECT_EQ(json.value("user").toMap(), QVariantMap{});
     EXPECT_EQ(json.value("startedAt"), "2024-05-06T07:08:09.123Z");
-    const auto back = NightjarSession::fromJson(*NJJSONDictionaryFromData(*NJJSONDataFromObject(json)));
+    const auto back = NightjarSession::fromJson(*NightjarJSONDictionaryFromData(*NightjarJSONDataFromObject(json)));
     ASSERT_TRUE(back);
-    EXPECT_EQ(NJJSONDataFromObject(back->toJson())->toStdString(), NJJSONDataFromObject(json)->toStdString());
+    EXPECT_EQ(NightjarJSONDataFromObject(back->toJson())->toStdString(),
+              NightjarJSONDataFromObject(json)->toStdString());
     QVariantMap bad = json;
     bad.insert("startedAt", "yesterday");
     EXPECT_FALSE(NightjarSession::fromJson(bad));
@@ -49,12 +50,12 @@ TEST(Session, StoredJson)
 
 TEST(Session, EventJson)
 {
-    const QVariantMap json = NJSessionToEventJson(sampleSession());
+    const QVariantMap json = NightjarSessionToEventJson(sampleSession());
     EXPECT_EQ(json.value("events").toMap(), (QVariantMap{{"handled", 2}, {"unhandled", 0}}));
-    const auto back = NJSessionFromEventJson(json, {}, {}, {});
+    const auto back = NightjarSessionFromEventJson(json, {}, {}, {});
     ASSERT_TRUE(back);
     EXPECT_EQ(back->startedAt, kStart);
-    EXPECT_FALSE(NJSessionFromEventJson(QVariant("not a dictionary"), {}, {}, {}));
+    EXPECT_FALSE(NightjarSessionFromEventJson(QVariant("not a dictionary"), {}, {}, {}));
 }
 
 TEST(Session, ThroughTheRunContextToTheNextLaunch)
@@ -63,15 +64,15 @@ TEST(Session, ThroughTheRunContextToTheNextLaunch)
     const QString path = folder.qtPath() + "/run_context";
     const pid_t child = fork();
     if (child == 0) {
-        NJRunContextInit(path);
-        NJSessionUpdateRunContext(sampleSession());
+        NightjarRunContextInit(path);
+        NightjarSessionUpdateRunContext(sampleSession());
         raise(SIGKILL);
     }
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
-        NJRunContextInit(path);
-        const auto session = NJSessionFromRunContext({}, {}, {});
+        NightjarRunContextInit(path);
+        const auto session = NightjarSessionFromRunContext({}, {}, {});
         return session && session->id == sampleSession().id && session->startedAt == kStart &&
                session->handledCount == 2 && session->unhandledCount == 0;
     }));
@@ -82,28 +83,28 @@ TEST(Session, WrittenIntoACrashReportAndReadBack)
     ScratchFolder folder;
     const QString path = folder.qtPath() + "/CrashReport-session.json";
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
-        NJRunContextInit(folder.qtPath() + "/run_context");
-        NJSessionUpdateRunContext(sampleSession());
-        talon::CrashContext* context = talon::talonGetContext();
-        talon::talonSetContextText(&context->crashID, "X");
-        context->onCrashNotify = NJSessionWriteCrashReport;
-        talon::writeStandardReport(context, path.toUtf8().constData());
+        NightjarRunContextInit(folder.qtPath() + "/run_context");
+        NightjarSessionUpdateRunContext(sampleSession());
+        nightjar::CrashContext* context = nightjar::captureGetContext();
+        nightjar::captureSetContextText(&context->crashID, "X");
+        context->onCrashNotify = NightjarSessionWriteCrashReport;
+        nightjar::writeStandardReport(context, path.toUtf8().constData());
         return true;
     }));
-    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(path);
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(path);
     ASSERT_TRUE(report);
     // The crash reader moves "user_atcrash" to "user".
     QVariantMap read = *report;
     read.insert("user", report->value("user_atcrash"));
-    const auto session = NJSessionFromCrashReport(read, {}, {}, {});
+    const auto session = NightjarSessionFromCrashReport(read, {}, {}, {});
     ASSERT_TRUE(session);
     EXPECT_EQ(session->id, sampleSession().id);
     EXPECT_EQ(session->handledCount, 2u);
     EXPECT_EQ(session->unhandledCount, 1u); // the crash being written
     EXPECT_LE(std::abs(session->startedAt.msecsTo(kStart)), 1);
 
-    EXPECT_TRUE(NJSessionFromCrashReport({{"user", QVariantMap{{"id", "s"}, {"startedAt", 0}}}}, {}, {}, {}));
-    EXPECT_FALSE(NJSessionFromCrashReport({{"user", QVariantMap{{"id", "s"}, {"startedAt", true}}}}, {}, {}, {}));
+    EXPECT_TRUE(NightjarSessionFromCrashReport({{"user", QVariantMap{{"id", "s"}, {"startedAt", 0}}}}, {}, {}, {}));
+    EXPECT_FALSE(NightjarSessionFromCrashReport({{"user", QVariantMap{{"id", "s"}, {"startedAt", true}}}}, {}, {}, {}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "crashreport/NightjarSessionTracker.h"
+#include "crashreport/client/NightjarSessionTracker.h"
 
 #include "crashreport/tests/DeliveryTestKit.h"
 

@@ -1,6 +1,6 @@
-#include "crashreport/NJSessionUploader.h"
+#include "crashreport/delivery/NightjarSessionUploader.h"
 
-#include "crashreport/NJ_RFC3339DateTool.h"
+#include "crashreport/client/NightjarRFC3339DateTool.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ NightjarSession session(const QString& id)
     app.id = "com.kestrin.Kestrin";
     NightjarDeviceWithState device;
     device.osName = "Linux";
-    NightjarSession made(id, NJ_RFC3339DateTool::dateFromString("2026-01-02T03:04:05.000Z"),
+    NightjarSession made(id, NightjarRFC3339DateTool::dateFromString("2026-01-02T03:04:05.000Z"),
                          NightjarUser(QString("u1"), std::nullopt, std::nullopt), app, device);
     made.handledCount = 3;
     made.unhandledCount = 1;
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(SessionUploader, AFailedSessionIsStoredAndSentAfterTheNextDeliveredOne)
 {
-    NJSessionUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarSessionUploader uploader(configuration, NightjarNotifier(), locations);
     service.script({429});
     uploader.uploadSession(session("s1"));
     ASSERT_TRUE(uploader.waitUntilIdle());
@@ -55,7 +55,7 @@ TEST_F(SessionUploader, AFailedSessionIsStoredAndSentAfterTheNextDeliveredOne)
 
 TEST_F(SessionUploader, TheRequestCarriesNoCounts)
 {
-    NJSessionUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarSessionUploader uploader(configuration, NightjarNotifier(), locations);
     uploader.uploadSession(session("s1"));
     ASSERT_TRUE(uploader.waitUntilIdle());
     const QVariantMap body = service.bodies("/sessions").at(0);
@@ -75,9 +75,9 @@ TEST_F(SessionUploader, StoredFilesThatAreNotSessionsAreDeletedUnsent)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("{not json");
     broken.close();
-    ASSERT_TRUE(
-        NJJSONWriteToFileAtomically({{"startedAt", "2026-01-02T03:04:05.000Z"}}, locations->sessions() + "/noid.json"));
-    NJSessionUploader uploader(configuration, NightjarNotifier(), locations);
+    ASSERT_TRUE(NightjarJSONWriteToFileAtomically({{"startedAt", "2026-01-02T03:04:05.000Z"}},
+                                                  locations->sessions() + "/noid.json"));
+    NightjarSessionUploader uploader(configuration, NightjarNotifier(), locations);
     uploader.processStoredSessions();
     ASSERT_TRUE(uploader.waitUntilIdle());
     EXPECT_TRUE(sessionFiles().isEmpty());
@@ -86,7 +86,7 @@ TEST_F(SessionUploader, StoredFilesThatAreNotSessionsAreDeletedUnsent)
 
 TEST_F(SessionUploader, TwoPassesAtOnceSendAStoredFileOnce)
 {
-    NJSessionUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarSessionUploader uploader(configuration, NightjarNotifier(), locations);
     uploader.storeSession(session("s1"));
     service.hold();
     uploader.processStoredSessions();
@@ -100,13 +100,13 @@ TEST_F(SessionUploader, TwoPassesAtOnceSendAStoredFileOnce)
 TEST_F(SessionUploader, OldAndExcessFilesGo)
 {
     configuration.setMaxPersistedSessions(3);
-    NJSessionUploader uploader(configuration, NightjarNotifier(), locations);
+    NightjarSessionUploader uploader(configuration, NightjarNotifier(), locations);
     for (const char* id : {"a", "b", "c", "d"})
         uploader.storeSession(session(id));
     EXPECT_EQ(sessionFiles(), (QStringList{"b.json", "c.json", "d.json"}));
 
-    NJSessionUploader later(configuration, NightjarNotifier(), locations,
-                            [] { return QDateTime::currentDateTimeUtc().addSecs(5184000 + 60); });
+    NightjarSessionUploader later(configuration, NightjarNotifier(), locations,
+                                  [] { return QDateTime::currentDateTimeUtc().addSecs(5184000 + 60); });
     later.processStoredSessions();
     ASSERT_TRUE(later.waitUntilIdle());
     EXPECT_TRUE(sessionFiles().isEmpty());
@@ -128,7 +128,7 @@ TEST_F(SessionUploader, WithoutKeyOrEndpointNothingIsSent)
     for (const Row& row : rows) {
         NightjarConfiguration lacking(row.apiKey);
         lacking.setEndpointsUnchecked({service.url("/notify"), row.sessions});
-        NJSessionUploader uploader(lacking, NightjarNotifier(), locations);
+        NightjarSessionUploader uploader(lacking, NightjarNotifier(), locations);
         uploader.uploadSession(session("s1"));
         ASSERT_TRUE(uploader.waitUntilIdle());
         EXPECT_TRUE(log.lines().contains(row.line)) << row.line;

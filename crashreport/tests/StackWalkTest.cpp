@@ -10,7 +10,7 @@
 
 namespace {
 
-using talon::MachineContext;
+using nightjar::MachineContext;
 
 // Five frame records in one buffer; the outermost has no previous frame.
 class SyntheticStack : public ::testing::Test {
@@ -27,7 +27,7 @@ protected:
     std::vector<uintptr_t> walk(int skip, int maximum)
     {
         std::vector<uintptr_t> addresses(maximum > 0 ? maximum : 1);
-        addresses.resize(talon::walkStack(context, addresses.data(), skip, maximum));
+        addresses.resize(nightjar::walkStack(context, addresses.data(), skip, maximum));
         return addresses;
     }
 
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(SyntheticStack, CountLeavesOutTheOutermostReturnAddress)
 {
-    EXPECT_EQ(talon::frameChainCount(context), 5);
+    EXPECT_EQ(nightjar::frameChainCount(context), 5);
     EXPECT_EQ(walk(0, 100), (std::vector<uintptr_t>{0x5000, 0x1001, 0x1002, 0x1003, 0x1004}));
 }
 
@@ -51,9 +51,9 @@ TEST_F(SyntheticStack, SkipAndMaximum)
 
 TEST_F(SyntheticStack, AtLeastCheck)
 {
-    EXPECT_TRUE(talon::frameChainHasAtLeast(context, 5));
-    EXPECT_FALSE(talon::frameChainHasAtLeast(context, 6));
-    EXPECT_TRUE(talon::frameChainHasAtLeast(context, 1));
+    EXPECT_TRUE(nightjar::frameChainHasAtLeast(context, 5));
+    EXPECT_FALSE(nightjar::frameChainHasAtLeast(context, 6));
+    EXPECT_TRUE(nightjar::frameChainHasAtLeast(context, 1));
 }
 
 TEST_F(SyntheticStack, ZeroReturnAddressEndsTheWalk)
@@ -72,10 +72,10 @@ TEST(StackWalk, FramePointerIntoAnUnmappedPage)
     ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
     const auto unreadable = reinterpret_cast<uintptr_t>(pages + page);
     const MachineContext context = crashreporttest::contextWith(0x5000, unreadable);
-    EXPECT_EQ(talon::frameChainCount(context), 1);
-    EXPECT_TRUE(talon::frameChainHasAtLeast(context, 200));
+    EXPECT_EQ(nightjar::frameChainCount(context), 1);
+    EXPECT_TRUE(nightjar::frameChainHasAtLeast(context, 200));
     uintptr_t addresses[4];
-    EXPECT_EQ(talon::walkStack(context, addresses, 0, 4), 1);
+    EXPECT_EQ(nightjar::walkStack(context, addresses, 0, 4), 1);
     EXPECT_EQ(addresses[0], 0x5000u);
 
     // A readable first record whose previous frame is unreadable: its return address is left out.
@@ -83,26 +83,26 @@ TEST(StackWalk, FramePointerIntoAnUnmappedPage)
     record[0] = unreadable;
     record[1] = 0x1001;
     const MachineContext partial = crashreporttest::contextWith(0x5000, reinterpret_cast<uintptr_t>(record));
-    EXPECT_EQ(talon::frameChainCount(partial), 1);
-    EXPECT_EQ(talon::walkStack(partial, addresses, 0, 4), 1);
+    EXPECT_EQ(nightjar::frameChainCount(partial), 1);
+    EXPECT_EQ(nightjar::walkStack(partial, addresses, 0, 4), 1);
     munmap(pages, 2 * page);
 }
 
 TEST_F(SyntheticStack, ACycleOrADownwardLinkEndsTheChain)
 {
     records[2 * 2] = reinterpret_cast<uintptr_t>(&records[2 * 1]); // the third record points back
-    EXPECT_EQ(talon::frameChainCount(context), 3);
-    EXPECT_FALSE(talon::frameChainHasAtLeast(context, 4));
+    EXPECT_EQ(nightjar::frameChainCount(context), 3);
+    EXPECT_FALSE(nightjar::frameChainHasAtLeast(context, 4));
     EXPECT_EQ(walk(0, 100), (std::vector<uintptr_t>{0x5000, 0x1001, 0x1002}));
     records[0] = reinterpret_cast<uintptr_t>(&records[0]); // the first points at itself
-    EXPECT_EQ(talon::frameChainCount(context), 1);
+    EXPECT_EQ(nightjar::frameChainCount(context), 1);
 }
 
 TEST(StackWalk, NoInstructionAddress)
 {
     const MachineContext context = crashreporttest::contextWith(0, 0);
-    EXPECT_EQ(talon::frameChainCount(context), 0);
-    EXPECT_FALSE(talon::frameChainHasAtLeast(context, 200));
+    EXPECT_EQ(nightjar::frameChainCount(context), 0);
+    EXPECT_FALSE(nightjar::frameChainHasAtLeast(context, 200));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "crashreport/NightjarStackframe.h"
-#include "crashreport/NightjarThread.h"
+#include "crashreport/reports/NightjarStackframe.h"
+#include "crashreport/reports/NightjarThread.h"
 
-#include "crashreport/NJJSON.h"
 #include "crashreport/capture/ImageCache.h"
+#include "crashreport/client/NightjarJSON.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +61,13 @@ TEST(Stackframe, DictionaryKeysAndAddresses)
 TEST(Stackframe, FromReportEntries)
 {
     const QVariantList images{image(0x5000, "/usr/lib/libfoo.so"), image(0x9000, "/usr/bin/kestrin")};
-    EXPECT_FALSE(NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 1}}, images));
-    const auto found = NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x5123},
-                                                                {"object_addr", 0x5000},
-                                                                {"object_name", "libfoo.so"},
-                                                                {"symbol_name", "foo"},
-                                                                {"symbol_addr", 0x5100}},
-                                                               images);
+    EXPECT_FALSE(NightjarStackframe::frameFromCrashReportFrame({{"instruction_addr", 1}}, images));
+    const auto found = NightjarStackframe::frameFromCrashReportFrame({{"instruction_addr", 0x5123},
+                                                                      {"object_addr", 0x5000},
+                                                                      {"object_name", "libfoo.so"},
+                                                                      {"symbol_name", "foo"},
+                                                                      {"symbol_addr", 0x5100}},
+                                                                     images);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->machoFile, QString("/usr/lib/libfoo.so"));
     EXPECT_EQ(found->machoVmAddress, 0x1000u);
@@ -75,13 +75,13 @@ TEST(Stackframe, FromReportEntries)
     EXPECT_EQ(found->method, QString("foo"));
 
     crashreporttest::LogCapture log;
-    EXPECT_FALSE(NightjarStackframe::frameFromTalonFrame(
+    EXPECT_FALSE(NightjarStackframe::frameFromCrashReportFrame(
         {{"instruction_addr", 0x7123}, {"object_addr", 0x7000}, {"isPC", true}}, images));
     const auto kept =
-        NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, images);
+        NightjarStackframe::frameFromCrashReportFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, images);
     ASSERT_TRUE(kept);
     EXPECT_EQ(log.lines(), QStringList{"[Nightjar] [WARN] NightjarStackframe: no image found for address 0x7000"});
-    NightjarStackframe::frameFromTalonFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, {images[0]});
+    NightjarStackframe::frameFromCrashReportFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, {images[0]});
     EXPECT_EQ(log.lines().size(), 1); // one image listed: no warning
 }
 
@@ -99,7 +99,7 @@ TEST(Stackframe, LiveAddressesAreSymbolicatedOnce)
     const uintptr_t addresses[] = {function + 1, 1, function};
     std::vector<NightjarStackframe> frames = NightjarStackframe::stackframesWithAddresses(addresses, 3);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].machoLoadAddress, talon::imageCacheMainImage()->header);
+    EXPECT_EQ(frames[0].machoLoadAddress, nightjar::imageCacheMainImage()->header);
     EXPECT_FALSE(frames[0].method);
     frames[0].symbolicateIfNeeded(); // a return address: looked up one byte earlier
     EXPECT_EQ(frames[0].method, QString("crashreportStackframeFunction"));
@@ -125,7 +125,8 @@ TEST(Stackframe, CallStackSymbolLines)
 
 TEST(Thread, FromTheProbesReport)
 {
-    const std::optional<QVariantMap> report = NJJSONDictionaryFromFile(KESTRIN_TEST_DATA "/crash_probe-segv.json");
+    const std::optional<QVariantMap> report =
+        NightjarJSONDictionaryFromFile(KESTRIN_TEST_DATA "/crash_probe-segv.json");
     ASSERT_TRUE(report);
     const std::vector<NightjarThread> threads = NightjarThread::threadsFromArray(
         report->value("crash").toMap().value("threads").toList(), report->value("binary_images").toList());

@@ -1,7 +1,7 @@
-#include "crashreport/NJStorageMigratorV0V1.h"
+#include "crashreport/reports/NightjarStorageMigratorV0V1.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJFileLocations.h"
+#include "crashreport/reports/NightjarFileLocations.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ QByteArray readFile(const QString& path)
 }
 
 // The system's operations, except that moves of one source fail.
-class FailingMoves : public NJMigrationFileOperations {
+class FailingMoves : public NightjarMigrationFileOperations {
 public:
     explicit FailingMoves(QString failingSource) : m_failingSource(std::move(failingSource)) {}
     bool exists(const QString& path) override { return m_system->exists(path); }
@@ -42,58 +42,58 @@ public:
 
 private:
     QString m_failingSource;
-    std::unique_ptr<NJMigrationFileOperations> m_system = NJStorageMigratorV0V1::systemFileOperations();
+    std::unique_ptr<NightjarMigrationFileOperations> m_system = NightjarStorageMigratorV0V1::systemFileOperations();
 };
 
 class StorageMigrator : public ::testing::Test {
 protected:
     ScratchFolder cache;
     ScratchFolder data;
-    NJFileLocations locations{data.qtPath() + "/v1"};
-    std::unique_ptr<NJMigrationFileOperations> system = NJStorageMigratorV0V1::systemFileOperations();
+    NightjarFileLocations locations{data.qtPath() + "/v1"};
+    std::unique_ptr<NightjarMigrationFileOperations> system = NightjarStorageMigratorV0V1::systemFileOperations();
 };
 
 TEST_F(StorageMigrator, OldEntriesReplaceTheNewOnes)
 {
     writeFile(cache.qtPath() + "/TalonReports/Kestrin/CrashReport-old.json", "old report");
-    writeFile(locations.talonReports() + "/CrashReport-new.json", "new report");
+    writeFile(locations.crashReports() + "/CrashReport-new.json", "new report");
     writeFile(cache.qtPath() + "/nightjar/state/system_state.json", "old state");
     writeFile(cache.qtPath() + "/nightjar/breadcrumbs/1.json", "crumb");
     writeFile(cache.qtPath() + "/nj_kvstore/x", "x");
     writeFile(data.qtPath() + "/v1/kvstore/y", "y");
 
     crashreporttest::LogCapture log;
-    EXPECT_TRUE(NJStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, *system));
-    EXPECT_EQ(QDir(locations.talonReports()).entryList(QDir::Files), QStringList{"CrashReport-old.json"});
+    EXPECT_TRUE(NightjarStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, *system));
+    EXPECT_EQ(QDir(locations.crashReports()).entryList(QDir::Files), QStringList{"CrashReport-old.json"});
     EXPECT_EQ(readFile(locations.systemState()), "old state");
     EXPECT_EQ(readFile(locations.breadcrumbs() + "/1.json"), "crumb");
     EXPECT_EQ(QDir(cache.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     EXPECT_FALSE(QFileInfo::exists(data.qtPath() + "/v1/kvstore"));
-    EXPECT_FALSE(QFileInfo::exists(locations.talonReports() + ".migrating"));
+    EXPECT_FALSE(QFileInfo::exists(locations.crashReports() + ".migrating"));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
 }
 
 TEST_F(StorageMigrator, AFailedMoveKeepsWhatWasThere)
 {
     writeFile(cache.qtPath() + "/TalonReports/Kestrin/CrashReport-old.json", "old report");
-    writeFile(locations.talonReports() + "/CrashReport-new.json", "new report");
+    writeFile(locations.crashReports() + "/CrashReport-new.json", "new report");
     FailingMoves files(cache.qtPath() + "/TalonReports/Kestrin");
 
     crashreporttest::LogCapture log;
-    EXPECT_FALSE(NJStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, files));
-    EXPECT_EQ(readFile(locations.talonReports() + "/CrashReport-new.json"), "new report");
-    EXPECT_FALSE(QFileInfo::exists(locations.talonReports() + ".migrating"));
+    EXPECT_FALSE(NightjarStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, files));
+    EXPECT_EQ(readFile(locations.crashReports() + "/CrashReport-new.json"), "new report");
+    EXPECT_FALSE(QFileInfo::exists(locations.crashReports() + ".migrating"));
     // The old entry stays too, for the next start to try again.
     EXPECT_EQ(readFile(cache.qtPath() + "/TalonReports/Kestrin/CrashReport-old.json"), "old report");
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_EQ(log.lines()[0], "[Nightjar] [ERROR] Could not move " + cache.qtPath() + "/TalonReports/Kestrin to " +
-                                  locations.talonReports() + ": injected failure");
+                                  locations.crashReports() + ": injected failure");
 }
 
 TEST_F(StorageMigrator, NothingToMove)
 {
     crashreporttest::LogCapture log;
-    EXPECT_TRUE(NJStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, *system));
+    EXPECT_TRUE(NightjarStorageMigratorV0V1::migrate(cache.qtPath(), "Kestrin", locations, *system));
     EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_TRUE(QFileInfo(locations.events()).isDir());
 }

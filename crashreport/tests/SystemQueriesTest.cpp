@@ -11,11 +11,11 @@ namespace {
 
 std::string textQuery(const char* name)
 {
-    const size_t size = talon::sysctlBytesForName(name, nullptr, 0);
+    const size_t size = nightjar::sysctlBytesForName(name, nullptr, 0);
     if (size == 0)
         return "(failed)";
     std::string value(size, '\0');
-    EXPECT_EQ(talon::sysctlBytesForName(name, value.data(), value.size()), size);
+    EXPECT_EQ(nightjar::sysctlBytesForName(name, value.data(), value.size()), size);
     EXPECT_EQ(value.back(), '\0');
     value.pop_back();
     return value;
@@ -32,21 +32,21 @@ TEST(SystemQueries, TextsFromUnameAndDmi)
     EXPECT_EQ(textQuery("hw.model"), model);
 
     char tooSmall[2];
-    EXPECT_EQ(talon::sysctlBytesForName("hw.machine", tooSmall, sizeof tooSmall), 0u);
-    EXPECT_EQ(talon::sysctlBytesForName("kern.no.such", nullptr, 0), 0u);
+    EXPECT_EQ(nightjar::sysctlBytesForName("hw.machine", tooSmall, sizeof tooSmall), 0u);
+    EXPECT_EQ(nightjar::sysctlBytesForName("kern.no.such", nullptr, 0), 0u);
 }
 
 TEST(SystemQueries, ProcessorNumbers)
 {
 #if defined(__x86_64__)
-    EXPECT_EQ(talon::sysctlIntForName("hw.cputype"), 0x1000007);
-    EXPECT_EQ(talon::sysctlIntForName("hw.cpusubtype"), 3);
+    EXPECT_EQ(nightjar::sysctlIntForName("hw.cputype"), 0x1000007);
+    EXPECT_EQ(nightjar::sysctlIntForName("hw.cpusubtype"), 3);
 #elif defined(__aarch64__)
-    EXPECT_EQ(talon::sysctlIntForName("hw.cputype"), 0x100000C);
-    EXPECT_EQ(talon::sysctlIntForName("hw.cpusubtype"), 0);
+    EXPECT_EQ(nightjar::sysctlIntForName("hw.cputype"), 0x100000C);
+    EXPECT_EQ(nightjar::sysctlIntForName("hw.cpusubtype"), 0);
 #endif
-    EXPECT_EQ(talon::sysctlBytesForName("hw.cputype", nullptr, 0), 4u);
-    EXPECT_EQ(talon::sysctlIntForName("kern.no.such"), 0);
+    EXPECT_EQ(nightjar::sysctlBytesForName("hw.cputype", nullptr, 0), 4u);
+    EXPECT_EQ(nightjar::sysctlIntForName("kern.no.such"), 0);
 }
 
 std::string formatted(const uint8_t* address)
@@ -80,7 +80,7 @@ std::string expectedPrimaryAddress()
 TEST(SystemQueries, MacAddressOfThePrimaryInterface)
 {
     uint8_t address[6];
-    const bool found = talon::getMacAddressOfInterface("en0", address);
+    const bool found = nightjar::getMacAddressOfInterface("en0", address);
     const std::string expected = expectedPrimaryAddress();
     EXPECT_EQ(formatted(address), expected);
     EXPECT_EQ(found, expected != "00:00:00:00:00:00");

@@ -1,8 +1,8 @@
-#include "crashreport/NightjarSystemState.h"
+#include "crashreport/client/NightjarSystemState.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJJSON.h"
-#include "crashreport/NJSerialQueue.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QFile>
@@ -19,8 +19,8 @@ class SystemState : public ::testing::Test {
 protected:
     QVariantMap file() const
     {
-        NJFileSystemQueue().sync([] {});
-        return NJJSONDictionaryFromFile(path).value_or(QVariantMap());
+        NightjarFileSystemQueue().sync([] {});
+        return NightjarJSONDictionaryFromFile(path).value_or(QVariantMap());
     }
     ScratchFolder folder;
     QString path = folder.qtPath() + "/system_state.json";
@@ -81,7 +81,7 @@ TEST_F(SystemState, ChangesInARowAreOneWrite)
     std::mutex mutex;
     std::condition_variable released;
     bool go = false;
-    NJFileSystemQueue().async([&] {
+    NightjarFileSystemQueue().async([&] {
         std::unique_lock lock(mutex);
         released.wait(lock, [&] { return go; });
     });
@@ -93,7 +93,7 @@ TEST_F(SystemState, ChangesInARowAreOneWrite)
         go = true;
     }
     released.notify_all();
-    NJFileSystemQueue().sync([] {});
+    NightjarFileSystemQueue().sync([] {});
     EXPECT_EQ(log.lines().filter("System state cannot be written as JSON").size(), 2);
     EXPECT_EQ(state.currentLaunchState().value("custom").toMap(), (QVariantMap{{"a", 1}, {"b", 2}, {"c", 3}}));
 

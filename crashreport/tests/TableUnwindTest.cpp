@@ -19,22 +19,22 @@ __attribute__((noinline)) int unwindTestFunction(int value) { return value * 3 +
 
 TEST(TableUnwind, TheCallingThreadIsWalkedThroughItsCallers)
 {
-    ASSERT_TRUE(talon::loadTableUnwinder());
+    ASSERT_TRUE(nightjar::loadTableUnwinder());
     uintptr_t addresses[64];
-    const int count = talon::unwindCallingThread(addresses, 0, 64);
+    const int count = nightjar::unwindCallingThread(addresses, 0, 64);
     ASSERT_GT(count, 2);
     // The first is the return into this test's body; through the C library's start of main (built
     // without frame pointers) the walk reaches the program's own entry, _start.
-    const talon::LoadedImage* test = talon::imageContainingAddress(addresses[0]);
+    const nightjar::LoadedImage* test = nightjar::imageContainingAddress(addresses[0]);
     ASSERT_TRUE(test);
-    EXPECT_EQ(test, talon::imageContainingAddress(uintptr_t(&unwindTestFunction)));
+    EXPECT_EQ(test, nightjar::imageContainingAddress(uintptr_t(&unwindTestFunction)));
     bool throughTheCLibrary = false;
     for (int i = 0; i < count; ++i) {
-        const talon::LoadedImage* image = talon::imageContainingAddress(addresses[i]);
+        const nightjar::LoadedImage* image = nightjar::imageContainingAddress(addresses[i]);
         throughTheCLibrary = throughTheCLibrary || (image && image->path && strstr(image->path, "/libc.so"));
     }
     EXPECT_TRUE(throughTheCLibrary);
-    EXPECT_EQ(talon::imageContainingAddress(addresses[count - 1]), test);
+    EXPECT_EQ(nightjar::imageContainingAddress(addresses[count - 1]), test);
 }
 
 // Frame records of code the tables know nothing of: libunwind's own guess would read every other
@@ -42,24 +42,24 @@ TEST(TableUnwind, TheCallingThreadIsWalkedThroughItsCallers)
 // does.
 TEST(TableUnwind, CodeOutsideEveryImageIsWalkedByItsFrameRecords)
 {
-    ASSERT_TRUE(talon::loadTableUnwinder());
-    talon::imageCacheRefresh();
+    ASSERT_TRUE(nightjar::loadTableUnwinder());
+    nightjar::imageCacheRefresh();
     uintptr_t records[2 * 5];
     for (int i = 0; i < 5; ++i) {
         records[2 * i] = i < 4 ? reinterpret_cast<uintptr_t>(&records[2 * (i + 1)]) : 0;
         records[2 * i + 1] = 0x1001 + i;
     }
-    const talon::MachineContext context = crashreporttest::contextWith(0x5000, reinterpret_cast<uintptr_t>(records));
+    const nightjar::MachineContext context = crashreporttest::contextWith(0x5000, reinterpret_cast<uintptr_t>(records));
     std::vector<uintptr_t> byRecords(8);
-    byRecords.resize(size_t(talon::walkStack(context, byRecords.data(), 0, 8)));
+    byRecords.resize(size_t(nightjar::walkStack(context, byRecords.data(), 0, 8)));
     std::vector<uintptr_t> byTables(8);
-    const int count = talon::unwindStack(context, byTables.data(), 0, 8);
+    const int count = nightjar::unwindStack(context, byTables.data(), 0, 8);
     ASSERT_GE(count, 0);
     byTables.resize(size_t(count));
     EXPECT_EQ(byTables, (std::vector<uintptr_t>{0x5000, 0x1001, 0x1002, 0x1003, 0x1004}));
     EXPECT_EQ(byTables, byRecords);
-    EXPECT_EQ(talon::unwindStack(context, nullptr, 0, 100), 5);
-    EXPECT_EQ(talon::unwindStack(context, nullptr, 2, 100), 3);
+    EXPECT_EQ(nightjar::unwindStack(context, nullptr, 0, 100), 5);
+    EXPECT_EQ(nightjar::unwindStack(context, nullptr, 2, 100), 3);
 }
 
 // A function's first instruction finds its return address at the stack pointer; here that points
@@ -67,9 +67,9 @@ TEST(TableUnwind, CodeOutsideEveryImageIsWalkedByItsFrameRecords)
 TEST(TableUnwind, AStackThatCannotBeReadEndsTheWalkNotTheProcess)
 {
     EXPECT_TRUE(crashreporttest::passesInChild([] {
-        if (!talon::loadTableUnwinder())
+        if (!nightjar::loadTableUnwinder())
             return false;
-        talon::imageCacheRefresh();
+        nightjar::imageCacheRefresh();
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         void* closed = mmap(nullptr, 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (closed == MAP_FAILED)
@@ -85,12 +85,12 @@ TEST(TableUnwind, AStackThatCannotBeReadEndsTheWalkNotTheProcess)
         user.uc_mcontext.sp = stack;
         user.uc_mcontext.regs[29] = stack;
 #endif
-        talon::MachineContext context;
-        talon::machineContextFromUserContext(&user, &context);
+        nightjar::MachineContext context;
+        nightjar::machineContextFromUserContext(&user, &context);
         uintptr_t addresses[8];
-        const int count = talon::unwindStack(context, addresses, 0, 8);
+        const int count = nightjar::unwindStack(context, addresses, 0, 8);
         // Nothing beyond the instruction address could be read; a second walk works as well.
-        const int again = talon::unwindStack(context, addresses, 0, 8);
+        const int again = nightjar::unwindStack(context, addresses, 0, 8);
         if (count != 1 || again != 1)
             fprintf(stderr, "walks gave %d and %d\n", count, again);
         return count == 1 && again == 1 && addresses[0] == reinterpret_cast<uintptr_t>(&unwindTestFunction);

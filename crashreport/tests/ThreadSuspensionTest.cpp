@@ -46,10 +46,10 @@ protected:
     {
         gParked = 0;
         gRelease = false;
-        talon::imageCacheRefresh();
+        nightjar::imageCacheRefresh();
         for (int i = 0; i < 4; ++i) {
             workers.emplace_back([this, i] {
-                ids[i] = talon::currentThread();
+                ids[i] = nightjar::currentThread();
                 results[i] = crashreportParkedA(i);
             });
         }
@@ -66,39 +66,39 @@ protected:
             EXPECT_EQ(results[i], (i + 1) * 30);
     }
 
-    std::vector<talon::ThreadId> allThreads()
+    std::vector<nightjar::ThreadId> allThreads()
     {
-        std::vector<talon::ThreadId> threads(talon::kMaximumThreads);
-        threads.resize(talon::listThreads(threads.data(), talon::kMaximumThreads));
+        std::vector<nightjar::ThreadId> threads(nightjar::kMaximumThreads);
+        threads.resize(nightjar::listThreads(threads.data(), nightjar::kMaximumThreads));
         return threads;
     }
 
     // The names of the functions a stopped thread's walk passes through.
-    std::vector<std::string> walkedFunctions(talon::ThreadId thread)
+    std::vector<std::string> walkedFunctions(nightjar::ThreadId thread)
     {
-        talon::MachineContext context;
-        if (!talon::suspendedThreadContext(thread, &context))
+        nightjar::MachineContext context;
+        if (!nightjar::suspendedThreadContext(thread, &context))
             return {};
         uintptr_t addresses[64];
-        const int count = talon::walkStack(context, addresses, 0, 64);
+        const int count = nightjar::walkStack(context, addresses, 0, 64);
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i) {
-            talon::SymbolInfo symbol;
-            if (talon::lookupSymbol(addresses[i], &symbol) && symbol.symbolName)
+            nightjar::SymbolInfo symbol;
+            if (nightjar::lookupSymbol(addresses[i], &symbol) && symbol.symbolName)
                 names.push_back(symbol.symbolName);
         }
         return names;
     }
 
     std::vector<std::thread> workers;
-    std::atomic<talon::ThreadId> ids[4] = {};
+    std::atomic<nightjar::ThreadId> ids[4] = {};
     int results[4] = {};
 };
 
 TEST_F(ParkedThreads, WalksOfStoppedThreadsPassThroughTheirChain)
 {
     const auto threads = allThreads();
-    ASSERT_GE(talon::suspendThreads(threads.data(), int(threads.size())), 4);
+    ASSERT_GE(nightjar::suspendThreads(threads.data(), int(threads.size())), 4);
     for (int i = 0; i < 4; ++i) {
         const std::vector<std::string> names = walkedFunctions(ids[i]);
         // The thread may be stopped inside a helper of the spin loop; its callers follow in order.
@@ -109,35 +109,35 @@ TEST_F(ParkedThreads, WalksOfStoppedThreadsPassThroughTheirChain)
             ++next;
         }
     }
-    talon::MachineContext own;
-    EXPECT_FALSE(talon::suspendedThreadContext(talon::currentThread(), &own));
-    talon::resumeThreads();
+    nightjar::MachineContext own;
+    EXPECT_FALSE(nightjar::suspendedThreadContext(nightjar::currentThread(), &own));
+    nightjar::resumeThreads();
 }
 
 TEST_F(ParkedThreads, ASecondSuspensionBeforeResumeDoesNothing)
 {
     const auto threads = allThreads();
-    ASSERT_GE(talon::suspendThreads(threads.data(), int(threads.size())), 4);
-    EXPECT_EQ(talon::suspendThreads(threads.data(), int(threads.size())), 0);
-    talon::MachineContext context;
-    EXPECT_TRUE(talon::suspendedThreadContext(ids[0], &context));
-    talon::resumeThreads();
-    EXPECT_FALSE(talon::suspendedThreadContext(ids[0], &context));
+    ASSERT_GE(nightjar::suspendThreads(threads.data(), int(threads.size())), 4);
+    EXPECT_EQ(nightjar::suspendThreads(threads.data(), int(threads.size())), 0);
+    nightjar::MachineContext context;
+    EXPECT_TRUE(nightjar::suspendedThreadContext(ids[0], &context));
+    nightjar::resumeThreads();
+    EXPECT_FALSE(nightjar::suspendedThreadContext(ids[0], &context));
 
     // Resumed threads run again, and can be stopped again.
-    ASSERT_GE(talon::suspendThreads(threads.data(), int(threads.size())), 4);
-    talon::resumeThreads();
+    ASSERT_GE(nightjar::suspendThreads(threads.data(), int(threads.size())), 4);
+    nightjar::resumeThreads();
 }
 
 TEST(ThreadSuspension, AThreadThatBlocksEverySignalIsListedWithoutContext)
 {
-    std::atomic<talon::ThreadId> blockedId{0};
+    std::atomic<nightjar::ThreadId> blockedId{0};
     std::atomic<bool> release{false};
     std::thread blocked([&] {
         sigset_t all;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
-        blockedId = talon::currentThread();
+        blockedId = nightjar::currentThread();
         while (!release.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The signal still pending arrives now and finds nothing to answer.
@@ -146,14 +146,14 @@ TEST(ThreadSuspension, AThreadThatBlocksEverySignalIsListedWithoutContext)
     while (blockedId.load() == 0)
         std::this_thread::yield();
 
-    const talon::ThreadId threads[] = {blockedId.load(), talon::currentThread()};
+    const nightjar::ThreadId threads[] = {blockedId.load(), nightjar::currentThread()};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(talon::suspendThreads(threads, 2), 0);
+    EXPECT_EQ(nightjar::suspendThreads(threads, 2), 0);
     // Far above the budget: it only shows that the suspension gives up rather than hangs.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    talon::MachineContext context;
-    EXPECT_FALSE(talon::suspendedThreadContext(blockedId, &context));
-    talon::resumeThreads();
+    nightjar::MachineContext context;
+    EXPECT_FALSE(nightjar::suspendedThreadContext(blockedId, &context));
+    nightjar::resumeThreads();
     release = true;
     blocked.join();
 }

@@ -19,7 +19,7 @@ class WaitingThread {
 public:
     WaitingThread()
         : thread_([this] {
-              id_ = talon::currentThread();
+              id_ = nightjar::currentThread();
               std::unique_lock lock(mutex_);
               started_ = true;
               changed_.notify_all();
@@ -38,7 +38,7 @@ public:
         changed_.notify_all();
         thread_.join();
     }
-    talon::ThreadId id() const { return id_; }
+    nightjar::ThreadId id() const { return id_; }
     pthread_t handle() { return thread_.native_handle(); }
 
 private:
@@ -46,16 +46,16 @@ private:
     std::condition_variable changed_;
     bool started_ = false;
     bool released_ = false;
-    std::atomic<talon::ThreadId> id_{0};
+    std::atomic<nightjar::ThreadId> id_{0};
     std::thread thread_;
 };
 
 TEST(Threads, ListMatchesTheTaskFolder)
 {
     WaitingThread first, second;
-    std::vector<talon::ThreadId> listed(talon::kMaximumThreads);
-    listed.resize(talon::listThreads(listed.data(), talon::kMaximumThreads));
-    std::vector<talon::ThreadId> entries;
+    std::vector<nightjar::ThreadId> listed(nightjar::kMaximumThreads);
+    listed.resize(nightjar::listThreads(listed.data(), nightjar::kMaximumThreads));
+    std::vector<nightjar::ThreadId> entries;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         entries.push_back(std::stoi(entry.path().filename().string()));
     }
@@ -63,10 +63,10 @@ TEST(Threads, ListMatchesTheTaskFolder)
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(listed, entries);
     EXPECT_NE(std::find(listed.begin(), listed.end(), first.id()), listed.end());
-    EXPECT_NE(std::find(listed.begin(), listed.end(), talon::currentThread()), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), nightjar::currentThread()), listed.end());
 
-    talon::ThreadId one[1];
-    EXPECT_EQ(talon::listThreads(one, 1), 1);
+    nightjar::ThreadId one[1];
+    EXPECT_EQ(nightjar::listThreads(one, 1), 1);
 }
 
 TEST(Threads, NamesOfOtherThreadsAndOfTheCallingOne)
@@ -74,35 +74,35 @@ TEST(Threads, NamesOfOtherThreadsAndOfTheCallingOne)
     WaitingThread named;
     ASSERT_EQ(pthread_setname_np(named.handle(), "kestrin worker"), 0);
     char name[64];
-    ASSERT_TRUE(talon::threadName(named.id(), name, sizeof name));
+    ASSERT_TRUE(nightjar::threadName(named.id(), name, sizeof name));
     EXPECT_STREQ(name, "kestrin worker");
     char shortBuffer[5];
-    ASSERT_TRUE(talon::threadName(named.id(), shortBuffer, sizeof shortBuffer));
+    ASSERT_TRUE(nightjar::threadName(named.id(), shortBuffer, sizeof shortBuffer));
     EXPECT_STREQ(shortBuffer, "kest");
 
     char own[64];
     char expected[64];
     ASSERT_EQ(pthread_getname_np(pthread_self(), expected, sizeof expected), 0);
-    ASSERT_TRUE(talon::threadName(talon::currentThread(), own, sizeof own));
+    ASSERT_TRUE(nightjar::threadName(nightjar::currentThread(), own, sizeof own));
     EXPECT_STREQ(own, expected);
 
-    EXPECT_FALSE(talon::threadName(0x7fffffff, name, sizeof name));
-    EXPECT_FALSE(talon::threadQueueName(named.id(), name, sizeof name));
+    EXPECT_FALSE(nightjar::threadName(0x7fffffff, name, sizeof name));
+    EXPECT_FALSE(nightjar::threadQueueName(named.id(), name, sizeof name));
 }
 
 TEST(Threads, RunStates)
 {
     WaitingThread sleeper;
     // It may still be on its way into the wait.
-    int state = talon::RunStateUnknown;
-    for (int attempt = 0; attempt < 1000 && state != talon::RunStateWaiting; ++attempt) {
-        state = talon::threadRunState(sleeper.id());
-        if (state != talon::RunStateWaiting)
+    int state = nightjar::RunStateUnknown;
+    for (int attempt = 0; attempt < 1000 && state != nightjar::RunStateWaiting; ++attempt) {
+        state = nightjar::threadRunState(sleeper.id());
+        if (state != nightjar::RunStateWaiting)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(state, talon::RunStateWaiting);
-    EXPECT_EQ(talon::threadRunState(talon::currentThread()), talon::RunStateRunning);
-    EXPECT_EQ(talon::threadRunState(0x7fffffff), talon::RunStateUnknown);
+    EXPECT_EQ(state, nightjar::RunStateWaiting);
+    EXPECT_EQ(nightjar::threadRunState(nightjar::currentThread()), nightjar::RunStateRunning);
+    EXPECT_EQ(nightjar::threadRunState(0x7fffffff), nightjar::RunStateUnknown);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "crashreport/NightjarNotifier.h"
-#include "crashreport/NightjarUser.h"
+#include "crashreport/client/NightjarNotifier.h"
+#include "crashreport/client/NightjarUser.h"
 
 #include "base/UserDefaults.h"
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/NJ_TalonSystemInfo.h"
+#include "crashreport/client/NightjarSystemInfo.h"
 #include "crashreport/tests/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ TEST(User, JsonAndDefaultId)
     const auto withId =
         NightjarUser::withDefaultId(NightjarUser(std::nullopt, QString("Ann"), QString("ann@example.com")));
     ASSERT_TRUE(withId);
-    EXPECT_EQ(withId->id(), NJ_TalonSystemInfo::deviceAndAppHash());
+    EXPECT_EQ(withId->id(), NightjarSystemInfo::deviceAndAppHash());
     EXPECT_EQ(withId->name(), QString("Ann"));
     EXPECT_EQ(withId->email(), QString("ann@example.com"));
     EXPECT_EQ(NightjarUser::withDefaultId(read)->id(), QString("7"));
@@ -31,14 +31,14 @@ TEST(User, PersistedInTheSettingsStore)
     ScratchFolder config;
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         qputenv("XDG_CONFIG_HOME", config.qtPath().toUtf8());
-        NJSetPersistedUser(NightjarUser(QString("1"), QString("Ann"), QString("ann@example.com")));
-        bool ok =
-            NJGetPersistedUser().toJson() == QVariantMap{{"id", "1"}, {"name", "Ann"}, {"email", "ann@example.com"}};
-        NJSetPersistedUser(NightjarUser(QString("2"), std::nullopt, std::nullopt));
+        NightjarSetPersistedUser(NightjarUser(QString("1"), QString("Ann"), QString("ann@example.com")));
+        bool ok = NightjarGetPersistedUser().toJson() ==
+                  QVariantMap{{"id", "1"}, {"name", "Ann"}, {"email", "ann@example.com"}};
+        NightjarSetPersistedUser(NightjarUser(QString("2"), std::nullopt, std::nullopt));
         const auto settings = cpplib::openUserDefaults();
         ok = ok && settings->value("NightjarUserUserId") == "2" && !settings->contains("NightjarUserName") &&
              !settings->contains("NightjarUserEmailAddress");
-        return ok && NJGetPersistedUser().toJson() == QVariantMap{{"id", "2"}};
+        return ok && NightjarGetPersistedUser().toJson() == QVariantMap{{"id", "2"}};
     }));
 }
 

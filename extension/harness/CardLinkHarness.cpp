@@ -8,10 +8,10 @@
 //   count                                the records the server holds
 // It prints "port N" once the server listens; standard input closing ends it.
 #include "app/WalletApplication.h"
-#include "app/neighbours/FillgateLogin.h"
-#include "app/services/NeighbourServices.h"
+#include "appkit/services/NeighbourServices.h"
 #include "cardui/CardFieldLinks.h"
 #include "fillgate/Fillgate.h"
+#include "program/FillgateLogin.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CardTemplate.h"

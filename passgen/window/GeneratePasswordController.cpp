@@ -2,10 +2,10 @@
 
 #include "ui_GeneratePasswordWindow.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/HelpBook.h"
-#include "app/UserPreferences.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/HelpBook.h"
+#include "appkit/UserPreferences.h"
 #include "base/QtStrings.h"
 #include "passgen/GeneratePassword.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/services/PasswordGeneratorService.h"
-#include "cardui/widgets/CollapsibleBox.h"
+#include "appkit/services/PasswordGeneratorService.h"
+#include "appkit/widgets/CollapsibleBox.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "passgen/window/PasswordGeneratorRegistration.h"
 
-#include "app/services/NeighbourServices.h"
+#include "appkit/services/NeighbourServices.h"
 #include "passgen/window/GeneratePasswordController.h"
 
 std::unique_ptr<GeneratePasswordController> registerPasswordGeneratorWindow()

@@ -1,5 +1,5 @@
-#include "sync/cloudwallet/CloudWallet.h"
 #include "sync/cloudwallet/CloudWalletCodes.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/cloudwallet/ContainerAes.h"
 #include "sync/cloudwallet/SbffWriter.h"
 
@@ -12,7 +12,7 @@ constexpr SbffTag kDeviceListTag = sbffTag("DEVS");
 constexpr SbffTag kDeviceTag = sbffTag("DEVD");
 } // namespace
 
-int32_t CloudWallet::readDevices(sbffReader& reader, DeviceList& devices)
+int32_t CloudWalletContainer::readDevices(sbffReader& reader, DeviceList& devices)
 {
     SbffTag tag;
     uint32_t type = 0, size = 0;
@@ -38,7 +38,7 @@ int32_t CloudWallet::readDevices(sbffReader& reader, DeviceList& devices)
     }
 }
 
-void CloudWallet::updateOwnDevice()
+void CloudWalletContainer::updateOwnDevice()
 {
     if (m_deviceId == 0)
         return;
@@ -51,7 +51,7 @@ void CloudWallet::updateOwnDevice()
                                             m_header->getChangeVersion()));
 }
 
-int32_t CloudWallet::writeDevices(sbffWriter& writer, bool onlyReaders) const
+int32_t CloudWalletContainer::writeDevices(sbffWriter& writer, bool onlyReaders) const
 {
     if (const int32_t rc = writer.beginGroup(kDeviceListTag))
         return rc;
@@ -66,7 +66,7 @@ int32_t CloudWallet::writeDevices(sbffWriter& writer, bool onlyReaders) const
     return writer.endGroup(kDeviceListTag);
 }
 
-int32_t CloudWallet::createDevice(const wchar_t* name, uint64_t& id)
+int32_t CloudWalletContainer::createDevice(const wchar_t* name, uint64_t& id)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -82,7 +82,7 @@ int32_t CloudWallet::createDevice(const wchar_t* name, uint64_t& id)
     return 0;
 }
 
-int32_t CloudWallet::setDevice(const wchar_t* name, uint64_t id)
+int32_t CloudWalletContainer::setDevice(const wchar_t* name, uint64_t id)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -92,7 +92,7 @@ int32_t CloudWallet::setDevice(const wchar_t* name, uint64_t id)
     return 0;
 }
 
-int32_t CloudWallet::removeDevice(uint64_t id)
+int32_t CloudWalletContainer::removeDevice(uint64_t id)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;
@@ -109,7 +109,7 @@ int32_t CloudWallet::removeDevice(uint64_t id)
     return 0;
 }
 
-int32_t CloudWallet::getMinDeviceVersions(uint32_t& walletVersion, uint32_t& containerVersion)
+int32_t CloudWalletContainer::getMinDeviceVersions(uint32_t& walletVersion, uint32_t& containerVersion)
 {
     if (const int32_t rc = loadIfNeeded())
         return rc;

@@ -1,7 +1,7 @@
 #pragma once
-#include "sync/ObjectHolder.h"
 #include "sync/RunTargets.h"
 #include "sync/SyncSetupModel.h"
+#include "sync/api/SyncResult.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,24 +9,26 @@
 #include <memory>
 #include <vector>
 
-class AvailableTargets;
+class SyncDeviceFinder;
 class SyncSetup;
 
 namespace Sync {
 class SyncDelegate;
-}
+class SyncPasswordCache;
+} // namespace Sync
 
-// One sync run over the set-up's links, on the calling (sync) thread: the wallets are synced and
-// committed, the sync log written, progress reported to the delegate every 250 ms (its answer
-// cancels), and the run's date and result stored.
+// The entry of a sync run and what the windows ask about runs.
 class SyncMain {
 public:
-    // The delegate may be null: no progress, no to every question, no passwords. A
-    // Sync::SyncException ends the run with result 3; any other exception leaves here and nothing
-    // is stored.
-    static void performSyncOnLinks(const std::vector<WalletTargetLink>& links, Sync::SyncDelegate* delegate,
-                                   const std::shared_ptr<SyncSetup>& setup,
-                                   const std::shared_ptr<AvailableTargets>& availableTargets);
+    // One sync run over the links, on the calling (sync) thread (SyncRun): the wallets are synced
+    // and committed, the sync log written, progress reported to the delegate every 250 ms (its
+    // answer cancels), and the run's date and result stored; the result is returned. The delegate
+    // may be null: no progress, no to every question, no passwords. A Sync::SyncException ends the
+    // run as failed; any other exception leaves here and nothing is stored.
+    static SyncResult performSyncOnLinks(std::vector<WalletTargetLink> links, Sync::SyncDelegate* delegate,
+                                         std::shared_ptr<SyncSetup> setup,
+                                         std::shared_ptr<SyncDeviceFinder> availableTargets,
+                                         std::shared_ptr<Sync::SyncPasswordCache> passwords = nullptr);
 
     // The sync folder ("Tandrel" in the data folder, made when missing) / "KestrinSyncLog.html".
     static QString logPath();

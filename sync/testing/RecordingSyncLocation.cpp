@@ -1,9 +1,9 @@
 #include "sync/testing/RecordingSyncLocation.h"
 
 #include "base/PathUtils.h"
-#include "sync/SLDATLastSync.h"
+#include "sync/LastSyncView.h"
 #include "sync/SyncException.h"
-#include "sync/testing/FolderCopySLDAT.h"
+#include "sync/testing/FolderCopyWalletView.h"
 
 #include <QString>
 
@@ -37,26 +37,30 @@ bool RecordingSyncLocation::answer(const std::string& hook)
     return refuse.count(hook) == 0;
 }
 
-std::unique_ptr<Sync::SLDAT> RecordingSyncLocation::createSLDAT(const std::wstring& walletPath,
-                                                                Sync::MessageBoxes* messageBoxes, uint32_t, Sync::Log&)
+std::unique_ptr<Sync::WalletView> RecordingSyncLocation::createWalletView(const std::wstring& walletPath,
+                                                                          Sync::MessageBoxes* messageBoxes, uint32_t,
+                                                                          Sync::Log&)
 {
-    record("createSLDAT");
-    answer("createSLDAT");
+    record("createWalletView");
+    answer("createWalletView");
     createdWithMessageBoxes.push_back(messageBoxes != nullptr);
-    std::unique_ptr<Sync::SLDAT> view =
+    std::unique_ptr<Sync::WalletView> view =
         makeView ? makeView(walletPath)
-                 : std::make_unique<FolderCopySLDAT>(getLocation(), getFileNamePart(walletPath.c_str()));
+                 : std::make_unique<FolderCopyWalletView>(getLocation(), getFileNamePart(walletPath.c_str()));
     m_made[view.get()] = walletPath;
     return view;
 }
 
-bool RecordingSyncLocation::ownsSLDAT(Sync::SLDAT* sldat, const std::wstring& walletPath)
+bool RecordingSyncLocation::ownsWalletView(Sync::WalletView* walletView, const std::wstring& walletPath)
 {
-    const auto found = m_made.find(sldat);
+    const auto found = m_made.find(walletView);
     return found != m_made.end() && found->second == walletPath;
 }
 
-bool RecordingSyncLocation::isSLDATInLocation(Sync::SLDAT* sldat) { return m_made.count(sldat) != 0; }
+bool RecordingSyncLocation::isWalletViewInLocation(Sync::WalletView* walletView)
+{
+    return m_made.count(walletView) != 0;
+}
 
 void RecordingSyncLocation::prepareForSync(const std::wstring&, uint32_t direction)
 {
@@ -70,7 +74,7 @@ bool RecordingSyncLocation::isAvailable(const std::wstring&, Sync::SyncLinkInfo&
     return answer("isAvailable");
 }
 
-bool RecordingSyncLocation::checkBeforeSync(Sync::SLDAT& local, Sync::SLDAT&, Sync::SLDATLastSync& lastSync,
+bool RecordingSyncLocation::checkBeforeSync(Sync::WalletView& local, Sync::WalletView&, Sync::LastSyncView& lastSync,
                                             Sync::SyncLinkInfo&, Sync::Log&)
 {
     record("checkBeforeSync");
@@ -79,14 +83,14 @@ bool RecordingSyncLocation::checkBeforeSync(Sync::SLDAT& local, Sync::SLDAT&, Sy
     return answer("checkBeforeSync");
 }
 
-bool RecordingSyncLocation::beforeSync(Sync::SLDAT&, Sync::SLDAT&, Sync::SLDATLastSync&, uint32_t direction,
+bool RecordingSyncLocation::beforeSync(Sync::WalletView&, Sync::WalletView&, Sync::LastSyncView&, uint32_t direction,
                                        Sync::SyncLinkInfo&, Sync::Log&)
 {
     record("beforeSync", std::to_string(direction));
     return answer("beforeSync");
 }
 
-void RecordingSyncLocation::afterSync(Sync::SLDAT&, Sync::SLDAT&, Sync::SLDATLastSync&, bool succeeded, bool,
+void RecordingSyncLocation::afterSync(Sync::WalletView&, Sync::WalletView&, Sync::LastSyncView&, bool succeeded, bool,
                                       bool changed, Sync::SyncLinkInfo&, Sync::Log&)
 {
     record("afterSync", std::string(succeeded ? "ok" : "failed") + (changed ? " changed" : ""));

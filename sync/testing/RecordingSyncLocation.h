@@ -12,7 +12,7 @@ namespace synctesting {
 
 // A sync location for tests of the driver: every hook records its call as "<name> <hook>" in a
 // journal that several locations may share, and can be told to answer false or to throw. Its
-// views are FolderCopySLDAT views of the wallet in the folder `location`, unless makeView makes
+// views are FolderCopyWalletView views of the wallet in the folder `location`, unless makeView makes
 // another kind.
 class RecordingSyncLocation : public Sync::SyncLocation {
 public:
@@ -20,29 +20,29 @@ public:
                           std::shared_ptr<std::vector<std::string>> journal);
 
     std::unique_ptr<Sync::SyncLocation> clone() const override;
-    std::unique_ptr<Sync::SLDAT> createSLDAT(const std::wstring& walletPath, Sync::MessageBoxes* messageBoxes,
-                                             uint32_t reserved, Sync::Log& log) override;
-    bool ownsSLDAT(Sync::SLDAT* sldat, const std::wstring& walletPath) override;
-    bool isSLDATInLocation(Sync::SLDAT* sldat) override;
+    std::unique_ptr<Sync::WalletView> createWalletView(const std::wstring& walletPath, Sync::MessageBoxes* messageBoxes,
+                                                       uint32_t reserved, Sync::Log& log) override;
+    bool ownsWalletView(Sync::WalletView* walletView, const std::wstring& walletPath) override;
+    bool isWalletViewInLocation(Sync::WalletView* walletView) override;
     void prepareForSync(const std::wstring& walletPath, uint32_t direction) override;
     bool isAvailable(const std::wstring& walletPath, Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
-    bool checkBeforeSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync,
+    bool checkBeforeSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync,
                          Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
-    bool beforeSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync, uint32_t direction,
+    bool beforeSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync, uint32_t direction,
                     Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
-    void afterSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync, bool succeeded,
+    void afterSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync, bool succeeded,
                    bool cancelled, bool changed, Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
 
     // Hooks ("isAvailable", "checkBeforeSync", "beforeSync") that answer false.
     std::set<std::string> refuse;
     // A hook that throws a SyncException.
     std::string throwIn;
-    // Makes the view for a wallet; by default a FolderCopySLDAT of the wallet in `location`.
-    std::function<std::unique_ptr<Sync::SLDAT>(const std::wstring& walletPath)> makeView;
-    // Whether each createSLDAT was given message boxes, in order.
+    // Makes the view for a wallet; by default a FolderCopyWalletView of the wallet in `location`.
+    std::function<std::unique_ptr<Sync::WalletView>(const std::wstring& walletPath)> makeView;
+    // Whether each createWalletView was given message boxes, in order.
     std::vector<bool> createdWithMessageBoxes;
     // The local view and whether the last-sync view keeps file sections, at each checkBeforeSync.
-    std::vector<Sync::SLDAT*> localViews;
+    std::vector<Sync::WalletView*> localViews;
     std::vector<bool> lastSyncKeepsSections;
     // Called inside afterSync.
     std::function<void()> onAfterSync;
@@ -54,7 +54,7 @@ private:
     bool answer(const std::string& hook);
 
     // The views this location made, by the wallet they were made for.
-    std::map<Sync::SLDAT*, std::wstring> m_made;
+    std::map<Sync::WalletView*, std::wstring> m_made;
 };
 
 } // namespace synctesting

@@ -18,7 +18,7 @@ const WalletSpec kBank{{{1, L"Bank"}}, {}};
 WalletSpec with(std::vector<CardSpec> cards) { return {{{1, L"Bank"}}, std::move(cards)}; }
 
 // The cards of a side by name, for results whose ids are new.
-std::map<std::wstring, CardView> byName(synctesting::MemorySLDAT& side)
+std::map<std::wstring, CardView> byName(synctesting::MemoryWalletView& side)
 {
     std::map<std::wstring, CardView> cards;
     for (auto& [id, card] : cardsOf(side))

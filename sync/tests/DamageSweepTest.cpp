@@ -3,8 +3,8 @@
 // local wallet stays sound. It never takes the damage for a locked wallet.
 #include "base/testing/ScratchFolder.h"
 #include "sync/AttachedFileManager.h"
-#include "sync/SLDATLastSync.h"
-#include "sync/SLDATLocal.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncQaLog.h"
 #include "sync/SyncWallets.h"
 #include "sync/TandrelSyncContext.h"
@@ -55,9 +55,9 @@ TEST(DamageSweep, EveryFlippedBitIsRefusedOrMergedSoundly)
     }
     const auto sync = [&](uint32_t direction, synctesting::RecordingLog& log) {
         AttachedFileManager::Scope files;
-        SLDATLocal local(home.c_str(), nullptr);
-        SLDATFolder folder(remote.c_str(), L"Backup");
-        SLDATLastSync lastSync(TandrelSyncContext::instance(), base.c_str(), true);
+        LocalWalletView local(home.c_str(), nullptr);
+        FolderWalletView folder(remote.c_str(), L"Backup");
+        LastSyncView lastSync(TandrelSyncContext::instance(), base.c_str(), true);
         local.setPassword(L"secret");
         bool changed = false;
         const bool ok = syncWallets(local, folder, lastSync, direction, log, SyncQaLog::instance(), changed, nullptr);

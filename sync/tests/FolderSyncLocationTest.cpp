@@ -1,24 +1,24 @@
 #include "sync/FolderSyncLocation.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/FtpLocationHooks.h"
-#include "sync/SLDATLocal.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncLinkInfo.h"
-#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
 
 using namespace Sync;
-using synctesting::MemorySLDAT;
+using synctesting::MemoryWalletView;
 using synctesting::RecordingLog;
 
 namespace {
 
 // Stands for the FTP location kind's view.
-class FtpTestSLDAT : public MemorySLDAT {
+class FtpTestWalletView : public MemoryWalletView {
 public:
-    FtpTestSLDAT(const std::wstring& address, const std::wstring& locationName)
-        : MemorySLDAT(address.c_str()), locationName(locationName)
+    FtpTestWalletView(const std::wstring& address, const std::wstring& locationName)
+        : MemoryWalletView(address.c_str()), locationName(locationName)
     {}
     std::wstring locationName;
 };
@@ -28,11 +28,12 @@ class TestFtpKind {
 public:
     TestFtpKind()
     {
-        setFtpLocationHooks({[](const std::wstring& address, const std::wstring& name) -> std::unique_ptr<SLDAT> {
-                                 return std::make_unique<FtpTestSLDAT>(address, name);
-                             },
-                             [](SLDAT& sldat) { return dynamic_cast<FtpTestSLDAT*>(&sldat) != nullptr; },
-                             {}});
+        setFtpLocationHooks(
+            {[](const std::wstring& address, const std::wstring& name) -> std::unique_ptr<WalletView> {
+                 return std::make_unique<FtpTestWalletView>(address, name);
+             },
+             [](WalletView& walletView) { return dynamic_cast<FtpTestWalletView*>(&walletView) != nullptr; },
+             {}});
     }
     ~TestFtpKind() { setFtpLocationHooks({}); }
 };
@@ -66,13 +67,13 @@ TEST(FolderSyncLocation, FtpAddressesGetTheFtpKindsView)
     RecordingLog log;
     for (const wchar_t* location : {L"ftp://h/dir", L"ftp://h/dir/", L"\t\tFTP://h/dir"}) {
         FolderSyncLocation folder(L"Server", location);
-        std::unique_ptr<SLDAT> view = folder.createSLDAT(L"/x/My: W.wlt", nullptr, 0, log);
-        auto* ftpView = dynamic_cast<FtpTestSLDAT*>(view.get());
+        std::unique_ptr<WalletView> view = folder.createWalletView(L"/x/My: W.wlt", nullptr, 0, log);
+        auto* ftpView = dynamic_cast<FtpTestWalletView*>(view.get());
         ASSERT_NE(ftpView, nullptr) << location;
         EXPECT_EQ(ftpView->getPath().substr(ftpView->getPath().find(L"//") + 2), L"h/dir/My%3A W.wlt");
         EXPECT_EQ(ftpView->locationName, L"Server");
-        EXPECT_TRUE(folder.ownsSLDAT(view.get(), L"/x/My: W.wlt"));
-        EXPECT_FALSE(folder.ownsSLDAT(view.get(), L"/x/Other.wlt"));
+        EXPECT_TRUE(folder.ownsWalletView(view.get(), L"/x/My: W.wlt"));
+        EXPECT_FALSE(folder.ownsWalletView(view.get(), L"/x/Other.wlt"));
     }
 }
 
@@ -96,27 +97,27 @@ TEST(FolderSyncLocation, LocalFolderViewsOnRealFolders)
     RecordingLog log;
     FolderSyncLocation folder(L"My Target", target.c_str());
 
-    std::unique_ptr<SLDAT> view = folder.createSLDAT(L"/home/u/Home.wlt", nullptr, 0, log);
-    ASSERT_NE(dynamic_cast<SLDATFolder*>(view.get()), nullptr);
+    std::unique_ptr<WalletView> view = folder.createWalletView(L"/home/u/Home.wlt", nullptr, 0, log);
+    ASSERT_NE(dynamic_cast<FolderWalletView*>(view.get()), nullptr);
     EXPECT_EQ(view->getPath(), target + L"/Home.wlt");
     EXPECT_EQ(view->getLocationPath(), L"My Target");
-    EXPECT_TRUE(folder.ownsSLDAT(view.get(), L"/home/u/Home.wlt"));
-    EXPECT_FALSE(folder.ownsSLDAT(nullptr, L"/home/u/Home.wlt"));
+    EXPECT_TRUE(folder.ownsWalletView(view.get(), L"/home/u/Home.wlt"));
+    EXPECT_FALSE(folder.ownsWalletView(nullptr, L"/home/u/Home.wlt"));
 
     // Another wallet of the same folder lies in the location but is not owned for Home.
-    SLDATFolder other((target + L"/Other.wlt").c_str(), L"My Target");
-    EXPECT_FALSE(folder.ownsSLDAT(&other, L"/home/u/Home.wlt"));
-    EXPECT_TRUE(folder.isSLDATInLocation(&other));
+    FolderWalletView other((target + L"/Other.wlt").c_str(), L"My Target");
+    EXPECT_FALSE(folder.ownsWalletView(&other, L"/home/u/Home.wlt"));
+    EXPECT_TRUE(folder.isWalletViewInLocation(&other));
 
     // A view of another folder, or of the right path but another kind, is not this location's.
-    SLDATFolder elsewhere(scratch.file("Home.wlt").c_str(), L"Else");
-    EXPECT_FALSE(folder.ownsSLDAT(&elsewhere, L"/home/u/Home.wlt"));
-    EXPECT_FALSE(folder.isSLDATInLocation(&elsewhere));
-    SLDATLocal local((target + L"/Home.wlt").c_str(), nullptr);
-    EXPECT_FALSE(folder.ownsSLDAT(&local, L"/home/u/Home.wlt"));
-    EXPECT_FALSE(folder.isSLDATInLocation(&local));
-    MemorySLDAT memory((target + L"/Home.wlt").c_str());
-    EXPECT_FALSE(folder.isSLDATInLocation(&memory));
+    FolderWalletView elsewhere(scratch.file("Home.wlt").c_str(), L"Else");
+    EXPECT_FALSE(folder.ownsWalletView(&elsewhere, L"/home/u/Home.wlt"));
+    EXPECT_FALSE(folder.isWalletViewInLocation(&elsewhere));
+    LocalWalletView local((target + L"/Home.wlt").c_str(), nullptr);
+    EXPECT_FALSE(folder.ownsWalletView(&local, L"/home/u/Home.wlt"));
+    EXPECT_FALSE(folder.isWalletViewInLocation(&local));
+    MemoryWalletView memory((target + L"/Home.wlt").c_str());
+    EXPECT_FALSE(folder.isWalletViewInLocation(&memory));
 }
 
 TEST(FolderSyncLocation, AWalletAlreadyInTheFolderIsSkippedForGood)

@@ -1,13 +1,13 @@
 #include "sync/MergeCompatibility.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/SLDATLastSync.h"
+#include "sync/LastSyncView.h"
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/SyncWallets.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <functional>
 
 using namespace Sync;
-using synctesting::MemorySLDAT;
+using synctesting::MemoryWalletView;
 using synctesting::RecordingLog;
 
 namespace {
@@ -31,7 +31,7 @@ const wchar_t* keyOf(const std::function<void()>& call)
     return nullptr;
 }
 
-bool called(const MemorySLDAT& side, const char* call)
+bool called(const MemoryWalletView& side, const char* call)
 {
     return std::find(side.calls.begin(), side.calls.end(), call) != side.calls.end();
 }
@@ -40,30 +40,30 @@ bool called(const MemorySLDAT& side, const char* call)
 struct Sides {
     explicit Sides(uint32_t keyType)
     {
-        for (MemorySLDAT* side : {&local, &remote}) {
+        for (MemoryWalletView* side : {&local, &remote}) {
             side->keyType = keyType;
             side->setPassword(L"pw");
         }
     }
-    MemorySLDAT local{L"/l/W.wlt"};
-    MemorySLDAT remote{L"/r/W.wlt"};
+    MemoryWalletView local{L"/l/W.wlt"};
+    MemoryWalletView remote{L"/r/W.wlt"};
     RecordingLog log;
 };
 
 // A remote that reports check values that do not agree.
-class DisagreeingSLDAT : public MemorySLDAT {
+class DisagreeingWalletView : public MemoryWalletView {
 public:
     void getCheckValueA(uint64_t& value) override { value = 1; }
 };
 
 // A local side whose card reads are cut short by a cancellation.
-class CancellingSLDAT : public MemorySLDAT {
+class CancellingWalletView : public MemoryWalletView {
 public:
     void getCard(int64_t id, BufferedCard& card) override
     {
         if (id == 2)
             throw CancelledSyncException();
-        MemorySLDAT::getCard(id, card);
+        MemoryWalletView::getCard(id, card);
     }
 };
 
@@ -147,7 +147,7 @@ TEST(MergeCompatibility, KeyRingsFollowThePasswordChange)
                           Case{"changed on both sides: the larger wins", 3, 2, 1, "remote"},
                           Case{"equal with a stale base", 4, 4, 1, "base"}, Case{"all equal", 4, 4, 4, ""}}) {
         Sides sides(2);
-        MemorySLDAT base(L"/b/W.lastsync");
+        MemoryWalletView base(L"/b/W.lastsync");
         sides.local.passwordKeyId = c.local;
         sides.remote.passwordKeyId = c.remote;
         base.passwordKeyId = c.base;
@@ -168,9 +168,9 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
     ScratchFolder scratch;
     RecordingLog log;
     {
-        MemorySLDAT local;
-        DisagreeingSLDAT remote;
-        SLDATLastSync base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
+        MemoryWalletView local;
+        DisagreeingWalletView remote;
+        LastSyncView base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
         bool changed = true;
         EXPECT_FALSE(syncWallets(local, remote, base, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
         EXPECT_TRUE(changed);
@@ -180,8 +180,8 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
     }
     log.lines.clear();
     {
-        CancellingSLDAT local;
-        MemorySLDAT remote;
+        CancellingWalletView local;
+        MemoryWalletView remote;
         for (int64_t id : {1, 2}) {
             local.putCard(*card(id));
             remote.putCard(*card(id));
@@ -189,7 +189,7 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
         // Sound sides: the cards' category exists.
         local.categories[1].category.setName(L"Cards");
         remote.categories[1].category.setName(L"Cards");
-        SLDATLastSync base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
+        LastSyncView base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
         bool changed = true;
         EXPECT_FALSE(syncWallets(local, remote, base, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
         EXPECT_FALSE(changed);

@@ -25,7 +25,7 @@ std::unique_ptr<Sync::BufferedCard> makeCard(const CardSpec& spec)
     return card;
 }
 
-void load(synctesting::MemorySLDAT& side, const WalletSpec& spec)
+void load(synctesting::MemoryWalletView& side, const WalletSpec& spec)
 {
     for (const CategorySpec& category : spec.categories) {
         Sync::CategoryEntry& entry = side.categories[category.id];
@@ -39,7 +39,7 @@ void load(synctesting::MemorySLDAT& side, const WalletSpec& spec)
     side.open(Sync::kOpenReadWrite);
 }
 
-std::map<int64_t, CardView> cardsOf(synctesting::MemorySLDAT& side)
+std::map<int64_t, CardView> cardsOf(synctesting::MemoryWalletView& side)
 {
     std::map<int64_t, CardView> cards;
     for (const auto& [id, info] : side.cardIndex()) {
@@ -62,7 +62,7 @@ std::map<int64_t, CardView> cardsOf(synctesting::MemorySLDAT& side)
     return cards;
 }
 
-std::map<int64_t, std::pair<std::wstring, int64_t>> categoriesOf(synctesting::MemorySLDAT& side)
+std::map<int64_t, std::pair<std::wstring, int64_t>> categoriesOf(synctesting::MemoryWalletView& side)
 {
     std::map<int64_t, std::pair<std::wstring, int64_t>> categories;
     for (const auto& [id, entry] : side.categories)

@@ -1,7 +1,7 @@
 #pragma once
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
-#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
 
 #include <map>
@@ -46,11 +46,11 @@ struct CardView {
 };
 
 std::unique_ptr<Sync::BufferedCard> makeCard(const CardSpec& spec);
-void load(synctesting::MemorySLDAT& side, const WalletSpec& spec);
+void load(synctesting::MemoryWalletView& side, const WalletSpec& spec);
 // Card id -> what the side holds now (through its buffer).
-std::map<int64_t, CardView> cardsOf(synctesting::MemorySLDAT& side);
+std::map<int64_t, CardView> cardsOf(synctesting::MemoryWalletView& side);
 // Category id -> (name, parent).
-std::map<int64_t, std::pair<std::wstring, int64_t>> categoriesOf(synctesting::MemorySLDAT& side);
+std::map<int64_t, std::pair<std::wstring, int64_t>> categoriesOf(synctesting::MemoryWalletView& side);
 
 // A local side, a remote side and a base, loaded and opened for a merge.
 struct Trio {
@@ -59,9 +59,9 @@ struct Trio {
     // Both merges, as the two-way sync runs them.
     void merge();
 
-    synctesting::MemorySLDAT local{L"/local/W.wlt"};
-    synctesting::MemorySLDAT remote{L"/remote/W.wlt"};
-    synctesting::MemorySLDAT base{L"/base/W.wlt.lastsync"};
+    synctesting::MemoryWalletView local{L"/local/W.wlt"};
+    synctesting::MemoryWalletView remote{L"/remote/W.wlt"};
+    synctesting::MemoryWalletView base{L"/base/W.wlt.lastsync"};
     synctesting::RecordingLog log;
     Sync::CategoryIdMap categoryIdMap;
     Sync::CategoryMap localBefore, remoteBefore;

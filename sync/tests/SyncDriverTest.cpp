@@ -11,7 +11,7 @@
 #include "sync/SyncException.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncWallets.h"
-#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/RecordingSyncLocation.h"
 #include "sync/testing/TestWallet.h"
@@ -26,7 +26,7 @@
 
 using namespace Sync;
 using synctest::contentOf;
-using synctesting::MemorySLDAT;
+using synctesting::MemoryWalletView;
 using synctesting::RecordingLog;
 using synctesting::RecordingSyncLocation;
 using synctesting::TestWallet;
@@ -54,9 +54,9 @@ public:
 };
 
 // A view whose answers the decision reads are set by the test, and whose finish is journaled.
-class ScriptedView : public MemorySLDAT {
+class ScriptedView : public MemoryWalletView {
 public:
-    explicit ScriptedView(const wchar_t* path, Journal journal = nullptr) : MemorySLDAT(path), journal(journal) {}
+    explicit ScriptedView(const wchar_t* path, Journal journal = nullptr) : MemoryWalletView(path), journal(journal) {}
     bool isOnMissingVolume() override { return missingVolume; }
     bool isDropbox() override { return dropbox; }
     bool isCloudDrive() override { return cloudDrive; }
@@ -206,7 +206,7 @@ TEST_F(SyncDriverTest, TheCommitPassFinishesEachLinksViewsAndGoesOnAfterAFailure
     auto& one = addLink(L"One", kSyncNothing, scratch.file("One.wlt"));
     auto& two = addLink(L"Two", kSyncNothing, scratch.file("Two.wlt"));
     for (RecordingSyncLocation* location : {&one, &two})
-        location->makeView = [this, &remotes](const std::wstring& walletPath) -> std::unique_ptr<SLDAT> {
+        location->makeView = [this, &remotes](const std::wstring& walletPath) -> std::unique_ptr<WalletView> {
             auto view = std::make_unique<ScriptedView>((walletPath + L".remote").c_str(), journal);
             remotes.push_back(view.get());
             return view;
@@ -229,7 +229,7 @@ TEST_F(SyncDriverTest, CancellingInTheFirstPassSkipsTheOthersButCommits)
     addLink(L"C2", kSyncRemoteOverwritesLocal, scratch.file("C.wlt"));
     addLink(L"B", kSyncTwoWay, scratch.file("B.wlt"));
     // The user cancels while C's views are made.
-    c.makeView = [this](const std::wstring& walletPath) -> std::unique_ptr<SLDAT> {
+    c.makeView = [this](const std::wstring& walletPath) -> std::unique_ptr<WalletView> {
         cancelled = true;
         return std::make_unique<ScriptedView>((walletPath + L".remote").c_str(), journal);
     };
@@ -273,7 +273,7 @@ TEST_F(SyncDriverTest, TheSecondViewOfAPlaceGetsNoMessageBoxesAndSectionsFollowB
     auto& one = addLink(L"One", kSyncTwoWay, scratch.file("One.wlt"), scratch.file("Place"));
     auto& two = addLink(L"Two", kSyncTwoWay, scratch.file("Two.wlt"), scratch.file("Place"));
     // Both links share one place: the second location knows the first's views as its own.
-    two.makeView = one.makeView = [](const std::wstring& walletPath) -> std::unique_ptr<SLDAT> {
+    two.makeView = one.makeView = [](const std::wstring& walletPath) -> std::unique_ptr<WalletView> {
         auto view = std::make_unique<ScriptedView>((walletPath + L".remote").c_str());
         view->keepsFiles = walletPath.find(L"One") != std::wstring::npos;
         return view;

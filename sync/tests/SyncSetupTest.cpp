@@ -3,6 +3,7 @@
 #include "sync/CloudTarget.h"
 #include "sync/FolderSyncLocation.h"
 #include "sync/FolderTarget.h"
+#include "sync/SavedSyncLinks.h"
 #include "sync/SyncSetupError.h"
 #include "sync/TargetClasses.h"
 
@@ -21,6 +22,7 @@ class TestPhoneTarget : public Target {
 public:
     TestPhoneTarget() : Target(std::make_unique<Sync::FolderSyncLocation>(L"Phone", L"phone://1")) {}
     QString className() const override { return QStringLiteral("TestPhoneTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationIPhone; }
     bool acceptsWalletFileName(const QString& name) const override
     {
         for (const QChar c : name)
@@ -42,6 +44,7 @@ public:
           account(QString::fromUtf8(account))
     {}
     QString className() const override { return QStringLiteral("DropboxTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationDropbox; }
     QString accountId() const override { return account; }
     bool updateFromTarget(const Target& edited) override
     {
@@ -62,7 +65,7 @@ protected:
     std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<TestDropboxTarget>("", ""); }
 };
 
-class RecordingDelegate : public SyncSetupDelegate {
+class RecordingDelegate : public WalletPathChangeDelegate {
 public:
     bool changeTargetLinkWalletPath(const std::shared_ptr<Target>&, const QString& current,
                                     const QString& next) override
@@ -208,7 +211,7 @@ TEST_F(SyncSetupTest, AddingFindsExistingEquivalents)
 
 TEST_F(SyncSetupTest, DropboxTargetsMatchByAccount)
 {
-    TargetClasses::registerClass(QStringLiteral("DropboxTarget"), QStringLiteral("CloudTarget"),
+    TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
                                  [] { return std::make_shared<TestDropboxTarget>("", ""); });
     TargetQuickList& tql = setup.targetQuickList();
     auto first = std::make_shared<TestDropboxTarget>("/Apps/Kestrin", "acct-1");
@@ -323,7 +326,7 @@ TEST_F(SyncSetupTest, CreatingLinksAnswersErrorsOfTheDomain)
 
 TEST_F(SyncSetupTest, CloudWalletQueriesCompareExactly)
 {
-    TargetClasses::registerClass(QStringLiteral("DropboxTarget"), QStringLiteral("CloudTarget"),
+    TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
                                  [] { return std::make_shared<TestDropboxTarget>("", ""); });
     link(std::make_shared<TestDropboxTarget>("/Apps/K", "acct"), "/w/My.Home.wlt");
     TargetQuickList& tql = setup.targetQuickList();
@@ -344,4 +347,37 @@ TEST(SyncSetupError, Messages)
     EXPECT_EQ(SyncSetupError(13).localizedDescription(), QStringLiteral("Sync Setup Error 13"));
     EXPECT_EQ(SyncSetupError(13).domain(), QStringLiteral("SyncSetup"));
     EXPECT_EQ(SyncSetupError(4).code(), 4);
+}
+
+TEST_F(SyncSetupTest, SavedLinksReadTheStoredSetUpAndMakeCloudWalletsOfCloudLinksOnly)
+{
+    TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
+                                 [] { return std::make_shared<TestDropboxTarget>("", ""); });
+    link(folderTarget("/f", "Box"), "/w/Home.wlt");
+    link(std::make_shared<TestDropboxTarget>("/Apps/Kestrin", "acct-1"), "/w/Home.wlt", 1);
+    setup.save();
+
+    QStringList made;
+    SavedSyncLinks saved([&made](const Target& target, const QString& walletPath) {
+        made << target.location() + '|' + walletPath;
+        return std::shared_ptr<CloudWalletProtocol>();
+    });
+    // A later change of the stored set-up is not seen: the view was loaded when made.
+    SyncSetup().clear();
+
+    const std::vector<SyncLinkView> links = saved.linksOfWallet(QStringLiteral("/w/Home.wlt"));
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_FALSE(links[0].isCloud);
+    EXPECT_EQ(links[0].serviceName, QStringLiteral("Folder"));
+    EXPECT_EQ(links[0].direction, 0);
+    EXPECT_FALSE(links[0].makeCloudWallet);
+    EXPECT_TRUE(links[1].isCloud);
+    EXPECT_EQ(links[1].serviceName, QStringLiteral("Dropbox"));
+    EXPECT_EQ(links[1].direction, 1);
+    ASSERT_TRUE(links[1].makeCloudWallet);
+    links[1].makeCloudWallet();
+    EXPECT_EQ(made, QStringList({QStringLiteral("/Apps/Kestrin|/w/Home.wlt")}));
+
+    for (const SyncLinkView& other : saved.linksOfWallet(QStringLiteral("/w/Other.wlt")))
+        EXPECT_EQ(other.direction, 3);
 }

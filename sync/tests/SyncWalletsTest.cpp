@@ -2,8 +2,8 @@
 
 #include "base/testing/ScratchFolder.h"
 #include "sync/AttachedFileManager.h"
-#include "sync/SLDATLastSync.h"
-#include "sync/SLDATLocal.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
 #include "sync/SyncStringKeys.h"
@@ -47,9 +47,9 @@ protected:
             : local(localPath.c_str(), nullptr), remote(remotePath.c_str(), L"Folder"),
               base(TandrelSyncContext::instance(), basePath.c_str(), true)
         {}
-        SLDATLocal local;
-        SLDATFolder remote;
-        SLDATLastSync base;
+        LocalWalletView local;
+        FolderWalletView remote;
+        LastSyncView base;
     };
 
     bool sync(uint32_t direction, bool& changed, const wchar_t* localPassword = L"secret",
@@ -110,7 +110,7 @@ TEST_F(SyncWalletsTest, ALocalWalletOverwritesTheLocation)
     EXPECT_FALSE(opensWith(path("Remote.wlt"), L"other"));
 
     // The base holds the counts of (local, remote) and the cards' plain part only.
-    SLDATLastSync base(TandrelSyncContext::instance(), path("Local.wlt.lastsync").c_str(), true);
+    LastSyncView base(TandrelSyncContext::instance(), path("Local.wlt.lastsync").c_str(), true);
     base.open(kOpenOrCreate);
     uint32_t local = 0, remote = 0;
     base.getCommitCounts(local, remote);

@@ -36,6 +36,7 @@ class TestCloudTarget : public CloudTarget {
 public:
     TestCloudTarget() : CloudTarget(std::make_unique<Sync::FolderSyncLocation>(nullptr, nullptr)) {}
     QString className() const override { return QStringLiteral("TestCloudTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationGoogleDrive; }
     QString account;
 
 protected:
@@ -142,8 +143,7 @@ TEST(Target, CodingIsByPositionAfterTheClassName)
 
 TEST(Target, RegisteredClassesDecodeWithTheirOwnValues)
 {
-    TargetClasses::registerClass(QStringLiteral("TestCloudTarget"), QStringLiteral("CloudTarget"),
-                                 [] { return std::make_shared<TestCloudTarget>(); });
+    TargetClasses::registerClass(QStringLiteral("TestCloudTarget"), [] { return std::make_shared<TestCloudTarget>(); });
     TestCloudTarget cloud;
     cloud.setLocation(QStringLiteral("/remote"));
     cloud.account = QStringLiteral("acct-1");
@@ -153,13 +153,11 @@ TEST(Target, RegisteredClassesDecodeWithTheirOwnValues)
     EXPECT_EQ(backCloud->account, QStringLiteral("acct-1"));
     EXPECT_EQ(backCloud->location(), QStringLiteral("/remote"));
 
-    EXPECT_TRUE(cloud.isKindOfClass(QStringLiteral("TestCloudTarget")));
-    EXPECT_TRUE(cloud.isKindOfClass(QStringLiteral("CloudTarget")));
-    EXPECT_TRUE(cloud.isKindOfClass(QStringLiteral("Target")));
-    EXPECT_FALSE(cloud.isKindOfClass(QStringLiteral("FolderTarget")));
-    const FolderTarget folder;
-    EXPECT_TRUE(folder.isKindOfClass(QStringLiteral("Target")));
-    EXPECT_FALSE(folder.isKindOfClass(QStringLiteral("CloudTarget")));
+    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("TestCloudTarget")), Sync::kLocationGoogleDrive);
+    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("FolderTarget")), Sync::kLocationFolder);
+    // An abstract class makes no targets, so it has no kind.
+    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("CloudTarget")), std::nullopt);
+    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("NoSuchTarget")), std::nullopt);
 }
 
 TEST(Target, FileListKeepsWalletFilesOnly)

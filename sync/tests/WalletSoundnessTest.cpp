@@ -6,7 +6,7 @@
 #include "sync/RemoteIdentity.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
-#include "sync/testing/MemorySLDAT.h"
+#include "sync/testing/MemoryWalletView.h"
 #include "walletcrypto/Cryptor.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +197,7 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     EXPECT_FALSE(RemoteIdentity::fromText(""));
 
     // The base holds card 1 and category 5.
-    synctesting::MemorySLDAT base, remote;
+    synctesting::MemoryWalletView base, remote;
     base.open(3);
     remote.open(0);
     base.categories[5] = category(L"Bank");
@@ -219,9 +219,9 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     remote.putCard(*plainCard());
     EXPECT_TRUE(isSameWallet(std::nullopt, otherKey, base, remote));
     // A copy that holds nothing cannot take anything as deleted.
-    synctesting::MemorySLDAT empty;
+    synctesting::MemoryWalletView empty;
     empty.open(3);
-    synctesting::MemorySLDAT stranger;
+    synctesting::MemoryWalletView stranger;
     stranger.open(0);
     stranger.categories[8] = category(L"Elsewhere");
     EXPECT_TRUE(isSameWallet(recorded, otherKey, empty, stranger));

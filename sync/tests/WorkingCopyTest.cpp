@@ -3,13 +3,13 @@
 #include "base/testing/UnprivilegedUser.h"
 #include "base/testing/WalletFixture.h"
 #include "sync/AttachedFileManager.h"
-#include "sync/SLDATCopy.h"
-#include "sync/SLDATLastSync.h"
-#include "sync/SLDATLocal.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/testing/FolderCopySLDAT.h"
+#include "sync/WorkingCopyView.h"
+#include "sync/testing/FolderCopyWalletView.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "walletdb/Wallet.h"
@@ -24,7 +24,7 @@
 
 using namespace Sync;
 using DBWallet::DDCardRec;
-using synctesting::FolderCopySLDAT;
+using synctesting::FolderCopyWalletView;
 using synctesting::RecordingLog;
 using synctesting::TestWallet;
 
@@ -91,7 +91,7 @@ TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
     makeWallet(path("W.wlt"));
     const std::string before = bytesOf(file("W.wlt"));
     {
-        SLDATLocalCopy copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
+        RollbackCopyView copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
         copy.setPassword(L"secret");
         copy.open(kOpenOrCreate);
         ASSERT_TRUE(copy.unlock(nullptr));
@@ -104,7 +104,7 @@ TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
     EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
 
     {
-        SLDATLocalCopy copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
+        RollbackCopyView copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
         copy.setPassword(L"secret");
         copy.open(kOpenOrCreate);
         ASSERT_TRUE(copy.unlock(nullptr));
@@ -121,7 +121,7 @@ TEST_F(WorkingCopies, ALocalCopyOpenedOnlyToReadChangesNothing)
     makeWallet(path("W.wlt"));
     const std::string before = bytesOf(file("W.wlt"));
     {
-        SLDATLocalCopy copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
+        RollbackCopyView copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
         copy.open(kOpenSource);
         EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
         copy.close(false);
@@ -129,7 +129,7 @@ TEST_F(WorkingCopies, ALocalCopyOpenedOnlyToReadChangesNothing)
     EXPECT_EQ(bytesOf(file("W.wlt")), before);
 
     {
-        SLDATLocalCopy created(TandrelSyncContext::instance(), path("New.wlt").c_str());
+        RollbackCopyView created(TandrelSyncContext::instance(), path("New.wlt").c_str());
         created.open(kOpenOrCreate);
         ASSERT_TRUE(created.unlock(nullptr));
         created.addCard(*plainCard(1, L"Card", 1));
@@ -145,7 +145,7 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
     makeWallet(path("remote/R.wlt"));
     const std::string before = bytesOf(file("remote/R.wlt"));
     {
-        FolderCopySLDAT copy(wallets.file("remote"), L"R.wlt");
+        FolderCopyWalletView copy(wallets.file("remote"), L"R.wlt");
         EXPECT_TRUE(copy.exists());
         EXPECT_TRUE(copy.canCreate());
         EXPECT_EQ(copy.prepareCount, 1);
@@ -164,7 +164,7 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
     EXPECT_EQ(bytesOf(file("remote/R.wlt")), before);
 
     {
-        FolderCopySLDAT copy(wallets.file("remote"), L"R.wlt");
+        FolderCopyWalletView copy(wallets.file("remote"), L"R.wlt");
         copy.setPassword(L"secret");
         copy.open(kOpenReadWrite);
         ASSERT_TRUE(copy.unlock(nullptr));
@@ -181,7 +181,7 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
 TEST_F(WorkingCopies, ARemoteThatDidNotExistIsStoredEvenUnchanged)
 {
     std::filesystem::create_directories(file("remote"));
-    FolderCopySLDAT copy(wallets.file("remote"), L"New.wlt");
+    FolderCopyWalletView copy(wallets.file("remote"), L"New.wlt");
     EXPECT_FALSE(copy.exists());
     copy.open(kOpenOrCreate);
     EXPECT_FALSE(copy.lastMustExist);
@@ -197,7 +197,7 @@ TEST_F(WorkingCopies, AFailedCloseLeavesTheRemoteUnreplaced)
     std::filesystem::create_directories(file("remote"));
     makeWallet(path("remote/R.wlt"));
     const std::string before = bytesOf(file("remote/R.wlt"));
-    FolderCopySLDAT copy(wallets.file("remote"), L"R.wlt");
+    FolderCopyWalletView copy(wallets.file("remote"), L"R.wlt");
     copy.setPassword(L"secret");
     copy.open(kOpenReadWrite);
     ASSERT_TRUE(copy.unlock(nullptr));
@@ -216,7 +216,7 @@ TEST_F(WorkingCopies, AFolderWalletIsConvertedAtItsFirstTwoWayOpen)
 {
     makeWallet(path("F.wlt"), 12);
     {
-        SLDATFolder folder(path("F.wlt").c_str(), L"Folder");
+        FolderWalletView folder(path("F.wlt").c_str(), L"Folder");
         folder.setPassword(L"secret");
         folder.open(kOpenSource);
         folder.close(false);
@@ -226,7 +226,7 @@ TEST_F(WorkingCopies, AFolderWalletIsConvertedAtItsFirstTwoWayOpen)
         EXPECT_EQ(versionOf(path("F.wlt")), 13u);
     }
     makeWallet(path("G.wlt"), 12);
-    SLDATFolder destination(path("G.wlt").c_str(), L"Folder");
+    FolderWalletView destination(path("G.wlt").c_str(), L"Folder");
     destination.setPassword(L"secret");
     destination.open(kOpenDestination);
     destination.close(false);
@@ -236,7 +236,7 @@ TEST_F(WorkingCopies, AFolderWalletIsConvertedAtItsFirstTwoWayOpen)
 TEST_F(WorkingCopies, TheLastSyncCopyKeepsItsCommitCounts)
 {
     {
-        SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+        LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
         base.open(kOpenOrCreate);
         uint32_t local = 1, remote = 1;
         base.getCommitCounts(local, remote);
@@ -250,7 +250,7 @@ TEST_F(WorkingCopies, TheLastSyncCopyKeepsItsCommitCounts)
 
     const uint32_t counter = commitCountOf(path("W.wlt.lastsync"));
     {
-        SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+        LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
         base.open(kOpenOrCreate);
         uint32_t local = 0, remote = 0;
         base.getCommitCounts(local, remote);
@@ -263,7 +263,7 @@ TEST_F(WorkingCopies, TheLastSyncCopyKeepsItsCommitCounts)
     }
     EXPECT_EQ(commitCountOf(path("W.wlt.lastsync")), counter);
 
-    SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+    LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
     base.open(kOpenOrCreate);
     uint32_t local = 0, remote = 0;
     base.getCommitCounts(local, remote);
@@ -278,7 +278,7 @@ TEST_F(WorkingCopies, TheLastSyncCopyKeepsItsCommitCounts)
 
 TEST_F(WorkingCopies, TheLastSyncCopyKeepsOnlyThePlainPartOfCards)
 {
-    SLDATLastSync base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+    LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
     base.open(kOpenOrCreate);
     base.addCard(*plainCard(42, L"Visa", 3));
     BufferedCard card;
@@ -309,7 +309,7 @@ TEST_F(WorkingCopies, AnOlderLastSyncCopyIsUpgradedWithItsCounts)
         ASSERT_EQ(old.change([&] { return old.wallet.writeSettingsSection(counts, 8); }), 0u);
     }
     RecordingLog log;
-    SLDATLastSync base(TandrelSyncContext::instance(), path("W.lastsync").c_str(), true);
+    LastSyncView base(TandrelSyncContext::instance(), path("W.lastsync").c_str(), true);
     base.setLog(&log);
     base.setTargetVersion(13);
     base.open(kOpenOrCreate);
@@ -326,7 +326,7 @@ TEST_F(WorkingCopies, AVeryOldLastSyncCopyIsStartedAnew)
     walletfixture::WalletDescription old(6);
     old.categories = {{.name = u"Bank", .id = 1}};
     RecordingLog log;
-    SLDATLastSync base(TandrelSyncContext::instance(), wallets.write("W.lastsync", old).c_str(), true);
+    LastSyncView base(TandrelSyncContext::instance(), wallets.write("W.lastsync", old).c_str(), true);
     base.setLog(&log);
     base.setTargetVersion(13);
     base.open(kOpenOrCreate);
@@ -344,7 +344,7 @@ TEST_F(WorkingCopies, ALastSyncCopyThatCanBeNeitherUpgradedNorDeletedStopsTheSyn
     std::filesystem::permissions(file("locked"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     asUnprivilegedUser(wallets.folder().path(), [&] {
-        SLDATLastSync base(TandrelSyncContext::instance(), lastSync.c_str(), true);
+        LastSyncView base(TandrelSyncContext::instance(), lastSync.c_str(), true);
         base.setTargetVersion(13);
         try {
             base.open(kOpenOrCreate);

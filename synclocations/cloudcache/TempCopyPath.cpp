@@ -1,8 +1,8 @@
 #include "synclocations/cloudcache/TempCopyPath.h"
 
 #include "base/PlatformFactory.h"
-#include "sync/SLDAT.h"
 #include "sync/SyncException.h"
+#include "sync/WalletView.h"
 
 #include <atomic>
 

@@ -2,8 +2,8 @@
 
 #include "sync/Log.h"
 #include "sync/SyncLinkInfo.h"
+#include "synclocations/clouddrive/CloudDriveWalletView.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"
-#include "synclocations/clouddrive/SLDATCloudDrive.h"
 
 namespace Sync {
 
@@ -33,24 +33,25 @@ std::unique_ptr<SyncLocation> CloudDriveLocation<Service>::clone() const
 }
 
 template <class Service>
-std::unique_ptr<SLDAT> CloudDriveLocation<Service>::createSLDAT(const std::wstring& walletPath, MessageBoxes*, uint32_t,
-                                                                Log& log)
+std::unique_ptr<WalletView> CloudDriveLocation<Service>::createWalletView(const std::wstring& walletPath, MessageBoxes*,
+                                                                          uint32_t, Log& log)
 {
-    return std::make_unique<SLDATCloudDrive<Service>>(getName().c_str(), getAccountId(), getRefreshToken(), walletPath,
-                                                      &log);
+    return std::make_unique<CloudDriveWalletView<Service>>(getName().c_str(), getAccountId(), getRefreshToken(),
+                                                           walletPath, &log);
 }
 
 template <class Service>
-bool CloudDriveLocation<Service>::isSLDATInLocation(SLDAT* sldat)
+bool CloudDriveLocation<Service>::isWalletViewInLocation(WalletView* walletView)
 {
-    const auto* view = dynamic_cast<SLDATCloudDrive<Service>*>(sldat);
+    const auto* view = dynamic_cast<CloudDriveWalletView<Service>*>(walletView);
     return view && view->accountId() == getAccountId();
 }
 
 template <class Service>
-bool CloudDriveLocation<Service>::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath)
+bool CloudDriveLocation<Service>::ownsWalletView(WalletView* walletView, const std::wstring& walletPath)
 {
-    return isSLDATInLocation(sldat) && static_cast<SLDATCloudDrive<Service>*>(sldat)->localWalletPath() == walletPath;
+    return isWalletViewInLocation(walletView) &&
+           static_cast<CloudDriveWalletView<Service>*>(walletView)->localWalletPath() == walletPath;
 }
 
 template <class Service>
@@ -61,10 +62,10 @@ void CloudDriveLocation<Service>::prepareForSync(const std::wstring&, uint32_t)
 }
 
 template <class Service>
-bool CloudDriveLocation<Service>::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&, SyncLinkInfo& linkInfo,
-                                                  Log& log)
+bool CloudDriveLocation<Service>::checkBeforeSync(WalletView& local, WalletView& remote, LastSyncView&,
+                                                  SyncLinkInfo& linkInfo, Log& log)
 {
-    auto* view = dynamic_cast<SLDATCloudDrive<Service>*>(&remote);
+    auto* view = dynamic_cast<CloudDriveWalletView<Service>*>(&remote);
     // Every failure other than a revoked account counts as "cannot be reached".
     const uint32_t result = view ? view->accessTest() : kRevoked + 1;
     if (result == kAccessible)
@@ -79,8 +80,8 @@ bool CloudDriveLocation<Service>::checkBeforeSync(SLDAT& local, SLDAT& remote, S
 }
 
 template <class Service>
-void CloudDriveLocation<Service>::afterSync(SLDAT&, SLDAT&, SLDATLastSync&, bool succeeded, bool, bool, SyncLinkInfo&,
-                                            Log&)
+void CloudDriveLocation<Service>::afterSync(WalletView&, WalletView&, LastSyncView&, bool succeeded, bool, bool,
+                                            SyncLinkInfo&, Log&)
 {
     if constexpr (Service::rotatesRefreshToken) {
         if (!succeeded)

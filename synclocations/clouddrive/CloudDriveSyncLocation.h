@@ -41,16 +41,16 @@ public:
                        const wchar_t* refreshToken);
 
     std::unique_ptr<SyncLocation> clone() const override;
-    std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes, uint32_t reserved,
-                                       Log& log) override;
-    bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) override;
-    bool isSLDATInLocation(SLDAT* sldat) override;
+    std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
+                                                 uint32_t reserved, Log& log) override;
+    bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;
+    bool isWalletViewInLocation(WalletView* walletView) override;
     // The first request of the run lists the application folder afresh.
     void prepareForSync(const std::wstring& walletPath, uint32_t direction) override;
-    bool checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, SyncLinkInfo& linkInfo,
+    bool checkBeforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, SyncLinkInfo& linkInfo,
                          Log& log) override;
-    void afterSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, bool succeeded, bool cancelled, bool changed,
-                   SyncLinkInfo& linkInfo, Log& log) override;
+    void afterSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, bool succeeded, bool cancelled,
+                   bool changed, SyncLinkInfo& linkInfo, Log& log) override;
 };
 
 using OneDriveSyncLocation = CloudDriveLocation<OneDriveService>;

@@ -1,8 +1,8 @@
 #include "synclocations/dropbox/DropboxBridge.h"
 
 #include "base/QtStrings.h"
-#include "synclocations/dropbox/DropboxFileTranserSynchronousClient.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
+#include "synclocations/dropbox/DropboxFileTransferSynchronousClient.h"
 #include "synclocations/dropbox/DropboxResult.h"
 #include "synclocations/dropbox/DropboxSettings.h"
 
@@ -24,7 +24,7 @@ QString storeKey(const std::wstring& walletName)
 
 // One request on a waiter and a transfer object of this thread.
 template <class Start>
-uint32_t runRequest(DropboxFileTranserSynchronousClient& waiter, Start start)
+uint32_t runRequest(DropboxFileTransferSynchronousClient& waiter, Start start)
 {
     DropboxFileTransfer2 transfer(&waiter);
     start(transfer);
@@ -42,7 +42,7 @@ DropboxBridgeTable& table()
 uint32_t DropboxBridgeDoesWalletExist(const std::wstring& uid, const std::wstring& token, const std::wstring& secret,
                                       const std::wstring& walletName, bool& exists)
 {
-    DropboxFileTranserSynchronousClient waiter;
+    DropboxFileTransferSynchronousClient waiter;
     const uint32_t result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
         transfer.doesWalletExist(qt(uid), qt(token), qt(secret), qt(walletName));
     });
@@ -59,7 +59,7 @@ uint32_t DropboxBridgeDownloadWallet(const std::wstring& uid, const std::wstring
         return existence;
     if (!exists)
         return kDropboxWalletNotFound;
-    DropboxFileTranserSynchronousClient waiter;
+    DropboxFileTransferSynchronousClient waiter;
     const uint32_t result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
         transfer.downloadWalletForUserID(qt(uid), qt(token), qt(secret), qt(walletName), qt(destinationPath));
     });
@@ -73,7 +73,7 @@ std::wstring DropboxBridgeGetWalletRevision(const std::wstring& uid, const std::
                                             uint32_t& result)
 {
     result = kDropboxAccessError;
-    DropboxFileTranserSynchronousClient waiter;
+    DropboxFileTransferSynchronousClient waiter;
     result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
         transfer.getWalletRevision(qt(uid), qt(token), qt(secret), qt(walletName));
     });
@@ -90,7 +90,7 @@ uint32_t DropboxBridgeUploadWallet(const std::wstring& uid, const std::wstring& 
     const QString current = qt(DropboxBridgeGetWalletRevision(uid, token, secret, walletName, revisionResult));
     if (!lastDownload.isEmpty() && !current.isEmpty() && lastDownload != current)
         return kDropboxNewerVersion;
-    DropboxFileTranserSynchronousClient waiter;
+    DropboxFileTransferSynchronousClient waiter;
     return runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
         transfer.uploadWalletForUserID(qt(uid), qt(token), qt(secret), qt(sourcePath), qt(walletName), lastDownload);
     });
@@ -99,7 +99,7 @@ uint32_t DropboxBridgeUploadWallet(const std::wstring& uid, const std::wstring& 
 uint32_t DropboxBridgeIsAccountUnauthorized(const std::wstring& uid, const std::wstring& token,
                                             const std::wstring& secret, std::wstring* outToken, std::wstring* outUid)
 {
-    DropboxFileTranserSynchronousClient waiter;
+    DropboxFileTransferSynchronousClient waiter;
     const uint32_t result = runRequest(waiter, [&](DropboxFileTransfer2& transfer) {
         transfer.isDropboxAccountUnauthorized(qt(uid), qt(token), qt(secret));
     });

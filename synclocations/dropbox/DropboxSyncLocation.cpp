@@ -1,11 +1,11 @@
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 
+#include "sync/LastSyncView.h"
 #include "sync/Log.h"
-#include "sync/SLDATLastSync.h"
 #include "sync/SyncLinkInfo.h"
 #include "synclocations/dropbox/DropboxResult.h"
 #include "synclocations/dropbox/DropboxSettings.h"
-#include "synclocations/dropbox/SLDATDropbox.h"
+#include "synclocations/dropbox/DropboxWalletView.h"
 
 namespace Sync {
 
@@ -42,27 +42,29 @@ std::unique_ptr<SyncLocation> DropboxSyncLocation::clone() const
     return std::make_unique<DropboxSyncLocation>(*this);
 }
 
-std::unique_ptr<SLDAT> DropboxSyncLocation::createSLDAT(const std::wstring& walletPath, MessageBoxes*, uint32_t,
-                                                        Log& log)
+std::unique_ptr<WalletView> DropboxSyncLocation::createWalletView(const std::wstring& walletPath, MessageBoxes*,
+                                                                  uint32_t, Log& log)
 {
-    return std::make_unique<SLDATDropbox>(accountUid(), m_accessToken, m_tokenSecret, m_accountId, getName().c_str(),
-                                          walletPath, &log);
+    return std::make_unique<DropboxWalletView>(accountUid(), m_accessToken, m_tokenSecret, m_accountId,
+                                               getName().c_str(), walletPath, &log);
 }
 
-bool DropboxSyncLocation::isSLDATInLocation(SLDAT* sldat)
+bool DropboxSyncLocation::isWalletViewInLocation(WalletView* walletView)
 {
-    const auto* view = sldat && sldat->isDropbox() ? dynamic_cast<SLDATDropbox*>(sldat) : nullptr;
+    const auto* view = walletView && walletView->isDropbox() ? dynamic_cast<DropboxWalletView*>(walletView) : nullptr;
     return view && view->accountUid() == accountUid();
 }
 
-bool DropboxSyncLocation::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath)
+bool DropboxSyncLocation::ownsWalletView(WalletView* walletView, const std::wstring& walletPath)
 {
-    return isSLDATInLocation(sldat) && static_cast<SLDATDropbox*>(sldat)->localWalletPath() == walletPath;
+    return isWalletViewInLocation(walletView) &&
+           static_cast<DropboxWalletView*>(walletView)->localWalletPath() == walletPath;
 }
 
-bool DropboxSyncLocation::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&, SyncLinkInfo& linkInfo, Log& log)
+bool DropboxSyncLocation::checkBeforeSync(WalletView& local, WalletView& remote, LastSyncView&, SyncLinkInfo& linkInfo,
+                                          Log& log)
 {
-    auto* view = dynamic_cast<SLDATDropbox*>(&remote);
+    auto* view = dynamic_cast<DropboxWalletView*>(&remote);
     const uint32_t result = view ? view->checkAuthorization() : uint32_t(kDropboxAccessError);
     if (result == kDropboxSuccess) {
         if (m_accountId.empty() && !view->reportedAccountId().empty())
@@ -78,7 +80,7 @@ bool DropboxSyncLocation::checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLast
     return false;
 }
 
-bool DropboxSyncLocation::beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction,
+bool DropboxSyncLocation::beforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, uint32_t direction,
                                      SyncLinkInfo& linkInfo, Log& log)
 {
     const std::wstring uid = accountUid();
@@ -100,7 +102,7 @@ bool DropboxSyncLocation::beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&
         lastLocalCount = localCount;
     }
     const std::wstring lastSyncRevision = getLastSyncCloudRev(uid, name);
-    auto* view = dynamic_cast<SLDATDropbox*>(&remote);
+    auto* view = dynamic_cast<DropboxWalletView*>(&remote);
     const std::wstring current = view ? view->currentRevision() : std::wstring();
     const bool unchanged = !lastSyncRevision.empty() && lastSyncRevision == current && changeCounter >= 1 &&
                            lastLocalCount >= 1 && int64_t(changeCounter) <= lastLocalCount;
@@ -111,7 +113,7 @@ bool DropboxSyncLocation::beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync&
     return false;
 }
 
-void DropboxSyncLocation::afterSync(SLDAT& local, SLDAT&, SLDATLastSync&, bool succeeded, bool cancelled, bool,
+void DropboxSyncLocation::afterSync(WalletView& local, WalletView&, LastSyncView&, bool succeeded, bool cancelled, bool,
                                     SyncLinkInfo&, Log&)
 {
     if (!succeeded || cancelled)

@@ -26,16 +26,16 @@ public:
     void setAuthorizationRevoked(bool revoked) { m_authorizationRevoked = revoked; }
 
     std::unique_ptr<SyncLocation> clone() const override;
-    std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes, uint32_t reserved,
-                                       Log& log) override;
-    bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) override;
-    bool isSLDATInLocation(SLDAT* sldat) override;
-    bool checkBeforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, SyncLinkInfo& linkInfo,
+    std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
+                                                 uint32_t reserved, Log& log) override;
+    bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;
+    bool isWalletViewInLocation(WalletView* walletView) override;
+    bool checkBeforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, SyncLinkInfo& linkInfo,
                          Log& log) override;
-    bool beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, SyncLinkInfo& linkInfo,
-                    Log& log) override;
-    void afterSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, bool succeeded, bool cancelled, bool changed,
-                   SyncLinkInfo& linkInfo, Log& log) override;
+    bool beforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, uint32_t direction,
+                    SyncLinkInfo& linkInfo, Log& log) override;
+    void afterSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, bool succeeded, bool cancelled,
+                   bool changed, SyncLinkInfo& linkInfo, Log& log) override;
 
 private:
     std::wstring m_accessToken;

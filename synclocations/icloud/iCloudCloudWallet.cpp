@@ -6,8 +6,8 @@
 #include "sync/SyncException.h"
 #include "sync/TandrelSyncContext.h"
 #include "synclocations/clouddrive/CloudWalletThreads.h"
-#include "synclocations/icloud/SLDATiCloud.h"
 #include "synclocations/icloud/iCloudClient.h"
+#include "synclocations/icloud/iCloudWalletView.h"
 #include "walletdb/DefaultWalletPassword.h"
 #include "walletdb/KeptPassword.h"
 #include "walletdb/Wallet.h"
@@ -82,8 +82,8 @@ bool iCloudCloudWallet::downloadCloudWallet(std::optional<ErrorObject>* error)
         return true;
     closeWallet();
     auto client = std::make_shared<iCloudClient>(m_token);
-    m_copier = std::make_unique<Sync::SLDATiCloud>(Sync::TandrelSyncContext::instance(), L"", std::wstring(),
-                                                   Sync::ObjectHolder<iCloudClient>(client));
+    m_copier = std::make_unique<Sync::iCloudWalletView>(Sync::TandrelSyncContext::instance(), L"", std::wstring(),
+                                                        Sync::ObjectHolder<iCloudClient>(client));
     try {
         m_copier->copyFromRemote(m_cloudWalletName.toStdWString());
     } catch (const Sync::SyncExceptionEx& exception) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "sync/api/CloudWalletProtocol.h"
 
 #include <atomic>
 #include <memory>
@@ -10,7 +10,7 @@ namespace DBWallet {
 class Wallet;
 }
 namespace Sync {
-class SLDATiCloud;
+class iCloudWalletView;
 }
 
 // The copy of a wallet in iCloud Drive as the security windows see it, without a sync run: the
@@ -61,7 +61,7 @@ private:
     QString m_token;
     QString m_cloudWalletName;
     std::wstring m_downloadedCloudWalletPath;
-    std::unique_ptr<Sync::SLDATiCloud> m_copier;
+    std::unique_ptr<Sync::iCloudWalletView> m_copier;
     std::unique_ptr<DBWallet::Wallet> m_wallet;
     std::atomic<bool> m_cancelled = false;
 };

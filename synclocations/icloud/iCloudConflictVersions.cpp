@@ -1,12 +1,12 @@
 // The conflict versions of a wallet in iCloud Drive: merged into the working copy before the
 // link's merge, saved beside the link's sync data when they cannot be merged.
-#include "synclocations/icloud/SLDATiCloud.h"
+#include "synclocations/icloud/iCloudWalletView.h"
 
 #include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
 #include "sync/AttachedFileManager.h"
+#include "sync/LastSyncView.h"
 #include "sync/Log.h"
-#include "sync/SLDATLastSync.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncException.h"
 #include "sync/SyncLinkInfo.h"
@@ -26,10 +26,10 @@ namespace Sync {
 namespace {
 
 // The copy of a conflict version; it unlocks with the password the run knows for the wallet.
-class ConflictVersionSLDAT : public SLDATDBWallet {
+class ConflictVersionWalletView : public WalletFileView {
 public:
-    ConflictVersionSLDAT(const std::wstring& path, std::wstring walletName)
-        : SLDATDBWallet(TandrelSyncContext::instance(), path.c_str(), L"iCloud"), m_walletName(std::move(walletName))
+    ConflictVersionWalletView(const std::wstring& path, std::wstring walletName)
+        : WalletFileView(TandrelSyncContext::instance(), path.c_str(), L"iCloud"), m_walletName(std::move(walletName))
     {}
     std::wstring getWalletName() override { return m_walletName; }
 
@@ -63,7 +63,7 @@ public:
 
 } // namespace
 
-void SLDATiCloud::handleConflictVersions(bool merge, const SyncLinkInfo& link, Log& log)
+void iCloudWalletView::handleConflictVersions(bool merge, const SyncLinkInfo& link, Log& log)
 {
     if (!m_conflictsFetched) {
         m_conflictsFetched = true;
@@ -103,18 +103,18 @@ void SLDATiCloud::handleConflictVersions(bool merge, const SyncLinkInfo& link, L
     }
 }
 
-bool SLDATiCloud::mergeConflictVersion(const std::wstring& conflictPath, const std::wstring& lastSyncPath,
-                                       const SyncLinkInfo& link, Log& log)
+bool iCloudWalletView::mergeConflictVersion(const std::wstring& conflictPath, const std::wstring& lastSyncPath,
+                                            const SyncLinkInfo& link, Log& log)
 {
     bool merged = false;
     {
-        ConflictVersionSLDAT conflict(conflictPath, getWalletName());
+        ConflictVersionWalletView conflict(conflictPath, getWalletName());
         if (getPassword()[0])
             conflict.setPassword(getPassword());
         conflict.setPrompter(m_prompter);
         // The last-sync copy does not exist: the merge has no common base, so every card of the
         // version reaches the working copy.
-        SLDATLastSync lastSync(TandrelSyncContext::instance(), lastSyncPath.c_str(), true);
+        LastSyncView lastSync(TandrelSyncContext::instance(), lastSyncPath.c_str(), true);
         bool changed = false;
         AttachedFileManager::Scope files;
         merged = syncWallets(conflict, *this, lastSync, kSyncTwoWay, log, SyncQaLog::instance(), changed, m_cancelFlag);
@@ -122,7 +122,7 @@ bool SLDATiCloud::mergeConflictVersion(const std::wstring& conflictPath, const s
     return merged || saveConflictCopy(conflictPath, link, log);
 }
 
-bool SLDATiCloud::saveConflictCopy(const std::wstring& conflictPath, const SyncLinkInfo& link, Log& log)
+bool iCloudWalletView::saveConflictCopy(const std::wstring& conflictPath, const SyncLinkInfo& link, Log& log)
 {
     const std::wstring folder = makeSyncDataFolder(link.syncDataFolderName);
     if (folder.empty())

@@ -2,17 +2,17 @@
 
 #include "sync/SyncWallets.h"
 #include "sync/TandrelSyncContext.h"
-#include "synclocations/icloud/SLDATiCloud.h"
 #include "synclocations/icloud/iCloudClient.h"
+#include "synclocations/icloud/iCloudWalletView.h"
 
 namespace Sync {
 
 namespace {
 
 // The view is an iCloud view of this account (a location without a client owns none).
-SLDATiCloud* viewOfAccount(SLDAT* sldat, const ObjectHolder<iCloudClient>& client)
+iCloudWalletView* viewOfAccount(WalletView* walletView, const ObjectHolder<iCloudClient>& client)
 {
-    auto* view = dynamic_cast<SLDATiCloud*>(sldat);
+    auto* view = dynamic_cast<iCloudWalletView*>(walletView);
     if (!view || !client || !view->client())
         return nullptr;
     return view->client() == client ? view : nullptr;
@@ -26,23 +26,27 @@ iCloudSyncLocation::iCloudSyncLocation(const wchar_t* name, const wchar_t* locat
 
 std::unique_ptr<SyncLocation> iCloudSyncLocation::clone() const { return std::make_unique<iCloudSyncLocation>(*this); }
 
-std::unique_ptr<SLDAT> iCloudSyncLocation::createSLDAT(const std::wstring& walletPath, MessageBoxes*, uint32_t, Log&)
+std::unique_ptr<WalletView> iCloudSyncLocation::createWalletView(const std::wstring& walletPath, MessageBoxes*,
+                                                                 uint32_t, Log&)
 {
-    return std::make_unique<SLDATiCloud>(TandrelSyncContext::instance(), getName().c_str(), walletPath, m_client);
+    return std::make_unique<iCloudWalletView>(TandrelSyncContext::instance(), getName().c_str(), walletPath, m_client);
 }
 
-bool iCloudSyncLocation::ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath)
+bool iCloudSyncLocation::ownsWalletView(WalletView* walletView, const std::wstring& walletPath)
 {
-    const SLDATiCloud* view = viewOfAccount(sldat, m_client);
+    const iCloudWalletView* view = viewOfAccount(walletView, m_client);
     return view && view->walletPath() == walletPath;
 }
 
-bool iCloudSyncLocation::isSLDATInLocation(SLDAT* sldat) { return viewOfAccount(sldat, m_client) != nullptr; }
-
-bool iCloudSyncLocation::beforeSync(SLDAT&, SLDAT& remote, SLDATLastSync&, uint32_t direction, SyncLinkInfo& linkInfo,
-                                    Log& log)
+bool iCloudSyncLocation::isWalletViewInLocation(WalletView* walletView)
 {
-    auto* view = dynamic_cast<SLDATiCloud*>(&remote);
+    return viewOfAccount(walletView, m_client) != nullptr;
+}
+
+bool iCloudSyncLocation::beforeSync(WalletView&, WalletView& remote, LastSyncView&, uint32_t direction,
+                                    SyncLinkInfo& linkInfo, Log& log)
+{
+    auto* view = dynamic_cast<iCloudWalletView*>(&remote);
     if (view && direction != kSyncNothing)
         view->handleConflictVersions(direction == kSyncTwoWay || direction == kSyncRemoteOverwritesLocal, linkInfo,
                                      log);

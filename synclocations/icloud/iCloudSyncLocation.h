@@ -14,14 +14,14 @@ public:
     iCloudSyncLocation(const wchar_t* name, const wchar_t* location);
 
     std::unique_ptr<SyncLocation> clone() const override;
-    std::unique_ptr<SLDAT> createSLDAT(const std::wstring& walletPath, MessageBoxes* messageBoxes, uint32_t reserved,
-                                       Log& log) override;
-    bool ownsSLDAT(SLDAT* sldat, const std::wstring& walletPath) override;
-    bool isSLDATInLocation(SLDAT* sldat) override;
+    std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
+                                                 uint32_t reserved, Log& log) override;
+    bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;
+    bool isWalletViewInLocation(WalletView* walletView) override;
     // Merges the file's conflict versions into the working copy for directions 0 and 2; for
     // direction 1 they are only resolved, and direction 3 leaves them. Always goes on.
-    bool beforeSync(SLDAT& local, SLDAT& remote, SLDATLastSync& lastSync, uint32_t direction, SyncLinkInfo& linkInfo,
-                    Log& log) override;
+    bool beforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, uint32_t direction,
+                    SyncLinkInfo& linkInfo, Log& log) override;
 
     const ObjectHolder<iCloudClient>& client() const { return m_client; }
     void setClient(ObjectHolder<iCloudClient> client) { m_client = std::move(client); }

@@ -31,8 +31,7 @@ iCloudTarget::iCloudTarget(const QString& identityToken, const QString& name)
 
 void iCloudTarget::registerClass()
 {
-    TargetClasses::registerClass(QStringLiteral("iCloudTarget"), QStringLiteral("Target"),
-                                 [] { return std::make_shared<iCloudTarget>(); });
+    TargetClasses::registerClass(QStringLiteral("iCloudTarget"), [] { return std::make_shared<iCloudTarget>(); });
 }
 
 QString iCloudTarget::locationFromIdentityToken(const QString& identityToken)

@@ -20,6 +20,7 @@ public:
     static QString locationFromIdentityToken(const QString& identityToken);
 
     QString className() const override { return QStringLiteral("iCloudTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationICloud; }
     bool isCloud() const override { return true; }
 
     // Empty when the location has no client.

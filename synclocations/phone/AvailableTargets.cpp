@@ -159,15 +159,15 @@ void AvailableTargets::serviceRemoved(const QString& name)
         bonjourLog("target was removed");
 }
 
-template <class PhoneTarget>
-std::shared_ptr<PhoneTarget> AvailableTargets::probe(const QString& address, ErrorObject* error) const
+template <class DeviceTarget>
+std::shared_ptr<DeviceTarget> AvailableTargets::probe(const QString& address, ErrorObject* error) const
 {
     if (address.isEmpty()) {
         setError(error, SyncSetupError::kNullArgument);
         return nullptr;
     }
-    PhoneTarget family;
-    const std::unique_ptr<VAZSyncFtpClient> client = family.createFtpClient();
+    DeviceTarget family;
+    const std::unique_ptr<PhoneFtpClient> client = family.createFtpClient();
     client->addHeader(QStringLiteral("SITE GETSERVICEID"));
     client->addHeader(QStringLiteral("SITE GETDEVICENAME"));
     const int port = static_cast<int>(defaultPhoneSyncPort());
@@ -185,7 +185,7 @@ std::shared_ptr<PhoneTarget> AvailableTargets::probe(const QString& address, Err
         setError(error, SyncSetupError::kUnexpectedDeviceResponse);
         return nullptr;
     }
-    auto target = std::make_shared<PhoneTarget>(*client->serviceId(), *client->deviceName());
+    auto target = std::make_shared<DeviceTarget>(*client->serviceId(), *client->deviceName());
     target->setPort(port);
     target->setHostName(address);
     return target;

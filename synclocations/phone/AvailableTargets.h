@@ -1,7 +1,7 @@
 #pragma once
-#include "app/services/SyncLocationsService.h"
+#include "sync/api/SyncDeviceFinder.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "synclocations/phone/ServiceBrowser.h"
-#include "synclocations/phone/VAZSyncTarget.h"
 
 #include <QObject>
 #include <QStringList>
@@ -27,8 +27,8 @@ public:
 // The phones and tablets whose app offers its wallets now: found by browsing the local network for
 // "_kestrinsync._tcp" (each found service resolved into a target), or by probing an address the
 // user typed. Lives on the main thread, where the browser reports; the lists are copied under a
-// lock, so the sync thread may read them. (The shell knows it as ::AvailableTargets.)
-class AvailableTargets : public QObject, public ::AvailableTargets, private ServiceBrowserListener {
+// lock, so the sync thread may read them. The shell and the runs hold it as a SyncDeviceFinder.
+class AvailableTargets : public QObject, public SyncDeviceFinder, private ServiceBrowserListener {
 public:
     // Browses from now on, for the object's lifetime.
     explicit AvailableTargets(std::unique_ptr<ServiceBrowser> browser);
@@ -61,8 +61,8 @@ private:
     void serviceRemoved(const QString& name) override;
 
     bool isListed(const QString& location) const;
-    template <class PhoneTarget>
-    std::shared_ptr<PhoneTarget> probe(const QString& address, ErrorObject* error) const;
+    template <class DeviceTarget>
+    std::shared_ptr<DeviceTarget> probe(const QString& address, ErrorObject* error) const;
 
     std::unique_ptr<ServiceBrowser> m_browser;
     AvailableTargetsDelegate* m_delegate = nullptr;

@@ -2,7 +2,7 @@
 
 #include "sync/SyncException.h"
 #include "sync/SyncUrl.h"
-#include "synclocations/phone/SLDATFtp.h"
+#include "synclocations/phone/FtpWalletView.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -41,27 +41,27 @@ void FtpConnectionRegistry::registerConnection(const SyncUrl& url, CURL* handle)
         m_connections.push_back({url.port, url.user, url.host, handle});
 }
 
-void FtpConnectionRegistry::pairConnection(SLDATFtp* sldat, CURL* handle)
+void FtpConnectionRegistry::pairConnection(FtpWalletView* walletView, CURL* handle)
 {
     const bool known = std::any_of(m_connections.begin(), m_connections.end(),
                                    [handle](const Connection& connection) { return connection.handle == handle; });
     if (!known)
         throw SyncExceptionEx(kSessionHandlesNotFound);
     for (const User& user : m_users)
-        if (user.sldat == sldat)
+        if (user.walletView == walletView)
             return;
-    m_users.push_back({sldat, handle});
+    m_users.push_back({walletView, handle});
 }
 
-void FtpConnectionRegistry::unregisterConnection(SLDATFtp* sldat)
+void FtpConnectionRegistry::unregisterConnection(FtpWalletView* walletView)
 {
-    const auto entry =
-        std::find_if(m_users.begin(), m_users.end(), [sldat](const User& user) { return user.sldat == sldat; });
+    const auto entry = std::find_if(m_users.begin(), m_users.end(),
+                                    [walletView](const User& user) { return user.walletView == walletView; });
     if (entry == m_users.end())
         return;
     CURL* const handle = entry->handle;
     m_users.erase(entry);
-    sldat->forgetHandle();
+    walletView->forgetHandle();
     const bool stillUsed =
         std::any_of(m_users.begin(), m_users.end(), [handle](const User& user) { return user.handle == handle; });
     if (stillUsed)
@@ -73,7 +73,7 @@ void FtpConnectionRegistry::unregisterConnection(SLDATFtp* sldat)
 void FtpConnectionRegistry::releaseAllConnections()
 {
     while (!m_users.empty())
-        unregisterConnection(m_users.front().sldat);
+        unregisterConnection(m_users.front().walletView);
 }
 
 } // namespace Sync

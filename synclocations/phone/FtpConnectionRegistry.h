@@ -7,7 +7,7 @@
 
 namespace Sync {
 
-class SLDATFtp;
+class FtpWalletView;
 class SyncUrl;
 
 // Which transfer handle serves which FTP view: a handle stays logged in between the download and
@@ -22,9 +22,9 @@ public:
     void registerConnection(const SyncUrl& url, CURL* handle);
     // Makes the view a user of the handle's connection; throws SyncExceptionEx 175 when the handle
     // is not registered.
-    void pairConnection(SLDATFtp* sldat, CURL* handle);
+    void pairConnection(FtpWalletView* walletView, CURL* handle);
     // The view leaves its connection; the connection closes when no other view uses it.
-    void unregisterConnection(SLDATFtp* sldat);
+    void unregisterConnection(FtpWalletView* walletView);
     // Closes every connection.
     void releaseAllConnections();
 
@@ -38,7 +38,7 @@ private:
         CURL* handle;
     };
     struct User {
-        SLDATFtp* sldat;
+        FtpWalletView* walletView;
         CURL* handle;
     };
 

@@ -3,7 +3,7 @@
 #include "sync/RunTargets.h"
 #include "sync/SyncQaLog.h"
 #include "synclocations/phone/FtpLogText.h"
-#include "synclocations/phone/SLDATFtp.h"
+#include "synclocations/phone/FtpWalletView.h"
 
 #include <curl/curl.h>
 
@@ -26,10 +26,10 @@ bool isGreetingLine(int kind, const char* data, size_t size)
 
 } // namespace
 
-int SLDATFtp::transferLogger(CURL*, curl_infotype kind, char* data, size_t size, void* sldat)
+int FtpWalletView::transferLogger(CURL*, curl_infotype kind, char* data, size_t size, void* walletView)
 {
     if (isGreetingLine(kind, data, size))
-        static_cast<SLDATFtp*>(sldat)->onGreeting(data, size);
+        static_cast<FtpWalletView*>(walletView)->onGreeting(data, size);
     SyncQaLog& log = SyncQaLog::instance();
     const bool isData = kind == CURLINFO_DATA_IN || kind == CURLINFO_DATA_OUT;
     if (isData && isFtpTransferTimeoutForced()) {

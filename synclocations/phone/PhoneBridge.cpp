@@ -76,13 +76,13 @@ bool findBroadcastingAndroid(const CurrentRunTargets& run, const std::wstring& l
     return findBroadcastingPhone(PhoneFamily::Android, run, location, host, port);
 }
 
-std::shared_ptr<VAZSyncTarget> findStoredPhoneTarget(const CurrentRunTargets& run, const std::wstring& location)
+std::shared_ptr<PhoneTarget> findStoredPhoneTarget(const CurrentRunTargets& run, const std::wstring& location)
 {
     const SyncSetup* setup = run.setup.get();
     if (!setup)
         return nullptr;
     for (const std::shared_ptr<TargetLinks>& links : setup->targetLinksArray()) {
-        auto phone = std::dynamic_pointer_cast<VAZSyncTarget>(links ? links->target : nullptr);
+        auto phone = std::dynamic_pointer_cast<PhoneTarget>(links ? links->target : nullptr);
         if (phone && sameLocation(phone->location(), location))
             return phone;
     }
@@ -92,7 +92,7 @@ std::shared_ptr<VAZSyncTarget> findStoredPhoneTarget(const CurrentRunTargets& ru
 bool getStoredPhoneAddress(const CurrentRunTargets& run, const std::wstring& location, std::wstring& host,
                            uint32_t& port)
 {
-    const std::shared_ptr<VAZSyncTarget> target = findStoredPhoneTarget(run, location);
+    const std::shared_ptr<PhoneTarget> target = findStoredPhoneTarget(run, location);
     if (!target || target->hostName().isNull())
         return false;
     host = target->hostName().toStdWString();
@@ -103,7 +103,7 @@ bool getStoredPhoneAddress(const CurrentRunTargets& run, const std::wstring& loc
 bool storePhoneAddress(const CurrentRunTargets& run, const std::wstring& location, const std::wstring& host,
                        uint32_t port)
 {
-    const std::shared_ptr<VAZSyncTarget> target = findStoredPhoneTarget(run, location);
+    const std::shared_ptr<PhoneTarget> target = findStoredPhoneTarget(run, location);
     if (!target)
         return false;
     // The set-up belongs to the main thread: the target changes and the set-up is saved there.
@@ -117,7 +117,7 @@ bool storePhoneAddress(const CurrentRunTargets& run, const std::wstring& locatio
 
 std::wstring getStoredPhoneName(const CurrentRunTargets& run, const std::wstring& location)
 {
-    const std::shared_ptr<VAZSyncTarget> target = findStoredPhoneTarget(run, location);
+    const std::shared_ptr<PhoneTarget> target = findStoredPhoneTarget(run, location);
     if (!target || target->hostName().isNull())
         return std::wstring();
     return target->name().toStdWString();
@@ -130,10 +130,10 @@ bool probePhoneAtAddress(PhoneFamily family, const CurrentRunTargets& run, const
     if (!targets)
         return false;
     const QString text = QString::fromStdWString(address);
-    const std::shared_ptr<VAZSyncTarget> found =
+    const std::shared_ptr<PhoneTarget> found =
         family == PhoneFamily::IPhone
-            ? std::shared_ptr<VAZSyncTarget>(targets->getBroadcastingIPhoneFromIPAddress(text, nullptr))
-            : std::shared_ptr<VAZSyncTarget>(targets->getBroadcastingAndroidFromIPAddress(text, nullptr));
+            ? std::shared_ptr<PhoneTarget>(targets->getBroadcastingIPhoneFromIPAddress(text, nullptr))
+            : std::shared_ptr<PhoneTarget>(targets->getBroadcastingAndroidFromIPAddress(text, nullptr));
     return found && sameLocation(found->location(), location);
 }
 

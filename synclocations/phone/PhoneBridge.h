@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class VAZSyncTarget;
+class PhoneTarget;
 
 // What the phone views ask of the application side during a run, through the run's targets
 // (Sync::currentRunTargets): the devices announced now, the stored target of a device and a
@@ -18,7 +18,7 @@ bool findBroadcastingIPhone(const CurrentRunTargets& run, const std::wstring& lo
 bool findBroadcastingAndroid(const CurrentRunTargets& run, const std::wstring& location, std::wstring& host,
                              uint32_t& port);
 // The phone target the set-up holds for the device; null when none.
-std::shared_ptr<VAZSyncTarget> findStoredPhoneTarget(const CurrentRunTargets& run, const std::wstring& location);
+std::shared_ptr<PhoneTarget> findStoredPhoneTarget(const CurrentRunTargets& run, const std::wstring& location);
 // The stored target's host and port; false without one or without a host.
 bool getStoredPhoneAddress(const CurrentRunTargets& run, const std::wstring& location, std::wstring& host,
                            uint32_t& port);

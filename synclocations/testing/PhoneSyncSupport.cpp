@@ -37,10 +37,12 @@ void linkTwoWay(SyncSetup& setup, const std::shared_ptr<Target>& target, const s
     ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
 }
 
-void runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
-             const std::shared_ptr<AvailableTargets>& availableTargets)
+SyncResult runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
+                   std::shared_ptr<Sync::SyncPasswordCache> passwords,
+                   const std::shared_ptr<SyncDeviceFinder>& availableTargets)
 {
-    SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), delegate, setup, availableTargets);
+    return SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), delegate, setup, availableTargets,
+                                        std::move(passwords));
 }
 
 QString readSyncLog()

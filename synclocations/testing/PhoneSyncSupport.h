@@ -1,8 +1,9 @@
 #pragma once
-#include "app/services/SyncLocationsService.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/phone/SLDATFtp.h"
+#include "sync/api/SyncDeviceFinder.h"
+#include "sync/api/SyncResult.h"
+#include "synclocations/phone/FtpWalletView.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,9 +30,11 @@ private:
 
 // Links the wallet two-way with the target in the set-up.
 void linkTwoWay(SyncSetup& setup, const std::shared_ptr<Target>& target, const std::wstring& walletPath);
-// One run over every link of the set-up, with the devices the finder announces.
-void runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
-             const std::shared_ptr<AvailableTargets>& availableTargets = nullptr);
+// One run over every link of the set-up, with the passwords known and the devices the finder
+// announces; what the run returned.
+SyncResult runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
+                   std::shared_ptr<Sync::SyncPasswordCache> passwords,
+                   const std::shared_ptr<SyncDeviceFinder>& availableTargets = nullptr);
 // The run's sync log.
 QString readSyncLog();
 
@@ -39,9 +42,9 @@ QString readSyncLog();
 std::string enableQaLogFile(bool enable);
 
 // An FTP view whose phone answer a test sets, with its working copy in reach.
-class TestFtpView : public Sync::SLDATFtp {
+class TestFtpView : public Sync::FtpWalletView {
 public:
-    using SLDATFtp::SLDATFtp;
+    using FtpWalletView::FtpWalletView;
     bool isIPhone() override { return phone; }
     std::wstring workingCopy() const { return m_path; }
     bool phone = false;

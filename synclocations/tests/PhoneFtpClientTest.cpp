@@ -2,7 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "sync/DebugFlags.h"
-#include "synclocations/phone/VAZSyncFtpClient.h"
+#include "synclocations/phone/PhoneFtpClient.h"
 
 #include <gtest/gtest.h>
 
@@ -142,13 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PhoneFtpClientUrl, BracketsAnAddressWithColonsAfterEscapingIt)
 {
-    EXPECT_EQ(VAZSyncFtpClient::urlForAddress(QStringLiteral("fe80::1"), 49050),
-              QStringLiteral("ftp://[fe80::1]:49050"));
-    EXPECT_EQ(VAZSyncFtpClient::urlForAddress(QStringLiteral("fe80::1%en0"), 49050),
+    EXPECT_EQ(PhoneFtpClient::urlForAddress(QStringLiteral("fe80::1"), 49050), QStringLiteral("ftp://[fe80::1]:49050"));
+    EXPECT_EQ(PhoneFtpClient::urlForAddress(QStringLiteral("fe80::1%en0"), 49050),
               QStringLiteral("ftp://[fe80::1%25en0]:49050"));
-    EXPECT_EQ(VAZSyncFtpClient::urlForAddress(QStringLiteral("192.168.1.20"), 21),
+    EXPECT_EQ(PhoneFtpClient::urlForAddress(QStringLiteral("192.168.1.20"), 21),
               QStringLiteral("ftp://192.168.1.20:21"));
-    EXPECT_EQ(VAZSyncFtpClient::urlForAddress(QStringLiteral("my phone"), 49050),
+    EXPECT_EQ(PhoneFtpClient::urlForAddress(QStringLiteral("my phone"), 49050),
               QStringLiteral("ftp://my%20phone:49050"));
 }
 

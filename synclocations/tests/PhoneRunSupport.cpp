@@ -3,7 +3,7 @@
 #include "base/testing/EventLoopTesting.h"
 #include "sync/run/SyncMain.h"
 #include "synclocations/phone/PhoneBridge.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 namespace phonetest {
 

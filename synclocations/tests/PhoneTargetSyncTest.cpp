@@ -53,8 +53,8 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     const std::wstring work = scratch.file("Work.wlt");
     addCard(home, L"Home first", true);
     addCard(work, L"Work first", true);
-    Sync::setSyncPasswordCache(std::make_shared<phonetest::SecretPasswords>(
-        QStringList{QString::fromStdWString(home), QString::fromStdWString(work)}));
+    const auto passwords = std::make_shared<phonetest::SecretPasswords>(
+        QStringList{QString::fromStdWString(home), QString::fromStdWString(work)});
     phonetest::linkTwoWay(*run.setup, found, home);
     phonetest::linkTwoWay(*run.setup, found, work);
     run.setup->save();
@@ -75,7 +75,7 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
 
     TestSyncDelegate first;
     first.createAnswers = {true, true};
-    phonetest::runSync(run.setup, &first, run.availableTargets);
+    phonetest::runSync(run.setup, &first, passwords, run.availableTargets);
     ASSERT_TRUE(app.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
     ASSERT_TRUE(app.hasFile("Work.wlt"));
 
@@ -85,8 +85,8 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     addCard(app.pathOf("Work.wlt").toStdWString(), L"Work device");
     const int commandsBefore = app.commands({"DELE", "STOR", "RNFR", "RNTO"}).size();
     TestSyncDelegate second;
-    phonetest::runSync(run.setup, &second, run.availableTargets);
-    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << phonetest::readSyncLog().toStdString();
+    EXPECT_EQ(phonetest::runSync(run.setup, &second, passwords, run.availableTargets), SyncResult::Succeeded)
+        << phonetest::readSyncLog().toStdString();
     for (const auto& [path, prefix] :
          {std::pair{home, std::wstring(L"Home")}, std::pair{work, std::wstring(L"Work")}}) {
         const auto merged = cardsOf(path);
@@ -98,7 +98,6 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     EXPECT_EQ(cardsOf(app.pathOf("Work.wlt").toStdWString()), cardsOf(work));
     const QStringList uploads = app.commands({"DELE", "STOR", "RNFR", "RNTO"}).mid(commandsBefore);
     EXPECT_EQ(uploads, uploadOrder("Home.wlt") + uploadOrder("Work.wlt"));
-    Sync::setSyncPasswordCache(nullptr);
 }
 
 } // namespace

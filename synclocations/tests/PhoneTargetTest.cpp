@@ -3,7 +3,7 @@
 
 #include "base/UserDefaults.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(PhoneTargetPairing, PartnershipAndAccessCodeStoreTheSyncLogIn)
     EXPECT_EQ(target->provideAccessCode(QStringLiteral("AB12C")), 0u);
     EXPECT_EQ(target->userName(), QStringLiteral("syncuser"));
     EXPECT_EQ(target->password(), QStringLiteral("syncpass"));
-    auto* location = static_cast<Sync::VAZSyncLocation*>(target->syncLocation());
+    auto* location = static_cast<Sync::PhoneSyncLocation*>(target->syncLocation());
     EXPECT_EQ(location->getUser(), L"syncuser");
     EXPECT_EQ(location->getPassword(), L"syncpass");
     EXPECT_EQ(location->getKind(), 3u);
@@ -193,7 +193,7 @@ TEST(PhoneTargetArchive, ThePasswordIsStoredOnlySealedWithTheFamilysKeyringAccou
     loaded.save();
     SyncSetup again;
     again.load();
-    EXPECT_EQ(std::static_pointer_cast<VAZSyncTarget>(again.targetLinksArray()[0]->target)->password(),
+    EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(again.targetLinksArray()[0]->target)->password(),
               QStringLiteral("Pw-Orchid-Sleet"));
     auto fresh = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-2"), QStringLiteral("Phone"));
     fresh->setPassword(QStringLiteral("Pw-Never-Clear"));
@@ -220,7 +220,7 @@ TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRe
     EXPECT_FALSE(settingsHold(QStringLiteral("Pw-Legacy-Fjord"))) << "moved out of the file at once";
     SyncSetup again;
     again.load();
-    EXPECT_EQ(std::static_pointer_cast<VAZSyncTarget>(again.targetLinksArray()[0]->target)->password(),
+    EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(again.targetLinksArray()[0]->target)->password(),
               QStringLiteral("Pw-Legacy-Fjord"));
 
     // Where it cannot be sealed yet, the older clear value stays rather than be lost.
@@ -228,7 +228,7 @@ TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRe
     sealing.refuse = true;
     SyncSetup refused;
     refused.load();
-    EXPECT_EQ(std::static_pointer_cast<VAZSyncTarget>(refused.targetLinksArray()[0]->target)->password(),
+    EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(refused.targetLinksArray()[0]->target)->password(),
               QStringLiteral("Pw-Kept-Until"));
     cpplib::openUserDefaults()->remove(SyncSetup::settingsKey);
 }

@@ -1,6 +1,6 @@
 #include "syncui/manager/CloudWalletInfoController.h"
 
-#include "app/AppSeams.h"
+#include "appkit/AppSeams.h"
 #include "syncui/manager/SyncLocationIcons.h"
 #include "ui_CloudWalletInfo.h"
 

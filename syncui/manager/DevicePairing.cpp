@@ -1,12 +1,12 @@
 #include "syncui/manager/DevicePairing.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "synclocations/phone/AvailableTargets.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/manager/SheetAlert.h"
 #include "syncui/wizards/DeviceSyncSetupController.h"
@@ -29,9 +29,9 @@ void DevicePairing::run()
 {
     if (!chooseDeviceType())
         return;
-    m_vazSyncTargetByIP.reset();
+    m_phoneTargetByIP.reset();
     copyBroadcastingTargets();
-    if (m_broadcastingVazSyncTargets.empty() && !waitForDevices())
+    if (m_broadcastingPhoneTargets.empty() && !waitForDevices())
         return;
     chooseDevice();
 }
@@ -48,13 +48,13 @@ bool DevicePairing::chooseDeviceType()
 
 void DevicePairing::copyBroadcastingTargets()
 {
-    m_broadcastingVazSyncTargets.clear();
+    m_broadcastingPhoneTargets.clear();
     if (m_addingDeviceType == 0) {
         for (auto& target : m_availableTargets.getBroadcastingIPhone())
-            m_broadcastingVazSyncTargets.push_back(target);
+            m_broadcastingPhoneTargets.push_back(target);
     } else {
         for (auto& target : m_availableTargets.getBroadcastingAndroid())
-            m_broadcastingVazSyncTargets.push_back(target);
+            m_broadcastingPhoneTargets.push_back(target);
     }
 }
 
@@ -71,7 +71,7 @@ bool DevicePairing::waitForDevices()
         return false;
     }
     copyBroadcastingTargets();
-    if (!m_broadcastingVazSyncTargets.empty()) {
+    if (!m_broadcastingPhoneTargets.empty()) {
         m_announcements.stopWaiting();
         return true;
     }
@@ -84,7 +84,7 @@ bool DevicePairing::waitForDevices()
     const bool found = runSheet(sheet);
     m_ipSheet = nullptr;
     m_announcements.stopWaiting();
-    return found && (m_vazSyncTargetByIP || !m_broadcastingVazSyncTargets.empty());
+    return found && (m_phoneTargetByIP || !m_broadcastingPhoneTargets.empty());
 }
 
 void DevicePairing::deviceAnnounced(int type)
@@ -107,8 +107,8 @@ void DevicePairing::forceContinue()
 void DevicePairing::closeEnterIPAddressPanelAndRetry()
 {
     copyBroadcastingTargets();
-    if (!m_broadcastingVazSyncTargets.empty()) {
-        m_vazSyncTargetByIP.reset();
+    if (!m_broadcastingPhoneTargets.empty()) {
+        m_phoneTargetByIP.reset();
         m_ipSheet->accept();
     } else if (!m_announcements.isWaiting()) {
         m_announcements.startWaiting();
@@ -121,12 +121,12 @@ void DevicePairing::okEnterIPAddress(DeviceIpAddressSheet& sheet)
     sheet.setBusy(true);
     ErrorObject error;
     if (m_addingDeviceType == 0)
-        m_vazSyncTargetByIP = m_availableTargets.getBroadcastingIPhoneFromIPAddress(sheet.address(), &error);
+        m_phoneTargetByIP = m_availableTargets.getBroadcastingIPhoneFromIPAddress(sheet.address(), &error);
     else
-        m_vazSyncTargetByIP = m_availableTargets.getBroadcastingAndroidFromIPAddress(sheet.address(), &error);
+        m_phoneTargetByIP = m_availableTargets.getBroadcastingAndroidFromIPAddress(sheet.address(), &error);
     sheet.setBusy(false);
-    if (m_vazSyncTargetByIP) {
-        m_broadcastingVazSyncTargets.clear();
+    if (m_phoneTargetByIP) {
+        m_broadcastingPhoneTargets.clear();
         sheet.accept();
         return;
     }
@@ -150,9 +150,9 @@ void DevicePairing::okEnterIPAddress(DeviceIpAddressSheet& sheet)
 void DevicePairing::chooseDevice()
 {
     // The announced devices, or the one found at the typed address when none are announced.
-    std::vector<std::shared_ptr<VAZSyncTarget>> devices = m_broadcastingVazSyncTargets;
-    if (devices.empty() && m_vazSyncTargetByIP)
-        devices.push_back(m_vazSyncTargetByIP);
+    std::vector<std::shared_ptr<PhoneTarget>> devices = m_broadcastingPhoneTargets;
+    if (devices.empty() && m_phoneTargetByIP)
+        devices.push_back(m_phoneTargetByIP);
     QStringList names;
     for (const auto& device : devices)
         names << device->userFriendlyName();
@@ -167,15 +167,15 @@ void DevicePairing::chooseDevice()
     const int row = chooser.selectedRow();
     if (row < 0 || row >= static_cast<int>(devices.size()))
         return;
-    m_vazSyncTargetToSetup = devices[static_cast<size_t>(row)];
+    m_phoneTargetToSetup = devices[static_cast<size_t>(row)];
     if (const std::optional<PartnershipAlert> failure =
-            partnershipRequestAlert(m_vazSyncTargetToSetup->requestPartnership())) {
-        m_vazSyncTargetToSetup->disconnect();
+            partnershipRequestAlert(m_phoneTargetToSetup->requestPartnership())) {
+        m_phoneTargetToSetup->disconnect();
         showAlert(m_window, failure->message, failure->informativeText, tr("OK"));
         return;
     }
     if (!enterAuthorizationCode()) {
-        m_vazSyncTargetToSetup->disconnect();
+        m_phoneTargetToSetup->disconnect();
         return;
     }
     takeWalletList();
@@ -184,7 +184,7 @@ void DevicePairing::chooseDevice()
 bool DevicePairing::enterAuthorizationCode()
 {
     AuthorizationCodeSheet sheet(m_window);
-    sheet.prepare(m_texts, m_vazSyncTargetToSetup->userFriendlyName());
+    sheet.prepare(m_texts, m_phoneTargetToSetup->userFriendlyName());
     sheet.submitClicked = [this, &sheet] { submitAuthorizationCode(sheet); };
     return runSheet(sheet);
 }
@@ -199,7 +199,7 @@ void DevicePairing::submitAuthorizationCode(AuthorizationCodeSheet& sheet)
                   tr("OK"));
         return;
     }
-    const uint32_t result = m_vazSyncTargetToSetup->provideAccessCode(code);
+    const uint32_t result = m_phoneTargetToSetup->provideAccessCode(code);
     if (result == SyncSetupError::kSuccess) {
         sheet.accept();
         return;
@@ -219,7 +219,7 @@ void DevicePairing::submitAuthorizationCode(AuthorizationCodeSheet& sheet)
 
 void DevicePairing::takeWalletList()
 {
-    const std::shared_ptr<VAZSyncTarget> device = m_vazSyncTargetToSetup;
+    const std::shared_ptr<PhoneTarget> device = m_phoneTargetToSetup;
     const QStringList files = device->fileList().value_or(QStringList());
     const bool onlyThisWallet = files.size() == 1 && !m_walletPath.isEmpty() &&
                                 files.first().compare(lastPathComponent(m_walletPath), Qt::CaseInsensitive) == 0;

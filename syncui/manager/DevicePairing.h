@@ -11,7 +11,7 @@
 
 class SyncSetup;
 class Target;
-class VAZSyncTarget;
+class PhoneTarget;
 namespace phone {
 class AvailableTargets;
 }
@@ -55,9 +55,9 @@ private:
     DeviceAnnouncements m_announcements;
     int m_addingDeviceType = 0;
     DeviceKindTexts m_texts;
-    std::vector<std::shared_ptr<VAZSyncTarget>> m_broadcastingVazSyncTargets;
-    std::shared_ptr<VAZSyncTarget> m_vazSyncTargetByIP;
-    std::shared_ptr<VAZSyncTarget> m_vazSyncTargetToSetup;
+    std::vector<std::shared_ptr<PhoneTarget>> m_broadcastingPhoneTargets;
+    std::shared_ptr<PhoneTarget> m_phoneTargetByIP;
+    std::shared_ptr<PhoneTarget> m_phoneTargetToSetup;
     DeviceContinuePanel* m_continuePanel = nullptr;
     DeviceIpAddressSheet* m_ipSheet = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "syncui/manager/DevicePairingSheets.h"
 
-#include "cardui/widgets/VelmoTextFieldFormatter.h"
+#include "appkit/widgets/VelmoTextFieldFormatter.h"
 #include "syncui/manager/SyncLocationIcons.h"
 
 #include <QHBoxLayout>

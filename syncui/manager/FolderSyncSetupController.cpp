@@ -1,7 +1,7 @@
 #include "syncui/manager/FolderSyncSetupController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -83,8 +83,7 @@ void FolderSyncSetupController::reloadWalletList()
     for (const QString& name : m_walletList) {
         auto* row = new QStandardItem(name);
         // A wallet of the folder that already syncs with this folder location cannot be chosen again.
-        if (m_syncSetup.targetQuickList().isCloudWallet(name, QStringLiteral("FolderTarget"),
-                                                        m_folderTarget->location()))
+        if (m_syncSetup.targetQuickList().isCloudWallet(name, Sync::kLocationFolder, m_folderTarget->location()))
             row->setFlags(Qt::NoItemFlags);
         else
             row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

@@ -1,6 +1,6 @@
 #include "syncui/manager/SheetAlert.h"
 
-#include "app/Alert.h"
+#include "appkit/Alert.h"
 
 int showAlert(QWidget* window, const QString& message, const QString& informative, const QString& first,
               const QString& second)

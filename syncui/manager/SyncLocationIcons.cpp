@@ -12,20 +12,17 @@ QPixmap syncSetupImage(const QString& name)
 
 QString syncLocationIconName(const Target& target, int size)
 {
-    // Subclasses of a kind take its picture; every kind not listed is shown as a folder.
-    static const char* const kinds[][3] = {
-        {"IPhoneTarget", "iPhoneAndIPad16.tiff", "iPhoneAndIPad32"},
-        {"AndroidWirelessTarget", "Android16.tiff", "Android32"},
-        {"DropboxTarget", "Dropbox16.tiff", "Dropbox32"},
-        {"iCloudTarget", "iCloud16.tiff", "iCloud32"},
-        {"GDriveTarget", "GoogleDrive16", "GoogleDrive32"},
-        {"OneDriveTarget", "OneDrive16", "OneDrive32"},
-    };
-    const int column = size == 16 ? 1 : 2;
-    for (const auto& kind : kinds)
-        if (target.isKindOfClass(QString::fromLatin1(kind[0])))
-            return QString::fromLatin1(kind[column]);
-    return QString::fromLatin1(size == 16 ? "Folder16.tiff" : "Folder32");
+    const bool small = size == 16;
+    switch (target.kind()) {
+    case Sync::kLocationIPhone: return small ? "iPhoneAndIPad16.tiff" : "iPhoneAndIPad32";
+    case Sync::kLocationAndroidWireless: return small ? "Android16.tiff" : "Android32";
+    case Sync::kLocationDropbox: return small ? "Dropbox16.tiff" : "Dropbox32";
+    case Sync::kLocationICloud: return small ? "iCloud16.tiff" : "iCloud32";
+    case Sync::kLocationGoogleDrive: return small ? "GoogleDrive16" : "GoogleDrive32";
+    case Sync::kLocationOneDrive: return small ? "OneDrive16" : "OneDrive32";
+    case Sync::kLocationFolder: break;
+    }
+    return small ? "Folder16.tiff" : "Folder32";
 }
 
 QPixmap syncLocationIcon(const Target& target, int size) { return syncSetupImage(syncLocationIconName(target, size)); }

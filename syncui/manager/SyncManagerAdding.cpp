@@ -2,10 +2,9 @@
 // the device pairing, the synchronize-now question and the Download command.
 #include "syncui/manager/SyncManagerController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/BookmarkController.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/BookmarkController.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -23,8 +22,7 @@ namespace {
 
 bool isPhoneOrTablet(const Target& target)
 {
-    return target.isKindOfClass(QStringLiteral("IPhoneTarget")) ||
-           target.isKindOfClass(QStringLiteral("AndroidWirelessTarget"));
+    return target.kind() == Sync::kLocationIPhone || target.kind() == Sync::kLocationAndroidWireless;
 }
 
 } // namespace
@@ -32,7 +30,7 @@ bool isPhoneOrTablet(const Target& target)
 bool SyncManagerController::canDownload(const Target& target) const
 {
     // The other kinds download through their set-up wizards.
-    return target.isKindOfClass(QStringLiteral("FolderTarget")) || canDownloadFromCloud(target) ||
+    return target.kind() == Sync::kLocationFolder || canDownloadFromCloud(target) ||
            (isPhoneOrTablet(target) && phoneTargets());
 }
 
@@ -133,7 +131,7 @@ bool SyncManagerController::saveTarget(const std::shared_ptr<Target>& target, co
             if (error.domain() == SyncSetupError::errorDomain)
                 presentSetupError(static_cast<int>(error.code()));
             else
-                WalletDocumentController::presentErrorOn(error, m_window);
+                Alert::presentError(error, m_window);
             return false;
         }
         return true;

@@ -19,12 +19,6 @@ namespace syncui {
 
 namespace {
 
-// The cloud drives whose wizard is the cloud service wizard.
-bool isCloudDriveClass(const QString& className)
-{
-    return className == QLatin1String("GDriveTarget") || className == QLatin1String("OneDriveTarget");
-}
-
 const QString dropboxClass = QStringLiteral("DropboxTarget");
 const QString iCloudClass = QStringLiteral("iCloudTarget");
 
@@ -32,8 +26,13 @@ const QString iCloudClass = QStringLiteral("iCloudTarget");
 
 bool SyncManagerController::canDownloadFromCloud(const Target& target)
 {
-    return isCloudDriveClass(target.className()) || target.isKindOfClass(dropboxClass) ||
-           target.isKindOfClass(iCloudClass);
+    switch (target.kind()) {
+    case Sync::kLocationDropbox:
+    case Sync::kLocationICloud:
+    case Sync::kLocationGoogleDrive:
+    case Sync::kLocationOneDrive: return true;
+    default: return false;
+    }
 }
 
 void SyncManagerController::pressedCloudSyncButton()

@@ -1,8 +1,8 @@
 #include "syncui/manager/SyncManagerController.h"
 
-#include "app/AppSeams.h"
-#include "app/BookmarkController.h"
-#include "app/FilePanel.h"
+#include "appkit/AppSeams.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/FilePanel.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "syncui/manager/SyncDirectionTexts.h"
@@ -24,7 +24,7 @@ SyncManagerController::SyncManagerController(QObject* parent) : QObject(parent) 
 
 SyncManagerController::~SyncManagerController() { delete m_window; }
 
-void SyncManagerController::setAvailableTargets(std::shared_ptr<AvailableTargets> targets)
+void SyncManagerController::setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets)
 {
     m_availableTargets = std::move(targets);
 }

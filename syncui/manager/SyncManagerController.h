@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncWindowsService.h"
+#include "appkit/services/SyncWindowsService.h"
 #include "sync/SyncSetupModel.h"
 #include "syncui/manager/SyncLocationsModel.h"
 #include "syncui/manager/SyncManagerWindow.h"
@@ -30,13 +30,13 @@ namespace syncui {
 // removing and the direction menu, the wallets set up for syncing, and the way to the options,
 // the sync log and the kinds of location to add. Runs modally; the set-up is loaded when it opens
 // and saved once, when it closes. Main thread only.
-class SyncManagerController : public QObject, public ::SyncManagerController, public ::SyncSetupDelegate {
+class SyncManagerController : public QObject, public SyncManagerOpener, public WalletPathChangeDelegate {
     Q_OBJECT
 public:
     explicit SyncManagerController(QObject* parent = nullptr);
     ~SyncManagerController() override;
 
-    void setAvailableTargets(std::shared_ptr<AvailableTargets> targets) override;
+    void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
     // The wallet's path, or "" for none; returns when the window has closed.
     void showSyncManagerWindow(const QString& walletPath) override;
     bool startSyncAfterSyncSetup() override { return m_startSyncAfterSyncSetup; }
@@ -59,9 +59,6 @@ public:
     void saveMobileDeviceTarget(const std::shared_ptr<Target>& target, const QString& walletPath);
 
 private:
-    // Which of a target's values the window edits.
-    enum class LocationKind { Folder, Named, Other };
-    static LocationKind locationKind(const Target& target);
     struct CloudConfirmation {
         bool confirmed = true;
         std::optional<WalletTargetLink> linkToTurnOff;
@@ -141,7 +138,7 @@ private:
     QString m_walletPath;
     QStringList m_syncingWallets;
     std::unique_ptr<SyncSetup> m_syncSetup;
-    std::shared_ptr<AvailableTargets> m_availableTargets;
+    std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
     AddFolderSheet* m_addFolderSheet = nullptr;

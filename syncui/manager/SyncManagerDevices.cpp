@@ -3,7 +3,7 @@
 #include "syncui/manager/SyncManagerController.h"
 
 #include "synclocations/phone/AvailableTargets.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/DevicePairing.h"
 #include "syncui/wizards/DeviceSyncSetupController.h"
 
@@ -28,7 +28,7 @@ void SyncManagerController::pressedDeviceSyncButton()
 
 bool SyncManagerController::downloadFromDevice(const std::shared_ptr<Target>& target)
 {
-    auto device = std::dynamic_pointer_cast<VAZSyncTarget>(target);
+    auto device = std::dynamic_pointer_cast<PhoneTarget>(target);
     phone::AvailableTargets* targets = phoneTargets();
     if (!device || !targets)
         return false;

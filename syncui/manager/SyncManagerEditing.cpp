@@ -2,9 +2,8 @@
 // the rules that guard turning a location on.
 #include "syncui/manager/SyncManagerController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "sync/Target.h"
@@ -21,28 +20,6 @@
 
 namespace syncui {
 
-namespace {
-
-bool isAnyOf(const Target& target, std::initializer_list<const char*> classNames)
-{
-    for (const char* name : classNames)
-        if (target.isKindOfClass(QString::fromLatin1(name)))
-            return true;
-    return false;
-}
-
-} // namespace
-
-SyncManagerController::LocationKind SyncManagerController::locationKind(const Target& target)
-{
-    if (target.isKindOfClass(QStringLiteral("FolderTarget")))
-        return LocationKind::Folder;
-    if (target.isCloud() ||
-        isAnyOf(target, {"DropboxTarget", "iCloudTarget", "VAZSyncTarget", "IPhoneTarget", "AndroidWirelessTarget"}))
-        return LocationKind::Named;
-    return LocationKind::Other;
-}
-
 void SyncManagerController::pressedEditButton()
 {
     const std::optional<WalletTargetLink> link = walletTargetLinkOfSelectedSyncLocation();
@@ -56,13 +33,14 @@ void SyncManagerController::pressedEditButton()
         m_editSheet->chooseClicked = [this] { browseForFolder(m_editSheet->pathField(), m_editSheet); };
     }
     const Target& target = *link->target;
-    const LocationKind kind = locationKind(target);
+    // The user names every location and chooses a folder's path; the others' places come from
+    // their service or device.
+    const bool isFolder = target.kind() == Sync::kLocationFolder;
     const QString name = target.userFriendlyName();
     m_editSheet->prepare(syncLocationIcon(target, 32),
                          {syncDirectionString(0, name), syncDirectionString(1, name), syncDirectionString(2, name)},
-                         link->direction, !m_walletPath.isEmpty(), kind != LocationKind::Named,
-                         kind == LocationKind::Other ? QString() : target.name(),
-                         kind == LocationKind::Folder ? target.location() : QString());
+                         link->direction, !m_walletPath.isEmpty(), isFolder, target.name(),
+                         isFolder ? target.location() : QString());
     const bool accepted = AppSeams::modalRunner().runModal(*m_editSheet);
     m_editSheet->restoreDirectionTab();
     if (!accepted)
@@ -72,8 +50,8 @@ void SyncManagerController::pressedEditButton()
     const int32_t direction = m_editSheet->direction();
     if (!applyOneCloudAccountRule(edited, direction))
         return;
-    changeTargetForWalletTargetLink(&edited, kind == LocationKind::Other ? QString() : m_editSheet->name(),
-                                    kind == LocationKind::Folder ? m_editSheet->path() : QString(), direction);
+    changeTargetForWalletTargetLink(&edited, m_editSheet->name(), isFolder ? m_editSheet->path() : QString(),
+                                    direction);
     reloadLocations();
     selectRow(indexOfItemWithLocationName(edited.target->userFriendlyName()));
     refreshSyncingWalletTable();
@@ -92,7 +70,7 @@ void SyncManagerController::pressedEditSyncLocationOkButton()
 bool SyncManagerController::validateEditSheetFields()
 {
     const std::optional<WalletTargetLink> link = walletTargetLinkOfSelectedSyncLocation();
-    if (!link || locationKind(*link->target) == LocationKind::Other)
+    if (!link)
         return true;
     if (m_editSheet->isPathVisible() && !validateLocationPath(m_editSheet->path(), m_editSheet)) {
         m_editSheet->showLocationTab();
@@ -128,8 +106,7 @@ bool SyncManagerController::validateLocationName(const QString& name, const Targ
 bool SyncManagerController::checkAuthorizationBeforeTurningOn(const WalletTargetLink& link, int32_t newDirection)
 {
     const bool turningOn = newDirection != 3 && link.direction == 3;
-    if (!turningOn || !link.target->isKindOfClass(QStringLiteral("DropboxTarget")) ||
-        !link.target->authorizationRevoked())
+    if (!turningOn || link.target->kind() != Sync::kLocationDropbox || !link.target->authorizationRevoked())
         return true;
     showAlert(m_editSheet && m_editSheet->isVisible() ? static_cast<QWidget*>(m_editSheet) : m_window,
               tr("Authorization Revoked"),
@@ -185,13 +162,12 @@ void SyncManagerController::changeTargetForWalletTargetLink(WalletTargetLink* li
             presentSetupError(code);
     }
     Target& target = *link->target;
-    const LocationKind kind = locationKind(target);
     bool changed = false;
-    if (kind != LocationKind::Other && !locationName.isNull() && locationName != target.name()) {
+    if (!locationName.isNull() && locationName != target.name()) {
         target.setName(locationName);
         changed = true;
     }
-    if (kind == LocationKind::Folder && !locationPath.isNull() && locationPath != target.location()) {
+    if (target.kind() == Sync::kLocationFolder && !locationPath.isNull() && locationPath != target.location()) {
         target.setLocation(locationPath);
         changed = true;
     }
@@ -201,10 +177,7 @@ void SyncManagerController::changeTargetForWalletTargetLink(WalletTargetLink* li
     }
 }
 
-void SyncManagerController::presentSetupError(int code)
-{
-    WalletDocumentController::presentErrorOn(SyncSetupError(code), m_window);
-}
+void SyncManagerController::presentSetupError(int code) { Alert::presentError(SyncSetupError(code), m_window); }
 
 bool SyncManagerController::changeTargetLinkWalletPath(const std::shared_ptr<Target>& target,
                                                        const QString& currentWalletPath, const QString& newWalletPath)

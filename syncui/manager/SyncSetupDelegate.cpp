@@ -1,6 +1,6 @@
 #include "syncui/manager/SyncSetupDelegate.h"
 
-#include "app/Alert.h"
+#include "appkit/Alert.h"
 #include "sync/Target.h"
 
 #include <QCoreApplication>

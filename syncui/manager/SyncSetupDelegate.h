@@ -11,7 +11,7 @@ QString pathChangeQuestion(const Target* target, const QString& currentWalletPat
 
 // The process's answerer of that question for the set-up wizards: a yes/no alert titled
 // "Confirm Path Change".
-class SyncSetupDelegate : public ::SyncSetupDelegate {
+class SyncSetupDelegate : public WalletPathChangeDelegate {
 public:
     static SyncSetupDelegate& sharedDelegate();
 

@@ -1,6 +1,6 @@
 #include "syncui/report/SyncReport.h"
 
-#include "app/WalletDocumentController.h"
+#include "appkit/services/OpenWallets.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
@@ -20,9 +20,9 @@ std::shared_ptr<SyncReport> SyncReport::create() { return std::shared_ptr<SyncRe
 void SyncReport::generate(const QString& openWalletPath, Completion completion)
 {
     m_completion = std::move(completion);
-    const WalletDocumentController* documents = WalletDocumentController::shared();
+    const OpenWallets* wallets = OpenWallets::shared();
     m_report = syncreport::headerSection() + syncreport::openWalletSection(openWalletPath) +
-               syncreport::recentWalletsSection(documents ? documents->recentDocumentURLs() : QList<QUrl>()) +
+               syncreport::recentWalletsSection(wallets ? wallets->recentWalletUrls() : QList<QUrl>()) +
                syncreport::syncOptionsSection();
 
     SyncSetup setup;
@@ -115,8 +115,7 @@ void SyncReport::startOtherCloudQueries(SyncSetup& setup)
 {
     // The cloud drives are the cloud targets the service caches serve (Dropbox and iCloud Drive
     // have their own sections).
-    for (const std::shared_ptr<Target>& target :
-         setup.targetQuickList().getTargetsWithClass(QStringLiteral("CloudTarget"))) {
+    for (const std::shared_ptr<Target>& target : setup.targetQuickList().getCloudTargets()) {
         const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
         const std::shared_ptr<CloudServiceCache> cache =
             cloudTarget ? CloudServiceCache::createCloudServiceCacheWithTargetClass(target->className(), cloudTarget)

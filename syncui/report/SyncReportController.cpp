@@ -1,9 +1,8 @@
 #include "syncui/report/SyncReportController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/KestrinError.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/KestrinError.h"
 #include "base/qt/ErrorObject.h"
 #include "syncui/report/SyncReport.h"
 #include "syncui/report/SyncReportWindow.h"
@@ -81,7 +80,7 @@ void SyncReportController::saveReport()
         CocoaErrors::cocoaErrorDomain, 512,
         {{ErrorObject::localizedDescriptionKey,
           tr("The file “%1” couldn’t be saved. %2").arg(QFileInfo(path).fileName(), file.errorString())}});
-    WalletDocumentController::presentErrorOn(error, m_window);
+    Alert::presentError(error, m_window);
 }
 
 } // namespace syncui

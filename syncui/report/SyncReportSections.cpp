@@ -1,7 +1,7 @@
 #include "syncui/report/SyncReportSections.h"
 
-#include "app/AppBundle.h"
-#include "app/UserPreferences.h"
+#include "appkit/AppBundle.h"
+#include "appkit/UserPreferences.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 
@@ -113,18 +113,15 @@ QString syncedWalletsSection(const QStringList& syncedPaths, const QString& open
 
 QString locationKindText(const Target& target)
 {
-    if (target.isKindOfClass(QStringLiteral("IPhoneTarget")))
-        return QStringLiteral("Device Sync (iOS / iPadOS)");
-    if (target.isKindOfClass(QStringLiteral("AndroidWirelessTarget")))
-        return QStringLiteral("Device Sync (Android)");
-    if (target.isKindOfClass(QStringLiteral("FolderTarget")))
-        return QStringLiteral("Folder Sync");
-    if (target.isKindOfClass(QStringLiteral("DropboxTarget")))
-        return QStringLiteral("Cloud Sync (Dropbox)");
-    if (target.isKindOfClass(QStringLiteral("iCloudTarget")))
-        return QStringLiteral("Cloud Sync (iCloud)");
-    if (target.isKindOfClass(QStringLiteral("CloudTarget")))
-        return QStringLiteral("Cloud Sync (") + target.serviceName() + ')';
+    switch (target.kind()) {
+    case Sync::kLocationIPhone: return QStringLiteral("Device Sync (iOS / iPadOS)");
+    case Sync::kLocationAndroidWireless: return QStringLiteral("Device Sync (Android)");
+    case Sync::kLocationFolder: return QStringLiteral("Folder Sync");
+    case Sync::kLocationDropbox: return QStringLiteral("Cloud Sync (Dropbox)");
+    case Sync::kLocationICloud: return QStringLiteral("Cloud Sync (iCloud)");
+    case Sync::kLocationGoogleDrive:
+    case Sync::kLocationOneDrive: return QStringLiteral("Cloud Sync (") + target.serviceName() + ')';
+    }
     return QString();
 }
 
@@ -138,7 +135,7 @@ QString syncLocationsSection(SyncSetup& setup, const QStringList& syncedPaths)
         const QString name = target.userFriendlyName();
         text += QStringLiteral("\n  ") + locationKindText(target) + QStringLiteral(", ") +
                 (name.isEmpty() ? QStringLiteral("unknown name") : name);
-        if (target.isKindOfClass(QStringLiteral("FolderTarget")))
+        if (target.kind() == Sync::kLocationFolder)
             text += QStringLiteral(" (") + target.location() + ')';
         text += '\n';
         bool listed = false;

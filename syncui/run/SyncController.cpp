@@ -1,15 +1,14 @@
 #include "syncui/run/SyncController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
-#include "syncui/run/SyncDriver.h"
 #include "syncui/run/SyncLogWindow.h"
 #include "syncui/run/SyncRunChoice.h"
+#include "syncui/run/SyncRunner.h"
 #include "syncui/run/SyncSheets.h"
 #include "syncui/run/SynchronizationWindow.h"
 
@@ -22,19 +21,19 @@ SyncController::SyncController(QObject* parent) : QObject(parent) {}
 
 SyncController::~SyncController() = default;
 
-void SyncController::setAvailableTargets(std::shared_ptr<AvailableTargets> targets)
+void SyncController::setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets)
 {
     m_availableTargets = std::move(targets);
 }
 
-SyncDriver& SyncController::syncDriver()
+SyncRunner& SyncController::syncRunner()
 {
-    if (!m_syncDriver) {
+    if (!m_syncRunner) {
         if (!m_syncSetup)
             m_syncSetup = std::make_shared<SyncSetup>();
-        m_syncDriver = std::make_unique<SyncDriver>(m_syncSetup, m_availableTargets);
+        m_syncRunner = std::make_unique<SyncRunner>(m_syncSetup, m_availableTargets);
     }
-    return *m_syncDriver;
+    return *m_syncRunner;
 }
 
 QString SyncController::ipAddressEntered() const { return m_ipAddressEntered; }
@@ -48,7 +47,7 @@ QString SyncController::passwordToReopenWallet(const QUrl& url)
 
 void SyncController::synchronizeUsingStartMethod(int32_t method)
 {
-    if (SyncDriver::isSyncing())
+    if (SyncRunner::isSyncing())
         return;
     m_syncStartMethod = method;
     m_syncHasStarted = false;
@@ -126,19 +125,20 @@ void SyncController::performSynchronization()
     m_window->showProgress();
     std::optional<ErrorObject> error;
     QPointer<SyncController> self(this);
-    const bool started = syncDriver().runSyncWithWalletTargetLinks(
-        m_walletTargetLinksToSync, this, m_syncStartMethod != 1, m_canPromptDuringSync, &error, [self](int32_t result) {
-            if (self)
-                self->completeRun(result);
-        });
+    const bool started =
+        syncRunner().runSyncWithWalletTargetLinks(m_walletTargetLinksToSync, this, m_syncStartMethod != 1,
+                                                  m_canPromptDuringSync, &error, [self](SyncResult result) {
+                                                      if (self)
+                                                          self->completeRun(result);
+                                                  });
     if (!started) {
         m_syncHasStarted = false;
         if (error)
-            WalletDocumentController::presentErrorOn(*error, m_window);
+            Alert::presentError(*error, m_window);
     }
 }
 
-void SyncController::completeRun(int32_t result)
+void SyncController::completeRun(SyncResult result)
 {
     if (m_window) {
         m_window->stopBusyIndicator();
@@ -146,8 +146,8 @@ void SyncController::completeRun(int32_t result)
         m_window->model().setHidden(true);
         m_window->done(QDialog::Rejected);
     }
-    if (!m_cancelSync && (result == 2 || result == 3) && m_syncStartMethod >= 2)
-        QTimer::singleShot(0, this, [this, result] { showSyncErrors(result == 3); });
+    if (!m_cancelSync && result != SyncResult::Succeeded && m_syncStartMethod >= 2)
+        QTimer::singleShot(0, this, [this, result] { showSyncErrors(result == SyncResult::Failed); });
 }
 
 void SyncController::showSyncErrors(bool errors)

@@ -1,7 +1,8 @@
 #pragma once
-#include "app/services/SyncWindowsService.h"
+#include "appkit/services/SyncWindowsService.h"
 #include "sync/SyncDelegate.h"
 #include "sync/SyncSetupModel.h"
+#include "sync/api/SyncResult.h"
 #include "syncui/run/SynchronizationWindow.h"
 
 #include <QObject>
@@ -11,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class SyncDriver;
+class SyncRunner;
 class SyncSetup;
 
 namespace syncui {
@@ -21,19 +22,19 @@ namespace syncui {
 // starts the run through the driver, answers the engine's progress and questions from its threads
 // as sheets of the window, and afterwards offers the sync log. Main thread, except the delegate
 // calls.
-class SyncController : public QObject, public ::SyncController, public Sync::SyncDelegate {
+class SyncController : public QObject, public SyncRunStarter, public Sync::SyncDelegate {
     Q_OBJECT
 public:
     explicit SyncController(QObject* parent = nullptr);
     ~SyncController() override;
 
-    void setAvailableTargets(std::shared_ptr<AvailableTargets> targets) override;
+    void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
     // Returns when the window has closed; nothing while a run is active.
     void synchronizeUsingStartMethod(int32_t method) override;
     QString passwordToReopenWallet(const QUrl& url) override;
     void viewSyncLog();
 
-    SyncDriver& syncDriver();
+    SyncRunner& syncRunner();
     QString ipAddressEntered() const;
     void setIpAddressEntered(const QString& address);
     // The window while it is up.
@@ -48,7 +49,7 @@ public:
 
 private:
     void performSynchronization();
-    void completeRun(int32_t result);
+    void completeRun(SyncResult result);
     void showSyncErrors(bool errors);
     // Cancel or the close button: before the run the window closes, during it the run is cancelled.
     bool windowShouldClose();
@@ -60,11 +61,11 @@ private:
     std::optional<QString> askPassword(const QString& location, bool lastPasswordWrong);
 
     std::shared_ptr<SyncSetup> m_syncSetup;
-    std::shared_ptr<AvailableTargets> m_availableTargets;
+    std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     bool m_runInProgressMode = false;
     bool m_canPromptDuringSync = true;
-    std::unique_ptr<SyncDriver> m_syncDriver;
+    std::unique_ptr<SyncRunner> m_syncRunner;
     int32_t m_syncStartMethod = 3;
     QString m_ipAddressEntered;
     QPointer<SynchronizationWindow> m_window;

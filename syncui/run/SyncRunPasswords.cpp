@@ -1,6 +1,6 @@
 #include "syncui/run/SyncRunPasswords.h"
 
-#include "app/PassCache.h"
+#include "appkit/PassCache.h"
 
 #include <QUrl>
 

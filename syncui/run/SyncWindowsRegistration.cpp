@@ -1,26 +1,23 @@
 #include "syncui/run/SyncWindowsRegistration.h"
 
-#include "app/services/NeighbourServices.h"
-#include "app/services/SyncWindowsService.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncWindowsService.h"
 #include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
 #include "syncui/report/SyncReportController.h"
 #include "syncui/run/SyncController.h"
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 
 namespace {
 
 class SyncRunWindows : public SyncWindowsService {
 public:
-    std::unique_ptr<::SyncController> makeSyncController() override
-    {
-        return std::make_unique<syncui::SyncController>();
-    }
-    std::unique_ptr<::SyncManagerController> makeSyncManagerController() override
+    std::unique_ptr<SyncRunStarter> makeSyncController() override { return std::make_unique<syncui::SyncController>(); }
+    std::unique_ptr<SyncManagerOpener> makeSyncManagerController() override
     {
         return std::make_unique<syncui::SyncManagerController>();
     }
-    bool isSyncing() override { return SyncDriver::isSyncing(); }
+    bool isSyncing() override { return SyncRunner::isSyncing(); }
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath) override
     {

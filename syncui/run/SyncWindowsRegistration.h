@@ -1,5 +1,5 @@
 #pragma once
-#include "app/services/SyncWindowsService.h"
+#include "appkit/services/SyncWindowsService.h"
 
 #include <memory>
 

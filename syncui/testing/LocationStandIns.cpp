@@ -2,7 +2,9 @@
 
 #include "sync/FolderSyncLocation.h"
 #include "sync/TargetClasses.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
+
+#include <QHash>
 
 #include <mutex>
 
@@ -15,6 +17,20 @@ std::unique_ptr<Sync::SyncLocation> locationOf(const QString& location, const QS
     return std::make_unique<Sync::FolderSyncLocation>(name.toStdWString().c_str(), location.toStdWString().c_str());
 }
 
+// The kind of the real class a stand-in is registered as.
+Sync::SyncLocationKind kindOfRealClass(const QString& className)
+{
+    static const QHash<QString, Sync::SyncLocationKind> kinds{
+        {QStringLiteral("IPhoneTarget"), Sync::kLocationIPhone},
+        {QStringLiteral("AndroidWirelessTarget"), Sync::kLocationAndroidWireless},
+        {QStringLiteral("DropboxTarget"), Sync::kLocationDropbox},
+        {QStringLiteral("iCloudTarget"), Sync::kLocationICloud},
+        {QStringLiteral("GDriveTarget"), Sync::kLocationGoogleDrive},
+        {QStringLiteral("OneDriveTarget"), Sync::kLocationOneDrive},
+    };
+    return kinds.value(className, Sync::kLocationFolder);
+}
+
 } // namespace
 
 void registerLocationKinds()
@@ -24,8 +40,7 @@ void registerLocationKinds()
         registerPhoneTargetClasses();
         for (const char* cloud : {"DropboxTarget", "iCloudTarget", "OneDriveTarget", "GDriveTarget"}) {
             const QString name = QString::fromLatin1(cloud);
-            TargetClasses::registerClass(name, "CloudTarget",
-                                         [name] { return std::make_shared<CloudAccountTarget>(name); });
+            TargetClasses::registerClass(name, [name] { return std::make_shared<CloudAccountTarget>(name); });
         }
     });
 }
@@ -40,6 +55,8 @@ PhoneTarget::PhoneTarget(const QString& className, const QString& location, cons
     : Target(locationOf(location, name)), m_className(className)
 {}
 
+Sync::SyncLocationKind PhoneTarget::kind() const { return kindOfRealClass(m_className); }
+
 bool PhoneTarget::acceptsWalletFileName(const QString& name) const
 {
     for (const QChar c : name)
@@ -51,6 +68,8 @@ bool PhoneTarget::acceptsWalletFileName(const QString& name) const
 CloudAccountTarget::CloudAccountTarget(const QString& className, const QString& location, const QString& name)
     : CloudTarget(locationOf(location, name)), m_className(className)
 {}
+
+Sync::SyncLocationKind CloudAccountTarget::kind() const { return kindOfRealClass(m_className); }
 
 void CloudAccountTarget::unlinkStoredAccount()
 {

@@ -24,6 +24,7 @@ public:
     explicit PhoneTarget(const QString& className = QStringLiteral("IPhoneTarget"), const QString& location = {},
                          const QString& name = {});
     QString className() const override { return m_className; }
+    Sync::SyncLocationKind kind() const override;
     // The phone apps hold only wallet names of ISO Latin 1.
     bool acceptsWalletFileName(const QString& name) const override;
 
@@ -39,6 +40,7 @@ class CloudAccountTarget : public CloudTarget {
 public:
     explicit CloudAccountTarget(const QString& className, const QString& location = {}, const QString& name = {});
     QString className() const override { return m_className; }
+    Sync::SyncLocationKind kind() const override;
     QString accountId() const override { return m_accountId; }
     bool authorizationRevoked() const override { return m_revoked; }
     // A Dropbox account whose credentials are in the store ("SLT") forgets them.

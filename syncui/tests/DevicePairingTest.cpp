@@ -2,16 +2,16 @@
 #include "DevicePairingSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "sync/SyncSetupError.h"
 #include "sync/run/SyncMain.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/run/SyncController.h"
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 
 #include <QFile>
 #include <QLabel>
@@ -64,9 +64,9 @@ protected:
         SyncSetup stored;
         stored.load();
         QStringList phones;
-        for (const char* kind : {"IPhoneTarget", "AndroidWirelessTarget"})
-            for (const auto& target : stored.targetQuickList().getTargetsWithClass(QString::fromLatin1(kind))) {
-                auto* phone = dynamic_cast<VAZSyncTarget*>(target.get());
+        for (const Sync::SyncLocationKind kind : {Sync::kLocationIPhone, Sync::kLocationAndroidWireless})
+            for (const auto& target : stored.targetQuickList().getTargetsOfKind(kind)) {
+                auto* phone = dynamic_cast<PhoneTarget*>(target.get());
                 phones << QStringLiteral("%1|%2|%3|%4")
                               .arg(phone->userFriendlyName(), phone->location(), phone->hostName(), phone->userName());
             }

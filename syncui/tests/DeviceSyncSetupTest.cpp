@@ -1,6 +1,6 @@
 #include "DevicePairingSupport.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/wizards/DeviceSyncSetupController.h"
 
 #include <QFile>
@@ -26,7 +26,7 @@ protected:
     }
 
     // The wizard on its own for a device known to the set-up, with no open wallet; the chosen path.
-    QString runWizard(SyncSetup& setup, const std::shared_ptr<VAZSyncTarget>& device)
+    QString runWizard(SyncSetup& setup, const std::shared_ptr<PhoneTarget>& device)
     {
         QString chosen = QStringLiteral("<not called>");
         DeviceSyncSetupController::beginSheetWithParent(nullptr, setup, *targets, device, QString(""),

@@ -2,11 +2,11 @@
 #include "SyncRunFixture.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/CloudTarget.h"
 #include "sync/FolderTarget.h"
@@ -15,9 +15,9 @@
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestWallet.h"
 #include "syncui/run/SyncDirectionIcons.h"
-#include "syncui/run/SyncDriver.h"
 #include "syncui/run/SyncLogWindow.h"
 #include "syncui/run/SyncRunChoice.h"
+#include "syncui/run/SyncRunner.h"
 #include "syncui/run/SynchronizationWindow.h"
 
 #include <QCoreApplication>
@@ -42,6 +42,7 @@ class TestCloudTarget : public CloudTarget {
 public:
     TestCloudTarget() = default;
     QString className() const override { return QStringLiteral("TestCloudTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationGoogleDrive; }
 
 protected:
     std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<TestCloudTarget>(); }
@@ -50,6 +51,7 @@ protected:
 class TestPhoneTarget : public Target {
 public:
     QString className() const override { return QStringLiteral("TestPhoneTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationIPhone; }
 
 protected:
     std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<TestPhoneTarget>(); }
@@ -196,7 +198,7 @@ TEST_F(SyncControllerTest, SyncNowSyncsInTheProgressViewAndReopensTheWallets)
         EXPECT_TRUE(showsProgress(window));
         EXPECT_TRUE(apptesting::grabToPng(window, "sync-window-progress"));
         // The run starts by itself once the window is up.
-        ASSERT_TRUE(apptesting::waitUntil([&] { return SyncDriver::isSyncing() || !window.isVisible(); }));
+        ASSERT_TRUE(apptesting::waitUntil([&] { return SyncRunner::isSyncing() || !window.isVisible(); }));
         closedDuringRun = documents().documents().isEmpty();
         EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
     });
@@ -250,7 +252,7 @@ TEST_F(SyncControllerTest, TwoLinksOpenTheListAndUncheckingEveryRowSyncsNothing)
     });
     controller.synchronizeUsingStartMethod(3);
     EXPECT_TRUE(controller.canPromptDuringSync());
-    EXPECT_FALSE(SyncDriver::isSyncing());
+    EXPECT_FALSE(SyncRunner::isSyncing());
     // No run took place.
     EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid());
     EXPECT_TRUE(seams.modal.allRun());

@@ -1,8 +1,8 @@
 #include "ApplicationState.h"
 #include "SyncManagerTestSupport.h"
-#include "app/BookmarkController.h"
+#include "appkit/BookmarkController.h"
 #include "sync/run/SyncMain.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/CloudWalletLinks.h"
 #include "syncui/manager/EditSyncLocationSheet.h"
 #include "syncui/manager/SyncLocationIcons.h"
@@ -243,7 +243,7 @@ TEST_F(SyncManagerTest, EditRenamesAFolderAndRefusesEmptyPathsAndTakenNames)
     EXPECT_TRUE(storedLinks(home).contains("Alpha Drive|2"));
     SyncSetup stored;
     stored.load();
-    const auto folders = stored.targetQuickList().getTargetsWithClass("FolderTarget");
+    const auto folders = stored.targetQuickList().getTargetsOfKind(Sync::kLocationFolder);
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0]->location(), dir.filePath("A2"));
 }

@@ -2,9 +2,9 @@
 
 #include "ApplicationState.h"
 #include "WalletCards.h"
-#include "app/PassCache.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "sync/testing/TestWallet.h"
 
 #include <filesystem>

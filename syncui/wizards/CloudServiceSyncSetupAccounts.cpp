@@ -2,9 +2,10 @@
 // authorizes Kestrin.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "app/Alert.h"
+#include "appkit/Alert.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
+#include "sync/TargetClasses.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "ui_CloudServiceSyncSetup.h"
@@ -22,7 +23,8 @@ std::shared_ptr<CloudTarget> asCloudTarget(const std::shared_ptr<Target>& target
 
 std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAccounts() const
 {
-    return m_syncSetup->targetQuickList().getTargetsWithClass(m_cloudTargetClass);
+    const std::optional<Sync::SyncLocationKind> kind = TargetClasses::kindOfClass(m_cloudTargetClass);
+    return kind ? m_syncSetup->targetQuickList().getTargetsOfKind(*kind) : std::vector<std::shared_ptr<Target>>();
 }
 
 void CloudServiceSyncSetupController::dropServiceConnection()

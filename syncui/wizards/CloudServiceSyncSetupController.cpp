@@ -1,16 +1,15 @@
 // The wizard's window and pages: opening, switching pages, ending, presenting errors.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "app/Alert.h"
-#include "app/KestrinError.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/KestrinError.h"
 #include "base/QtStrings.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 #include "ui_CloudServiceSyncSetup.h"
 
 #include <QFileInfo>
@@ -47,7 +46,7 @@ CloudServiceSyncSetupController::CloudServiceSyncSetupController(QObject* parent
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()
 {
     // A run still going reaches this object through the delegate: the driver waits for it.
-    m_syncDriver.reset();
+    m_syncRunner.reset();
     wipeString(m_passwordForSync);
 }
 
@@ -58,7 +57,7 @@ Ui::CloudServiceSyncSetup& CloudServiceSyncSetupController::ui() { return *m_ui;
 void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                                                   const std::shared_ptr<CloudTarget>& initialTarget,
                                                                   const QString& targetClass, SyncSetup& syncSetup,
-                                                                  std::shared_ptr<AvailableTargets> availableTargets)
+                                                                  std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     m_parentWindow = parent;
     m_walletPath = walletPath.isNull() ? QString("") : walletPath;
@@ -267,7 +266,7 @@ ErrorObject CloudServiceSyncSetupController::willPresentError(const ErrorObject&
 
 void CloudServiceSyncSetupController::presentError(const ErrorObject& error)
 {
-    WalletDocumentController::presentErrorOn(willPresentError(error), m_window);
+    Alert::presentError(willPresentError(error), m_window);
 }
 
 QString CloudServiceSyncSetupController::serviceName() const

@@ -1,9 +1,9 @@
 #pragma once
+#include "appkit/widgets/ManagedNibWindowController.h"
 #include "base/qt/ErrorObject.h"
-#include "cardui/widgets/ManagedNibWindowController.h"
 #include "sync/SyncDelegate.h"
 #include "sync/SyncSetupModel.h"
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "sync/api/CloudWalletProtocol.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 
 #include <QPointer>
@@ -16,11 +16,11 @@
 #include <optional>
 #include <vector>
 
-class AvailableTargets;
+class SyncDeviceFinder;
 class CloudServiceCache;
 class CloudTarget;
 class QStandardItemModel;
-class SyncDriver;
+class SyncRunner;
 class SyncSetup;
 class Target;
 
@@ -37,7 +37,7 @@ class CloudServiceSyncSetup;
 // account requests (the protected hooks).
 class CloudServiceSyncSetupController : public ManagedNibWindowController,
                                         public Sync::SyncDelegate,
-                                        public ::SyncSetupDelegate {
+                                        public WalletPathChangeDelegate {
     Q_OBJECT
 public:
     // The pages, by their fixed numbers.
@@ -62,7 +62,7 @@ public:
     // "OneDriveTarget"). The set-up stays the caller's and must outlive the sheet.
     void showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                      const std::shared_ptr<CloudTarget>& initialTarget, const QString& targetClass,
-                                     SyncSetup& syncSetup, std::shared_ptr<AvailableTargets> availableTargets);
+                                     SyncSetup& syncSetup, std::shared_ptr<SyncDeviceFinder> availableTargets);
 
     // The sheet while it is shown (null before and after).
     SetupWizardWindow* window() const;
@@ -171,7 +171,7 @@ protected:
     QString m_targetDisplayName;
     std::shared_ptr<Target> m_selectedTarget;
     SyncSetup* m_syncSetup = nullptr;
-    std::shared_ptr<AvailableTargets> m_availableTargets;
+    std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     std::vector<std::shared_ptr<Target>> m_cloudTargets;
     QStringList m_candidateCloudWallets;
     QString m_walletFileName;
@@ -222,7 +222,7 @@ private:
     QString m_passwordForSync;
     std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     std::optional<WalletTargetLink> m_completedSetupLink;
-    std::unique_ptr<SyncDriver> m_syncDriver;
+    std::unique_ptr<SyncRunner> m_syncRunner;
     bool m_syncHasStarted = false;
     std::atomic<bool> m_cancelSync = false;
     bool m_checkingPassword = false;

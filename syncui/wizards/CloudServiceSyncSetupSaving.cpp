@@ -6,7 +6,7 @@
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "sync/Target.h"
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 #include "ui_CloudServiceSyncSetup.h"
 
 #include <QCoreApplication>
@@ -81,8 +81,7 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
 
 bool CloudServiceSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const
 {
-    return link.target->isKindOfClass(m_selectedTarget->className()) &&
-           link.target->location() == m_selectedTarget->location();
+    return link.target->kind() == m_selectedTarget->kind() && link.target->location() == m_selectedTarget->location();
 }
 
 bool CloudServiceSyncSetupController::updateLinkOfSelectedTarget(WalletTargetLink* link)
@@ -96,7 +95,7 @@ bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTarg
                                                                       int32_t syncDirection,
                                                                       std::optional<ErrorObject>* error)
 {
-    if (!link || !link->target || !selectedTarget || !link->target->isKindOfClass(selectedTarget->className()))
+    if (!link || !link->target || !selectedTarget || link->target->kind() != selectedTarget->kind())
         return false;
     bool changed = false;
     if (!setLinkDirection(link, syncDirection, &changed, error))
@@ -157,12 +156,12 @@ void CloudServiceSyncSetupController::synchronize()
     m_cancelSync = false;
     m_syncHasStarted = true;
     showCloudServiceSetupTab(kSyncingPage);
-    if (!m_syncDriver)
-        m_syncDriver = std::make_unique<SyncDriver>(unowned(m_syncSetup), m_availableTargets);
+    if (!m_syncRunner)
+        m_syncRunner = std::make_unique<SyncRunner>(unowned(m_syncSetup), m_availableTargets);
     std::optional<ErrorObject> error;
     const QPointer<CloudServiceSyncSetupController> self(this);
-    const bool started = m_syncDriver->runSyncWithWalletTargetLinks(m_walletTargetLinksToSync, this, true, true, &error,
-                                                                    [self](int32_t) {
+    const bool started = m_syncRunner->runSyncWithWalletTargetLinks(m_walletTargetLinksToSync, this, true, true, &error,
+                                                                    [self](SyncResult) {
                                                                         if (self)
                                                                             self->syncEnded();
                                                                     });

@@ -2,8 +2,8 @@
 // unpacked into a folder the user chooses.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "app/BookmarkController.h"
-#include "app/FilePanel.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/FilePanel.h"
 #include "base/QtStrings.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
@@ -125,8 +125,7 @@ void CloudServiceSyncSetupController::fillCloudWalletsTable()
 bool CloudServiceSyncSetupController::isWalletAvailableToSync(const QString& name) const
 {
     return m_candidateCloudWallets.contains(name) && m_selectedTarget &&
-           !m_syncSetup->targetQuickList().isCloudWallet(name, m_selectedTarget->className(),
-                                                         m_selectedTarget->location());
+           !m_syncSetup->targetQuickList().isCloudWallet(name, m_selectedTarget->kind(), m_selectedTarget->location());
 }
 
 void CloudServiceSyncSetupController::showCheckingCloud(bool shown)

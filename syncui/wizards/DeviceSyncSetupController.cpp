@@ -1,17 +1,16 @@
 #include "syncui/wizards/DeviceSyncSetupController.h"
 
-#include "app/Alert.h"
-#include "app/AppSeams.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/SyncLocationIcons.h"
 #include "ui_DeviceSyncSetupController.h"
 
 void DeviceSyncSetupController::beginSheetWithParent(QWidget* parent, SyncSetup& syncSetup,
                                                      phone::AvailableTargets& availableTargets,
-                                                     std::shared_ptr<VAZSyncTarget> target, const QString& walletPath,
+                                                     std::shared_ptr<PhoneTarget> target, const QString& walletPath,
                                                      const std::function<void(const QString&)>& completion)
 {
     DeviceSyncSetupController sheet(parent, syncSetup, availableTargets, std::move(target), walletPath);
@@ -21,7 +20,7 @@ void DeviceSyncSetupController::beginSheetWithParent(QWidget* parent, SyncSetup&
 
 DeviceSyncSetupController::DeviceSyncSetupController(QWidget* parent, SyncSetup& syncSetup,
                                                      phone::AvailableTargets& availableTargets,
-                                                     std::shared_ptr<VAZSyncTarget> target, const QString& walletPath)
+                                                     std::shared_ptr<PhoneTarget> target, const QString& walletPath)
     : WalletChooserSheet(parent, walletPath), m_ui(std::make_unique<Ui::DeviceSyncSetupController>()),
       m_syncSetup(syncSetup), m_availableTargets(availableTargets), m_deviceSyncTarget(std::move(target))
 {
@@ -95,7 +94,7 @@ void DeviceSyncSetupController::showWalletList()
 void DeviceSyncSetupController::refreshList()
 {
     m_ui->waitingPromptTextField->setText(tr("Looking for \"%1\"").arg(m_deviceSyncTarget->userFriendlyName()));
-    if (const std::shared_ptr<VAZSyncTarget> twin = getBroadcastingTarget()) {
+    if (const std::shared_ptr<PhoneTarget> twin = getBroadcastingTarget()) {
         fetchWalletList(twin);
         return;
     }
@@ -103,17 +102,17 @@ void DeviceSyncSetupController::refreshList()
     m_waitForDevice.start();
 }
 
-std::shared_ptr<VAZSyncTarget> DeviceSyncSetupController::getBroadcastingTarget() const
+std::shared_ptr<PhoneTarget> DeviceSyncSetupController::getBroadcastingTarget() const
 {
     const QString location = m_deviceSyncTarget->location();
     auto sameDevice = [&](const auto& candidate) {
         return candidate->location().compare(location, Qt::CaseInsensitive) == 0;
     };
-    if (m_deviceSyncTarget->isKindOfClass(QStringLiteral("AndroidWirelessTarget"))) {
+    if (m_deviceSyncTarget->kind() == Sync::kLocationAndroidWireless) {
         for (const auto& candidate : m_availableTargets.getBroadcastingAndroid())
             if (sameDevice(candidate))
                 return candidate;
-    } else if (m_deviceSyncTarget->isKindOfClass(QStringLiteral("IPhoneTarget"))) {
+    } else if (m_deviceSyncTarget->kind() == Sync::kLocationIPhone) {
         for (const auto& candidate : m_availableTargets.getBroadcastingIPhone())
             if (sameDevice(candidate))
                 return candidate;
@@ -137,7 +136,7 @@ void DeviceSyncSetupController::stopWaitingForDevice()
     m_ui->tabView->setCurrentWidget(m_ui->deviceNotFoundTabItem);
 }
 
-void DeviceSyncSetupController::fetchWalletList(const std::shared_ptr<VAZSyncTarget>& found)
+void DeviceSyncSetupController::fetchWalletList(const std::shared_ptr<PhoneTarget>& found)
 {
     m_ui->waitingPromptTextField->setText(tr("Accessing the Device..."));
     m_ui->tabView->setCurrentWidget(m_ui->waitingTabItem);
@@ -181,7 +180,7 @@ bool DeviceSyncSetupController::isWalletAvailableToSync(int row) const
     if (!m_walletList || row < 0 || row >= m_walletList->size())
         return false;
     // A wallet of the device that already syncs with this device cannot be chosen again.
-    return !m_syncSetup.targetQuickList().isCloudWallet((*m_walletList)[row], m_deviceSyncTarget->className(),
+    return !m_syncSetup.targetQuickList().isCloudWallet((*m_walletList)[row], m_deviceSyncTarget->kind(),
                                                         m_deviceSyncTarget->location());
 }
 
@@ -206,14 +205,14 @@ void DeviceSyncSetupController::pressedEnterIpOk()
 {
     ErrorObject error;
     const QString address = m_ui->ipAddressTextField->text();
-    std::shared_ptr<VAZSyncTarget> found;
-    if (m_deviceSyncTarget->isKindOfClass(QStringLiteral("AndroidWirelessTarget")))
+    std::shared_ptr<PhoneTarget> found;
+    if (m_deviceSyncTarget->kind() == Sync::kLocationAndroidWireless)
         found = m_availableTargets.getBroadcastingAndroidFromIPAddress(address, &error);
     else
         found = m_availableTargets.getBroadcastingIPhoneFromIPAddress(address, &error);
     if (!found) {
         if (!error.domain().isEmpty())
-            WalletDocumentController::presentErrorOn(error, this);
+            Alert::presentError(error, this);
         return;
     }
     if (found->location().compare(m_deviceSyncTarget->location(), Qt::CaseInsensitive) != 0) {

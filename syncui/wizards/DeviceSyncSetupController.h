@@ -14,7 +14,7 @@ namespace Ui {
 class DeviceSyncSetupController;
 }
 class SyncSetup;
-class VAZSyncTarget;
+class PhoneTarget;
 
 // The sheet that decides which wallet of this computer a phone or tablet syncs with: the open
 // wallet, or one of the device's wallets, which is then given a place on this computer. Pages:
@@ -29,11 +29,11 @@ public:
     // Runs the sheet on the parent window; the completion gets the chosen wallet's path, or a null
     // string when the sheet ended any other way than with 1 or -1000.
     static void beginSheetWithParent(QWidget* parent, SyncSetup& syncSetup, phone::AvailableTargets& availableTargets,
-                                     std::shared_ptr<VAZSyncTarget> target, const QString& walletPath,
+                                     std::shared_ptr<PhoneTarget> target, const QString& walletPath,
                                      const std::function<void(const QString&)>& completion);
 
     DeviceSyncSetupController(QWidget* parent, SyncSetup& syncSetup, phone::AvailableTargets& availableTargets,
-                              std::shared_ptr<VAZSyncTarget> target, const QString& walletPath);
+                              std::shared_ptr<PhoneTarget> target, const QString& walletPath);
     ~DeviceSyncSetupController() override;
 
 private:
@@ -44,10 +44,10 @@ private:
     void aboutToEnd() override;
     void showWalletList();
     void refreshList();
-    std::shared_ptr<VAZSyncTarget> getBroadcastingTarget() const;
+    std::shared_ptr<PhoneTarget> getBroadcastingTarget() const;
     void cancelWaitingForDevice(int family);
     void stopWaitingForDevice();
-    void fetchWalletList(const std::shared_ptr<VAZSyncTarget>& found);
+    void fetchWalletList(const std::shared_ptr<PhoneTarget>& found);
     void reloadWalletList();
     bool isWalletAvailableToSync(int row) const;
     void setBusy(bool busy);
@@ -55,7 +55,7 @@ private:
     std::unique_ptr<Ui::DeviceSyncSetupController> m_ui;
     SyncSetup& m_syncSetup;
     phone::AvailableTargets& m_availableTargets;
-    std::shared_ptr<VAZSyncTarget> m_deviceSyncTarget;
+    std::shared_ptr<PhoneTarget> m_deviceSyncTarget;
     std::optional<QStringList> m_walletList;
     QStandardItemModel m_walletRows;
     DeviceAnnouncements m_announcements;

@@ -39,7 +39,7 @@ DropboxSyncSetupController::~DropboxSyncSetupController()
 void DropboxSyncSetupController::showDropboxSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                                                const std::shared_ptr<DropboxTarget>& initialTarget,
                                                                SyncSetup& syncSetup,
-                                                               std::shared_ptr<AvailableTargets> availableTargets)
+                                                               std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     m_dropboxUid = QString("");
     m_userToken = QString("");
@@ -179,7 +179,7 @@ void DropboxSyncSetupController::extractCloudWallet(const QString& walletPath, c
 
 bool DropboxSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const
 {
-    return link.target->isKindOfClass(QStringLiteral("DropboxTarget")) &&
+    return link.target->kind() == Sync::kLocationDropbox &&
            (link.target->location() == m_dropboxUid || link.target->accountId() == m_dropboxUid);
 }
 

@@ -26,7 +26,7 @@ public:
     // account to open at once (may be null). The set-up stays the caller's and must outlive the sheet.
     void showDropboxSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                        const std::shared_ptr<DropboxTarget>& initialTarget, SyncSetup& syncSetup,
-                                       std::shared_ptr<AvailableTargets> availableTargets);
+                                       std::shared_ptr<SyncDeviceFinder> availableTargets);
 
     // Sets a changed direction (-1 keeps it; any direction but 3 also clears the revoked mark) and
     // copies a non-null location name, token and secret that differ, then stores the target; false

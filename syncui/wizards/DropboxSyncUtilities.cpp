@@ -12,8 +12,8 @@ DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet(const QString&
         saved.load();
         setup = &saved;
     }
-    return firstActiveLinkOfWallet(
-        *setup, walletPath, [](const Target& target) { return target.isKindOfClass(QStringLiteral("DropboxTarget")); });
+    return firstActiveLinkOfWallet(*setup, walletPath,
+                                   [](const Target& target) { return target.kind() == Sync::kLocationDropbox; });
 }
 
 QString DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith(const QString& walletPath, SyncSetup* setup)

@@ -1,7 +1,7 @@
 #include "syncui/wizards/SyncOptionsController.h"
 
-#include "app/AppSeams.h"
-#include "app/UserPreferences.h"
+#include "appkit/AppSeams.h"
+#include "appkit/UserPreferences.h"
 #include "ui_SyncOptions.h"
 
 #include <QButtonGroup>

@@ -1,9 +1,8 @@
 #include "syncui/wizards/WalletDestination.h"
 
-#include "app/Alert.h"
-#include "app/BookmarkController.h"
-#include "app/FilePanel.h"
-#include "app/WalletDocumentController.h"
+#include "appkit/Alert.h"
+#include "appkit/BookmarkController.h"
+#include "appkit/FilePanel.h"
 #include "base/qt/ErrorObject.h"
 
 #include <QDir>
@@ -45,7 +44,7 @@ bool urlChosenForWallet(QWidget* parent, const QString& path)
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int failure = errno;
-        WalletDocumentController::presentErrorOn(
+        Alert::presentError(
             ErrorObject(
                 QStringLiteral("NSPOSIXErrorDomain"), failure,
                 {{ErrorObject::localizedDescriptionKey,

@@ -12,7 +12,7 @@ iCloudSyncSetupController::~iCloudSyncSetupController() = default;
 
 void iCloudSyncSetupController::showiCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                                              const std::shared_ptr<iCloudTarget>&, SyncSetup& syncSetup,
-                                                             std::shared_ptr<AvailableTargets> availableTargets)
+                                                             std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     // The account is always the folder's current one: a target passed in names nothing more.
     showCloudSetupSheetOnWindow(parent, walletPath, nullptr, QStringLiteral("iCloudTarget"), syncSetup,

@@ -22,7 +22,7 @@ public:
     // fetched). The set-up stays the caller's and must outlive the sheet.
     void showiCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                       const std::shared_ptr<iCloudTarget>& initialTarget, SyncSetup& syncSetup,
-                                      std::shared_ptr<AvailableTargets> availableTargets);
+                                      std::shared_ptr<SyncDeviceFinder> availableTargets);
 
     // Sets a changed direction (-1 keeps it), copies a non-null name and identity token that
     // differ, then stores the target; false for no link, a link to another kind of target, or a

@@ -1,8 +1,8 @@
 #include "KeyringTestSupport.h"
 
-#include "app/Keychain.h"
-#include "app/neighbours/DropboxKeychainStore.h"
+#include "appkit/Keychain.h"
 #include "base/testing/EventLoopTesting.h"
+#include "program/DropboxKeychainStore.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"

@@ -2,11 +2,11 @@
 // before the set-up stores it; the stored set-up never holds it in clear.
 #include "KeyringTestSupport.h"
 
-#include "app/LocalSecretEncryptor.h"
-#include "app/neighbours/SyncLocations.h"
+#include "appkit/LocalSecretEncryptor.h"
+#include "program/SyncLocations.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/PhonePasswordSealing.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include "AppTestSupport.h"
 #include "SecurityManagerTestSupport.h"
 #include "app/AppController.h"
-#include "app/FolderUtilities.h"
-#include "app/PassCache.h"
 #include "app/PasswordBioAuthController.h"
 #include "app/SecurityManagerController.h"
-#include "app/UserPreferences.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/FolderUtilities.h"
+#include "appkit/PassCache.h"
+#include "appkit/UserPreferences.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "KeyringTestSupport.h"
 
-#include "app/KestrinError.h"
-#include "app/Keychain.h"
-#include "app/LocalSecretEncryptor.h"
+#include "appkit/KestrinError.h"
+#include "appkit/Keychain.h"
+#include "appkit/LocalSecretEncryptor.h"
 
 #include <openssl/evp.h>
 

@@ -2,11 +2,11 @@
 
 #include "AppTestSupport.h"
 #include "app/EnterPasswordController.h"
-#include "app/Keychain.h"
-#include "app/PassCache.h"
 #include "app/PasswordBioAuthController.h"
 #include "app/WalletDocument.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/Keychain.h"
+#include "appkit/PassCache.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #pragma once
+#include "appkit/widgets/TextMeasurer.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
-#include "cardui/widgets/TextMeasurer.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "crashreport/ApplicationNotificationBridge.h"
+#include "crashreport/client/ApplicationNotificationBridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
 
-#include "app/HelpBook.h"
-#include "app/UserPreferences.h"
-#include "app/services/NeighbourServices.h"
 #include "app/testing/AppTestKit.h"
-#include "cardui/widgets/CollapsibleBox.h"
+#include "appkit/HelpBook.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/widgets/CollapsibleBox.h"
 #include "passgen/GeneratePassword.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // it: every answer must be a code, never a crash or a read past the data.
 #include "base/PlatformFactory.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fclose(file);
     }
     const cpplib::TCRefPtr<cpplib::FileSystem> fs = GetPlatform()->getFileSystem();
-    cpplib::TCRefPtr<Sync::CloudWallet> wallet = new Sync::CloudWallet(fs->makeFile(wide(container).c_str()), 1);
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> wallet =
+        new Sync::CloudWalletContainer(fs->makeFile(wide(container).c_str()), 1);
     if (wallet->load() == 0 && wallet->unlock(kPasswordBytes, sizeof kPasswordBytes) == 0)
         wallet->extractWallet(fs->makeFile(wide(target).c_str()));
     std::remove(container.c_str());

@@ -1,8 +1,8 @@
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "CloudWalletTestSupport.h"
 #include "base/PlatformFactory.h"
 #include "base/posix/TemporarySteps.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/cloudwallet/CloudWallet.h"
 #include "sync/cloudwallet/CloudWalletCodes.h"
 #include "sync/cloudwallet/CloudWalletKeyCache.h"
 #include "sync/cloudwallet/SbffReader.h"
@@ -31,9 +31,9 @@ cpplib::TCRefPtr<cpplib::File> fileAt(const std::wstring& path)
     return GetPlatform()->getFileSystem()->makeFile(path.c_str());
 }
 
-cpplib::TCRefPtr<CloudWallet> containerAt(const std::wstring& path)
+cpplib::TCRefPtr<CloudWalletContainer> containerAt(const std::wstring& path)
 {
-    return new CloudWallet(fileAt(path), kTestIterations);
+    return new CloudWalletContainer(fileAt(path), kTestIterations);
 }
 
 // Makes a wallet file and closes it.
@@ -153,7 +153,7 @@ TEST(CloudWalletContainer, PackCreatesAContainerThatExtractsTheSameWallet)
 {
     Folder f;
     makeWallet(f.wallet, 13, L"secret");
-    cpplib::TCRefPtr<CloudWallet> packer = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> packer = containerAt(f.container);
     ASSERT_EQ(0, packer->load());
     ASSERT_EQ(0, packer->packWallet(fileAt(f.wallet)));
     const Bytes file = bytesOf(f.container);
@@ -163,7 +163,7 @@ TEST(CloudWalletContainer, PackCreatesAContainerThatExtractsTheSameWallet)
     for (const char* tag : {"INST", "INRD", "INIV", "NOPW", "SALT", "PWVD", "DEVS", "WDAT", "WBLK"})
         EXPECT_NE(tags.end(), std::find(tags.begin(), tags.end(), tag)) << tag;
 
-    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> reader = containerAt(f.container);
     ASSERT_EQ(0, reader->load());
     const ByteBuffer bytes = passwordBytesOf(f.wallet);
     ASSERT_EQ(0, reader->unlock(bytes.data(), bytes.size()));
@@ -180,7 +180,7 @@ TEST(CloudWalletContainer, RepackKeepsTheKeyUntilThePasswordChanges)
     ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
     const Bytes first = bytesOf(f.container);
 
-    cpplib::TCRefPtr<CloudWallet> again = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> again = containerAt(f.container);
     ASSERT_EQ(0, again->packWallet(fileAt(f.wallet)));
     const Bytes second = bytesOf(f.container);
     EXPECT_EQ(sectionPayload(first, "SALT"), sectionPayload(second, "SALT"));
@@ -193,7 +193,7 @@ TEST(CloudWalletContainer, RepackKeepsTheKeyUntilThePasswordChanges)
     const Bytes third = bytesOf(f.container);
     EXPECT_NE(sectionPayload(second, "SALT"), sectionPayload(third, "SALT"));
     const ByteBuffer oldBytes = passwordBytesOf(f.wallet);
-    cpplib::TCRefPtr<CloudWallet> locked = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> locked = containerAt(f.container);
     EXPECT_EQ(kWrongPassword, locked->unlock(oldBytes.data(), oldBytes.size()));
     EXPECT_FALSE(locked->isUnlocked());
 }
@@ -208,7 +208,7 @@ TEST(CloudWalletContainer, AFormat12WalletMakesAVersion1Container)
     const std::vector<std::string> tags = sectionTags(file);
     for (const char* tag : {"INST", "INRD", "INIV", "NOPW"})
         EXPECT_EQ(tags.end(), std::find(tags.begin(), tags.end(), tag)) << tag;
-    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> reader = containerAt(f.container);
     ASSERT_EQ(0, reader->setPassword(L"secret"));
     const std::wstring target = f.scratch.file("out.wlt");
     ASSERT_EQ(0, reader->extractWallet(fileAt(target)));
@@ -220,7 +220,7 @@ TEST(CloudWalletContainer, UnlockRefusesOtherBytesWithoutDerivingAgain)
     Folder f;
     makeWallet(f.wallet, 13, L"secret");
     ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
-    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(f.container);
     const Bytes wrong(48, 0x11);
     EXPECT_EQ(kWrongPassword, container->unlock(wrong.data(), 48));
     EXPECT_FALSE(container->isUnlocked());
@@ -231,7 +231,7 @@ TEST(CloudWalletContainer, UnlockRefusesOtherBytesWithoutDerivingAgain)
     EXPECT_EQ(0, container->unlock(bytes.data(), bytes.size()));
     EXPECT_EQ(derivations, CloudWalletHeader::derivationCount());
     // A wallet with a password has no password-free unlock.
-    cpplib::TCRefPtr<CloudWallet> other = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> other = containerAt(f.container);
     EXPECT_EQ(kWrongPassword, other->unlockWithoutPassword());
 }
 
@@ -245,7 +245,7 @@ TEST(CloudWalletContainer, NoPasswordContainersOpenFromTheKeyCache)
     const std::wstring copy = f.scratch.file("copy.cwlt");
     writeBytes(copy, bytesOf(f.container));
     const uint64_t derivations = CloudWalletHeader::derivationCount();
-    cpplib::TCRefPtr<CloudWallet> second = containerAt(copy);
+    cpplib::TCRefPtr<CloudWalletContainer> second = containerAt(copy);
     ASSERT_EQ(0, second->unlockWithoutPassword());
     EXPECT_EQ(derivations, CloudWalletHeader::derivationCount());
     const std::wstring target = f.scratch.file("out.wlt");
@@ -285,7 +285,7 @@ TEST(CloudWalletContainer, LoadErrorsAndDeviceEntriesLaidOutByHand)
     Folder f;
     writeBytes(f.container, hexBytes(start + devices +
                                      "44455644 00000005 44564944 08000003 0700000000000000 44455644 00000006" + rest));
-    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(f.container);
     ASSERT_EQ(0, container->load());
     ASSERT_EQ(1u, container->getDevices().size());
     const auto device = container->getDevices()[0];
@@ -301,9 +301,9 @@ TEST(CloudWalletContainer, AFailedLoadKeepsThePreviousHeader)
 {
     Folder f;
     makeWallet(f.wallet, 13, L"secret");
-    cpplib::TCRefPtr<CloudWallet> packer = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> packer = containerAt(f.container);
     ASSERT_EQ(0, packer->packWallet(fileAt(f.wallet)));
-    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(f.container);
     ASSERT_EQ(0, container->load());
     ASSERT_EQ(0, container->storeDeviceList()); // drops the reader: the next load reads again
     writeBytes(f.container, hexBytes("4B574C54 00000005 43575652 04000002 03000000"));
@@ -317,13 +317,13 @@ TEST(CloudWalletContainer, ANewDeviceIsTheOnlyEntryAndSetsNoLowerVersions)
 {
     Folder f;
     makeWallet(f.wallet, 13, L"secret");
-    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(f.container);
     uint64_t ownId = 0;
     ASSERT_EQ(0, container->createDevice(L"This computer", ownId));
     EXPECT_NE(0u, ownId);
     ASSERT_EQ(0, container->packWallet(fileAt(f.wallet)));
 
-    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> reader = containerAt(f.container);
     ASSERT_EQ(0, reader->load());
     ASSERT_EQ(1u, reader->getDevices().size());
     EXPECT_EQ(ownId, reader->getDevices()[0]->getId());
@@ -341,12 +341,12 @@ TEST(CloudWalletContainer, StoreDeviceListCopiesTheBlocksWithoutAKey)
     ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
     const Bytes before = bytesOf(f.container);
 
-    cpplib::TCRefPtr<CloudWallet> unchanged = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> unchanged = containerAt(f.container);
     ASSERT_EQ(0, unchanged->load());
     ASSERT_EQ(0, unchanged->storeDeviceList());
     EXPECT_EQ(before, bytesOf(f.container));
 
-    cpplib::TCRefPtr<CloudWallet> renamed = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> renamed = containerAt(f.container);
     ASSERT_EQ(0, renamed->load());
     ASSERT_EQ(0, renamed->setDevice(L"Laptop", 42));
     ASSERT_EQ(0, renamed->storeDeviceList());
@@ -357,7 +357,7 @@ TEST(CloudWalletContainer, StoreDeviceListCopiesTheBlocksWithoutAKey)
         return Bytes(file.begin() + text.find("WDAT"), file.end());
     };
     EXPECT_EQ(wdat(before), wdat(after));
-    cpplib::TCRefPtr<CloudWallet> reread = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> reread = containerAt(f.container);
     ASSERT_EQ(0, reread->load());
     ASSERT_EQ(1u, reread->getDevices().size());
     EXPECT_EQ(42u, reread->getDevices()[0]->getId());
@@ -366,7 +366,7 @@ TEST(CloudWalletContainer, StoreDeviceListCopiesTheBlocksWithoutAKey)
     ASSERT_EQ(0, reread->setDevice(L"Laptop", 42));
     ASSERT_EQ(0, reread->removeDevice(42));
     ASSERT_EQ(0, reread->storeDeviceList());
-    cpplib::TCRefPtr<CloudWallet> last = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> last = containerAt(f.container);
     ASSERT_EQ(0, last->load());
     EXPECT_TRUE(last->getDevices().empty());
 }
@@ -385,7 +385,7 @@ const std::string kOlderDevices = "44455653 00000005"
 
 std::vector<uint64_t> deviceIds(const std::wstring& path)
 {
-    cpplib::TCRefPtr<CloudWallet> container = containerAt(path);
+    cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(path);
     EXPECT_EQ(0, container->load());
     std::vector<uint64_t> ids;
     for (const auto& device : container->getDevices())
@@ -400,7 +400,7 @@ TEST(CloudWalletContainer, StoringAWalletLeavesOutDevicesThatCannotReadIt)
         Folder f;
         makeWallet(f.wallet, version, L"secret");
         writeBytes(f.container, hexBytes(kStart + kOlderDevices));
-        cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+        cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(f.container);
         ASSERT_EQ(0, container->setDevice(L"Me", 9));
         uint32_t walletVersion = 0, containerVersion = 0;
         ASSERT_EQ(0, container->getMinDeviceVersions(walletVersion, containerVersion));
@@ -419,14 +419,14 @@ TEST(CloudWalletContainer, TheOwnEntryMovesToTheEndAtEveryWrite)
 {
     Folder f;
     makeWallet(f.wallet, 13, L"secret");
-    cpplib::TCRefPtr<CloudWallet> first = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> first = containerAt(f.container);
     ASSERT_EQ(0, first->setDevice(L"First", 5));
     ASSERT_EQ(0, first->packWallet(fileAt(f.wallet)));
-    cpplib::TCRefPtr<CloudWallet> second = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> second = containerAt(f.container);
     ASSERT_EQ(0, second->setDevice(L"Second", 6));
     ASSERT_EQ(0, second->packWallet(fileAt(f.wallet)));
     EXPECT_EQ((std::vector<uint64_t>{5, 6}), deviceIds(f.container));
-    cpplib::TCRefPtr<CloudWallet> third = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> third = containerAt(f.container);
     ASSERT_EQ(0, third->setDevice(L"First", 5));
     ASSERT_EQ(0, third->packWallet(fileAt(f.wallet)));
     EXPECT_EQ((std::vector<uint64_t>{6, 5}), deviceIds(f.container));
@@ -439,12 +439,12 @@ TEST(CloudWalletContainer, AStoreThatFailsAtAnyWriteLeavesTheOldFile)
     ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
     const Bytes before = bytesOf(f.container);
     const std::vector<std::string> names = f.scratch.names();
-    CloudWallet::setStoreStreamWrapperForTesting(&FailingStream::wrap);
+    CloudWalletContainer::setStoreStreamWrapperForTesting(&FailingStream::wrap);
     int failures = 0;
     for (int n = 1;; ++n) {
         FailingStream::failAt = n;
         FailingStream::writes = 0;
-        cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+        cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(f.container);
         const int32_t rc = container->packWallet(fileAt(f.wallet));
         if (rc == 0)
             break; // every write of the store has failed once
@@ -453,14 +453,14 @@ TEST(CloudWalletContainer, AStoreThatFailsAtAnyWriteLeavesTheOldFile)
         EXPECT_EQ(before, bytesOf(f.container)) << n;
         EXPECT_EQ(names, f.scratch.names()) << n;
     }
-    CloudWallet::setStoreStreamWrapperForTesting(nullptr);
+    CloudWalletContainer::setStoreStreamWrapperForTesting(nullptr);
     EXPECT_GT(failures, 20);
 }
 
 TEST(CloudWalletContainer, ADeviceIdIsEightRandomBytesLittleEndianAndNeedsThem)
 {
     Folder f;
-    cpplib::TCRefPtr<CloudWallet> container = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> container = containerAt(f.container);
     scriptRandomBytes({1, 2, 3, 4, 5, 6, 7, 8});
     uint64_t id = 0;
     EXPECT_EQ(0, container->createDevice(L"This computer", id));
@@ -474,7 +474,7 @@ TEST(CloudWalletContainer, ADeviceIdIsEightRandomBytesLittleEndianAndNeedsThem)
     // The own entry is still the first device's.
     makeWallet(f.wallet, 13, L"secret");
     ASSERT_EQ(0, container->packWallet(fileAt(f.wallet)));
-    cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+    cpplib::TCRefPtr<CloudWalletContainer> reader = containerAt(f.container);
     ASSERT_EQ(0, reader->load());
     ASSERT_EQ(1u, reader->getDevices().size());
     EXPECT_EQ(id, reader->getDevices()[0]->getId());
@@ -569,7 +569,7 @@ TEST(CloudWalletContainer, AStoreKilledMidwayLeavesTheOldOrTheNewContainer)
         std::this_thread::sleep_for(delay);
         child.kill();
 
-        cpplib::TCRefPtr<CloudWallet> reader = containerAt(f.container);
+        cpplib::TCRefPtr<CloudWalletContainer> reader = containerAt(f.container);
         ASSERT_EQ(0, reader->load()) << delay.count();
         const bool old = reader->unlock(keys[0].data(), keys[0].size()) == 0;
         ASSERT_TRUE(old || reader->unlock(keys[1].data(), keys[1].size()) == 0) << delay.count();
@@ -583,7 +583,7 @@ TEST(CloudWalletContainer, AStoreKilledMidwayLeavesTheOldOrTheNewContainer)
             if (!isTemporaryName(name))
                 continue;
             const std::wstring left = f.scratch.file(name.c_str());
-            cpplib::TCRefPtr<CloudWallet> complete = containerAt(left);
+            cpplib::TCRefPtr<CloudWalletContainer> complete = containerAt(left);
             ASSERT_EQ(0, complete->load()) << name;
             ASSERT_EQ(0, complete->unlock(keys[1].data(), keys[1].size())) << name;
             ASSERT_EQ(0, complete->extractWallet(fileAt(target))) << name;

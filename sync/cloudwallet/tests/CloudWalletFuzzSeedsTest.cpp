@@ -2,7 +2,7 @@
 #include "base/PlatformFactory.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/cloudwallet/CloudSyncDevice.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/cloudwallet/CloudWalletHeader.h"
 #include "sync/cloudwallet/CloudWalletPayload.h"
 #include "sync/cloudwallet/SbffWriter.h"
@@ -69,7 +69,8 @@ TEST(CloudWalletFuzzSeeds, OpenWithTheTargetsPasswordBytes)
     int opened = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const cpplib::TCRefPtr<cpplib::FileSystem> fs = GetPlatform()->getFileSystem();
-        cpplib::TCRefPtr<CloudWallet> wallet = new CloudWallet(fs->makeFile(entry.path().wstring().c_str()), 1);
+        cpplib::TCRefPtr<CloudWalletContainer> wallet =
+            new CloudWalletContainer(fs->makeFile(entry.path().wstring().c_str()), 1);
         ASSERT_EQ(0, wallet->unlock(kFuzzPasswordBytes.data(), uint32_t(kFuzzPasswordBytes.size()))) << entry.path();
         EXPECT_EQ(0, wallet->extractWallet(fs->makeFile(scratch.file("out.wlt").c_str()))) << entry.path();
         ++opened;

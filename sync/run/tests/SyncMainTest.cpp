@@ -336,12 +336,14 @@ TEST(SyncProgress, ResultCodes)
 {
     struct Case {
         bool warning, error, cancelled, exception;
-        int result;
+        SyncResult result;
     };
+    constexpr SyncResult ok = SyncResult::Succeeded, messages = SyncResult::FinishedWithMessages,
+                         failed = SyncResult::Failed;
     const Case cases[] = {
-        {false, false, false, false, 1}, {true, false, false, false, 2}, {false, true, false, false, 3},
-        {true, true, false, false, 3},   {true, false, true, false, 3},  {false, false, true, false, 3},
-        {true, false, false, true, 3},   {false, false, false, true, 3},
+        {false, false, false, false, ok},   {true, false, false, false, messages}, {false, true, false, false, failed},
+        {true, true, false, false, failed}, {true, false, true, false, failed},    {false, false, true, false, failed},
+        {true, false, false, true, failed}, {false, false, false, true, failed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Sync::syncResultCode(c.warning, c.error, c.cancelled, c.exception), c.result)

@@ -49,7 +49,7 @@ SyncRunTest::SyncRunTest()
     target = std::make_shared<FolderTarget>(QString::fromStdWString(scratch.file("R")), QStringLiteral("Backup"));
 }
 
-SyncRunTest::~SyncRunTest() { Sync::setSyncPasswordCache(nullptr); }
+SyncRunTest::~SyncRunTest() = default;
 
 void SyncRunTest::link(int32_t direction)
 {
@@ -62,13 +62,14 @@ void SyncRunTest::link(int32_t direction)
 
 void SyncRunTest::run(synctesting::TestSyncDelegate* delegate)
 {
-    const std::vector<WalletTargetLink> links = setup->walletTargetLinks().getAll();
-    SyncMain::performSyncOnLinks(links, delegate, setup, nullptr);
+    result = SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), delegate, setup, nullptr, passwords);
+    // The caller gets what the run stores for the windows that show it later.
+    EXPECT_EQ(static_cast<int>(result), SyncMain::lastSyncResult());
 }
 
 void SyncRunTest::knowPassword(const wchar_t* password)
 {
-    Sync::setSyncPasswordCache(std::make_shared<TestPasswordCache>(QString::fromStdWString(home), password));
+    passwords = std::make_shared<TestPasswordCache>(QString::fromStdWString(home), password);
 }
 
 void SyncRunTest::linkAndCopyOut()
@@ -78,7 +79,7 @@ void SyncRunTest::linkAndCopyOut()
     synctesting::TestSyncDelegate first;
     first.createAnswers = {true};
     run(&first);
-    ASSERT_EQ(SyncMain::lastSyncResult(), 1);
+    ASSERT_EQ(result, SyncResult::Succeeded);
 }
 
 std::wstring SyncRunTest::lastSyncPath() const

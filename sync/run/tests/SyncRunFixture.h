@@ -52,6 +52,10 @@ protected:
     std::wstring home, remote;
     std::shared_ptr<FolderTarget> target;
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+    // The passwords the application closed the wallets with; none until knowPassword.
+    std::shared_ptr<Sync::SyncPasswordCache> passwords;
+    // What the last run returned.
+    SyncResult result = SyncResult::Failed;
 };
 
 } // namespace runtest

@@ -35,9 +35,10 @@ void CloudDriveTarget::setAuthorizationRevoked(bool revoked) { driveLocation()->
 
 bool CloudDriveTarget::updateFromTarget(const Target& other)
 {
-    if (!other.isKindOfClass(className()))
+    const auto* edited = dynamic_cast<const CloudDriveTarget*>(&other);
+    if (!edited || edited->kind() != kind())
         return false;
-    const auto& drive = static_cast<const CloudDriveTarget&>(other);
+    const CloudDriveTarget& drive = *edited;
     bool changed = false;
     if (drive.accountId() != accountId()) {
         setAccountId(drive.accountId());
@@ -142,9 +143,9 @@ void registerCloudDriveTargetClasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        TargetClasses::registerClass(QStringLiteral("OneDriveTarget"), QStringLiteral("CloudTarget"),
+        TargetClasses::registerClass(QStringLiteral("OneDriveTarget"),
                                      [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); });
-        TargetClasses::registerClass(QStringLiteral("GDriveTarget"), QStringLiteral("CloudTarget"),
+        TargetClasses::registerClass(QStringLiteral("GDriveTarget"),
                                      [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); });
     });
 }

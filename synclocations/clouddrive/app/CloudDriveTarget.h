@@ -52,6 +52,7 @@ public:
     OneDriveTarget(const QString& userId, const QString& refreshToken, const QString& userFriendlyLocationName);
 
     QString className() const override { return QStringLiteral("OneDriveTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationOneDrive; }
     QString serviceName() const override { return QStringLiteral("OneDrive"); }
     QString keychainAccount() const override { return QStringLiteral("OneDrive"); }
     QString userId() const { return accountId(); }
@@ -68,6 +69,7 @@ public:
     GDriveTarget(const QString& permissionId, const QString& refreshToken, const QString& userFriendlyLocationName);
 
     QString className() const override { return QStringLiteral("GDriveTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationGoogleDrive; }
     QString serviceName() const override { return QStringLiteral("Google Drive"); }
     QString keychainAccount() const override { return QStringLiteral("GoogleDrive"); }
     QString permissionId() const { return accountId(); }

@@ -1,9 +1,9 @@
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 
-#include "app/FolderUtilities.h"
+#include "appkit/FolderUtilities.h"
 #include "base/PlatformFactory.h"
 #include "sync/SyncException.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletError.h"
@@ -113,7 +113,7 @@ bool CloudServiceCloudWallet::openCloudWallet(Error& error)
     if (m_cancelled)
         return false;
     if (!m_cloudWallet)
-        m_cloudWallet = new Sync::CloudWallet(fileAt(m_downloadedPath));
+        m_cloudWallet = new Sync::CloudWalletContainer(fileAt(m_downloadedPath));
     if (const int32_t code = m_cloudWallet->load()) {
         error = databaseError(kMsgCannotOpen, code);
         return false;

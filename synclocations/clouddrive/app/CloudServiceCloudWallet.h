@@ -1,6 +1,6 @@
 #pragma once
 #include "base/TCRefPtr.h"
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "sync/api/CloudWalletProtocol.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 
 #include <QString>
@@ -10,7 +10,7 @@
 #include <optional>
 
 namespace Sync {
-class CloudWallet;
+class CloudWalletContainer;
 }
 
 // One cloud wallet (a ".cwlt" container) of a OneDrive or Google Drive account, for the set-up and
@@ -65,7 +65,7 @@ private:
     QString m_revision;
     // The revision of the container as downloaded: an upload is conditional on it.
     QString m_downloadedRevision;
-    cpplib::TCRefPtr<Sync::CloudWallet> m_cloudWallet;
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> m_cloudWallet;
     bool m_cancelled = false;
     // Answers still under way check it: the object may be released first.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

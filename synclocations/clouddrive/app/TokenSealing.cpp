@@ -1,6 +1,6 @@
 #include "synclocations/clouddrive/app/TokenSealing.h"
 
-#include "app/LocalSecretEncryptor.h"
+#include "appkit/LocalSecretEncryptor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/testing/TestWallet.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 
@@ -25,7 +25,7 @@ size_t countStartingWith(const std::vector<std::string>& lines, size_t from, con
 TEST(CloudDriveSyncRequests, ThreeWalletsOfOneOneDriveAccountInOneRun)
 {
     Sync::setSyncDeviceId(0);
-    Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+    Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     ScratchFolder scratch;
     const std::unique_ptr<FakeCloudDrive> fake = makeFakeOneDrive();
     const std::shared_ptr<CloudDriveTarget> target = fake->makeTarget("refresh-1");

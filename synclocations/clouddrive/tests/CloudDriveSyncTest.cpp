@@ -4,11 +4,11 @@
 #include "sync/BaseLog.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/clouddrive/tests/support/WalletEdits.h"
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(kFastIterations);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(kFastIterations);
         fake = GetParam().make();
         target = fake->makeTarget("refresh-1");
         std::filesystem::create_directories(scratch.path() / "A");
@@ -134,7 +134,8 @@ TEST_P(CloudDriveSyncTest, TwoComputersConvergeThroughTheCloudWallet)
     const std::wstring stored = scratch.file("stored.cwlt"), extracted = scratch.file("extracted.wlt");
     std::ofstream(std::filesystem::path(stored), std::ios::binary) << cloudBytes();
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    cpplib::TCRefPtr<Sync::CloudWallet> container = new Sync::CloudWallet(files->makeFile(stored.c_str()));
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+        new Sync::CloudWalletContainer(files->makeFile(stored.c_str()));
     ASSERT_EQ(container->load(), 0);
     ASSERT_EQ(container->setPassword(L"secret"), 0);
     std::set<uint64_t> ids;
@@ -255,7 +256,7 @@ TEST_P(CloudDriveSyncTest, ACloudWalletNotThereYetIsCreatedWithoutAVersionCondit
 {
     makeHomeOfA();
     synctesting::RecordingLog log;
-    auto view = location().createSLDAT(a.walletPath, nullptr, 0, log);
+    auto view = location().createWalletView(a.walletPath, nullptr, 0, log);
     EXPECT_TRUE(view->canCreate());
     EXPECT_FALSE(view->exists());
     view.reset();
@@ -366,8 +367,8 @@ TEST_P(CloudDriveSyncTest, AnOlderCloudWalletIsUpgradedOnlyWhenTheOtherDevicesHa
         const std::wstring phoneCopy = scratch.file((folder + "/phone.cwlt").c_str());
         std::ofstream(std::filesystem::path(phoneCopy), std::ios::binary) << cloudBytes();
         {
-            cpplib::TCRefPtr<Sync::CloudWallet> container =
-                new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(phoneCopy.c_str()));
+            cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+                new Sync::CloudWalletContainer(GetPlatform()->getFileSystem()->makeFile(phoneCopy.c_str()));
             uint64_t id = 0;
             ASSERT_EQ(container->createDevice(L"Old <Phone>", id), 0);
             ASSERT_EQ(container->storeDeviceList(), 0);

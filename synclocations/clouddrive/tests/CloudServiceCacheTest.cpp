@@ -4,7 +4,7 @@
 #include "sync/FolderTarget.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/testing/TestWallet.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/CloudCacheWrappers.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
@@ -144,7 +144,7 @@ protected:
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
         fake = GetParam().make();
     }
 

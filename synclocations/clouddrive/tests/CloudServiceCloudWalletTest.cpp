@@ -4,10 +4,10 @@
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncDeviceId.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
         fake = GetParam().make();
         target = fake->makeTarget("stored-token");
         // "Home.cwlt" with a password and a hint, as a sync leaves it.
@@ -96,8 +96,8 @@ protected:
     {
         const std::wstring path = scratch.file("fresh.cwlt");
         std::ofstream(std::filesystem::path(path), std::ios::binary) << fake->cloudFile("Home.cwlt").value_or("");
-        cpplib::TCRefPtr<Sync::CloudWallet> container =
-            new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(path.c_str()));
+        cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+            new Sync::CloudWalletContainer(GetPlatform()->getFileSystem()->makeFile(path.c_str()));
         int32_t code = container->load();
         if (code == 0)
             code = container->setPassword(password);

@@ -1,13 +1,13 @@
 #include "synclocations/dropbox/app/DropboxCloudWallet.h"
 
-#include "app/FolderUtilities.h"
+#include "appkit/FolderUtilities.h"
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
 #include "rest/SecretText.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncException.h"
 #include "synclocations/clouddrive/CloudWalletThreads.h"
-#include "synclocations/dropbox/SLDATDropbox.h"
+#include "synclocations/dropbox/DropboxWalletView.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WipedWideText.h"
 
@@ -98,7 +98,7 @@ bool DropboxCloudWallet::downloadCloudWallet(Error* error)
         return true;
     try {
         if (!m_dataAccess)
-            m_dataAccess = std::make_unique<Sync::SLDATDropbox>(
+            m_dataAccess = std::make_unique<Sync::DropboxWalletView>(
                 wideCString(m_dropboxUid), cpprestlib::SecretText(wideCString(m_userToken)).text(),
                 cpprestlib::SecretText(wideCString(m_userSecret)).text(), wideCString(m_dropboxUid), L"",
                 std::wstring(), nullptr);
@@ -137,7 +137,7 @@ bool DropboxCloudWallet::openCloudWallet(Error* error)
     if (m_cloudWalletLoaded)
         return true; // loading again would forget the unlocking and the device changes
     if (!m_cloudWallet)
-        m_cloudWallet = new Sync::CloudWallet(fileAt(m_downloadedPath));
+        m_cloudWallet = new Sync::CloudWalletContainer(fileAt(m_downloadedPath));
     if (const int32_t code = m_cloudWallet->load()) {
         fail(error, databaseError(code, kMsgCannotOpen));
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 #include "base/TCRefPtr.h"
-#include "sync/cloudwallet/CloudWallet.h"
-#include "synclocations/clouddrive/CloudWalletProtocol.h"
+#include "sync/api/CloudWalletProtocol.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 #include <optional>
 
 namespace Sync {
-class SLDATDropbox;
+class DropboxWalletView;
 }
 
 // One cloud wallet of a Dropbox account for the windows, outside a sync run: whether it exists and
@@ -75,8 +75,8 @@ private:
     QString m_userSecret;
     QString m_cloudWalletName;
     QString m_downloadedPath;
-    std::unique_ptr<Sync::SLDATDropbox> m_dataAccess;
-    cpplib::TCRefPtr<Sync::CloudWallet> m_cloudWallet;
+    std::unique_ptr<Sync::DropboxWalletView> m_dataAccess;
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> m_cloudWallet;
     bool m_cloudWalletLoaded = false;
     std::atomic<bool> m_cancelAsync = false;
 };

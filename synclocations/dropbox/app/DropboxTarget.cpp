@@ -148,7 +148,7 @@ void registerDropboxTargetClass()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        TargetClasses::registerClass(QStringLiteral("DropboxTarget"), QStringLiteral("CloudTarget"),
+        TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
                                      [] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>()); });
     });
 }

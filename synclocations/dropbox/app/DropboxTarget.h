@@ -20,6 +20,7 @@ public:
                   const QString& userFriendlyLocationName);
 
     QString className() const override { return QStringLiteral("DropboxTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationDropbox; }
     QString serviceName() const override { return QStringLiteral("Dropbox"); }
 
     QString userToken() const;

@@ -3,7 +3,7 @@
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncDeviceId.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
@@ -88,7 +88,8 @@ protected:
         }
         const std::wstring container = scratch.file("Home.cwlt");
         cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-        cpplib::TCRefPtr<Sync::CloudWallet> made = new Sync::CloudWallet(files->makeFile(container.c_str()), 1000);
+        cpplib::TCRefPtr<Sync::CloudWalletContainer> made =
+            new Sync::CloudWalletContainer(files->makeFile(container.c_str()), 1000);
         ASSERT_EQ(made->packWallet(files->makeFile(wallet.c_str())), 0);
         dropbox.putFile("Home.cwlt", clouddrivetesting::readBytes(container));
     }
@@ -242,7 +243,8 @@ TEST_F(DropboxCloudWalletTest, TheDeviceEntryIsCreatedStoredAndUploaded)
         out << dropbox.entry("Home.cwlt")->content;
     }
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    cpplib::TCRefPtr<Sync::CloudWallet> container = new Sync::CloudWallet(files->makeFile(stored.c_str()));
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+        new Sync::CloudWalletContainer(files->makeFile(stored.c_str()));
     ASSERT_EQ(container->load(), 0);
     bool listed = false;
     for (const auto& device : container->getDevices())

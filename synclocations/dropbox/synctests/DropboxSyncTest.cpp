@@ -1,12 +1,12 @@
 #include "base/PlatformFactory.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/SLDATLastSync.h"
-#include "sync/SLDATLocal.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/TandrelSyncContext.h"
-#include "sync/cloudwallet/CloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -15,7 +15,7 @@
 #include "synclocations/dropbox/DropboxBridge.h"
 #include "synclocations/dropbox/DropboxSettings.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
-#include "synclocations/dropbox/SLDATDropbox.h"
+#include "synclocations/dropbox/DropboxWalletView.h"
 #include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(kFastIterations);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(kFastIterations);
         DropboxSettings::forgetForTesting();
         storeSignedInAccount();
         std::filesystem::create_directories(scratch.path() / "A");
@@ -154,7 +154,8 @@ TEST_F(DropboxSync, TwoComputersConvergeThroughTheCloudWallet)
     const std::wstring stored = scratch.file("stored.cwlt"), extracted = scratch.file("extracted.wlt");
     std::ofstream(std::filesystem::path(stored), std::ios::binary) << cloudBytes();
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
-    cpplib::TCRefPtr<Sync::CloudWallet> container = new Sync::CloudWallet(files->makeFile(stored.c_str()));
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+        new Sync::CloudWalletContainer(files->makeFile(stored.c_str()));
     ASSERT_EQ(container->load(), 0);
     ASSERT_EQ(container->setPassword(L"secret"), 0);
     std::set<uint64_t> ids;
@@ -359,14 +360,14 @@ TEST_F(DropboxSync, LocalOverwritesClearBothRevisionsFirst)
     makeHomeOfA();
     sync(a);
     synctesting::RecordingLog log;
-    auto remote = location.createSLDAT(a.walletPath, nullptr, 0, log);
+    auto remote = location.createWalletView(a.walletPath, nullptr, 0, log);
     DropboxSettings::useFileForTesting(storeOf(a));
     ASSERT_NE(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
     Sync::setLastDownloadCloudRev(kAccountId.toStdWString(), L"Home.wlt", L"old");
-    Sync::SLDATLocal local(a.walletPath.c_str(), L"local");
+    Sync::LocalWalletView local(a.walletPath.c_str(), L"local");
     local.setPassword(L"secret");
     Sync::SyncLinkInfo link;
-    Sync::SLDATLastSync lastSync(Sync::TandrelSyncContext::instance(), scratch.file("none.lastsync").c_str(), true);
+    Sync::LastSyncView lastSync(Sync::TandrelSyncContext::instance(), scratch.file("none.lastsync").c_str(), true);
     EXPECT_TRUE(location.beforeSync(local, *remote, lastSync, 1, link, log));
     EXPECT_EQ(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
     EXPECT_EQ(Sync::getLastDownloadCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");

@@ -3,7 +3,7 @@
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
 #include "synclocations/dropbox/DropboxBridge.h"
-#include "synclocations/dropbox/DropboxFileTranserSynchronousClient.h"
+#include "synclocations/dropbox/DropboxFileTransferSynchronousClient.h"
 #include "synclocations/dropbox/DropboxSettings.h"
 
 #include <QFile>
@@ -120,7 +120,7 @@ TEST_F(DropboxBridge, ExistenceRevisionAndAuthorizationAnswerThroughTheTable)
 TEST(DropboxBridgeWaiter, ACompletionBeforeTheWaitEndsItAfterOnePass)
 {
     kestrintesting::ensureQtApplication();
-    DropboxFileTranserSynchronousClient waiter;
+    DropboxFileTransferSynchronousClient waiter;
     waiter.DoesWalletExistCompleted(DoesWalletExistCompletedEventArgs(0, true));
     EXPECT_TRUE(waiter.stop());
     EXPECT_EQ(waiter.runSynchronously(), 0u);
@@ -130,7 +130,7 @@ TEST(DropboxBridgeWaiter, ACompletionBeforeTheWaitEndsItAfterOnePass)
 TEST(DropboxBridgeWaiter, AStopFromAnotherThreadEndsTheWait)
 {
     kestrintesting::ensureQtApplication();
-    DropboxFileTranserSynchronousClient waiter;
+    DropboxFileTransferSynchronousClient waiter;
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         waiter.UploadWalletCompleted(UploadWalletCompletedEventArgs(7, QString()));

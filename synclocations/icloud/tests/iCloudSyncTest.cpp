@@ -2,14 +2,14 @@
 #include "iCloudTestDrive.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "sync/SLDAT.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncWallets.h"
+#include "sync/WalletView.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
-#include "synclocations/icloud/SLDATiCloud.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudTarget.h"
+#include "synclocations/icloud/iCloudWalletView.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,24 +132,24 @@ TEST_F(iCloudSyncTest, LinksOfOneWalletAndAccountShareOneViewThatCopiesInOnce)
     iCloudTarget one(token, QStringLiteral("One")), two(token, QStringLiteral("Two"));
     iCloudTarget other(QStringLiteral("00112233445566778899aabbccddeeff"), QStringLiteral("Other"));
     RecordingLog log;
-    std::unique_ptr<SLDAT> view = one.syncLocation()->createSLDAT(L"/x/Home.wlt", nullptr, 0, log);
-    EXPECT_TRUE(two.syncLocation()->ownsSLDAT(view.get(), L"/x/Home.wlt"));
-    EXPECT_FALSE(two.syncLocation()->ownsSLDAT(view.get(), L"/y/Home.wlt"));
-    EXPECT_TRUE(two.syncLocation()->isSLDATInLocation(view.get()));
-    EXPECT_FALSE(other.syncLocation()->ownsSLDAT(view.get(), L"/x/Home.wlt"));
-    EXPECT_FALSE(other.syncLocation()->isSLDATInLocation(view.get()));
+    std::unique_ptr<WalletView> view = one.syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, 0, log);
+    EXPECT_TRUE(two.syncLocation()->ownsWalletView(view.get(), L"/x/Home.wlt"));
+    EXPECT_FALSE(two.syncLocation()->ownsWalletView(view.get(), L"/y/Home.wlt"));
+    EXPECT_TRUE(two.syncLocation()->isWalletViewInLocation(view.get()));
+    EXPECT_FALSE(other.syncLocation()->ownsWalletView(view.get(), L"/x/Home.wlt"));
+    EXPECT_FALSE(other.syncLocation()->isWalletViewInLocation(view.get()));
     EXPECT_EQ(view->getWalletName(), L"Home");
     EXPECT_EQ(view->getDisplayName().find(L"SLDATCopy"), std::wstring::npos);
 
-    auto& icloud = dynamic_cast<SLDATiCloud&>(*view);
+    auto& icloud = dynamic_cast<iCloudWalletView&>(*view);
     ASSERT_TRUE(icloud.copyFromRemote());
     iCloudTestDrive::writeFile(cloudFile(), "second");
     ASSERT_TRUE(icloud.copyFromRemote());
     EXPECT_EQ(iCloudTestDrive::readFile(qt(icloud.getPath())), QByteArray("first"));
 
     // Another view takes a working copy of its own.
-    std::unique_ptr<SLDAT> later = one.syncLocation()->createSLDAT(L"/x/Home.wlt", nullptr, 0, log);
-    ASSERT_TRUE(dynamic_cast<SLDATiCloud&>(*later).copyFromRemote());
+    std::unique_ptr<WalletView> later = one.syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, 0, log);
+    ASSERT_TRUE(dynamic_cast<iCloudWalletView&>(*later).copyFromRemote());
     EXPECT_NE(later->getPath(), view->getPath());
     EXPECT_EQ(iCloudTestDrive::readFile(qt(later->getPath())), QByteArray("second"));
     view->finish();
@@ -347,7 +347,7 @@ TEST(iCloudSyncTarget, WithoutATokenNoneIsStoredAndSettingOneMakesTheClient)
     EXPECT_TRUE(target->identityToken().isEmpty());
     EXPECT_EQ(target->client(), nullptr);
     RecordingLog log;
-    std::unique_ptr<SLDAT> view = target->syncLocation()->createSLDAT(L"/x/Home.wlt", nullptr, 0, log);
+    std::unique_ptr<WalletView> view = target->syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, 0, log);
     EXPECT_FALSE(view->canCreate());
 
     target->setIdentityToken(QStringLiteral("ffeeddccbbaa99887766554433221100"));

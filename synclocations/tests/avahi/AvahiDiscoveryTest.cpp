@@ -5,13 +5,12 @@
 
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/SyncPasswordCache.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "synclocations/phone/AvahiServiceBrowser.h"
 #include "synclocations/phone/AvailableTargets.h"
-#include "synclocations/phone/VAZSyncTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +55,6 @@ TEST(AvahiDiscovery, AnAnnouncedTabletIsFoundSyncedAndGone)
         synctesting::TestWallet wallet(home);
         ASSERT_NE(wallet.addCard(L"Found by Avahi", 0, L"n"), 0u);
     }
-    Sync::setSyncPasswordCache(
-        std::make_shared<phonetest::SecretPasswords>(QStringList{QString::fromStdWString(home)}));
     auto paired = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-AVAHI"), QStringLiteral("Tablet"));
     paired->setUserName(QStringLiteral("syncuser"));
     paired->setPassword(QStringLiteral("syncpass"));
@@ -65,10 +62,11 @@ TEST(AvahiDiscovery, AnAnnouncedTabletIsFoundSyncedAndGone)
     phonetest::linkTwoWay(*setup, paired, home);
     synctesting::TestSyncDelegate delegateOfRun;
     delegateOfRun.createAnswers = {true};
-    SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), &delegateOfRun, setup, targets);
+    phonetest::runSync(setup, &delegateOfRun,
+                       std::make_shared<phonetest::SecretPasswords>(QStringList{QString::fromStdWString(home)}),
+                       targets);
     EXPECT_EQ(synctesting::cardsOf(app.pathOf("Home.wlt").toStdWString()), synctesting::cardsOf(home))
         << phonetest::readSyncLog().toStdString();
-    Sync::setSyncPasswordCache(nullptr);
 
     publish.terminate();
     publish.waitForFinished();

@@ -1,7 +1,7 @@
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
-#include "app/UserPreferences.h"
 #include "app/testing/AppTestKit.h"
+#include "appkit/UserPreferences.h"
 #include "base/testing/FileModesEnforced.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"

@@ -1,7 +1,7 @@
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
-#include "app/UserPreferences.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/UserPreferences.h"
 
 #include <QFile>
 

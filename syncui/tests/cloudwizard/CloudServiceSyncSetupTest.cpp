@@ -1,12 +1,12 @@
 #include "CloudWizardTestSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
-#include "app/PassCache.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/PassCache.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
-#include "syncui/run/SyncDriver.h"
+#include "syncui/run/SyncRunner.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 #include "walletdb/DefaultWalletPassword.h"
@@ -473,10 +473,10 @@ TEST_P(CloudServiceSyncSetupTest, AFirstSyncThatCannotStartLeavesItsErrorOnTheSy
     ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
     SyncSetup otherSetup;
     HoldingDelegate holding;
-    SyncDriver other(std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr);
+    SyncRunner other(std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr);
     bool otherEnded = false;
-    ASSERT_TRUE(
-        other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr, [&](int32_t) { otherEnded = true; }));
+    ASSERT_TRUE(other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr,
+                                                   [&](SyncResult) { otherEnded = true; }));
     runManager(home, [&](QDialog& manager) {
         SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
         ASSERT_TRUE(wizard);

@@ -5,8 +5,8 @@
 #include "base/PlatformFactory.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/Target.h"
-#include "sync/cloudwallet/CloudWallet.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "sync/cloudwallet/CloudWalletContainer.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 
@@ -26,7 +26,7 @@ void CloudWizardTest::SetUp()
     resetApplicationState();
     registerCloudDriveTargetClasses();
     // Containers made by the first sync: a key derivation count the sanitizers can afford.
-    Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+    Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     fake = service().make();
 }
 
@@ -79,8 +79,8 @@ void runSyncManager(apptesting::ScriptedSeams& seams, syncui::SyncManagerControl
 
 bool packCloudWallet(const QString& walletPath, const QString& containerPath)
 {
-    cpplib::TCRefPtr<Sync::CloudWallet> cloudWallet =
-        new Sync::CloudWallet(GetPlatform()->getFileSystem()->makeFile(containerPath.toStdWString().c_str()), 1000);
+    cpplib::TCRefPtr<Sync::CloudWalletContainer> cloudWallet = new Sync::CloudWalletContainer(
+        GetPlatform()->getFileSystem()->makeFile(containerPath.toStdWString().c_str()), 1000);
     return cloudWallet->packWallet(GetPlatform()->getFileSystem()->makeFile(walletPath.toStdWString().c_str())) == 0;
 }
 

@@ -2,13 +2,13 @@
 #include "CloudWizardTestSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
-#include "app/PassCache.h"
 #include "app/WalletDocumentController.h"
-#include "app/neighbours/DropboxKeychainStore.h"
+#include "appkit/PassCache.h"
+#include "program/DropboxKeychainStore.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
@@ -45,7 +45,7 @@ protected:
             GTEST_SKIP() << "No private keyring";
         resetApplicationState();
         registerDropboxTargetClass();
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     }
     void TearDown() override
     {

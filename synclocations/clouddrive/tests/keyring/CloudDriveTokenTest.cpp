@@ -5,7 +5,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncSetup.h"
 #include "sync/testing/TestWallet.h"
-#include "synclocations/clouddrive/SLDATCloudWallet.h"
+#include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
@@ -63,7 +63,7 @@ protected:
     {
         registerCloudDriveTargetClasses();
         Sync::setSyncDeviceId(0);
-        Sync::SLDATCloudWallet::setNewContainerIterationsForTesting(1000);
+        Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
         computer.walletPath = scratch.file("Home.wlt");
         computer.syncDataFolderName = L"Drive";
         synctesting::TestWallet wallet(computer.walletPath);

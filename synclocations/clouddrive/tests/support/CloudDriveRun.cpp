@@ -1,10 +1,10 @@
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 
 #include "sync/MessageBoxes.h"
-#include "sync/SLDAT.h"
 #include "sync/StepCounter.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncDriver.h"
+#include "sync/WalletView.h"
 
 #include <QString>
 
@@ -43,7 +43,7 @@ std::wstring RunOutcome::text() const
     return all;
 }
 
-RunOutcome syncAs(Computer& computer, Sync::SyncLocation& location, Sync::SLDATPasswordPrompter* prompter,
+RunOutcome syncAs(Computer& computer, Sync::SyncLocation& location, Sync::WalletPasswordPrompter* prompter,
                   const std::vector<std::wstring>& moreWallets)
 {
     Sync::setSyncDeviceId(computer.deviceId);
@@ -80,33 +80,37 @@ HookedLocation::HookedLocation(Sync::SyncLocation& inner, std::function<void()> 
 
 std::unique_ptr<Sync::SyncLocation> HookedLocation::clone() const { return m_inner.clone(); }
 
-std::unique_ptr<Sync::SLDAT> HookedLocation::createSLDAT(const std::wstring& walletPath,
-                                                         Sync::MessageBoxes* messageBoxes, uint32_t reserved,
-                                                         Sync::Log& log)
+std::unique_ptr<Sync::WalletView> HookedLocation::createWalletView(const std::wstring& walletPath,
+                                                                   Sync::MessageBoxes* messageBoxes, uint32_t reserved,
+                                                                   Sync::Log& log)
 {
-    return m_inner.createSLDAT(walletPath, messageBoxes, reserved, log);
+    return m_inner.createWalletView(walletPath, messageBoxes, reserved, log);
 }
 
-bool HookedLocation::ownsSLDAT(Sync::SLDAT* sldat, const std::wstring& walletPath)
+bool HookedLocation::ownsWalletView(Sync::WalletView* walletView, const std::wstring& walletPath)
 {
-    return m_inner.ownsSLDAT(sldat, walletPath);
+    return m_inner.ownsWalletView(walletView, walletPath);
 }
 
-bool HookedLocation::isSLDATInLocation(Sync::SLDAT* sldat) { return m_inner.isSLDATInLocation(sldat); }
+bool HookedLocation::isWalletViewInLocation(Sync::WalletView* walletView)
+{
+    return m_inner.isWalletViewInLocation(walletView);
+}
 
 void HookedLocation::prepareForSync(const std::wstring& walletPath, uint32_t direction)
 {
     m_inner.prepareForSync(walletPath, direction);
 }
 
-bool HookedLocation::checkBeforeSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync,
+bool HookedLocation::checkBeforeSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync,
                                      Sync::SyncLinkInfo& linkInfo, Sync::Log& log)
 {
     return m_inner.checkBeforeSync(local, remote, lastSync, linkInfo, log);
 }
 
-void HookedLocation::afterSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync, bool succeeded,
-                               bool cancelled, bool changed, Sync::SyncLinkInfo& linkInfo, Sync::Log& log)
+void HookedLocation::afterSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync,
+                               bool succeeded, bool cancelled, bool changed, Sync::SyncLinkInfo& linkInfo,
+                               Sync::Log& log)
 {
     m_afterLink();
     m_inner.afterSync(local, remote, lastSync, succeeded, cancelled, changed, linkInfo, log);

@@ -21,7 +21,7 @@ struct Computer {
 };
 
 // Answers the passwords in order, then gives up; records whether each question was forced.
-class ScriptedPrompter : public Sync::SLDATPasswordPrompter {
+class ScriptedPrompter : public Sync::WalletPasswordPrompter {
 public:
     DBWallet::KeptPassword prompt(const wchar_t* displayName, bool lastPasswordWrong) override;
 
@@ -40,7 +40,7 @@ struct RunOutcome {
 // Runs one two-way sync of each of the computer's wallets with the location (the run's answer to
 // "create the wallet there?" is yes), as that computer: its device id is put in the settings before
 // and read back after.
-RunOutcome syncAs(Computer& computer, Sync::SyncLocation& location, Sync::SLDATPasswordPrompter* prompter,
+RunOutcome syncAs(Computer& computer, Sync::SyncLocation& location, Sync::WalletPasswordPrompter* prompter,
                   const std::vector<std::wstring>& moreWallets = {});
 
 // A location that runs a hook after each link before handing on to the location it wraps.
@@ -49,14 +49,14 @@ public:
     HookedLocation(Sync::SyncLocation& inner, std::function<void()> afterLink);
 
     std::unique_ptr<SyncLocation> clone() const override;
-    std::unique_ptr<Sync::SLDAT> createSLDAT(const std::wstring& walletPath, Sync::MessageBoxes* messageBoxes,
-                                             uint32_t reserved, Sync::Log& log) override;
-    bool ownsSLDAT(Sync::SLDAT* sldat, const std::wstring& walletPath) override;
-    bool isSLDATInLocation(Sync::SLDAT* sldat) override;
+    std::unique_ptr<Sync::WalletView> createWalletView(const std::wstring& walletPath, Sync::MessageBoxes* messageBoxes,
+                                                       uint32_t reserved, Sync::Log& log) override;
+    bool ownsWalletView(Sync::WalletView* walletView, const std::wstring& walletPath) override;
+    bool isWalletViewInLocation(Sync::WalletView* walletView) override;
     void prepareForSync(const std::wstring& walletPath, uint32_t direction) override;
-    bool checkBeforeSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync,
+    bool checkBeforeSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync,
                          Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
-    void afterSync(Sync::SLDAT& local, Sync::SLDAT& remote, Sync::SLDATLastSync& lastSync, bool succeeded,
+    void afterSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync, bool succeeded,
                    bool cancelled, bool changed, Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
 
 private:

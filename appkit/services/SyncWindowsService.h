@@ -1,0 +1,42 @@
+#pragma once
+#include "appkit/services/SyncLocationsService.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+
+// What the shell asks of the sync run controller: start a run (method 0 at launch, 1 at quit, 3
+// Sync Now).
+class SyncRunStarter {
+public:
+    virtual ~SyncRunStarter() = default;
+    virtual void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) = 0;
+    virtual void synchronizeUsingStartMethod(int32_t method) = 0;
+    // The sync cache's password for the wallet.
+    virtual QString passwordToReopenWallet(const QUrl& url) = 0;
+};
+
+// What the shell asks of the sync manager: open it, and afterwards whether to sync now.
+class SyncManagerOpener {
+public:
+    virtual ~SyncManagerOpener() = default;
+    virtual void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) = 0;
+    // The wallet's path or ""; returns when the window closes.
+    virtual void showSyncManagerWindow(const QString& walletPath) = 0;
+    virtual bool startSyncAfterSyncSetup() = 0;
+};
+
+// The sync setup and manager windows and the sync runner.
+class SyncWindowsService {
+public:
+    virtual ~SyncWindowsService() = default;
+    virtual std::unique_ptr<SyncRunStarter> makeSyncController() = 0;
+    virtual std::unique_ptr<SyncManagerOpener> makeSyncManagerController() = 0;
+    // True while a sync run is active.
+    virtual bool isSyncing() = 0;
+    virtual void showCloudWalletInfoWindow() = 0;
+    // The sync diagnostics report for the open wallet at that path.
+    virtual void showSyncReportWindowWithOpenWallet(const QString& walletPath) = 0;
+};

@@ -1,8 +1,0 @@
-#pragma once
-
-#include <QVariantMap>
-
-// A crash report as its readers expect it: "report"."timestamp" as RFC 3339 text (from
-// "timestamp_millis", else the seconds of "timestamp"), "system_atcrash" merged into "system" and
-// "user_atcrash" into "user".
-QVariantMap NJFixupCrashReport(const QVariantMap& report);

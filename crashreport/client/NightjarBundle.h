@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The application's identity as the crash reporter reports it and names its storage. The
+// application sets it; fields left empty fall back to the process name where one is needed.
+struct NightjarBundleInfo {
+    QString identifier;
+    QString name;
+    QString executable;
+    QString version;      // build number
+    QString shortVersion; // marketing version
+};
+
+void nightjarSetBundleInfo(const NightjarBundleInfo& info);
+NightjarBundleInfo nightjarBundleInfo();
+QString nightjarProcessName();

@@ -1,0 +1,150 @@
+#include "crashreport/client/NightjarCaptureEngine.h"
+
+#include "base/qt/NotificationCenter.h"
+#include "crashreport/capture/CaptureEngine.h"
+#include "crashreport/capture/CrashContext.h"
+#include "crashreport/capture/JsonEncoder.h"
+#include "crashreport/capture/MonotonicClock.h"
+#include "crashreport/client/NightjarBundle.h"
+#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/client/NightjarLog.h"
+#include "crashreport/client/NightjarRunContextRecord.h"
+#include "crashreport/client/NightjarSystemInfo.h"
+
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+bool gInstalled = false;
+std::vector<ObservationToken> gObservations;
+
+QString crashStateFileName()
+{
+    QString name = nightjarBundleInfo().name;
+    if (name.isEmpty())
+        name = nightjarProcessName();
+    return name + QStringLiteral("-CrashState.json");
+}
+
+void readCrashStateFile(const QString& path, nightjar::CrashState* state)
+{
+    if (path.isEmpty()) {
+        nightjarLog(NightjarLogLevel::Error, QStringLiteral("Invalid path: %1").arg(path));
+        return;
+    }
+    NightjarOptionalError error;
+    const std::optional<QVariantMap> file = NightjarJSONDictionaryFromFile(path, &error);
+    if (!file) {
+        const bool missing =
+            error && error->domain() == QStringLiteral("NSPOSIXErrorDomain") && error->code() == ENOENT;
+        if (error && !missing) {
+            nightjarLog(NightjarLogLevel::Error,
+                        QStringLiteral("%1: Could not load file: %2").arg(path, error->localizedDescription()));
+        }
+        return;
+    }
+    const QVariant version = file->value(QStringLiteral("version"));
+    if (version.typeId() == QMetaType::Bool || version.toLongLong() != 1 || !version.canConvert<qlonglong>()) {
+        nightjarLog(NightjarLogLevel::Error, QStringLiteral("Version mismatch"));
+        return;
+    }
+    state->crashedLastLaunch = file->value(QStringLiteral("crashedLastLaunch")).toBool();
+}
+
+void writeCrashStateFile()
+{
+    const int error = nightjar::writeCrashStateFile();
+    const QString path = QString::fromUtf8(nightjar::crashStatePath());
+    if (error < 0) {
+        nightjarLog(NightjarLogLevel::Error, QStringLiteral("Could not open file %1 for writing: %2")
+                                                 .arg(path, QString::fromLocal8Bit(strerror(-error))));
+    } else if (error > 0) {
+        nightjarLog(NightjarLogLevel::Error,
+                    QStringLiteral("%1: %2").arg(path, QString::fromUtf8(nightjar::jsonStringForError(error))));
+    }
+}
+
+void initialiseCrashState(const QString& statePath)
+{
+    nightjar::setCrashStatePath(statePath.toUtf8().constData());
+    nightjar::CrashState* state = nightjar::captureGetAppState();
+    const uint64_t now = nightjar::monotonicTicks();
+    state->activeDurationSinceLaunch = 0;
+    state->backgroundDurationSinceLaunch = 0;
+    state->crashedLastLaunch = false;
+    state->crashedThisLaunch = false;
+    readCrashStateFile(statePath, state);
+    state->appLaunchTime = now;
+    state->lastTransitionTime = now;
+    state->applicationIsInForeground = nightjarRunContext ? nightjarRunContext->isForeground : true;
+    writeCrashStateFile();
+}
+
+QByteArray reportPath(const QString& directory, const char* kind, const QString& crashID)
+{
+    return QStringLiteral("%1/%2-%3.json").arg(directory, QLatin1String(kind), crashID).toUtf8();
+}
+
+} // namespace
+
+NightjarCaptureEngine& NightjarCaptureEngine::shared()
+{
+    static NightjarCaptureEngine* nightjar = new NightjarCaptureEngine;
+    return *nightjar;
+}
+
+NightjarCaptureEngine::NightjarCaptureEngine() { nightjar::captureInitDefaultTypes(); }
+
+uint32_t captureSetHandledTypes(uint32_t mask)
+{
+    nightjar::captureGetContext()->handledCrashTypes = mask;
+    if (!gInstalled)
+        return mask;
+    nightjar::uninstallGuards(~mask & nightjar::CrashTypeAll);
+    return mask ? nightjar::installGuards(mask) : 0;
+}
+
+uint32_t NightjarCaptureEngine::install(uint32_t mask, const QString& reportsDirectory)
+{
+    const QString crashID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QByteArray crashReport = reportPath(reportsDirectory, "CrashReport", crashID);
+    const QByteArray recrashReport = reportPath(reportsDirectory, "RecrashReport", crashID);
+    const QString statePath = reportsDirectory + QLatin1Char('/') + crashStateFileName();
+    // A later install only re-arms the guards for its mask; the crash ID and paths stay.
+    if (gInstalled) {
+        captureSetHandledTypes(mask);
+        return mask;
+    }
+    uint32_t result = captureSetHandledTypes(mask);
+    {
+        nightjar::CrashContext* context = nightjar::captureGetContext();
+        nightjar::captureSetContextText(&context->crashReportPath, crashReport.constData());
+        nightjar::captureSetContextText(&context->recrashReportPath, recrashReport.constData());
+        nightjar::captureSetContextText(&context->crashID, crashID.toUtf8().constData());
+        initialiseCrashState(statePath);
+        gInstalled = true;
+        result = captureSetHandledTypes(context->handledCrashTypes);
+        char* systemInfo = NightjarSystemInfo::systemInfoJSONForCrashContext();
+        nightjar::captureSetContextText(&context->systemInfo, systemInfo);
+        free(systemInfo);
+        nightjar::captureSetContextText(&context->processName, nightjarProcessName().toUtf8().constData());
+
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        gObservations.push_back(center.addObserver(QStringLiteral("NSApplicationDidResignActiveNotification"), nullptr,
+                                                   [this](const Notification&) { applicationDidEnterBackground(); }));
+        gObservations.push_back(center.addObserver(QStringLiteral("NSApplicationDidBecomeActiveNotification"), nullptr,
+                                                   [this](const Notification&) { applicationWillEnterForeground(); }));
+    }
+    return result;
+}
+
+void NightjarCaptureEngine::applicationDidBecomeActive() { nightjar::captureUpdateForegroundState(true); }
+void NightjarCaptureEngine::applicationWillResignActive() { nightjar::captureUpdateForegroundState(true); }
+void NightjarCaptureEngine::applicationWillEnterForeground() { nightjar::captureUpdateForegroundState(true); }
+void NightjarCaptureEngine::applicationDidEnterBackground() { nightjar::captureUpdateForegroundState(false); }

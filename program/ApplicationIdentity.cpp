@@ -1,0 +1,15 @@
+#include "program/ApplicationIdentity.h"
+
+#include "appkit/AppBundle.h"
+#include "crashreport/client/NightjarBundle.h"
+
+void setApplicationIdentity()
+{
+    NightjarBundleInfo info;
+    info.identifier = QString::fromLatin1(kApplicationBundleIdentifier);
+    info.name = QStringLiteral("Kestrin");
+    info.executable = QStringLiteral("kestrin");
+    info.version = QString::number(AppBundle::buildVersion());
+    info.shortVersion = AppBundle::shortVersionString();
+    nightjarSetBundleInfo(info);
+}

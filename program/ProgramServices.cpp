@@ -1,0 +1,26 @@
+#include "program/ProgramServices.h"
+
+#include "app/CardViews.h"
+#include "appkit/services/NeighbourServices.h"
+#include "appkit/services/SyncWindowsService.h"
+#include "passgen/window/GeneratePasswordController.h"
+#include "passgen/window/PasswordGeneratorRegistration.h"
+#include "program/ApplicationIdentity.h"
+#include "syncui/run/SyncWindowsRegistration.h"
+#include "syncui/wizards/CloudSignIn.h"
+
+ProgramServices::ProgramServices()
+{
+    setApplicationIdentity();
+    NeighbourServices::registerFillgate(&m_fillgate);
+    NeighbourServices::registerCrashReporter(&m_crashReporter);
+    NeighbourServices::registerInformationWindows(&m_informationWindows);
+    NeighbourServices::registerSyncLocations(&m_syncLocations);
+    NeighbourServices::registerSyncEngine(&m_syncEngine);
+    registerCardUi();
+    signInToCloudDrivesThroughTheBrowser();
+    m_passwordGenerator = registerPasswordGeneratorWindow();
+    m_syncWindows = registerSyncWindows();
+}
+
+ProgramServices::~ProgramServices() { NeighbourServices::clear(); }

@@ -1,0 +1,11 @@
+#pragma once
+#include "appkit/services/SyncEngineService.h"
+
+// The sync engine as the shell sees it: a new build's first start raises the grace period before a
+// cloud wallet's format is upgraded, and the security manager reads the saved set-up with the real
+// cloud wallets (OneDrive, Google Drive, Dropbox, iCloud Drive) of its links.
+class SyncEngine : public SyncEngineService {
+public:
+    void onSoftwareUpdate() override;
+    std::unique_ptr<SyncLinksView> savedSyncLinks() override;
+};

@@ -1,0 +1,16 @@
+#pragma once
+#include "appkit/services/SyncLocationsService.h"
+
+// The sync locations' part of the start-up: libcurl set up once, "ftp:" folder locations synced
+// through the FTP location, every target class known to the set-up's archive (phones and tablets,
+// with their sync passwords sealed with the keyring's key of the family's account; OneDrive, Google
+// Drive, Dropbox and iCloud Drive), and the finder of phones and tablets, which browses the local
+// network through the Avahi daemon. At launch the Dropbox client is set up; a redirect URL goes to it.
+class SyncLocations : public SyncLocationsService {
+public:
+    SyncLocations();
+
+    void dropboxApplicationDidFinishLaunching() override;
+    void handleOpenUrl(const QUrl& url) override;
+    std::shared_ptr<SyncDeviceFinder> createAvailableTargets() override;
+};

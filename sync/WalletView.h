@@ -1,0 +1,145 @@
+#pragma once
+#include "sync/SyncTypes.h"
+#include "walletdb/KeptPassword.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace cpplib {
+class PlatformFactory;
+}
+
+namespace Sync {
+
+class Log;
+class WalletPasswordPrompter;
+class TandrelSyncContext;
+
+// Open modes.
+enum OpenMode : uint32_t {
+    kOpenReadWrite = 0,   // two-way: both sides
+    kOpenSource = 1,      // one-way source, read only
+    kOpenDestination = 2, // one-way destination, overwritten
+    kOpenOrCreate = 3,    // the last-sync copy
+};
+
+// One wallet at one place, as the sync run, the merge and the locations see it: its card index,
+// a buffer of the cards loaded or added during this use, its categories, settings and keys.
+class WalletView {
+public:
+    explicit WalletView(TandrelSyncContext& context);
+    WalletView(const WalletView&) = delete;
+    WalletView& operator=(const WalletView&) = delete;
+    virtual ~WalletView();
+
+    virtual bool acceptsCardType(int32_t cardType);
+    virtual void finish();
+    virtual void setPassword(const wchar_t* password);
+    virtual const wchar_t* getPassword() const;
+    virtual bool exists() = 0;
+    virtual bool canCreate() = 0;
+    virtual bool keepsFileSections();
+    virtual bool isLastSyncCopy();
+    virtual std::wstring getLocationDetail();
+    // Every kind runs this base step first: the backup of the wallet being opened.
+    virtual void open(uint32_t mode);
+    // Writes (with commit) what changed; answers whether anything did.
+    virtual bool close(bool commit) = 0;
+    virtual void getKeyInfo(KeyInfo& info) = 0;
+    virtual int32_t getEncryptionType();
+    virtual uint32_t getKeyType() = 0;
+    virtual void getCardIndex(CardIndex& index) = 0;
+    virtual void addCard(const BufferedCard& card);
+    virtual void removeCard(int64_t id);
+    // The copy that removeCard took out, put back through addCard; the caller owns it. Null when
+    // none was taken out.
+    virtual std::unique_ptr<BufferedCard> restoreCard(int64_t id);
+    virtual uint32_t getCommitCount() = 0;
+    virtual void getCard(int64_t id, BufferedCard& card) = 0;
+    virtual void getSettings(SettingsRecord& settings) = 0;
+    virtual void setSettings(const SettingsRecord& settings) = 0;
+    virtual void setCategories(const CategoryMap& categories) = 0;
+    virtual void getCategories(CategoryMap& categories) = 0;
+    virtual bool usesKeyRing() = 0;
+    virtual KeyRing getKeyRing() = 0;
+    virtual void replaceKeyRing(const KeyRing& ring) = 0;
+    virtual void mergeKeyRing(const KeyRing& ring, const SettingsRecord& otherSettings) = 0;
+    virtual uint64_t getKeyId() = 0;
+    virtual uint64_t getPasswordKeyId() = 0;
+    virtual void getCardKey(CardKey& key) = 0;
+    virtual void reencryptCards(const CardKey& key, uint64_t keyId) = 0;
+    virtual void changePassword(const wchar_t* newPassword, const SettingsRecord& otherSettings) = 0;
+    virtual bool unlock(PasswordList* candidates) = 0;
+    virtual void lock() = 0;
+    virtual bool hasEmptyPassword() = 0;
+    virtual int32_t getDatabaseVersion() = 0;
+    virtual void setConversionVersion(int32_t version) = 0;
+    virtual int32_t setTargetVersion(int32_t version) = 0;
+    virtual void getCheckValueA(uint64_t& value);
+    virtual void getCheckValueB(uint64_t& value);
+    virtual bool checkValuesAgree();
+    virtual std::wstring getPath() = 0;
+    virtual std::wstring getWalletName();
+    virtual bool isIPhone();
+    virtual bool isAndroidWireless();
+    virtual bool isDropbox();
+    // A Google Drive or OneDrive view: like Dropbox, a wallet missing locally is never made from it.
+    virtual bool isCloudDrive();
+    virtual std::wstring getDisplayName();
+    virtual std::wstring getLocationPath();
+    virtual bool hasBufferedCard(int64_t id) = 0;
+    // Whether close(true) would write the buffered card of that id (a new or changed card).
+    virtual bool willWriteCard(int64_t id);
+    virtual bool isUnlocked();
+    // The wallet as messages name it: where it is, as the user knows the place.
+    virtual std::wstring getMessageName();
+    virtual bool cardExists(int64_t id) = 0;
+    virtual bool isOnMissingVolume();
+    virtual bool saveSyncState();
+    virtual uint32_t initialCommitCount();
+    // The card as stored, or an empty card; the card buffer is neither read nor filled. The base
+    // answers from its index and buffer; the last-sync copy reads its file.
+    virtual void getCardIfPresent(int64_t id, BufferedCard& card);
+
+    void setPrompter(WalletPasswordPrompter* prompter) { m_prompter = prompter; }
+    void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }
+    void setLog(Log* log) { m_log = log; }
+    Log* getLog() const { return m_log; }
+    // Also sets the log and clears backupDone.
+    void setBackupOptions(bool isRemoteSide, const wchar_t* backupFolder, bool markRemote, Log* log);
+    const std::wstring& getBackupPath() const { return m_backupPath; }
+    bool isCancelled() const { return m_cancelFlag && m_cancelFlag->load(); }
+
+    // Copies the source into the folder under a new, unused backup name and answers that name;
+    // a failed copy is logged. Empty when every name of this second is taken (nothing is ever
+    // overwritten).
+    static std::wstring makeBackupCopy(const std::wstring& folder, const std::wstring& sourcePath,
+                                       const std::wstring& fileName, bool markRemote, Log* log);
+
+protected:
+    void makeBackup(uint32_t mode);
+    // Run by close: a backup of a wallet the close did not change is deleted.
+    void discardBackup(bool changed);
+
+    cpplib::PlatformFactory* m_platform;
+    CardBuffer m_cardBuffer;
+    CardIndex m_cardIndex;
+    std::wstring m_path;
+    const std::atomic<bool>* m_cancelFlag = nullptr;
+    WalletPasswordPrompter* m_prompter = nullptr;
+    TandrelSyncContext& m_context;
+    DBWallet::KeptPassword m_password;
+    Log* m_log = nullptr;
+    CardBuffer m_removedCards;
+    bool m_markRemote = false;
+    bool m_backupDone = false;
+    bool m_isRemoteSide = false;
+    std::wstring m_backupFolder;
+    std::wstring m_backupPath;
+};
+
+// The private folder of the run's working copies and saved copies, made when missing.
+std::wstring getSyncTempFolder();
+
+} // namespace Sync

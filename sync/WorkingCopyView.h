@@ -1,0 +1,64 @@
+#pragma once
+#include "sync/WalletFileView.h"
+
+namespace Sync {
+
+// A wallet that lives elsewhere (a cloud service, an FTP server, a phone), worked on as a
+// temporary local copy in the private sync folder. Each remote kind brings the wallet into the
+// copy and puts it back.
+class WorkingCopyView : public WalletFileView {
+public:
+    WorkingCopyView(TandrelSyncContext& context, const wchar_t* locationPath);
+    ~WorkingCopyView() override;
+
+    bool exists() override;
+    bool canCreate() override;
+    void open(uint32_t mode) override;
+    bool close(bool commit) override;
+    // Stores the copy back when it must be, and deletes it in every case.
+    void finish() override;
+    // The working copy's path means nothing to the user.
+    std::wstring getMessageName() override { return getDisplayName(); }
+
+    // Finds out about the remote wallet (existsAnswer, canCreateAnswer); does its work once.
+    virtual void prepare() = 0;
+    // Brings the remote wallet into the copy at getPath().
+    virtual void fetch(bool mustExist) = 0;
+    // Puts the copy back to the remote place.
+    virtual void store() = 0;
+
+protected:
+    // The working copy's name in the private sync folder, when none is set yet.
+    void makeTempCopyPath();
+    void deleteTempCopy();
+
+    bool m_prepared = false;
+    bool m_canCreateAnswer = false;
+    bool m_existsAnswer = false;
+    bool m_existedBefore = false;
+    bool m_closed = false;
+    bool m_closeResult = false;
+    bool m_mustStore = false;
+    bool m_convertAfterFetch = false;
+    bool m_fetched = false;
+};
+
+// A wallet file changed in place after a copy of it was saved in the private sync folder; unless
+// finish is called, the wallet is put back as it was when the object goes.
+class RollbackCopyView : public WalletFileView {
+public:
+    RollbackCopyView(TandrelSyncContext& context, const wchar_t* path);
+    ~RollbackCopyView() override;
+
+    void open(uint32_t mode) override;
+    void finish() override { m_keep = true; }
+
+private:
+    void restore();
+
+    bool m_prepared = false;
+    bool m_keep = false;
+    std::wstring m_savedPath;
+};
+
+} // namespace Sync

@@ -1,0 +1,158 @@
+#include "sync/run/SyncRun.h"
+
+#include "base/UserDefaults.h"
+#include "base/posix/BlockRunner.h"
+#include "sync/DebugFlags.h"
+#include "sync/RunTargets.h"
+#include "sync/StepCounter.h"
+#include "sync/SyncDelegate.h"
+#include "sync/SyncException.h"
+#include "sync/SyncLogPlaces.h"
+#include "sync/SyncPasswordCache.h"
+#include "sync/SyncProgress.h"
+#include "sync/SyncQaLog.h"
+#include "sync/SyncSetup.h"
+#include "sync/Target.h"
+#include "sync/run/SyncMain.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+struct SyncRun::Shared {
+    Sync::SharedStepCounter steps = std::make_shared<Sync::StepCounter>();
+    std::atomic<bool> cancelled{false};
+    // Guarded by reportMutex together with the delegate's use: once the run has set it, the
+    // delegate (which the run's caller may then destroy) is never called from the thread again.
+    bool stop = false;
+    std::mutex reportMutex;
+};
+
+namespace {
+
+void startProgressReporter(const std::shared_ptr<SyncRun::Shared>& shared, Sync::SyncDelegate* delegate)
+{
+    platformlibposix::BlockRunner::runBlockInBackground([shared, delegate] {
+        for (;;) {
+            {
+                std::lock_guard lock(shared->reportMutex);
+                if (shared->stop)
+                    return;
+                const int value = Sync::nextProgressValue(*shared->steps);
+                if (delegate)
+                    shared->cancelled = delegate->reportProgress(value);
+            }
+            std::this_thread::sleep_for(std::chrono::nanoseconds(250'000'000));
+        }
+    });
+}
+
+// Stops the progress thread also when an exception leaves the run.
+class ReporterStop {
+public:
+    explicit ReporterStop(SyncRun::Shared& shared) : m_shared(shared) {}
+    ~ReporterStop()
+    {
+        std::lock_guard lock(m_shared.reportMutex);
+        m_shared.stop = true;
+    }
+
+private:
+    SyncRun::Shared& m_shared;
+};
+
+Sync::SyncLinkList linkRecords(const std::vector<WalletTargetLink>& links)
+{
+    Sync::SyncLinkList records;
+    for (const WalletTargetLink& link : links) {
+        Sync::SyncLinkInfo record;
+        record.syncDataFolderName = link.target->syncDataFolderName().toStdWString();
+        record.walletPath = link.walletPath.toStdWString();
+        record.direction = static_cast<uint32_t>(link.direction);
+        record.location = link.target->location().toStdWString();
+        record.syncLocation = link.target->syncLocation();
+        record.kind = record.syncLocation ? record.syncLocation->getKind() : 0;
+        record.link = &link;
+        record.name = link.target->name().toStdWString();
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+} // namespace
+
+SyncRun::SyncRun(Inputs inputs)
+    : m_inputs(std::move(inputs)), m_records(linkRecords(m_inputs.links)), m_shared(std::make_shared<Shared>()),
+      m_messageBoxes(m_inputs.delegate, m_shared->steps), m_prompter(m_inputs.delegate)
+{}
+
+SyncRun::~SyncRun() = default;
+
+SyncResult SyncRun::perform()
+{
+    Sync::reloadDebugFlags();
+    if (m_inputs.delegate)
+        m_inputs.delegate->reportProgress(0);
+    Sync::SyncQaLog::instance().refresh();
+    m_log.setPath(SyncMain::logPath().toStdWString().c_str());
+    m_log.setFallbackPaths(Sync::logFallbackPaths());
+    m_shared->steps->total = Sync::countSyncSteps(m_records);
+    preloadPasswords();
+    Sync::setCurrentRunTargets(
+        {Sync::ObjectHolder<SyncDeviceFinder>(m_inputs.deviceFinder), Sync::ObjectHolder<SyncSetup>(m_inputs.setup)});
+
+    bool endedByException = false;
+    {
+        ReporterStop reporterStop(*m_shared);
+        startProgressReporter(m_shared, m_inputs.delegate);
+        try {
+            Sync::runSyncDriver(m_records, m_shared->cancelled, m_log, &m_messageBoxes, *m_shared->steps, &m_prompter);
+        } catch (const Sync::SyncException& exception) {
+            m_log.logException(exception);
+            endedByException = true;
+        }
+    }
+    // The progress thread is stopped before the final 100, so no older value can follow it.
+    const SyncResult result =
+        Sync::syncResultCode(m_log.hasWarnings(), m_log.hasErrors(), m_shared->cancelled, endedByException);
+    if (m_inputs.delegate && !endedByException)
+        m_inputs.delegate->reportProgress(100);
+    switchOffSkippedLinks();
+    store(result);
+    return result;
+}
+
+void SyncRun::preloadPasswords()
+{
+    if (!m_inputs.passwords)
+        return;
+    for (const QString& path : m_inputs.passwords->walletPaths()) {
+        const DBWallet::KeptPassword password = m_inputs.passwords->passwordForWallet(path);
+        m_prompter.preload(QFileInfo(path).completeBaseName().toStdWString().c_str(), password.c_str());
+    }
+}
+
+void SyncRun::switchOffSkippedLinks()
+{
+    if (!m_inputs.setup)
+        return;
+    for (const Sync::SyncLinkInfo& record : m_records) {
+        if (record.state != Sync::kLinkSkipped || !record.link)
+            continue;
+        WalletTargetLink link = *record.link;
+        m_inputs.setup->walletTargetLinks().setDirection(3, &link, nullptr);
+    }
+    m_inputs.setup->save();
+}
+
+// The last run's date and result stay in the settings for the windows that show them later.
+void SyncRun::store(SyncResult result)
+{
+    const std::unique_ptr<QSettings> settings = cpplib::openUserDefaults();
+    settings->setValue(SyncMain::lastSyncDateKey, QDateTime::currentDateTime());
+    settings->setValue(SyncMain::lastSyncResultKey, static_cast<int>(result));
+}

@@ -1,0 +1,90 @@
+#pragma once
+#include "sync/SyncException.h"
+#include "sync/SyncUrl.h"
+#include "sync/WorkingCopyView.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <curl/curl.h>
+
+namespace Sync {
+
+// A wallet on an FTP server ("ftp://user:password@host:port/folder/Name.wlt"), worked on as a local
+// copy: the first question about it logs in and downloads the wallet, and a changed copy is
+// uploaded when the run finishes it. Phones and tablets (the subclasses) upload under a temporary
+// name that is then moved onto the wallet's, keeping the old wallet as a backup until the move
+// succeeded. The handle stays logged in between the two (FtpConnectionRegistry).
+class FtpWalletView : public WorkingCopyView {
+public:
+    // A malformed address is kept as the view's error: the view is then unreachable.
+    FtpWalletView(const wchar_t* address, const wchar_t* displayName);
+    ~FtpWalletView() override;
+
+    // Connects and downloads, once; never throws: a failure leaves the location unreachable with
+    // its message in lastError().
+    void prepare() override;
+    // The download happened in prepare.
+    void fetch(bool) override {}
+    // Uploads the copy; throws SyncExceptionEx 87, 113 or 203.
+    void store() override;
+
+    // The address as the view was made with it (what the folder location compares).
+    std::wstring getPath() override;
+    std::wstring getWalletName() override;
+    std::wstring getDisplayName() override;
+    // The display name, else the server's host.
+    std::wstring getLocationPath() override;
+
+    const std::wstring& lastError() const { return m_lastError; }
+    uint32_t connectCount() const { return m_connectCount; }
+    const std::string& transferUrl() const { return m_transferUrl; }
+
+    // The logged-in handle, made and used for the download on first need. Throws SyncExceptionEx 90
+    // (cannot make a handle, or the log-in was refused) or 204 (the download timed out).
+    virtual CURL* connect();
+    // The parsed address; throws 176 when there is none.
+    virtual SyncUrl& getUrl();
+
+    // The registry closed the handle.
+    void forgetHandle() { m_curl = nullptr; }
+
+    // Closes every connection the views keep; the run calls it at its start and end.
+    static void releaseAllConnections();
+
+protected:
+    // A line of the server's "220" greeting.
+    virtual void onGreeting(const char*, size_t) {}
+    virtual void beforeDownload() {}
+    // Throws to refuse what was downloaded.
+    virtual void afterDownload() {}
+    // The wallet's file name on the server.
+    virtual std::wstring remoteFileName();
+
+    std::unique_ptr<SyncUrl> m_url;
+    std::wstring m_lastError;
+
+private:
+    // The transfer library's debug callback: greeting lines, the forced time-out's pause and the QA
+    // log's lines (passwords masked, server text HTML-escaped).
+    static int transferLogger(CURL* handle, curl_infotype kind, char* data, size_t size, void* walletView);
+
+    int downloadWithCheck();
+    void buildTransferUrl();
+    std::string urlOfName(const std::string& name);
+    std::wstring maskedUrl();
+    // After a failed phone upload, the wallet moved aside goes back under its name.
+    void restoreBackupAfterFailedMove(const std::string& name, const std::string& backupName);
+
+    std::wstring m_address;
+    std::wstring m_displayName;
+    uint32_t m_connectCount = 0;
+    CURL* m_curl = nullptr;
+    std::optional<SyncExceptionEx> m_storedError;
+    std::string m_transferUrl;
+    std::string m_userPassword;
+};
+
+} // namespace Sync

@@ -1,0 +1,85 @@
+#include "synclocations/phone/PhoneSyncLocation.h"
+
+#include "base/PathUtils.h"
+#include "base/SecureWipe.h"
+#include "synclocations/phone/PhoneWalletView.h"
+
+namespace Sync {
+
+namespace {
+
+void wipePassword(std::wstring& text)
+{
+    cpplib::secureWipe(text.data(), text.size() * sizeof(wchar_t));
+    text.clear();
+}
+
+PhoneWalletView* phoneView(WalletView* walletView, PhoneFamily family)
+{
+    auto* phone = dynamic_cast<PhoneWalletView*>(walletView);
+    return phone && phone->family() == family ? phone : nullptr;
+}
+
+} // namespace
+
+PhoneSyncLocation::PhoneSyncLocation(uint32_t kind, PhoneFamily family, const wchar_t* name, const wchar_t* location)
+    : SyncLocation(kind, name, location), m_family(family)
+{}
+
+PhoneSyncLocation::PhoneSyncLocation(const PhoneSyncLocation& other)
+    : SyncLocation(other), m_family(other.m_family), m_user(other.m_user), m_password(other.m_password)
+{}
+
+PhoneSyncLocation::~PhoneSyncLocation() { wipePassword(m_password); }
+
+void PhoneSyncLocation::setUser(const wchar_t* user) { m_user = user ? user : L""; }
+
+void PhoneSyncLocation::setPassword(const wchar_t* password)
+{
+    wipePassword(m_password);
+    m_password = password ? password : L"";
+}
+
+std::unique_ptr<WalletView> PhoneSyncLocation::createWalletView(const std::wstring& walletPath,
+                                                                MessageBoxes* messageBoxes, uint32_t, Log&)
+{
+    std::wstring credentials = m_user + L":" + m_password;
+    std::unique_ptr<WalletView> view;
+    if (m_family == PhoneFamily::IPhone)
+        view = std::make_unique<IPhoneWalletView>(getLocation(), credentials, getFileNamePart(walletPath.c_str()),
+                                                  getName(), messageBoxes);
+    else
+        view = std::make_unique<AndroidWirelessWalletView>(
+            getLocation(), credentials, getFileNamePart(walletPath.c_str()), getName(), messageBoxes);
+    wipePassword(credentials);
+    return view;
+}
+
+bool PhoneSyncLocation::ownsWalletView(WalletView* walletView, const std::wstring& walletPath)
+{
+    const PhoneWalletView* phone = phoneView(walletView, m_family);
+    return phone && phone->matches(getLocation(), getFileNamePart(walletPath.c_str()));
+}
+
+bool PhoneSyncLocation::isWalletViewInLocation(WalletView* walletView)
+{
+    const PhoneWalletView* phone = phoneView(walletView, m_family);
+    return phone && phone->getLocation() == getLocation();
+}
+
+iPhoneSyncLocation::iPhoneSyncLocation(const wchar_t* name, const wchar_t* location)
+    : PhoneSyncLocation(kLocationIPhone, PhoneFamily::IPhone, name, location)
+{}
+
+std::unique_ptr<SyncLocation> iPhoneSyncLocation::clone() const { return std::make_unique<iPhoneSyncLocation>(*this); }
+
+AndroidWirelessSyncLocation::AndroidWirelessSyncLocation(const wchar_t* name, const wchar_t* location)
+    : PhoneSyncLocation(kLocationAndroidWireless, PhoneFamily::Android, name, location)
+{}
+
+std::unique_ptr<SyncLocation> AndroidWirelessSyncLocation::clone() const
+{
+    return std::make_unique<AndroidWirelessSyncLocation>(*this);
+}
+
+} // namespace Sync

@@ -1,0 +1,81 @@
+#pragma once
+#include "synclocations/phone/FtpWalletView.h"
+#include "synclocations/phone/PhoneFamily.h"
+
+#include <string>
+
+namespace Sync {
+
+class MessageBoxes;
+
+// A wallet on a phone or tablet: an FTP view whose address is found when first needed, by the
+// device's service id: among the devices announced on the network, at the address stored with the
+// device's target (when a probe confirms it), then at addresses the user types. The greeting tells
+// the app's database version; apps too old are refused.
+class PhoneWalletView : public FtpWalletView {
+public:
+    PhoneWalletView(PhoneFamily family, const std::wstring& location, const std::wstring& credentials,
+                    const std::wstring& fileName, const std::wstring& displayName, MessageBoxes* messageBoxes);
+    ~PhoneWalletView() override;
+
+    bool matches(const std::wstring& location, const std::wstring& fileName) const
+    {
+        return location == m_location && fileName == m_fileName;
+    }
+    const std::wstring& getLocation() const { return m_location; }
+    PhoneFamily family() const { return m_family; }
+    uint32_t deviceDbVersion() const { return m_deviceDbVersion; }
+
+    bool isIPhone() override { return m_family == PhoneFamily::IPhone; }
+    bool isAndroidWireless() override { return m_family == PhoneFamily::Android; }
+
+    // Finds the device (once); throws SyncExceptionEx 179 when it cannot be found.
+    SyncUrl& getUrl() override;
+    // As the FTP view's, with a refused log-in as 177 ("remove this device") and 99 as 174.
+    CURL* connect() override;
+
+protected:
+    void onGreeting(const char* line, size_t length) override;
+    void beforeDownload() override { m_deviceDbVersion = 0; }
+    // Throws 60 when the app's database version is not one this program syncs with.
+    void afterDownload() override;
+    std::wstring remoteFileName() override { return m_fileName; }
+
+private:
+    // The device's host and port; false when the user gave up or cannot be asked.
+    bool findDevice(std::wstring& host, uint32_t& port);
+    bool acceptsVersion() const;
+
+    PhoneFamily m_family;
+    std::wstring m_location;
+    std::wstring m_credentials;
+    std::wstring m_fileName;
+    MessageBoxes* m_messageBoxes;
+    uint32_t m_deviceDbVersion = 0;
+};
+
+// The iPhone and iPad app's wallets.
+class IPhoneWalletView : public PhoneWalletView {
+public:
+    IPhoneWalletView(const std::wstring& location, const std::wstring& credentials, const std::wstring& fileName,
+                     const std::wstring& displayName, MessageBoxes* messageBoxes)
+        : PhoneWalletView(PhoneFamily::IPhone, location, credentials, fileName, displayName, messageBoxes)
+    {}
+};
+
+// The Android app's wallets.
+class AndroidWirelessWalletView : public PhoneWalletView {
+public:
+    AndroidWirelessWalletView(const std::wstring& location, const std::wstring& credentials,
+                              const std::wstring& fileName, const std::wstring& displayName, MessageBoxes* messageBoxes)
+        : PhoneWalletView(PhoneFamily::Android, location, credentials, fileName, displayName, messageBoxes)
+    {}
+};
+
+// The host of a phone's address as it goes into a URL: an IPv6 address in brackets (added when
+// missing) with the zone separator escaped ("fe80::1%en0" gives "[fe80::1%25en0]").
+std::wstring phoneUrlHost(const std::wstring& host);
+// The file name as it goes into a phone's address ("%" "/" ":" "@" escaped).
+std::wstring phoneUrlFileName(const std::wstring& fileName);
+
+} // namespace Sync

@@ -1,0 +1,58 @@
+#pragma once
+#include "base/qt/ErrorObject.h"
+#include "sync/SyncSetupModel.h"
+#include "sync/api/SyncResult.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QThread;
+class SyncDeviceFinder;
+class SyncSetup;
+
+namespace Sync {
+class SyncDelegate;
+class SyncPasswordCache;
+} // namespace Sync
+
+// The one way the application starts a sync run: at most one run per process; every open wallet is
+// closed for the run (its password kept in the sync cache) and reopened afterwards; the engine runs
+// on a thread of its own and its result comes back to the completion on the main thread.
+class SyncRunner : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(SyncResult)>;
+
+    SyncRunner(std::shared_ptr<SyncSetup> setup, std::shared_ptr<SyncDeviceFinder> deviceFinder,
+               QObject* parent = nullptr);
+    // Waits for a run still going (only when the application goes away under one).
+    ~SyncRunner() override;
+
+    // False, with the error "already another sync in progress", when a run is active. Main thread.
+    bool runSyncWithWalletTargetLinks(std::vector<WalletTargetLink> links, Sync::SyncDelegate* delegate,
+                                      bool reopenWallets, bool canPrompt, std::optional<ErrorObject>* error,
+                                      Completion completion);
+    static bool isSyncing();
+
+private:
+    void closeWallets();
+    void openBookmarksForSyncingWallets(bool canPrompt);
+    void syncThreadMain(std::shared_ptr<Sync::SyncPasswordCache> passwords);
+    void completeSync(SyncResult result);
+    void reopenWalletsAfterSync();
+
+    std::shared_ptr<SyncSetup> m_syncSetup;
+    std::shared_ptr<SyncDeviceFinder> m_deviceFinder;
+    std::optional<std::vector<WalletTargetLink>> m_walletTargetLinksToSync;
+    Sync::SyncDelegate* m_syncDelegate = nullptr;
+    bool m_shouldReopenWallets = true;
+    Completion m_completion;
+    QThread* m_thread = nullptr;
+
+    static std::atomic<bool> s_busy;
+};
