@@ -13,7 +13,8 @@ enum FontTrait : uint32_t {
 };
 
 uint32_t fontTraits(const QFont& font);
-// The font with the trait added at the same size. Monospace takes the system's fixed-pitch family.
+// The font with the trait added at the same size. Monospace takes the first fixed-pitch family of
+// fontconfig's "monospace" order; without one the font stays as it was.
 QFont fontWithTrait(const QFont& font, FontTrait trait);
 
 } // namespace tern

@@ -3,11 +3,12 @@
 #include "info/ContactUsViewController.h"
 #include "ui_ContactUsController.h"
 
-ContactUsController::ContactUsController(InfoServices& services, const QString& contactAddress, QWidget* parent)
+ContactUsController::ContactUsController(InfoServices& services, const QString& contactAddress, QWidget* parent,
+                                         std::chrono::milliseconds requestTimeout)
     : QDialog(parent), m_ui(std::make_unique<Ui::ContactUsController>())
 {
     m_ui->setupUi(this);
-    m_viewController = new ContactUsViewController(services, contactAddress, this);
+    m_viewController = new ContactUsViewController(services, contactAddress, this, requestTimeout);
     m_ui->contentLayout->addWidget(m_viewController);
     connect(m_viewController, &ContactUsViewController::endModal, this, [this] { done(1); });
 }

@@ -1,10 +1,12 @@
 #pragma once
+#include "info/ContactUsViewController.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
-class ContactUsViewController;
 class InfoServices;
 namespace Ui {
 class ContactUsController;
@@ -15,8 +17,10 @@ class ContactUsController;
 class ContactUsController : public QDialog {
     Q_OBJECT
 public:
-    // The contact page's address is the program's own (https).
-    ContactUsController(InfoServices& services, const QString& contactAddress, QWidget* parent = nullptr);
+    // The contact page's address is the program's own (https); its request is given up after the
+    // time-out.
+    ContactUsController(InfoServices& services, const QString& contactAddress, QWidget* parent = nullptr,
+                        std::chrono::milliseconds requestTimeout = ContactUsViewController::defaultRequestTimeout);
     ~ContactUsController() override;
 
     // Runs the window modally; returns when it has closed.

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kRequestTimeoutMs = 60 * 1000;
-
 // Applies the contact page's navigation rule.
 class ContactUsPage : public QWebEnginePage {
 public:
@@ -36,8 +34,9 @@ private:
 
 } // namespace
 
-ContactUsViewController::ContactUsViewController(InfoServices& services, const QString& contactAddress, QWidget* parent)
-    : QWidget(parent), m_services(services), m_contactUs(contactAddress),
+ContactUsViewController::ContactUsViewController(InfoServices& services, const QString& contactAddress, QWidget* parent,
+                                                 std::chrono::milliseconds requestTimeout)
+    : QWidget(parent), m_services(services), m_contactUs(contactAddress), m_requestTimeout(requestTimeout),
       m_ui(std::make_unique<Ui::ContactUsViewController>())
 {
     m_ui->setupUi(this);
@@ -62,7 +61,7 @@ void ContactUsViewController::sendForm()
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setPostData(contactform::formBody(installation));
     m_ui->contactUsWebView->load(request);
-    m_timeout.start(kRequestTimeoutMs);
+    m_timeout.start(m_requestTimeout);
 }
 
 void ContactUsViewController::launchContactUsInBrowser()

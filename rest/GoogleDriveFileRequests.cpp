@@ -63,9 +63,14 @@ void GoogleDrive::getFileListRequest::onResponse(HTTPClient::Args args)
     const cpplib::TCRefPtr<Value> record = readJsonReply(args, true);
     if (!record)
         return;
+    const cpplib::TCRefPtr<Value> items = record->getMember(L"items");
+    if (items->getType() != ValueType::Array) {
+        // An answer without its list says nothing of the folder: never an empty one.
+        m_items = nullptr;
+        return finish(true, 200, L"");
+    }
     if (!m_items)
         m_items = newArray();
-    const cpplib::TCRefPtr<Value> items = record->getMember(L"items");
     for (size_t i = 0; i < items->getCount(); ++i)
         m_items->append(items->getAt(int(i)));
     const cpplib::TCRefPtr<Value> next = record->getMember(L"nextPageToken");

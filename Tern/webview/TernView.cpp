@@ -5,16 +5,29 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 namespace tern {
 
 // Answers for the view when it is its own policy maker: an activated link stays inside only when
-// the profile handles its scheme; every other navigation is allowed.
+// the profile handles its scheme; every other navigation is allowed, and so is every response.
 class TernView::PolicyPage : public QWebEnginePage {
 public:
-    PolicyPage(QWebEngineProfile* profile, TernView* view) : QWebEnginePage(profile, view), m_view(view) {}
+    PolicyPage(QWebEngineProfile* profile, TernView* view) : QWebEnginePage(profile, view), m_view(view)
+    {
+        connect(profile, &QWebEngineProfile::downloadRequested, this, &PolicyPage::decideNavigationResponse);
+    }
+
+private:
+    // A response is the page's to show. Qt hands one the page cannot show to the profile as a
+    // download: the view saves nothing of its pages, whoever else listens on the profile.
+    void decideNavigationResponse(QWebEngineDownloadRequest* download)
+    {
+        if (download->page() == this && !download->isSavePageDownload())
+            download->cancel();
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override

@@ -1,6 +1,9 @@
 #include "crashreport/capture/MachineContext.h"
 
 #include <cstring>
+#if defined(__aarch64__)
+#include <asm/sigcontext.h>
+#endif
 
 namespace nightjar {
 

@@ -83,7 +83,8 @@ void NightjarRegisterPluginFactory(const QString& className, std::function<std::
 
 NightjarClient::NightjarClient(const NightjarConfiguration& configuration,
                                std::shared_ptr<const NightjarFileLocations> locations)
-    : m_configuration(configuration), m_locations(locations ? std::move(locations) : NightjarFileLocations::current()),
+    : m_configuration(configuration.copy()),
+      m_locations(locations ? std::move(locations) : NightjarFileLocations::current()),
       m_featureFlagStore(m_configuration.featureFlagStore()), m_metadata(m_configuration.metadata()),
       m_breadcrumbStore(m_configuration, m_locations->breadcrumbs()),
       m_eventUploader(m_configuration, m_notifier, m_locations)

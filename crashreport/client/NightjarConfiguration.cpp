@@ -92,6 +92,27 @@ NightjarConfiguration::NightjarConfiguration(const NightjarConfiguration& other)
       m_featureFlags(other.m_featureFlags), m_metadata(std::make_shared<NightjarMetadata>(*other.m_metadata))
 {}
 
+NightjarConfiguration NightjarConfiguration::copy() const
+{
+    NightjarConfiguration made(*this);
+    const NightjarConfiguration fresh(apiKey);
+    made.m_appHangThresholdMillis = fresh.m_appHangThresholdMillis;
+    made.m_maxPersistedEvents = fresh.m_maxPersistedEvents;
+    made.m_maxPersistedSessions = fresh.m_maxPersistedSessions;
+    made.m_maxBreadcrumbs = fresh.m_maxBreadcrumbs;
+    made.m_endpoints = fresh.m_endpoints;
+    made.m_persistUser = fresh.m_persistUser;
+    made.m_user = fresh.m_user;
+    made.setAppHangThresholdMillis(m_appHangThresholdMillis);
+    made.setMaxPersistedEvents(m_maxPersistedEvents);
+    made.setMaxPersistedSessions(m_maxPersistedSessions);
+    made.setMaxBreadcrumbs(m_maxBreadcrumbs);
+    made.setPersistUser(m_persistUser);
+    made.setUser(m_user.id(), m_user.email(), m_user.name());
+    made.setEndpoints(m_endpoints);
+    return made;
+}
+
 void NightjarConfiguration::setAppHangThresholdMillis(uint64_t value)
 {
     if (value < kMinimumAppHangThreshold) {
@@ -132,13 +153,15 @@ void NightjarConfiguration::setMaxBreadcrumbs(uint64_t value)
 
 void NightjarConfiguration::setEndpoints(const NightjarEndpointConfiguration& endpoints)
 {
-    if (isValidURL(endpoints.notify)) {
+    // An empty endpoint is a build's "no service" (the default without configured URLs): it turns off
+    // what uses it without a word at every start.
+    if (endpoints.notify.isEmpty() || isValidURL(endpoints.notify)) {
         m_endpoints.notify = endpoints.notify;
     } else {
         nightjarLog(NightjarLogLevel::Error, QStringLiteral("Invalid URL supplied for notify endpoint"));
         m_endpoints.notify.clear();
     }
-    if (isValidURL(endpoints.sessions)) {
+    if (endpoints.sessions.isEmpty() || isValidURL(endpoints.sessions)) {
         m_endpoints.sessions = endpoints.sessions;
     } else {
         nightjarLog(NightjarLogLevel::Error, QStringLiteral("Invalid URL supplied for session endpoint"));

@@ -78,8 +78,13 @@ public:
     using CallbackHandle = std::shared_ptr<const void>;
 
     explicit NightjarConfiguration(const std::optional<QString>& apiKey);
-    // A copy shares the callback lists and the feature flag store, and copies the metadata.
+    // A copy shares the callback lists and the feature flag store, and copies the metadata. It is the
+    // plain copy that the reporter's parts keep of the client's configuration.
     NightjarConfiguration(const NightjarConfiguration& other);
+    // The client's own copy: as above, but the checked setters, the user's and the endpoints' run
+    // again on a new configuration, so what was stored unchecked (the application dictionary's
+    // endpoints) is checked now.
+    NightjarConfiguration copy() const;
     NightjarConfiguration& operator=(const NightjarConfiguration&) = delete;
 
     // From the application's "nightjar" dictionary: the JSON file named by KESTRIN_CRASH_CONFIG,
@@ -121,7 +126,8 @@ public:
     uint64_t maxBreadcrumbs() const { return m_maxBreadcrumbs; }
     void setMaxBreadcrumbs(uint64_t value);
     const NightjarEndpointConfiguration& endpoints() const { return m_endpoints; }
-    // Only URLs with a scheme and a host are taken; an invalid one leaves that endpoint empty.
+    // Only URLs with a scheme and a host are taken; an invalid one leaves that endpoint empty, with a
+    // log line. An empty one is taken as it is.
     void setEndpoints(const NightjarEndpointConfiguration& endpoints);
     // Stores the endpoints as they are (the application dictionary's form).
     void setEndpointsUnchecked(const NightjarEndpointConfiguration& endpoints) { m_endpoints = endpoints; }

@@ -6,6 +6,7 @@
 #include "crashreport/client/NightjarBundle.h"
 #include "crashreport/client/NightjarJSON.h"
 #include "crashreport/client/NightjarLog.h"
+#include "crashreport/client/NightjarOsRelease.h"
 #include "crashreport/client/NightjarPayloadHelpers.h"
 #include "crashreport/client/NightjarRunContext.h"
 #include "walletcrypto/Sha1.h"
@@ -21,31 +22,6 @@
 #include <sys/sysinfo.h>
 
 namespace {
-
-// NAME and VERSION_ID of /etc/os-release.
-void readOsRelease(QVariantMap& info)
-{
-    QFile file(QStringLiteral("/etc/os-release"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        nightjarLog(NightjarLogLevel::Error, QStringLiteral("Could not open os-release"));
-        return;
-    }
-    const QByteArray content = file.read(64 * 1024);
-    for (const QByteArray& line : content.split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0)
-            continue;
-        const QByteArray key = line.left(equals);
-        QString value = QString::fromUtf8(line.mid(equals + 1)).trimmed();
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-            value = value.mid(1, value.size() - 2);
-        }
-        if (key == "NAME")
-            info.insert(QStringLiteral("system_name"), value);
-        if (key == "VERSION_ID")
-            info.insert(QStringLiteral("system_version"), value);
-    }
-}
 
 QString uuidText(const uint8_t* uuid)
 {
@@ -64,7 +40,11 @@ QVariantMap buildCache()
 {
     QVariantMap info;
     info.insert(QStringLiteral("clang_version"), QStringLiteral(__VERSION__));
-    readOsRelease(info);
+    const NightjarOsRelease release = nightjarReadOsRelease(QStringLiteral("/etc/os-release"));
+    if (release.name)
+        info.insert(QStringLiteral("system_name"), *release.name);
+    if (release.version)
+        info.insert(QStringLiteral("system_version"), *release.version);
     info.insert(QStringLiteral("machine"), NightjarSystemInfo::stringSysctl("hw.machine"));
     info.insert(QStringLiteral("model"), NightjarSystemInfo::stringSysctl("hw.model"));
     info.insert(QStringLiteral("os_version"), NightjarSystemInfo::stringSysctl("kern.osversion"));

@@ -4,7 +4,7 @@
 // the running event loop's dispatch of a timer. Every crash comes through crashProbeCaller, so a
 // report can be checked for the crashing function and its caller. With KESTRIN_CRASH_CONFIG set it starts the whole reporter with that configuration
 // instead (printing how the last run ended and how long the start took), and the modes "start"
-// (end at once), "deliver" (wait until nothing is being sent, at most 10 s),
+// (end at once), "deliver" (wait until nothing is being sent, at most two minutes),
 // "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too. KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
@@ -13,6 +13,7 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/client/Nightjar.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
+#include "crashreport/client/NightjarLog.h"
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
 #include "crashreport/reports/NightjarFileLocations.h"
 
@@ -245,6 +246,9 @@ int checkFacadeStarts()
     _exit(0);
 }
 
+// How long the probe waits for the reporter at most: only a fault takes this long, not a loaded machine.
+constexpr int kPatienceMilliseconds = 120000;
+
 // Waits until no upload, no session send and no report of the reporter's own errors is pending.
 bool deliveryIdle(NightjarClient& client, int timeoutMilliseconds)
 {
@@ -256,6 +260,19 @@ bool deliveryIdle(NightjarClient& client, int timeoutMilliseconds)
     return events && sessions && (!internal || internal->waitUntilSent(timeoutMilliseconds));
 }
 
+QElapsedTimer gStartClock;
+// When the start began to wait for the launch crash's upload, on gStartClock; -1 before.
+std::atomic<qint64> gSendBegan = -1;
+
+// The reporter's lines go to stderr as ever.
+void logNotingTheLaunchCrashWait(const QString& line)
+{
+    if (line.endsWith(QLatin1String("Sending launch crash synchronously.")))
+        gSendBegan = gStartClock.elapsed();
+    const QByteArray bytes = line.toUtf8() + '\n';
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
 NightjarConfiguration probeConfiguration()
 {
     NightjarConfiguration configuration = NightjarConfiguration::loadConfig();
@@ -265,7 +282,7 @@ NightjarConfiguration probeConfiguration()
 }
 
 // One pass of the running event loop blocks for the milliseconds given, and on until the reporter
-// has noticed the hang (at most 10 s), so that a slow machine cannot end it unseen. The loop then
+// has noticed the hang (it says so once the hang is on disk), so that a slow machine cannot end it unseen. The loop then
 // runs on, as an application's would, until the hang has ended, its event (unless only fatal hangs
 // are reported) has been handed over and nothing is being sent; the process ends inside a short
 // pass, since a main thread blocked in a wait would be a hang of its own.
@@ -276,8 +293,15 @@ int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int m
     QTimer::singleShot(0, &application, [&] {
         QElapsedTimer hung;
         hung.start();
-        while (hung.elapsed() < milliseconds || (!QFile::exists(hangFile) && hung.elapsed() < 10000))
+        bool written = false;
+        while (hung.elapsed() < milliseconds || (!written && hung.elapsed() < kPatienceMilliseconds)) {
+            if (!written && QFile::exists(hangFile)) {
+                written = true;
+                puts("hang written while it lasted");
+                fflush(stdout);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         hangPassed = true;
     });
     const bool fatalOnly =
@@ -298,8 +322,8 @@ int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int m
     QObject::connect(&poll, &QTimer::timeout, &application, [&] {
         if (delivered >= 0)
             _exit(delivered);
-        if (!waiter.joinable() && (hangHandedOver() || clock.elapsed() > 20000))
-            waiter = std::thread([&] { delivered = deliveryIdle(client, 10000) ? 0 : 4; });
+        if (!waiter.joinable() && (hangHandedOver() || clock.elapsed() > kPatienceMilliseconds))
+            waiter = std::thread([&] { delivered = deliveryIdle(client, kPatienceMilliseconds) ? 0 : 4; });
     });
     poll.start(10);
     application.exec();
@@ -318,15 +342,18 @@ int main(int argc, char** argv)
     if (mode == "facade")
         return checkFacadeStarts();
     if (qEnvironmentVariableIsSet("KESTRIN_CRASH_CONFIG")) {
-        QElapsedTimer clock;
-        clock.start();
+        gStartClock.start();
+        nightjarSetLogSink(logNotingTheLaunchCrashWait);
         const std::shared_ptr<NightjarClient> client = Nightjar::startWithConfiguration(probeConfiguration());
-        const qint64 startMilliseconds = clock.elapsed();
+        const qint64 startMilliseconds = gStartClock.elapsed();
+        const qint64 sendBegan = gSendBegan;
         if (const std::optional<NightjarLastRunInfo> last = Nightjar::lastRunInfo()) {
             printf("last run: crashed %d, during launch %d, consecutive launch crashes %llu\n", int(last->crashed()),
                    int(last->crashedDuringLaunch()), static_cast<unsigned long long>(last->consecutiveLaunchCrashes()));
         }
         printf("started in %lld ms\n", static_cast<long long>(startMilliseconds));
+        if (sendBegan >= 0)
+            printf("waited for the launch crash %lld ms\n", static_cast<long long>(startMilliseconds - sendBegan));
         fflush(stdout);
         if (mode == "start")
             _exit(0);
@@ -336,10 +363,10 @@ int main(int argc, char** argv)
             _exit(hangThenDeliver(application, *client, argc > 2 ? atoi(argv[2]) : 3000));
         // The reporter lives as long as the process: it ends here, without tearing it down.
         if (mode == "deliver" || mode == "notify-error")
-            _exit(deliveryIdle(*client, 10000) ? 0 : 4);
+            _exit(deliveryIdle(*client, kPatienceMilliseconds) ? 0 : 4);
         // Every launch's session reaches the service before the crash.
         if (client->sessionTracker())
-            client->sessionTracker()->sessionUploader().waitUntilIdle(5000);
+            client->sessionTracker()->sessionUploader().waitUntilIdle(kPatienceMilliseconds);
         if (afterLaunch)
             Nightjar::markLaunchCompleted();
         if (mode == "sections") {

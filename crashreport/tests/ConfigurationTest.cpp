@@ -1,4 +1,5 @@
 #include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/client/NightjarUser.h"
 
 #include "crashreport/tests/LogCapture.h"
 
@@ -144,6 +145,52 @@ TEST(NightjarConfiguration, CallbacksAndTests)
 } // namespace
 
 namespace {
+
+TEST(NightjarConfiguration, TheClientsCopyRunsTheCheckingSettersAgain)
+{
+    crashreporttest::LogCapture log;
+    // The application dictionary's endpoints are stored as they are.
+    NightjarConfiguration config = NightjarConfiguration::loadConfig(
+        QVariantMap{{"apiKey", "k"},
+                    {"endpoints", QVariantMap{{"notify", "not a url"}, {"sessions", "https://sessions.example/s"}}},
+                    {"maxBreadcrumbs", 40}});
+    config.setPersistUser(false);
+    config.setUser(QString("u1"), QString("ann@example.com"), QString("Ann"));
+    config.featureFlagStore().addFeatureFlag("before");
+    config.metadata().addMetadata(1, "k", "before");
+    EXPECT_EQ(config.endpoints().notify, "not a url");
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    const NightjarConfiguration copy = config.copy();
+    EXPECT_EQ(log.lines(), QStringList{"[Nightjar] [ERROR] Invalid URL supplied for notify endpoint"});
+    EXPECT_EQ(copy.endpoints().notify, "");
+    EXPECT_FALSE(copy.notifyURL());
+    EXPECT_EQ(copy.endpoints().sessions, "https://sessions.example/s");
+    EXPECT_EQ(config.endpoints().notify, "not a url");
+    EXPECT_EQ(copy.maxBreadcrumbs(), 40u);
+    EXPECT_EQ(copy.apiKey, QString("k"));
+    EXPECT_FALSE(copy.persistUser());
+    EXPECT_EQ(copy.user().id(), QString("u1"));
+    EXPECT_EQ(copy.user().email(), QString("ann@example.com"));
+    EXPECT_FALSE(NightjarGetPersistedUser().id()) << "a user that is not to be kept stays unkept";
+
+    // Empty endpoints are a build without a service: copied without a word.
+    NightjarConfiguration unset(QString("k"));
+    unset.setEndpointsUnchecked({"", ""});
+    const NightjarConfiguration unsetCopy = unset.copy();
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_FALSE(unsetCopy.notifyURL());
+    EXPECT_FALSE(unsetCopy.sessionURL());
+
+    // The copy shares the callbacks and feature flags, before and after; the metadata is its own.
+    NightjarConfiguration shared = config.copy();
+    shared.addOnSessionBlock([](NightjarSession&) { return true; });
+    EXPECT_EQ(config.onSessionBlocks().size(), 1u);
+    EXPECT_EQ(shared.featureFlagStore().count(), 1);
+    EXPECT_TRUE(shared.metadata().getMetadataFromSection("before"));
+    shared.metadata().addMetadata(2, "k", "after");
+    EXPECT_FALSE(config.metadata().getMetadataFromSection("after"));
+}
 
 TEST(NightjarConfiguration, LoadConfig)
 {

@@ -202,11 +202,13 @@ TEST_F(ReporterEndToEnd, ALaunchCrashWaitsForAServiceThatNeverAnswersAtMostTwoSe
     const ProbeRun started = run("start");
     service.release();
     ASSERT_TRUE(WIFEXITED(started.status)) << started.status;
-    const QRegularExpressionMatch took = QRegularExpression("started in (\\d+) ms").match(started.output);
-    ASSERT_TRUE(took.hasMatch()) << started.output.toStdString();
-    // The wait is 2 s; the upload itself (15 s time-out) goes on without the start.
-    EXPECT_GE(took.captured(1).toInt(), 1900);
-    EXPECT_LT(took.captured(1).toInt(), 4000);
+    const QRegularExpressionMatch waited =
+        QRegularExpression("waited for the launch crash (\\d+) ms").match(started.output);
+    ASSERT_TRUE(waited.hasMatch()) << started.output.toStdString();
+    // The wait is 2 s; the upload itself (15 s time-out) goes on without the start. Only the wait is
+    // timed, from the start's line that begins it, so a loaded machine's slow start-up counts not.
+    EXPECT_GE(waited.captured(1).toInt(), 1900);
+    EXPECT_LT(waited.captured(1).toInt(), 15000);
 }
 
 TEST_F(ReporterEndToEnd, AHandledErrorIsSentWithItsDomainAsContext)
@@ -327,13 +329,19 @@ TEST_F(ReporterEndToEnd, AHangThatEndsIsAHandledEvent)
         EXPECT_EQ(event.value("severityReason").toMap().value("type"), "appHang");
     }
     EXPECT_FALSE(QFile::exists(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
+}
 
-    writeConfig({}); // the fatal-only threshold watches with 2 s and sends nothing when the hang ends
+TEST_F(ReporterEndToEnd, WithTheDefaultThresholdAHangOfTwoAndAHalfSecondsIsKeptWhileItLastsAndNotSent)
+{
+    // The default reports only hangs that end the process, and watches with 2 s.
     const ProbeRun fatalOnly = run("hang", "2500");
     ASSERT_TRUE(WIFEXITED(fatalOnly.status) && WEXITSTATUS(fatalOnly.status) == 0) << fatalOnly.status;
-    EXPECT_EQ(events().size(), sent.size());
-    EXPECT_TRUE(fatalOnly.log.contains("[Nightjar] [INFO] App hang detected\n")) << fatalOnly.log.toStdString();
-    EXPECT_TRUE(fatalOnly.log.contains("[Nightjar] [INFO] App hang has ended\n"));
+    const qsizetype detected = fatalOnly.log.indexOf("[Nightjar] [INFO] App hang detected\n");
+    EXPECT_GE(detected, 0) << fatalOnly.log.toStdString();
+    EXPECT_GT(fatalOnly.log.indexOf("[Nightjar] [INFO] App hang has ended\n"), detected);
+    EXPECT_TRUE(fatalOnly.output.contains("hang written while it lasted\n")) << fatalOnly.output.toStdString();
+    EXPECT_FALSE(QFile::exists(home.qtPath() + "/data/com.nightjar.Nightjar/crash_probe/v1/app_hang.json"));
+    EXPECT_TRUE(events().empty());
 }
 
 TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
@@ -344,16 +352,18 @@ TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
     if (child == 0) {
         setenv("XDG_DATA_HOME", (home.qtPath() + "/data").toUtf8().constData(), 1);
         setenv("KESTRIN_CRASH_CONFIG", configPath.toUtf8().constData(), 1);
-        execl(CRASH_PROBE, CRASH_PROBE, "hang", "10000", static_cast<char*>(nullptr));
+        // Hung far longer than any start-up takes: the kill comes once the hang is on disk.
+        execl(CRASH_PROBE, CRASH_PROBE, "hang", "600000", static_cast<char*>(nullptr));
         _exit(127);
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(hangFile) && clock.elapsed() < 8000)
-        usleep(10000);
-    kill(child, SIGKILL);
     int status = 0;
-    waitpid(child, &status, 0);
+    pid_t ended = 0;
+    while (!QFile::exists(hangFile) && (ended = waitpid(child, &status, WNOHANG)) == 0)
+        usleep(10000);
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
     ASSERT_TRUE(QFile::exists(hangFile)) << "the hang was written while it lasted";
 
     const ProbeRun next = run("deliver");

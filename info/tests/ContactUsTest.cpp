@@ -120,3 +120,35 @@ TEST_F(ContactUsTest, CloseEndsTheWindowWithOne)
     EXPECT_EQ(controller.result(), 1);
     EXPECT_TRUE(services.opened.isEmpty());
 }
+
+TEST_F(ContactUsTest, ARequestThatIsNeverAnsweredIsGivenUpAfterTheTimeOutAndTheWindowStillWorks)
+{
+    EXPECT_EQ(ContactUsViewController::defaultRequestTimeout, std::chrono::seconds(60));
+    EXPECT_EQ(ContactUsController(services, address).viewController()->requestTimeout(), std::chrono::seconds(60));
+
+    FakeHTTPServer silent([](const FakeHTTPServer::Request&) {
+        FakeHTTPServer::Reply never = FakeHTTPServer::reply(200, "OK", "<html><body>late</body></html>");
+        never.holdOpen = true;
+        never.delay = std::chrono::hours(1);
+        return never;
+    });
+    const QString silentAddress = QString::fromStdString(silent.url("/contact"));
+    ContactUsController controller(services, silentAddress, nullptr, std::chrono::milliseconds(300));
+    QWebEngineView& view = *controller.viewController()->contactUsWebView();
+    bool ok = true;
+    bool finished = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool success) {
+        ok = success;
+        finished = true;
+    });
+    // The load ends by the time-out alone: the server never answers.
+    ASSERT_TRUE(runEventsUntil([&] { return finished; }, 60000));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(services.opened.isEmpty());
+    // No message of the program's own: the user can still open the page in the browser.
+    QTimer::singleShot(0, &controller,
+                       [&] { controller.findChild<QPushButton*>(QStringLiteral("openInBrowserButton"))->click(); });
+    controller.showContactUsWindow();
+    EXPECT_EQ(controller.result(), 1);
+    EXPECT_EQ(services.opened, QList<QUrl>{QUrl(silentAddress)});
+}

@@ -68,6 +68,20 @@ TEST_F(GoogleDriveFiles, AListingSendsTheSearchTextAndGathersEveryPage)
     EXPECT_EQ(7u, all->getItems()->getCount()); // four pages
 }
 
+// A record without its "items" array says nothing of the folder: it is not handed on as an empty one.
+TEST_F(GoogleDriveFiles, AListingAnsweredWithoutItsListCarriesNoList)
+{
+    server.addFile("one", "P", "M");
+    for (const char* body : {R"({"kind": "drive#fileList"})", R"({"items": {"id": "one"}})"}) {
+        SCOPED_TRACE(body);
+        server.failNext("GET /drive/v2/files", FakeHTTPServer::reply(200, "OK", body));
+        const auto list =
+            run<GoogleDrive::GetFileListCompletionArgs>([&](auto c) { return drive->getFileList(L"P", L"M", c); });
+        EXPECT_TRUE(list->getSuccess());
+        EXPECT_FALSE(list->getItems());
+    }
+}
+
 TEST_F(GoogleDriveFiles, ANextPageThatCannotStartEndsWithTheDefaultText)
 {
     server.setPageSize(1);

@@ -86,7 +86,8 @@ void GDriveCache::AsyncRequest::onCreateFolder(ClientArgs args)
 void GDriveCache::AsyncRequest::onFileList(ClientArgs args)
 {
     auto* list = dynamic_cast<GoogleDrive::GetFileListCompletionArgs*>(args.get());
-    if (!args->getSuccess() || !list) {
+    // A listing without its list is no listing: committed, it would empty the cache.
+    if (!args->getSuccess() || !list || !list->getItems()) {
         fail(GeneralFailure);
         return;
     }

@@ -1,7 +1,5 @@
 #include "PhoneApp.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 
@@ -10,39 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-constexpr int kStartTimeoutMs = 20000;
-
-} // namespace
-
 PhoneApp::PhoneApp(const QStringList& arguments)
 {
     QDir(m_folder.path()).mkdir(QStringLiteral("root"));
-    const QStringList all =
-        QStringList{QStringLiteral(KESTRIN_PHONE_APP), QStringLiteral("--root"), root(),
-                    QStringLiteral("--command-log"), m_folder.filePath(QStringLiteral("commands"))} +
-        arguments;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Debian's interpreter, which has Debian's FTP server module.
-    m_process.start(QStringLiteral("/usr/bin/python3"), all);
-    if (!m_process.waitForStarted(kStartTimeoutMs)) {
-        ADD_FAILURE() << "the phone app stand-in did not start";
-        return;
-    }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(kStartTimeoutMs)) {
-    }
-    m_port = m_process.readLine().trimmed().toInt();
-    if (m_port == 0)
-        ADD_FAILURE() << "the phone app stand-in printed no port";
-}
-
-PhoneApp::~PhoneApp()
-{
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(kStartTimeoutMs))
-        m_process.kill();
-    m_process.waitForFinished();
+    m_process =
+        std::make_unique<StandInProcess>(QStringLiteral(KESTRIN_PHONE_APP),
+                                         QStringList{QStringLiteral("--root"), root(), QStringLiteral("--command-log"),
+                                                     m_folder.filePath(QStringLiteral("commands"))} +
+                                             arguments,
+                                         QStringLiteral("the phone app stand-in"));
 }
 
 QString PhoneApp::root() const { return m_folder.filePath(QStringLiteral("root")); }

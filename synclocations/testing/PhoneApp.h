@@ -1,9 +1,12 @@
 #pragma once
+#include "StandInProcess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
 
 // The phone app stand-in (phone_app.py, a real FTP server on 127.0.0.1) for one test: it serves a
 // fresh folder, logs the commands it receives, and stops when the object goes (its standard input
@@ -12,12 +15,11 @@ class PhoneApp {
 public:
     // The stand-in's own switches ("--family", "android", "--old-app", ...).
     explicit PhoneApp(const QStringList& arguments = {});
-    ~PhoneApp();
     PhoneApp(const PhoneApp&) = delete;
     PhoneApp& operator=(const PhoneApp&) = delete;
 
     // 0 when it did not start (the test has failed then).
-    int port() const { return m_port; }
+    int port() const { return m_process->port(); }
     // The folder it serves, and a file there.
     QString root() const;
     QString pathOf(const QString& name) const;
@@ -33,6 +35,5 @@ public:
 
 private:
     QTemporaryDir m_folder;
-    QProcess m_process;
-    int m_port = 0;
+    std::unique_ptr<StandInProcess> m_process;
 };

@@ -9,7 +9,6 @@ never outlives the test that started it. Every command it receives is appended t
 """
 
 import argparse
-import os
 import socket
 import sys
 import tempfile
@@ -19,6 +18,8 @@ import time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, proto_cmds
 from pyftpdlib.servers import FTPServer
+
+from stand_in import exit_when_stdin_closes
 
 SETUP_LOGINS = {
     "iphone": ("kestriniphonesetup", "7406182935517048263910584"),
@@ -53,14 +54,6 @@ def parse_arguments():
     parser.add_argument("--command-log", help="file the received commands are appended to")
     return parser.parse_args()
 
-
-def exit_when_stdin_closes():
-    def watch():
-        while sys.stdin.buffer.read(4096):
-            pass
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
 
 
 def listen_socket(address, port):

@@ -47,11 +47,12 @@ QLabel* textLabel(const char* name)
     return text;
 }
 
-// The picture on the left, the content on the right, the buttons at the bottom right.
+// The picture (if any) on the left, the content on the right, the buttons at the bottom right.
 void layOut(QDialog& sheet, QLabel* icon, QLayout* content, const QList<QPushButton*>& buttons)
 {
     auto* top = new QHBoxLayout;
-    top->addWidget(icon);
+    if (icon)
+        top->addWidget(icon);
     top->addLayout(content, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -91,9 +92,8 @@ DeviceTypeSheet::DeviceTypeSheet(QWidget* parent) : QDialog(parent)
     auto* content = new QVBoxLayout;
     content->addWidget(text);
     content->addLayout(kinds);
-    auto* icon = iconLabel("deviceTypeIcon");
-    icon->setPixmap(syncSetupImage(QStringLiteral("iPhoneAndIPad32")));
-    layOut(*this, icon, content, {cancel});
+    // No picture of one kind for the sheet: each kind's button carries its own.
+    layOut(*this, nullptr, content, {cancel});
     connect(iOS, &QPushButton::clicked, this, [this] {
         m_type = 0;
         accept();

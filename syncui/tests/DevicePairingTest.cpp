@@ -10,6 +10,7 @@
 #include "sync/run/SyncMain.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/PartnershipAlerts.h"
+#include "syncui/manager/SyncLocationIcons.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncRunner.h"
 
@@ -22,6 +23,13 @@
 #include <QTest>
 
 namespace {
+
+// The 32-pixel picture of the sheet's button.
+QImage pictureOf(QDialog& sheet, const char* button)
+{
+    const QIcon icon = sheet.findChild<QPushButton*>(button)->icon();
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 const QString kIPhoneTitle = QStringLiteral("Setup sync for iPhone & iPad");
 const QString kCodeMessage =
@@ -100,6 +108,13 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     runManager(home, [&](QDialog& window) {
         seams.modal.expect([&](QDialog& sheet) {
             EXPECT_EQ(sheet.objectName(), "deviceTypeSheet");
+            // Each kind shows its own picture, and the sheet none of one kind only.
+            EXPECT_EQ(pictureOf(sheet, "iOSButton"),
+                      syncSetupImage("iPhoneAndIPad32").toImage().convertToFormat(QImage::Format_ARGB32));
+            EXPECT_EQ(pictureOf(sheet, "androidButton"),
+                      syncSetupImage("Android32").toImage().convertToFormat(QImage::Format_ARGB32));
+            for (const QLabel* label : sheet.findChildren<QLabel*>())
+                EXPECT_TRUE(label->pixmap().isNull()) << label->objectName().toStdString();
             EXPECT_TRUE(apptesting::grabToPng(sheet, "device-type-sheet"));
             apptesting::click(sheet, "iOSButton");
         });

@@ -2,6 +2,7 @@
 #include "base/testing/ScratchFolder.h"
 
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/FakeHTTPServer.h"
 
 #include "PrivateTempPath.h"
 
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -19,6 +21,7 @@
 #include <system_error>
 
 using namespace tern;
+using kestrintesting::FakeHTTPServer;
 using kestrintesting::runEventsUntil;
 
 namespace {
@@ -143,6 +146,36 @@ TEST(TernView, ASchemeWithAHandlerStaysInside)
     click(view, "scheme");
     ASSERT_TRUE(runEventsUntil([&] { return view.url().scheme() == QStringLiteral("terntest"); }, 20000));
     EXPECT_FALSE(opened);
+}
+
+// The view's response policy allows every response for the page: one the page cannot show (a file
+// to save) becomes no file, even where another part of the program saves the profile's downloads.
+TEST(TernView, AResponseThePageCannotShowIsNotSaved)
+{
+    FakeHTTPServer site([](const FakeHTTPServer::Request&) {
+        return FakeHTTPServer::reply(200, "OK", std::string(4096, '\x01'),
+                                     {{"Content-Type", "application/octet-stream"},
+                                      {"Content-Disposition", "attachment; filename=\"report.bin\""}});
+    });
+    ScratchFolder downloads;
+    QWebEngineProfile profile;
+    Loaded loaded;
+    TernView view(QRect(0, 0, 400, 300), QStringLiteral("x"), false, std::nullopt, false, &profile,
+                  TernOptions::default_, loaded.callback());
+    QWebEngineDownloadRequest* seen = nullptr;
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, [&](QWebEngineDownloadRequest* download) {
+        seen = download;
+        download->setDownloadDirectory(downloads.qtPath());
+        download->accept();
+    });
+    ASSERT_TRUE(runEventsUntil([&] { return loaded.count == 1; }, 20000));
+    const QUrl page = view.url();
+
+    view.load(QUrl(QString::fromStdString(site.url("/report"))));
+    ASSERT_TRUE(runEventsUntil([&] { return seen != nullptr && seen->isFinished(); }, 60000));
+    EXPECT_EQ(seen->state(), QWebEngineDownloadRequest::DownloadCancelled);
+    EXPECT_TRUE(QDir(downloads.qtPath()).isEmpty());
+    EXPECT_EQ(view.url(), page);
 }
 
 TEST(TernView, ACallbackGivenOnlyByUpdateIsNotCalled)

@@ -20,8 +20,9 @@ const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 const scratch = mkdtempSync(path.join(tmpdir(), "kestrin-extension-"));
 const profile = path.join(scratch, "profile");
 const EXTENSION_NAME = "Kestrin Fillgate";
-// Long enough for a loaded machine; the extension itself holds a log-in 8 seconds.
-const TIMEOUT = 20000;
+// What a step may take before the test gives up: only a fault takes this long, not a loaded machine.
+// The extension itself holds a log-in 8 seconds.
+const TIMEOUT = 60000;
 
 let xServer;
 let program;
@@ -61,6 +62,7 @@ before(async () => {
     { timeout: TIMEOUT });
   program = startProgram(harnessPath, makeHome(scratch, profile), xServer.display);
   await program.port;
+  await warmUp();
 });
 
 after(async () => {
@@ -170,6 +172,18 @@ async function step(name, body) {
 async function submit(tab) {
   await tab.bringToFront();
   await Promise.all([tab.waitForNavigation({ waitUntil: "load", timeout: TIMEOUT }), tab.click("#submit")]);
+}
+
+// The extension holds a log-in 8 seconds from its fetch, and the first page of each kind a freshly
+// started Chromium shows on a loaded machine (a renderer to start, the page script to load) can take
+// longer than that. So before the first card: one whole round of a log-in for a page without a form,
+// the Fillgate page and the site's page each shown once, with nothing asserted of its timing.
+async function warmUp() {
+  const address = await program.command("record", "http://bank.test/welcome", "warm-up", "unused");
+  const tab = await openTab(address);
+  await waitUntil(() => tab.url() === "http://bank.test/welcome", "the warm-up site opens");
+  await extensionWorld(tab);
+  await closeAll();
 }
 
 // --- the card's link, opened by the program ----------------------------------------------------

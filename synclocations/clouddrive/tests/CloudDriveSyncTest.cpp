@@ -15,9 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 using namespace clouddrivetesting;
 using synctesting::contentOf;
@@ -27,6 +34,34 @@ namespace {
 
 // Every test process keeps its settings (device id) and sync folders to itself.
 const PrivateHome g_home;
+
+// The calling thread's computer name while the object lives: the thread gets a host name namespace
+// of its own (which takes root) and goes back to the one it had afterwards. why() says what failed.
+class RenamedComputer {
+public:
+    explicit RenamedComputer(const char* name) : m_original(open("/proc/thread-self/ns/uts", O_RDONLY | O_CLOEXEC))
+    {
+        if (geteuid() != 0)
+            m_why = "renaming the computer takes root";
+        else if (m_original < 0 || unshare(CLONE_NEWUTS) != 0 || sethostname(name, std::strlen(name)) != 0)
+            m_why = std::string("no host name of the test's own: ") + std::strerror(errno);
+    }
+    ~RenamedComputer()
+    {
+        if (m_original >= 0) {
+            setns(m_original, CLONE_NEWUTS);
+            close(m_original);
+        }
+    }
+    RenamedComputer(const RenamedComputer&) = delete;
+    RenamedComputer& operator=(const RenamedComputer&) = delete;
+
+    const std::string& why() const { return m_why; }
+
+private:
+    int m_original;
+    std::string m_why;
+};
 
 // New containers derive their keys quickly: every unlock derives again.
 constexpr uint32_t kFastIterations = 1000;
@@ -75,6 +110,21 @@ protected:
     }
 
     std::string cloudBytes() { return fake->cloudFile("Home.cwlt").value_or(std::string()); }
+
+    // The device entries of the stored cloud wallet, opened with the wallet's password.
+    std::map<uint64_t, std::wstring> cloudDevices()
+    {
+        const std::wstring stored = scratch.file("devices.cwlt");
+        std::ofstream(std::filesystem::path(stored), std::ios::binary) << cloudBytes();
+        cpplib::TCRefPtr<Sync::CloudWalletContainer> container =
+            new Sync::CloudWalletContainer(GetPlatform()->getFileSystem()->makeFile(stored.c_str()));
+        std::map<uint64_t, std::wstring> devices;
+        if (container->load() != 0 || container->setPassword(L"secret") != 0)
+            return devices;
+        for (const auto& device : container->getDevices())
+            devices[device->getId()] = device->getName();
+        return devices;
+    }
 
     void TearDown() override { Sync::setSyncDeviceId(0); }
 
@@ -131,6 +181,10 @@ TEST_P(CloudDriveSyncTest, TwoComputersConvergeThroughTheCloudWallet)
 
     // The stored cloud wallet opens with the wallet's password, lists both computers and holds the
     // same cards.
+    std::set<uint64_t> ids;
+    for (const auto& [id, name] : cloudDevices())
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<uint64_t>{uint64_t(a.deviceId), uint64_t(b.deviceId)}));
     const std::wstring stored = scratch.file("stored.cwlt"), extracted = scratch.file("extracted.wlt");
     std::ofstream(std::filesystem::path(stored), std::ios::binary) << cloudBytes();
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
@@ -138,12 +192,34 @@ TEST_P(CloudDriveSyncTest, TwoComputersConvergeThroughTheCloudWallet)
         new Sync::CloudWalletContainer(files->makeFile(stored.c_str()));
     ASSERT_EQ(container->load(), 0);
     ASSERT_EQ(container->setPassword(L"secret"), 0);
-    std::set<uint64_t> ids;
-    for (const auto& device : container->getDevices())
-        ids.insert(device->getId());
-    EXPECT_EQ(ids, (std::set<uint64_t>{uint64_t(a.deviceId), uint64_t(b.deviceId)}));
     ASSERT_EQ(container->extractWallet(files->makeFile(extracted.c_str())), 0);
     EXPECT_EQ(contentOf(extracted, L"secret"), expected);
+}
+
+// The computer's name changes between runs: its one device entry (same id) takes the new name.
+TEST_P(CloudDriveSyncTest, AComputerRenamedBetweenRunsKeepsItsDeviceEntryUnderTheNewName)
+{
+    makeHomeOfA();
+    {
+        const RenamedComputer desk("Desk");
+        if (!desk.why().empty())
+            GTEST_SKIP() << desk.why();
+        sync(a);
+    }
+    ASSERT_NE(a.deviceId, 0);
+    EXPECT_EQ(cloudDevices(), (std::map<uint64_t, std::wstring>{{uint64_t(a.deviceId), L"Desk"}}));
+    const int64_t id = a.deviceId;
+    {
+        const RenamedComputer laptop("Laptop");
+        ASSERT_EQ(laptop.why(), "");
+        {
+            OpenWallet wallet(a.walletPath, L"secret");
+            wallet.wallet.addCard(L"Passport", bank, L"P-1");
+        }
+        sync(a);
+    }
+    EXPECT_EQ(a.deviceId, id);
+    EXPECT_EQ(cloudDevices(), (std::map<uint64_t, std::wstring>{{uint64_t(id), L"Laptop"}}));
 }
 
 TEST_P(CloudDriveSyncTest, AFailedDownloadChangesNothingAndUploadsNothing)

@@ -296,6 +296,32 @@ TEST_F(DropboxCloudWalletTest, ACancelDuringTheDownloadAnswersNo)
     EXPECT_TRUE(again.result);
 }
 
+// An upload needs the downloaded container: none yet, or one that vanished since, is 215 and
+// nothing reaches Dropbox.
+TEST_F(DropboxCloudWalletTest, AnUploadWithoutItsDownloadedContainerIsRefused)
+{
+    const auto uploads = [this] {
+        size_t count = 0;
+        for (const auto& request : dropbox.requests())
+            count += request.target.find("files/upload") != std::string::npos;
+        return count;
+    };
+    const auto wallet = walletNamed("Home.wlt");
+    std::optional<ErrorObject> error;
+    EXPECT_FALSE(wallet->uploadCloudWallet(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 215);
+    EXPECT_EQ(error->localizedDescription(), "The cloud wallet has not been downloaded");
+
+    ASSERT_TRUE(wallet->doesCloudWalletExist(&error));
+    ASSERT_TRUE(QFile::remove(wallet->downloadedCloudWalletPath()));
+    error.reset();
+    EXPECT_FALSE(wallet->uploadCloudWallet(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 215);
+    EXPECT_EQ(uploads(), 0u);
+}
+
 TEST_F(DropboxCloudWalletTest, ReleasingTheObjectRemovesItsDownloadedFile)
 {
     QString path;

@@ -1,7 +1,9 @@
 #include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
 
+#include "SilentServer.h"
+#include "base/posix/HTTPIdleTimeout.h"
 #include "base/testing/ScratchFolder.h"
-#include "base/testing/ScriptedHTTPClient.h"
+#include "synclocations/cloudcache/testing/CloudCacheFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -293,16 +295,27 @@ TEST_F(DropboxClientFiles, TransportFailuresEndInOneCallWithTheTransportsError)
     }
 }
 
-TEST_F(DropboxClientFiles, AServerThatStopsAnsweringEndsInOneCall)
+// A server that takes the connection and never answers: the transport gives up once nothing has
+// moved for its idle time (shortened here), and each request ends in its one call.
+TEST_F(DropboxClientFiles, AServerThatNeverAnswersEndsEachRequestAtTheTransportsIdleTimeOut)
 {
-    // The scripted client answers as the transport does when its idle time-out gives up.
-    cpplib::TCRefPtr<kestrintesting::ScriptedHTTPClient> silent = new kestrintesting::ScriptedHTTPClient;
-    DropboxClientsManager::shared().setHTTPClientFactory([silent] { return silent; });
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    DropboxClientsManager::shared().setEndpoints(DropboxEndpoints::allAt(silent.base()));
+    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
         const RecordingDelegate failed = run([&](DropboxFileTransfer2& transfer) { start(transfer, "", kSLT); });
         EXPECT_EQ(failed.result, 3u);
+        ASSERT_TRUE(failed.error);
+        EXPECT_EQ(failed.error->domain(), "NSURLErrorDomain");
+        EXPECT_EQ(messageOf(failed), "The server stopped answering");
     }
+}
+
+TEST(DropboxTransport, GivesUpAfterAMinuteWithoutAByteByDefault)
+{
+    EXPECT_EQ(httpIdleTimeout(), std::chrono::seconds(60));
 }
 
 TEST_F(DropboxClientFiles, ARequestOnAnotherThreadEndsOnThatThread)

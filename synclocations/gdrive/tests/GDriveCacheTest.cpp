@@ -116,10 +116,17 @@ TEST_P(GDriveCacheStart, EachFailureHasItsCode)
     const StartCase& c = GetParam();
     drive.failNext(c.failing, resttesting::jsonReply(c.status, "Status", c.body));
     EXPECT_EQ(codeOf([&](auto x) { return cache->doesFileExist(L"A.cwlt", x); }), c.code);
+    EXPECT_TRUE(drive.files().empty()) << "no folder made";
+    EXPECT_EQ(cache->appFolderId(), L"");
 }
 
+// A listing answered without its list is not an empty drive: no second folder is made.
 INSTANTIATE_TEST_SUITE_P(Cases, GDriveCacheStart,
                          ::testing::Values(StartCase{"folder_listing_fails", "GET /drive/v2/files", "{}", 500, 2},
+                                           StartCase{"folder_listing_without_list", "GET /drive/v2/files",
+                                                     R"({"kind": "drive#fileList"})", 200, 6},
+                                           StartCase{"folder_listing_with_a_record_as_list", "GET /drive/v2/files",
+                                                     R"({"items": {"id": "x"}})", 200, 6},
                                            StartCase{"creation_fails", "POST /drive/v2/files", "{}", 500, 6}),
                          [](const auto& info) { return std::string(info.param.what); });
 
@@ -150,14 +157,20 @@ TEST_F(GDriveCacheTest, AStepThatCannotStartAfterAHandlerIsAGeneralFailure)
     }
 }
 
+// Failed, or answered without its list: the wallets the cache knows stay known, not an empty folder.
 TEST_F(GDriveCacheTest, AFailedListingOfTheFolderIsAGeneralFailure)
 {
-    folderWithProperty("Kestrin-Tandrel", "true");
+    const std::string folder = folderWithProperty("Kestrin-Tandrel", "true");
+    drive.addFile("A.cwlt", folder, "application/octet-stream", "a");
     run([&](auto c) { return cache->getWalletList(c); });
-    cache->invalidate();
-    drive.failNext("GET /drive/v2/files", resttesting::jsonReply(500, "Failed", "{}"));
-    EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
-    EXPECT_TRUE(cache->fileCache()->isStale());
+    for (const auto& reply : {resttesting::jsonReply(500, "Failed", "{}"),
+                              resttesting::jsonReply(200, "OK", R"({"kind": "drive#fileList"})")}) {
+        cache->invalidate();
+        drive.failNext("GET /drive/v2/files", reply);
+        EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
+        EXPECT_TRUE(cache->fileCache()->isStale());
+        EXPECT_EQ(cache->getCachedWalletList(), Names{L"A.cwlt"});
+    }
 }
 
 // The account of the fake drive, as a log-in or connect delivers it (no folder looked up yet).

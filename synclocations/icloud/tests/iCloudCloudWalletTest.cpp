@@ -177,6 +177,32 @@ TEST_F(iCloudCloudWalletTest, RemovingThePasswordIgnoresTheNewPasswordAndHint)
     EXPECT_NE(hintOf(*fresh).hint, QStringLiteral("Ignored hint"));
 }
 
+// An upload needs the local copy: none yet, or one that vanished since, is 215 and the folder's file
+// stays as it was.
+TEST_F(iCloudCloudWalletTest, AnUploadWithoutItsCopyIsRefused)
+{
+    auto wallet = cloudWallet();
+    const QByteArray before = [&] {
+        QFile file(cloudFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    std::optional<ErrorObject> error;
+    EXPECT_FALSE(wallet->uploadCloudWallet(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 215);
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("The cloud wallet has not been downloaded"));
+
+    ASSERT_TRUE(wallet->doesCloudWalletExist(&error));
+    ASSERT_TRUE(QFile::remove(QString::fromStdWString(wallet->downloadedCloudWalletPath())));
+    error.reset();
+    EXPECT_FALSE(wallet->uploadCloudWallet(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 215);
+    QFile file(cloudFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 TEST_F(iCloudCloudWalletTest, AMissingFileIsNotThereWithTheDownloadError)
 {
     auto wallet = cloudWallet(QStringLiteral("None.wlt"));

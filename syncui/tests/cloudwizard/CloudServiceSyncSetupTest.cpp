@@ -56,6 +56,16 @@ public:
     std::atomic<bool> released = false;
 };
 
+// Whether the service was asked for a listing of the application folder (or, on Google Drive, of its
+// folders).
+bool listingAsked(const clouddrivetesting::FakeCloudDrive& fake)
+{
+    for (const std::string& line : fake.apiRequests())
+        if (line.find("/children") != std::string::npos || line.rfind("GET /drive/v2/files?", 0) == 0)
+            return true;
+    return false;
+}
+
 QString signedInName(const Service& service) { return QStringLiteral("Fake User - ") + service.name; }
 
 } // namespace
@@ -196,6 +206,53 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
     documents.closeAllDocuments();
 }
 
+TEST_P(CloudServiceSyncSetupTest, ASignInTheAccountRefusesShowsNothingAndMayBeTriedAgain)
+{
+    putCloudWallet("Home.cwlt", "", "", L"Visa");
+    runManager("", [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        auto* login = wizard->findChild<QPushButton*>("cloudLoginButton");
+        fake->refuseNextAccountRead();
+        click(*wizard, "cloudLoginButton");
+        EXPECT_FALSE(login->isEnabled());
+        ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); }));
+        EXPECT_EQ(pageOf(*wizard), Page::kWelcomePage);
+        EXPECT_TRUE(seams.alerts.shown().isEmpty()) << "an account that is not authorised is no error to show";
+
+        // The next sign-in goes through.
+        click(*wizard, "cloudLoginButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudWalletsPage));
+        EXPECT_EQ(rowsOf(*wizard, "cloudWalletsTableView"), QStringList{"Home.cwlt"});
+        click(*wizard, "cloudWalletsCancelButton");
+    });
+}
+
+// The account signed in to is taken for a stored one whose id differs only in case, but no link of
+// the open wallet names it exactly: the wizard says so, keeps the page and saves nothing.
+TEST_P(CloudServiceSyncSetupTest, ASignedInAccountStoredUnderAnotherCaseCannotBeSetUp)
+{
+    const QString home = dir.filePath("Home.wlt");
+    ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
+    storedAccount("Saved account", QString(), QString::fromStdString(fake->accountIdOfSignIn()).toUpper());
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        click(*wizard, "addCloudAccountButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
+        seams.alerts.expect("Unable to Set Up Sync");
+        click(*wizard, "chooseWalletNextButton");
+        ASSERT_TRUE(apptesting::waitUntil([&] { return seams.alerts.allAnswered(); }));
+        EXPECT_EQ(seams.alerts.shown().last().informativeText,
+                  "Unable to set up the wallet Home.wlt to sync with the existing sync location named Fake User.");
+        EXPECT_EQ(pageOf(*wizard), Page::kChooseWalletPage);
+        click(*wizard, "chooseWalletCancelButton");
+        EXPECT_FALSE(wizard->isVisible());
+    });
+    EXPECT_TRUE(storedLinks(home).isEmpty());
+    EXPECT_FALSE(fake->cloudFile("Home.cwlt"));
+}
+
 TEST_P(CloudServiceSyncSetupTest, AStoredAccountThatLostItsAuthorizationSignsInAgain)
 {
     const QString work = dir.filePath("Work.wlt");
@@ -322,7 +379,7 @@ TEST_P(CloudServiceSyncSetupTest, AServiceThatStopsAnsweringShowsItsErrorAndGoes
         click(*wizard, "cloudAccountsNextButton");
         click(*wizard, "waitingCancelButton");
         EXPECT_FALSE(wizard->isVisible());
-        apptesting::waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(apptesting::waitUntil([&] { return fake->windowRequestsUnderWay() == 0; }));
     });
 }
 
@@ -336,15 +393,16 @@ TEST_P(CloudServiceSyncSetupTest, AServiceThatGoesSilentKeepsTheWaitingPageUntil
         selectRow(*wizard, "cloudAccountsTableView", 0);
         click(*wizard, "cloudAccountsNextButton");
         // The account answers; its wallet list never comes.
-        apptesting::waitUntil([] { return false; }, 1000);
+        ASSERT_TRUE(apptesting::waitUntil([&] { return listingAsked(*fake); }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(pageOf(*wizard), Page::kWaitingPage);
         EXPECT_TRUE(shown(*wizard, "waitingProgressIndicator"));
         click(*wizard, "waitingCancelButton");
         EXPECT_FALSE(wizard->isVisible());
     });
     // The service goes away: the request it held open fails and lets its cache go.
-    fake.reset();
-    apptesting::waitUntil([] { return false; }, 500);
+    fake->stop();
+    ASSERT_TRUE(apptesting::waitUntil([&] { return fake->windowRequestsUnderWay() == 0; }));
 }
 
 TEST_P(CloudServiceSyncSetupTest, AWalletSyncsWithOneCloudAccountOnly)

@@ -48,11 +48,12 @@ void CloudWizardTest::putCloudWallet(const QString& name, const QString& passwor
     fake->uploadFromElsewhere(name.toStdString(), file.readAll().toStdString());
 }
 
-std::shared_ptr<Target> CloudWizardTest::storedAccount(const QString& name, const QString& linkedWallet)
+std::shared_ptr<Target> CloudWizardTest::storedAccount(const QString& name, const QString& linkedWallet,
+                                                       const QString& accountId)
 {
     SyncSetup setup;
     setup.load();
-    std::shared_ptr<CloudDriveTarget> target = fake->makeTarget("good-token");
+    std::shared_ptr<CloudDriveTarget> target = fake->makeTarget("good-token", accountId);
     target->setName(name);
     if (linkedWallet.isEmpty()) {
         EXPECT_EQ(setup.targetQuickList().addTarget(target), 0);

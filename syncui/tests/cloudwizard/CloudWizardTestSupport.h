@@ -38,8 +38,10 @@ protected:
     const Service& service() const { return GetParam(); }
     // Puts a ".cwlt" made from a new wallet (one card) into the account's folder.
     void putCloudWallet(const QString& name, const QString& password, const QString& hint, const wchar_t* card);
-    // A stored account of the fake service (its location is the fake's account) under that name.
-    std::shared_ptr<Target> storedAccount(const QString& name, const QString& linkedWallet = QString());
+    // A stored account of the fake service (its location is the fake's account unless another
+    // account id is given) under that name.
+    std::shared_ptr<Target> storedAccount(const QString& name, const QString& linkedWallet = QString(),
+                                          const QString& accountId = clouddrivetesting::kAccountId);
     // Runs the manager for the wallet ("" for none); the script gets the window.
     void runManager(const QString& walletPath, const std::function<void(QDialog&)>& script);
 

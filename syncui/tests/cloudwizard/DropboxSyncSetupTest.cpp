@@ -5,6 +5,7 @@
 #include "app/WalletDocumentController.h"
 #include "appkit/PassCache.h"
 #include "program/DropboxKeychainStore.h"
+#include "rest/testing/CountingHTTPClient.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"
 #include "sync/SyncSetup.h"
@@ -66,6 +67,9 @@ protected:
         manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox->base())));
         manager.setCredentialStore(store);
         manager.setBrowserOpener(browser.opener());
+        manager.setHTTPClientFactory([requests = requestsUnderWay] {
+            return cpplib::TCRefPtr<cpprestlib::HTTPClient>(new resttesting::CountingHTTPClient(requests));
+        });
     }
 
     void runManager(const QString& walletPath, const std::function<void(QDialog&)>& script)
@@ -122,6 +126,7 @@ protected:
     std::shared_ptr<DropboxKeychainStore> store = std::make_shared<DropboxKeychainStore>();
     std::unique_ptr<resttesting::FakeDropboxServer> dropbox;
     resttesting::FakeBrowser browser;
+    resttesting::CountingHTTPClient::Counter requestsUnderWay = resttesting::CountingHTTPClient::newCounter();
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     syncui::SyncManagerController controller;
@@ -409,7 +414,7 @@ TEST_F(DropboxSyncSetupTest, CancelWhileWaitingDropsTheRequestAndNoAnswerArrives
         EXPECT_FALSE(wizard && wizard->isVisible());
         // The check's request had gone out; its answer finds nobody (an unexpected alert or page
         // change would fail here, a use of the freed wizard under the sanitizers).
-        apptesting::waitUntil([&] { return false; }, 500);
+        ASSERT_TRUE(apptesting::waitUntil([&] { return *requestsUnderWay == 0; }));
         EXPECT_FALSE(wizardOn(manager));
     });
     store->remove(account);

@@ -106,6 +106,14 @@ public:
     CacheMaker& operator=(const CacheMaker&) = delete;
 };
 
+// The cache's transfers go through a client that counts those under way.
+template <class Cache>
+TCRefPtr<Cache> countingRequests(TCRefPtr<Cache> cache, const resttesting::CountingHTTPClient::Counter& counter)
+{
+    cache->setHTTPClientForTesting(new resttesting::CountingHTTPClient(counter));
+    return cache;
+}
+
 // A browser whose user lets the sign-in through: it goes back to the listener with a code.
 std::unique_ptr<FakeBrowser> consentingBrowser()
 {
@@ -131,9 +139,9 @@ public:
     FakeOneDrive() { m_graph->requireAccessToken(); }
 
     std::wstring serviceName() const override { return L"OneDrive"; }
-    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const override
+    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken, const QString& accountId) const override
     {
-        return std::make_shared<OneDriveTarget>(kAccountId, refreshToken, "My OneDrive");
+        return std::make_shared<OneDriveTarget>(accountId, refreshToken, "My OneDrive");
     }
     std::optional<std::string> cloudFile(const std::string& name) const override
     {
@@ -150,6 +158,10 @@ public:
     size_t tokenRequests() const override { return m_oauth->tokenRequests().size(); }
     std::vector<std::string> refreshTokensSent() const override { return refreshTokensIn(m_oauth->tokenRequests()); }
     void revokeNextRefresh() override { m_oauth->script(revokedReply()); }
+    void refuseNextAccountRead() override
+    {
+        m_graph->failNext("GET /v1.0/me", FakeHTTPServer::reply(401, "Unauthorized", "{}"));
+    }
     void failNextDownload(const std::string&, int status) override
     {
         m_graph->failNext("GET /download/", FakeHTTPServer::reply(status, "Failed", "{}"));
@@ -178,6 +190,10 @@ private:
         endpoints.login = m_refuseToStart ? L"" : m_loginBase;
         return new Sync::OneDriveCache(GetPlatform(), token, endpoints, m_browser->opener());
     }
+    TCRefPtr<Sync::OneDriveCache> makeWindowCache(const wchar_t* token) const
+    {
+        return countingRequests(makeCache(token), m_windowRequests);
+    }
 
     std::unique_ptr<FakeBrowser> m_browser = consentingBrowser();
     std::unique_ptr<FakeOAuthServer> m_oauth =
@@ -186,15 +202,15 @@ private:
     std::wstring m_graphBase = m_graph->base();
     std::wstring m_loginBase = m_oauth->base();
     CacheSource<Sync::OneDriveService> m_source{[this](const wchar_t* token) { return makeCache(token); }};
-    CacheMaker<Sync::OneDriveService> m_maker{[this](const wchar_t* token) { return makeCache(token); }};
+    CacheMaker<Sync::OneDriveService> m_maker{[this](const wchar_t* token) { return makeWindowCache(token); }};
 };
 
 class FakeGoogleDrive : public FakeCloudDrive {
 public:
     std::wstring serviceName() const override { return L"Google Drive"; }
-    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const override
+    std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken, const QString& accountId) const override
     {
-        return std::make_shared<GDriveTarget>(kAccountId, refreshToken, "My Google Drive");
+        return std::make_shared<GDriveTarget>(accountId, refreshToken, "My Google Drive");
     }
     std::optional<std::string> cloudFile(const std::string& name) const override
     {
@@ -214,6 +230,10 @@ public:
     void revokeNextRefresh() override
     {
         m_oauth->script(revokedReply());
+        refuseNextAccountRead();
+    }
+    void refuseNextAccountRead() override
+    {
         m_drive->failNext("GET /drive/v2/about", FakeHTTPServer::reply(401, "Unauthorized", "{}"));
     }
     void failNextDownload(const std::string& name, int status) override
@@ -250,6 +270,10 @@ private:
         return new Sync::GDriveCache(GetPlatform(), token, endpoints, m_browser->opener(),
                                      {L"123456789012-test.apps.googleusercontent.com", L"GOCSPX-test"});
     }
+    TCRefPtr<Sync::GDriveCache> makeWindowCache(const wchar_t* token) const
+    {
+        return countingRequests(makeCache(token), m_windowRequests);
+    }
 
     std::unique_ptr<FakeBrowser> m_browser = consentingBrowser();
     std::unique_ptr<FakeOAuthServer> m_oauth =
@@ -258,7 +282,7 @@ private:
     std::wstring m_apiBase = m_drive->base();
     std::wstring m_tokenBase = m_oauth->base();
     CacheSource<Sync::GoogleDriveService> m_source{[this](const wchar_t* token) { return makeCache(token); }};
-    CacheMaker<Sync::GoogleDriveService> m_maker{[this](const wchar_t* token) { return makeCache(token); }};
+    CacheMaker<Sync::GoogleDriveService> m_maker{[this](const wchar_t* token) { return makeWindowCache(token); }};
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include "rest/testing/CountingHTTPClient.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 
 #include <QString>
@@ -10,6 +11,9 @@
 
 namespace clouddrivetesting {
 
+// The account id of the fake's targets unless a test gives another.
+constexpr const char* kAccountId = "acct";
+
 // One cloud-drive service on 127.0.0.1 as the locations see it: the fake API and token servers,
 // and the caches of its accounts, which the locations find in place of the process's registry
 // while the object lives.
@@ -19,8 +23,9 @@ public:
 
     // "OneDrive" or "Google Drive".
     virtual std::wstring serviceName() const = 0;
-    // A target of the service's account "acct" with the refresh token.
-    virtual std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken) const = 0;
+    // A target of the service's account (by default "acct") with the refresh token.
+    virtual std::shared_ptr<CloudDriveTarget> makeTarget(const QString& refreshToken,
+                                                         const QString& accountId = kAccountId) const = 0;
     // The content of the named file in the application folder, when there is one.
     virtual std::optional<std::string> cloudFile(const std::string& name) const = 0;
     // "METHOD target" of every request to the API server, in order.
@@ -32,6 +37,8 @@ public:
     virtual std::vector<std::string> refreshTokensSent() const = 0;
     // The next token refresh is refused as for a revoked account.
     virtual void revokeNextRefresh() = 0;
+    // The next read of the account (the last step of a sign-in) is refused as unauthorised.
+    virtual void refuseNextAccountRead() = 0;
     // The next download of the named file gets this status.
     virtual void failNextDownload(const std::string& name, int status) = 0;
     // Another computer puts these bytes under the name (a newer version).
@@ -46,17 +53,18 @@ public:
     // Caches made outside the registry (the windows' wrappers) talk to these servers, sign in
     // through a fake browser that the user lets through, and, once asked, start no request at all.
     void refuseToStartRequests() { m_refuseToStart = true; }
+    // The requests of those caches that have not ended yet: a test that let its window go waits for
+    // none to be left.
+    int windowRequestsUnderWay() const { return *m_windowRequests; }
     // The account id and e-mail the fake's account record gives.
     virtual std::string accountIdOfSignIn() const = 0;
 
 protected:
     bool m_refuseToStart = false;
+    resttesting::CountingHTTPClient::Counter m_windowRequests = resttesting::CountingHTTPClient::newCounter();
 };
 
 std::unique_ptr<FakeCloudDrive> makeFakeOneDrive();
 std::unique_ptr<FakeCloudDrive> makeFakeGoogleDrive();
-
-// The account id of every fake's target.
-constexpr const char* kAccountId = "acct";
 
 } // namespace clouddrivetesting
