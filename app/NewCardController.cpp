@@ -4,8 +4,7 @@
 #include "app/NameSheet.h"
 #include "app/WalletDocument.h"
 #include "appkit/Alert.h"
-#include "appkit/services/CardUiService.h"
-#include "appkit/services/NeighbourServices.h"
+#include "cardui/IconList.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletModelConstants.h"
@@ -35,12 +34,11 @@ void NewCardController::makeSheet()
     m_templateTable = new QListWidget;
     m_templateTable->setObjectName("templateTableView");
     m_templateTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    CardUiService* cardUi = NeighbourServices::cardUi();
     for (const CardTemplate& entry : CardTemplateList::sharedTemplateList().templateList()) {
         auto* row = new QListWidgetItem(entry.cardTypeName(), m_templateTable);
         // A template without an icon keeps the row's picture empty.
-        if (cardUi && entry.icon())
-            row->setIcon(QPixmap::fromImage(cardUi->smallIconImage(*entry.icon())));
+        if (entry.icon())
+            row->setIcon(QPixmap::fromImage(IconList::sharedIconList().getSmallImageForIcon(*entry.icon())));
     }
     connect(m_templateTable, &QListWidget::itemDoubleClicked, this, [this] { pressedOK(); });
     const NameSheet sheet = NameSheet::make(

@@ -31,6 +31,8 @@ RecentCardsController::RecentCardsController(WalletDocument& document, QListWidg
     fillTable();
 }
 
+RecentCardsController::~RecentCardsController() { UserPreferences::synchronize(); }
+
 QString RecentCardsController::walletPath() const { return m_ownerDocument.fileURL().toLocalFile(); }
 
 QList<uint64_t> RecentCardsController::recentCards(const QString& walletPath)

@@ -7,9 +7,10 @@
 class QListWidget;
 class WalletDocument;
 
-// The cards last looked at in one wallet, newest first, at most ten: stored under "RecentCards"
-// (wallet path → card identifiers) at every change, shown in a list beside the tree. Selecting a
-// card in the tree records it; choosing a row selects its card in the tree.
+// The cards last looked at in one wallet, newest first, at most ten: kept under "RecentCards"
+// (wallet path → card identifiers) in the settings store at every change, which reaches the file
+// after a pause or when the window closes, never on the selection itself. Shown in a list beside
+// the tree. Selecting a card in the tree records it; choosing a row selects its card in the tree.
 class RecentCardsController : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +18,7 @@ public:
     static constexpr int CardIdRole = Qt::UserRole + 2;
 
     RecentCardsController(WalletDocument& document, QListWidget& table);
+    ~RecentCardsController() override;
 
     // The stored list of a wallet, newest first.
     static QList<uint64_t> recentCards(const QString& walletPath);

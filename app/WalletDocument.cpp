@@ -18,8 +18,8 @@
 #include "appkit/KestrinError.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/CardUiService.h"
-#include "appkit/services/NeighbourServices.h"
+#include "cardui/CardColumn.h"
+#include "cardui/CardOptionsPanelController.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QAction>
@@ -273,10 +273,8 @@ bool WalletDocument::validateMenuItem(const QAction& item)
     WalletObject* selected = getSelectedWalletObject();
     if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
         return selected != nullptr;
-    if (name == "cardOptionsAction")
-        return NeighbourServices::cardUi() != nullptr && m_window;
-    if (name == "togglePropertiesAction")
-        return m_window && m_window->cardPane() && m_window->cardPane()->canShowProperties();
+    if (name == "cardOptionsAction" || name == "togglePropertiesAction")
+        return m_window != nullptr;
     if (name == "createShortcutAction")
         return selected && selected->isCard() && !m_walletFile.isShortcut(selected->objectid());
     return true;
@@ -284,14 +282,14 @@ bool WalletDocument::validateMenuItem(const QAction& item)
 
 void WalletDocument::cardOptions()
 {
-    if (CardUiService* cardUi = NeighbourServices::cardUi(); cardUi && m_window)
-        cardUi->showCardOptionsPanel(*m_window, m_walletFile);
+    if (m_window)
+        CardOptionsPanelController::showCardOptionsPanel(*m_window, m_walletFile);
 }
 
 void WalletDocument::togglePropertiesView()
 {
-    if (m_window && m_window->cardPane())
-        m_window->cardPane()->togglePropertiesView();
+    if (m_window)
+        m_window->cardColumn().togglePropertiesView();
 }
 
 void WalletDocument::close()
@@ -300,8 +298,8 @@ void WalletDocument::close()
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
         stopAutolockTimer();
-        if (m_window && m_window->cardPane())
-            m_window->cardPane()->closePropertiesView();
+        if (m_window)
+            m_window->cardColumn().closePropertiesView();
         if (m_window)
             m_window->saveFrame();
         if (UserPreferences::enableClearPasteboardOnClose())

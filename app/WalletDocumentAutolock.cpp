@@ -1,10 +1,10 @@
 // The auto-lock of an idle wallet: the document's timer, the idle check and the lock itself.
 #include "app/WalletDocument.h"
-#include "appkit/services/CardUiService.h"
 
 #include "app/WalletApplication.h"
 #include "app/WalletIdleNotifier.h"
 #include "appkit/AppSeams.h"
+#include "cardui/CardColumn.h"
 #include "walletmodel/WalletSecurity.h"
 
 #include <QApplication>
@@ -69,8 +69,8 @@ void WalletDocument::autolock()
     if (m_closeAlreadyCalled)
         return;
     // What is being typed in the properties window is kept.
-    if (m_window && m_window->cardPane())
-        m_window->cardPane()->loseFocusToSaveText();
+    if (m_window)
+        m_window->cardColumn().loseFocusToSaveText();
     WalletSecurity* security = m_walletFile.isOpen() ? m_walletFile.security() : nullptr;
     if (security && security->closeKestrinAfterTimeout()) {
         if (auto* application = WalletApplication::instance()) {

@@ -5,7 +5,7 @@
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
 #include "appkit/Alert.h"
-#include "appkit/services/CardUiService.h"
+#include "cardui/CardColumn.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 
@@ -148,7 +148,6 @@ bool WalletDocument::canEndRenaming(WalletObject& object, const QString& text)
 void WalletDocument::openPropertiesView()
 {
     emit propertiesViewRequested();
-    CardPane* pane = m_window ? m_window->cardPane() : nullptr;
-    if (pane && pane->canShowProperties() && !pane->isPropertiesViewShowing())
-        pane->togglePropertiesView();
+    if (m_window && !m_window->cardColumn().isPropertiesViewShowing())
+        m_window->cardColumn().togglePropertiesView();
 }

@@ -1,7 +1,6 @@
 #include "app/WalletTreeRowPicture.h"
 
-#include "appkit/services/CardUiService.h"
-#include "appkit/services/NeighbourServices.h"
+#include "cardui/IconList.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
@@ -24,12 +23,12 @@ std::optional<WalletIcon> shortcutIcon(CardObject& shortcut)
 
 QImage walletTreeRowPicture(WalletObject& object, RowPictureSize size)
 {
-    CardUiService* cardUi = NeighbourServices::cardUi();
-    if (!cardUi || !object.walletFile() || !object.walletFile()->isOpen())
+    if (!object.walletFile() || !object.walletFile()->isOpen())
         return {};
+    IconList& icons = IconList::sharedIconList();
     const bool small = size == RowPictureSize::Small;
     const auto iconImage = [&](const WalletIcon& icon) {
-        return small ? cardUi->smallIconImage(icon) : cardUi->iconImage(icon);
+        return small ? icons.getSmallImageForIcon(icon) : icons.getImageForIcon(icon);
     };
     auto* card = object.isCard() ? static_cast<CardObject*>(&object) : nullptr;
     if (!card || !card->isShortcut()) {
@@ -43,7 +42,7 @@ QImage walletTreeRowPicture(WalletObject& object, RowPictureSize size)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (const std::optional<WalletIcon> icon = shortcutIcon(*card))
         painter.drawImage(QPoint(0, 0), iconImage(*icon));
-    painter.drawImage(QPoint(0, 0), cardUi->iconSetImage(QStringLiteral("ShortcutOverlay%1.png").arg(points)));
+    painter.drawImage(QPoint(0, 0), icons.namedImage(QStringLiteral("ShortcutOverlay%1.png").arg(points)));
     painter.end();
     return picture;
 }

@@ -11,12 +11,19 @@
 #include "app/WalletTreeRowPicture.h"
 #include "app/search/SearchController.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/CardUiService.h"
 #include "appkit/services/InformationWindowsService.h"
 #include "appkit/services/NeighbourServices.h"
 #include "appkit/widgets/CollapsingSplitView.h"
 #include "appkit/widgets/TreeModelPaths.h"
 #include "base/qt/NotificationCenter.h"
+#include "cardui/CardColumn.h"
+#include "cardui/CardLayoutView.h"
+#include "cardui/CardViewController.h"
+#include "cardui/DetailsAndNotes.h"
+#include "cardui/FieldCopyMenu.h"
+#include "cardui/FieldRowTable.h"
+#include "cardui/GridCellController.h"
+#include "cardui/GridViewController.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletTreeModel.h"
 
@@ -103,17 +110,12 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_recentCards = new RecentCardsController(document, *m_recentTable);
     m_contextMenus = new ContextMenuController(document, *m_tree);
 
-    CardUiService* cardUi = NeighbourServices::cardUi();
-    if (cardUi)
-        m_cardPane = cardUi->makeCardPane(document);
-    QWidget* column = m_cardPane ? m_cardPane->widget() : new QWidget;
-    if (m_cardPane)
-        connect(&document, &WalletDocument::selectionChanged, this,
-                [this] { m_cardPane->showWalletObject(selectedObject()); });
-    QWidget* displayTypeControl = m_cardPane ? m_cardPane->statusBarWidget() : nullptr;
+    makeCardColumn();
+    connect(&document, &WalletDocument::selectionChanged, this,
+            [this] { m_cardColumn->showWalletObject(selectedObject()); });
+    QWidget* column = m_cardColumn->widget();
     column->setObjectName("cardColumn");
     column->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Card));
-    m_cardColumn = column;
     m_splitter->addWidget(column);
     m_splitter->setStretchFactor(1, 1);
     setCentralWidget(m_splitter);
@@ -144,10 +146,10 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     m_statusBarRight = centring("statusBarRightContainerView");
     static_cast<QHBoxLayout*>(m_statusBarLeft->layout())->insertWidget(1, m_navigationControl);
     // The card views' display-type control sits centred under the card column.
-    if (displayTypeControl)
+    if (QWidget* displayTypeControl = m_cardColumn->statusBarWidget())
         static_cast<QHBoxLayout*>(m_statusBarRight->layout())->insertWidget(1, displayTypeControl);
     connect(m_splitter, &QSplitter::splitterMoved, this, &WalletWindow::layoutStatusBarContainers);
-    for (QWidget* watched : {m_statusBarArea, m_cardColumn, static_cast<QWidget*>(m_navigation)})
+    for (QWidget* watched : {m_statusBarArea, m_cardColumn->widget(), static_cast<QWidget*>(m_navigation)})
         watched->installEventFilter(this);
     // The notice suggesting an emergency password reset key card.
     m_eprNotificationButton = new QPushButton(tr("Create an Emergency Password Reset Key Card"), this);
@@ -186,7 +188,7 @@ void WalletWindow::hideNavigationPane(bool animate, bool saveSize, bool saveStat
         return;
     if (saveSize)
         WalletPanes::saveSize(m_navigation->size(), WalletPanes::Pane::Navigation);
-    m_splitter->collapsePane(m_navigation, m_splitter->indexOf(m_cardColumn), animate);
+    m_splitter->collapsePane(m_navigation, m_splitter->indexOf(m_cardColumn->widget()), animate);
     if (saveState)
         WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, true);
     layoutStatusBarContainers();
@@ -197,7 +199,7 @@ void WalletWindow::showNavigationPane(bool animate)
     if (!isNavigationPaneCollapsed())
         return;
     // The left column goes back before the card column.
-    const int cardIndex = m_splitter->indexOf(m_cardColumn);
+    const int cardIndex = m_splitter->indexOf(m_cardColumn->widget());
     m_splitter->unCollapsePane(m_navigation, WalletPanes::savedSizeOfPane(WalletPanes::Pane::Navigation), cardIndex,
                                animate, true);
     WalletPanes::setCollapsed(WalletPanes::Pane::Navigation, false);
@@ -215,6 +217,28 @@ void WalletWindow::showHideNavigationPane()
 }
 
 WalletWindow::~WalletWindow() = default;
+
+void WalletWindow::makeCardColumn()
+{
+    m_cardColumn = std::make_unique<CardColumn>(m_document.walletFile());
+    // A card-face item's, a grid row's and a details row's context menu is the window's field copy menu.
+    const auto copyMenuFor = [owner =
+                                  QPointer<WalletDocument>(&m_document)](std::optional<CopyableField> field) -> QMenu* {
+        if (!owner || !owner->window())
+            return nullptr;
+        FieldCopyMenu& menu = owner->window()->contextMenus().fieldCopyMenu();
+        menu.setRepresentedField(std::move(field));
+        return menu.cardFaceContextMenu();
+    };
+    CardViewController& cards = m_cardColumn->cardViewController();
+    cards.layoutView().setItemMenu([copyMenuFor](const CardLayoutItem& item) {
+        return copyMenuFor(CopyableField{CopyableField::Kind::CardFaceItem, item.label, item.text,
+                                         item.isCreditCardNumber, item.dataType == 1});
+    });
+    const auto rowMenu = [copyMenuFor](const GridCellController& row) { return copyMenuFor(row.copyableField()); };
+    cards.gridController().tableView().setRowMenu(rowMenu);
+    cards.detailsViewController().detailsTableView().setRowMenu(rowMenu);
+}
 
 void WalletWindow::makeToolbar()
 {
@@ -341,8 +365,7 @@ bool WalletWindow::itemIsExpanded(const WalletObject& object) const
 void WalletWindow::objectAppearanceChanged(uint64_t objectId)
 {
     m_model->objectAppearanceChanged(objectId);
-    if (m_cardPane)
-        m_cardPane->objectAppearanceChanged(objectId);
+    m_cardColumn->objectAppearanceChanged(objectId);
 }
 
 void WalletWindow::keepTreeState()
@@ -395,7 +418,7 @@ void WalletWindow::layoutStatusBarContainers()
         container->setGeometry(x, 0, column->width(), m_statusBarArea->height());
     };
     place(m_statusBarLeft, m_navigation, !isNavigationPaneCollapsed());
-    place(m_statusBarRight, m_cardColumn, true);
+    place(m_statusBarRight, m_cardColumn->widget(), true);
 }
 
 void WalletWindow::setEPRNotificationVisible(bool visible) { m_eprNotificationButton->setVisible(visible); }

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class CardPane;
+class CardColumn;
 class CollapsingSplitView;
 class ContextMenuController;
 class MainMenu;
@@ -37,8 +37,7 @@ public:
     QTreeView* treeView() const { return m_tree; }
     SearchController& search() const { return *m_search; }
     MainMenu& menu() const { return *m_menu; }
-    // The card column; none while the card views are not registered.
-    CardPane* cardPane() const { return m_cardPane.get(); }
+    CardColumn& cardColumn() const { return *m_cardColumn; }
     WalletToolbar& toolbar() const { return *m_toolbar; }
     RecentCardsController& recentCards() const { return *m_recentCards; }
     ContextMenuController& contextMenus() const { return *m_contextMenus; }
@@ -80,6 +79,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeCardColumn();
     void makeToolbar();
     void makeWhatsNewNotice(QStatusBar& bar);
     void setUpFrame();
@@ -92,7 +92,6 @@ private:
     SearchController* m_search;
     WalletTreeModel* m_model;
     CollapsingSplitView* m_splitter;
-    QWidget* m_cardColumn;
     MainMenu* m_menu;
     std::unique_ptr<WalletToolbar> m_toolbar;
     QStackedWidget* m_navigation;
@@ -105,7 +104,7 @@ private:
     QWidget* m_statusBarRight;
     class QToolButton* m_notificationButton = nullptr;
     ObservationToken m_whatsNewSeen;
-    std::unique_ptr<CardPane> m_cardPane;
+    std::unique_ptr<CardColumn> m_cardColumn;
     QPushButton* m_eprNotificationButton;
     QSet<uint64_t> m_keptExpanded;
     uint64_t m_keptSelection = 0;

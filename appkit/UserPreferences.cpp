@@ -96,14 +96,16 @@ QVariant UserPreferences::registeredDefault(const QString& key)
 
 QVariant UserPreferences::value(const QString& key)
 {
-    return cpplib::openUserDefaults()->value(key, registeredDefault(key));
+    return cpplib::UserDefaults::shared().value(key, registeredDefault(key));
 }
 
 void UserPreferences::setValue(const QString& key, const QVariant& value)
 {
-    cpplib::openUserDefaults()->setValue(key, value);
-    NotificationCenter::defaultCenter().post(didChangeNotification);
+    if (cpplib::UserDefaults::shared().setValue(key, value))
+        NotificationCenter::defaultCenter().post(didChangeNotification);
 }
+
+void UserPreferences::synchronize() { cpplib::UserDefaults::shared().synchronize(); }
 
 QString UserPreferences::stringFromSize(const QSize& size)
 {

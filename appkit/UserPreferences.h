@@ -8,7 +8,8 @@
 
 // The application's named settings, their registered defaults and typed accessors, over the one
 // settings store of the program. Defaults live in memory only (the registration domain): a key
-// reaches the file only when a setter or a set-default method writes it.
+// reaches the file only when a setter or a set-default method writes it. Reads come from memory;
+// a change reaches the file after a short pause, on synchronize() and when the application quits.
 class UserPreferences {
 public:
     // Posted on the default notification centre after every setter (Linux has no change
@@ -21,6 +22,8 @@ public:
     // The registered default unless the user's store holds the key.
     static QVariant value(const QString& key);
     static void setValue(const QString& key, const QVariant& value);
+    // Writes the changes now (for another process about to read the file).
+    static void synchronize();
     static bool boolValue(const QString& key) { return value(key).toBool(); }
     static int32_t intValue(const QString& key) { return static_cast<int32_t>(value(key).toLongLong()); }
     static QString stringValue(const QString& key) { return value(key).toString(); }

@@ -1,14 +1,25 @@
-// The application opening a large wallet: from the open request, with the password typed into a
-// scripted prompt, to the first paint of the wallet window with its tree and its initial
-// selection. The wallet holds 10,000 cards in 200 categories, each card with 12 filled fields and
-// notes.
+// Opening a large wallet and working in it as a user does, beside KeePassXC on the same data: a
+// wallet of 10,000 cards in 200 categories, each card with 12 filled fields and notes, and a
+// KeePassXC database of the same shape (title, user name, URL, password and 8 more fields, notes),
+// its key derivation set to take as long as our unlock.
 //
-// Beside it, when Debian's keepassxc is installed (it is not in tools/deps: the benchmark's
-// yardstick only), KeePassXC 2.7 opening and listing a database of the same shape with
-// `keepassxc-cli ls -R` (password on standard input), its key derivation set to take as long as
-// our unlock (unlockOnly), within the 100 to 5,000 ms that keepassxc-cli accepts.
+// Where Xvfb is installed, both programs run whole, each in its own process on a private X server,
+// driven by real key events and timed from the key to the last repaint it causes (the DAMAGE
+// extension reports every drawing): Return in the password prompt until the wallet window is
+// painted; the first search keystroke (one that reads every card's fields: Kestrin searches from
+// the first letter, KeePassXC from the second); Down and Page_Down in the list of the 10,000 search
+// results, each until the next card is shown; and the resident memory after opening, after the
+// search and after clearing it. The closing table sets Kestrin's medians beside KeePassXC's.
+// KeePassXC (Debian's keepassxc) is the yardstick only: tools/bench installs it, the tests never
+// use it; without it only Kestrin is measured.
+//
+// Without Xvfb: Kestrin's own opening up to the first paint of its window, in this process,
+// offscreen.
 //
 // The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one.
+#include "MedianTimeReporter.h"
+#include "XSession.h"
+
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
@@ -34,6 +45,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -41,6 +53,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -48,15 +62,22 @@ constexpr int kCategories = 200;
 constexpr int kCardsPerCategory = 50;
 constexpr int kFilledFields = 12;
 const wchar_t* const kPassword = L"bench password";
+// Launches of each program, and key presses of each kind in each launch.
+constexpr int kSessions = 3;
+constexpr int kPresses = 8;
+
+QString benchFolder(const QTemporaryDir& scratch)
+{
+    const char* chosen = std::getenv("KESTRIN_BENCH_DIR");
+    return chosen && *chosen ? QString::fromLocal8Bit(chosen) : scratch.path();
+}
 
 class BenchWallet {
 public:
     BenchWallet()
     {
         platformlibposix::initPosixPlatform();
-        const char* chosen = std::getenv("KESTRIN_BENCH_DIR");
-        const QString folder = chosen && *chosen ? QString::fromLocal8Bit(chosen) : m_scratch.path();
-        path = QDir(folder).filePath("open.wlt");
+        path = QDir(benchFolder(m_scratch)).filePath("open.wlt");
         QFile::remove(path);
         DBWallet::Wallet wallet;
         bool created = false;
@@ -94,16 +115,378 @@ public:
         wallet.close();
         if (code)
             std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
+        else
+            measureUnlock();
     }
     ~BenchWallet() { QFile::remove(path); }
 
     QString path;
+    // Opening the file and deriving the key, the slowest of three: what the KeePassXC database's
+    // key derivation is set to.
+    double unlockMilliseconds = 0;
 
 private:
+    void measureUnlock()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer one;
+            one.start();
+            WalletDatabaseFile file;
+            if (!file.open(path, QString()) || !file.providePassword(QString::fromWCharArray(kPassword)))
+                return;
+            unlockMilliseconds = std::max<double>(unlockMilliseconds, double(one.nsecsElapsed()) / 1e6);
+            file.close();
+        }
+    }
+
     QTemporaryDir m_scratch{QDir::current().filePath("bench-app-open-XXXXXX")};
 };
 
-// Types the password into the prompt and presses OK.
+const BenchWallet& benchWallet()
+{
+    static const BenchWallet wallet;
+    return wallet;
+}
+
+QString uuid(uint32_t n)
+{
+    QByteArray bytes(16, 0);
+    for (int i = 0; i < 4; ++i)
+        bytes[12 + i] = char(n >> (24 - 8 * i));
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// A KeePass XML export of the same shape: 200 groups of 50 entries, 12 filled fields (the first
+// three in the user name, URL and password, which KeePassXC shows and searches) and notes.
+QByteArray keepassXml()
+{
+    const QStringList standard = {"UserName", "URL", "Password"};
+    QString xml = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<KeePassFile><Meta>"
+                  "<Generator>bench</Generator></Meta><Root><Group><UUID>" +
+                  uuid(1) + "</UUID><Name>Root</Name>";
+    uint32_t next = 2;
+    for (int c = 0; c < kCategories; ++c) {
+        xml += "<Group><UUID>" + uuid(next++) + "</UUID><Name>" + QString("Category %1").arg(c, 3, 10, QChar('0')) +
+               "</Name>";
+        for (int n = 0; n < kCardsPerCategory; ++n) {
+            xml += "<Entry><UUID>" + uuid(next++) + "</UUID><String><Key>Title</Key><Value>" +
+                   QString("Card %1").arg(n, 2, 10, QChar('0')) + "</Value></String>";
+            for (int f = 0; f < kFilledFields; ++f)
+                xml += QString("<String><Key>%1</Key><Value>Value %2 of card %3 in category %4</Value></String>")
+                           .arg(f < standard.size() ? standard[f] : QString("Field %1").arg(f))
+                           .arg(f)
+                           .arg(n)
+                           .arg(c);
+            xml += "<String><Key>Notes</Key><Value>Notes of the card, a line or two.</Value></String></Entry>";
+        }
+        xml += "</Group>";
+    }
+    xml += "</Group></Root></KeePassFile>\n";
+    return xml.toUtf8();
+}
+
+// The KeePassXC database beside the wallet; empty where keepassxc-cli is missing or fails.
+QString keepassDatabase()
+{
+    static const QString database = []() -> QString {
+        const QString cli = QStandardPaths::findExecutable("keepassxc-cli");
+        if (cli.isEmpty())
+            return {};
+        const QDir folder = QFileInfo(benchWallet().path).dir();
+        const QString xmlPath = folder.filePath("keepass.xml");
+        const QString made = folder.filePath("keepass.kdbx");
+        QFile xml(xmlPath);
+        if (!xml.open(QIODevice::WriteOnly) || xml.write(keepassXml()) < 0)
+            return {};
+        xml.close();
+        QFile::remove(made);
+        const QByteArray password = QString::fromWCharArray(kPassword).toUtf8();
+        QProcess import;
+        // keepassxc-cli takes decryption times from 100 to 5,000 ms.
+        const int milliseconds = std::clamp(int(benchWallet().unlockMilliseconds), 100, 5000);
+        import.start(cli, {"import", "-q", "-p", "-t", QString::number(milliseconds), xmlPath, made});
+        import.write(password + "\n" + password + "\n");
+        import.closeWriteChannel();
+        const bool ok = import.waitForFinished(600000) && import.exitCode() == 0;
+        QFile::remove(xmlPath);
+        return ok ? made : QString();
+    }();
+    return database;
+}
+
+// What one program was measured doing, over all its launches: milliseconds and MiB.
+struct Measured {
+    std::vector<double> open;
+    std::vector<double> firstSearch;
+    std::vector<double> down;
+    std::vector<double> pageDown;
+    std::vector<double> residentAfterOpen;
+    std::vector<double> residentAfterSearch;
+    std::vector<double> residentAfterClearing;
+    QString failure;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// How each program is opened, searched and left; the rest is the same for both.
+struct Program {
+    QString name;
+    QString binary;
+    QString file;
+    // Prepares the private home before the launch (settings that keep first-run questions away).
+    std::function<void(const QDir& home)> prepare;
+    // Part of the title of the window that asks for the password, and of the open window.
+    QString promptTitle;
+    QString windowTitle;
+    // Keys that put the focus into the search field; the text typed before the measured keystroke
+    // (a program that searches only from the second letter); that keystroke.
+    std::function<void(xsession::Driver&)> focusSearch;
+    QString typedFirst;
+    xcb_keysym_t searchKey;
+    // Keys that move the focus from the search field into the results.
+    std::function<void(xsession::Driver&)> focusResults;
+    // Keys that clear the search.
+    std::function<void(xsession::Driver&)> clearSearch;
+};
+
+// One launch: the program on the display, with a home of its own, measured as a user meets it.
+void measureLaunch(const Program& program, const QString& display, Measured& measured)
+{
+    QTemporaryDir home(QFileInfo(benchWallet().path).dir().filePath("home-XXXXXX"));
+    const QDir dir(home.path());
+    for (const char* sub : {"config", "data", "cache", "state"})
+        dir.mkpath(sub);
+    program.prepare(dir);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("HOME", dir.path());
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+    environment.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program.binary, {program.file});
+    xsession::Driver x(display);
+    const auto fail = [&](const QString& why) {
+        measured.failure = program.name + ": " + why;
+        process.kill();
+        process.waitForFinished(10000);
+    };
+    if (!process.waitForStarted(60000) || !x.ready())
+        return fail("cannot start it or reach the display");
+
+    std::optional<QRect> prompt;
+    if (!x.waitFor([&] { return (prompt = x.windowTitled(program.promptTitle)).has_value(); }))
+        return fail("no password prompt appeared");
+    x.movePointer(prompt->center());
+    x.settle();
+    x.type(QString::fromWCharArray(kPassword));
+    x.settle();
+    // Until the open window is there (a program may first draw its prompt waiting).
+    std::optional<QRect> window;
+    const double open =
+        x.respond([&] { x.key(XK_Return); },
+                  [&](const auto&) { return (window = x.windowTitled(program.windowTitle)).has_value(); });
+    if (open < 0 || !window)
+        return fail("the password did not open the wallet");
+    x.movePointer(window->center());
+    x.settle();
+    measured.open.push_back(open);
+    measured.residentAfterOpen.push_back(xsession::residentMiB(process.processId()));
+
+    program.focusSearch(x);
+    x.settle();
+    if (!program.typedFirst.isEmpty()) {
+        x.type(program.typedFirst);
+        x.settle();
+    }
+    // Until the results are drawn, not only the letter in the field.
+    measured.firstSearch.push_back(x.respond([&] { x.key(program.searchKey); }, xsession::Driver::drewLarge));
+    measured.residentAfterSearch.push_back(xsession::residentMiB(process.processId()));
+
+    program.focusResults(x);
+    x.settle();
+    for (int i = 0; i < kPresses; ++i)
+        measured.down.push_back(x.respond([&] { x.key(XK_Down); }));
+    for (int i = 0; i < kPresses; ++i)
+        measured.pageDown.push_back(x.respond([&] { x.key(XK_Page_Down); }));
+
+    program.clearSearch(x);
+    x.settle(3000);
+    measured.residentAfterClearing.push_back(xsession::residentMiB(process.processId()));
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+}
+
+Program kestrinProgram()
+{
+    Program program;
+    program.name = "Kestrin";
+    program.binary = KESTRIN_PROGRAM;
+    program.file = benchWallet().path;
+    program.prepare = [](const QDir& home) {
+        // As after a first run: no sample wallet question, no rating prompt, no sync, no reports.
+        QSettings settings(home.filePath("config/Velmo Software/Kestrin.ini"), QSettings::IniFormat);
+        settings.setValue("LatestBuild", 99999999);
+        settings.setValue("DontAskForRatingAgain", true);
+        settings.setValue("DisableCrashReporting", true);
+        settings.setValue("CloudSyncOnStart", false);
+        settings.setValue("EnableLaunchWindow", false);
+        settings.sync();
+    };
+    program.promptTitle = "Password";
+    program.windowTitle = "open";
+    program.focusSearch = [](xsession::Driver& x) { x.key(XK_f, true); };
+    program.searchKey = XK_v;
+    program.focusResults = [](xsession::Driver& x) { x.key(XK_Tab); };
+    program.clearSearch = [](xsession::Driver& x) {
+        x.key(XK_f, true);
+        x.settle();
+        x.key(XK_BackSpace);
+    };
+    return program;
+}
+
+Program keepassxcProgram()
+{
+    Program program;
+    program.name = "KeePassXC";
+    program.binary = QStandardPaths::findExecutable("keepassxc");
+    program.file = keepassDatabase();
+    program.prepare = [](const QDir&) {};
+    program.promptTitle = "[Locked]";
+    // The title loses "[Locked]" once the database is open.
+    program.windowTitle = "keepass.kdbx - KeePassXC";
+    // Opening leaves the focus in the search field, which searches from the second letter.
+    program.focusSearch = [](xsession::Driver&) {};
+    program.typedFirst = "v";
+    program.searchKey = XK_a;
+    program.focusResults = [](xsession::Driver& x) { x.key(XK_Down); };
+    program.clearSearch = [](xsession::Driver& x) { x.key(XK_Escape); };
+    return program;
+}
+
+struct Results {
+    Measured kestrin;
+    Measured keepassxc;
+    bool keepassxcMissing = false;
+};
+
+// Runs the launches once, on a private X server; none without one.
+const Results* windowResults()
+{
+    static xsession::PrivateXServer server;
+    static const std::optional<Results> results = []() -> std::optional<Results> {
+        if (server.display().isEmpty())
+            return std::nullopt;
+        Results made;
+        const Program kestrin = kestrinProgram();
+        const Program keepassxc = keepassxcProgram();
+        made.keepassxcMissing = keepassxc.binary.isEmpty() || keepassxc.file.isEmpty();
+        // In turns, so that a change in the machine's load falls on both.
+        for (int i = 0; i < kSessions; ++i) {
+            if (made.kestrin.failure.isEmpty())
+                measureLaunch(kestrin, server.display(), made.kestrin);
+            if (!made.keepassxcMissing && made.keepassxc.failure.isEmpty())
+                measureLaunch(keepassxc, server.display(), made.keepassxc);
+        }
+        return made;
+    }();
+    return results ? &*results : nullptr;
+}
+
+// Reports one list of measured milliseconds as the benchmark's iterations.
+void report(benchmark::State& state, const Measured& measured, const std::vector<double> Measured::*samples)
+{
+    const std::vector<double>& values = measured.*samples;
+    if (!measured.failure.isEmpty() || values.empty()) {
+        state.SkipWithError(measured.failure.isEmpty() ? "nothing measured" : measured.failure.toUtf8().constData());
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(values[next % values.size()] / 1000);
+        ++next;
+    }
+    state.counters["resident_after_open_MiB"] = median(measured.residentAfterOpen);
+    state.counters["resident_after_search_MiB"] = median(measured.residentAfterSearch);
+    state.counters["resident_after_clearing_MiB"] = median(measured.residentAfterClearing);
+}
+
+void registerWindowBenchmarks()
+{
+    const auto add = [](const std::string& name, bool keepassxc, const std::vector<double> Measured::*samples,
+                        int count) {
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [keepassxc, samples](benchmark::State& state) {
+                                         const Results* results = windowResults();
+                                         if (!results) {
+                                             state.SkipWithError("Xvfb did not start");
+                                             return;
+                                         }
+                                         if (keepassxc && results->keepassxcMissing) {
+                                             state.SkipWithError(
+                                                 "keepassxc is not installed (tools/bench installs it)");
+                                             return;
+                                         }
+                                         report(state, keepassxc ? results->keepassxc : results->kestrin, samples);
+                                     })
+            ->UseManualTime()
+            ->Iterations(count)
+            ->Unit(benchmark::kMillisecond);
+    };
+    for (const bool keepassxc : {false, true}) {
+        const std::string who = keepassxc ? "KeePassXC" : "Kestrin";
+        add(who + "/open", keepassxc, &Measured::open, kSessions);
+        add(who + "/firstSearchKeystroke", keepassxc, &Measured::firstSearch, kSessions);
+        add(who + "/downInResults", keepassxc, &Measured::down, kSessions * kPresses);
+        add(who + "/pageDownInResults", keepassxc, &Measured::pageDown, kSessions * kPresses);
+    }
+}
+
+void printRatios()
+{
+    const Results* results = windowResults();
+    if (!results || results->keepassxcMissing || !results->kestrin.failure.isEmpty() ||
+        !results->keepassxc.failure.isEmpty())
+        return;
+    const Measured& ours = results->kestrin;
+    const Measured& theirs = results->keepassxc;
+    std::printf("\nKestrin / KeePassXC, medians (slowest), window to window on the same data:\n");
+    const auto line = [](const char* what, const std::vector<double>& a, const std::vector<double>& b,
+                         const char* unit) {
+        const double x = median(a);
+        const double y = median(b);
+        const double slowestX = a.empty() ? 0 : *std::max_element(a.begin(), a.end());
+        const double slowestY = b.empty() ? 0 : *std::max_element(b.begin(), b.end());
+        std::printf("  %-34s %8.1f (%6.1f) %s / %8.1f (%6.1f) %s = %.2fx\n", what, x, slowestX, unit, y, slowestY, unit,
+                    y > 0 ? x / y : 0.0);
+    };
+    line("open (Return to window painted)", ours.open, theirs.open, "ms");
+    line("first search keystroke", ours.firstSearch, theirs.firstSearch, "ms");
+    line("Down in the results", ours.down, theirs.down, "ms");
+    line("Page_Down in the results", ours.pageDown, theirs.pageDown, "ms");
+    line("resident after opening", ours.residentAfterOpen, theirs.residentAfterOpen, "MiB");
+    line("resident after the search", ours.residentAfterSearch, theirs.residentAfterSearch, "MiB");
+    line("resident after clearing it", ours.residentAfterClearing, theirs.residentAfterClearing, "MiB");
+}
+
+// Offscreen, in this process: types the password into the prompt and presses OK.
 class ScriptedPrompt : public ModalRunner {
 public:
     bool runModal(QDialog& dialog) override
@@ -126,23 +509,9 @@ public:
     }
 };
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_app_open";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-const BenchWallet& benchWallet();
-
-void openToFirstPaint(benchmark::State& state)
+void openToFirstPaintInProcess(benchmark::State& state)
 {
     const BenchWallet& wallet = benchWallet();
-    application();
     ScriptedPrompt prompt;
     AppSeams::setModalRunner(&prompt);
     UserPreferences::setValue("EnableLaunchWindow", false);
@@ -177,109 +546,30 @@ void openToFirstPaint(benchmark::State& state)
     }
     AppSeams::setModalRunner(nullptr);
 }
-BENCHMARK(openToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-const BenchWallet& benchWallet()
-{
-    static const BenchWallet wallet;
-    return wallet;
-}
-
-double ourUnlockMilliseconds = 0;
-
-// Opening the file and deriving the key: what the KeePassXC database is set to match.
-void unlockOnly(benchmark::State& state)
-{
-    const BenchWallet& wallet = benchWallet();
-    for (auto _ : state) {
-        QElapsedTimer one;
-        one.start();
-        WalletDatabaseFile file;
-        if (!file.open(wallet.path, QString()) || !file.providePassword(QString::fromWCharArray(kPassword))) {
-            state.SkipWithError("cannot unlock the wallet");
-            return;
-        }
-        ourUnlockMilliseconds = std::max<double>(ourUnlockMilliseconds, double(one.nsecsElapsed()) / 1e6);
-        file.close();
-    }
-}
-BENCHMARK(unlockOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-QString uuid(uint32_t n)
-{
-    QByteArray bytes(16, 0);
-    for (int i = 0; i < 4; ++i)
-        bytes[12 + i] = char(n >> (24 - 8 * i));
-    return QString::fromLatin1(bytes.toBase64());
-}
-
-// A KeePass XML export of the same shape: 200 groups of 50 entries, 12 filled fields and notes.
-QByteArray keepassXml()
-{
-    QString xml = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<KeePassFile><Meta>"
-                  "<Generator>bench</Generator></Meta><Root><Group><UUID>" +
-                  uuid(1) + "</UUID><Name>Root</Name>";
-    uint32_t next = 2;
-    for (int c = 0; c < kCategories; ++c) {
-        xml += "<Group><UUID>" + uuid(next++) + "</UUID><Name>" + QString("Category %1").arg(c, 3, 10, QChar('0')) +
-               "</Name>";
-        for (int n = 0; n < kCardsPerCategory; ++n) {
-            xml += "<Entry><UUID>" + uuid(next++) + "</UUID><String><Key>Title</Key><Value>" +
-                   QString("Card %1").arg(n, 2, 10, QChar('0')) + "</Value></String>";
-            for (int f = 0; f < kFilledFields; ++f)
-                xml += QString("<String><Key>Field %1</Key><Value>Value %1 of card %2 in category %3</Value></String>")
-                           .arg(f)
-                           .arg(n)
-                           .arg(c);
-            xml += "<String><Key>Notes</Key><Value>Notes of the card, a line or two.</Value></String></Entry>";
-        }
-        xml += "</Group>";
-    }
-    xml += "</Group></Root></KeePassFile>\n";
-    return xml.toUtf8();
-}
-
-void keepassxcOpenAndList(benchmark::State& state)
-{
-    const QString cli = QStandardPaths::findExecutable("keepassxc-cli");
-    if (cli.isEmpty()) {
-        state.SkipWithError("keepassxc-cli is not installed (apt-get install keepassxc)");
-        return;
-    }
-    const QDir folder = QFileInfo(benchWallet().path).dir();
-    const QString xmlPath = folder.filePath("keepass.xml");
-    const QString database = folder.filePath("keepass.kdbx");
-    QFile xml(xmlPath);
-    if (!xml.open(QIODevice::WriteOnly) || xml.write(keepassXml()) < 0) {
-        state.SkipWithError("cannot write the KeePass XML");
-        return;
-    }
-    xml.close();
-    QFile::remove(database);
-    const QByteArray password = QString::fromWCharArray(kPassword).toUtf8();
-    QProcess import;
-    import.start(cli, {"import", "-q", "-p", "-t", QString::number(std::clamp(int(ourUnlockMilliseconds), 100, 5000)),
-                       xmlPath, database});
-    import.write(password + "\n" + password + "\n");
-    import.closeWriteChannel();
-    if (!import.waitForFinished(300000) || import.exitCode() != 0) {
-        state.SkipWithError(("keepassxc-cli import failed: " + import.readAllStandardError()).constData());
-        return;
-    }
-    for (auto _ : state) {
-        QProcess list;
-        list.start(cli, {"ls", "-R", "-q", database});
-        list.write(password + "\n");
-        list.closeWriteChannel();
-        if (!list.waitForFinished(120000) || list.exitCode() != 0 ||
-            list.readAllStandardOutput().count('\n') < kCategories * (kCardsPerCategory + 1)) {
-            state.SkipWithError("keepassxc-cli ls failed");
-            return;
-        }
-    }
-    QFile::remove(xmlPath);
-    QFile::remove(database);
-}
-BENCHMARK(keepassxcOpenAndList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    // The in-process measurement draws offscreen; the programs measured whole get the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!QStandardPaths::findExecutable("Xvfb").isEmpty()) {
+        registerWindowBenchmarks();
+    } else {
+        std::printf("Xvfb is not installed: measuring Kestrin's opening in this process, offscreen, without "
+                    "KeePassXC.\n");
+        benchmark::RegisterBenchmark("Kestrin/openToFirstPaintInProcess", openToFirstPaintInProcess)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+    }
+    MedianTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

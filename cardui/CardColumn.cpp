@@ -33,13 +33,14 @@ CardColumn::CardColumn(WalletDatabaseFile& wallet)
     layout->addWidget(m_title);
     QWidget* cards = m_cardViewController->widget();
     cards->setMinimumSize(332, 360);
-    auto* tabs = new QTabWidget;
-    tabs->setObjectName("cardColumnTabs");
-    tabs->setDocumentMode(true);
-    tabs->addTab(cards, QObject::tr("Card"));
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName("cardColumnTabs");
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(cards, QObject::tr("Card"));
     m_preview = new CardPreview;
-    tabs->addTab(m_preview, QObject::tr("Preview"));
-    layout->addWidget(tabs, 1);
+    m_tabs->addTab(m_preview, QObject::tr("Preview"));
+    layout->addWidget(m_tabs, 1);
+    QObject::connect(m_tabs, &QTabWidget::currentChanged, this, [this] { updatePreview(); });
     m_widget->installEventFilter(this);
 }
 
@@ -82,14 +83,20 @@ void CardColumn::showWalletObject(WalletObject* object)
         m_cardViewController->displayTypeControl()->setEnabled(!fixedView);
     }
     m_cardViewController->showWalletObject(object);
-    if (m_preview)
-        m_preview->showWalletObject(object);
     m_selected = object ? object->weak_from_this() : std::weak_ptr<WalletObject>();
+    updatePreview();
     if (m_properties) {
         m_properties->selectWalletObject(object);
         if (!object)
             m_properties->closePropertiesView();
     }
+}
+
+void CardColumn::updatePreview()
+{
+    // Making the preview's page costs more than the card face: not for every selection unseen.
+    if (m_preview)
+        m_preview->showWalletObject(m_tabs && m_tabs->currentWidget() == m_preview ? m_selected.lock().get() : nullptr);
 }
 
 PropertiesViewController& CardColumn::propertiesViewController()

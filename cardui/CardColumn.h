@@ -1,34 +1,41 @@
 #pragma once
-#include "appkit/services/CardUiService.h"
-
 #include <QLabel>
+#include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 
 class CardPreview;
 class CardViewController;
 class PropertiesViewController;
 class QLabel;
+class QTabWidget;
 class QWidget;
 class WalletDatabaseFile;
+class WalletObject;
 
 // The card column of a wallet window: a header with the selected object's name above the card
-// pane of the selected card and, in a tab beside it, the card's readable preview; it also keeps
-// the window's properties window, made on first use.
-class CardColumn : public QObject, public CardPane {
+// pane of the selected card and, in a tab beside it, the card's readable preview, made only while
+// that tab is shown; it also keeps the window's properties window, made on first use.
+class CardColumn : public QObject {
 public:
     explicit CardColumn(WalletDatabaseFile& wallet);
     ~CardColumn() override;
-    QWidget* widget() override { return m_widget; }
-    void showWalletObject(WalletObject* object) override;
-    void objectAppearanceChanged(uint64_t objectId) override;
-    QWidget* statusBarWidget() override;
-    bool canShowProperties() override { return true; }
-    void togglePropertiesView() override;
-    bool isPropertiesViewShowing() override;
-    void closePropertiesView() override;
-    bool loseFocusToSaveText() override;
+    QWidget* widget() { return m_widget; }
+    // The tree's selection changed: the object to show, or none.
+    void showWalletObject(WalletObject* object);
+    // The model says the object's appearance changed.
+    void objectAppearanceChanged(uint64_t objectId);
+    // The display-type control, for the window's status bar.
+    QWidget* statusBarWidget();
+    // View > Properties shows or hides the properties window; the document hides it when the
+    // wallet closes.
+    void togglePropertiesView();
+    bool isPropertiesViewShowing();
+    void closePropertiesView();
+    // Commits the text being typed in the properties window; false while that does not validate.
+    bool loseFocusToSaveText();
     // The properties window, made on first use.
     PropertiesViewController& propertiesViewController();
     CardViewController& cardViewController() { return *m_cardViewController; }
@@ -38,10 +45,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The preview follows the selection while its tab is shown, and is empty otherwise.
+    void updatePreview();
+
     bool m_shownOnce = false;
     QPointer<QWidget> m_widget;
     QPointer<QLabel> m_title;
     QPointer<CardPreview> m_preview;
+    QPointer<QTabWidget> m_tabs;
     std::unique_ptr<CardViewController> m_cardViewController;
     QPointer<PropertiesViewController> m_properties;
     std::weak_ptr<WalletObject> m_selected;

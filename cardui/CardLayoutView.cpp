@@ -3,6 +3,7 @@
 #include "appkit/widgets/DropShadow.h"
 #include "appkit/widgets/RoundedRectangle.h"
 #include "base/qt/NotificationCenter.h"
+#include "cardui/CardFaceColors.h"
 #include "cardui/ImagePlacement.h"
 
 #include <QContextMenuEvent>
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr qreal kCornerRadius = 8;
-
-// The colour's hue and saturation at another luminosity, opaque.
-QColor atLuminosity(const QColor& color, qreal luminosity)
-{
-    const QColor hsl = color.toHsl();
-    const qreal hue = hsl.hslHueF() < 0 ? 0 : hsl.hslHueF();
-    return QColor::fromHslF(float(hue), hsl.hslSaturationF(), float(std::clamp<qreal>(luminosity, 0, 1))).toRgb();
-}
 
 } // namespace
 
@@ -90,21 +83,20 @@ void CardLayoutView::reloadData()
         }
         m_needsLayout = true;
     }
-    update();
+    // A face is drawn only under a layout.
+    faceChanged();
 }
 
 void CardLayoutView::setCardColor(const QColor& color)
 {
     m_cardColor = color;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setTextColor(const QColor& color)
 {
     m_textColor = color;
-    if (m_layout)
-        m_layout->setTextColor(color);
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setEmbossColor(const std::optional<QColor>& color)
@@ -126,67 +118,73 @@ void CardLayoutView::setEmbossOffset(const QSizeF& offset)
 void CardLayoutView::setRoundedCorners(bool rounded)
 {
     m_roundedCorners = rounded;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setBorder(bool border)
 {
     m_border = border;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setShineEffect(bool shine)
 {
     m_shineEffect = shine;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setCardPicture(const QImage& picture)
 {
     m_cardPicture = picture;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setPicturePosition(int position)
 {
     m_picturePosition = position;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setPictureScaling(int scaling)
 {
     m_pictureScaling = scaling;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setCardIcon(const QImage& icon)
 {
     m_cardIcon = icon;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setIconPosition(int position)
 {
     m_iconPosition = position;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setShadowOffset(const QSizeF& offset)
 {
     m_shadowOffset = offset;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setShadowBlur(qreal blur)
 {
     m_shadowBlur = blur;
-    update();
+    faceChanged();
 }
 
 void CardLayoutView::setLayoutSize(const QSizeF& size)
 {
     m_layoutFrame.setSize(size);
     m_needsLayout = true;
+    faceChanged();
+}
+
+void CardLayoutView::faceChanged()
+{
+    m_faceDirty = true;
     update();
 }
 
@@ -228,16 +226,45 @@ void CardLayoutView::drawRect(QPainter& painter, const QRectF& dirty)
         if (m_layout)
             m_layout->layoutInBounds(QRectF(QPointF(), m_layoutFrame.size()));
         m_needsLayout = false;
+        m_faceDirty = true;
     }
     m_cursorRects.clear();
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawCardBackground(painter);
+    m_textsOnFace.clear();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (m_faceDirty || m_face.devicePixelRatio() != ratio)
+        renderFace(ratio);
+    painter.drawImage(QPointF(0, 0), m_face);
     if (m_layout) {
         painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_layout->setTextColor(m_faceColors.text);
         m_layout->drawInRect(painter, dirty, m_layoutFrame);
         painter.restore();
     }
     m_trackedRects = m_cursorRects;
+}
+
+void CardLayoutView::renderFace(qreal ratio)
+{
+    m_faceColors = CardFaceColors::forCard(m_cardColor, m_textColor, m_shineEffect);
+    m_face = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_face.setDevicePixelRatio(ratio);
+    m_face.fill(Qt::transparent);
+    if (!m_face.isNull()) {
+        QPainter painter(&m_face);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawCardBackground(painter);
+    }
+    m_faceDirty = false;
+}
+
+ReadableText::Backing CardLayoutView::readableText(const QRectF& area, const QColor& wanted)
+{
+    const qreal ratio = m_face.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect();
+    ReadableText::Backing backing = ReadableText::backingFor(wanted, ReadableText::extremesIn(m_face, pixels));
+    m_textsOnFace.append({area, backing.text, backing.plate});
+    return backing;
 }
 
 void CardLayoutView::drawCardBackground(QPainter& painter)
@@ -264,17 +291,18 @@ void CardLayoutView::drawBackgroundColor(QPainter& painter)
     // Shadows count y upward on screen: a negative height falls downward.
     const QPointF shadowOffset(m_shadowOffset.width(), -m_shadowOffset.height());
     if (castsShadow())
-        drawDropShadow(painter, path, shadowOffset, m_shadowBlur);
+        m_dropShadow.draw(painter, path, shadowOffset, m_shadowBlur);
     if (!m_shineEffect) {
         painter.fillPath(path, m_cardColor);
         return;
     }
     if (castsShadow())
         painter.fillPath(path, palette().color(QPalette::Base));
-    const qreal luminosity = m_cardColor.toHsl().lightnessF();
+    // From 0.8 of the card colour's luminosity at the top to 0.2 more at the bottom, held where the
+    // text would no longer read.
     QLinearGradient gradient(m_layoutFrame.topLeft(), m_layoutFrame.bottomLeft());
-    gradient.setColorAt(0, atLuminosity(m_cardColor, 0.8 * luminosity));
-    gradient.setColorAt(1, atLuminosity(m_cardColor, 0.8 * luminosity + 0.2));
+    gradient.setColorAt(0, m_faceColors.gradientTop);
+    gradient.setColorAt(1, m_faceColors.gradientBottom);
     painter.fillPath(path, gradient);
 }
 
@@ -330,9 +358,11 @@ void CardLayoutView::drawGlossEffect(QPainter& painter)
         painter.setPen(QPen(m_cardColor, 2));
         painter.drawPath(path);
     }
+    // Weakened where it would wash light text out.
+    const qreal alpha = CardFaceColors::kGlossTopAlpha * m_faceColors.glossStrength;
     QLinearGradient gloss(frame.topLeft(), QPointF(frame.x(), frame.y() + frame.height() / 2));
-    gloss.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.25));
-    gloss.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.5));
+    gloss.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(alpha)));
+    gloss.setColorAt(1, QColor::fromRgbF(1, 1, 1, float(2 * alpha)));
     painter.fillRect(QRectF(frame.x(), frame.y(), frame.width(), frame.height() / 2), gloss);
     painter.restore();
 }

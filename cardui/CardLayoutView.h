@@ -1,5 +1,7 @@
 #pragma once
+#include "appkit/widgets/DropShadow.h"
 #include "base/qt/ObservationToken.h"
+#include "cardui/CardFaceColors.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
 #include "cardui/layout/CardLayoutItem.h"
@@ -85,6 +87,17 @@ public:
 
     // Draws the whole face into the painter (what a paint event draws).
     void drawRect(QPainter& painter, const QRectF& dirty);
+    // The card under the text as last drawn: background, picture, icon and gloss.
+    const QImage& faceImage() const { return m_face; }
+    // The colours the face was last drawn in (the text colour as drawn, the gradient, the gloss).
+    const CardFaceColors& faceColors() const { return m_faceColors; }
+    // Each piece of text of the last drawing: where it went, its colour and the plate under it.
+    struct TextOnFace {
+        QRectF area;
+        QColor color;
+        std::optional<QColor> plate;
+    };
+    const QList<TextOnFace>& textsOnFace() const { return m_textsOnFace; }
 
     // CardLayoutHost
     QList<QRectF>& cursorRects() override { return m_cursorRects; }
@@ -93,6 +106,7 @@ public:
     std::optional<QColor> cardColor() const override { return m_cardColor; }
     QWidget* widget() override { return this; }
     void removeTrackingAreas() override;
+    ReadableText::Backing readableText(const QRectF& area, const QColor& wanted) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -103,6 +117,9 @@ protected:
 
 private:
     void observeAppearanceNotifications();
+    // The face must be drawn again (and the view repainted).
+    void faceChanged();
+    void renderFace(qreal ratio);
     void drawCardBackground(QPainter& painter);
     void drawBackgroundColor(QPainter& painter);
     void drawCardPicture(QPainter& painter);
@@ -137,6 +154,11 @@ private:
     QSizeF m_shadowOffset;
     qreal m_shadowBlur = 0;
     QList<QRectF> m_cursorRects;
+    DropShadow m_dropShadow;
+    CardFaceColors m_faceColors;
+    QImage m_face;
+    bool m_faceDirty = true;
+    QList<TextOnFace> m_textsOnFace;
     QList<QRectF> m_trackedRects;
     std::vector<ObservationToken> m_observations;
 };

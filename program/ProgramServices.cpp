@@ -1,8 +1,8 @@
 #include "program/ProgramServices.h"
 
-#include "app/CardViews.h"
 #include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncWindowsService.h"
+#include "cardui/IconList.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
 #include "program/ApplicationIdentity.h"
@@ -17,7 +17,8 @@ ProgramServices::ProgramServices()
     NeighbourServices::registerInformationWindows(&m_informationWindows);
     NeighbourServices::registerSyncLocations(&m_syncLocations);
     NeighbourServices::registerSyncEngine(&m_syncEngine);
-    registerCardUi();
+    // The model turns icons into places in the icon picker through the card views' one list.
+    IconListProvider::setSharedIconList(&IconList::sharedIconList());
     signInToCloudDrivesThroughTheBrowser();
     m_passwordGenerator = registerPasswordGeneratorWindow();
     m_syncWindows = registerSyncWindows();

@@ -32,6 +32,7 @@ CardDefinitions::CardDefinitions(const QString& path)
         entry.fields = definition["Field Types"].toArray();
         for (const QJsonValue& fieldValue : entry.fields) {
             const QJsonObject field = fieldValue.toObject();
+            entry.fieldIds.append(field["FieldId"].toInt());
             const qint64 fieldId = field["FieldId"].toInteger(-1);
             if (fieldId >= 0 && fieldId <= UINT32_MAX && !entry.fieldsById.contains(uint32_t(fieldId)))
                 entry.fieldsById.insert(uint32_t(fieldId), field);
@@ -72,6 +73,13 @@ QJsonArray CardDefinitions::fieldListForCardId(uint32_t cardId) const
 {
     const CardType* type = cardType(cardId);
     return type ? type->fields : QJsonArray();
+}
+
+const QList<int>& CardDefinitions::fieldIdsForCardId(uint32_t cardId) const
+{
+    static const QList<int> none;
+    const CardType* type = cardType(cardId);
+    return type ? type->fieldIds : none;
 }
 
 QJsonObject CardDefinitions::fieldDefinitionForCardId(uint32_t cardId, uint32_t fieldId) const

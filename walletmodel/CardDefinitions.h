@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ public:
     QJsonObject definitionForCardId(uint32_t cardId) const;
     QString nameForCardId(uint32_t cardId) const;
     QJsonArray fieldListForCardId(uint32_t cardId) const;
+    // The "FieldId" of each entry of the type's field list, in its order (0 where one has none).
+    const QList<int>& fieldIdsForCardId(uint32_t cardId) const;
     // fieldId is the definition's "FieldId": the card field's identifier less 0x8016.
     QJsonObject fieldDefinitionForCardId(uint32_t cardId, uint32_t fieldId) const;
     // "FieldLabel", else "FieldName".
@@ -43,6 +46,7 @@ private:
     struct CardType {
         QJsonObject definition;
         QJsonArray fields;
+        QList<int> fieldIds;
         QHash<uint32_t, QJsonObject> fieldsById;
     };
     const CardType* cardType(uint32_t cardId) const;

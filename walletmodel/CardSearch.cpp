@@ -1,6 +1,5 @@
 #include "walletmodel/CardSearch.h"
 
-#include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -47,10 +46,6 @@ bool CardSearch::doesCardMatchString(CardObject& card, const QString& text)
 {
     if (holds(card.name(), text))
         return true;
-    if (const CardFieldList* fields = card.fieldList()) {
-        for (const std::shared_ptr<CardField>& field : *fields)
-            if (holds(field->stringValue(), text))
-                return true;
-    }
-    return holds(card.notes(), text);
+    WalletDatabaseFile* wallet = card.walletFile();
+    return wallet && wallet->cardFieldsOrNotesHold(card.objectid(), text);
 }

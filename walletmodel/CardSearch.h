@@ -18,6 +18,7 @@ public:
     static CardObjectList findCardsInWallet(WalletDatabaseFile& wallet, const QString& text, bool skipShortcuts);
     // The category's children in their order, a subcategory's matches at its place.
     static CardObjectList findCardsMatchingString(CategoryObject& category, const QString& text, bool skipShortcuts);
-    // The name first, then every field's value (hidden ones too), then the notes.
+    // The name first, then every field's value (hidden ones too), then the notes; the fields and
+    // notes are read from the wallet without being kept.
     static bool doesCardMatchString(CardObject& card, const QString& text);
 };

@@ -238,6 +238,10 @@ public:
     std::shared_ptr<CardField> getFieldObjectForCard(uint64_t cardId, uint16_t fieldId);
     // Every field the card's type defines, present or not, in the definition's order.
     std::optional<CardFieldList> getCompleteFieldListForCard(uint64_t cardId);
+    // Whether one of those fields (as shown) or the notes hold the text, letter case aside; read
+    // from the record and kept nowhere: a search reads every card, and must not leave them all
+    // decrypted in memory.
+    bool cardFieldsOrNotesHold(uint64_t cardId, const QString& text);
     std::optional<WalletIcon> getIconForCard(uint64_t cardId);
     std::optional<CardScalarProperties> getScalarPropertiesForCard(uint64_t cardId);
     std::optional<QStringList> getUserNameList();

@@ -1,3 +1,4 @@
+#include "base/QtStrings.h"
 #include "base/SecureWipe.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DDCardRec.h"
@@ -217,6 +218,34 @@ std::optional<CardFieldList> WalletDatabaseFile::getCompleteFieldListForCard(uin
         fields.append(field);
     }
     return fields;
+}
+
+bool WalletDatabaseFile::cardFieldsOrNotesHold(uint64_t cardId, const QString& text)
+{
+    DDCardRec card;
+    if (const uint32_t result = readCard(cardId, card)) {
+        reportQuietly(result);
+        return false;
+    }
+    const auto holds = [&text](QString value) {
+        const bool found = value.contains(text, Qt::CaseInsensitive);
+        wipeString(value);
+        return found;
+    };
+    const uint32_t type = cardTypeOf(card);
+    for (const int definitionId : CardDefinitions::sharedDefinitions().fieldIdsForCardId(type)) {
+        const uint16_t fieldId = uint16_t(definitionId + kCardFieldIdBaseOffset);
+        QString value = CardRecordText::readLines(card, fieldId);
+        const uint32_t fieldType = card.GetFieldType(fieldId);
+        // A date is searched as it is shown.
+        if (fieldType == CardField::kDateType && !value.isEmpty()) {
+            const CardField date(std::move(value), QString(), QString(), fieldId, fieldType);
+            value = date.stringValue();
+        }
+        if (holds(std::move(value)))
+            return true;
+    }
+    return holds(CardRecordText::readLines(card, DDCardRec::NOTES));
 }
 
 std::optional<WalletIcon> WalletDatabaseFile::getIconForCard(uint64_t cardId)

@@ -14,6 +14,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 SearchController::SearchController(WalletDocument& document, QTreeView& tree, QObject* parent)
     : QObject(parent), m_document(document), m_tree(tree)
 {
@@ -66,8 +68,12 @@ void SearchController::performSearch()
 {
     const QString text = m_searchField->text();
     if (text.isEmpty()) {
-        if (!m_results->results().isEmpty())
+        if (!m_results->results().isEmpty()) {
             m_results->clear();
+            // The rows of a search of thousands of cards go back to the system, not only to the
+            // allocator's free lists.
+            malloc_trim(0);
+        }
         m_cardInList->setEnabled(false);
         toggleWalletAndSearchResults(false);
         return;

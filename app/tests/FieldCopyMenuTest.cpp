@@ -1,6 +1,5 @@
 #include "TreeEditingSupport.h"
 
-#include "app/CardViews.h"
 #include "app/ContextMenuController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
@@ -93,7 +92,6 @@ TEST(FieldCopyMenuTest, CopyingPutsOnlyPlainTextOnTheClipboard)
 
 TEST_F(TreeEditingTest, ACardFaceItemsMenuCopiesItsRealValue)
 {
-    registerCardUi();
     uint64_t card = 0;
     WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
         card = addCard(wallet, "Visa", addCategory(wallet, "Cards"), 0);
@@ -155,7 +153,6 @@ TEST_F(TreeEditingTest, ACardFaceItemsMenuCopiesItsRealValue)
 
 TEST_F(TreeEditingTest, AGridRowsMenuCopiesItsFieldOrTheNotes)
 {
-    registerCardUi();
     uint64_t card = 0;
     QString hiddenLabel;
     WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {

@@ -1,7 +1,6 @@
 #include "AppTestSupport.h"
 #include "SecurityManagerTestSupport.h"
 
-#include "app/CardViews.h"
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/testing/AppTestKit.h"
@@ -178,7 +177,6 @@ TEST_F(ResetCardTest, PrintingTheCardToAPdfShowsItsKeysAndName)
 
 TEST_F(ResetCardTest, TheCategoryOutlineListsCategoriesWithTheirIcons)
 {
-    registerCardUi();
     openWallet();
     addCard(document.walletFile(), "Visa", categoryId);
     seams.modal.expect([](QDialog& dialog) {

@@ -1,7 +1,6 @@
 #include "AppTestSupport.h"
 
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/MainMenu.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
@@ -115,7 +114,6 @@ protected:
 
 TEST_F(SearchTest, FindsNameNotesAndHiddenMatchesInTreeOrderAndShowsTheFirst)
 {
-    registerCardUi(); // the card column and the icons' pictures
     WalletDocument* document = openFixture();
     ASSERT_NE(document, nullptr);
     SearchController& controller = search(*document);
@@ -144,7 +142,6 @@ TEST_F(SearchTest, FindsNameNotesAndHiddenMatchesInTreeOrderAndShowsTheFirst)
     QString png;
     EXPECT_TRUE(apptesting::grabToPng(*document->window(), "search-results", &png)) << png.toStdString();
     app->documentController().closeAllDocuments();
-    NeighbourServices::registerCardUi(nullptr);
 }
 
 TEST_F(SearchTest, ClearingTheFieldShowsTheTreeAndEmptiesTheResults)

@@ -102,6 +102,13 @@ TEST_F(TreeEditingTest, UndoingACardsDeletionBringsBackTheSameCardAndNotItsShort
     uint64_t categoryId = 0;
     uint64_t cardId = 0;
     uint64_t shortcutId = 0;
+    const QString attachmentPath = dir.filePath("statement.pdf");
+    {
+        QFile file(attachmentPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("%PDF-1.4 secret statement\0bytes", 31));
+    }
+    // Filled before the window opens: the card column reads the card as soon as it is selected.
     WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
         categoryId = addCategory(wallet, "Cards");
         cardId = addCard(wallet, "Bank", categoryId, 0);
@@ -109,30 +116,24 @@ TEST_F(TreeEditingTest, UndoingACardsDeletionBringsBackTheSameCardAndNotItsShort
         ASSERT_TRUE(wallet.addNewShortcutWithName("Bank - Shortcut", cardId, wallet.categoryWithID(categoryId).get(),
                                                   &shortcut));
         shortcutId = shortcut->objectid();
+        ASSERT_TRUE(wallet.updateCardFieldValue(cardId, 0x8016, "4111111111111111"));
+        ASSERT_TRUE(wallet.updateCardFieldLabel(cardId, 0x8017, "My Own Label"));
+        ASSERT_TRUE(wallet.updateCardNotes(cardId, "Line one\nLine two"));
+        ASSERT_TRUE(wallet.updateCardColorScalar(cardId, 0x00336699));
+        ASSERT_TRUE(wallet.updateCardTextColorScalar(cardId, 0x00FFEEDD));
+        ASSERT_TRUE(wallet.updateCardIcon(cardId, WalletIcon(7)));
+        auto properties = wallet.getScalarPropertiesForCard(cardId);
+        ASSERT_TRUE(properties);
+        properties->setHasBorder(!properties->hasBorder());
+        properties->setHasIconShowing(!properties->hasIconShowing());
+        properties->setUsesFlexView(true);
+        properties->setBitmapPosition(3);
+        ASSERT_TRUE(wallet.updateCardScalarProperties(cardId, *properties));
+        ASSERT_TRUE(wallet.updateCardEmbedPictureData(cardId, pngBytes(), "picture.png"));
+        ASSERT_TRUE(wallet.updateCardWithAttachment(cardId, CardAttachment(attachmentPath, false)));
     });
     ASSERT_NE(document, nullptr);
     WalletDatabaseFile& wallet = document->walletFile();
-    ASSERT_TRUE(wallet.updateCardFieldValue(cardId, 0x8016, "4111111111111111"));
-    ASSERT_TRUE(wallet.updateCardFieldLabel(cardId, 0x8017, "My Own Label"));
-    ASSERT_TRUE(wallet.updateCardNotes(cardId, "Line one\nLine two"));
-    ASSERT_TRUE(wallet.updateCardColorScalar(cardId, 0x00336699));
-    ASSERT_TRUE(wallet.updateCardTextColorScalar(cardId, 0x00FFEEDD));
-    ASSERT_TRUE(wallet.updateCardIcon(cardId, WalletIcon(7)));
-    auto properties = wallet.getScalarPropertiesForCard(cardId);
-    ASSERT_TRUE(properties);
-    properties->setHasBorder(!properties->hasBorder());
-    properties->setHasIconShowing(!properties->hasIconShowing());
-    properties->setUsesFlexView(true);
-    properties->setBitmapPosition(3);
-    ASSERT_TRUE(wallet.updateCardScalarProperties(cardId, *properties));
-    ASSERT_TRUE(wallet.updateCardEmbedPictureData(cardId, pngBytes(), "picture.png"));
-    const QString attachmentPath = dir.filePath("statement.pdf");
-    {
-        QFile file(attachmentPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("%PDF-1.4 secret statement\0bytes", 31));
-    }
-    ASSERT_TRUE(wallet.updateCardWithAttachment(cardId, CardAttachment(attachmentPath, false)));
     const CardContents before = contentsOf(wallet, cardId, dir.path());
     ASSERT_FALSE(before.attachment.isEmpty());
     ASSERT_FALSE(before.picture.isEmpty());

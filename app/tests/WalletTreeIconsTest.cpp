@@ -1,7 +1,6 @@
 #include "AppTestSupport.h"
 
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletTreeRowPicture.h"
@@ -25,7 +24,6 @@ protected:
     void SetUp() override
     {
         resetApplicationState();
-        registerCardUi();
         UserPreferences::setValue("LatestBuild", 40000);
         app = std::make_unique<AppController>(40000);
     }

@@ -1,6 +1,5 @@
 #include "TreeEditingSupport.h"
 
-#include "app/CardViews.h"
 #include "app/ContextMenuController.h"
 #include "app/MainMenu.h"
 #include "app/RecentCardsController.h"
@@ -13,7 +12,10 @@
 #include "appkit/services/InformationWindowsService.h"
 #include "appkit/services/NeighbourServices.h"
 #include "appkit/widgets/CollapsingSplitView.h"
+#include "base/UserDefaults.h"
 #include "base/qt/NotificationCenter.h"
+#include "base/testing/FileVersion.h"
+#include "base/testing/SettingsOnDisk.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -27,6 +29,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -153,6 +156,38 @@ TEST_F(TreeEditingTest, RecentCardsKeepTheTenNewestCardsOfEachWallet)
     EXPECT_EQ(table->count(), RecentCardsController::recentCards(path).size());
 }
 
+TEST_F(TreeEditingTest, MovingThroughTheTreeWritesTheSettingsOnlyAfterAPause)
+{
+    QList<uint64_t> cards;
+    WalletDocument* document = openNewWallet([&](WalletDatabaseFile& wallet) {
+        const uint64_t category = addCategory(wallet, "Cards");
+        for (int n = 0; n < 6; ++n)
+            cards << addCard(wallet, QStringLiteral("Card %1").arg(n), category);
+    });
+    ASSERT_NE(document, nullptr);
+    const QString path = document->fileURL().toLocalFile();
+    cpplib::UserDefaults& store = cpplib::UserDefaults::shared();
+    store.synchronize();
+    QTreeView* tree = document->window()->treeView();
+    tree->setFocus();
+    for (qsizetype n = 1; n < cards.size(); ++n) {
+        const FileVersion before = FileVersion::of(store.fileName());
+        const int saves = store.saveCount();
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(document->getSelectedWalletObject()->objectid(), cards[n]);
+        // Only the store's own save after a pause may write (a slow machine may pause between keys).
+        if (store.saveCount() == saves)
+            EXPECT_EQ(FileVersion::of(store.fileName()), before) << "selecting card " << n << " wrote the file";
+    }
+    EXPECT_EQ(RecentCardsController::recentCards(path).first(), cards.last());
+
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !store.hasUnsavedChanges(); }, 120000));
+    const QVariantList stored = settingOnDisk(store.fileName(), "RecentCards").toMap().value(path).toList();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored.first().toULongLong(), cards.last());
+}
+
 TEST_F(TreeEditingTest, TwoWalletsKeepSeparateRecentListsAndReopeningSelectsTheNewest)
 {
     const uint64_t sharedId = 0x1234567890ULL;
@@ -250,7 +285,6 @@ TEST_F(TreeEditingTest, TreeContextMenusFollowTheClickedRow)
 
 TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
 {
-    registerCardUi();
     WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) {
         const uint64_t category = addCategory(wallet, "Personal");
         addCard(wallet, "Library Card", category);

@@ -2,7 +2,6 @@
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/LaunchWalletController.h"
 #include "app/MainMenu.h"
 #include "app/WalletDocument.h"
@@ -35,7 +34,6 @@ protected:
     {
         resetApplicationState();
         UserPreferences::setValue("LatestBuild", 40000);
-        registerCardUi();
         app = std::make_unique<AppController>(40000);
     }
     void TearDown() override

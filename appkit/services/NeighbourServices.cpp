@@ -11,7 +11,6 @@ struct Registry {
     SyncWindowsService* syncWindows = nullptr;
     InformationWindowsService* informationWindows = nullptr;
     CrashReporterService* crashReporter = nullptr;
-    CardUiService* cardUi = nullptr;
     FillgateService* fillgate = nullptr;
 };
 
@@ -25,7 +24,6 @@ SyncLocationsService* NeighbourServices::syncLocations() { return registry.syncL
 SyncWindowsService* NeighbourServices::syncWindows() { return registry.syncWindows; }
 InformationWindowsService* NeighbourServices::informationWindows() { return registry.informationWindows; }
 CrashReporterService* NeighbourServices::crashReporter() { return registry.crashReporter; }
-CardUiService* NeighbourServices::cardUi() { return registry.cardUi; }
 FillgateService* NeighbourServices::fillgate() { return registry.fillgate; }
 
 void NeighbourServices::registerPasswordGenerator(PasswordGeneratorService* s) { registry.passwordGenerator = s; }
@@ -34,7 +32,6 @@ void NeighbourServices::registerSyncLocations(SyncLocationsService* s) { registr
 void NeighbourServices::registerSyncWindows(SyncWindowsService* s) { registry.syncWindows = s; }
 void NeighbourServices::registerInformationWindows(InformationWindowsService* s) { registry.informationWindows = s; }
 void NeighbourServices::registerCrashReporter(CrashReporterService* s) { registry.crashReporter = s; }
-void NeighbourServices::registerCardUi(CardUiService* s) { registry.cardUi = s; }
 void NeighbourServices::registerFillgate(FillgateService* s) { registry.fillgate = s; }
 void NeighbourServices::clear() { registry = Registry(); }
 
@@ -47,7 +44,6 @@ QStringList NeighbourServices::emptySlots()
         {registry.syncWindows, "sync windows"},
         {registry.informationWindows, "information windows"},
         {registry.crashReporter, "crash reporter"},
-        {registry.cardUi, "card views"},
         {registry.fillgate, "log-in filling"},
     };
     QStringList empty;

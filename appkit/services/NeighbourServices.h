@@ -1,7 +1,6 @@
 #pragma once
 #include <QStringList>
 
-class CardUiService;
 class CrashReporterService;
 class FillgateService;
 class InformationWindowsService;
@@ -21,7 +20,6 @@ public:
     static SyncWindowsService* syncWindows();
     static InformationWindowsService* informationWindows();
     static CrashReporterService* crashReporter();
-    static CardUiService* cardUi();
     static FillgateService* fillgate();
 
     static void registerPasswordGenerator(PasswordGeneratorService* service);
@@ -30,7 +28,6 @@ public:
     static void registerSyncWindows(SyncWindowsService* service);
     static void registerInformationWindows(InformationWindowsService* service);
     static void registerCrashReporter(CrashReporterService* service);
-    static void registerCardUi(CardUiService* service);
     static void registerFillgate(FillgateService* service);
     // Forgets them all.
     static void clear();

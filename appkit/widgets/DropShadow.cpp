@@ -1,6 +1,5 @@
 #include "appkit/widgets/DropShadow.h"
 
-#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,20 +14,21 @@ void boxBlur(QImage& image, int radius, bool horizontal)
 {
     const int length = horizontal ? image.width() : image.height();
     const int lines = horizontal ? image.height() : image.width();
+    // Pixels by address: asking the image for each line would check for sharing every time.
+    auto* const bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const qsizetype step = horizontal ? 1 : stride;
     std::vector<int> line(static_cast<size_t>(length));
     for (int l = 0; l < lines; ++l) {
-        auto pixel = [&](int i) -> QRgb* {
-            return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? l : i)) + (horizontal ? i : l);
-        };
+        QRgb* const first = bits + (horizontal ? l * stride : l);
         for (int i = 0; i < length; ++i)
-            line[size_t(i)] = qAlpha(*pixel(i));
+            line[size_t(i)] = qAlpha(first[i * step]);
         int sum = 0;
         for (int i = -radius; i <= radius; ++i)
             sum += i >= 0 && i < length ? line[size_t(i)] : 0;
         const int width = 2 * radius + 1;
         for (int i = 0; i < length; ++i) {
-            const int alpha = sum / width;
-            *pixel(i) = qPremultiply(qRgba(0, 0, 0, alpha));
+            first[i * step] = qPremultiply(qRgba(0, 0, 0, sum / width));
             const int out = i - radius;
             const int in = i + radius + 1;
             if (out >= 0)
@@ -41,29 +41,36 @@ void boxBlur(QImage& image, int radius, bool horizontal)
 
 } // namespace
 
-void drawDropShadow(QPainter& painter, const QPainterPath& shape, const QPointF& offset, qreal blurRadius,
-                    const QColor& color)
+void DropShadow::draw(QPainter& painter, const QPainterPath& shape, const QPointF& offset, qreal blurRadius,
+                      const QColor& color)
 {
-    const int radius = std::max(0, int(std::lround(blurRadius / 3)));
-    const int margin = 3 * radius + 1;
-    const QRect area = shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
-    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter shapePainter(&mask);
-        shapePainter.setRenderHint(QPainter::Antialiasing);
-        shapePainter.translate(-area.topLeft());
-        shapePainter.fillPath(shape, Qt::black);
-    }
-    if (radius > 0)
-        for (int pass = 0; pass < 3; ++pass) {
-            boxBlur(mask, radius, true);
-            boxBlur(mask, radius, false);
+    const QPointF corner = shape.boundingRect().topLeft();
+    const QPainterPath form = shape.translated(-corner);
+    if (m_picture.isNull() || form != m_form || blurRadius != m_blurRadius || color != m_color) {
+        m_form = form;
+        m_blurRadius = blurRadius;
+        m_color = color;
+        const int radius = std::max(0, int(std::lround(blurRadius / 3)));
+        const int margin = 3 * radius + 1;
+        const QRect area = form.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+        m_pictureOrigin = area.topLeft();
+        m_picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.fill(Qt::transparent);
+        {
+            QPainter shapePainter(&m_picture);
+            shapePainter.setRenderHint(QPainter::Antialiasing);
+            shapePainter.translate(-area.topLeft());
+            shapePainter.fillPath(form, Qt::black);
         }
-    // Colour the blurred mask.
-    QPainter tint(&mask);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(mask.rect(), color);
-    tint.end();
-    painter.drawImage(QPointF(area.topLeft()) + offset, mask);
+        if (radius > 0)
+            for (int pass = 0; pass < 3; ++pass) {
+                boxBlur(m_picture, radius, true);
+                boxBlur(m_picture, radius, false);
+            }
+        // Colour the blurred mask.
+        QPainter tint(&m_picture);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(m_picture.rect(), color);
+    }
+    painter.drawImage(corner + QPointF(m_pictureOrigin) + offset, m_picture);
 }

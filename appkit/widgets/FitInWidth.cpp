@@ -17,3 +17,14 @@ FittedText sizeWithFont(const QString& text, const QFont& font, qreal minFontSiz
     }
     return {measured, std::max(size, minFontSize)};
 }
+
+FittedText fitInWidth(const QString& text, const QFont& font, qreal minFontSize, qreal width,
+                      const TextMeasurer& measurer)
+{
+    FittedText fitted = sizeWithFont(text, font, minFontSize, width, measurer);
+    if (width > 0 && fitted.size.width() > width) {
+        fitted.size = measurer.wrappedSize(text, fontWithSize(font, fitted.actualFontSize), width);
+        fitted.wraps = true;
+    }
+    return fitted;
+}

@@ -78,11 +78,8 @@ void CardLayout::alignColumns()
         row->setFirstLabelWidth(firstLabelWidth);
 }
 
-void CardLayout::layoutInBounds(const QRectF& rect)
+int CardLayout::layoutRows(QRectF& free)
 {
-    m_bounds = rect;
-    QRectF free(10, 10, rect.width() - 20, rect.height() - 20);
-    alignColumns();
     int fitted = 0;
     bool hiding = false;
     for (const auto& row : m_rows) {
@@ -98,6 +95,24 @@ void CardLayout::layoutInBounds(const QRectF& rect)
             hiding = true;
         }
         row->setBounds(QRectF());
+    }
+    return fitted;
+}
+
+void CardLayout::layoutInBounds(const QRectF& rect)
+{
+    m_bounds = rect;
+    const QRectF inside(10, 10, rect.width() - 20, rect.height() - 20);
+    alignColumns();
+    m_compact = false;
+    QRectF free = inside;
+    int fitted = layoutRows(free);
+    if (fitted < int(m_rows.size())) {
+        // Values that wrap or go under their labels made the face too tall for its rows: smaller
+        // text rather than a field not shown at all.
+        m_compact = true;
+        free = inside;
+        fitted = layoutRows(free);
     }
     if (fitted == 0)
         return;

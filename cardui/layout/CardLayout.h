@@ -42,7 +42,10 @@ public:
     const std::vector<std::unique_ptr<CardLayoutRow>>& rows() const { return m_rows; }
 
     // Lays the rows out from the top, hides those that do not fit and spreads the spare height.
+    // When rows would be hidden, lays them out again compactly: a row too wide for one line
+    // first makes its text smaller rather than taller.
     void layoutInBounds(const QRectF& rect) override;
+    bool isCompact() const { return m_compact; }
     // Lines up label columns and table columns across rows.
     void alignColumns();
     void drawInRect(QPainter& painter, const QRectF& dirty, const QRectF& inBounds) override;
@@ -51,6 +54,8 @@ public:
 
 private:
     void initializeAttributes();
+    // Lays the rows out from the top of the free rectangle; how many fitted.
+    int layoutRows(QRectF& free);
 
     CardLayoutHost* m_view;
     const TextMeasurer* m_measurer;
@@ -60,4 +65,5 @@ private:
     std::optional<QColor> m_embossColor;
     QSizeF m_embossOffset;
     std::array<QFont, 5> m_textFonts;
+    bool m_compact = false;
 };

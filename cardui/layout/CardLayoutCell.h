@@ -21,6 +21,11 @@ public:
     // The deepest font descender of the node's text: 0 or negative.
     int descender() const { return m_descender; }
     virtual int textAlignment() const { return 0; }
+    // The node can be laid out narrower than it asks for: its text shrinks or wraps.
+    virtual bool narrows() const { return false; }
+    // Scales the node's text sizes (labels and the smallest size a value shrinks to) for its
+    // next layout: 1 is the usual size.
+    virtual void setTextScale(qreal) {}
     virtual bool isTableJustified() const { return false; }
     virtual int columnarLabelWidth() const { return 0; }
     virtual void setColumnarLabelWidth(int) {}

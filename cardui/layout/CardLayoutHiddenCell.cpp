@@ -37,6 +37,8 @@ CardLayoutHiddenCell::~CardLayoutHiddenCell() { delete m_button.data(); }
 
 int CardLayoutHiddenCell::textAlignment() const { return m_item->textAlignment; }
 
+bool CardLayoutHiddenCell::narrows() const { return !m_item->text.isEmpty(); }
+
 bool CardLayoutHiddenCell::isTableJustified() const { return m_item->tableAlignment; }
 
 int CardLayoutHiddenCell::columnarLabelWidth() const
@@ -96,7 +98,8 @@ void CardLayoutHiddenCell::layoutInBounds(const QRectF& rect)
     }
     CardLayout& layout = *item.layout;
     const TextMeasurer& measurer = layout.measurer();
-    m_labelFont = layout.textFontForItem(item);
+    const QFont& labelFont = layout.textFontForItem(item);
+    m_labelFont = m_textScale < 1 ? fontWithSize(labelFont, fontSize(labelFont) * m_textScale) : labelFont;
     m_textFont = valueFont();
     m_buttonBounds = QRectF(work.x(), work.y(), kButtonWidth, kButtonHeight);
     makeButton();
@@ -111,10 +114,19 @@ void CardLayoutHiddenCell::layoutInBounds(const QRectF& rect)
     const QSizeF value = measurer.lineSize(item.text, m_textFont);
     m_textBounds = QRectF(work.x(), work.y(), std::min(value.width(), work.width()), value.height());
     m_reducedFontSize = 0;
+    m_valueWraps = false;
+    // Never cut: shrunk, or broken into lines where the smallest size is still too wide.
     if (!item.textWraps) {
-        const FittedText fitted = sizeWithFont(item.text, m_textFont, 12.0, work.width(), measurer);
+        const FittedText fitted = fitInWidth(item.text, m_textFont, 12.0 * m_textScale, work.width(), measurer);
         if (fitted.actualFontSize != fontSize(m_textFont))
             m_reducedFontSize = fitted.actualFontSize;
+        m_valueWraps = fitted.wraps;
+        if (fitted.wraps)
+            m_textBounds.setSize(QSizeF(std::min(fitted.size.width(), work.width()), fitted.size.height()));
+    } else if (value.width() > work.width()) {
+        m_valueWraps = true;
+        const QSizeF wrapped = measurer.wrappedSize(item.text, m_textFont, work.width());
+        m_textBounds.setSize(QSizeF(std::min(wrapped.width(), work.width()), wrapped.height()));
     }
 
     const QSizeF label = measurer.lineSize(item.label, m_labelFont);
@@ -144,17 +156,23 @@ void CardLayoutHiddenCell::drawInRect(QPainter& painter, const QRectF& dirty, co
         m_button->setChecked(m_showValue);
     }
     const CardLayoutItem& item = *m_item;
-    painter.setPen(item.layout->textColor());
+    CardLayoutHost* view = item.layout->view();
     if (m_showValue) {
         if (item.text.isEmpty())
             return;
         painter.setFont(m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont);
         const qreal raise = m_reducedFontSize > 14 ? 2 : 1;
-        painter.drawText(m_textBounds.translated(cell.topLeft()).translated(0, -raise), Qt::AlignLeft | Qt::AlignTop,
-                         item.text);
+        const QRectF rect = m_textBounds.translated(cell.topLeft()).translated(0, -raise);
+        painter.setPen(prepareReadableText(painter, view, rect, item.layout->textColor()));
+        if (m_valueWraps)
+            drawWrappedText(painter, rect, item.text);
+        else
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, item.text);
     } else {
+        const QRectF rect = m_labelBounds.translated(cell.topLeft());
         painter.setFont(m_labelFont);
-        painter.drawText(m_labelBounds.translated(cell.topLeft()), Qt::AlignLeft | Qt::AlignTop, item.label);
+        painter.setPen(prepareReadableText(painter, view, rect, item.layout->textColor()));
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, item.label);
     }
 }
 

@@ -26,6 +26,8 @@ public:
     qreal reducedFontSize() const { return m_reducedFontSize; }
 
     int textAlignment() const override;
+    bool narrows() const override;
+    void setTextScale(qreal scale) override { m_textScale = scale; }
     bool isTableJustified() const override;
     // 60 in a label column that has no width yet.
     int columnarLabelWidth() const override;
@@ -51,7 +53,9 @@ private:
     QRectF m_textBounds;
     QFont m_labelFont;
     QFont m_textFont;
+    qreal m_textScale = 1;
     bool m_showValue;
     int m_columnarLabelWidth = 0;
     qreal m_reducedFontSize = 0;
+    bool m_valueWraps = false;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "cardui/layout/ReadableText.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <optional>
 
 class CardLayoutHost;
+class QPainter;
 class QWidget;
 
 // Told of what happens on the card face; both calls are optional.
@@ -31,4 +34,11 @@ public:
     virtual QWidget* widget() = 0;
     // Drops the cursor areas of the links; a layout calls it when it goes.
     virtual void removeTrackingAreas() = 0;
+    // How to draw text of the wanted colour over the area (in the coordinates drawing uses) so that
+    // it reads on the face under it: the colour, and a plate to draw under it first if one is needed.
+    virtual ReadableText::Backing readableText(const QRectF& area, const QColor& wanted);
 };
+
+// Asks the host how text of the wanted colour reads over the rectangle, draws the plate it needs
+// (if any) and answers the colour to draw the text in. Without a host: the wanted colour.
+QColor prepareReadableText(QPainter& painter, CardLayoutHost* host, const QRectF& rect, const QColor& wanted);

@@ -7,7 +7,8 @@
 
 class CardLayout;
 
-// One row of a card face: its cells side by side, sharing the row's width, on one baseline.
+// One row of a card face: its cells side by side, sharing the row's width, on one baseline. Cells
+// too wide together are given shares of the row in which their values shrink or wrap.
 class CardLayoutRow : public CardLayoutCell {
 public:
     explicit CardLayoutRow(CardLayout& layout) : m_layout(layout) {}
@@ -33,6 +34,12 @@ public:
     std::shared_ptr<CardLayoutItem> cellAtPoint(const QPointF& point, const QRectF& inBounds) override;
 
 private:
+    // Lays the cells out side by side, each in its share (none: as wide as it asks); their widths.
+    std::vector<int> layoutCells(qreal height, const std::vector<qreal>& shares);
+    std::vector<qreal> shareWidth(const std::vector<int>& wanted, int available) const;
+    // The gap between packed left-aligned cells: a blank of the label font.
+    int blankWidth() const;
+
     CardLayout& m_layout;
     std::vector<std::unique_ptr<CardLayoutCell>> m_cells;
     int m_tableColumns = 0;

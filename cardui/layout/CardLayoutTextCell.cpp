@@ -16,7 +16,10 @@ constexpr qreal kMinimumFontSize = 12.0;
 // The text drawn from the rectangle's top-left corner and clipped to it.
 void drawText(QPainter& painter, const QRectF& rect, const QString& text, bool wraps)
 {
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | (wraps ? Qt::TextWordWrap : 0), text);
+    if (wraps)
+        drawWrappedText(painter, rect, text);
+    else
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 } // namespace
@@ -32,7 +35,21 @@ void CardLayoutTextCell::setLabelString(const QString& label)
     m_labelString = !label.isEmpty() && !label.endsWith(u':') ? label + u':' : label;
 }
 
+QFont CardLayoutTextCell::valueFont() const
+{
+    return m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont;
+}
+
+void CardLayoutTextCell::setTextScale(qreal scale) { m_textScale = scale; }
+
+QFont CardLayoutTextCell::scaled(const QFont& font) const
+{
+    return m_textScale < 1 ? fontWithSize(font, fontSize(font) * m_textScale) : font;
+}
+
 int CardLayoutTextCell::textAlignment() const { return m_item->textAlignment; }
+
+bool CardLayoutTextCell::narrows() const { return !m_item->text.isEmpty(); }
 
 bool CardLayoutTextCell::isTableJustified() const { return m_item->tableAlignment; }
 
@@ -85,7 +102,7 @@ QColor CardLayoutTextCell::customLinkColor() const
 void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
 {
     m_bounds = QRectF(rect.x(), rect.y(), std::max<qreal>(rect.width(), 0), rect.height());
-    QRectF work(0, 0, m_bounds.width(), rect.height());
+    const QRectF work(0, 0, m_bounds.width(), rect.height());
     const CardLayoutItem& item = *m_item;
     if (item.text.isEmpty()) {
         m_bounds = QRectF();
@@ -97,33 +114,19 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
         m_labelFont = layout.labelFontForItem(item);
         m_hasLabelFont = true;
     }
+    m_shownLabelFont = scaled(m_labelFont);
     m_textFont = layout.textFontForItem(item);
+    // In a compact row the value starts smaller, and may get smaller still.
+    const QFont startFont = scaled(m_textFont);
+    const qreal smallest = kMinimumFontSize * m_textScale;
     m_reducedFontSize = 0;
+    m_valueWraps = item.textWraps;
 
-    qreal textWidth = 0;
-    qreal textHeight = 0;
-    if (item.textWraps) {
-        const QSizeF measured = measurer.blockSize(item.text, m_textFont, work.width());
-        textWidth = std::min(work.width(), measured.width());
-        textHeight = std::min(measured.height(), work.height());
-    } else {
-        const FittedText fitted = sizeWithFont(item.text, m_textFont, kMinimumFontSize, work.width(), measurer);
-        if (fitted.actualFontSize != fontSize(m_textFont))
-            m_reducedFontSize = fitted.actualFontSize;
-        textWidth = std::min(work.width(), fitted.size.width());
-        textHeight = fitted.size.height();
-    }
-    m_textBounds = QRectF(0, 0, textWidth, textHeight);
-    const int height = wholePart(textHeight);
-    const int textDescender = wholePart(measurer.descender(m_textFont));
-
-    qreal cellWidth = 0;
-    qreal cellHeight = height;
-    if (!item.showLabel) {
-        cellWidth = wholePart(textWidth);
-        m_descender = std::min(textDescender, 0);
-    } else {
-        const QSizeF label = measurer.lineSize(m_labelString, m_labelFont);
+    // The label first: a value beside it is fitted into the room the label leaves.
+    QSizeF label;
+    qreal valueX = 0;
+    if (item.showLabel) {
+        label = measurer.lineSize(m_labelString, m_shownLabelFont);
         const qreal labelWidth = std::min(work.width(), label.width());
         m_labelBounds = QRectF(0, 0, labelWidth, label.height());
         int column = wholePart(labelWidth);
@@ -131,34 +134,74 @@ void CardLayoutTextCell::layoutInBounds(const QRectF& rect)
             m_labelBounds.moveLeft(m_columnarLabelWidth - labelWidth);
             column = m_columnarLabelWidth;
         }
-        if (item.verticalOrientation) {
-            m_textBounds.translate(0, label.height());
-            if (m_textBounds.width() > m_labelBounds.width()) {
-                m_labelBounds = alignRect(m_labelBounds, m_textBounds, item.labelAlignment);
-                cellWidth = wholePart(m_textBounds.width());
-            } else {
-                m_textBounds = alignRect(m_textBounds, m_labelBounds, item.textAlignment);
-                if (m_textBounds.right() > work.width())
-                    m_textBounds.setWidth(std::max<qreal>(work.width() - m_textBounds.x(), 0));
-                cellWidth = wholePart(std::max(m_textBounds.right(), m_labelBounds.width()));
+        if (!item.verticalOrientation)
+            valueX = column + measurer.lineSize(QStringLiteral(" "), m_shownLabelFont).width();
+    }
+    qreal room = std::max<qreal>(work.width() - valueX, 0);
+    m_labelAbove = item.showLabel && item.verticalOrientation;
+
+    qreal textWidth = 0;
+    qreal textHeight = 0;
+    if (item.textWraps) {
+        const QSizeF measured = measurer.wrappedSize(item.text, startFont, room);
+        if (m_textScale < 1)
+            m_reducedFontSize = fontSize(startFont);
+        textWidth = std::min(room, measured.width());
+        textHeight = std::min(measured.height(), work.height());
+    } else {
+        // Shrunk to fit, and broken into lines where even the smallest size is too wide.
+        FittedText fitted = fitInWidth(item.text, startFont, smallest, room, measurer);
+        // Rather than in lines beside a long label, the value goes under it when the whole width
+        // takes it on one line, or when the label leaves it less than half.
+        if (fitted.wraps && valueX > 0) {
+            const FittedText under = fitInWidth(item.text, startFont, smallest, work.width(), measurer);
+            if (!under.wraps || room < work.width() / 2) {
+                fitted = under;
+                m_labelAbove = true;
+                m_labelBounds.moveLeft(0);
+                valueX = 0;
+                room = work.width();
             }
-            cellHeight = wholePart(height + label.height());
-            m_descender = std::min(textDescender, 0);
-        } else {
-            const qreal blank = measurer.lineSize(QStringLiteral(" "), m_labelFont).width();
-            work.setX(work.x() + column + blank);
-            m_textBounds.moveLeft(work.x());
-            if (m_textBounds.width() > work.width()) {
-                m_textBounds.setWidth(std::max<qreal>(work.width(), 0));
-                if (item.textWraps)
-                    m_textBounds.setHeight(measurer.blockSize(item.text, m_textFont, m_textBounds.width()).height());
-            }
-            cellWidth = wholePart(m_textBounds.right());
-            const int labelDescender = wholePart(measurer.descender(m_labelFont));
-            if (labelDescender > textDescender)
-                m_labelBounds.translate(0, -(labelDescender - textDescender));
-            m_descender = std::min(textDescender, labelDescender);
         }
+        if (fitted.actualFontSize != fontSize(m_textFont))
+            m_reducedFontSize = fitted.actualFontSize;
+        m_valueWraps = fitted.wraps;
+        textWidth = std::min(room, fitted.size.width());
+        textHeight = fitted.size.height();
+    }
+    m_textBounds = QRectF(valueX, 0, textWidth, textHeight);
+    const int height = wholePart(textHeight);
+    const int textDescender = wholePart(measurer.descender(startFont));
+
+    qreal cellWidth = 0;
+    qreal cellHeight = height;
+    if (!item.showLabel) {
+        cellWidth = wholePart(textWidth);
+        m_descender = std::min(textDescender, 0);
+    } else if (m_labelAbove) {
+        // A value moved under its label starts where the label does.
+        const bool moved = !item.verticalOrientation;
+        m_textBounds.translate(0, label.height());
+        if (m_textBounds.width() > m_labelBounds.width()) {
+            m_labelBounds =
+                alignRect(m_labelBounds, m_textBounds, moved ? CardLayoutAlignment::kLeft : item.labelAlignment);
+            cellWidth = wholePart(m_textBounds.width());
+        } else {
+            m_textBounds =
+                alignRect(m_textBounds, m_labelBounds, moved ? CardLayoutAlignment::kLeft : item.textAlignment);
+            // Moved back inside rather than cut.
+            if (m_textBounds.right() > work.width())
+                m_textBounds.moveLeft(std::max<qreal>(work.width() - m_textBounds.width(), 0));
+            cellWidth = wholePart(std::max(m_textBounds.right(), m_labelBounds.width()));
+        }
+        cellHeight = wholePart(height + label.height());
+        m_descender = std::min(textDescender, 0);
+    } else {
+        cellWidth = wholePart(m_textBounds.right());
+        const int labelDescender = wholePart(measurer.descender(m_shownLabelFont));
+        if (labelDescender > textDescender)
+            m_labelBounds.translate(0, -(labelDescender - textDescender));
+        m_descender = std::min(textDescender, labelDescender);
     }
     if (item.minHeight > cellHeight)
         cellHeight = item.minHeight;
@@ -172,35 +215,37 @@ void CardLayoutTextCell::drawInRect(QPainter& painter, const QRectF& dirty, cons
         return;
     const CardLayoutItem& item = *m_item;
     CardLayout& layout = *item.layout;
+    CardLayoutHost* view = layout.view();
     if (item.showLabel && m_labelBounds.width() > 0) {
-        painter.setFont(m_labelFont);
-        painter.setPen(layout.textColor());
-        drawText(painter, m_labelBounds.translated(absolute.topLeft()), m_labelString, false);
+        const QRectF rect = m_labelBounds.translated(absolute.topLeft());
+        painter.setFont(m_shownLabelFont);
+        painter.setPen(prepareReadableText(painter, view, rect, layout.textColor()));
+        drawText(painter, rect, m_labelString, false);
     }
     if (item.text.isEmpty())
         return;
     painter.save();
     const QRectF rect = m_textBounds.translated(absolute.topLeft());
+    // At the size the value was measured at: the full size would be cut off at its rectangle.
+    painter.setFont(valueFont());
     if (item.isLink) {
         painter.setBrush(QColor(0, 0, 255));
-        // At the size the value was measured at: the full size would be cut off at its rectangle.
-        painter.setFont(m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont);
-        painter.setPen(customLinkColor());
-        drawText(painter, rect, item.text, false);
-        if (CardLayoutHost* view = layout.view())
+        painter.setPen(prepareReadableText(painter, view, rect, customLinkColor()));
+        drawText(painter, rect, item.text, m_valueWraps);
+        if (view)
             view->cursorRects().append(rect);
     } else {
-        painter.setFont(m_reducedFontSize > 0 ? fontWithSize(m_textFont, m_reducedFontSize) : m_textFont);
+        const QColor text = prepareReadableText(painter, view, rect, layout.textColor());
         if (const std::optional<QColor>& emboss = layout.embossColor()) {
             // The emboss is a copy without blur in the colour's grey, offset downward on screen by
             // the offset's height.
             const int grey = qGray(emboss->rgb());
             painter.setPen(QColor(grey, grey, grey, emboss->alpha()));
             const QSizeF offset = layout.embossOffset();
-            drawText(painter, rect.translated(offset.width(), offset.height()), item.text, item.textWraps);
+            drawText(painter, rect.translated(offset.width(), offset.height()), item.text, m_valueWraps);
         }
-        painter.setPen(layout.textColor());
-        drawText(painter, rect, item.text, item.textWraps);
+        painter.setPen(text);
+        drawText(painter, rect, item.text, m_valueWraps);
     }
     painter.restore();
 }

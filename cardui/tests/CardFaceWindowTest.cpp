@@ -1,5 +1,4 @@
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
@@ -40,7 +39,6 @@ TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     UserPreferences::setValue("LatestBuild", 40000);
-    registerCardUi();
     auto app = std::make_unique<AppController>(40000);
     const QString path = dir.filePath("My Wallet.wlt");
     QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);

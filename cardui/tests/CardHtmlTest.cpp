@@ -1,7 +1,6 @@
 #include "CardTestWallet.h"
 
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
@@ -260,7 +259,6 @@ TEST_F(CardPreviewTest, ABrokenStyleSheetShowsAnEmptyPageAndNoError)
 TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
 {
     UserPreferences::setValue("LatestBuild", 40000);
-    registerCardUi();
     auto app = std::make_unique<AppController>(40000);
     path = folder.filePath("My Wallet.wlt");
     ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path));
@@ -277,8 +275,10 @@ TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
     auto* tabs = window->findChild<QTabWidget*>("cardColumnTabs");
     auto* preview = window->findChild<CardPreview*>("cardPreview");
     ASSERT_TRUE(tabs && preview);
-    tabs->setCurrentWidget(preview);
+    // Made only while its tab is shown.
     document->selectWalletObject(card.get());
+    EXPECT_EQ(preview->card(), nullptr);
+    tabs->setCurrentWidget(preview);
     EXPECT_EQ(preview->card(), card);
     EXPECT_TRUE(preview->toPlainText().contains(card->name()));
     QString shot;

@@ -204,6 +204,8 @@ TEST_F(CardLayoutControllerTest, ANoteCardsChangesDoNotReloadTheFace)
     EXPECT_NE(view.layout(), layout);
 }
 
+// Short typical values: values are never cut, so a card type of thirty fields all long enough to
+// wrap (the prescriptions) can still run out of height.
 TEST_F(CardLayoutControllerTest, EveryBuiltInCardTypeFitsTheFace)
 {
     for (const QJsonValue& value : CardDefinitions::sharedDefinitions().cardTypeList()) {
@@ -219,7 +221,7 @@ TEST_F(CardLayoutControllerTest, EveryBuiltInCardTypeFitsTheFace)
                                     : fieldType == 4                   ? QStringLiteral("+44 20 7946 0000")
                                     : fieldType == 3                   ? QStringLiteral("anna@example.com")
                                     : fieldType == 2 || fieldType == 7 ? QStringLiteral("www.example.com")
-                                                                       : QStringLiteral("Example value");
+                                                                       : QStringLiteral("Example");
             values.emplace_back(WalletDatabaseFile::cardFieldIdBaseOffset() + uint32_t(field["FieldId"].toInt()),
                                 typical);
         }

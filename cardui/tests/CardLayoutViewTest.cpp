@@ -60,21 +60,33 @@ int grey(QRgb pixel) { return qGray(pixel); }
 
 TEST(CardLayoutView, AGlossyCardRunsFromDarkerToLighterWithGlossOverTheTopHalf)
 {
-    for (const auto& [color, bottom] : {std::pair{QColor(Qt::black), 51}, {QColor(Qt::white), 255}}) {
-        Face face;
-        face.source.texts = {QString()};
-        face.view.reloadData();
-        face.view.setCardColor(color);
-        const QImage image = face.render();
-        EXPECT_NEAR(grey(image.pixel(156, 183)), bottom, 2) << color.name().toStdString();
-        // Top: 0.8 × L under white gloss of alpha 0.25.
-        const int top = int(0.8 * color.lightnessF() * 255);
-        EXPECT_NEAR(grey(image.pixel(156, 1)), top + (255 - top) * 0.25, 3) << color.name().toStdString();
-        // Just above the middle the gloss reaches alpha 0.5; below it there is none.
-        const int middle = int((0.8 * color.lightnessF() + 0.1) * 255);
-        EXPECT_NEAR(grey(image.pixel(156, 91)), middle + (255 - middle) * 0.5, 4) << color.name().toStdString();
-        EXPECT_NEAR(grey(image.pixel(156, 93)), middle, 3) << color.name().toStdString();
-    }
+    // Black text on white: the face as designed.
+    Face face;
+    face.source.texts = {QString()};
+    face.view.reloadData();
+    face.view.setCardColor(Qt::white);
+    face.view.setTextColor(Qt::black);
+    const QImage image = face.render();
+    EXPECT_NEAR(grey(image.pixel(156, 183)), 255, 2);
+    // Top: 0.8 × L under white gloss of alpha 0.25.
+    EXPECT_NEAR(grey(image.pixel(156, 1)), 204 + (255 - 204) * 0.25, 3);
+    // Just above the middle the gloss reaches alpha 0.5; below it there is none.
+    EXPECT_NEAR(grey(image.pixel(156, 91)), 229 + (255 - 229) * 0.5, 4);
+    EXPECT_NEAR(grey(image.pixel(156, 93)), 229, 3);
+}
+
+TEST(CardLayoutView, TheGlossIsHeldWhereItWouldWashLightTextOut)
+{
+    Face face;
+    face.view.setCardColor(Qt::black);
+    face.view.setTextColor(Qt::white);
+    const QImage image = face.render();
+    EXPECT_NEAR(grey(image.pixel(156, 183)), 51, 2);
+    const QRgb underGloss = image.pixel(156, 91);
+    EXPECT_GT(grey(underGloss), grey(image.pixel(156, 93))) << "the gloss is still there";
+    EXPECT_GE(ReadableText::contrast(1.0, ReadableText::luminance(underGloss)), ReadableText::kMinimumContrast);
+    EXPECT_LT(face.view.faceColors().glossStrength, 1);
+    EXPECT_EQ(face.view.faceColors().text, QColor(Qt::white));
 }
 
 TEST(CardLayoutView, AFlatCardIsFilledWithItsColour)

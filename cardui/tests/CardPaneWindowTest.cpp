@@ -1,5 +1,4 @@
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/MainMenu.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
@@ -46,7 +45,6 @@ protected:
     {
         UserPreferences::setValue("LatestBuild", 40000);
         UserPreferences::setValue("FlexViewShouldBeHidden", true);
-        registerCardUi();
         app = std::make_unique<AppController>(40000);
         const QString path = dir.filePath("My Wallet.wlt");
         QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);

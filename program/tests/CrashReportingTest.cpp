@@ -73,6 +73,8 @@ protected:
     // The program, offscreen, with this test process's home and settings.
     void startProgram(QProcess& program)
     {
+        // The program reads the settings file, which this process writes only after a pause.
+        UserPreferences::synchronize();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         // The reporter, not the sanitizer, answers the fault.

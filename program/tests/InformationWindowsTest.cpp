@@ -1,7 +1,6 @@
 #include "program/InformationWindows.h"
 #include "AppTestSupport.h"
 #include "app/AppController.h"
-#include "app/CardViews.h"
 #include "app/HelpCenterController.h"
 #include "app/MainMenu.h"
 #include "app/MakerWebAddresses.h"
@@ -34,7 +33,6 @@ protected:
     {
         resetApplicationState();
         UserPreferences::setValue("LatestBuild", KESTRIN_TEST_BUILD);
-        registerCardUi();
         NeighbourServices::registerInformationWindows(&windows);
         app = std::make_unique<AppController>(KESTRIN_TEST_BUILD);
     }
@@ -50,8 +48,9 @@ protected:
     WalletWindow* openWallet(const QString& name)
     {
         const QString path = dir.filePath(name);
-        if (!QFile::exists(path))
+        if (!QFile::exists(path)) {
             EXPECT_TRUE(makeWallet(path, QString()));
+        }
         EXPECT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
         for (WalletDocument* document : app->documentController().documents())
             if (document->fileURL().toLocalFile() == path)

@@ -1,11 +1,11 @@
 #include "program/ProgramServices.h"
 #include "AppTestSupport.h"
-#include "appkit/services/CardUiService.h"
 #include "appkit/services/NeighbourServices.h"
 #include "appkit/services/PasswordGeneratorService.h"
 #include "appkit/services/SyncEngineService.h"
 #include "appkit/services/SyncWindowsService.h"
 #include "base/testing/ScratchFolder.h"
+#include "cardui/IconList.h"
 #include "program/tests/support/SavedSetUp.h"
 #include "sync/FolderTarget.h"
 #include "sync/TandrelSyncContext.h"
@@ -20,6 +20,7 @@ protected:
     {
         resetApplicationState();
         NeighbourServices::clear();
+        IconListProvider::setSharedIconList(nullptr);
     }
     void TearDown() override
     {
@@ -33,7 +34,7 @@ protected:
 TEST_F(ProgramServicesTest, EverySlotIsEmptyUntilTheProgramFillsItAndEmptyAgainAfterwards)
 {
     const QStringList all{"password generator",  "sync engine",    "sync locations", "sync windows",
-                          "information windows", "crash reporter", "card views",     "log-in filling"};
+                          "information windows", "crash reporter", "log-in filling"};
     EXPECT_EQ(NeighbourServices::emptySlots(), all);
     {
         const ProgramServices services;
@@ -50,12 +51,12 @@ TEST_F(ProgramServicesTest, EachServiceAnswersFromItsSubsystem)
     QString memoryAid;
     ErrorObject error;
     EXPECT_FALSE(NeighbourServices::passwordGenerator()->generatePasswordFromPreferences(&memoryAid, &error).isEmpty());
-    EXPECT_FALSE(NeighbourServices::cardUi()->iconSetImage("ShortcutOverlay16.png").isNull());
     EXPECT_FALSE(NeighbourServices::syncWindows()->isSyncing());
     EXPECT_NE(NeighbourServices::syncLocations(), nullptr);
     EXPECT_NE(NeighbourServices::informationWindows(), nullptr);
     EXPECT_NE(NeighbourServices::crashReporter(), nullptr);
     EXPECT_NE(NeighbourServices::fillgate(), nullptr);
+    EXPECT_EQ(IconListProvider::sharedIconList(), &IconList::sharedIconList()) << "the model's icon list";
 
     Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(0);
     NeighbourServices::syncEngine()->onSoftwareUpdate();

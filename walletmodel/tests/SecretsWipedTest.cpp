@@ -6,6 +6,7 @@
 #include "base/testing/SecretInMemory.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
+#include "walletmodel/CardSearch.h"
 #include "walletmodel/CategoryObject.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,60 @@ void wipe(QString& text)
     text.clear();
 }
 
+// Writes, in another process (so that writing leaves nothing here), a wallet with one card whose
+// first field and notes hold the secrets.
+bool writeWalletInChild(const QString& path, const ScrambledSecret& password, const ScrambledSecret& field,
+                        const ScrambledSecret& notes)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // (This process ends at once: its copies need no wiping.)
+        WalletDatabaseFile wallet;
+        WalletError error(0);
+        std::shared_ptr<CategoryObject> category;
+        std::shared_ptr<CardObject> card;
+        const bool made = wallet.open(path, QString(), &error) && wallet.setPassword(password.plain(), &error) &&
+                          wallet.loadCategories() &&
+                          wallet.addNewCategoryWithName("Cards", kNewId, nullptr, &category, &error) &&
+                          wallet.addNewCardWithName("Bank", kNewId, CardTemplate(17u), category.get(), &card, &error) &&
+                          wallet.updateCardFieldValue(card->objectid(), 0x8016, field.plain()) &&
+                          wallet.updateCardNotes(card->objectid(), notes.plain());
+        wallet.close();
+        _exit(made ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
+
+TEST(SecretsWiped, ASearchLeavesNoCardDecryptedWhileTheWalletStaysOpen)
+{
+    const ScrambledSecret password = ScrambledSecret::of("Pw-8Kd3-Walrus-Ember");
+    const ScrambledSecret field = ScrambledSecret::of("Fv-9023-Basalt-Compass");
+    const ScrambledSecret notesLine = ScrambledSecret::of("Nt-only-line-Parallax");
+    WalletFolder folder;
+    const QString path = folder.file("searched.wlt");
+    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
+    ASSERT_FALSE(inMemory(field));
+
+    WalletDatabaseFile wallet;
+    ASSERT_TRUE(wallet.open(path, QString()));
+    QString typed = password.plain();
+    ASSERT_TRUE(wallet.providePassword(typed));
+    wipe(typed);
+    ASSERT_TRUE(wallet.loadCategories());
+    ASSERT_TRUE(wallet.loadChildrenOfCategory(wallet.categories().front()->objectid()));
+    // Found in the field, in the notes, and nowhere: each search reads the card through.
+    EXPECT_EQ(CardSearch::findCardsInWallet(wallet, "Basalt", true).size(), 1);
+    EXPECT_EQ(CardSearch::findCardsInWallet(wallet, "Parallax", true).size(), 1);
+    EXPECT_TRUE(CardSearch::findCardsInWallet(wallet, "no such text", true).isEmpty());
+    EXPECT_FALSE(inMemory(field)) << "a field's value";
+    EXPECT_FALSE(inMemory(notesLine)) << "the notes";
+    wallet.close();
+}
 
 TEST(SecretsWiped, NothingDecryptedIsLeftInMemoryOnceTheWalletIsClosed)
 {

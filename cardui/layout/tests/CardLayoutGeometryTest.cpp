@@ -152,6 +152,50 @@ TEST(CardLayoutRowWidth, CellsWiderThanTheRowAreScaledInPlace)
     EXPECT_EQ(row.cells()[1]->bounds(), QRectF(200, 0, 150, 10));
 }
 
+TEST(CardLayoutRowWidth, TextCellsTooWideTogetherShareTheRowAndNoValueRunsPastIt)
+{
+    TestCardView view;
+    // 6 points a character at 12 points: "Account Number: " + 40 digits ask for 336, "Type: Checking" 84.
+    auto number = labelledItem(QStringLiteral("Account Number"), QString(40, u'7'));
+    number->endOfRow = false;
+    CardLayout& layout = view.load({number, labelledItem(QStringLiteral("Type"), QStringLiteral("Checking"))});
+    CardLayoutRow& row = *layout.rows().front();
+    row.layoutInBounds(QRectF(0, 0, 300, 100));
+    const CardLayoutTextCell& first = textCell(layout, 0, 0);
+    const CardLayoutTextCell& type = textCell(layout, 0, 1);
+    // The shorter keeps what it asks for (and a point to spare); the other gets the rest less one
+    // blank between them, 209, and its value, too wide at 12 points for the 113 beside its label
+    // (and for the whole 209 under it), breaks into lines of 18 characters.
+    EXPECT_EQ(type.bounds().width(), 84);
+    EXPECT_TRUE(first.valueWraps());
+    EXPECT_FALSE(first.labelAbove());
+    EXPECT_EQ(first.textBounds(), QRectF(96, 0, 108, 36));
+    EXPECT_EQ(first.bounds(), QRectF(0, 0, 204, 36));
+    EXPECT_EQ(type.bounds().x(), 210);
+    EXPECT_LE(type.bounds().right(), 300);
+    EXPECT_FALSE(type.valueWraps());
+}
+
+TEST(CardLayoutTextCell, AValueWithNoRoomBesideALongLabelGoesUnderIt)
+{
+    TestCardView view;
+    CardLayout& layout =
+        view.load({labelledItem(QStringLiteral("Outgoing SMTP Server"), QStringLiteral("smtp.example.com"))});
+    CardLayoutRow& row = *layout.rows().front();
+    // "Outgoing SMTP Server: " takes 132 of 150, leaving 18 for 96.
+    row.layoutInBounds(QRectF(0, 0, 150, 100));
+    const CardLayoutTextCell& cell = textCell(layout, 0);
+    EXPECT_TRUE(cell.labelAbove());
+    EXPECT_FALSE(cell.valueWraps());
+    EXPECT_EQ(cell.labelBounds(), QRectF(0, 0, 126, 12));
+    EXPECT_EQ(cell.textBounds(), QRectF(0, 12, 96, 12));
+    EXPECT_EQ(cell.bounds().size(), QSizeF(126, 24));
+    // With room beside the label it stays there.
+    row.layoutInBounds(QRectF(0, 0, 300, 100));
+    EXPECT_FALSE(cell.labelAbove());
+    EXPECT_EQ(cell.textBounds(), QRectF(132, 0, 96, 12));
+}
+
 TEST(CardLayoutRowBaseline, ShallowerCellsMoveUpAndTheRowIsAsHighAsItsTallest)
 {
     TestCardView view;
@@ -242,9 +286,11 @@ TEST(CardLayoutTextCell, MinimumHeightAndShrinking)
     row.layoutInBounds(QRectF(0, 0, 92, 100));
     EXPECT_EQ(textCell(layout, 1).reducedFontSize(), 18);
     EXPECT_EQ(textCell(layout, 1).textBounds().width(), 90);
+    // Too wide even at 12 points: broken into lines of three characters rather than cut.
     layout.rows()[2]->layoutInBounds(QRectF(0, 0, 20, 100));
     EXPECT_EQ(textCell(layout, 2).reducedFontSize(), 12);
-    EXPECT_EQ(textCell(layout, 2).textBounds().width(), 20);
+    EXPECT_TRUE(textCell(layout, 2).valueWraps());
+    EXPECT_EQ(textCell(layout, 2).textBounds(), QRectF(0, 0, 18, 48));
 }
 
 TEST(CardLayoutTextCell, AnEmptyValueTakesNoRoom)
