@@ -88,7 +88,8 @@ std::optional<QString> diagnoseReport(const QVariantMap& report)
     const bool hasMach = error.contains(QStringLiteral("mach"));
     const QString machName =
         text(dictionaryOrEmpty(error.value(QStringLiteral("mach"))).value(QStringLiteral("exception_name")));
-    const QString signalName = text(dictionaryOrEmpty(error.value(QStringLiteral("signal"))).value(QStringLiteral("name")));
+    const QString signalName =
+        text(dictionaryOrEmpty(error.value(QStringLiteral("signal"))).value(QStringLiteral("name")));
     if (hasMach ? machName == QStringLiteral("EXC_ARITHMETIC") : signalName == QStringLiteral("SIGFPE")) {
         return QStringLiteral("Math error (usually caused from division by 0).");
     }
