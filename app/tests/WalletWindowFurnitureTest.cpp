@@ -432,8 +432,10 @@ TEST_F(TreeEditingTest, TheStatusBarContainersFollowTheirColumns)
             auto* column = window.findChild<QWidget*>(columnName);
             if (!container->isVisible())
                 continue;
+            // Under its column, as far as the area goes: a notice may take the bar's right end.
             EXPECT_EQ(container->mapTo(&window, QPoint(0, 0)).x(), column->mapTo(&window, QPoint(0, 0)).x());
-            EXPECT_EQ(container->width(), column->width());
+            EXPECT_EQ(container->width(),
+                      std::min(column->width(), container->parentWidget()->width() - container->x()));
         }
         auto* control = window.findChild<QWidget*>("navigationSegmentControl");
         auto* left = window.findChild<QWidget*>("statusBarLeftContainerView");
