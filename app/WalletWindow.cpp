@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -409,13 +410,15 @@ bool WalletWindow::eventFilter(QObject* watched, QEvent* event)
 
 void WalletWindow::layoutStatusBarContainers()
 {
-    // The containers take their columns' x and width, in the status bar's own coordinates.
+    // The containers take their columns' x and width, in the status bar's own coordinates, but end
+    // where the area does: a notice at the bar's right end would otherwise cover their controls.
     const auto place = [this](QWidget* container, QWidget* column, bool shown) {
         container->setVisible(shown);
         if (!shown)
             return;
         const int x = column->mapTo(this, QPoint(0, 0)).x() - m_statusBarArea->mapTo(this, QPoint(0, 0)).x();
-        container->setGeometry(x, 0, column->width(), m_statusBarArea->height());
+        const int width = std::max(0, std::min(column->width(), m_statusBarArea->width() - x));
+        container->setGeometry(x, 0, width, m_statusBarArea->height());
     };
     place(m_statusBarLeft, m_navigation, !isNavigationPaneCollapsed());
     place(m_statusBarRight, m_cardColumn->widget(), true);

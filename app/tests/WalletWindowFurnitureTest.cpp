@@ -432,8 +432,10 @@ TEST_F(TreeEditingTest, TheStatusBarContainersFollowTheirColumns)
             auto* column = window.findChild<QWidget*>(columnName);
             if (!container->isVisible())
                 continue;
+            // Under its column, as far as the area goes: a notice may take the bar's right end.
             EXPECT_EQ(container->mapTo(&window, QPoint(0, 0)).x(), column->mapTo(&window, QPoint(0, 0)).x());
-            EXPECT_EQ(container->width(), column->width());
+            EXPECT_EQ(container->width(),
+                      std::min(column->width(), container->parentWidget()->width() - container->x()));
         }
         auto* control = window.findChild<QWidget*>("navigationSegmentControl");
         auto* left = window.findChild<QWidget*>("statusBarLeftContainerView");
@@ -449,4 +451,20 @@ TEST_F(TreeEditingTest, TheStatusBarContainersFollowTheirColumns)
     window.showHideNavigationPane();
     check("tree hidden");
     EXPECT_FALSE(window.findChild<QWidget*>("statusBarLeftContainerView")->isVisible());
+
+    // The reset card notice at the bar's right end leaves the card views' control whole.
+    window.showHideNavigationPane();
+    window.resize(900, window.height());
+    window.setEPRNotificationVisible(true);
+    QCoreApplication::processEvents();
+    auto* notice = window.findChild<QWidget*>("eprNotificationButton");
+    auto* right = window.findChild<QWidget*>("statusBarRightContainerView");
+    const auto inWindow = [&window](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+    ASSERT_TRUE(notice->isVisible());
+    for (QWidget* control : right->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible()) {
+            EXPECT_FALSE(inWindow(control).intersects(inWindow(notice))) << control->objectName().toStdString();
+        }
+    }
+    EXPECT_LE(inWindow(right).right(), inWindow(notice).left());
 }

@@ -29,9 +29,9 @@ void wipe(QString& text)
 }
 
 // Writes, in another process (so that writing leaves nothing here), a wallet with one card whose
-// first field and notes hold the secrets.
+// first field and notes hold the secrets; the notes go on with the given lines.
 bool writeWalletInChild(const QString& path, const ScrambledSecret& password, const ScrambledSecret& field,
-                        const ScrambledSecret& notes)
+                        const ScrambledSecret& notes, const char* furtherNotes = "")
 {
     const pid_t child = fork();
     if (child < 0)
@@ -47,7 +47,7 @@ bool writeWalletInChild(const QString& path, const ScrambledSecret& password, co
                           wallet.addNewCategoryWithName("Cards", kNewId, nullptr, &category, &error) &&
                           wallet.addNewCardWithName("Bank", kNewId, CardTemplate(17u), category.get(), &card, &error) &&
                           wallet.updateCardFieldValue(card->objectid(), 0x8016, field.plain()) &&
-                          wallet.updateCardNotes(card->objectid(), notes.plain());
+                          wallet.updateCardNotes(card->objectid(), notes.plain() + furtherNotes);
         wallet.close();
         _exit(made ? 0 : 1);
     }
@@ -91,27 +91,7 @@ TEST(SecretsWiped, NothingDecryptedIsLeftInMemoryOnceTheWalletIsClosed)
     WalletFolder folder;
     const QString path = folder.file("secrets.wlt");
 
-    // The wallet is written by another process, so that writing it leaves nothing here.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // (This process ends at once: its copies need no wiping.)
-        WalletDatabaseFile wallet;
-        WalletError error(0);
-        std::shared_ptr<CategoryObject> category;
-        std::shared_ptr<CardObject> card;
-        const bool made = wallet.open(path, QString(), &error) && wallet.setPassword(password.plain(), &error) &&
-                          wallet.loadCategories() &&
-                          wallet.addNewCategoryWithName("Cards", kNewId, nullptr, &category, &error) &&
-                          wallet.addNewCardWithName("Bank", kNewId, CardTemplate(17u), category.get(), &card, &error) &&
-                          wallet.updateCardFieldValue(card->objectid(), 0x8016, field.plain()) &&
-                          wallet.updateCardNotes(card->objectid(), notesLine.plain() + "\nsecond line");
-        wallet.close();
-        _exit(made ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine, "\nsecond line"));
     ASSERT_FALSE(inMemory(password));
     ASSERT_FALSE(inMemory(field));
 
