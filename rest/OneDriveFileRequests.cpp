@@ -59,9 +59,14 @@ void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
         return;
     if (json->getType() != ValueType::Record)
         return finish(false, 200, L"Invalid response");
+    const cpplib::TCRefPtr<Value> items = json->getMember(L"value");
+    if (items->getType() != ValueType::Array) {
+        // An answer without its list says nothing of the folder: never an empty one.
+        m_items = nullptr;
+        return finish(true, 200, L"");
+    }
     if (!m_items)
         m_items = ArrayValue::create(nullptr, 0);
-    const cpplib::TCRefPtr<Value> items = json->getMember(L"value");
     for (size_t i = 0; i < items->getCount(); ++i)
         m_items->append(items->getAt(int(i)));
     const cpplib::TCRefPtr<Value> next = json->getMember(L"@odata.nextLink");

@@ -74,6 +74,28 @@ TEST_F(OneDriveFiles, ListingsNameTheirFolderAndGatherEveryPage)
     EXPECT_EQ("GET /v1.0/me/drive/items/AppRoot/children", lines()[4]);
 }
 
+// A record without its "value" array, on any page, says nothing of the folder: it is not handed
+// on as an empty one, nor as the pages before it.
+TEST_F(OneDriveFiles, AListingAnsweredWithoutItsListCarriesNoList)
+{
+    server.setPageSize(1);
+    server.addItem("approot", "a.cwlt", "x");
+    server.addItem("approot", "b.cwlt", "x");
+    const std::string list = "GET /v1.0/me/drive/special/approot/children";
+    for (const char* body : {R"({"@odata.context": "x"})", R"({"value": {"name": "a.cwlt"}})"}) {
+        for (const bool firstPage : {true, false}) {
+            SCOPED_TRACE(std::string(body) + (firstPage ? " on the first page" : " on the second page"));
+            server.failNext(firstPage ? list : list + "?$select=id,name,cTag&$skiptoken",
+                            resttesting::jsonReply(200, "OK", body));
+            const auto answer = run<OneDrive::GetFileListCompletionArgs>([&](auto c) {
+                return drive->getFileList(L"approot", {L"id", L"name", L"cTag"}, c);
+            });
+            EXPECT_TRUE(answer->getSuccess());
+            EXPECT_FALSE(answer->getItems());
+        }
+    }
+}
+
 TEST_F(OneDriveFiles, AListingWhoseNextPageCannotBeRequestedFails)
 {
     server.failNext(

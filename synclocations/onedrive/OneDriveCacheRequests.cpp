@@ -23,7 +23,12 @@ void OneDriveCache::AsyncRequest::listed(ClientArgs args)
         return;
     }
     auto* list = dynamic_cast<OneDrive::GetFileListCompletionArgs*>(args.get());
-    commitListing(list ? list->getItems() : nullptr, L"name", L"cTag");
+    // A listing without its list is no listing: committed, it would empty the cache.
+    if (!list || !list->getItems()) {
+        fail(GeneralFailure);
+        return;
+    }
+    commitListing(list->getItems(), L"name", L"cTag");
     if (!execute())
         fail(GeneralFailure);
 }

@@ -158,6 +158,23 @@ TEST_F(OneDriveCacheTest, StatusesBecomeResultCodes)
     EXPECT_FALSE(cache->lastErrorText().empty());
 }
 
+// Failed, or answered without its list: the wallets the cache knows stay known, not an empty folder.
+TEST_F(OneDriveCacheTest, AListingWithoutItsListKeepsTheKnownWallets)
+{
+    graph.addItem("approot", "A.cwlt", "a");
+    run([&](auto c) { return cache->getWalletList(c); });
+    for (const char* body : {R"({"@odata.context": "x"})", R"({"value": {"name": "A.cwlt"}})"}) {
+        SCOPED_TRACE(body);
+        cache->invalidate();
+        graph.failNext(kList, resttesting::jsonReply(200, "OK", body));
+        EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
+        EXPECT_TRUE(cache->fileCache()->isStale());
+        Names known;
+        EXPECT_TRUE(cache->getCachedWalletList(known));
+        EXPECT_EQ(known, Names{L"A.cwlt"});
+    }
+}
+
 TEST_F(OneDriveCacheTest, UploadsEnterNewFilesAndUpdatesKeepTheirPrecondition)
 {
     const std::wstring local = file("local.cwlt", "first");
