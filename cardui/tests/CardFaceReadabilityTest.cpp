@@ -261,10 +261,12 @@ TEST(CardFaceReadability, ACrowdedFaceMakesItsTextSmallerRatherThanHideARow)
     expectReadable(shown.view(), drawn, "bank card");
     for (const auto& row : shown.view().layout()->rows()) {
         EXPECT_FALSE(row->bounds().isNull() && rowHasValue(*row)) << "a row was hidden";
-        for (const auto& cell : row->cells())
+        for (const auto& cell : row->cells()) {
             if (const auto* text = dynamic_cast<const CardLayoutTextCell*>(cell.get());
-                text && !text->item()->text.isEmpty())
+                text && !text->item()->text.isEmpty()) {
                 EXPECT_GE(fontSize(text->valueFont()), 9.0);
+            }
+        }
     }
 }
 
