@@ -17,6 +17,8 @@
 // stored events (goal 100 ms or less; the uploads run on their own threads), and a handled
 // notifyError with thread capture in a process of 20 threads (goal 20 ms or less on the calling
 // thread). The user waits on the first at every launch and on the second at every reported error.
+#include "MedianTimeReporter.h"
+
 #include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/capture/StackWalk.h"
 #include "crashreport/capture/ThreadSuspension.h"
@@ -33,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -267,3 +270,41 @@ BENCHMARK(EventLoopWithHangDetector)->Unit(benchmark::kMillisecond);
 BENCHMARK(CaptureAllThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ThrowWithoutGuard);
 BENCHMARK(ThrowWithGuard);
+
+namespace {
+
+// One closing line: the figure, and the goal beside it (only what ran).
+void printAgainstGoal(const char* what, double value, const char* unit, double goal)
+{
+    if (value > 0)
+        std::printf("%s: %.2f %s (goal <= %g %s)\n", what, value, unit, goal, unit);
+}
+
+double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    printAgainstGoal("Start with empty storage", reporter.time("StartWithEmptyStorage"), "ms", 50);
+    printAgainstGoal("Start with 32 stored events", reporter.time("StartWith32StoredEvents"), "ms", 100);
+    printAgainstGoal("Handled error with thread capture, 20 threads", reporter.time("NotifyErrorWithThreads"), "ms",
+                     20);
+    printAgainstGoal("Capture of 50 threads, suspension window", reporter.time("CaptureAllThreads"), "ms", 5);
+    printAgainstGoal("Throw through the C++ guard / without it",
+                     ratio(reporter.time("ThrowWithGuard"), reporter.time("ThrowWithoutGuard")), "x", 1.2);
+    printAgainstGoal("Breadcrumb at 10,000 a second, p99", reporter.counter("LeaveBreadcrumb", "p99_us"), "us", 50);
+    printAgainstGoal("The 10,000 breadcrumbs drained after the last", reporter.counter("LeaveBreadcrumb", "drain_after_last_s"),
+                     "s", 5);
+    printAgainstGoal("Event loop with the app-hang detector / without it",
+                     ratio(reporter.time("EventLoopWithHangDetector"), reporter.time("EventLoopWithoutHangDetector")),
+                     "x", 1.1);
+    benchmark::Shutdown();
+    return 0;
+}
