@@ -1,6 +1,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +11,9 @@
 // set one program's time beside another's.
 class MedianTimeReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, as the library's own console output does.
+    MedianTimeReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {

@@ -277,7 +277,7 @@ namespace {
 void printAgainstGoal(const char* what, double value, const char* unit, double goal)
 {
     if (value > 0)
-        std::printf("%s: %.2f %s (goal <= %g %s)\n", what, value, unit, goal, unit);
+        std::printf("%s: %.3g %s (goal <= %g %s)\n", what, value, unit, goal, unit);
 }
 
 double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
