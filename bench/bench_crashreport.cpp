@@ -181,18 +181,25 @@ private:
     NightjarConfiguration m_configuration;
 };
 
-void postAndProcess(benchmark::State& state)
+void postAndProcessEvents()
 {
     constexpr int kEvents = 1000000;
     QCoreApplication& app = application();
-    for (auto _ : state) {
-        int handled = 0;
-        for (int i = 0; i < kEvents; ++i)
-            QMetaObject::invokeMethod(
-                &app, [&handled] { ++handled; }, Qt::QueuedConnection);
-        while (handled < kEvents)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    int handled = 0;
+    for (int i = 0; i < kEvents; ++i)
+        QMetaObject::invokeMethod(
+            &app, [&handled] { ++handled; }, Qt::QueuedConnection);
+    while (handled < kEvents)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// One untimed round first: the first million events grow the heap and the event queue, which
+// made whichever case ran first look twice as slow.
+void postAndProcess(benchmark::State& state)
+{
+    postAndProcessEvents();
+    for (auto _ : state)
+        postAndProcessEvents();
 }
 
 void EventLoopWithoutHangDetector(benchmark::State& state) { postAndProcess(state); }
@@ -265,8 +272,8 @@ BENCHMARK(StartWithEmptyStorage)->UseManualTime()->Iterations(5)->Unit(benchmark
 BENCHMARK(StartWith32StoredEvents)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(NotifyErrorWithThreads)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(LeaveBreadcrumb)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(EventLoopWithoutHangDetector)->Unit(benchmark::kMillisecond);
-BENCHMARK(EventLoopWithHangDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(EventLoopWithoutHangDetector)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(EventLoopWithHangDetector)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(CaptureAllThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ThrowWithoutGuard);
 BENCHMARK(ThrowWithGuard);

@@ -7,8 +7,13 @@
 //
 // Key derivation is matched: the wallet's password key gets the count a new wallet gets, and
 // KeePassXC's AES-KDF is tuned to the time that count was measured to take. Both sides' derivation
-// is measured the same way, as the processor time of a run refused for a wrong password less that
-// of a run refused for a missing file (medians of five); both counts and times are printed.
+// is measured the same way, in this process as processor time (median of three): Kestrin's
+// PBKDF2-HMAC-SHA1 at the wallet's count through the wallet's own code, and the AES-KDF at the
+// rounds `keepassxc-cli db-info` gives through OpenSSL's AES (the transform KeePassXC runs: each
+// round encrypts the two 16-byte halves of the key with the seed). Both counts and times are
+// printed. (The difference of a run refused for a wrong password and one refused for a missing
+// file measures the same through the programs themselves, but a busy machine's noise in the
+// programs' start is as large as the derivation.)
 //
 // Goals: at most 0.3x KeePassXC's time at 10,000 cards and 0.25x at 40,000. Without keepassxc-cli
 // Kestrin is measured alone and the comparison says why it is missing.
@@ -16,7 +21,12 @@
 #include "ChildProcess.h"
 #include "KeePassXc.h"
 
+#include "walletcrypto/Pbkdf2.h"
+
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +39,7 @@
 namespace {
 
 constexpr int kCategories = 200;
-constexpr int kDerivationRuns = 5;
-const char* const kWrongPassword = "not the password";
+constexpr int kDerivationRuns = 3;
 
 double median(std::vector<double> values)
 {
@@ -47,29 +56,66 @@ struct Side {
     std::string file;
     std::string password;
 
-    ChildRun run(const std::string& path, const std::string& typed) const
+    ChildRun list() const
     {
         std::vector<std::string> arguments = command;
-        arguments.push_back(path);
-        return runChild(arguments, typed + "\n");
-    }
-    ChildRun list() const { return run(file, password); }
-
-    // The derivation's processor time in ms: refused for the password less refused for the file.
-    double derivationMilliseconds() const
-    {
-        std::vector<double> wrong, missing;
-        for (int i = 0; i < kDerivationRuns; ++i) {
-            const ChildRun refused = run(file, kWrongPassword);
-            const ChildRun absent = run(file + ".missing", password);
-            if (refused.exitCode <= 0 || absent.exitCode <= 0)
-                return 0;
-            wrong.push_back(refused.processorSeconds * 1000);
-            missing.push_back(absent.processorSeconds * 1000);
-        }
-        return std::max(0.0, median(wrong) - median(missing));
+        arguments.push_back(file);
+        return runChild(arguments, password + "\n");
     }
 };
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The median processor time of the derivation, in ms.
+template <class Derive>
+double derivationMilliseconds(Derive derive)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < kDerivationRuns; ++i) {
+        const double start = threadMilliseconds();
+        if (!derive())
+            return 0;
+        runs.push_back(threadMilliseconds() - start);
+    }
+    return median(runs);
+}
+
+// An unlock's PBKDF2-HMAC-SHA1 of the password into a 32-byte key.
+double kestrinDerivationMilliseconds(uint32_t iterations)
+{
+    const std::string password = QString::fromWCharArray(kBenchPassword).toStdString();
+    const uint8_t salt[32] = {1, 2, 3};
+    uint8_t key[32];
+    return derivationMilliseconds([&] {
+        return pbkdf2HmacSha1(reinterpret_cast<const uint8_t*>(password.data()), uint32_t(password.size()), salt,
+                              sizeof salt, key, sizeof key, iterations) == 0;
+    });
+}
+
+// AES-KDF: the 32-byte composite key encrypted `rounds` times, as two blocks, under the seed.
+double keepassDerivationMilliseconds(unsigned long long rounds)
+{
+    const uint8_t seed[32] = {4, 5, 6};
+    uint8_t key[32] = {7, 8, 9};
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    const double milliseconds = derivationMilliseconds([&] {
+        if (!context || EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, seed, nullptr) != 1)
+            return false;
+        EVP_CIPHER_CTX_set_padding(context, 0);
+        int produced = 0;
+        for (unsigned long long round = 0; round < rounds; ++round)
+            if (EVP_EncryptUpdate(context, key, &produced, key, sizeof key) != 1)
+                return false;
+        return true;
+    });
+    EVP_CIPHER_CTX_free(context);
+    return milliseconds;
+}
 
 // What one side's listing runs gave.
 struct Listing {
@@ -145,7 +191,8 @@ void makeKeePassSide(Pair& pair, int cards)
             pair.keepassMissing = "keepassxc-cli import failed";
             break;
         }
-        pair.keepassDerivationMs = pair.keepass.derivationMilliseconds();
+        pair.keepassRounds = keePassKdfRounds(pair.keepass.file, pair.keepass.password);
+        pair.keepassDerivationMs = keepassDerivationMilliseconds(pair.keepassRounds);
         if (pair.keepassDerivationMs <= 0 ||
             std::abs(pair.keepassDerivationMs - pair.kestrinDerivationMs) <= 0.15 * pair.kestrinDerivationMs)
             break;
@@ -154,8 +201,8 @@ void makeKeePassSide(Pair& pair, int cards)
     std::remove(xml.c_str());
     if (pair.keepassMissing.empty() && kdbxMajorVersion(pair.keepass.file) != 4)
         pair.keepassMissing = "keepassxc-cli did not write a KDBX 4 database";
-    if (pair.keepassMissing.empty())
-        pair.keepassRounds = keePassKdfRounds(pair.keepass.file, pair.keepass.password);
+    if (pair.keepassMissing.empty() && pair.keepassDerivationMs <= 0)
+        pair.keepassMissing = "cannot read or time KeePassXC's key derivation";
 }
 
 Pair& pairOf(int cards)
@@ -168,7 +215,7 @@ Pair& pairOf(int cards)
         return pair;
     pair.kestrin = {{KESTRIN_WALLET_LIST}, pair.wallet->path.toStdString(),
                     QString::fromWCharArray(kBenchPassword).toStdString()};
-    pair.kestrinDerivationMs = pair.kestrin.derivationMilliseconds();
+    pair.kestrinDerivationMs = kestrinDerivationMilliseconds(pair.wallet->passwordKeyIterations);
     makeKeePassSide(pair, cards);
     return pair;
 }
@@ -230,7 +277,7 @@ void printComparison(int cards, const Pair& pair)
                 pair.kestrinDerivationMs);
     if (pair.keepassMissing.empty())
         std::printf("; KeePassXC AES-KDF %llu rounds, %.0f ms", pair.keepassRounds, pair.keepassDerivationMs);
-    std::printf(" (processor time)\n");
+    std::printf(" (processor time, measured here)\n");
     printListing("Kestrin", pair.kestrinListing);
     if (!pair.keepassMissing.empty()) {
         std::printf("  no comparison: %s\n", pair.keepassMissing.c_str());

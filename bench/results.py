@@ -2,7 +2,8 @@
 """Writes the results file from one run of tools/bench.
 
 Reads every program's Google Benchmark JSON output (<program>.json, with <program>.status holding
-its exit status) from the results folder, evaluates each row of the goals table on them and writes
+its exit status) from the results folder, with the run's start ("started"), the load average at
+its start and end ("load-start", "load-end") and the programs run again later ("reruns"), evaluates each row of the goals table on them and writes
 a Markdown table: the date, the commit, the machine and its load, then one row per goal with the
 measured figure and whether the goal is met.
 
@@ -114,6 +115,14 @@ def run(command, folder):
         return ""
 
 
+def read(folder, name, default):
+    try:
+        with open(os.path.join(folder, name)) as f:
+            return f.read().strip()
+    except OSError:
+        return default
+
+
 def machine_lines(args, root):
     cores = os.cpu_count()
     model = ""
@@ -132,13 +141,23 @@ def machine_lines(args, root):
     commit = run(["git", "rev-parse", "--short", "HEAD"], root)
     if run(["git", "status", "--porcelain", "--untracked-files=no"], root):
         commit += " with uncommitted changes"
-    load_start = float(args.load_start.split()[0])
+    started, load_start_text, load_end_text = (
+        read(args.results, name, "unknown") for name in ("started", "load-start", "load-end")
+    )
+    load_start = float(load_start_text.split()[0]) if load_start_text != "unknown" else 0.0
     lines = [
-        "- Date: %s" % args.date,
+        "- Date: %s" % started,
         "- Commit: %s" % (commit or "unknown"),
         "- Machine: %s, %d cores%s" % (model or "unknown processor", cores, memory),
-        "- Load average (1, 5, 15 min): %s at the start, %s at the end" % (args.load_start, args.load_end),
+        "- Load average (1, 5, 15 min): %s at the start, %s at the end" % (load_start_text, load_end_text),
     ]
+    reruns = read(args.results, "reruns", "")
+    if reruns:
+        runs = [line.split("|") for line in reruns.splitlines() if line.count("|") == 2]
+        lines.append(
+            "- Run again alone afterwards (the figures in the table are from these runs): "
+            + ", ".join("`%s` at %s (load %s)" % (name, time, load) for name, time, load in runs)
+        )
     if load_start >= 0.5:
         lines.append(
             "- The machine was not quiet: other work ran beside the benchmarks (a load of %.1f on %d cores at "
@@ -153,9 +172,6 @@ def main():
     parser.add_argument("--results", required=True, help="folder of the programs' JSON outputs")
     parser.add_argument("--goals", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--date", required=True)
-    parser.add_argument("--load-start", required=True)
-    parser.add_argument("--load-end", required=True)
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(args.goals)))
 
