@@ -3,14 +3,14 @@
 // standard input, its standard output read through a pipe (lines counted), its errors thrown
 // away (or, when `captured` is given, kept there too). The figures are the process's own: wall time from fork to its end, its processor time
 // (user + system) and its peak resident size, from wait4.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cerrno>
 #include <string>
 #include <vector>
 

@@ -35,9 +35,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -219,6 +219,9 @@ NightjarConfiguration benchConfiguration()
     NightjarConfiguration configuration(QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"));
     configuration.autoDetectErrors = false;
     configuration.setEndpointsUnchecked({});
+    // No launch timer: the clients here are destroyed within the 5 s, and a destroyed client's
+    // pending timer still calls into it when the event-loop cases run the loop.
+    configuration.launchDurationMillis = 0;
     return configuration;
 }
 
@@ -307,8 +310,8 @@ int main(int argc, char** argv)
     printAgainstGoal("Throw through the C++ guard / without it",
                      ratio(reporter.time("ThrowWithGuard"), reporter.time("ThrowWithoutGuard")), "x", 1.2);
     printAgainstGoal("Breadcrumb at 10,000 a second, p99", reporter.counter("LeaveBreadcrumb", "p99_us"), "us", 50);
-    printAgainstGoal("The 10,000 breadcrumbs drained after the last", reporter.counter("LeaveBreadcrumb", "drain_after_last_s"),
-                     "s", 5);
+    printAgainstGoal("The 10,000 breadcrumbs drained after the last",
+                     reporter.counter("LeaveBreadcrumb", "drain_after_last_s"), "s", 5);
     printAgainstGoal("Event loop with the app-hang detector / without it",
                      ratio(reporter.time("EventLoopWithHangDetector"), reporter.time("EventLoopWithoutHangDetector")),
                      "x", 1.1);

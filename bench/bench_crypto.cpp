@@ -166,8 +166,8 @@ void opensslPbkdf2(benchmark::State& state)
 {
     uint8_t key[32];
     for (auto _ : state) {
-        PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(kKey.data()), 32, kSalt.data(), 32, int(g_unlockIterations),
-                               sizeof key, key);
+        PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(kKey.data()), 32, kSalt.data(), 32,
+                               int(g_unlockIterations), sizeof key, key);
         benchmark::DoNotOptimize(key);
     }
 }

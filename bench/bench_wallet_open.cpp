@@ -213,8 +213,8 @@ Pair& pairOf(int cards)
     pair.wallet = std::make_unique<BenchWallet>(QString("open-%1.wlt").arg(cards), kCategories, cards / kCategories);
     if (pair.wallet->path.isEmpty())
         return pair;
-    pair.kestrin = {{KESTRIN_WALLET_LIST}, pair.wallet->path.toStdString(),
-                    QString::fromWCharArray(kBenchPassword).toStdString()};
+    pair.kestrin = {
+        {KESTRIN_WALLET_LIST}, pair.wallet->path.toStdString(), QString::fromWCharArray(kBenchPassword).toStdString()};
     pair.kestrinDerivationMs = kestrinDerivationMilliseconds(pair.wallet->passwordKeyIterations);
     makeKeePassSide(pair, cards);
     return pair;
@@ -297,17 +297,11 @@ void printComparison(int cards, const Pair& pair)
 
 } // namespace
 
-BENCHMARK(KestrinList)->Arg(1000)->Arg(10000)->Arg(40000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(KeePassXcList)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(40000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
+    for (auto* side : {benchmark::RegisterBenchmark("KestrinList", KestrinList),
+                       benchmark::RegisterBenchmark("KeePassXcList", KeePassXcList)})
+        side->Arg(1000)->Arg(10000)->Arg(40000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
