@@ -3,7 +3,8 @@
 
 Reads every program's Google Benchmark JSON output (<program>.json, with <program>.status holding
 its exit status) from the results folder, with the run's start ("started"), the load average at
-its start and end ("load-start", "load-end") and the programs run again later ("reruns"), evaluates each row of the goals table on them and writes
+its start and end ("load-start", "load-end"), the commit ("commit") and the programs run again
+later ("reruns"), evaluates each row of the goals table on them and writes
 a Markdown table: the date, the commit, the machine and its load, then one row per goal with the
 measured figure and whether the goal is met.
 
@@ -96,6 +97,8 @@ def figure(value):
     if value == 0 or not math.isfinite(value):
         return "%g" % value
     magnitude = abs(value)
+    if magnitude < 0.01:
+        return "%.2g" % value
     digits = 0 if magnitude >= 100 else 1 if magnitude >= 10 else 2 if magnitude >= 0.1 else 3
     return "%.*f" % (digits, value)
 
@@ -115,6 +118,14 @@ def run(command, folder):
         return ""
 
 
+def commit_text(root):
+    """The checked-out commit, and whether tracked files differ from it (the results file aside)."""
+    commit = run(["git", "rev-parse", "--short", "HEAD"], root) or "unknown"
+    if run(["git", "status", "--porcelain", "--untracked-files=no", "--", ".", ":!bench/RESULTS.md"], root):
+        commit += " with uncommitted changes"
+    return commit
+
+
 def read(folder, name, default):
     try:
         with open(os.path.join(folder, name)) as f:
@@ -123,7 +134,7 @@ def read(folder, name, default):
         return default
 
 
-def machine_lines(args, root):
+def machine_lines(args):
     cores = os.cpu_count()
     model = ""
     try:
@@ -138,25 +149,23 @@ def machine_lines(args, root):
             memory = ", %.0f GiB of memory" % (kib / 1024 / 1024)
     except (OSError, StopIteration):
         pass
-    commit = run(["git", "rev-parse", "--short", "HEAD"], root)
-    if run(["git", "status", "--porcelain", "--untracked-files=no"], root):
-        commit += " with uncommitted changes"
-    started, load_start_text, load_end_text = (
-        read(args.results, name, "unknown") for name in ("started", "load-start", "load-end")
+    started, commit, load_start_text, load_end_text = (
+        read(args.results, name, "unknown") for name in ("started", "commit", "load-start", "load-end")
     )
     load_start = float(load_start_text.split()[0]) if load_start_text != "unknown" else 0.0
     lines = [
         "- Date: %s" % started,
-        "- Commit: %s" % (commit or "unknown"),
+        "- Commit: %s" % commit,
         "- Machine: %s, %d cores%s" % (model or "unknown processor", cores, memory),
         "- Load average (1, 5, 15 min): %s at the start, %s at the end" % (load_start_text, load_end_text),
     ]
     reruns = read(args.results, "reruns", "")
     if reruns:
-        runs = [line.split("|") for line in reruns.splitlines() if line.count("|") == 2]
+        # The last run of each program is the one whose figures the table holds.
+        runs = dict(line.split("|", 1) for line in reruns.splitlines() if line.count("|") == 3)
         lines.append(
             "- Run again alone afterwards (the figures in the table are from these runs): "
-            + ", ".join("`%s` at %s (load %s)" % (name, time, load) for name, time, load in runs)
+            + ", ".join("`%s` at %s (load %s, commit %s)" % ((name,) + tuple(run.split("|"))) for name, run in runs.items())
         )
     if load_start >= 0.5:
         lines.append(
@@ -169,11 +178,16 @@ def machine_lines(args, root):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--results", required=True, help="folder of the programs' JSON outputs")
-    parser.add_argument("--goals", required=True)
-    parser.add_argument("--out", required=True)
+    parser.add_argument("--commit", action="store_true", help="print the checked-out commit and stop")
+    parser.add_argument("--results", help="folder of the programs' JSON outputs")
+    parser.add_argument("--goals")
+    parser.add_argument("--out")
     args = parser.parse_args()
-    root = os.path.dirname(os.path.dirname(os.path.abspath(args.goals)))
+    if args.commit:
+        print(commit_text(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+        return
+    if not (args.results and args.goals and args.out):
+        parser.error("--results, --goals and --out are needed")
 
     programs = {}
     rows = []
@@ -202,7 +216,7 @@ def main():
         "goals and how each figure is taken are in `bench/goals.tsv`. Run `tools/bench` again to regenerate."
     )
     text.append("")
-    text += machine_lines(args, root)
+    text += machine_lines(args)
     text += ["", "| program | measured | goal | figure | goal met |", "|---|---|---|---|---|"]
     text += rows
     with open(args.out, "w") as f:
