@@ -37,7 +37,11 @@ public:
         }
     }
 
-    template <size_t N> void put(const wchar_t (&literal)[N]) { put(literal, N - 1); }
+    template <size_t N>
+    void put(const wchar_t (&literal)[N])
+    {
+        put(literal, N - 1);
+    }
 
     // ASCII text such as digits.
     void put(const char* begin, const char* end)
