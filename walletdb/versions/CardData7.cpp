@@ -587,7 +587,7 @@ uint32_t CardData7::deleteOrphanedShortcuts()
 
 bool CardData7::mayHoldOrphanedShortcuts()
 {
-    if (!m_table.isLoaded() || m_table.needsSave())
+    if (!m_table.isLoaded())
         return true;
     std::vector<uint64_t> orphans;
     return findOrphanedShortcuts(orphans, true) != RESULT_OK || !orphans.empty();
