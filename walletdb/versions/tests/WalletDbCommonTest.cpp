@@ -315,6 +315,7 @@ TEST(WalletDbCommon, ClosingReadsTheCardsAgainOnlyWhenAShortcutMayHaveLostItsCar
             db.reset();
             db = openWallet(path, code, 0, 0, &platform);
             ASSERT_EQ(code, 0u);
+            ASSERT_EQ(db->providePassword(L""), 0u);
         }
 
         if (c.deleteSource) {
@@ -336,6 +337,7 @@ TEST(WalletDbCommon, ClosingReadsTheCardsAgainOnlyWhenAShortcutMayHaveLostItsCar
 
         db = openWallet(path, code, 0, 0, &platform);
         ASSERT_EQ(code, 0u);
+        ASSERT_EQ(db->providePassword(L""), 0u);
         DDCardRec card;
         EXPECT_EQ(db->getCardViewByName(L"Shortcut", category, card), c.deleteSource ? DBW_RECORD_NOT_FOUND : 0u);
         EXPECT_EQ(db->getCardViewByName(L"Stray", category, card), DBW_RECORD_NOT_FOUND);
