@@ -16,6 +16,8 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -169,5 +171,46 @@ void closeAfterReading(benchmark::State& state)
     }
 }
 BENCHMARK(closeAfterReading)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Bytes the process has read through system calls so far (the kernel's count, cache hits included).
+double bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// Closing after a session that edited one field: a field edit cannot take a shortcut's card away,
+// so the close reads no card table. Goal: within 5 ms, nothing read.
+void closeAfterAFieldEdit(benchmark::State& state)
+{
+    int round = 0;
+    double read = 0;
+    for (auto _ : state) {
+        WalletDatabaseFile file;
+        if (!openAndLoad(file)) {
+            state.SkipWithError("cannot load the wallet");
+            return;
+        }
+        const QString value = QString("Closing edit %1").arg(++round);
+        const auto field = cardAt(file, kCategories - 1, kCardsPerCategory - 1)->fieldById(0x8016);
+        field->setObjectValue(value);
+        if (field->rawDBValue() != value) {
+            state.SkipWithError("the edit was not written");
+            return;
+        }
+        const double before = bytesReadSoFar();
+        const auto start = std::chrono::steady_clock::now();
+        file.close();
+        state.SetIterationTime(secondsSince(start));
+        read += bytesReadSoFar() - before;
+    }
+    state.counters["KiB_read_at_close"] = read / 1024.0 / double(state.iterations());
+}
+BENCHMARK(closeAfterAFieldEdit)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
