@@ -8,8 +8,8 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
-#include "syncui/run/SyncRunner.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudSetupFirstSync.h"
 #include "syncui/wizards/cloudpages/CloudAccountsPage.h"
 #include "syncui/wizards/cloudpages/CloudChooseWalletPage.h"
 #include "syncui/wizards/cloudpages/CloudCompletePage.h"
@@ -41,8 +41,8 @@ CloudServiceSyncSetupController::CloudServiceSyncSetupController(QObject* parent
 
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()
 {
-    // A run still going reaches this object through the delegate: the driver waits for it.
-    m_syncRunner.reset();
+    // A run still going reaches this object for the password: the driver waits for it.
+    m_firstSync.reset();
     wipeString(m_passwordForSync);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include "appkit/widgets/ManagedNibWindowController.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncDelegate.h"
 #include "sync/SyncSetupModel.h"
 #include "sync/api/CloudWalletProtocol.h"
 #include "syncui/wizards/CloudServiceRequests.h"
@@ -11,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,8 +17,8 @@
 
 class SyncDeviceFinder;
 class CloudServiceSyncSetupWindow;
+class CloudSetupFirstSync;
 class CloudTarget;
-class SyncRunner;
 class SyncSetup;
 class Target;
 
@@ -32,9 +30,7 @@ class Target;
 // set-up. It leads its pages (each a class with its form) from one to the next. The other cloud
 // wizards follow the same pages: they derive from it and replace the account requests (the
 // protected hooks).
-class CloudServiceSyncSetupController : public ManagedNibWindowController,
-                                        public Sync::SyncDelegate,
-                                        public WalletPathChangeDelegate {
+class CloudServiceSyncSetupController : public ManagedNibWindowController, public WalletPathChangeDelegate {
     Q_OBJECT
 public:
     // The pages, by their fixed numbers.
@@ -72,11 +68,9 @@ public:
     // application's "There is no Internet connection.".
     static ErrorObject willPresentError(const ErrorObject& error);
 
-    // The sync run's questions, on the sync thread.
-    bool reportProgress(int percent) override;
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
-    std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
-    std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
+    // The first sync's question for the wallet's password, on the sync thread: the cloud wallet's
+    // password when the chosen file existed already, none when the last one was wrong.
+    virtual std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong);
 
     // The set-up's question before a link is moved to another wallet path.
     bool changeTargetLinkWalletPath(const std::shared_ptr<Target>& target, const QString& currentWalletPath,
@@ -204,9 +198,7 @@ private:
     QString m_passwordForSync;
     std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     std::optional<WalletTargetLink> m_completedSetupLink;
-    std::unique_ptr<SyncRunner> m_syncRunner;
-    bool m_syncHasStarted = false;
-    std::atomic<bool> m_cancelSync = false;
+    std::unique_ptr<CloudSetupFirstSync> m_firstSync;
     bool m_checkingPassword = false;
     // Bumped when the service objects are dropped: answers of older requests are not taken.
     int m_generation = 0;

@@ -4,23 +4,13 @@
 
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "syncui/run/SyncRunner.h"
 #include "syncui/wizards/CloudLinkChanges.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudSetupFirstSync.h"
 #include "syncui/wizards/cloudpages/CloudLocationNamePage.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-namespace {
-
-// The set-up is the caller's: the driver gets it without owning it.
-std::shared_ptr<SyncSetup> unowned(SyncSetup* setup)
-{
-    return std::shared_ptr<SyncSetup>(setup, [](SyncSetup*) {});
-}
-
-} // namespace
 
 void CloudServiceSyncSetupController::pressedSyncButton()
 {
@@ -113,22 +103,20 @@ void CloudServiceSyncSetupController::synchronize()
         cancelSetup();
         return;
     }
-    m_cancelSync = false;
-    m_syncHasStarted = true;
     showCloudServiceSetupTab(kSyncingPage);
-    if (!m_syncRunner)
-        m_syncRunner = std::make_unique<SyncRunner>(unowned(m_syncSetup), m_availableTargets);
+    if (!m_firstSync)
+        m_firstSync = std::make_unique<CloudSetupFirstSync>(
+            *m_syncSetup, m_availableTargets, [this](const std::wstring& displayName, bool lastPasswordWrong) {
+                return promptForPassword(displayName, lastPasswordWrong);
+            });
     std::optional<ErrorObject> error;
     const QPointer<CloudServiceSyncSetupController> self(this);
-    const bool started = m_syncRunner->runSyncWithWalletTargetLinks(m_walletTargetLinksToSync, this, true, true, &error,
-                                                                    [self](SyncResult) {
-                                                                        if (self)
-                                                                            self->syncEnded();
-                                                                    });
-    if (started)
-        return;
-    m_syncHasStarted = false;
-    if (error)
+    if (!m_firstSync->start(m_walletTargetLinksToSync, &error,
+                            [self] {
+                                if (self)
+                                    self->syncEnded();
+                            }) &&
+        error)
         presentError(*error);
 }
 
@@ -141,22 +129,10 @@ void CloudServiceSyncSetupController::syncEnded()
 
 void CloudServiceSyncSetupController::pressedSyncingCancelButton()
 {
-    if (m_syncHasStarted)
-        m_cancelSync = true;
+    if (m_firstSync && m_firstSync->hasStarted())
+        m_firstSync->cancel();
     else
         cancelSetup();
-}
-
-bool CloudServiceSyncSetupController::reportProgress(int) { return m_cancelSync; }
-
-bool CloudServiceSyncSetupController::walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&)
-{
-    return true;
-}
-
-std::optional<std::wstring> CloudServiceSyncSetupController::iPhoneNotReady(const std::wstring&, unsigned)
-{
-    return std::wstring();
 }
 
 std::optional<std::wstring> CloudServiceSyncSetupController::promptForPassword(const std::wstring&,
