@@ -96,6 +96,14 @@ async function waitUntil(condition, what) {
 const fieldsOf = (frame) =>
   frame.evaluate(() => Object.fromEntries(Array.from(document.querySelectorAll("input"), (input) => [input.id, input.value])));
 
+// Waits until the frame's password field holds a value. A document still loading has no inputs
+// at all, which must not pass for a filled form.
+const waitUntilFilled = (frame, what) =>
+  waitUntil(async () => {
+    const { password } = await fieldsOf(frame);
+    return typeof password === "string" && password !== "";
+  }, what);
+
 // Opens a card's log-in link as a click on the card does; resolves with the browser's tab once it
 // shows the link's page (the Fillgate page has fetched the log-in and gone on).
 async function openCardLink(link, userName, password) {
@@ -192,7 +200,7 @@ test("a card's log-in link opens the site through the program and its log-in for
   await step("card-link", async () => {
     sites.posted.length = 0;
     const tab = await openCardLink("http://bank.test/login", "ann@example.com", "pässword 1");
-    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).password !== "", "the form is filled");
+    await waitUntilFilled(tab.mainFrame(), "the form is filled");
     assert.deepEqual(await fieldsOf(tab.mainFrame()), { q: "", username: "ann@example.com", password: "pässword 1" });
     assert.equal(sites.posted.length, 0);
     await submit(tab);
@@ -235,7 +243,7 @@ for (const row of pagesTable) {
         ? await waitUntil(() => tab.frames().find((candidate) => new URL(candidate.url()).pathname === row.frame), "the frame")
         : tab.mainFrame();
       if (row.filled) {
-        await waitUntil(async () => (await fieldsOf(frame)).password !== "", `${row.page} is filled`);
+        await waitUntilFilled(frame, `${row.page} is filled`);
         assert.deepEqual(await fieldsOf(frame), { q: "", username: userName, password });
         return;
       }
@@ -252,7 +260,7 @@ for (const row of pagesTable) {
 test("a page with a sign-up form before the log-in form: only the log-in form is filled", async () => {
   await step("sign-up-first", async () => {
     const tab = await openCardLink("http://bank.test/signup-then-login", "carl", "pw 3");
-    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).password !== "", "the log-in form is filled");
+    await waitUntilFilled(tab.mainFrame(), "the log-in form is filled");
     assert.deepEqual(await fieldsOf(tab.mainFrame()), {
       "new-username": "", "new-password": "", "new-password-again": "", q: "", username: "carl", password: "pw 3",
     });
@@ -282,7 +290,7 @@ test("a log-in form that appears after the page has loaded is filled", async () 
     })`);
     assert.deepEqual(await fieldsOf(tab.mainFrame()), {});
     await tab.evaluate(() => addLoginForm()); // eslint-disable-line no-undef
-    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).password !== "", "the late form is filled");
+    await waitUntilFilled(tab.mainFrame(), "the late form is filled");
     assert.deepEqual(await fieldsOf(tab.mainFrame()), { q: "", username: "erin", password: "pw 5" });
   });
 });
