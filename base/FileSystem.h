@@ -67,6 +67,18 @@ public:
     virtual bool read(void* buffer, size_t length, size_t& done) = 0;
     virtual bool write(const void* buffer, size_t length, size_t& done) = 0;
     virtual int64_t seek(int64_t offset) = 0;
+    // At `offset`, without moving the position where the stream can (one call, not two); here a
+    // seek then a read or write. `done` may fall short of `length`, as with read and write.
+    virtual bool readAt(int64_t offset, void* buffer, size_t length, size_t& done)
+    {
+        done = 0;
+        return seek(offset) == offset && read(buffer, length, done);
+    }
+    virtual bool writeAt(int64_t offset, const void* buffer, size_t length, size_t& done)
+    {
+        done = 0;
+        return seek(offset) == offset && write(buffer, length, done);
+    }
     virtual bool isAtEnd() = 0;
     virtual int64_t getSize() = 0;
     virtual bool setSize(int64_t length) = 0;

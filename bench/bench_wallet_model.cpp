@@ -16,6 +16,8 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -83,34 +85,42 @@ void editOneFieldAgain(benchmark::State& state)
 BENCHMARK(editOneFieldAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each round edits a card never edited before, from the middle of the table on: with argument 0
-// the new value has the old one's length, with 1 it is longer (the card's record grows).
+// the new value has the old one's length, with 1 it is longer (the card's record grows). The
+// cursor goes on across repetitions (--benchmark_repetitions), so every repetition edits fresh
+// cards with new values; once a half of the table is used up the case says so.
 void firstEditOfACard(benchmark::State& state)
 {
     const bool longer = state.range(0) != 0;
+    // Arguments 0 and 1 take cards of different halves of the second half of the table.
+    constexpr int kRegion = kCategories / 4;
+    const int firstCategory = kCategories / 2 + (longer ? kRegion : 0);
+    static int nextCard[2] = {0, 0};
+    int& cursor = nextCard[longer ? 1 : 0];
+    if ((cursor + state.max_iterations) > kRegion * kCardsPerCategory) {
+        state.SkipWithError("every card of this case's categories was edited already");
+        return;
+    }
     const qint64 sizeAtStart = QFileInfo(benchWallet()).size();
     WalletDatabaseFile file;
     if (!openAndLoad(file)) {
         state.SkipWithError("cannot load the wallet");
         return;
     }
-    // Arguments 0 and 1 take cards of different categories, so that each edit is a first one.
-    int category = kCategories / 2 + (longer ? kCategories / 4 : 0);
-    int card = 0;
     const qint64 sizeBefore = QFileInfo(benchWallet()).size();
     for (auto _ : state) {
+        const int category = firstCategory + cursor / kCardsPerCategory;
+        const int card = cursor % kCardsPerCategory;
         const auto field = cardAt(file, category, card)->fieldById(0x8016);
-        const QString value = longer ? QString("A longer text than the first field had, %1").arg(card)
-                                     : QString("Some text of the first fiel%1").arg(card % 10);
+        // As long as "Some text of the first field", and different on every card.
+        const QString value = longer ? QString("A longer text than the first field had, %1").arg(cursor)
+                                     : QString("Some text of the first f%1").arg(cursor, 4, 10, QChar('0'));
+        ++cursor;
         const auto start = std::chrono::steady_clock::now();
         field->setObjectValue(value);
         state.SetIterationTime(secondsSince(start));
         if (field->rawDBValue() != value) {
             state.SkipWithError("the edit was not written");
             return;
-        }
-        if (++card == kCardsPerCategory) {
-            card = 0;
-            ++category;
         }
     }
     const qint64 sizeAfter = QFileInfo(benchWallet()).size();
@@ -161,5 +171,46 @@ void closeAfterReading(benchmark::State& state)
     }
 }
 BENCHMARK(closeAfterReading)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Bytes the process has read through system calls so far (the kernel's count, cache hits included).
+double bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// Closing after a session that edited one field: a field edit cannot take a shortcut's card away,
+// so the close reads no card table. Goal: within 5 ms, nothing read.
+void closeAfterAFieldEdit(benchmark::State& state)
+{
+    int round = 0;
+    double read = 0;
+    for (auto _ : state) {
+        WalletDatabaseFile file;
+        if (!openAndLoad(file)) {
+            state.SkipWithError("cannot load the wallet");
+            return;
+        }
+        const QString value = QString("Closing edit %1").arg(++round);
+        const auto field = cardAt(file, kCategories - 1, kCardsPerCategory - 1)->fieldById(0x8016);
+        field->setObjectValue(value);
+        if (field->rawDBValue() != value) {
+            state.SkipWithError("the edit was not written");
+            return;
+        }
+        const double before = bytesReadSoFar();
+        const auto start = std::chrono::steady_clock::now();
+        file.close();
+        state.SetIterationTime(secondsSince(start));
+        read += bytesReadSoFar() - before;
+    }
+    state.counters["KiB_read_at_close"] = read / 1024.0 / double(state.iterations());
+}
+BENCHMARK(closeAfterAFieldEdit)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

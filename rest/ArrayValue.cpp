@@ -42,15 +42,15 @@ void ArrayValue::removeAt(int index)
         m_elements.erase(m_elements.begin() + index);
 }
 
-void ArrayValue::appendJSON(std::wstring& out) const
+void ArrayValue::writeJSON(JSONTextSink& out) const
 {
-    out += L"[ ";
+    out.put(L"[ ");
     for (size_t i = 0; i < m_elements.size(); ++i) {
         if (i > 0)
-            out += L", ";
-        m_elements[i]->appendJSON(out);
+            out.put(L", ");
+        m_elements[i]->writeJSON(out);
     }
-    out += L" ]";
+    out.put(L" ]");
 }
 
 } // namespace cpprestlib

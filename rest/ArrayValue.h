@@ -20,7 +20,7 @@ public:
     cpplib::TCRefPtr<Value> getAt(int index) const override;
     void append(const cpplib::TCRefPtr<Value>& value) override;
     void removeAt(int index) override;
-    void appendJSON(std::wstring& out) const override;
+    void writeJSON(JSONTextSink& out) const override;
 
 private:
     ArrayValue() = default;

@@ -12,6 +12,12 @@ ByteBuffer BooleanValue::getData() const
     return ByteBuffer(&byte, 1);
 }
 
-void BooleanValue::appendJSON(std::wstring& out) const { out += m_value ? L"true" : L"false"; }
+void BooleanValue::writeJSON(JSONTextSink& out) const
+{
+    if (m_value)
+        out.put(L"true");
+    else
+        out.put(L"false");
+}
 
 } // namespace cpprestlib

@@ -12,7 +12,7 @@ public:
     int64_t getNumber() const override { return m_value ? 1 : 0; }
     ByteBuffer getData() const override;
     bool getBoolean() const override { return m_value; }
-    void appendJSON(std::wstring& out) const override;
+    void writeJSON(JSONTextSink& out) const override;
 
 private:
     explicit BooleanValue(bool value) : m_value(value) {}

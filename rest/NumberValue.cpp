@@ -34,13 +34,13 @@ std::wstring NumberValue::getString() const
     return text;
 }
 
-void NumberValue::appendJSON(std::wstring& out) const
+void NumberValue::writeJSON(JSONTextSink& out) const
 {
     // to_chars handles the most negative value, which has no positive counterpart.
     char digits[24];
     const auto end = m_unsigned ? std::to_chars(digits, digits + sizeof digits, uint64_t(m_value)).ptr
                                 : std::to_chars(digits, digits + sizeof digits, m_value).ptr;
-    out.append(digits, end);
+    out.put(digits, end);
 }
 
 ByteBuffer NumberValue::getData() const

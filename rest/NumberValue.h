@@ -16,7 +16,7 @@ public:
     double getReal() const override;
     ByteBuffer getData() const override;
     bool getBoolean() const override { return m_value != 0; }
-    void appendJSON(std::wstring& out) const override;
+    void writeJSON(JSONTextSink& out) const override;
 
     bool isUnsigned() const { return m_unsigned; }
     uint64_t getUnsigned() const { return uint64_t(m_value); }

@@ -6,22 +6,24 @@
 
 namespace cpprestlib {
 
+namespace {
+// "%.2f" without the process locale (a decimal comma would break JSON) and without a length cut:
+// the largest doubles need a little over 300 characters.
+struct Decimals {
+    explicit Decimals(double value)
+        : end(std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr)
+    {}
+    char text[400];
+    const char* end;
+};
+} // namespace
+
 cpplib::TCRefPtr<Value> RealValue::create(double value) { return cpplib::TCRefPtr<Value>(new RealValue(value)); }
 
 std::wstring RealValue::getString() const
 {
-    std::wstring text;
-    appendDecimals(text);
-    return text;
-}
-
-void RealValue::appendDecimals(std::wstring& out) const
-{
-    // "%.2f" without the process locale (a decimal comma would break JSON) and without a
-    // length cut: the largest doubles need a little over 300 characters.
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, m_value, std::chars_format::fixed, 2).ptr;
-    out.append(text, end);
+    const Decimals decimals(m_value);
+    return std::wstring(decimals.text, decimals.end);
 }
 
 int64_t RealValue::getNumber() const
@@ -38,12 +40,13 @@ int64_t RealValue::getNumber() const
 
 ByteBuffer RealValue::getData() const { return ByteBuffer(reinterpret_cast<const uint8_t*>(&m_value), sizeof m_value); }
 
-void RealValue::appendJSON(std::wstring& out) const
+void RealValue::writeJSON(JSONTextSink& out) const
 {
-    if (std::isfinite(m_value))
-        appendDecimals(out);
-    else
-        out += L"null";
+    if (std::isfinite(m_value)) {
+        const Decimals decimals(m_value);
+        out.put(decimals.text, decimals.end);
+    } else
+        out.put(L"null");
 }
 
 } // namespace cpprestlib

@@ -16,11 +16,10 @@ public:
     ByteBuffer getData() const override;
     bool getBoolean() const override { return m_value != 0.0; }
     // JSON has no NaN or infinity: those are written as null.
-    void appendJSON(std::wstring& out) const override;
+    void writeJSON(JSONTextSink& out) const override;
 
 private:
     explicit RealValue(double value) : m_value(value) {}
-    void appendDecimals(std::wstring& out) const;
     const double m_value;
 };
 

@@ -76,17 +76,17 @@ void RecordValue::setMember(const wchar_t* name, const cpplib::TCRefPtr<Value>& 
         m_members.emplace_back(makeName(name), NullValue::orNull(value));
 }
 
-void RecordValue::appendJSON(std::wstring& out) const
+void RecordValue::writeJSON(JSONTextSink& out) const
 {
-    out += L"{ ";
+    out.put(L"{ ");
     for (size_t i = 0; i < m_members.size(); ++i) {
         if (i > 0)
-            out += L", ";
-        m_members[i].first->appendJSON(out);
-        out += L": ";
-        m_members[i].second->appendJSON(out);
+            out.put(L", ");
+        m_members[i].first->writeJSON(out);
+        out.put(L": ");
+        m_members[i].second->writeJSON(out);
     }
-    out += L" }";
+    out.put(L" }");
 }
 
 } // namespace cpprestlib

@@ -23,7 +23,7 @@ public:
     cpplib::TCRefPtr<Value> getMember(const wchar_t* name) const override;
     // Replaces the value of the first member of that name in place, else appends a member.
     void setMember(const wchar_t* name, const cpplib::TCRefPtr<Value>& value) override;
-    void appendJSON(std::wstring& out) const override;
+    void writeJSON(JSONTextSink& out) const override;
 
     // Members by position, in insertion order.
     size_t memberCount() const { return m_members.size(); }

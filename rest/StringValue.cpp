@@ -42,43 +42,43 @@ cpplib::TCRefPtr<Value> StringValue::getAt(int index) const
     return NumberValue::create(int64_t(m_text[size_t(index)]));
 }
 
-void StringValue::appendJSON(std::wstring& out) const
+void StringValue::writeJSON(JSONTextSink& out) const
 {
     static const wchar_t hex[] = L"0123456789abcdef";
     const auto plain = [](wchar_t c) { return c >= 0x20 && c != L'"' && c != L'\\' && c != L'/'; };
-    out += L'"';
+    out.put(L'"');
     const wchar_t* const end = m_text.data() + m_text.size();
     for (const wchar_t* p = m_text.data(); p < end;) {
         // Runs that need no escape go in whole.
         const wchar_t* run = p;
         while (run < end && plain(*run))
             ++run;
-        out.append(p, run);
+        out.put(p, size_t(run - p));
         if (run == end)
             break;
         const wchar_t c = *run;
         p = run + 1;
         switch (c) {
-        case L'"': out += L"\\\""; break;
-        case L'\\': out += L"\\\\"; break;
-        case L'/': out += L"\\/"; break;
-        case L'\b': out += L"\\b"; break;
-        case L'\f': out += L"\\f"; break;
-        case L'\n': out += L"\\n"; break;
-        case L'\r': out += L"\\r"; break;
-        case L'\t': out += L"\\t"; break;
+        case L'"': out.put(L"\\\""); break;
+        case L'\\': out.put(L"\\\\"); break;
+        case L'/': out.put(L"\\/"); break;
+        case L'\b': out.put(L"\\b"); break;
+        case L'\f': out.put(L"\\f"); break;
+        case L'\n': out.put(L"\\n"); break;
+        case L'\r': out.put(L"\\r"); break;
+        case L'\t': out.put(L"\\t"); break;
         default:
             // JSON forbids raw control characters inside strings.
             if (c >= 0 && c < 0x20) {
-                out += L"\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
+                out.put(L"\\u00");
+                out.put(hex[c >> 4]);
+                out.put(hex[c & 0xF]);
             } else {
-                out += c;
+                out.put(c);
             }
         }
     }
-    out += L'"';
+    out.put(L'"');
 }
 
 } // namespace cpprestlib

@@ -17,7 +17,7 @@ public:
     bool getBoolean() const override { return !m_text.empty(); }
     // A number holding the code of character `index`.
     cpplib::TCRefPtr<Value> getAt(int index) const override;
-    void appendJSON(std::wstring& out) const override;
+    void writeJSON(JSONTextSink& out) const override;
 
     const std::wstring& text() const { return m_text; }
 

@@ -4,7 +4,30 @@
 #include "rest/NullValue.h"
 #include "rest/StringValue.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 namespace cpprestlib {
+
+namespace {
+// A large text lands in fresh memory, which the kernel faults in a page at a time: that cost more
+// than writing the text. Huge pages take a five-hundredth of the faults. Only a hint: the kernel
+// may ignore it.
+void preferHugePages(std::wstring& out, size_t length)
+{
+    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+    if (length * sizeof(wchar_t) < 2 * hugePage)
+        return;
+    out.reserve(length);
+    const auto begin = reinterpret_cast<uintptr_t>(out.data());
+    const uintptr_t end = begin + out.capacity() * sizeof(wchar_t);
+    const uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t last = end & ~(hugePage - 1);
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+} // namespace
 
 ValueType Value::getType() const { return ValueType::Null; }
 std::wstring Value::getString() const { return {}; }
@@ -41,6 +64,17 @@ std::wstring Value::toJSON() const
     return out;
 }
 
-void Value::appendJSON(std::wstring& out) const { out += L"null"; }
+void Value::appendJSON(std::wstring& out) const
+{
+    JSONTextSink counter;
+    writeJSON(counter);
+    const size_t start = out.size();
+    preferHugePages(out, start + counter.count());
+    out.resize(start + counter.count());
+    JSONTextSink writer(out.data() + start);
+    writeJSON(writer);
+}
+
+void Value::writeJSON(JSONTextSink& out) const { out.put(L"null"); }
 
 } // namespace cpprestlib

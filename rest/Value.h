@@ -2,6 +2,7 @@
 #include "base/ByteBuffer.h"
 #include "base/CRefCount.h"
 #include "base/TCRefPtr.h"
+#include "rest/JSONTextSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +50,9 @@ public:
 
     // The value as JSON text.
     std::wstring toJSON() const;
-    // Appends the value as JSON text, so that a whole document is written into one buffer.
-    virtual void appendJSON(std::wstring& out) const;
+    // Appends the value as JSON text, growing `out` once.
+    void appendJSON(std::wstring& out) const;
+    virtual void writeJSON(JSONTextSink& out) const;
 };
 
 } // namespace cpprestlib

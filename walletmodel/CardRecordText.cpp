@@ -12,27 +12,35 @@ namespace {
 
 constexpr size_t kNameSize = 256;
 
-} // namespace
-
-QString read(const DBWallet::DDRecord& record, uint16_t id)
+QString readAt(const DBWallet::DDRecord& record, uint32_t position)
 {
-    if (!record.FindField(id))
-        return QString();
     // Card fields hold secrets: the wide copy is wiped once converted.
-    std::wstring text = DBWallet::recordText(record, id);
+    std::wstring text = DBWallet::textOfUnits(record.GetRecord() + position, record.GetLength() - position);
     const QString value = wideToQString(text.c_str());
     cpplib::secureWipe(text.data(), text.size() * sizeof(wchar_t));
     return value.isNull() ? QString("") : value;
 }
 
-QString readLines(const DBWallet::DDRecord& record, uint16_t id)
+} // namespace
+
+QString read(const DBWallet::DDRecord& record, uint16_t id)
 {
-    QString stored = read(record, id);
-    if (stored.isNull())
-        return stored;
+    const uint32_t position = record.FindField(id);
+    return position ? readAt(record, position) : QString();
+}
+
+QString readLinesAt(const DBWallet::DDRecord& record, uint32_t position)
+{
+    QString stored = readAt(record, position);
     const QString lines = RecordLineEnds::toModel(stored);
     wipeString(stored);
     return lines;
+}
+
+QString readLines(const DBWallet::DDRecord& record, uint16_t id)
+{
+    const uint32_t position = record.FindField(id);
+    return position ? readLinesAt(record, position) : QString();
 }
 
 QString readName(const DBWallet::DDRecord& record, uint16_t id)

@@ -11,6 +11,7 @@
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletModelConstants.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -54,6 +55,33 @@ public:
     }
 
     std::vector<uint16_t> ids;
+};
+
+// The fields a search reads, in record order, found in one walk over the record: a look-up per
+// field walks the record from its start each time, and most fields a type defines are absent.
+class SearchedFieldLister : public DBWallet::DDRecFldLister {
+public:
+    explicit SearchedFieldLister(const QList<int>& definitionIds) : m_definitionIds(definitionIds) {}
+
+    uint32_t ListField(uint16_t id, const uint16_t* payload) override
+    {
+        const bool defined = m_definitionIds.contains(int(id) - int(kCardFieldIdBaseOffset));
+        // A look-up finds the first field of an id: so does the search.
+        const bool seen = std::any_of(fields.begin(), fields.end(), [id](const Field& f) { return f.id == id; });
+        if ((defined || id == DDCardRec::NOTES) && !seen)
+            fields.push_back({id, payload, defined});
+        return DBWallet::RESULT_OK;
+    }
+
+    struct Field {
+        uint16_t id;
+        const uint16_t* payload;
+        bool defined; // by the card's type, else the notes
+    };
+    std::vector<Field> fields;
+
+private:
+    const QList<int>& m_definitionIds;
 };
 
 // A field with its own label shows that label as label and name; else the definition's.
@@ -227,25 +255,24 @@ bool WalletDatabaseFile::cardFieldsOrNotesHold(uint64_t cardId, const QString& t
         reportQuietly(result);
         return false;
     }
-    const auto holds = [&text](QString value) {
+    SearchedFieldLister searched(CardDefinitions::sharedDefinitions().fieldIdsForCardId(cardTypeOf(card)));
+    // A broken field ends the walk: those before it are searched, as look-ups would find them.
+    static_cast<void>(card.ListFields(searched));
+    for (const auto& [fieldId, payload, defined] : searched.fields) {
+        QString value = CardRecordText::readLinesAt(card, uint32_t(payload - card.GetRecord()));
+        // A date is searched as it is shown.
+        if (defined && !value.isEmpty()) {
+            if (const uint32_t fieldType = card.GetFieldType(fieldId); fieldType == CardField::kDateType) {
+                const CardField date(std::move(value), QString(), QString(), fieldId, fieldType);
+                value = date.stringValue();
+            }
+        }
         const bool found = value.contains(text, Qt::CaseInsensitive);
         wipeString(value);
-        return found;
-    };
-    const uint32_t type = cardTypeOf(card);
-    for (const int definitionId : CardDefinitions::sharedDefinitions().fieldIdsForCardId(type)) {
-        const uint16_t fieldId = uint16_t(definitionId + kCardFieldIdBaseOffset);
-        QString value = CardRecordText::readLines(card, fieldId);
-        const uint32_t fieldType = card.GetFieldType(fieldId);
-        // A date is searched as it is shown.
-        if (fieldType == CardField::kDateType && !value.isEmpty()) {
-            const CardField date(std::move(value), QString(), QString(), fieldId, fieldType);
-            value = date.stringValue();
-        }
-        if (holds(std::move(value)))
+        if (found)
             return true;
     }
-    return holds(CardRecordText::readLines(card, DDCardRec::NOTES));
+    return false;
 }
 
 std::optional<WalletIcon> WalletDatabaseFile::getIconForCard(uint64_t cardId)

@@ -18,24 +18,39 @@ auto PosixFileStream::call(Call systemCall)
     return result;
 }
 
+template <class Call>
+bool PosixFileStream::transfer(Call systemCall, size_t& done)
+{
+    ssize_t moved;
+    do
+        moved = call(systemCall);
+    while (moved < 0 && m_lastError == EINTR);
+    if (moved < 0)
+        return false;
+    done = static_cast<size_t>(moved);
+    return true;
+}
+
 PosixFileStream::~PosixFileStream() { close(); }
 
 bool PosixFileStream::read(void* buffer, size_t length, size_t& done)
 {
-    const ssize_t got = call([&] { return ::read(m_fd, buffer, length); });
-    if (got < 0)
-        return false;
-    done = static_cast<size_t>(got);
-    return true;
+    return transfer([&] { return ::read(m_fd, buffer, length); }, done);
 }
 
 bool PosixFileStream::write(const void* buffer, size_t length, size_t& done)
 {
-    const ssize_t put = call([&] { return ::write(m_fd, buffer, length); });
-    if (put < 0)
-        return false;
-    done = static_cast<size_t>(put);
-    return true;
+    return transfer([&] { return ::write(m_fd, buffer, length); }, done);
+}
+
+bool PosixFileStream::readAt(int64_t offset, void* buffer, size_t length, size_t& done)
+{
+    return transfer([&] { return ::pread(m_fd, buffer, length, offset); }, done);
+}
+
+bool PosixFileStream::writeAt(int64_t offset, const void* buffer, size_t length, size_t& done)
+{
+    return transfer([&] { return ::pwrite(m_fd, buffer, length, offset); }, done);
 }
 
 int64_t PosixFileStream::seek(int64_t offset)

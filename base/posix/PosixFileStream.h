@@ -15,6 +15,8 @@ public:
     bool read(void* buffer, size_t length, size_t& done) override;
     bool write(const void* buffer, size_t length, size_t& done) override;
     int64_t seek(int64_t offset) override;
+    bool readAt(int64_t offset, void* buffer, size_t length, size_t& done) override;
+    bool writeAt(int64_t offset, const void* buffer, size_t length, size_t& done) override;
     bool isAtEnd() override;
     int64_t getSize() override;
     bool setSize(int64_t length) override;
@@ -33,6 +35,9 @@ private:
     // Runs one system call and keeps its errno.
     template <class Call>
     auto call(Call systemCall);
+    // Runs a transfer again while a signal interrupts it before it moved a byte.
+    template <class Call>
+    bool transfer(Call systemCall, size_t& done);
     bool statTime(uint64_t& time, int64_t (*seconds)(const struct stat&));
 
     int m_fd;

@@ -161,6 +161,37 @@ TEST_F(FileSystemTest, StreamReadsWritesAndSeeks)
     stream->close(); // a second close does nothing
 }
 
+TEST_F(FileSystemTest, PositionedReadsAndWritesLeaveThePositionAlone)
+{
+    TCRefPtr<FileStream> stream = openFile(wpath("data"), OpenAccess::ReadWrite, OpenDisposition::CreateNew);
+    ASSERT_TRUE(stream);
+    size_t done = 0;
+    ASSERT_TRUE(stream->write("0123456789", 10, done));
+    ASSERT_EQ(stream->seek(2), 2);
+
+    ASSERT_TRUE(stream->writeAt(6, "ab", 2, done));
+    EXPECT_EQ(done, 2u);
+    // Past the end the file grows, with a hole of zeros.
+    ASSERT_TRUE(stream->writeAt(12, "z", 1, done));
+    char buffer[16] = {};
+    ASSERT_TRUE(stream->readAt(5, buffer, 16, done));
+    EXPECT_EQ(std::string(buffer, done), std::string("5ab89\0\0z", 8));
+    ASSERT_TRUE(stream->readAt(13, buffer, 16, done));
+    EXPECT_EQ(done, 0u);
+
+    // The stream's own position did not move.
+    ASSERT_TRUE(stream->read(buffer, 3, done));
+    EXPECT_EQ(std::string(buffer, done), "234");
+
+    EXPECT_FALSE(stream->readAt(-1, buffer, 1, done));
+    EXPECT_EQ(stream->getLastError(), EINVAL);
+    stream->close();
+    EXPECT_FALSE(stream->readAt(0, buffer, 1, done));
+    EXPECT_EQ(stream->getLastError(), EBADF);
+    EXPECT_FALSE(stream->writeAt(0, "x", 1, done));
+    EXPECT_EQ(stream->getLastError(), EBADF);
+}
+
 TEST_F(FileSystemTest, StreamTimesInCoreUnits)
 {
     TCRefPtr<FileStream> stream = openFile(wpath("timed"), OpenAccess::ReadWrite, OpenDisposition::CreateAlways);

@@ -407,6 +407,9 @@ TEST(Value, StringEscapes)
         // Everything else is written as the character it is.
         {L"\x7f\u00e9\u20ac\U0001F600 ", L"\"\x7f\u00e9\u20ac\U0001F600 \""},
         {L"", L"\"\""},
+        // Long plain runs around escapes go in whole.
+        {std::wstring(40, L'x') + L"\n" + std::wstring(17, L'y') + L"/" + std::wstring(16, L'z'),
+         L"\"" + std::wstring(40, L'x') + L"\\n" + std::wstring(17, L'y') + L"\\/" + std::wstring(16, L'z') + L"\""},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(StringValue::create(text)->toJSON(), expected);

@@ -12,16 +12,16 @@ uint32_t readRawBlock(cpplib::FileStream& stream, uint32_t number, uint8_t* buff
     return readRawBlocks(stream, number, 1, buffer);
 }
 
+// A short read or write goes on from where it stopped; one that moves nothing is the end of the
+// file or a full disk.
 uint32_t readRawBlocks(cpplib::FileStream& stream, uint32_t number, uint32_t count, uint8_t* buffer)
 {
     const int64_t offset = int64_t(number) * BLOCK_SIZE;
-    if (stream.seek(offset) != offset)
-        return DBA_FILE_SEEK;
     const size_t length = size_t(count) * BLOCK_SIZE;
     size_t total = 0;
     while (total < length) {
         size_t done = 0;
-        if (!stream.read(buffer + total, length - total, done) || done == 0)
+        if (!stream.readAt(offset + int64_t(total), buffer + total, length - total, done) || done == 0)
             return DBA_FILE_READ;
         total += done;
     }
@@ -31,12 +31,10 @@ uint32_t readRawBlocks(cpplib::FileStream& stream, uint32_t number, uint32_t cou
 uint32_t writeRawBlock(cpplib::FileStream& stream, uint32_t number, const uint8_t* buffer)
 {
     const int64_t offset = int64_t(number) * BLOCK_SIZE;
-    if (stream.seek(offset) != offset)
-        return DBA_FILE_SEEK;
     size_t total = 0;
     while (total < BLOCK_SIZE) {
         size_t done = 0;
-        if (!stream.write(buffer + total, BLOCK_SIZE - total, done) || done == 0)
+        if (!stream.writeAt(offset + int64_t(total), buffer + total, BLOCK_SIZE - total, done) || done == 0)
             return DBA_FILE_WRITE;
         total += done;
     }

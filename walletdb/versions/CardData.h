@@ -67,6 +67,9 @@ public:
     virtual bool isEmbeddedFileShared(uint32_t section, uint64_t ownCardId) = 0;
     // Deletes the shortcuts whose source card no longer exists.
     [[nodiscard]] virtual uint32_t deleteOrphanedShortcuts() = 0;
+    // Answers from the table in memory, never reading the file: true when it holds such a
+    // shortcut, and when it is not loaded or cannot be read.
+    virtual bool mayHoldOrphanedShortcuts() = 0;
     [[nodiscard]] virtual uint32_t forEachLoadedCard(DataRecordLister& lister) = 0;
     virtual void setCardFlag(uint8_t flag) = 0;
 };

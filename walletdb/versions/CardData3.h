@@ -43,6 +43,7 @@ public:
     [[nodiscard]] uint32_t getCardIndex(const uint16_t* record) override;
     bool isEmbeddedFileShared(uint32_t section, uint64_t ownCardId) override;
     [[nodiscard]] uint32_t deleteOrphanedShortcuts() override;
+    bool mayHoldOrphanedShortcuts() override { return true; }
     [[nodiscard]] uint32_t forEachLoadedCard(DataRecordLister& lister) override;
 
     // The table of the first card section (true) or of the second.

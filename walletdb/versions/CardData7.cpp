@@ -559,23 +559,38 @@ bool CardData7::isEmbeddedFileShared(uint32_t section, uint64_t ownCardId)
     return shared || code != RESULT_OK;
 }
 
+uint32_t CardData7::findOrphanedShortcuts(std::vector<uint64_t>& orphans, bool firstOnly)
+{
+    orphans.clear();
+    const uint32_t code = walk([&](const DDCardRec& card, int32_t) {
+        if (!card.IsShortcut())
+            return false;
+        int32_t source = -1;
+        if (m_table.findCard(card.GetShortcutSourceId(), source) == RESULT_OK)
+            return false;
+        orphans.push_back(card.LongLongFieldValue(DDCardRec::CARD_ID));
+        return firstOnly;
+    });
+    return code;
+}
+
 uint32_t CardData7::deleteOrphanedShortcuts()
 {
-    std::set<uint64_t> cards;
-    std::vector<std::pair<uint64_t, uint64_t>> shortcuts; // id, source
-    const uint32_t code = walk([&](const DDCardRec& card, int32_t) {
-        cards.insert(card.LongLongFieldValue(DDCardRec::CARD_ID));
-        if (card.IsShortcut())
-            shortcuts.emplace_back(card.LongLongFieldValue(DDCardRec::CARD_ID), card.GetShortcutSourceId());
-        return false;
-    });
-    if (code)
+    std::vector<uint64_t> orphans;
+    if (uint32_t code = findOrphanedShortcuts(orphans, false))
         return code;
-    for (const auto& [id, source] : shortcuts)
-        if (!cards.count(source))
-            if (uint32_t deleted = deleteCard(id, false, nullptr))
-                return deleted;
+    for (uint64_t id : orphans)
+        if (uint32_t deleted = deleteCard(id, false, nullptr))
+            return deleted;
     return RESULT_OK;
+}
+
+bool CardData7::mayHoldOrphanedShortcuts()
+{
+    if (!m_table.isLoaded())
+        return true;
+    std::vector<uint64_t> orphans;
+    return findOrphanedShortcuts(orphans, true) != RESULT_OK || !orphans.empty();
 }
 
 uint32_t CardData7::forEachLoadedCard(DataRecordLister& lister)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace DBWallet {
 
@@ -63,6 +64,7 @@ public:
     [[nodiscard]] uint32_t getCardIndex(const uint16_t* record) override;
     bool isEmbeddedFileShared(uint32_t section, uint64_t ownCardId) override;
     [[nodiscard]] uint32_t deleteOrphanedShortcuts() override;
+    bool mayHoldOrphanedShortcuts() override;
     [[nodiscard]] uint32_t forEachLoadedCard(DataRecordLister& lister) override;
     void setCardFlag(uint8_t flag) override { m_options[1] = flag; }
 
@@ -75,6 +77,8 @@ private:
     // true; 50 for a broken table.
     [[nodiscard]] uint32_t walk(const std::function<bool(const DDCardRec& card, int32_t index)>& visit);
     [[nodiscard]] uint32_t loadTable();
+    // The ids of the shortcuts whose source card is not in the table, or only the first one.
+    [[nodiscard]] uint32_t findOrphanedShortcuts(std::vector<uint64_t>& orphans, bool firstOnly);
     // The word index of the card, or -1.
     [[nodiscard]] uint32_t findById(uint64_t id, int32_t& index);
     [[nodiscard]] uint32_t findByName(const wchar_t* name, uint64_t categoryId, int32_t& index);

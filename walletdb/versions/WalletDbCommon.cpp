@@ -166,8 +166,11 @@ uint32_t WalletDbCommon::close()
     const bool changed = m_file->isOpen() && getCommitCount() != m_shortcutsCheckedAt;
     if (changed && !m_file->isReadOnly() && m_cards && !m_skipCloseMaintenance) {
         SettingsRecord settings;
+        // Without pending changes the table left in memory is the committed one: when it shows no
+        // shortcut to clean up, the file is not read again (after a field edit it never does).
         if (getSettings(settings.bytes, SettingsRecord::SIZE) == RESULT_OK &&
-            settings.get16(SettingsRecord::VERSION) >= 12) {
+            settings.get16(SettingsRecord::VERSION) >= 12 &&
+            (m_file->isDirty() || m_cards->mayHoldOrphanedShortcuts())) {
             rollback();
             if (m_cards->deleteOrphanedShortcuts() == RESULT_OK)
                 commit();

@@ -4,6 +4,9 @@
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CardSearch.h"
 #include "walletmodel/CategoryObject.h"
+#include "walletmodel/FieldDate.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,20 @@ TEST_F(CardSearchTest, ACardMatchingInSeveralPlacesIsListedOnce)
     EXPECT_EQ(names(CardSearch::findCardsInWallet(open.file, "door", true)), QStringList{"Door code"});
     EXPECT_TRUE(CardSearch::doesCardMatchString(*card, "4711"));
     EXPECT_FALSE(CardSearch::doesCardMatchString(*card, "4712"));
+}
+
+TEST_F(CardSearchTest, ADateIsFoundAsItIsShownNotAsItIsStored)
+{
+    const auto top = addCategory("Papers");
+    const auto passport = addCard("Passport", top.get(), 5);
+    const QDateTime date(QDate(1980, 2, 29), QTime(13, 0), Qt::UTC);
+    const QString stored = FieldDate::format(FieldDate::fromDateTime(date));
+    setFieldOfType(*passport, CardField::kDateType, stored);
+    const QString shown = QLocale().toString(date.date(), QLocale::ShortFormat);
+    ASSERT_FALSE(stored.contains(shown));
+
+    EXPECT_TRUE(CardSearch::doesCardMatchString(*passport, shown));
+    EXPECT_FALSE(CardSearch::doesCardMatchString(*passport, stored));
 }
 
 } // namespace

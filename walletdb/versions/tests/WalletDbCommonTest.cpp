@@ -4,6 +4,8 @@
 #include "walletdb/tests/WalletTestSupport.h"
 
 #include "base/PlatformFactory.h"
+#include "base/posix/PosixPlatform.h"
+#include "base/testing/MemoryPlatform.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/PasswordLockoutClock.h"
@@ -258,6 +260,88 @@ TEST(WalletDbCommon, ClosingDeletesShortcutsWhoseCardIsGoneUnlessSkipped)
         ASSERT_EQ(code, 0u);
         DDCardRec shortcut;
         EXPECT_EQ(db->getCardViewByName(L"Shortcut", category, shortcut), skip ? 0u : DBW_RECORD_NOT_FOUND) << skip;
+    }
+}
+
+// The Linux platform with wallets in memory files, whose reads are counted.
+class MemoryFilePlatform : public platformlibposix::PosixPlatform {
+public:
+    cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override { return m_files.get(); }
+    cpplib::TCRefPtr<cpplib::ThreadSystem> getThreadSystem() override { return m_threads; }
+    int reads(const std::wstring& path) { return m_files->file(path)->faults.reads; }
+
+private:
+    cpplib::TCRefPtr<kestrintesting::MemoryFileSystem> m_files{new kestrintesting::MemoryFileSystem};
+    cpplib::TCRefPtr<cpplib::ThreadSystem> m_threads{new kestrintesting::TestThreadSystem};
+};
+
+TEST(WalletDbCommon, ClosingReadsTheCardsAgainOnlyWhenAShortcutMayHaveLostItsCard)
+{
+    struct Case {
+        const char* name;
+        bool olderOrphan;  // a shortcut to a missing card, left by a program that did not clean up
+        bool deleteSource; // else a field of another card is edited
+        bool readsAtClose;
+    };
+    const Case cases[] = {
+        {"a field edit", false, false, false},
+        {"the shortcut's card deleted", false, true, true},
+        {"a field edit in a wallet that already held an orphan", true, false, true},
+    };
+    const std::wstring path = L"/wallets/close.wlt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFilePlatform platform;
+        uint32_t code = 0;
+        Database db = openWallet(path, code, 12, 0, &platform);
+        ASSERT_EQ(code, 0u);
+        const uint64_t category = addCategory(*db, L"Cards");
+        ASSERT_EQ(addCard(*db, category, L"Source", L"s"), 0u);
+        ASSERT_EQ(addCard(*db, category, L"Other", L"o"), 0u);
+        DDCardRec source;
+        ASSERT_EQ(db->getCardViewByName(L"Source", category, source), 0u);
+        const uint64_t sourceId = source.LongLongFieldValue(DDCardRec::CARD_ID);
+        const auto addShortcut = [&](const wchar_t* name, uint64_t to) {
+            return change(*db, [&]() -> uint32_t {
+                DDCardRec shortcut;
+                EXPECT_EQ(shortcut.CreateShortcut(name, category, to), 0u);
+                return db->addCard(shortcut, true);
+            });
+        };
+        ASSERT_EQ(addShortcut(L"Shortcut", sourceId), 0u);
+        if (c.olderOrphan) {
+            ASSERT_EQ(addShortcut(L"Stray", 777), 0u);
+            db->setSkipCloseMaintenance(true);
+            db.reset();
+            db = openWallet(path, code, 0, 0, &platform);
+            ASSERT_EQ(code, 0u);
+            ASSERT_EQ(db->providePassword(L""), 0u);
+        }
+
+        if (c.deleteSource) {
+            ASSERT_EQ(change(*db, [&] { return db->deleteCard(sourceId, false, nullptr); }), 0u);
+        } else {
+            ASSERT_EQ(change(*db,
+                             [&]() -> uint32_t {
+                                 DDCardRec other;
+                                 EXPECT_EQ(db->getCardByName(category, L"Other", other, true), 0u);
+                                 EXPECT_EQ(other.SetCharField(DDCardRec::NOTES, L"edited"), 0u);
+                                 return db->updateCard(other.LongLongFieldValue(DDCardRec::CARD_ID), other, true);
+                             }),
+                      0u);
+        }
+        const int readsBefore = platform.reads(path);
+        EXPECT_EQ(db->close(), 0u);
+        EXPECT_EQ(platform.reads(path) > readsBefore, c.readsAtClose);
+        db.reset();
+
+        db = openWallet(path, code, 0, 0, &platform);
+        ASSERT_EQ(code, 0u);
+        ASSERT_EQ(db->providePassword(L""), 0u);
+        DDCardRec card;
+        EXPECT_EQ(db->getCardViewByName(L"Shortcut", category, card), c.deleteSource ? DBW_RECORD_NOT_FOUND : 0u);
+        EXPECT_EQ(db->getCardViewByName(L"Stray", category, card), DBW_RECORD_NOT_FOUND);
+        EXPECT_EQ(cardSecret(*db, category, L"Other", code), c.deleteSource ? L"o" : L"edited");
     }
 }
 
