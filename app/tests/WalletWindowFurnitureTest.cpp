@@ -178,8 +178,9 @@ TEST_F(TreeEditingTest, MovingThroughTheTreeWritesTheSettingsOnlyAfterAPause)
         QCoreApplication::processEvents();
         ASSERT_EQ(document->getSelectedWalletObject()->objectid(), cards[n]);
         // Only the store's own save after a pause may write (a slow machine may pause between keys).
-        if (store.saveCount() == saves)
+        if (store.saveCount() == saves) {
             EXPECT_EQ(FileVersion::of(store.fileName()), before) << "selecting card " << n << " wrote the file";
+        }
     }
     EXPECT_EQ(RecentCardsController::recentCards(path).first(), cards.last());
 
