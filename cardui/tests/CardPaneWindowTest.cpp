@@ -34,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -368,6 +369,32 @@ TEST_F(PropertiesAppearanceTest, TheIconControlsArrowListsTheIconsAndItsIconOpen
 } // namespace
 
 namespace {
+
+// The pages show what the card says, also after an undo they did not make.
+TEST_F(PropertiesAppearanceTest, ThePagesShowAnUndoneChange)
+{
+    QCheckBox& gloss = *editor->appearancePage().ui().glossCheckBox;
+    const bool before = gloss.isChecked();
+    ASSERT_EQ(before, card->hasEffectShowing());
+    gloss.click();
+    ASSERT_EQ(card->hasEffectShowing(), !before);
+    QCoreApplication::processEvents();
+    undo();
+    EXPECT_EQ(card->hasEffectShowing(), before);
+    EXPECT_EQ(gloss.isChecked(), before);
+
+    QComboBox& positions = *editor->picturePage().ui().backgroundPositionPopUp;
+    const uint32_t position = card->picturePosition();
+    const int other = positions.findData(position == 5 ? 2 : 5);
+    ASSERT_GE(other, 0);
+    positions.setCurrentIndex(other);
+    emit positions.activated(other);
+    ASSERT_NE(card->picturePosition(), position);
+    QCoreApplication::processEvents();
+    undo();
+    EXPECT_EQ(card->picturePosition(), position);
+    EXPECT_EQ(positions.currentData().toUInt(), position);
+}
 
 class FaceFollowsUndoTest;
 
