@@ -305,12 +305,6 @@ void WalletDocument::selectObject(uint64_t objectId)
         selectWalletObject(object.get());
 }
 
-void WalletDocument::objectAppearanceChanged(uint64_t objectId)
-{
-    if (m_window)
-        m_window->objectAppearanceChanged(objectId);
-}
-
 void WalletDocument::treeWillRebuild()
 {
     if (m_window)

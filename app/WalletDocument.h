@@ -160,7 +160,6 @@ public:
     UndoManager& undoManager() override { return m_undoManager; }
     bool isUndoRedoInProgress() override { return m_undoRedoLevel != 0; }
     void selectObject(uint64_t objectId) override;
-    void objectAppearanceChanged(uint64_t objectId) override;
     void treeWillRebuild() override;
     void treeDidRebuild() override;
     void reportWalletError(const ErrorObject& error, const void* sender) override;

@@ -309,12 +309,6 @@ bool WalletWindow::itemIsExpanded(const WalletObject& object) const
     return node.isValid() && m_tree->isExpanded(node);
 }
 
-void WalletWindow::objectAppearanceChanged(uint64_t objectId)
-{
-    m_model->objectAppearanceChanged(objectId);
-    m_cardColumn->objectAppearanceChanged(objectId);
-}
-
 void WalletWindow::keepTreeState()
 {
     m_keptExpanded.clear();

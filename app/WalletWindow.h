@@ -68,7 +68,6 @@ public:
     // The first visible row, from the top, that shows the object; invalid when none does.
     QModelIndex nodeForItem(const WalletObject& object) const;
     bool itemIsExpanded(const WalletObject& object) const;
-    void objectAppearanceChanged(uint64_t objectId);
     // Around a rebuild of the tree: the expanded categories and the selection are kept by id.
     void keepTreeState();
     void restoreTreeState();
