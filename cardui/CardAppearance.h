@@ -33,6 +33,8 @@ void setBackgroundColor(WalletDatabaseFile& wallet, const QColor& color);
 QImage picture(CardObject& card, CardPictureCache& cache);
 
 bool isNoteCard(const CardObject& card);
+// The field of a note card's text; other cards' first fields share the identifier.
+inline constexpr uint32_t kNoteTextFieldId = 32790;
 bool isNoteOrPictureCard(const CardObject& card);
 
 } // namespace CardAppearance

@@ -1,5 +1,6 @@
 #include "cardui/GridViewController.h"
 
+#include "cardui/CardAppearance.h"
 #include "cardui/FieldRowTable.h"
 #include "cardui/GridHeaderView.h"
 #include "cardui/IconList.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kNoteCardType = 18;
-constexpr uint32_t kNoteTextFieldId = 32790;
 
 } // namespace
 
@@ -108,7 +108,7 @@ void GridViewController::refreshView()
     if (!m_card)
         return;
     if (m_card->cardType() == kNoteCardType) {
-        const std::shared_ptr<CardField> text = m_card->fieldById(kNoteTextFieldId);
+        const std::shared_ptr<CardField> text = m_card->fieldById(CardAppearance::kNoteTextFieldId);
         m_notesView->setPlainText(text ? text->stringValue() : QString());
         m_notesView->moveCursor(QTextCursor::Start);
         return;

@@ -7,6 +7,7 @@
 #include "cardui/CardViewController.h"
 #include "cardui/IconList.h"
 #include "cardui/layout/CardLayoutHiddenCell.h"
+#include "cardui/layout/CardLayoutImageCell.h"
 #include "cardui/layout/CardLayoutTextCell.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
@@ -142,6 +143,30 @@ TEST_F(CardLayoutControllerTest, EveryAppearanceChangeOfTheShownCardReachesTheFa
         c.change();
         EXPECT_TRUE(c.shown()) << c.name;
     }
+}
+
+// Position 6 moves the picture between the background and the brand item: the face's items are
+// made again when the card announces it.
+TEST_F(CardLayoutControllerTest, MovingThePictureToOrFromTheBrandRebuildsTheFace)
+{
+    auto gold = wallet.addCard(0, {{0x8016, "Visa Gold"}});
+    controller.selectCard(gold);
+    const auto imageCells = [&] {
+        int count = 0;
+        for (const auto& row : view.layout()->rows())
+            for (const auto& cell : row->cells())
+                count += dynamic_cast<const CardLayoutImageCell*>(cell.get()) != nullptr;
+        return count;
+    };
+    ASSERT_EQ(imageCells(), 0);
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    ASSERT_TRUE(gold->embedPictureData(pngOf(picture), "logo.png"));
+    gold->setPicturePosition(6);
+    EXPECT_EQ(imageCells(), 1) << "the picture is the brand's logo";
+    gold->setPicturePosition(0);
+    EXPECT_EQ(imageCells(), 0) << "the picture is on the background again";
+    EXPECT_EQ(view.picturePosition(), 0);
 }
 
 TEST_F(CardLayoutControllerTest, ItemsFollowTheDefinitionUntilAFieldIsNotShown)

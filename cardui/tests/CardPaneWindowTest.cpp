@@ -15,7 +15,12 @@
 #include "cardui/FieldRowTable.h"
 #include "cardui/IconList.h"
 #include "cardui/PickIconViewController.h"
+#include "cardui/PropertiesAppearancePage.h"
+#include "cardui/PropertiesFieldsPage.h"
+#include "cardui/PropertiesPicturePage.h"
 #include "cardui/PropertiesViewController.h"
+#include "ui_PropertiesAppearancePage.h"
+#include "ui_PropertiesPicturePage.h"
 #include "ui_PropertiesView.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -29,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -167,9 +173,9 @@ TEST_F(CardPaneWindowTest, TheAutoLockKeepsTheValueBeingTyped)
     window->findChild<QAction*>("togglePropertiesAction")->trigger();
     auto* editor = window->findChild<PropertiesViewController*>("propertiesWindow");
     ASSERT_NE(editor, nullptr);
-    editor->selectRow(0);
-    editor->doClickOnFieldsTable();
-    auto* line = qobject_cast<QLineEdit*>(editor->valueEditor());
+    editor->fieldsPage().selectRow(0);
+    editor->fieldsPage().doClickOnFieldsTable();
+    auto* line = qobject_cast<QLineEdit*>(editor->fieldsPage().valueEditor());
     ASSERT_NE(line, nullptr);
     line->setText("typed before the lock");
     const QString path = document->fileURL().toLocalFile();
@@ -288,7 +294,7 @@ TEST_F(PropertiesAppearanceTest, TheColourDialogSetsTheCardColourInOneUndoStep)
         ASSERT_NE(buttons, nullptr);
         buttons->button(QDialogButtonBox::Ok)->click();
     });
-    QTest::mouseClick(editor->ui().cardColorButton, Qt::LeftButton);
+    QTest::mouseClick(editor->appearancePage().ui().cardColorButton, Qt::LeftButton);
     ASSERT_TRUE(seams.modal.allRun());
     EXPECT_EQ(CardAppearance::cardColor(*card), QColor("#336699"));
     EXPECT_EQ(document->undoManager().undoActionName(), "Card Color");
@@ -305,14 +311,14 @@ TEST_F(PropertiesAppearanceTest, TheColourDialogSetsTheCardColourInOneUndoStep)
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     });
     const QColor text = CardAppearance::textColor(*card);
-    QTest::mouseClick(editor->ui().textColorButton, Qt::LeftButton);
+    QTest::mouseClick(editor->appearancePage().ui().textColorButton, Qt::LeftButton);
     ASSERT_TRUE(seams.modal.allRun());
     EXPECT_EQ(CardAppearance::textColor(*card), text);
 }
 
 TEST_F(PropertiesAppearanceTest, TheIconControlsArrowListsTheIconsAndItsIconOpensThePicker)
 {
-    ImagePopUpButton& control = *editor->ui().iconPopUpButton;
+    ImagePopUpButton& control = *editor->appearancePage().ui().iconPopUpButton;
     IconList& icons = IconList::sharedIconList();
     ASSERT_EQ(control.numberOfItems(), icons.count() - 1);
     for (int i = 0; i < control.numberOfItems(); ++i) {
@@ -363,6 +369,32 @@ TEST_F(PropertiesAppearanceTest, TheIconControlsArrowListsTheIconsAndItsIconOpen
 } // namespace
 
 namespace {
+
+// The pages show what the card says, also after an undo they did not make.
+TEST_F(PropertiesAppearanceTest, ThePagesShowAnUndoneChange)
+{
+    QCheckBox& gloss = *editor->appearancePage().ui().glossCheckBox;
+    const bool before = gloss.isChecked();
+    ASSERT_EQ(before, card->hasEffectShowing());
+    gloss.click();
+    ASSERT_EQ(card->hasEffectShowing(), !before);
+    QCoreApplication::processEvents();
+    undo();
+    EXPECT_EQ(card->hasEffectShowing(), before);
+    EXPECT_EQ(gloss.isChecked(), before);
+
+    QComboBox& positions = *editor->picturePage().ui().backgroundPositionPopUp;
+    const uint32_t position = card->picturePosition();
+    const int other = positions.findData(position == 5 ? 2 : 5);
+    ASSERT_GE(other, 0);
+    positions.setCurrentIndex(other);
+    emit positions.activated(other);
+    ASSERT_NE(card->picturePosition(), position);
+    QCoreApplication::processEvents();
+    undo();
+    EXPECT_EQ(card->picturePosition(), position);
+    EXPECT_EQ(positions.currentData().toUInt(), position);
+}
 
 class FaceFollowsUndoTest;
 
@@ -430,7 +462,7 @@ void embedRedPicture(FaceFollowsUndoTest& test)
     const QString path = test.dir.filePath("red.png");
     ASSERT_TRUE(picture.save(path));
     test.seams.panels.answer(path);
-    test.editor->embedCardPicture();
+    test.editor->picturePage().embedCardPicture();
 }
 
 const FaceChange faceChanges[] = {
@@ -440,27 +472,28 @@ const FaceChange faceChanges[] = {
              static_cast<QColorDialog&>(dialog).setCurrentColor(QColor("#336699"));
              dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
          });
-         QTest::mouseClick(test.editor->ui().cardColorButton, Qt::LeftButton);
+         QTest::mouseClick(test.editor->appearancePage().ui().cardColorButton, Qt::LeftButton);
          ASSERT_TRUE(test.seams.modal.allRun());
      }},
     {"Icon", [](FaceFollowsUndoTest& test) { test.card->setHasIconShowing(true); },
      [](FaceFollowsUndoTest& test) {
-         ImagePopUpButton& control = *test.editor->ui().iconPopUpButton;
-         const int other = control.itemTagAt(0) == test.card->icon()->iconNumber() ? control.itemTagAt(1)
-                                                                                  : control.itemTagAt(0);
+         ImagePopUpButton& control = *test.editor->appearancePage().ui().iconPopUpButton;
+         const int other =
+             control.itemTagAt(0) == test.card->icon()->iconNumber() ? control.itemTagAt(1) : control.itemTagAt(0);
          for (QAction* item : control.menu().actions())
              if (item->data().toInt() == other)
                  item->trigger();
      }},
     {"PicturePosition", embedRedPicture,
      [](FaceFollowsUndoTest& test) {
-         QComboBox& positions = *test.editor->ui().backgroundPositionPopUp;
+         QComboBox& positions = *test.editor->picturePage().ui().backgroundPositionPopUp;
          const int item = positions.findData(test.card->picturePosition() == 5 ? 2 : 5);
          ASSERT_GE(item, 0);
          positions.setCurrentIndex(item);
          emit positions.activated(item);
      }},
-    {"GlossEffect", nullptr, [](FaceFollowsUndoTest& test) { test.editor->ui().glossCheckBox->click(); }},
+    {"GlossEffect", nullptr,
+     [](FaceFollowsUndoTest& test) { test.editor->appearancePage().ui().glossCheckBox->click(); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Appearance, FaceFollowsUndoTest, ::testing::ValuesIn(faceChanges),

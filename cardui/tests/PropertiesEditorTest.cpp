@@ -7,9 +7,17 @@
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardLayoutController.h"
 #include "cardui/DatePickerController.h"
+#include "cardui/PropertiesAppearancePage.h"
+#include "cardui/PropertiesAttachmentPage.h"
 #include "cardui/PropertiesFieldValues.h"
 #include "cardui/PropertiesFieldsModel.h"
+#include "cardui/PropertiesFieldsPage.h"
+#include "cardui/PropertiesNoteCardPage.h"
+#include "cardui/PropertiesPicturePage.h"
 #include "cardui/PropertiesViewController.h"
+#include "ui_PropertiesAppearancePage.h"
+#include "ui_PropertiesFieldsPage.h"
+#include "ui_PropertiesNoteCardPage.h"
 #include "ui_PropertiesView.h"
 #include "walletmodel/CardAttachment.h"
 #include "walletmodel/CardField.h"
@@ -41,12 +49,12 @@ protected:
     }
     ~PropertiesEditorTest() override { editor.hide(); }
 
-    QLineEdit* valueEditor() { return qobject_cast<QLineEdit*>(editor.valueEditor()); }
+    QLineEdit* valueEditor() { return qobject_cast<QLineEdit*>(editor.fieldsPage().valueEditor()); }
     // Starts editing the row and types the text into its value cell.
     void typeIntoRow(int row, const QString& text)
     {
-        editor.selectRow(row);
-        editor.doClickOnFieldsTable();
+        editor.fieldsPage().selectRow(row);
+        editor.fieldsPage().doClickOnFieldsTable();
         QLineEdit* line = valueEditor();
         ASSERT_NE(line, nullptr);
         line->setText(text);
@@ -129,7 +137,7 @@ TEST_F(PropertiesEditorTest, ABadNumberAlertsOnceOnTabAndEditingStays)
     key(Qt::Key_Tab);
     ASSERT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(seams.alerts.shown()[0].informativeText, "This is a numeric field so it can only contain numbers.");
-    EXPECT_EQ(editor.getSelectedRow(), row) << "Tab did not move";
+    EXPECT_EQ(editor.fieldsPage().getSelectedRow(), row) << "Tab did not move";
     EXPECT_FALSE(editor.loseFocusToSaveText()) << "the end of editing right after stays silent";
     EXPECT_EQ(seams.alerts.shown().size(), 1);
     ASSERT_NE(valueEditor(), nullptr);
@@ -143,13 +151,13 @@ TEST_F(PropertiesEditorTest, TabAndBackTabWrap)
     const int last = int(card->fieldList()->size()) - 1;
     typeIntoRow(last, "last value");
     key(Qt::Key_Tab);
-    EXPECT_EQ(editor.getSelectedRow(), 0);
+    EXPECT_EQ(editor.fieldsPage().getSelectedRow(), 0);
     ASSERT_NE(valueEditor(), nullptr);
     EXPECT_EQ(card->fieldList()->at(last)->stringValue(), "last value") << "committed on the way";
     key(Qt::Key_Backtab);
-    EXPECT_EQ(editor.getSelectedRow(), last);
+    EXPECT_EQ(editor.fieldsPage().getSelectedRow(), last);
     key(Qt::Key_Backtab);
-    EXPECT_EQ(editor.getSelectedRow(), last - 1);
+    EXPECT_EQ(editor.fieldsPage().getSelectedRow(), last - 1);
 }
 
 TEST_F(PropertiesEditorTest, ReturnAndEnterStoreTheTypedValue)
@@ -159,8 +167,8 @@ TEST_F(PropertiesEditorTest, ReturnAndEnterStoreTheTypedValue)
     const int row = rowOf(card, 0x8016);
     for (const auto& [pressed, typed] :
          {std::pair{Qt::Key_Return, QString("Post")}, std::pair{Qt::Key_Enter, QString("Bank")}}) {
-        editor.selectRow(row);
-        editor.doClickOnFieldsTable();
+        editor.fieldsPage().selectRow(row);
+        editor.fieldsPage().doClickOnFieldsTable();
         QLineEdit* line = valueEditor();
         ASSERT_NE(line, nullptr);
         line->selectAll();
@@ -168,7 +176,7 @@ TEST_F(PropertiesEditorTest, ReturnAndEnterStoreTheTypedValue)
         key(pressed);
         EXPECT_EQ(card->fieldById(0x8016)->stringValue(), typed) << "stored at once";
         EXPECT_EQ(valueEditor(), nullptr) << "the edit is over";
-        EXPECT_EQ(editor.getSelectedRow(), row);
+        EXPECT_EQ(editor.fieldsPage().getSelectedRow(), row);
     }
 
     // A value that does not validate is not stored, and editing stays.
@@ -189,19 +197,19 @@ TEST_F(PropertiesEditorTest, ADateChangedToTextKeepsItsTextAndToNumericItsStored
     auto card = cardWithField(11);
     card->fieldById(0x801A)->setObjectValue(QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
     editor.selectWalletObject(card.get());
-    editor.selectRow(rowOf(card, 0x801A));
+    editor.fieldsPage().selectRow(rowOf(card, 0x801A));
     const QString stored = card->fieldById(0x801A)->rawDBValue();
-    editor.changeFieldType(10);
+    editor.fieldsPage().changeFieldType(10);
     EXPECT_EQ(card->fieldById(0x801A)->type(), 11u) << "a date's text is no number: refused";
     EXPECT_EQ(card->fieldById(0x801A)->rawDBValue(), stored);
-    EXPECT_EQ(editor.ui().fieldTypePopUpButton->currentIndex(), 11);
+    EXPECT_EQ(editor.fieldsPage().ui().fieldTypePopUpButton->currentIndex(), 11);
 
     auto other = cardWithField(11);
     other->fieldById(0x801A)->setObjectValue(QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
     editor.selectWalletObject(other.get());
-    editor.selectRow(rowOf(other, 0x801A));
+    editor.fieldsPage().selectRow(rowOf(other, 0x801A));
     editor.loseFocusToSaveText();
-    editor.changeFieldType(0);
+    editor.fieldsPage().changeFieldType(0);
     EXPECT_EQ(other->fieldById(0x801A)->type(), 0u);
     EXPECT_EQ(other->fieldById(0x801A)->stringValue(), date);
 }
@@ -253,8 +261,8 @@ TEST_F(PropertiesEditorTest, NoteAndPictureCardsShowTheirOwnTabs)
     EXPECT_FALSE(editor.ui().segment4->isEnabled());
     EXPECT_EQ(editor.currentTab(), PropertiesViewController::NoteCardTab);
     EXPECT_TRUE(editor.ui().segment0->isChecked());
-    EXPECT_EQ(editor.ui().notecardView->toPlainText(), "Shopping list");
-    editor.ui().notecardView->setPlainText("Shopping list and more");
+    EXPECT_EQ(editor.noteCardPage().ui().notecardView->toPlainText(), "Shopping list");
+    editor.noteCardPage().ui().notecardView->setPlainText("Shopping list and more");
     EXPECT_TRUE(editor.loseFocusToSaveText());
     EXPECT_EQ(note->fieldById(32790)->stringValue(), "Shopping list and more");
 
@@ -274,7 +282,7 @@ TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTheFaceFollows)
     faceController.selectCard(card);
     editor.selectWalletObject(card.get());
     const bool gloss = card->hasEffectShowing();
-    editor.ui().glossCheckBox->click();
+    editor.appearancePage().ui().glossCheckBox->click();
     EXPECT_EQ(card->hasEffectShowing(), !gloss);
     EXPECT_EQ(face.shineEffect(), !gloss);
 
@@ -285,17 +293,17 @@ TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTheFaceFollows)
     };
     for (const Scaling s : {Scaling{2, 0}, Scaling{1, 2}, Scaling{0, 1}}) {
         card->setDownScalingType(s.downScalingType);
-        editor.ui().cardStylePopUp->setCurrentIndex(0);
-        emit editor.ui().cardStylePopUp->activated(0);
+        editor.appearancePage().ui().cardStylePopUp->setCurrentIndex(0);
+        emit editor.appearancePage().ui().cardStylePopUp->activated(0);
         EXPECT_FALSE(card->hasStandardAppearance());
         EXPECT_EQ(face.pictureScaling(), 0);
-        editor.ui().cardStylePopUp->setCurrentIndex(1);
-        emit editor.ui().cardStylePopUp->activated(1);
+        editor.appearancePage().ui().cardStylePopUp->setCurrentIndex(1);
+        emit editor.appearancePage().ui().cardStylePopUp->activated(1);
         EXPECT_TRUE(card->hasStandardAppearance());
         EXPECT_EQ(face.pictureScaling(), s.drawn) << s.downScalingType;
     }
     for (const Scaling s : {Scaling{0, 1}, Scaling{1, 2}, Scaling{2, 0}}) {
-        emit editor.ui().pictureScalingPopUp->activated(int(s.downScalingType));
+        emit editor.appearancePage().ui().pictureScalingPopUp->activated(int(s.downScalingType));
         EXPECT_EQ(card->downScalingType(), s.downScalingType);
         EXPECT_EQ(face.pictureScaling(), s.drawn) << "item " << s.downScalingType;
     }
@@ -306,16 +314,16 @@ TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTheFaceFollows)
     const QString path = dir.filePath("green.png");
     ASSERT_TRUE(png.save(path));
     seams.panels.answer(path);
-    editor.embedCardPicture();
+    editor.picturePage().embedCardPicture();
     ASSERT_EQ(seams.panels.shown().size(), 1);
     EXPECT_EQ(seams.panels.shown()[0].title, "Choose Picture");
     EXPECT_EQ(seams.panels.shown()[0].allowedFileTypes, QStringList({"bmp", "jpg", "jpeg", "png"}));
     EXPECT_EQ(face.cardPicture().size(), QSize(6, 4));
     const uint64_t pictures = wallet.wallet.pictureGeneration();
     seams.panels.answer(QString());
-    editor.embedCardPicture();
+    editor.picturePage().embedCardPicture();
     EXPECT_EQ(wallet.wallet.pictureGeneration(), pictures) << "Cancel changes nothing";
-    editor.removeCardPicture();
+    editor.picturePage().removeCardPicture();
     EXPECT_TRUE(face.cardPicture().isNull());
 }
 
@@ -329,23 +337,23 @@ TEST_F(PropertiesEditorTest, AttachmentsAreEmbeddedRemovedOnYesAndExtracted)
     file.write("the terms");
     file.close();
     seams.panels.answer(file.fileName());
-    editor.embedCardAttachment();
+    editor.attachmentPage().embedCardAttachment();
     EXPECT_EQ(seams.panels.shown()[0].title, "Choose Attachment");
     ASSERT_TRUE(card->attachment() && card->attachment()->isPresent());
     EXPECT_FALSE(card->attachment()->isLinked());
 
     seams.panels.answer(dir.filePath("out.txt"));
-    editor.openCardAttachment();
+    editor.attachmentPage().openCardAttachment();
     QFile out(dir.filePath("out.txt"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "the terms");
 
     seams.alerts.expect("Confirm Remove", 1);
-    editor.removeCardAttachment();
+    editor.attachmentPage().removeCardAttachment();
     EXPECT_EQ(seams.alerts.shown().last().informativeText, "Are you sure you want to remove the file attachment?");
     EXPECT_TRUE(card->attachment() && card->attachment()->isPresent()) << "No";
     seams.alerts.expect("Confirm Remove", 0);
-    editor.removeCardAttachment();
+    editor.attachmentPage().removeCardAttachment();
     EXPECT_FALSE(card->attachment() && card->attachment()->isPresent());
 }
 
@@ -356,7 +364,7 @@ TEST_F(PropertiesEditorTest, AValuesIconOffersItsListAndAPickSetsTheField)
     const int brand = rowOf(payment, 0x8016);
     EXPECT_EQ(PropertiesFieldsModel::iconNameForField(*payment->fieldById(0x8016)), "values");
     typeIntoRow(brand, "typed");
-    editor.doClickOnValuesIcon();
+    editor.fieldsPage().doClickOnValuesIcon();
     auto* menu = editor.findChild<QMenu*>("valuesListMenu");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), "Values List");
@@ -394,32 +402,32 @@ TEST_F(PropertiesEditorTest, GeneratedPasswordsGoAfterTheValueAndTheirAidIntoThe
     NeighbourServices::registerPasswordGenerator(&generator);
     auto card = wallet.addCard(kPasswordCard, {{0x8018, "abc"}});
     editor.selectWalletObject(card.get());
-    editor.selectRow(rowOf(card, 0x8018));
-    EXPECT_TRUE(editor.ui().generatePasswordButton->isEnabled());
-    editor.doClickOnKeyIcon();
+    editor.fieldsPage().selectRow(rowOf(card, 0x8018));
+    EXPECT_TRUE(editor.fieldsPage().ui().generatePasswordButton->isEnabled());
+    editor.fieldsPage().doClickOnKeyIcon();
     EXPECT_EQ(card->fieldById(0x8018)->stringValue(), "abc Zq9");
     EXPECT_EQ(card->notes(), "zebra quail nine") << "the aid alone into empty notes";
-    editor.doClickOnKeyIcon();
+    editor.fieldsPage().doClickOnKeyIcon();
     EXPECT_EQ(card->notes(), "zebra quail nine\nzebra quail nine");
 
     generator.fail = true;
     seams.alerts.expect("No password today.");
-    editor.doClickOnKeyIcon();
+    editor.fieldsPage().doClickOnKeyIcon();
     EXPECT_EQ(card->fieldById(0x8018)->stringValue(), "abc Zq9 Zq9");
     EXPECT_TRUE(seams.alerts.allAnswered());
 
-    editor.selectRow(-1);
-    editor.ui().fieldsTableView->clearSelection();
+    editor.fieldsPage().selectRow(-1);
+    editor.fieldsPage().ui().fieldsTableView->clearSelection();
     seams.alerts.expect("Please select a field to generate a password for.");
-    editor.pressGeneratePasswordButton();
+    editor.fieldsPage().pressGeneratePasswordButton();
     EXPECT_EQ(seams.alerts.shown().last().informativeText,
               "A field must be selected before building a password. Select the field you would like to build a "
               "password for and then click the Generate Password button.");
     auto dated = cardWithField(11);
     editor.selectWalletObject(dated.get());
-    editor.selectRow(rowOf(dated, 0x801A));
+    editor.fieldsPage().selectRow(rowOf(dated, 0x801A));
     seams.alerts.expect("A password cannot be generated for a date field.");
-    editor.pressGeneratePasswordButton();
+    editor.fieldsPage().pressGeneratePasswordButton();
     EXPECT_TRUE(seams.alerts.allAnswered());
     NeighbourServices::registerPasswordGenerator(nullptr);
 }
@@ -478,8 +486,8 @@ TEST_F(PropertiesEditorTest, AClickedDayGoesToTheFieldOnceAndAClickOutsideDelive
 {
     auto card = cardWithField(11);
     editor.selectWalletObject(card.get());
-    editor.selectRow(rowOf(card, 0x801A));
-    QPointer<DatePickerController> picker = editor.doClickOnDateIcon();
+    editor.fieldsPage().selectRow(rowOf(card, 0x801A));
+    QPointer<DatePickerController> picker = editor.fieldsPage().doClickOnDateIcon();
     ASSERT_TRUE(picker);
     int writes = 0;
     const ObservationToken counting = card->addObserver(
@@ -491,7 +499,7 @@ TEST_F(PropertiesEditorTest, AClickedDayGoesToTheFieldOnceAndAClickOutsideDelive
     EXPECT_TRUE(picker.isNull()) << "closed by the click";
 
     const QString before = card->fieldById(0x801A)->stringValue();
-    picker = editor.doClickOnDateIcon();
+    picker = editor.fieldsPage().doClickOnDateIcon();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->datePicker()->selectedDate(), QDate(2023, 7, 14)) << "opens on the field's date";
     QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(-20, -20));
