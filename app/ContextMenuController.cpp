@@ -93,8 +93,11 @@ QMenu* ContextMenuController::menuForPosition(const QPoint& position)
 
 bool ContextMenuController::anyTopLevelCategoryExpanded() const
 {
+    const WalletWindow* window = m_ownerDocument.window();
+    if (!window)
+        return false;
     for (const auto& category : m_ownerDocument.walletFile().categories())
-        if (m_ownerDocument.itemIsExpanded(*category))
+        if (window->itemIsExpanded(*category))
             return true;
     return false;
 }

@@ -15,7 +15,30 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <functional>
+#include <vector>
+
 namespace {
+namespace menubar {
+
+// What a command does; the document is none once it has gone, or in a window without one.
+using Command = std::function<void(WalletDocument*)>;
+
+Command onDocument(void (WalletDocument::*method)())
+{
+    return [method](WalletDocument* document) {
+        if (document)
+            (document->*method)();
+    };
+}
+
+Command onApp(void (AppController::*method)())
+{
+    return [method](WalletDocument*) {
+        if (AppController* app = AppController::shared())
+            (app->*method)();
+    };
+}
 
 // The standard editing commands go to the widget that has the focus.
 void sendToFocus(const char* method)
@@ -32,246 +55,191 @@ bool focusIsOnText()
                      focus->inherits("QPlainTextEdit") || focus->inherits("QAbstractSpinBox"));
 }
 
+Command cardOrText(const char* method, bool cut)
+{
+    return [method, cut](WalletDocument* document) {
+        if (!document || focusIsOnText())
+            sendToFocus(method);
+        else
+            document->copyCardToPasteboard(cut);
+    };
+}
+
+struct Item {
+    enum class Kind { Action, Separator, RecentMenu };
+    Kind kind = Kind::Action;
+    const char* title = nullptr;
+    const char* objectName = nullptr;
+    QKeySequence shortcut;
+    Command command;
+};
+
+Item action(const char* title, const char* objectName, QKeySequence shortcut, Command command)
+{
+    return {Item::Kind::Action, title, objectName, std::move(shortcut), std::move(command)};
+}
+
+Item action(const char* title, const char* objectName, Command command)
+{
+    return action(title, objectName, QKeySequence(), std::move(command));
+}
+
+const Item separator{Item::Kind::Separator, nullptr, nullptr, QKeySequence(), Command()};
+
+struct Menu {
+    const char* title;
+    std::vector<Item> items;
+};
+
+// The menu bar, in order. Titles are translated when the menus are made.
+std::vector<Menu> menuBarItems()
+{
+    using Key = QKeySequence;
+    return {
+        {QT_TRANSLATE_NOOP("MainMenu", "&Kestrin"),
+         {action(QT_TRANSLATE_NOOP("MainMenu", "About Kestrin"), "aboutAction", onApp(&AppController::showAbout)),
+          separator,
+          action(QT_TRANSLATE_NOOP("MainMenu", "Preferences\u2026"), "preferencesAction", Key::Preferences,
+                 onApp(&AppController::showPreferencePanel)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Help Center"), "helpCenterAction",
+                 onApp(&AppController::showHelpCenter))}},
+        {QT_TRANSLATE_NOOP("MainMenu", "&File"),
+         {action(QT_TRANSLATE_NOOP("MainMenu", "New Wallet\u2026"), "newWalletAction", Key::New,
+                 [](WalletDocument*) {
+                     if (AppController* app = AppController::shared())
+                         app->documentController().newDocument(nullptr);
+                 }),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Open\u2026"), "openAction", Key::Open,
+                 [](WalletDocument*) {
+                     if (AppController* app = AppController::shared())
+                         app->documentController().openDocument();
+                 }),
+          {Item::Kind::RecentMenu, QT_TRANSLATE_NOOP("MainMenu", "Open Recent"), "openRecentMenu", QKeySequence(),
+           Command()},
+          separator,
+          action(QT_TRANSLATE_NOOP("MainMenu", "Close"), "closeAction", Key::Close, onDocument(&WalletDocument::close)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Save As\u2026"), "saveAsAction", Key::SaveAs,
+                 onDocument(&WalletDocument::doSaveAsKestrinFile)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Export as Text\u2026"), "exportAsTextAction",
+                 onDocument(&WalletDocument::doSaveAsTextFile)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Show Backups Folder"), "openBackupsFolderAction",
+                 onApp(&AppController::openBackupsFolder)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Import Kestrin Pico! File\u2026"), "importKPOAction",
+                 onApp(&AppController::importKPO)),
+          separator,
+          action(QT_TRANSLATE_NOOP("MainMenu", "Print\u2026"), "printSelectionAction", Key::Print,
+                 onDocument(&WalletDocument::printSelection)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Print Wallet\u2026"), "printWalletAction",
+                 onDocument(&WalletDocument::printWallet)),
+          separator,
+          action(QT_TRANSLATE_NOOP("MainMenu", "Quit Kestrin"), "quitAction", Key::Quit,
+                 onApp(&AppController::terminate))}},
+        {QT_TRANSLATE_NOOP("MainMenu", "&Edit"),
+         {action(QT_TRANSLATE_NOOP("MainMenu", "Undo"), "undoAction", Key::Undo,
+                 [](WalletDocument* document) {
+                     if (document)
+                         document->undoManager().undo();
+                 }),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Redo"), "redoAction", Key::Redo,
+                 [](WalletDocument* document) {
+                     if (document)
+                         document->undoManager().redo();
+                 }),
+          separator, action(QT_TRANSLATE_NOOP("MainMenu", "Cut"), "cutAction", Key::Cut, cardOrText("cut", true)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Copy"), "copyAction", Key::Copy, cardOrText("copy", false)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Paste"), "pasteAction", Key::Paste,
+                 [](WalletDocument* document) {
+                     if (!document || focusIsOnText())
+                         sendToFocus("paste");
+                     else
+                         document->pasteCardFromPasteboard();
+                 }),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Select All"), "selectAllAction", Key::SelectAll,
+                 [](WalletDocument*) { sendToFocus("selectAll"); }),
+          separator,
+          action(QT_TRANSLATE_NOOP("MainMenu", "Find"), "findAction", Key::Find,
+                 [](WalletDocument* document) {
+                     if (document && document->window())
+                         document->window()->pressedFindMenu();
+                 })}},
+        {QT_TRANSLATE_NOOP("MainMenu", "&View"),
+         {action(QT_TRANSLATE_NOOP("MainMenu", "Properties"), "togglePropertiesAction",
+                 onDocument(&WalletDocument::togglePropertiesView)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Hide Wallet Tree"), "toggleNavigationPaneAction",
+                 [](WalletDocument* document) {
+                     if (document && document->window())
+                         document->window()->showHideNavigationPane();
+                 })}},
+        {QT_TRANSLATE_NOOP("MainMenu", "&Wallet"),
+         {action(QT_TRANSLATE_NOOP("MainMenu", "New Category\u2026"), "newCategoryAction",
+                 Key(Qt::CTRL | Qt::SHIFT | Qt::Key_N), onDocument(&WalletDocument::newCategory)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "New Top-Level Category\u2026"), "newTopLevelCategoryAction",
+                 onDocument(&WalletDocument::newTopLevelCategory)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "New Card\u2026"), "newCardAction", Key(Qt::CTRL | Qt::Key_K),
+                 onDocument(&WalletDocument::newCard)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "New Shortcut"), "createShortcutAction",
+                 onDocument(&WalletDocument::createShortcut)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Delete\u2026"), "deleteAction", Key::Delete,
+                 onDocument(&WalletDocument::deleteSelected)),
+          separator,
+          action(QT_TRANSLATE_NOOP("MainMenu", "Lock"), "lockAction", Key(Qt::CTRL | Qt::Key_L),
+                 onDocument(&WalletDocument::lockWallet)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Get Info"), "getInfoAction", Key(Qt::CTRL | Qt::Key_I),
+                 onDocument(&WalletDocument::getInfo)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Card Display Options\u2026"), "cardOptionsAction",
+                 onDocument(&WalletDocument::cardOptions)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Security Manager\u2026"), "securityManagerAction",
+                 onDocument(&WalletDocument::showSecurityManager))}},
+        {QT_TRANSLATE_NOOP("MainMenu", "&Sync"),
+         {action(QT_TRANSLATE_NOOP("MainMenu", "Sync Now"), "syncNowAction", onApp(&AppController::synchronizeNow)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "Sync Manager\u2026"), "syncManagerAction",
+                 [](WalletDocument* document) {
+                     if (AppController* app = AppController::shared())
+                         app->showSyncManager(document);
+                 })}},
+        {QT_TRANSLATE_NOOP("MainMenu", "&Help"),
+         {action(QT_TRANSLATE_NOOP("MainMenu", "Kestrin Help"), "helpAction", Key::HelpContents,
+                 onApp(&AppController::showHelp)),
+          action(QT_TRANSLATE_NOOP("MainMenu", "What's New"), "whatsNewAction", onApp(&AppController::showWhatsNew))}},
+    };
+}
+
+} // namespace menubar
 } // namespace
 
 MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
-    : QObject(&window), m_window(window), m_document(document)
+    : QObject(&window), m_window(window), m_document(document), m_recentMenu(nullptr)
 {
-    QMenuBar* bar = window.menuBar();
-    QMenu* kestrin = bar->addMenu(tr("&Kestrin"));
-    QAction* about = add(*kestrin, tr("About Kestrin"), "aboutAction");
-    kestrin->addSeparator();
-    QAction* preferences = add(*kestrin, tr("Preferences\u2026"), "preferencesAction");
-    preferences->setShortcut(QKeySequence::Preferences);
-    QAction* helpCenter = add(*kestrin, tr("Help Center"), "helpCenterAction");
-    QMenu* file = bar->addMenu(tr("&File"));
-    QAction* newWallet = add(*file, tr("New Wallet…"), "newWalletAction");
-    newWallet->setShortcut(QKeySequence::New);
-    QAction* open = add(*file, tr("Open\u2026"), "openAction");
-    open->setShortcut(QKeySequence::Open);
-    m_recentMenu = file->addMenu(tr("Open Recent"));
-    m_recentMenu->setObjectName("openRecentMenu");
-    file->addSeparator();
-    QAction* close = add(*file, tr("Close"), "closeAction");
-    close->setShortcut(QKeySequence::Close);
-    QAction* saveAs = add(*file, tr("Save As\u2026"), "saveAsAction");
-    saveAs->setShortcut(QKeySequence::SaveAs);
-    QAction* exportText = add(*file, tr("Export as Text\u2026"), "exportAsTextAction");
-    QAction* backups = add(*file, tr("Show Backups Folder"), "openBackupsFolderAction");
-    QAction* importKPO = add(*file, tr("Import Kestrin Pico! File\u2026"), "importKPOAction");
-    file->addSeparator();
-    QAction* print = add(*file, tr("Print\u2026"), "printSelectionAction");
-    print->setShortcut(QKeySequence::Print);
-    QAction* printWallet = add(*file, tr("Print Wallet\u2026"), "printWalletAction");
-    file->addSeparator();
-    QAction* quit = add(*file, tr("Quit Kestrin"), "quitAction");
-    quit->setShortcut(QKeySequence::Quit);
-
-    QMenu* edit = bar->addMenu(tr("&Edit"));
-    QAction* undo = add(*edit, tr("Undo"), "undoAction");
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = add(*edit, tr("Redo"), "redoAction");
-    redo->setShortcut(QKeySequence::Redo);
-    edit->addSeparator();
-    struct Standard {
-        const char* title;
-        const char* name;
-        const char* method;
-        QKeySequence::StandardKey key;
-    };
-    for (const Standard& item : {Standard{"Cut", "cutAction", "cut", QKeySequence::Cut},
-                                 Standard{"Copy", "copyAction", "copy", QKeySequence::Copy},
-                                 Standard{"Paste", "pasteAction", "paste", QKeySequence::Paste},
-                                 Standard{"Select All", "selectAllAction", "selectAll", QKeySequence::SelectAll}}) {
-        QAction* action = add(*edit, tr(item.title), item.name);
-        action->setShortcut(item.key);
-        const QString name = item.name;
-        connect(action, &QAction::triggered, this, [this, name, method = item.method] {
-            if (!m_document || name == "selectAllAction" || focusIsOnText())
-                sendToFocus(method);
-            else if (name == "pasteAction")
-                m_document->pasteCardFromPasteboard();
-            else
-                m_document->copyCardToPasteboard(name == "cutAction");
-        });
-    }
-    edit->addSeparator();
-    QAction* find = add(*edit, tr("Find"), "findAction");
-    find->setShortcut(QKeySequence::Find);
-
-    QMenu* view = bar->addMenu(tr("&View"));
-    QAction* properties = add(*view, tr("Properties"), "togglePropertiesAction");
-    QAction* toggleNavigation = add(*view, tr("Hide Wallet Tree"), "toggleNavigationPaneAction");
-
-    QMenu* wallet = bar->addMenu(tr("&Wallet"));
-    QAction* newCategory = add(*wallet, tr("New Category\u2026"), "newCategoryAction");
-    newCategory->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    QAction* newTopLevelCategory = add(*wallet, tr("New Top-Level Category\u2026"), "newTopLevelCategoryAction");
-    QAction* newCard = add(*wallet, tr("New Card\u2026"), "newCardAction");
-    newCard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
-    QAction* newShortcut = add(*wallet, tr("New Shortcut"), "createShortcutAction");
-    QAction* deleteObject = add(*wallet, tr("Delete\u2026"), "deleteAction");
-    deleteObject->setShortcut(QKeySequence::Delete);
-    wallet->addSeparator();
-    QAction* lock = add(*wallet, tr("Lock"), "lockAction");
-    lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    QAction* getInfo = add(*wallet, tr("Get Info"), "getInfoAction");
-    getInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    QAction* cardOptions = add(*wallet, tr("Card Display Options\u2026"), "cardOptionsAction");
-    QAction* securityManager = add(*wallet, tr("Security Manager\u2026"), "securityManagerAction");
-
-    QMenu* sync = bar->addMenu(tr("&Sync"));
-    QAction* syncNow = add(*sync, tr("Sync Now"), "syncNowAction");
-    QAction* syncManager = add(*sync, tr("Sync Manager\u2026"), "syncManagerAction");
-
-    QMenu* help = bar->addMenu(tr("&Help"));
-    QAction* helpBook = add(*help, tr("Kestrin Help"), "helpAction");
-    helpBook->setShortcut(QKeySequence::HelpContents);
-    QAction* whatsNew = add(*help, tr("What's New"), "whatsNewAction");
-
-    for (QMenu* menu : {kestrin, file, edit, view, wallet, sync, help})
+    using namespace menubar;
+    const QPointer<WalletDocument> alive(document);
+    for (const Menu& spec : menuBarItems()) {
+        QMenu* menu = window.menuBar()->addMenu(tr(spec.title));
         connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
-    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
-
-    auto app = [] { return AppController::shared(); };
-    QPointer<WalletDocument> doc(document);
-    connect(open, &QAction::triggered, this, [app] {
-        if (app())
-            app()->documentController().openDocument();
-    });
-    connect(newWallet, &QAction::triggered, this, [app] {
-        if (app())
-            app()->documentController().newDocument(nullptr);
-    });
-    connect(close, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->close();
-    });
-    connect(saveAs, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->doSaveAsKestrinFile();
-    });
-    connect(exportText, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->doSaveAsTextFile();
-    });
-    connect(about, &QAction::triggered, this, [app] {
-        if (app())
-            app()->showAbout();
-    });
-    connect(preferences, &QAction::triggered, this, [app] {
-        if (app())
-            app()->showPreferencePanel();
-    });
-    connect(helpCenter, &QAction::triggered, this, [app] {
-        if (app())
-            app()->showHelpCenter();
-    });
-    connect(importKPO, &QAction::triggered, this, [app] {
-        if (app())
-            app()->importKPO();
-    });
-    connect(backups, &QAction::triggered, this, [app] {
-        if (app())
-            app()->openBackupsFolder();
-    });
-    connect(lock, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->lockWallet();
-    });
-    connect(toggleNavigation, &QAction::triggered, this, [doc] {
-        if (doc && doc->window())
-            doc->window()->showHideNavigationPane();
-    });
-    connect(properties, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->togglePropertiesView();
-    });
-    connect(securityManager, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->showSecurityManager();
-    });
-    connect(print, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->printSelection();
-    });
-    connect(printWallet, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->printWallet();
-    });
-    connect(newCategory, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->newCategory();
-    });
-    connect(newTopLevelCategory, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->newTopLevelCategory();
-    });
-    connect(newCard, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->newCard();
-    });
-    connect(newShortcut, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->createShortcut();
-    });
-    connect(deleteObject, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->deleteSelected();
-    });
-    connect(find, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->pressedFindMenu();
-    });
-    connect(getInfo, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->getInfo();
-    });
-    connect(cardOptions, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->cardOptions();
-    });
-    connect(quit, &QAction::triggered, this, [app] {
-        if (app())
-            app()->terminate();
-    });
-    connect(undo, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->undoManager().undo();
-    });
-    connect(redo, &QAction::triggered, this, [doc] {
-        if (doc)
-            doc->undoManager().redo();
-    });
-    connect(syncNow, &QAction::triggered, this, [app] {
-        if (app())
-            app()->synchronizeNow();
-    });
-    connect(syncManager, &QAction::triggered, this, [app, doc] {
-        if (app())
-            app()->showSyncManager(doc);
-    });
-    connect(helpBook, &QAction::triggered, this, [app] {
-        if (app())
-            app()->showHelp();
-    });
-    connect(whatsNew, &QAction::triggered, this, [app] {
-        if (app())
-            app()->showWhatsNew();
-    });
+        for (const Item& item : spec.items) {
+            switch (item.kind) {
+            case Item::Kind::Separator: menu->addSeparator(); break;
+            case Item::Kind::RecentMenu:
+                m_recentMenu = menu->addMenu(tr(item.title));
+                m_recentMenu->setObjectName(item.objectName);
+                connect(m_recentMenu, &QMenu::aboutToShow, this, &MainMenu::fillRecentMenu);
+                break;
+            case Item::Kind::Action: {
+                QAction* command = menu->addAction(tr(item.title));
+                command->setObjectName(item.objectName);
+                if (!item.shortcut.isEmpty())
+                    command->setShortcut(item.shortcut);
+                connect(command, &QAction::triggered, this, [alive, run = item.command] { run(alive.data()); });
+                break;
+            }
+            }
+        }
+    }
     if (document) {
         connect(document, &WalletDocument::selectionChanged, this, &MainMenu::validate);
         m_undoCheckpoint = NotificationCenter::defaultCenter().addObserver(
             UndoManager::checkpointNotification, &document->undoManager(), [this](const Notification&) { validate(); });
     }
     validate();
-}
-
-QAction* MainMenu::add(QMenu& menu, const QString& title, const char* objectName)
-{
-    QAction* action = menu.addAction(title);
-    action->setObjectName(objectName);
-    return action;
 }
 
 QAction* MainMenu::action(const QString& objectName) const { return m_window.findChild<QAction*>(objectName); }

@@ -21,7 +21,6 @@ public:
     void validate();
 
 private:
-    QAction* add(QMenu& menu, const QString& title, const char* objectName);
     void fillRecentMenu();
 
     QMainWindow& m_window;

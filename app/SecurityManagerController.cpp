@@ -1,45 +1,78 @@
 #include "app/SecurityManagerController.h"
 
-#include "app/BiometricWarningController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "app/security/CloudPasswordFlow.h"
+#include "app/security/CurrentPasswordPage.h"
+#include "app/security/LockOptionsPage.h"
+#include "app/security/NewPasswordPage.h"
+#include "app/security/ResetCardFlow.h"
+#include "app/security/SecurityMainPage.h"
+#include "app/security/TouchIDPage.h"
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
-#include "appkit/PassCache.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
-#include "walletmodel/WalletTreeModel.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QStackedWidget>
-#include <QTreeView>
+#include <QVBoxLayout>
 
-#include <cstdio>
-
-SecurityManagerController::SecurityManagerController(WalletDocument& document) : m_walletDoc(&document)
+SecurityManagerController::SecurityManagerController(WalletDocument& document)
+    : m_walletDoc(&document), m_pages(new QStackedWidget(this)), m_mainPage(new SecurityMainPage),
+      m_currentPasswordPage(new CurrentPasswordPage(SecurityPasswordOwner::Wallet)),
+      m_newPasswordPage(new NewPasswordPage(SecurityPasswordOwner::Wallet)), m_touchIDPage(new TouchIDPage),
+      m_lockOptionsPage(new LockOptionsPage), m_cloud(std::make_unique<CloudPasswordFlow>(*this)),
+      m_resetCard(std::make_unique<ResetCardFlow>(*this))
 {
     setObjectName("securityManagerWindow");
     setWindowTitle(tr("Security Manager"));
-    buildPages();
+    m_pages->setObjectName("pages");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    addPage(Page::Main, m_mainPage);
+    addPage(Page::CurrentPassword, m_currentPasswordPage);
+    addPage(Page::NewPassword, m_newPasswordPage);
+    for (auto [page, widget] : m_cloud->pages())
+        addPage(page, widget);
+    addPage(Page::TouchID, m_touchIDPage);
+    addPage(Page::LockOptions, m_lockOptionsPage);
+    for (auto [page, widget] : m_resetCard->pages())
+        addPage(page, widget);
+    connectPages();
     resize(520, 440);
     connect(m_pages, &QStackedWidget::currentChanged, this, [this](int index) { setUpPage(Page(index)); });
 }
 
-SecurityManagerController::~SecurityManagerController()
+SecurityManagerController::~SecurityManagerController() { m_change.forget(); }
+
+void SecurityManagerController::addPage(Page page, QWidget* widget)
 {
-    m_currentPassword.fill(QChar(0));
-    // The outline goes before the wallet file it shows.
-    delete m_categoryOutline;
-    delete m_categoryTree;
-    if (m_updatedPassword)
-        m_updatedPassword->fill(QChar(0));
-    if (m_cloudWallet)
-        m_cloudWallet->cancel();
+    // A page's place in the stack is its number.
+    Q_ASSERT(m_pages->count() == int(page));
+    m_pages->addWidget(widget);
+}
+
+void SecurityManagerController::connectPages()
+{
+    auto show = [this](Page page) { return [this, page] { showPage(page); }; };
+    using Self = SecurityManagerController;
+    connect(m_mainPage, &SecurityMainPage::changePasswordPressed, this, &Self::pressedChangePasswordButton);
+    connect(m_mainPage, &SecurityMainPage::changeCloudPasswordPressed, m_cloud.get(),
+            &CloudPasswordFlow::changeCloudPasswordOnly);
+    connect(m_mainPage, &SecurityMainPage::touchIDPressed, this, &Self::pressedTouchIDButton);
+    connect(m_mainPage, &SecurityMainPage::resetCardPressed, m_resetCard.get(), &ResetCardFlow::enter);
+    connect(m_mainPage, &SecurityMainPage::lockOptionsPressed, this, show(Page::LockOptions));
+    connect(m_mainPage, &SecurityMainPage::donePressed, this, &Self::stopModal);
+    connect(m_currentPasswordPage, &CurrentPasswordPage::nextPressed, this, &Self::pressedCurrentPasswordNextButton);
+    connect(m_currentPasswordPage, &CurrentPasswordPage::cancelPressed, this, show(Page::Main));
+    connect(m_newPasswordPage, &NewPasswordPage::savePressed, this, &Self::pressedNewPasswordSaveButton);
+    connect(m_newPasswordPage, &NewPasswordPage::cancelPressed, this, &Self::pressedNewPasswordCancelButton);
+    connect(m_touchIDPage, &TouchIDPage::switchClicked, this, &Self::toggledTouchIDSwitch);
+    connect(m_touchIDPage, &TouchIDPage::donePressed, this, show(Page::Main));
+    connect(m_lockOptionsPage, &LockOptionsPage::okPressed, this, &Self::pressedLockOptionOKButton);
+    connect(m_lockOptionsPage, &LockOptionsPage::cancelPressed, this, &Self::pressedLockOptionCancelButton);
+    connect(m_lockOptionsPage, &LockOptionsPage::defaultsPressed, this, &Self::pressedLockOptionDefaultsButton);
 }
 
 bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& document, Mode mode)
@@ -50,12 +83,11 @@ bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& docume
     window.m_walletPasswordAttempts = 0;
     if (WalletSecurity* security = document.walletFile().security())
         window.m_proxy = std::make_unique<WalletSecurityProxy>(*security);
-    window.m_changePasswordMode = mode == Mode::ChangePassword;
-    window.m_manageEPRMode = mode == Mode::ManageResetCard;
-    if (window.m_changePasswordMode) {
+    window.m_mode = mode;
+    if (mode == Mode::ChangePassword) {
         window.showPage(Page::NewPassword);
-    } else if (window.m_manageEPRMode) {
-        window.enterResetCardPages();
+    } else if (mode == Mode::ManageResetCard) {
+        window.m_resetCard->enter();
     } else {
         window.showPage(Page::Main);
         window.setUpMainPage();
@@ -96,110 +128,37 @@ void SecurityManagerController::setUpPage(Page page)
 {
     if (!m_walletDoc)
         return;
-    if (page != Page::WaitingForCloud)
-        m_activityIndicator->setRange(0, 1);
+    m_cloud->setUpPage(page);
+    m_resetCard->setUpPage(page);
     switch (page) {
     case Page::Main: setUpMainPage(); break;
-    case Page::CurrentPassword: {
-        m_currentPasswordField->clear();
-        m_currentPasswordError->hide();
-        const QString hint = wallet().passwordHint();
-        m_currentHintLabel->setText(hint);
-        m_currentHintLabel->hide();
-        m_currentHintBox->setVisible(!hint.isEmpty());
-        m_currentPasswordField->setFocus();
+    case Page::CurrentPassword:
+        m_currentPasswordPage->setUp(wallet().passwordHint());
+        m_currentPasswordPage->focusPassword();
         break;
-    }
     case Page::NewPassword:
-        setUpNewPasswordFields(*m_newFields);
-        m_newFields->noPassword->setVisible(!m_changePasswordMode);
-        m_newFields->password->setFocus();
+        m_newPasswordPage->setUp();
+        m_newPasswordPage->setNoPasswordOffered(m_mode != Mode::ChangePassword);
+        m_newPasswordPage->focusPassword();
         break;
-    case Page::CloudWalletPassword:
-        m_cloudPasswordPrompt->setText(
-            tr("This wallet is set up to sync with your matching cloud wallet on %1. The passwords need to match "
-               "for sync to be successful.")
-                .arg(m_cloudLink ? m_cloudLink->serviceName : QString()));
+    case Page::TouchID: m_touchIDPage->setUp(m_touchIDOn); break;
+    case Page::LockOptions:
+        if (m_proxy)
+            m_lockOptionsPage->load(*m_proxy);
         break;
-    case Page::WaitingForCloud: m_activityIndicator->setRange(0, 0); break;
-    case Page::PasswordMismatch:
-        m_mismatchLabel->setText(
-            tr("This wallet is set up to sync with your matching cloud wallet on %1 but you're changing the local "
-               "wallet password to one that doesn't match your cloud wallet password. The passwords need to match "
-               "for sync to be successful.")
-                .arg(m_cloudLink ? m_cloudLink->serviceName : QString()));
-        break;
-    case Page::CurrentCloudPassword:
-        m_currentCloudPasswordField->clear();
-        m_currentCloudPasswordError->hide();
-        m_currentCloudHintLabel->setText(m_currentCloudPasswordHint);
-        m_currentCloudHintLabel->hide();
-        m_currentCloudHintBox->setVisible(!m_currentCloudPasswordHint.isEmpty());
-        m_currentCloudNextButton->setEnabled(true);
-        m_validatingBox->hide();
-        break;
-    case Page::NewCloudPassword: setUpNewPasswordFields(*m_newCloudFields); break;
-    case Page::TouchID:
-        m_touchIDSwitch->setChecked(m_touchIDOn);
-        m_touchIDStatus->setText(m_touchIDOn ? tr("Touch ID is enabled for this wallet")
-                                             : tr("Touch ID is not enabled for this wallet"));
-        break;
-    case Page::LockOptions: loadLockOptions(); break;
-    default: setUpResetCardPage(page); break;
+    default: break;
     }
 }
 
 void SecurityManagerController::setUpMainPage()
 {
-    m_hasPasswordBox->setVisible(!m_isNoPasswordWallet);
-    m_noPasswordBox->setVisible(m_isNoPasswordWallet);
-    m_cloudPasswordBox->setVisible(findCloudLink());
-    const QString path = wallet().filePath();
-    m_touchIDOn = m_bioAuth.isCredentialsSavedWithWalletPath(path);
-    if (!m_bioAuth.isBioAuthAvailable()) {
-        m_touchIDButton->hide();
-    } else {
-        m_touchIDButton->show();
-        m_touchIDButton->setText(m_touchIDOn ? tr("Touch ID: On") : tr("Touch ID: Off"));
-    }
-    m_inactivityError->hide();
-    m_retryCountError->hide();
-    m_lockDurationError->hide();
-    m_lockOptionsSubtitle->setText(m_isNoPasswordWallet
-                                       ? tr("Enable lock options by setting a password for this wallet.")
-                                       : tr("Use lock options to better protect your wallet."));
-    m_currentPassword.fill(QChar(0));
-    m_currentPassword.clear();
-    m_updatedPassword.reset();
-    m_updatedHint.clear();
-    m_cloudLink.reset();
-    m_cloudWallet.reset();
-}
-
-void SecurityManagerController::setUpNewPasswordFields(PasswordFields& fields)
-{
-    for (QLineEdit* field : {fields.password, fields.confirm, fields.hint}) {
-        field->clear();
-        field->setEnabled(true);
-    }
-    fields.passwordError->hide();
-    fields.confirmError->hide();
-    fields.noPassword->setChecked(false);
-    fields.noPasswordWarning->hide();
-}
-
-void SecurityManagerController::toggledNoPassword(PasswordFields& fields, bool noPassword)
-{
-    for (QLineEdit* field : {fields.password, fields.confirm, fields.hint}) {
-        if (noPassword)
-            field->clear();
-        field->setEnabled(!noPassword);
-    }
-    if (noPassword) {
-        fields.passwordError->hide();
-        fields.confirmError->hide();
-    }
-    fields.noPasswordWarning->setVisible(noPassword);
+    const bool hasCloudWallet = m_cloud->findCloudLink();
+    m_touchIDOn = m_bioAuth.isCredentialsSavedWithWalletPath(wallet().filePath());
+    m_mainPage->setUp(m_isNoPasswordWallet, hasCloudWallet,
+                      m_bioAuth.isBioAuthAvailable() ? std::optional<bool>(m_touchIDOn) : std::nullopt);
+    m_lockOptionsPage->hideErrors();
+    m_change.forget();
+    m_cloud->forget();
 }
 
 void SecurityManagerController::presentError(const ErrorObject& error)
@@ -220,179 +179,27 @@ void SecurityManagerController::showAlert(const QString& title, const QString& m
     alert.runModal();
 }
 
-void SecurityManagerController::pressedChangePasswordButton()
+void SecurityManagerController::pressedLockOptionOKButton()
 {
-    if (m_isNoPasswordWallet) {
-        showPage(Page::NewPassword);
-        return;
-    }
-    if (m_touchIDOn) {
-        const QString path = wallet().filePath();
-        m_offerTouchIDAgain = true;
-        ErrorObject error;
-        QString stored = m_bioAuth.readCredentialsWithWalletPath(path, &error);
-        if (error.code() != 0) {
-            std::fprintf(stderr, "Reading credentials: %s\n", qPrintable(error.localizedDescription()));
-        } else if (!stored.isNull()) {
-            if (wallet().providePassword(stored)) {
-                m_currentPassword = stored;
-                stored.fill(QChar(0));
-                showPage(Page::NewPassword);
-                return;
-            }
-            stored.fill(QChar(0));
-            m_bioAuth.deleteCredentialsWithWalletPath(path, nullptr);
-            m_touchIDOn = false;
-            showAlert(tr("Invalid credentials saved in keychain."),
-                      tr("Entry in keychain deleted. Please use your password, and re-enable Touch ID for your "
-                         "wallet if desired."));
-        }
-    }
-    showPage(Page::CurrentPassword);
-}
-
-void SecurityManagerController::pressedCurrentPasswordNextButton()
-{
-    const QString password = m_currentPasswordField->text();
-    if (password.isEmpty()) {
-        m_currentPasswordError->setText(tr("Password cannot be empty."));
-        m_currentPasswordError->show();
-        return;
-    }
-    if (wallet().providePassword(password)) {
-        m_currentPassword = password;
-        m_currentPasswordField->clear();
-        showPage(Page::NewPassword);
-        return;
-    }
-    ++m_walletPasswordAttempts;
     WalletSecurity* security = wallet().security();
-    if (security && security->lockWallet() && m_walletPasswordAttempts >= uint32_t(security->retryCount())) {
-        security->lockWalletNow();
-        m_currentPasswordField->clear();
-        showAlert(tr("Too Many Attempts"), tr("You have exceeded the maximum number of password attempts allowed. "
-                                              "This wallet will now be locked to prevent further password attempts."));
-        abortModal();
+    if (!m_proxy || !security || !m_lockOptionsPage->store(*m_proxy))
         return;
-    }
-    m_currentPasswordError->setText(tr("This is not the correct password. Please try again."));
-    m_currentPasswordError->show();
-    m_currentPasswordField->selectAll();
+    m_proxy->transferProxyToWalletSecurity(*security);
+    showPage(Page::Main);
 }
 
-bool SecurityManagerController::takeNewPassword(PasswordFields& fields)
+void SecurityManagerController::pressedLockOptionCancelButton()
 {
-    if (fields.noPassword->isChecked()) {
-        m_updatedPassword.reset();
-        m_updatedHint.clear();
-        return true;
-    }
-    const QString password = fields.password->text();
-    const QString confirm = fields.confirm->text();
-    auto refuse = [](QLabel* error, const QString& text, QLineEdit* field) {
-        error->setText(text);
-        error->show();
-        field->setFocus();
-        return false;
-    };
-    if (password.isEmpty())
-        return refuse(fields.passwordError, tr("Password cannot be empty."), fields.password);
-    if (confirm.isEmpty())
-        return refuse(fields.confirmError, tr("Password confirmation cannot be empty."), fields.confirm);
-    if (password != confirm)
-        return refuse(fields.confirmError, tr("The password and confirmation do not match. Please enter these again."),
-                      fields.confirm);
-    m_updatedPassword = password;
-    m_updatedHint = fields.hint->text();
-    for (QLineEdit* field : {fields.password, fields.confirm})
-        field->clear();
-    return true;
+    if (WalletSecurity* security = wallet().security())
+        m_proxy = std::make_unique<WalletSecurityProxy>(*security);
+    showPage(Page::Main);
 }
 
-void SecurityManagerController::pressedNewPasswordSaveButton()
+void SecurityManagerController::pressedLockOptionDefaultsButton()
 {
-    if (!takeNewPassword(*m_newFields))
+    // A wallet without a password has no locks to reset.
+    if (m_isNoPasswordWallet || !m_proxy)
         return;
-    if (!m_changePasswordMode && findCloudLink()) {
-        checkForMatchingCloudWallet();
-        return;
-    }
-    saveLocally();
-}
-
-void SecurityManagerController::pressedNewPasswordCancelButton()
-{
-    if (m_changePasswordMode)
-        abortModal();
-    else
-        showPage(Page::Main);
-}
-
-void SecurityManagerController::saveLocally()
-{
-    const bool showResetCard = savePasswordLocally();
-    if (m_changePasswordMode) {
-        stopModal();
-    } else if (showResetCard) {
-        enterResetCardPages();
-    } else if (m_offerTouchIDAgain && !m_isNoPasswordWallet) {
-        m_offerTouchIDAgain = false;
-        showPage(Page::TouchID);
-    } else {
-        showPage(Page::Main);
-    }
-}
-
-bool SecurityManagerController::savePasswordLocally()
-{
-    WalletDocument& document = *m_walletDoc;
-    if (m_updatedPassword) {
-        document.setPassword(*m_updatedPassword);
-        document.setPasswordHint(m_updatedHint);
-        PassCache::appCache().addPassword(*m_updatedPassword, document.fileURL());
-    } else {
-        document.setNoPassword();
-        wallet().setWarnOnNoPassword(true);
-        PassCache::appCache().removePasswordForUrl(document.fileURL());
-    }
-    if (m_touchIDOn) {
-        m_bioAuth.deleteCredentialsWithWalletPath(wallet().filePath(), nullptr);
-        m_touchIDOn = false;
-    }
-    m_isNoPasswordWallet = wallet().isNoPasswordWallet();
-    return offerRemadeResetCard();
-}
-
-void SecurityManagerController::pressedTouchIDButton()
-{
-    ErrorObject error;
-    if (m_bioAuth.canBioAuthBeUsedWithError(&error))
-        showPage(Page::TouchID);
-    else
-        presentError(error);
-}
-
-void SecurityManagerController::toggledTouchIDSwitch()
-{
-    const QString path = wallet().filePath();
-    ErrorObject error;
-    if (m_touchIDOn) {
-        if (!m_bioAuth.deleteCredentialsWithWalletPath(path, &error) && error.code() != 0)
-            presentError(error);
-        m_touchIDOn = false;
-    } else if (m_bioAuth.canBioAuthBeUsedWithError(&error)) {
-        m_bioAuth.deleteCredentialsWithWalletPath(path, nullptr);
-        QString password = PassCache::appCache().passwordForWallet(m_walletDoc->fileURL());
-        const bool added = m_bioAuth.addCredentialsWithPassword(password, path, &error);
-        password.fill(QChar(0));
-        if (added) {
-            m_touchIDOn = true;
-            BiometricWarningController::showBiometricWarningWindow(this);
-        } else {
-            presentError(error);
-        }
-    } else {
-        presentError(error);
-    }
-    setUpPage(Page::TouchID);
+    m_proxy->setProxyToDefaults();
+    m_lockOptionsPage->load(*m_proxy);
 }

@@ -216,23 +216,10 @@ bool WalletDocument::selectWalletObject(const WalletObject* object)
     return m_window->selectPath(path);
 }
 
-QModelIndex WalletDocument::nodeForItem(const WalletObject& object) const
-{
-    return m_window ? m_window->nodeForItem(object) : QModelIndex();
-}
-
-bool WalletDocument::itemIsExpanded(const WalletObject& object) const
-{
-    return m_window && m_window->itemIsExpanded(object);
-}
-
 void WalletDocument::selectInitialWalletItem()
 {
-    if (m_window) {
-        m_window->search().toggleWalletAndSearchResults(false);
-        if (m_window->recentCards().selectFirstRecentCardThatExists())
-            return;
-    }
+    if (m_window && m_window->showTreeAndSelectRecentCard())
+        return;
     const uint64_t cardId = firstCardInCategory(m_walletFile, 0);
     if (cardId == 0)
         return;
@@ -245,15 +232,6 @@ void WalletDocument::selectInitialWalletItem()
             return;
         }
     }
-}
-
-void WalletDocument::pressedFindMenu()
-{
-    if (!m_window)
-        return;
-    if (m_window->isShowingRecentCards())
-        m_window->pressedNavigationSegmentControl(0);
-    m_window->search().setFirstResponder();
 }
 
 void WalletDocument::getInfo()
@@ -269,7 +247,7 @@ bool WalletDocument::validateMenuItem(const QAction& item)
 {
     const QString name = item.objectName();
     if (name == "cardInListAction")
-        return m_window && m_window->search().results().rowCount() > 0;
+        return m_window && m_window->hasSearchResults();
     WalletObject* selected = getSelectedWalletObject();
     if (name == "newCardAction" || name == "deleteAction" || name == "printSelectionAction")
         return selected != nullptr;
@@ -325,12 +303,6 @@ void WalletDocument::selectObject(uint64_t objectId)
 {
     if (const std::shared_ptr<WalletObject> object = m_walletFile.objectWithID(objectId))
         selectWalletObject(object.get());
-}
-
-void WalletDocument::objectAppearanceChanged(uint64_t objectId)
-{
-    if (m_window)
-        m_window->objectAppearanceChanged(objectId);
 }
 
 void WalletDocument::treeWillRebuild()

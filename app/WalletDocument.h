@@ -82,8 +82,6 @@ public:
     WalletObject* getSelectedWalletObject() const;
     bool selectWalletObject(const WalletObject* object);
     void selectInitialWalletItem();
-    // Edit > Find: the focus into the search field.
-    void pressedFindMenu();
     // Wallet > Get Info: the wallet information window, one per document.
     void getInfo();
     // File > Print… (the selection) and File > Print Wallet…: the print dialog, then the cards as
@@ -92,9 +90,6 @@ public:
     void printWallet();
     void printDocument();
     PrintController& printController();
-    // The first visible tree row that shows the object; invalid when none does.
-    QModelIndex nodeForItem(const WalletObject& object) const;
-    bool itemIsExpanded(const WalletObject& object) const;
 
     bool validateMenuItem(const QAction& item);
     // Wallet > Card Display Options…: the wallet's card display options in a sheet.
@@ -165,7 +160,6 @@ public:
     UndoManager& undoManager() override { return m_undoManager; }
     bool isUndoRedoInProgress() override { return m_undoRedoLevel != 0; }
     void selectObject(uint64_t objectId) override;
-    void objectAppearanceChanged(uint64_t objectId) override;
     void treeWillRebuild() override;
     void treeDidRebuild() override;
     void reportWalletError(const ErrorObject& error, const void* sender) override;

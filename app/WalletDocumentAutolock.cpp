@@ -51,11 +51,8 @@ void WalletDocument::checkIdleTimeForAutolock()
         return;
     if (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
-    if (m_window) {
-        for (auto* dialog : m_window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
-            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
-                dialog->reject();
-    }
+    if (m_window)
+        m_window->dismissSheets();
     if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
         modal->reject();
     // The aborted dialogs' loops unwind first; only then does the document go.

@@ -81,15 +81,7 @@ void WalletDocument::registerUndoPasteObject(const WalletObject& object)
     registerRemoval(object.objectid(), EditKind::Paste, editStepName(EditKind::Paste, object));
 }
 
-IndexPath WalletDocument::selectionIndexPath() const
-{
-    if (!m_window)
-        return {};
-    const QModelIndex current = m_window->treeView()->selectionModel()->currentIndex();
-    if (!current.isValid() || !m_window->treeView()->selectionModel()->isSelected(current))
-        return {};
-    return TreeModelPaths::indexPathOfNode(current);
-}
+IndexPath WalletDocument::selectionIndexPath() const { return m_window ? m_window->selectedPath() : IndexPath(); }
 
 bool WalletDocument::selectIndexPath(const IndexPath& path)
 {

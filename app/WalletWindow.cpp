@@ -7,15 +7,14 @@
 #include "app/TreeRenameDelegate.h"
 #include "app/WalletDocument.h"
 #include "app/WalletPanes.h"
+#include "app/WalletStatusBar.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletTreeRowPicture.h"
 #include "app/search/SearchController.h"
+#include "app/search/SearchResultsModel.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/InformationWindowsService.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/widgets/CollapsingSplitView.h"
 #include "appkit/widgets/TreeModelPaths.h"
-#include "base/qt/NotificationCenter.h"
 #include "cardui/CardColumn.h"
 #include "cardui/CardLayoutView.h"
 #include "cardui/CardViewController.h"
@@ -24,28 +23,22 @@
 #include "cardui/FieldRowTable.h"
 #include "cardui/GridCellController.h"
 #include "cardui/GridViewController.h"
+#include "ui_WalletWindow.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletTreeModel.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
+#include <QDialog>
 #include <QListWidget>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QToolButton>
 #include <QTreeView>
-#include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
 const QString kFrameKey = QStringLiteral("WalletDocument");
-constexpr int kStatusBarHeight = 32;
 constexpr int kFirstWindowWidth = 700;
 constexpr int kFirstTreeWidth = 245;
 const QString kSplitterKey = QStringLiteral("MainSplitView");
@@ -54,22 +47,18 @@ uint64_t objectIdOf(const QModelIndex& index) { return index.data(WalletTreeMode
 
 } // namespace
 
-WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
+WalletWindow::WalletWindow(WalletDocument& document) : m_document(document), m_ui(std::make_unique<Ui::WalletWindow>())
 {
-    setObjectName("walletWindow");
+    m_ui->setupUi(this);
     setWindowTitle(document.documentName());
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_splitter = new CollapsingSplitView(Qt::Horizontal, this);
-    m_splitter->setObjectName("mainSplitView");
-    m_navigation = new QStackedWidget(m_splitter);
-    m_navigation->setObjectName("navigationViewPane");
-    m_tree = new QTreeView(m_navigation);
-    m_tree->setObjectName("walletTree");
-    m_tree->setHeaderHidden(true);
+    m_splitter = m_ui->mainSplitView;
+    m_navigation = m_ui->navigationViewPane;
+    m_tree = m_ui->walletTree;
+    m_recentTable = m_ui->recentCardsTableView;
     m_model = new WalletTreeModel(document.walletFile(), this);
     m_tree->setModel(m_model);
     // Renaming in place, and moving by dragging inside this tree.
-    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_tree->setItemDelegate(new TreeRenameDelegate(
         [this](const QModelIndex& index, const QString& text) {
             WalletObject* object = m_model->objectAt(index);
@@ -80,34 +69,17 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
             return object ? walletTreeRowPicture(*object) : QImage();
         },
         m_tree));
-    m_tree->setDragEnabled(true);
-    m_tree->setAcceptDrops(true);
-    m_tree->setDropIndicatorShown(true);
-    m_tree->setDragDropMode(QAbstractItemView::InternalMove);
-    m_tree->setDefaultDropAction(Qt::MoveAction);
     // An empty selection selects nothing in the document too.
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, &document, [this, &document] {
         if (!m_tree->selectionModel()->hasSelection())
             m_tree->selectionModel()->clearCurrentIndex();
         emit document.selectionChanged();
     });
+    // The search takes the tree into its left column, which becomes the navigation's first page.
     m_search = new SearchController(document, *m_tree, this);
-    m_navigation->addWidget(m_search->leftColumn());
-    auto* recentPane = new QWidget(m_navigation);
-    recentPane->setObjectName("recentCardsViewPane");
-    auto* recentLayout = new QVBoxLayout(recentPane);
-    recentLayout->setContentsMargins(0, 0, 0, 0);
-    recentLayout->setSpacing(0);
-    auto* recentHeader = new QLabel(tr("Recent Cards"), recentPane);
-    recentHeader->setObjectName("recentCardsHeader");
-    recentHeader->setMargin(4);
-    recentLayout->addWidget(recentHeader);
-    m_recentTable = new QListWidget(recentPane);
-    m_recentTable->setObjectName("recentCardsTableView");
-    recentLayout->addWidget(m_recentTable);
-    m_navigation->addWidget(recentPane);
+    m_navigation->insertWidget(0, m_search->leftColumn());
+    m_navigation->setCurrentIndex(0);
     m_navigation->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Navigation));
-    m_splitter->addWidget(m_navigation);
     m_recentCards = new RecentCardsController(document, *m_recentTable);
     m_contextMenus = new ContextMenuController(document, *m_tree);
 
@@ -119,46 +91,15 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document)
     column->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Card));
     m_splitter->addWidget(column);
     m_splitter->setStretchFactor(1, 1);
-    setCentralWidget(m_splitter);
     m_menu = new MainMenu(*this, &document);
     makeToolbar();
-    m_navigationControl = new QTabBar;
-    m_navigationControl->setObjectName("navigationSegmentControl");
-    m_navigationControl->addTab(tr("Wallet"));
-    m_navigationControl->addTab(tr("Recent Cards"));
-    connect(m_navigationControl, &QTabBar::currentChanged, this, &WalletWindow::pressedNavigationSegmentControl);
-    QStatusBar* bar = statusBar();
-    bar->setObjectName("statusBar");
-    bar->setFixedHeight(kStatusBarHeight);
-    bar->setSizeGripEnabled(false);
-    m_statusBarArea = new QWidget(bar);
-    m_statusBarArea->setObjectName("statusBarArea");
-    bar->addWidget(m_statusBarArea, 1);
-    const auto centring = [this](const char* name) {
-        auto* container = new QWidget(m_statusBarArea);
-        container->setObjectName(name);
-        auto* layout = new QHBoxLayout(container);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addStretch(1);
-        layout->addStretch(1);
-        return container;
-    };
-    m_statusBarLeft = centring("statusBarLeftContainerView");
-    m_statusBarRight = centring("statusBarRightContainerView");
-    static_cast<QHBoxLayout*>(m_statusBarLeft->layout())->insertWidget(1, m_navigationControl);
-    // The card views' display-type control sits centred under the card column.
-    if (QWidget* displayTypeControl = m_cardColumn->statusBarWidget())
-        static_cast<QHBoxLayout*>(m_statusBarRight->layout())->insertWidget(1, displayTypeControl);
+    m_statusBar = new WalletStatusBar(*m_ui->statusBar, m_cardColumn->statusBarWidget());
+    connect(&m_statusBar->navigationControl(), &QTabBar::currentChanged, this,
+            &WalletWindow::pressedNavigationSegmentControl);
+    connect(m_statusBar, &WalletStatusBar::eprNotificationPressed, &document, &WalletDocument::showResetCardManager);
     connect(m_splitter, &QSplitter::splitterMoved, this, &WalletWindow::layoutStatusBarContainers);
-    for (QWidget* watched : {m_statusBarArea, m_cardColumn->widget(), static_cast<QWidget*>(m_navigation)})
+    for (QWidget* watched : {m_statusBar->area(), m_cardColumn->widget(), static_cast<QWidget*>(m_navigation)})
         watched->installEventFilter(this);
-    // The notice suggesting an emergency password reset key card.
-    m_eprNotificationButton = new QPushButton(tr("Create an Emergency Password Reset Key Card"), this);
-    m_eprNotificationButton->setObjectName("eprNotificationButton");
-    m_eprNotificationButton->hide();
-    bar->addPermanentWidget(m_eprNotificationButton);
-    connect(m_eprNotificationButton, &QPushButton::clicked, &document, &WalletDocument::showResetCardManager);
-    makeWhatsNewNotice(*bar);
     setUpFrame();
 }
 
@@ -177,7 +118,10 @@ void WalletWindow::setUpFrame()
         hideNavigationPane(false, false, false);
 }
 
-QSize WalletWindow::minimumContentSize() const { return m_splitter->minimumFrameSize() + QSize(0, kStatusBarHeight); }
+QSize WalletWindow::minimumContentSize() const
+{
+    return m_splitter->minimumFrameSize() + QSize(0, WalletStatusBar::kHeight);
+}
 
 void WalletWindow::updateMinimumContentSize() { m_splitter->setMinimumSize(m_splitter->minimumFrameSize()); }
 
@@ -288,45 +232,47 @@ void WalletWindow::makeToolbar()
 void WalletWindow::pressedNavigationSegmentControl(int segment)
 {
     m_navigation->setCurrentIndex(segment == 0 ? 0 : 1);
-    if (m_navigationControl->currentIndex() != segment)
-        m_navigationControl->setCurrentIndex(segment);
+    if (m_statusBar->navigationControl().currentIndex() != segment)
+        m_statusBar->navigationControl().setCurrentIndex(segment);
     if (segment == 0)
         m_search->setFirstResponder();
 }
 
-void WalletWindow::makeWhatsNewNotice(QStatusBar& bar)
-{
-    m_notificationButton = new QToolButton(&bar);
-    m_notificationButton->setObjectName("notificationButton");
-    m_notificationButton->setText(tr("What's New"));
-    m_notificationButton->setToolTip(tr("See what is new in this version of Kestrin"));
-    bar.addPermanentWidget(m_notificationButton);
-    connect(m_notificationButton, &QToolButton::clicked, this, [] {
-        if (AppController* app = AppController::shared())
-            app->showWhatsNew();
-    });
-    InformationWindowsService* information = NeighbourServices::informationWindows();
-    const bool due = information && information->showNotification();
-    m_notificationButton->setVisible(due);
-    if (!due)
-        return;
-    m_whatsNewSeen = NotificationCenter::defaultCenter().addObserver(InformationWindowsService::didShowWhatsNew,
-                                                                     nullptr, [this](const Notification&) {
-                                                                         m_notificationButton->hide();
-                                                                         m_whatsNewSeen = ObservationToken();
-                                                                     });
-}
-
-bool WalletWindow::isShowingWhatsNewNotice() const { return !m_notificationButton->isHidden(); }
+bool WalletWindow::isShowingWhatsNewNotice() const { return m_statusBar->isShowingWhatsNewNotice(); }
 
 bool WalletWindow::isShowingRecentCards() const { return m_navigation->currentIndex() == 1; }
 
-WalletObject* WalletWindow::selectedObject() const
+void WalletWindow::pressedFindMenu()
+{
+    if (isShowingRecentCards())
+        pressedNavigationSegmentControl(0);
+    m_search->setFirstResponder();
+}
+
+bool WalletWindow::showTreeAndSelectRecentCard()
+{
+    m_search->toggleWalletAndSearchResults(false);
+    return m_recentCards->selectFirstRecentCardThatExists();
+}
+
+bool WalletWindow::hasSearchResults() const { return m_search->results().rowCount() > 0; }
+
+QModelIndex WalletWindow::selectedIndex() const
 {
     const QModelIndex current = m_tree->selectionModel()->currentIndex();
-    if (!current.isValid() || !m_tree->selectionModel()->isSelected(current))
-        return nullptr;
-    return m_model->objectAt(current);
+    return current.isValid() && m_tree->selectionModel()->isSelected(current) ? current : QModelIndex();
+}
+
+WalletObject* WalletWindow::selectedObject() const
+{
+    const QModelIndex selected = selectedIndex();
+    return selected.isValid() ? m_model->objectAt(selected) : nullptr;
+}
+
+IndexPath WalletWindow::selectedPath() const
+{
+    const QModelIndex selected = selectedIndex();
+    return selected.isValid() ? TreeModelPaths::indexPathOfNode(selected) : IndexPath();
 }
 
 bool WalletWindow::selectPath(const IndexPath& path)
@@ -361,12 +307,6 @@ bool WalletWindow::itemIsExpanded(const WalletObject& object) const
 {
     const QModelIndex node = nodeForItem(object);
     return node.isValid() && m_tree->isExpanded(node);
-}
-
-void WalletWindow::objectAppearanceChanged(uint64_t objectId)
-{
-    m_model->objectAppearanceChanged(objectId);
-    m_cardColumn->objectAppearanceChanged(objectId);
 }
 
 void WalletWindow::keepTreeState()
@@ -408,23 +348,23 @@ bool WalletWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+QWidget* WalletWindow::statusBarLeftContainerView() const { return m_statusBar->leftContainer(); }
+
+QWidget* WalletWindow::statusBarRightContainerView() const { return m_statusBar->rightContainer(); }
+
 void WalletWindow::layoutStatusBarContainers()
 {
-    // The containers take their columns' x and width, in the status bar's own coordinates, but end
-    // where the area does: a notice at the bar's right end would otherwise cover their controls.
-    const auto place = [this](QWidget* container, QWidget* column, bool shown) {
-        container->setVisible(shown);
-        if (!shown)
-            return;
-        const int x = column->mapTo(this, QPoint(0, 0)).x() - m_statusBarArea->mapTo(this, QPoint(0, 0)).x();
-        const int width = std::max(0, std::min(column->width(), m_statusBarArea->width() - x));
-        container->setGeometry(x, 0, width, m_statusBarArea->height());
-    };
-    place(m_statusBarLeft, m_navigation, !isNavigationPaneCollapsed());
-    place(m_statusBarRight, m_cardColumn->widget(), true);
+    m_statusBar->layoutContainers(*this, *m_navigation, !isNavigationPaneCollapsed(), *m_cardColumn->widget());
 }
 
-void WalletWindow::setEPRNotificationVisible(bool visible) { m_eprNotificationButton->setVisible(visible); }
+void WalletWindow::dismissSheets()
+{
+    for (auto* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+            dialog->reject();
+}
+
+void WalletWindow::setEPRNotificationVisible(bool visible) { m_statusBar->setEPRNotificationVisible(visible); }
 
 void WalletWindow::closeEvent(QCloseEvent* event)
 {

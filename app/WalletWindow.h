@@ -1,5 +1,4 @@
 #pragma once
-#include "base/qt/ObservationToken.h"
 #include "walletmodel/IndexPath.h"
 
 #include <QMainWindow>
@@ -14,19 +13,22 @@ class ContextMenuController;
 class MainMenu;
 class QListWidget;
 class QStackedWidget;
-class QStatusBar;
-class QTabBar;
 class RecentCardsController;
+class WalletStatusBar;
 class WalletToolbar;
 class WalletTreeModel;
-class QPushButton;
 class SearchController;
 class QTreeView;
 class WalletDocument;
 class WalletObject;
+namespace Ui {
+class WalletWindow;
+}
 
 // The window of one open wallet: the wallet's tree on the left, the card column on the right,
-// and the menu bar. It is made once the wallet is open and its tree loaded. Closing it closes the
+// and the menu bar. Its panes come from its form (WalletWindow.ui), its menus from MainMenu's
+// table, its status bar from WalletStatusBar. It is made once the wallet is open and its tree
+// loaded; it answers the document's questions about what the window shows. Closing it closes the
 // document.
 class WalletWindow : public QMainWindow {
     Q_OBJECT
@@ -44,21 +46,28 @@ public:
     // The status bar's navigation control: 0 shows the tree, any other segment the recent cards.
     void pressedNavigationSegmentControl(int segment);
     bool isShowingRecentCards() const;
+    // Edit > Find: the tree pane (from the recent cards), then the focus into the search field.
+    void pressedFindMenu();
+    // The wallet tree in place of the search results, and the first recent card that still
+    // exists selected; false when none is.
+    bool showTreeAndSelectRecentCard();
+    bool hasSearchResults() const;
     // The status bar's two containers follow the left and the card column; each centres its
     // control (the navigation control on the left; the card views put theirs on the right).
-    QWidget* statusBarLeftContainerView() const { return m_statusBarLeft; }
-    QWidget* statusBarRightContainerView() const { return m_statusBarRight; }
+    QWidget* statusBarLeftContainerView() const;
+    QWidget* statusBarRightContainerView() const;
     void layoutStatusBarContainers();
     // The What's New notice in the status bar: shown while the page is due, until it is seen.
     bool isShowingWhatsNewNotice() const;
     WalletObject* selectedObject() const;
+    // The tree path of the selected row; empty when none is.
+    IndexPath selectedPath() const;
     // Selects the row at the tree path; true when the selection is that row now.
     bool selectPath(const IndexPath& path);
     void clearSelection();
     // The first visible row, from the top, that shows the object; invalid when none does.
     QModelIndex nodeForItem(const WalletObject& object) const;
     bool itemIsExpanded(const WalletObject& object) const;
-    void objectAppearanceChanged(uint64_t objectId);
     // Around a rebuild of the tree: the expanded categories and the selection are kept by id.
     void keepTreeState();
     void restoreTreeState();
@@ -71,6 +80,8 @@ public:
     void showHideNavigationPane();
     // The main split view's minimum frame size plus the status bar's 32 points of height.
     QSize minimumContentSize() const;
+    // Rejects the window-modal dialogs shown over the window (the auto-lock closes it).
+    void dismissSheets();
     // The notice that suggests an emergency password reset key card.
     void setEPRNotificationVisible(bool visible);
 
@@ -79,15 +90,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The current row when it is selected.
+    QModelIndex selectedIndex() const;
     void makeCardColumn();
     void makeToolbar();
-    void makeWhatsNewNotice(QStatusBar& bar);
     void setUpFrame();
     void hideNavigationPane(bool animate, bool saveSize, bool saveState);
     void showNavigationPane(bool animate);
     void updateMinimumContentSize();
 
     WalletDocument& m_document;
+    std::unique_ptr<Ui::WalletWindow> m_ui;
     QTreeView* m_tree;
     SearchController* m_search;
     WalletTreeModel* m_model;
@@ -97,15 +110,9 @@ private:
     QStackedWidget* m_navigation;
     QListWidget* m_recentTable;
     RecentCardsController* m_recentCards;
+    WalletStatusBar* m_statusBar;
     ContextMenuController* m_contextMenus;
-    QTabBar* m_navigationControl;
-    QWidget* m_statusBarArea;
-    QWidget* m_statusBarLeft;
-    QWidget* m_statusBarRight;
-    class QToolButton* m_notificationButton = nullptr;
-    ObservationToken m_whatsNewSeen;
     std::unique_ptr<CardColumn> m_cardColumn;
-    QPushButton* m_eprNotificationButton;
     QSet<uint64_t> m_keptExpanded;
     uint64_t m_keptSelection = 0;
 };

@@ -7,6 +7,7 @@
 //
 // Wallets go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
 // folder such as a tmpfs /tmp would make every flush free.
+#include "base/ByteBuffer.h"
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
 #include "walletdb/Category.h"
@@ -79,6 +80,11 @@ public:
         }
         if (!code)
             code = wallet.commit();
+        // The count the engine gave the new wallet's password key.
+        uint32_t keyType = 0;
+        ByteBuffer salt, iv, verifier;
+        if (!code)
+            code = wallet.exportKeyRecords(keyType, passwordKeyIterations, salt, iv, verifier);
         wallet.close();
         if (code) {
             std::fprintf(stderr, "cannot build the benchmark wallet: %u\n", code);
@@ -93,6 +99,7 @@ public:
 
     QString path; // empty when the wallet could not be built
     const int cards;
+    uint32_t passwordKeyIterations = 0; // PBKDF2-HMAC-SHA1 iterations of the password key
 
 private:
     QTemporaryDir m_scratch{QDir::current().filePath("bench-wallet-XXXXXX")};

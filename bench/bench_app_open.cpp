@@ -17,6 +17,7 @@
 // offscreen.
 //
 // The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one.
+#include "KeePassXc.h"
 #include "MedianTimeReporter.h"
 #include "XSession.h"
 
@@ -163,7 +164,7 @@ QByteArray keepassXml()
     const QStringList standard = {"UserName", "URL", "Password"};
     QString xml = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<KeePassFile><Meta>"
                   "<Generator>bench</Generator></Meta><Root><Group><UUID>" +
-                  uuid(1) + "</UUID><Name>Root</Name>";
+                  uuid(1) + "</UUID><Name>Root</Name>" + kKeePassKdbx4Marker;
     uint32_t next = 2;
     for (int c = 0; c < kCategories; ++c) {
         xml += "<Group><UUID>" + uuid(next++) + "</UUID><Name>" + QString("Category %1").arg(c, 3, 10, QChar('0')) +

@@ -17,6 +17,8 @@
 // stored events (goal 100 ms or less; the uploads run on their own threads), and a handled
 // notifyError with thread capture in a process of 20 threads (goal 20 ms or less on the calling
 // thread). The user waits on the first at every launch and on the second at every reported error.
+#include "MedianTimeReporter.h"
+
 #include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/capture/StackWalk.h"
 #include "crashreport/capture/ThreadSuspension.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -178,18 +181,25 @@ private:
     NightjarConfiguration m_configuration;
 };
 
-void postAndProcess(benchmark::State& state)
+void postAndProcessEvents()
 {
     constexpr int kEvents = 1000000;
     QCoreApplication& app = application();
-    for (auto _ : state) {
-        int handled = 0;
-        for (int i = 0; i < kEvents; ++i)
-            QMetaObject::invokeMethod(
-                &app, [&handled] { ++handled; }, Qt::QueuedConnection);
-        while (handled < kEvents)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    int handled = 0;
+    for (int i = 0; i < kEvents; ++i)
+        QMetaObject::invokeMethod(
+            &app, [&handled] { ++handled; }, Qt::QueuedConnection);
+    while (handled < kEvents)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// One untimed round first: the first million events grow the heap and the event queue, which
+// made whichever case ran first look twice as slow.
+void postAndProcess(benchmark::State& state)
+{
+    postAndProcessEvents();
+    for (auto _ : state)
+        postAndProcessEvents();
 }
 
 void EventLoopWithoutHangDetector(benchmark::State& state) { postAndProcess(state); }
@@ -209,6 +219,9 @@ NightjarConfiguration benchConfiguration()
     NightjarConfiguration configuration(QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"));
     configuration.autoDetectErrors = false;
     configuration.setEndpointsUnchecked({});
+    // No launch timer: the clients here are destroyed within the 5 s, and a destroyed client's
+    // pending timer still calls into it when the event-loop cases run the loop.
+    configuration.launchDurationMillis = 0;
     return configuration;
 }
 
@@ -262,8 +275,46 @@ BENCHMARK(StartWithEmptyStorage)->UseManualTime()->Iterations(5)->Unit(benchmark
 BENCHMARK(StartWith32StoredEvents)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(NotifyErrorWithThreads)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(LeaveBreadcrumb)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(EventLoopWithoutHangDetector)->Unit(benchmark::kMillisecond);
-BENCHMARK(EventLoopWithHangDetector)->Unit(benchmark::kMillisecond);
+BENCHMARK(EventLoopWithoutHangDetector)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(EventLoopWithHangDetector)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(CaptureAllThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ThrowWithoutGuard);
 BENCHMARK(ThrowWithGuard);
+
+namespace {
+
+// One closing line: the figure, and the goal beside it (only what ran).
+void printAgainstGoal(const char* what, double value, const char* unit, double goal)
+{
+    if (value > 0)
+        std::printf("%s: %.3g %s (goal <= %g %s)\n", what, value, unit, goal, unit);
+}
+
+double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    printAgainstGoal("Start with empty storage", reporter.time("StartWithEmptyStorage"), "ms", 50);
+    printAgainstGoal("Start with 32 stored events", reporter.time("StartWith32StoredEvents"), "ms", 100);
+    printAgainstGoal("Handled error with thread capture, 20 threads", reporter.time("NotifyErrorWithThreads"), "ms",
+                     20);
+    printAgainstGoal("Capture of 50 threads, suspension window", reporter.time("CaptureAllThreads"), "ms", 5);
+    printAgainstGoal("Throw through the C++ guard / without it",
+                     ratio(reporter.time("ThrowWithGuard"), reporter.time("ThrowWithoutGuard")), "x", 1.2);
+    printAgainstGoal("Breadcrumb at 10,000 a second, p99", reporter.counter("LeaveBreadcrumb", "p99_us"), "us", 50);
+    printAgainstGoal("The 10,000 breadcrumbs drained after the last",
+                     reporter.counter("LeaveBreadcrumb", "drain_after_last_s"), "s", 5);
+    printAgainstGoal("Event loop with the app-hang detector / without it",
+                     ratio(reporter.time("EventLoopWithHangDetector"), reporter.time("EventLoopWithoutHangDetector")),
+                     "x", 1.1);
+    benchmark::Shutdown();
+    return 0;
+}

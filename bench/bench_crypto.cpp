@@ -4,6 +4,7 @@
 
 #include "walletcrypto/AesCbcContext.h"
 #include "walletcrypto/CryptoAcceleration.h"
+#include "walletcrypto/PasswordKeyCost.h"
 #include "walletcrypto/Pbkdf2.h"
 #include "walletcrypto/Sha1.h"
 #include "walletcrypto/Sha256.h"
@@ -20,7 +21,9 @@
 namespace {
 
 constexpr size_t kDataSize = 64 * 1024;
-constexpr uint32_t kUnlockIterations = 20000;
+// The iterations of an unlock: the count a new wallet's password key gets on this machine (set in
+// main, before the benchmarks run).
+uint32_t g_unlockIterations = 0;
 
 std::vector<uint8_t> patternBytes(size_t size, uint8_t seed)
 {
@@ -154,7 +157,7 @@ void ourPbkdf2(benchmark::State& state, Path path)
     choose(path);
     uint8_t key[32];
     for (auto _ : state) {
-        pbkdf2HmacSha1(kKey.data(), 32, kSalt.data(), 32, key, sizeof key, kUnlockIterations);
+        pbkdf2HmacSha1(kKey.data(), 32, kSalt.data(), 32, key, sizeof key, g_unlockIterations);
         benchmark::DoNotOptimize(key);
     }
 }
@@ -163,14 +166,14 @@ void opensslPbkdf2(benchmark::State& state)
 {
     uint8_t key[32];
     for (auto _ : state) {
-        PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(kKey.data()), 32, kSalt.data(), 32, int(kUnlockIterations),
-                               sizeof key, key);
+        PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(kKey.data()), 32, kSalt.data(), 32,
+                               int(g_unlockIterations), sizeof key, key);
         benchmark::DoNotOptimize(key);
     }
 }
 
 struct Operation {
-    const char* name;
+    std::string name;
     void (*ours)(benchmark::State&, Path);
     std::function<void(benchmark::State&)> openssl;
 };
@@ -179,19 +182,21 @@ struct Operation {
 
 int main(int argc, char** argv)
 {
+    // What the code that makes a new wallet asks for (KESTRIN_PASSWORD_KEY_MS applies as there).
+    g_unlockIterations = passwordKeyIterations();
     const Operation operations[] = {
         {"SHA-1 64KiB", ourSha1, [](benchmark::State& s) { opensslDigest(s, EVP_sha1()); }},
         {"SHA-256 64KiB", ourSha256, [](benchmark::State& s) { opensslDigest(s, EVP_sha256()); }},
         {"AES-256-CBC encrypt 64KiB", ourAesEncrypt, opensslAesEncrypt},
         {"AES-256-CBC decrypt 64KiB", ourAesDecrypt, opensslAesDecrypt},
-        {"PBKDF2-HMAC-SHA1 20000x32", ourPbkdf2, opensslPbkdf2},
+        {"PBKDF2-HMAC-SHA1 unlock", ourPbkdf2, opensslPbkdf2},
     };
     // Repetitions and medians keep a busy machine's noise out of the ratios.
     auto settle = [](benchmark::internal::Benchmark* b) {
         b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
     };
     for (const Operation& op : operations) {
-        const std::string name = op.name;
+        const std::string& name = op.name;
         settle(benchmark::RegisterBenchmark((name + "/ours").c_str(), op.ours, Path::Instructions));
         settle(benchmark::RegisterBenchmark((name + "/openssl").c_str(), op.openssl));
         settle(benchmark::RegisterBenchmark((name + "/ours-portable").c_str(), op.ours, Path::Portable));
@@ -206,9 +211,11 @@ int main(int argc, char** argv)
     std::printf("\nOur time as a multiple of OpenSSL's (AES instructions: %s, SHA instructions: %s)\n",
                 CryptoAcceleration::processorHasAes() ? "yes" : "no",
                 CryptoAcceleration::processorHasSha() ? "yes" : "no");
+    std::printf("(PBKDF2 of an unlock: %u iterations, the count of a new wallet's password key here)\n",
+                g_unlockIterations);
     std::printf("%-28s %12s %12s\n", "operation", "ours", "portable");
     for (const Operation& op : operations) {
-        const std::string name = op.name;
+        const std::string& name = op.name;
         const auto openssl = reporter.times.find(name + "/openssl");
         if (openssl == reporter.times.end() || openssl->second <= 0)
             continue;
@@ -216,7 +223,7 @@ int main(int argc, char** argv)
             const auto ours = reporter.times.find(name + which);
             return ours == reporter.times.end() ? 0.0 : ours->second / openssl->second;
         };
-        std::printf("%-28s %11.2fx %11.2fx\n", op.name, ratio("/ours"), ratio("/ours-portable"));
+        std::printf("%-28s %11.2fx %11.2fx\n", name.c_str(), ratio("/ours"), ratio("/ours-portable"));
     }
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // Parsing and writing a 10 MB JSON document of nested records and arrays, the shape of a large
-// cloud-drive listing. Goal: parse at 50 MB/s or more. Sizes count characters (the document is
-// mostly ASCII, so about as many UTF-8 bytes).
+// cloud-drive listing. Goals: parse at 50 MB/s or more, write at 100 MB/s or more. Sizes count
+// characters (the document is mostly ASCII, so about as many UTF-8 bytes). Each is run once untimed
+// first, then five times; the median counts.
 #include "rest/JSONParser.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +40,9 @@ void JsonParse(benchmark::State& state)
 {
     const std::wstring& text = document();
     cpplib::TCRefPtr<cpprestlib::JSONParser> parser(new cpprestlib::JSONParser);
+    // Untimed: the first parse after the document was built sorted the millions of small blocks
+    // the building freed, and took 15 times as long as the ones after it.
+    parser->parse(text.c_str());
     for (auto _ : state) {
         cpplib::TCRefPtr<cpprestlib::Value> tree = parser->parse(text.c_str());
         benchmark::DoNotOptimize(tree.get());
@@ -53,7 +57,7 @@ void JsonWrite(benchmark::State& state)
 {
     cpplib::TCRefPtr<cpprestlib::JSONParser> parser(new cpprestlib::JSONParser);
     const cpplib::TCRefPtr<cpprestlib::Value> tree = parser->parse(document().c_str());
-    size_t written = 0;
+    size_t written = tree->toJSON().size(); // untimed, as for the parse
     for (auto _ : state) {
         const std::wstring text = tree->toJSON();
         written = text.size();
@@ -64,5 +68,5 @@ void JsonWrite(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(JsonParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(JsonWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(JsonWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -9,6 +9,8 @@
 //
 // The wallets go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
 // folder such as a tmpfs /tmp would make every flush free.
+#include "MedianTimeReporter.h"
+
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
 #include "base/qt/ErrorObject.h"
@@ -36,6 +38,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -288,3 +291,20 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
 BENCHMARK(BM_WholeRunOf10000Cards)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double merge = reporter.time("BM_TwoWaySyncOf10000Cards");
+    const double run = reporter.time("BM_WholeRunOf10000Cards");
+    if (merge > 0 || run > 0)
+        std::printf("\nTwo-way sync of 10,000 cards, 100 changes a side: the merge %.0f ms, the whole sync run %.0f ms "
+                    "(no goal set)\n",
+                    merge, run);
+    benchmark::Shutdown();
+    return 0;
+}

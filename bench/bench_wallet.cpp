@@ -1,5 +1,5 @@
-// Unlocking a format-13 wallet (PBKDF2-HMAC-SHA1, 20,000 iterations) beside one OpenSSL PBKDF2 of
-// the same cost measured in the same run, a password change of a format-12 wallet of 5,000 cards
+// Unlocking a format-13 wallet (PBKDF2-HMAC-SHA1 at the count a new wallet's password key gets
+// here) beside one OpenSSL PBKDF2 of the same count measured in the same run, a password change of a format-12 wallet of 5,000 cards
 // with 20 MiB of embedded files, committed to disk, and the upgrade of a format-11 wallet of
 // 5,000 cards with embedded files to format 13. Ends with the unlock's time as a multiple of
 // OpenSSL's, the password change and the upgrade in seconds.
@@ -8,6 +8,7 @@
 // folder would make the flushes of the commit free).
 #include "MedianTimeReporter.h"
 
+#include "base/ByteBuffer.h"
 #include "base/PlatformFactory.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
@@ -64,11 +65,17 @@ uint32_t inTransaction(DBWallet::WalletDatabase& db, const auto& work)
     return db.endTransaction(work());
 }
 
+// The iterations the new wallet's password key got: OpenSSL's PBKDF2 runs the same count.
+uint32_t g_unlockIterations = 0;
+
 void unlockFormat13(benchmark::State& state)
 {
     const std::wstring path = benchPath("unlock.wlt");
     auto db = createWallet(path, 13);
-    if (!db || db->setPassword(L"correct horse battery staple")) {
+    uint32_t keyType = 0;
+    ByteBuffer salt, iv, verifier;
+    if (!db || db->setPassword(L"correct horse battery staple") ||
+        db->exportKeyRecords(keyType, g_unlockIterations, salt, iv, verifier)) {
         state.SkipWithError("cannot make the wallet");
         return;
     }
@@ -88,8 +95,13 @@ void opensslPbkdf2(benchmark::State& state)
     const uint8_t password[32] = {1, 2, 3};
     const uint8_t salt[32] = {4, 5, 6};
     uint8_t key[32];
+    if (g_unlockIterations == 0) {
+        state.SkipWithError("no wallet gave the count");
+        return;
+    }
     for (auto _ : state) {
-        PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password), 32, salt, 32, 20000, EVP_sha1(), 32, key);
+        PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password), 32, salt, 32, int(g_unlockIterations), EVP_sha1(),
+                          32, key);
         benchmark::DoNotOptimize(key);
     }
 }
@@ -241,8 +253,9 @@ int main(int argc, char** argv)
     const double change13 = reporter.times["NewDataKey/format13"];
     const double upgrade11 = reporter.times["Upgrade/format11"];
     if (unlock > 0 && openssl > 0)
-        std::printf("\nUnlock of format 13: %.1f ms, OpenSSL PBKDF2 %.1f ms, unlock / OpenSSL = %.2fx (goal <= 1.5x)\n",
-                    unlock, openssl, unlock / openssl);
+        std::printf("\nUnlock of format 13 (%u iterations): %.1f ms, OpenSSL PBKDF2 %.1f ms, unlock / OpenSSL = %.2fx "
+                    "(goal <= 1.5x)\n",
+                    g_unlockIterations, unlock, openssl, unlock / openssl);
     if (change12 > 0)
         std::printf("Password change of format 12, 5,000 cards and %u MiB embedded: %.2f s (goal <= 3 s)\n",
                     kFilesFormat12, change12 / 1000);

@@ -85,34 +85,42 @@ void editOneFieldAgain(benchmark::State& state)
 BENCHMARK(editOneFieldAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each round edits a card never edited before, from the middle of the table on: with argument 0
-// the new value has the old one's length, with 1 it is longer (the card's record grows).
+// the new value has the old one's length, with 1 it is longer (the card's record grows). The
+// cursor goes on across repetitions (--benchmark_repetitions), so every repetition edits fresh
+// cards with new values; once a half of the table is used up the case says so.
 void firstEditOfACard(benchmark::State& state)
 {
     const bool longer = state.range(0) != 0;
+    // Arguments 0 and 1 take cards of different halves of the second half of the table.
+    constexpr int kRegion = kCategories / 4;
+    const int firstCategory = kCategories / 2 + (longer ? kRegion : 0);
+    static int nextCard[2] = {0, 0};
+    int& cursor = nextCard[longer ? 1 : 0];
+    if ((cursor + state.max_iterations) > kRegion * kCardsPerCategory) {
+        state.SkipWithError("every card of this case's categories was edited already");
+        return;
+    }
     const qint64 sizeAtStart = QFileInfo(benchWallet()).size();
     WalletDatabaseFile file;
     if (!openAndLoad(file)) {
         state.SkipWithError("cannot load the wallet");
         return;
     }
-    // Arguments 0 and 1 take cards of different categories, so that each edit is a first one.
-    int category = kCategories / 2 + (longer ? kCategories / 4 : 0);
-    int card = 0;
     const qint64 sizeBefore = QFileInfo(benchWallet()).size();
     for (auto _ : state) {
+        const int category = firstCategory + cursor / kCardsPerCategory;
+        const int card = cursor % kCardsPerCategory;
         const auto field = cardAt(file, category, card)->fieldById(0x8016);
-        const QString value = longer ? QString("A longer text than the first field had, %1").arg(card)
-                                     : QString("Some text of the first fiel%1").arg(card % 10);
+        // As long as "Some text of the first field", and different on every card.
+        const QString value = longer ? QString("A longer text than the first field had, %1").arg(cursor)
+                                     : QString("Some text of the first f%1").arg(cursor, 4, 10, QChar('0'));
+        ++cursor;
         const auto start = std::chrono::steady_clock::now();
         field->setObjectValue(value);
         state.SetIterationTime(secondsSince(start));
         if (field->rawDBValue() != value) {
             state.SkipWithError("the edit was not written");
             return;
-        }
-        if (++card == kCardsPerCategory) {
-            card = 0;
-            ++category;
         }
     }
     const qint64 sizeAfter = QFileInfo(benchWallet()).size();

@@ -9,6 +9,8 @@
 // The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one. Everything
 // written before a benchmark (the wallets, the document an import reads) is synced to the disk
 // first: the export used to pay for the write-back of the 30 MB of wallets made just before it.
+// Each case runs in its own process forked from the same state, after one untimed run of its work
+// (see timeInChild): export alone plus import alone then add up to the round trip.
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/Wallet.h"
@@ -16,12 +18,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,22 +124,92 @@ double roundTripPeakMiB(bool pictures)
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+constexpr int kTimedRuns = 3;
+
+// Each case runs in a child forked from the same state (the wallets made, nothing else run), so
+// that none inherits what an earlier case left behind, and with an allocator that keeps the memory
+// it freed, as in a program that has run a while. With glibc's defaults a fresh export mapped and
+// zero-filled its large buffers anew on every run (three times the page faults), while in the round
+// trip the import before it had left a heap it reused: the export alone cost more than the round
+// trip's export and import together.
+// The child makes the document the import reads, does the case's work once untimed, syncs what it
+// wrote, then times kTimedRuns runs and hands back, through a pipe, each run's wall seconds and then
+// each run's processor seconds (the disk's flushes vary a lot from run to run on a busy machine;
+// the processor time does not). An empty result means the work failed; the message comes instead.
+template <class Work>
+std::vector<double> timeInChild(bool pictures, Work work, std::string& failure)
+{
+    const auto processorSeconds = [] {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    int ends[2];
+    if (pipe(ends) != 0) {
+        failure = "pipe failed";
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        double seconds[2 * kTimedRuns] = {};
+        try {
+            exportWallet(pictures);
+            work(pictures);
+            // Files just written are still on their way to the disk: left there, their write-back
+            // lands in the first timed flushes.
+            ::sync();
+            for (int run = 0; run < kTimedRuns; ++run) {
+                const double processorStart = processorSeconds();
+                const auto start = std::chrono::steady_clock::now();
+                work(pictures);
+                seconds[run] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                seconds[kTimedRuns + run] = processorSeconds() - processorStart;
+            }
+        } catch (const WltXmlConverter::Exception& exception) {
+            const std::string message(exception.message(), exception.message() + wcslen(exception.message()));
+            [[maybe_unused]] const ssize_t written = write(ends[1], message.data(), message.size());
+            _exit(1);
+        }
+        const bool written = write(ends[1], seconds, sizeof seconds) == ssize_t(sizeof seconds);
+        _exit(written ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, size_t(got));
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        bytes.size() != sizeof(double) * 2 * kTimedRuns) {
+        failure = bytes.empty() ? "the case's process failed" : bytes;
+        return {};
+    }
+    std::vector<double> seconds(2 * kTimedRuns);
+    std::memcpy(seconds.data(), bytes.data(), bytes.size());
+    return seconds;
+}
+
 template <class Work>
 void measure(benchmark::State& state, Work work)
 {
     const bool pictures = state.range(0) != 0;
-    try {
-        exportWallet(pictures); // the document the import reads
-        // Files just written are still on their way to the disk: left there, their write-back
-        // lands in the first timed flushes.
-        ::sync();
-        for (auto _ : state)
-            work(pictures);
-    } catch (const WltXmlConverter::Exception& exception) {
-        state.SkipWithError(
-            std::string(exception.message(), exception.message() + wcslen(exception.message())).c_str());
+    std::string failure;
+    const std::vector<double> seconds = timeInChild(pictures, work, failure);
+    if (seconds.empty()) {
+        state.SkipWithError(failure.c_str());
         return;
     }
+    size_t run = 0;
+    for (auto _ : state)
+        state.SetIterationTime(seconds[run++]);
+    std::vector<double> processor(seconds.begin() + kTimedRuns, seconds.end());
+    std::sort(processor.begin(), processor.end());
+    state.counters["cpu_ms"] = processor[kTimedRuns / 2] * 1000;
     state.SetLabel(pictures ? "5000 cards, 12 MiB of pictures" : "5000 cards");
 }
 
@@ -158,9 +234,9 @@ void XmlRoundTrip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(XmlExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(XmlImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(XmlRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(XmlExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kTimedRuns)->UseManualTime();
+BENCHMARK(XmlImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kTimedRuns)->UseManualTime();
+BENCHMARK(XmlRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kTimedRuns)->UseManualTime();
 
 int main(int argc, char** argv)
 {

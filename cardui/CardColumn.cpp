@@ -121,10 +121,3 @@ void CardColumn::closePropertiesView()
 bool CardColumn::loseFocusToSaveText() { return !m_properties || m_properties->loseFocusToSaveText(); }
 
 QWidget* CardColumn::statusBarWidget() { return m_cardViewController->displayTypeControl(); }
-
-void CardColumn::objectAppearanceChanged(uint64_t objectId)
-{
-    const auto& card = m_cardViewController->cardObject();
-    if (card && card->objectid() == objectId)
-        m_cardViewController->refreshView();
-}

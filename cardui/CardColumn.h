@@ -25,8 +25,6 @@ public:
     QWidget* widget() { return m_widget; }
     // The tree's selection changed: the object to show, or none.
     void showWalletObject(WalletObject* object);
-    // The model says the object's appearance changed.
-    void objectAppearanceChanged(uint64_t objectId);
     // The display-type control, for the window's status bar.
     QWidget* statusBarWidget();
     // View > Properties shows or hides the properties window; the document hides it when the

@@ -101,8 +101,8 @@ void CardLayoutController::selectCard(const std::shared_ptr<CardObject>& card)
                 // A note or picture card has no fields on a face.
                 if (!m_card || m_card->cardType() == kPictureCard || m_card->cardType() == kNoteCard)
                     return;
-                m_view.reloadData();
-                m_view.update();
+                // The one way a change reaches the face: an edit, its undo and its redo alike.
+                refreshView();
             });
     m_view.reloadData();
     refreshView();

@@ -2,7 +2,6 @@
 
 #include "appkit/widgets/DropShadow.h"
 #include "appkit/widgets/RoundedRectangle.h"
-#include "base/qt/NotificationCenter.h"
 #include "cardui/CardFaceColors.h"
 #include "cardui/ImagePlacement.h"
 
@@ -19,51 +18,9 @@ constexpr qreal kCornerRadius = 8;
 
 } // namespace
 
-CardLayoutView::CardLayoutView(QWidget* parent) : QWidget(parent)
-{
-    setMouseTracking(true);
-    observeAppearanceNotifications();
-}
+CardLayoutView::CardLayoutView(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
-CardLayoutView::~CardLayoutView()
-{
-    m_observations.clear();
-    m_layout.reset();
-}
-
-void CardLayoutView::observeAppearanceNotifications()
-{
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    auto on = [&](const char* name, std::function<void(const QVariantMap&)> handle) {
-        m_observations.push_back(center.addObserver(QString::fromLatin1(name), nullptr,
-                                                    [handle](const Notification& n) { handle(n.userInfo); }));
-    };
-    on("KestrinOSX_CardColorDidChange",
-       [this](const QVariantMap& info) { setCardColor(info.value("color").value<QColor>()); });
-    on("KestrinOSX_TextColorDidChange",
-       [this](const QVariantMap& info) { setTextColor(info.value("color").value<QColor>()); });
-    on("KestrinOSX_BorderDidChange", [this](const QVariantMap& info) { setBorder(info.value("showBorder").toBool()); });
-    on("KestrinOSX_BorderTypeDidChange",
-       [this](const QVariantMap& info) { setRoundedCorners(info.value("roundCorners").toBool()); });
-    on("KestrinOSX_IconDidChange", [this](const QVariantMap&) { update(); });
-    on("KestrinOSX_GlossEffectDidChange",
-       [this](const QVariantMap& info) { setShineEffect(info.value("showGlossEffect").toBool()); });
-    on("KestrinOSX_CardStyleDidChange", [this](const QVariantMap& info) {
-        setPictureScaling(info.value("cardStyle").toBool() ? info.value("scalingType").toInt() : 0);
-    });
-    on("KestrinOSX_ScalingTypeDidChange",
-       [this](const QVariantMap& info) { setPictureScaling(info.value("scalingType").toInt()); });
-    on("KestrinOSX_BackgroundImageDidChange",
-       [this](const QVariantMap& info) { setCardPicture(info.value("backgroundImage").value<QImage>()); });
-    on("KestrinOSX_BackgroundImagePositionDidChange", [this](const QVariantMap& info) {
-        // Position 6 moves the picture between the background and the card-brand item.
-        const int position = info.value("backgroundImagePosition").toInt();
-        const bool rebuild = position == 6 || m_picturePosition == 6;
-        setPicturePosition(position);
-        if (rebuild)
-            reloadData();
-    });
-}
+CardLayoutView::~CardLayoutView() { m_layout.reset(); }
 
 void CardLayoutView::reloadData()
 {

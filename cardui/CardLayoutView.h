@@ -1,6 +1,5 @@
 #pragma once
 #include "appkit/widgets/DropShadow.h"
-#include "base/qt/ObservationToken.h"
 #include "cardui/CardFaceColors.h"
 #include "cardui/layout/CardLayout.h"
 #include "cardui/layout/CardLayoutHost.h"
@@ -13,7 +12,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 class CardLayoutView;
 class QMenu;
@@ -28,8 +26,8 @@ public:
 
 // One card face: a card-sized rectangle centred in the view, flat or glossy in the card colour,
 // with border, corners, drop shadow, picture and icon, and the card's fields laid out on top.
-// Clicks on link values go to the delegate; the pointer becomes a pointing hand over them. Every
-// card face follows the card properties editor's appearance notifications, from any sender.
+// Clicks on link values go to the delegate; the pointer becomes a pointing hand over them. The face
+// shows what its controller last set, which the controller reads from the card.
 class CardLayoutView : public QWidget, public CardLayoutHost {
     Q_OBJECT
 public:
@@ -116,7 +114,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void observeAppearanceNotifications();
     // The face must be drawn again (and the view repainted).
     void faceChanged();
     void renderFace(qreal ratio);
@@ -160,7 +157,6 @@ private:
     bool m_faceDirty = true;
     QList<TextOnFace> m_textsOnFace;
     QList<QRectF> m_trackedRects;
-    std::vector<ObservationToken> m_observations;
 };
 
 // The pane that holds a card face.

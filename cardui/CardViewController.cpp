@@ -154,12 +154,9 @@ void CardViewController::selectCard(const std::shared_ptr<CardObject>& card)
     if (card) {
         m_cardObservations.push_back(card->addObserver(
             CardKeys::AllProps, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {
-                if (m_card && m_card->cardType() == kPictureCardType) {
+                // The face follows the card through its own controller.
+                if (m_card && m_card->cardType() == kPictureCardType)
                     refreshView();
-                } else {
-                    layoutView().reloadData();
-                    layoutView().update();
-                }
             }));
         m_cardObservations.push_back(card->addObserver(
             CardKeys::UsesFlexView, [this](KeyValueObservable&, const std::string&, const KeyValueChange&) {

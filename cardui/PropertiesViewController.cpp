@@ -7,7 +7,6 @@
 #include "appkit/UserPreferences.h"
 #include "appkit/services/NeighbourServices.h"
 #include "appkit/services/PasswordGeneratorService.h"
-#include "base/qt/NotificationCenter.h"
 #include "cardui/CardAppearance.h"
 #include "cardui/CardFieldLinks.h"
 #include "cardui/DatePickerController.h"
@@ -173,50 +172,36 @@ PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, Q
     connect(m_ui->borderCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         if (const auto card = selectedCard(); card && !m_filling) {
             card->setHasBorder(on);
-            post("KestrinOSX_BorderDidChange", {{"showBorder", on}});
         }
     });
     connect(m_ui->borderTypePopUp, &QComboBox::activated, this, [this](int item) {
         if (const auto card = selectedCard()) {
             card->setHasRoundCorners(item == 1);
-            post("KestrinOSX_BorderTypeDidChange", {{"roundCorners", item == 1}});
         }
     });
     connect(m_ui->iconCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         if (const auto card = selectedCard(); card && !m_filling) {
             card->setHasIconShowing(on);
-            post("KestrinOSX_IconDidChange", {{"showIcon", on}});
         }
     });
     connect(m_ui->glossCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         if (const auto card = selectedCard(); card && !m_filling) {
             card->setHasEffectShowing(on);
-            post("KestrinOSX_GlossEffectDidChange", {{"showGlossEffect", on}});
         }
     });
     connect(m_ui->cardStylePopUp, &QComboBox::activated, this, [this](int item) {
         if (const auto card = selectedCard()) {
             card->setHasStandardAppearance(item == 1);
-            const uint32_t type = card->downScalingType();
-            post("KestrinOSX_CardStyleDidChange", {{"cardStyle", item == 1},
-                                                   {"scalingType", type == 2   ? 0
-                                                                   : type == 1 ? 2
-                                                                               : 1}});
         }
     });
     connect(m_ui->pictureScalingPopUp, &QComboBox::activated, this, [this](int item) {
         if (const auto card = selectedCard()) {
             card->setDownScalingType(uint32_t(item));
-            post("KestrinOSX_ScalingTypeDidChange", {{"scalingType", item == 0   ? 1
-                                                                     : item == 1 ? 2
-                                                                     : item == 2 ? 0
-                                                                                 : 1}});
         }
     });
     connect(m_ui->backgroundPositionPopUp, &QComboBox::activated, this, [this](int item) {
         if (const auto card = selectedCard()) {
             card->setPicturePosition(m_ui->backgroundPositionPopUp->itemData(item).toUInt());
-            post("KestrinOSX_BackgroundImagePositionDidChange", {{"backgroundImagePosition", item}});
         }
     });
     // The icon control: its menu sets a built-in icon, its icon opens the picker.
@@ -775,11 +760,6 @@ void PropertiesViewController::changeFieldType(int type)
     doClickOnFieldsTable();
 }
 
-void PropertiesViewController::post(const QString& name, const QVariantMap& info)
-{
-    NotificationCenter::defaultCenter().post(name, nullptr, info);
-}
-
 std::optional<QColor> PropertiesViewController::chooseColor(const QColor& current, const char* title)
 {
     // The dialog lives on the heap: the window may be gone when the modal run ends.
@@ -801,7 +781,6 @@ void PropertiesViewController::changeCardColor(const QColor& color)
     if (const auto card = selectedCard()) {
         CardAppearance::setCardColor(*card, color);
         showColor(*m_ui->cardColorButton, color);
-        post("KestrinOSX_CardColorDidChange", {{"color", color}});
     }
 }
 
@@ -810,7 +789,6 @@ void PropertiesViewController::changeTextColor(const QColor& color)
     if (const auto card = selectedCard()) {
         CardAppearance::setTextColor(*card, color);
         showColor(*m_ui->textColorButton, color);
-        post("KestrinOSX_TextColorDidChange", {{"color", color}});
     }
 }
 
@@ -838,8 +816,6 @@ void PropertiesViewController::embedCardPicture()
     const QString path = panel.run();
     if (!self || path.isNull() || !card->embedPicture(path))
         return;
-    const QVariant picture = card->pictureObject();
-    post("KestrinOSX_BackgroundImageDidChange", {{"backgroundImage", QImage::fromData(picture.toByteArray())}});
     fillBackground();
 }
 
@@ -847,7 +823,6 @@ void PropertiesViewController::removeCardPicture()
 {
     if (const auto card = selectedCard()) {
         card->removePicture();
-        post("KestrinOSX_BackgroundImageDidChange", {});
         fillBackground();
     }
 }

@@ -25,7 +25,7 @@ class PropertiesView;
 // tree. A category's name; a card's (or shortcut's) name, its typed field values (numbers and
 // dates checked while typed), field types, appearance, background picture, attachment and notes,
 // or a note card's text. Every change goes through the model's setters, which commit and register
-// their undo steps; appearance changes are also posted for the card faces.
+// their undo steps; the card face follows the card's own announcements.
 class PropertiesViewController : public QWidget {
 public:
     // Tabs: 0 fields, 1 appearance, 2 background picture, 3 attachment, 4 (empty), 5 note text.
@@ -97,7 +97,6 @@ private:
     void fillAppearance();
     void fillBackground();
     void fillAttachment();
-    void post(const QString& name, const QVariantMap& info);
     bool nameShouldEndEditing(const QString& typed);
     void commitName();
     // The value editor's end: false (with the alert, unless Tab just showed it) while invalid.

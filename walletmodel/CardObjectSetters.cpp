@@ -30,7 +30,6 @@ void CardObject::setName(const QString& newName)
     WalletObject::setName(newName);
     if (updateName())
         registerUndo(actionName("Rename Card"), [old](CardObject& card) { card.setName(old); });
-    appearanceChanged();
     selectInDocument();
 }
 
@@ -55,7 +54,6 @@ void CardObject::setIcon(const std::optional<WalletIcon>& newIcon)
     if (updateIcon())
         registerUndo(actionName("Change Icon"), [old](CardObject& card) { card.setIcon(old); });
     selectInDocument();
-    appearanceChanged();
 }
 
 void CardObject::changeProperties(const char* key, const QString& actionName, bool select,
@@ -150,7 +148,6 @@ void CardObject::setCardColorScalar(uint64_t color)
     m_cardColorScalar = color;
     didChangeValueForKey(CardKeys::CardColorScalar);
     updateCardColorScalar();
-    appearanceChanged();
 }
 
 void CardObject::setTextColorScalar(uint64_t color)
@@ -159,5 +156,4 @@ void CardObject::setTextColorScalar(uint64_t color)
     m_textColorScalar = color;
     didChangeValueForKey(CardKeys::TextColorScalar);
     updateTextColorScalar();
-    appearanceChanged();
 }

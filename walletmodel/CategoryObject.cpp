@@ -58,7 +58,6 @@ void CategoryObject::setName(const QString& newName)
     }
     registerUndo("Rename Category", [old](CategoryObject& category) { category.setName(old); });
     selectInDocument();
-    appearanceChanged();
 }
 
 bool CategoryObject::announcesKey(const std::string& key) const { return keyIsIn(CategoryKeys::All, key); }
@@ -88,7 +87,6 @@ void CategoryObject::setIcon(const std::optional<WalletIcon>& newIcon)
     }
     registerUndo("Change Icon", [old](CategoryObject& category) { category.setIcon(old); });
     selectInDocument();
-    appearanceChanged();
 }
 
 std::optional<CardTemplate> CategoryObject::defaultTemplate()

@@ -18,8 +18,6 @@ public:
     virtual bool isUndoRedoInProgress() = 0;
     // The user's attention goes to the changed object: select it (unless it is selected already).
     virtual void selectObject(uint64_t objectId) = 0;
-    // The object's icon, colour or name changed: the row that shows it must be drawn again.
-    virtual void objectAppearanceChanged(uint64_t objectId) = 0;
     // Around a change of the tree's shape (a move, a reload): the document keeps what the user
     // sees of the tree (expanded categories, the selection) across it.
     virtual void treeWillRebuild() = 0;

@@ -98,12 +98,6 @@ void WalletObject::selectInDocument() const
         host->selectObject(m_objectid);
 }
 
-void WalletObject::appearanceChanged() const
-{
-    if (ModelHost* host = modelHost())
-        host->objectAppearanceChanged(m_objectid);
-}
-
 void WalletObject::sortWalletObjects(WalletObjectList& objects)
 {
     std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) {

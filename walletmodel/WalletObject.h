@@ -77,8 +77,6 @@ protected:
     ModelHost* modelHost() const;
     // Asks the host to select this object.
     void selectInDocument() const;
-    // Tells the host that the object's row must be drawn again.
-    void appearanceChanged() const;
     void setIsCard(bool isCard) { m_isCard = isCard; }
     // Keeps a name read from the wallet, without announcing a change.
     void storeName(const QString& name) { m_name = name; }

@@ -205,20 +205,15 @@ bool WalletTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action,
     return false;
 }
 
-void WalletTreeModel::objectAppearanceChanged(uint64_t objectId)
-{
-    const QModelIndex index = indexOfObject(objectId);
-    if (index.isValid())
-        emit dataChanged(index, index);
-}
-
 void WalletTreeModel::nameChanged(WalletObject& object)
 {
     const auto found = m_rows.find(object.objectid());
     if (found == m_rows.end() || found->second.object != &object)
         return;
     found->second.name = object.name();
-    objectAppearanceChanged(object.objectid());
+    const QModelIndex index = indexOfObject(object.objectid());
+    if (index.isValid())
+        emit dataChanged(index, index);
 }
 
 void WalletTreeModel::childListChanged(WalletObject* owner, const KeyValueChange& change)

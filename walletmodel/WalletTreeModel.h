@@ -57,9 +57,6 @@ public:
     QModelIndex indexOfObject(uint64_t objectId) const;
     // The object a row shows; none for an invalid index.
     WalletObject* objectAt(const QModelIndex& index) const;
-    // The object's icon or colour changed (the document passes on its host's call): its row is
-    // drawn again.
-    void objectAppearanceChanged(uint64_t objectId);
 
 private:
     struct Row {
@@ -77,6 +74,7 @@ private:
     void forget(WalletObject& object);
     void followTree();
     void childListChanged(WalletObject* owner, const KeyValueChange& change);
+    // The name or the icon (which announces the name too) changed: the row is drawn again.
     void nameChanged(WalletObject& object);
 
     WalletDatabaseFile& m_wallet;

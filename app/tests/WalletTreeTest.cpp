@@ -97,15 +97,15 @@ TEST_F(WalletTreeTest, SelectingTheSelectionChangesNothingAndHiddenObjectsHaveNo
     WalletDatabaseFile& wallet = document->walletFile();
     const auto categoryB = wallet.categories().at(1);
     const auto hidden = categoryB->children()->first();
-    EXPECT_TRUE(document->nodeForItem(*categoryB).isValid());
-    EXPECT_FALSE(document->itemIsExpanded(*categoryB));
-    EXPECT_FALSE(document->nodeForItem(*hidden).isValid()) << "inside a collapsed category";
-    EXPECT_TRUE(document->itemIsExpanded(*wallet.categories().at(0)));
+    EXPECT_TRUE(document->window()->nodeForItem(*categoryB).isValid());
+    EXPECT_FALSE(document->window()->itemIsExpanded(*categoryB));
+    EXPECT_FALSE(document->window()->nodeForItem(*hidden).isValid()) << "inside a collapsed category";
+    EXPECT_TRUE(document->window()->itemIsExpanded(*wallet.categories().at(0)));
 
     EXPECT_TRUE(document->selectWalletObject(hidden.get()));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(selectedName(*document), "Hidden");
-    EXPECT_TRUE(document->nodeForItem(*hidden).isValid());
+    EXPECT_TRUE(document->window()->nodeForItem(*hidden).isValid());
 
     document->selectWalletObject(nullptr);
     EXPECT_EQ(document->getSelectedWalletObject(), nullptr);

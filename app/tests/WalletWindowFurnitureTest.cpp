@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -467,4 +468,78 @@ TEST_F(TreeEditingTest, TheStatusBarContainersFollowTheirColumns)
         }
     }
     EXPECT_LE(inWindow(right).right(), inWindow(notice).left());
+}
+
+TEST_F(TreeEditingTest, TheMenuBarKeepsEveryCommandWithItsTextAndShortcut)
+{
+    WalletDocument* document = openNewWallet([](WalletDatabaseFile& wallet) { addCategory(wallet, "Cards"); });
+    ASSERT_NE(document, nullptr);
+    // Each menu's entries in order: "name|text|shortcut", a separator as "-", a submenu as ">name|text".
+    QStringList shown;
+    for (QAction* top : document->window()->menuBar()->actions()) {
+        shown << top->text();
+        for (QAction* item : top->menu()->actions()) {
+            if (item->isSeparator())
+                shown << "-";
+            else if (item->menu())
+                shown << ">" + item->menu()->objectName() + "|" + item->text();
+            else
+                shown << item->objectName() + "|" + item->text() + "|" + item->shortcut().toString();
+        }
+    }
+    const auto key = [](QKeySequence sequence) { return sequence.toString(); };
+    using K = QKeySequence;
+    const QStringList expected = {
+        "&Kestrin",
+        "aboutAction|About Kestrin|",
+        "-",
+        "preferencesAction|Preferences\u2026|" + key(K::Preferences),
+        "helpCenterAction|Help Center|",
+        "&File",
+        "newWalletAction|New Wallet\u2026|" + key(K::New),
+        "openAction|Open\u2026|" + key(K::Open),
+        ">openRecentMenu|Open Recent",
+        "-",
+        "closeAction|Close|" + key(K::Close),
+        "saveAsAction|Save As\u2026|" + key(K::SaveAs),
+        "exportAsTextAction|Export as Text\u2026|",
+        "openBackupsFolderAction|Show Backups Folder|",
+        "importKPOAction|Import Kestrin Pico! File\u2026|",
+        "-",
+        "printSelectionAction|Print\u2026|" + key(K::Print),
+        "printWalletAction|Print Wallet\u2026|",
+        "-",
+        "quitAction|Quit Kestrin|" + key(K::Quit),
+        "&Edit",
+        "undoAction|Undo|" + key(K::Undo),
+        "redoAction|Redo|" + key(K::Redo),
+        "-",
+        "cutAction|Cut|" + key(K::Cut),
+        "copyAction|Copy|" + key(K::Copy),
+        "pasteAction|Paste|" + key(K::Paste),
+        "selectAllAction|Select All|" + key(K::SelectAll),
+        "-",
+        "findAction|Find|" + key(K::Find),
+        "&View",
+        "togglePropertiesAction|Properties|",
+        "toggleNavigationPaneAction|Hide Wallet Tree|",
+        "&Wallet",
+        "newCategoryAction|New Category\u2026|Ctrl+Shift+N",
+        "newTopLevelCategoryAction|New Top-Level Category\u2026|",
+        "newCardAction|New Card\u2026|Ctrl+K",
+        "createShortcutAction|New Shortcut|",
+        "deleteAction|Delete\u2026|" + key(K::Delete),
+        "-",
+        "lockAction|Lock|Ctrl+L",
+        "getInfoAction|Get Info|Ctrl+I",
+        "cardOptionsAction|Card Display Options\u2026|",
+        "securityManagerAction|Security Manager\u2026|",
+        "&Sync",
+        "syncNowAction|Sync Now|",
+        "syncManagerAction|Sync Manager\u2026|",
+        "&Help",
+        "helpAction|Kestrin Help|" + key(K::HelpContents),
+        "whatsNewAction|What's New|",
+    };
+    EXPECT_EQ(shown, expected);
 }

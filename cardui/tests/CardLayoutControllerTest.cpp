@@ -2,6 +2,7 @@
 
 #include "app/testing/AppTestKit.h"
 #include "appkit/widgets/TextMeasurer.h"
+#include "cardui/CardAppearance.h"
 #include "cardui/CardLayoutController.h"
 #include "cardui/CardViewController.h"
 #include "cardui/IconList.h"
@@ -12,6 +13,8 @@
 #include "walletmodel/CategoryObject.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -97,6 +100,48 @@ TEST_F(CardLayoutControllerTest, APaymentCardsBrandIsALogoOrARightAlignedRow)
     controller.selectCard(gold);
     brand = itemOf(gold, 0x8016);
     EXPECT_EQ(brand->image.size(), QSize(40, 20));
+}
+
+// Whoever changes the card (the properties window, an undo, a redo, a sync), the face shows it:
+// its controller reads the card again on the card's own announcement.
+TEST_F(CardLayoutControllerTest, EveryAppearanceChangeOfTheShownCardReachesTheFace)
+{
+    auto card = wallet.addCard(4, {{0x8016, "Mail"}});
+    card->setHasEffectShowing(true);
+    card->setHasIconShowing(false);
+    controller.selectCard(card);
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Change changes[] = {
+        {"border", [&] { card->setHasBorder(!card->hasBorder()); }, [&] { return view.border() == card->hasBorder(); }},
+        {"corners", [&] { card->setHasRoundCorners(!card->hasRoundCorners()); },
+         [&] { return view.roundedCorners() == card->hasRoundCorners(); }},
+        {"gloss", [&] { card->setHasEffectShowing(false); }, [&] { return !view.shineEffect(); }},
+        {"card colour", [&] { CardAppearance::setCardColor(*card, QColor(0, 128, 0)); },
+         [&] { return view.cardColorValue() == QColor(0, 128, 0); }},
+        {"text colour", [&] { CardAppearance::setTextColor(*card, Qt::white); },
+         [&] { return view.textColor() == QColor(Qt::white); }},
+        {"icon shown", [&] { card->setHasIconShowing(true); },
+         [&] { return view.cardIcon() == IconList::sharedIconList().getImageForIcon(*card->icon()); }},
+        {"icon", [&] { card->setIcon(WalletIcon(7)); },
+         [&] { return view.cardIcon() == IconList::sharedIconList().iconImageAtIndex(7); }},
+        {"picture", [&] { card->embedPictureData(pngOf(picture), "p.png"); },
+         [&] { return view.cardPicture().size() == QSize(40, 20); }},
+        {"picture position", [&] { card->setPicturePosition(4); }, [&] { return view.picturePosition() == 4; }},
+        {"standard style", [&] { card->setHasStandardAppearance(true); }, [&] { return view.pictureScaling() == 1; }},
+        {"scaling", [&] { card->setDownScalingType(1); }, [&] { return view.pictureScaling() == 2; }},
+        {"custom style", [&] { card->setHasStandardAppearance(false); }, [&] { return view.pictureScaling() == 0; }},
+        {"picture removed", [&] { card->removePicture(); }, [&] { return view.cardPicture().isNull(); }},
+    };
+    for (const Change& c : changes) {
+        c.change();
+        EXPECT_TRUE(c.shown()) << c.name;
+    }
 }
 
 TEST_F(CardLayoutControllerTest, ItemsFollowTheDefinitionUntilAFieldIsNotShown)

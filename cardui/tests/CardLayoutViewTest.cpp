@@ -1,6 +1,5 @@
 #include "cardui/CardLayoutView.h"
 #include "app/testing/AppTestKit.h"
-#include "base/qt/NotificationCenter.h"
 #include "cardui/ImagePlacement.h"
 
 #include <gtest/gtest.h>
@@ -184,36 +183,6 @@ TEST(CardLayoutView, APictureIsClippedToTheCardAndAZeroSizedOneDrawsNothing)
     face.view.setPicturePosition(1);
     image = face.render();
     EXPECT_EQ(image.pixel(50, 60), qRgb(255, 255, 255));
-}
-
-TEST(CardLayoutView, AppearanceNotificationsFromAnySenderChangeTheFace)
-{
-    Face face;
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    int sender = 0;
-    center.post("KestrinOSX_BorderDidChange", &sender, {{"showBorder", true}});
-    EXPECT_TRUE(face.view.border());
-    center.post("KestrinOSX_GlossEffectDidChange", nullptr, {{"showGlossEffect", false}});
-    EXPECT_FALSE(face.view.shineEffect());
-    center.post("KestrinOSX_CardStyleDidChange", &sender, {{"cardStyle", true}, {"scalingType", 2}});
-    EXPECT_EQ(face.view.pictureScaling(), 2);
-    center.post("KestrinOSX_CardStyleDidChange", &sender, {{"cardStyle", false}, {"scalingType", 2}});
-    EXPECT_EQ(face.view.pictureScaling(), 0);
-    center.post("KestrinOSX_BorderTypeDidChange", &sender, {{"roundCorners", true}});
-    EXPECT_TRUE(face.view.roundedCorners());
-    center.post("KestrinOSX_CardColorDidChange", &sender, {{"color", QColor(Qt::green)}});
-    EXPECT_EQ(face.view.cardColorValue(), QColor(Qt::green));
-
-    // Moving the picture to or from the brand logo rebuilds the items; other moves only redraw.
-    const CardLayout* layout = face.view.layout();
-    center.post("KestrinOSX_BackgroundImagePositionDidChange", &sender, {{"backgroundImagePosition", 3}});
-    EXPECT_EQ(face.view.layout(), layout);
-    center.post("KestrinOSX_BackgroundImagePositionDidChange", &sender, {{"backgroundImagePosition", 6}});
-    EXPECT_NE(face.view.layout(), layout);
-    layout = face.view.layout();
-    center.post("KestrinOSX_BackgroundImagePositionDidChange", &sender, {{"backgroundImagePosition", 0}});
-    EXPECT_NE(face.view.layout(), layout);
-    EXPECT_EQ(face.view.picturePosition(), 0);
 }
 
 TEST(CardLayoutView, TheOutlineFollowsTheCardAfterAResize)

@@ -9,6 +9,7 @@
 #include "appkit/services/NeighbourServices.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardAppearance.h"
+#include "cardui/CardLayoutView.h"
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/EmojiInfo.h"
 #include "cardui/FieldRowTable.h"
@@ -24,9 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -355,5 +359,111 @@ TEST_F(PropertiesAppearanceTest, TheIconControlsArrowListsTheIconsAndItsIconOpen
     QString shot;
     EXPECT_TRUE(apptesting::grabToPng(*editor, "properties-window-appearance", &shot)) << shot.toStdString();
 }
+
+} // namespace
+
+namespace {
+
+class FaceFollowsUndoTest;
+
+// One appearance change made in the properties window, undone and redone from the Edit menu.
+struct FaceChange {
+    const char* name;
+    std::function<void(FaceFollowsUndoTest&)> prepare;
+    std::function<void(FaceFollowsUndoTest&)> change;
+};
+
+void PrintTo(const FaceChange& change, std::ostream* out) { *out << change.name; }
+
+class FaceFollowsUndoTest : public PropertiesAppearanceTest, public ::testing::WithParamInterface<FaceChange> {
+public:
+    using PropertiesAppearanceTest::card;
+    using PropertiesAppearanceTest::dir;
+    using PropertiesAppearanceTest::editor;
+    using PropertiesAppearanceTest::seams;
+
+protected:
+    void redo()
+    {
+        window->menu().validate();
+        QAction* redo = window->findChild<QAction*>("redoAction");
+        ASSERT_TRUE(redo && redo->isEnabled());
+        redo->trigger();
+    }
+    QImage face() const { return window->findChild<CardLayoutView*>("cardLayoutView")->grab().toImage(); }
+    // The face as it is drawn once the change has reached it; the last drawing when it never does.
+    QImage faceOnceItIs(const QImage& wanted, bool equal)
+    {
+        QImage now;
+        apptesting::waitUntil([&] {
+            now = face();
+            return (now == wanted) == equal;
+        });
+        return now;
+    }
+};
+
+TEST_P(FaceFollowsUndoTest, TheFaceShowsTheChangeItsUndoAndItsRedoAlike)
+{
+    auto* view = window->findChild<CardLayoutView*>("cardLayoutView");
+    ASSERT_TRUE(view && apptesting::waitUntil([&] { return view->isVisible() && view->layout(); }));
+    if (GetParam().prepare) {
+        GetParam().prepare(*this);
+        QCoreApplication::processEvents();
+    }
+    const QImage before = face();
+    GetParam().change(*this);
+    const QImage after = faceOnceItIs(before, false);
+    ASSERT_TRUE(after != before) << "the change shows";
+    QCoreApplication::processEvents();
+    undo();
+    EXPECT_TRUE(faceOnceItIs(before, true) == before) << "undo draws the face as it was";
+    redo();
+    EXPECT_TRUE(faceOnceItIs(after, true) == after) << "redo draws the face as the change did";
+}
+
+// A small picture, so that where it sits on the card shows.
+void embedRedPicture(FaceFollowsUndoTest& test)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString path = test.dir.filePath("red.png");
+    ASSERT_TRUE(picture.save(path));
+    test.seams.panels.answer(path);
+    test.editor->embedCardPicture();
+}
+
+const FaceChange faceChanges[] = {
+    {"CardColour", nullptr,
+     [](FaceFollowsUndoTest& test) {
+         test.seams.modal.expect([](QDialog& dialog) {
+             static_cast<QColorDialog&>(dialog).setCurrentColor(QColor("#336699"));
+             dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+         });
+         QTest::mouseClick(test.editor->ui().cardColorButton, Qt::LeftButton);
+         ASSERT_TRUE(test.seams.modal.allRun());
+     }},
+    {"Icon", [](FaceFollowsUndoTest& test) { test.card->setHasIconShowing(true); },
+     [](FaceFollowsUndoTest& test) {
+         ImagePopUpButton& control = *test.editor->ui().iconPopUpButton;
+         const int other = control.itemTagAt(0) == test.card->icon()->iconNumber() ? control.itemTagAt(1)
+                                                                                  : control.itemTagAt(0);
+         for (QAction* item : control.menu().actions())
+             if (item->data().toInt() == other)
+                 item->trigger();
+     }},
+    {"PicturePosition", embedRedPicture,
+     [](FaceFollowsUndoTest& test) {
+         QComboBox& positions = *test.editor->ui().backgroundPositionPopUp;
+         const int item = positions.findData(test.card->picturePosition() == 5 ? 2 : 5);
+         ASSERT_GE(item, 0);
+         positions.setCurrentIndex(item);
+         emit positions.activated(item);
+     }},
+    {"GlossEffect", nullptr, [](FaceFollowsUndoTest& test) { test.editor->ui().glossCheckBox->click(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Appearance, FaceFollowsUndoTest, ::testing::ValuesIn(faceChanges),
+                         [](const ::testing::TestParamInfo<FaceChange>& info) { return info.param.name; });
 
 } // namespace

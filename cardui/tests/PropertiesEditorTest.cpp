@@ -4,8 +4,8 @@
 #include "appkit/UserPreferences.h"
 #include "appkit/services/NeighbourServices.h"
 #include "appkit/services/PasswordGeneratorService.h"
-#include "base/qt/NotificationCenter.h"
 #include "base/testing/ScratchFolder.h"
+#include "cardui/CardLayoutController.h"
 #include "cardui/DatePickerController.h"
 #include "cardui/PropertiesFieldValues.h"
 #include "cardui/PropertiesFieldsModel.h"
@@ -265,44 +265,39 @@ TEST_F(PropertiesEditorTest, NoteAndPictureCardsShowTheirOwnTabs)
     EXPECT_EQ(editor.currentTab(), PropertiesViewController::BackgroundTab);
 }
 
-TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTellTheFaces)
+TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTheFaceFollows)
 {
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
+    CardLayoutView face;
+    CardLayoutController faceController(face);
+    faceController.setWalletFile(&wallet.wallet);
+    faceController.selectCard(card);
     editor.selectWalletObject(card.get());
-    std::vector<Notification> posted;
-    const ObservationToken listening =
-        NotificationCenter::defaultCenter().addObserver(QString(), nullptr, [&](const Notification& note) {
-            if (note.name.startsWith("KestrinOSX_"))
-                posted.push_back(note);
-        });
     const bool gloss = card->hasEffectShowing();
     editor.ui().glossCheckBox->click();
     EXPECT_EQ(card->hasEffectShowing(), !gloss);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].name, "KestrinOSX_GlossEffectDidChange");
-    EXPECT_EQ(posted[0].userInfo.value("showGlossEffect").toBool(), !gloss);
+    EXPECT_EQ(face.shineEffect(), !gloss);
 
+    // The standard style scales the picture as the card's scaling type says; the custom style never.
     struct Scaling {
         uint32_t downScalingType;
-        int posted;
+        int drawn;
     };
     for (const Scaling s : {Scaling{2, 0}, Scaling{1, 2}, Scaling{0, 1}}) {
         card->setDownScalingType(s.downScalingType);
-        posted.clear();
+        editor.ui().cardStylePopUp->setCurrentIndex(0);
+        emit editor.ui().cardStylePopUp->activated(0);
+        EXPECT_FALSE(card->hasStandardAppearance());
+        EXPECT_EQ(face.pictureScaling(), 0);
         editor.ui().cardStylePopUp->setCurrentIndex(1);
         emit editor.ui().cardStylePopUp->activated(1);
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0].name, "KestrinOSX_CardStyleDidChange");
-        EXPECT_TRUE(posted[0].userInfo.value("cardStyle").toBool());
-        EXPECT_EQ(posted[0].userInfo.value("scalingType").toInt(), s.posted) << s.downScalingType;
+        EXPECT_TRUE(card->hasStandardAppearance());
+        EXPECT_EQ(face.pictureScaling(), s.drawn) << s.downScalingType;
     }
-    EXPECT_TRUE(card->hasStandardAppearance());
     for (const Scaling s : {Scaling{0, 1}, Scaling{1, 2}, Scaling{2, 0}}) {
-        posted.clear();
         emit editor.ui().pictureScalingPopUp->activated(int(s.downScalingType));
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0].name, "KestrinOSX_ScalingTypeDidChange");
-        EXPECT_EQ(posted[0].userInfo.value("scalingType").toInt(), s.posted) << "item " << s.downScalingType;
+        EXPECT_EQ(card->downScalingType(), s.downScalingType);
+        EXPECT_EQ(face.pictureScaling(), s.drawn) << "item " << s.downScalingType;
     }
 
     QImage png(6, 4, QImage::Format_RGB32);
@@ -311,17 +306,17 @@ TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTellTheFaces)
     const QString path = dir.filePath("green.png");
     ASSERT_TRUE(png.save(path));
     seams.panels.answer(path);
-    posted.clear();
     editor.embedCardPicture();
     ASSERT_EQ(seams.panels.shown().size(), 1);
     EXPECT_EQ(seams.panels.shown()[0].title, "Choose Picture");
     EXPECT_EQ(seams.panels.shown()[0].allowedFileTypes, QStringList({"bmp", "jpg", "jpeg", "png"}));
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].name, "KestrinOSX_BackgroundImageDidChange");
-    EXPECT_EQ(posted[0].userInfo.value("backgroundImage").value<QImage>().size(), QSize(6, 4));
+    EXPECT_EQ(face.cardPicture().size(), QSize(6, 4));
+    const uint64_t pictures = wallet.wallet.pictureGeneration();
     seams.panels.answer(QString());
     editor.embedCardPicture();
-    EXPECT_EQ(posted.size(), 1u) << "Cancel changes nothing";
+    EXPECT_EQ(wallet.wallet.pictureGeneration(), pictures) << "Cancel changes nothing";
+    editor.removeCardPicture();
+    EXPECT_TRUE(face.cardPicture().isNull());
 }
 
 TEST_F(PropertiesEditorTest, AttachmentsAreEmbeddedRemovedOnYesAndExtracted)

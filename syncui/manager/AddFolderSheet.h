@@ -2,8 +2,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
+
+namespace Ui {
+class AddFolderSheet;
+}
 
 // The sheet that adds a folder location: its name and path, with Choose for the path. OK asks
 // `okClicked`, which ends the sheet when the entries pass.
@@ -11,15 +16,15 @@ class AddFolderSheet : public QDialog {
     Q_OBJECT
 public:
     explicit AddFolderSheet(QWidget* parent = nullptr);
+    ~AddFolderSheet() override;
 
-    QLineEdit& nameField() { return *m_name; }
-    QLineEdit& pathField() { return *m_path; }
+    QLineEdit& nameField();
+    QLineEdit& pathField();
     void clear();
 
     std::function<void()> chooseClicked;
     std::function<void()> okClicked;
 
 private:
-    QLineEdit* m_name;
-    QLineEdit* m_path;
+    std::unique_ptr<Ui::AddFolderSheet> m_ui;
 };

@@ -1,9 +1,13 @@
 #pragma once
 #include <QDialog>
 
-#include <functional>
+#include <memory>
 
 class QPushButton;
+
+namespace Ui {
+class CloudServiceSheet;
+}
 
 // The sync manager's choice of cloud service: one button per service and Cancel. A window-modal
 // sheet of the manager, shown with open(); each button ends it.
@@ -11,7 +15,11 @@ class CloudServiceSheet : public QDialog {
     Q_OBJECT
 public:
     explicit CloudServiceSheet(QWidget* parent);
+    ~CloudServiceSheet() override;
 
     // The service button's object name ("gdriveServiceButton", ...).
     QPushButton* serviceButton(const QString& name) const;
+
+private:
+    std::unique_ptr<Ui::CloudServiceSheet> m_ui;
 };

@@ -3,17 +3,20 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
+namespace Ui {
+class AuthorizationCodeSheet;
+class DeviceChooserSheet;
+class DeviceContinuePanel;
+class DeviceIpAddressSheet;
+class DeviceTypeSheet;
+} // namespace Ui
 
 // The sheets of pairing a phone or tablet from the sync manager: the device type, the chooser of
 // announced devices, the continue panel, the IP address sheet and the authorization code sheet.
-// Each is window-modal to the manager; buttons that decide something call the controller's hook,
-// which ends the sheet or keeps it.
+// Each is window-modal to the manager and made from its form; buttons that decide something call
+// the controller's hook, which ends the sheet or keeps it.
 
 // The texts and pictures of a kind of device (0 iPhone or iPad, 1 Android).
 struct DeviceKindTexts {
@@ -31,9 +34,11 @@ class DeviceTypeSheet : public QDialog {
     Q_OBJECT
 public:
     explicit DeviceTypeSheet(QWidget* parent);
+    ~DeviceTypeSheet() override;
     int chosenType() const { return m_type; }
 
 private:
+    std::unique_ptr<Ui::DeviceTypeSheet> m_ui;
     int m_type = -1;
 };
 
@@ -42,14 +47,13 @@ class DeviceChooserSheet : public QDialog {
     Q_OBJECT
 public:
     explicit DeviceChooserSheet(QWidget* parent);
+    ~DeviceChooserSheet() override;
     void showDevices(const DeviceKindTexts& texts, const QStringList& names);
     int selectedRow() const;
     std::function<void()> okClicked;
 
 private:
-    QLabel* m_title;
-    QLabel* m_icon;
-    QListWidget* m_devices;
+    std::unique_ptr<Ui::DeviceChooserSheet> m_ui;
 };
 
 // Asks the user to start the app's sync mode; Continue or a device's announcement ends it with 1.
@@ -57,11 +61,11 @@ class DeviceContinuePanel : public QDialog {
     Q_OBJECT
 public:
     explicit DeviceContinuePanel(QWidget* parent);
+    ~DeviceContinuePanel() override;
     void prepare(const DeviceKindTexts& texts);
 
 private:
-    QLabel* m_icon;
-    QLabel* m_text;
+    std::unique_ptr<Ui::DeviceContinuePanel> m_ui;
 };
 
 // The address shown on the device; Continue (enabled while the field holds text) asks `okClicked`.
@@ -69,17 +73,14 @@ class DeviceIpAddressSheet : public QDialog {
     Q_OBJECT
 public:
     explicit DeviceIpAddressSheet(QWidget* parent);
+    ~DeviceIpAddressSheet() override;
     void prepare(const DeviceKindTexts& texts);
     QString address() const;
     void setBusy(bool busy);
     std::function<void()> okClicked;
 
 private:
-    QLabel* m_icon;
-    QLabel* m_text;
-    QLineEdit* m_address;
-    QPushButton* m_continue;
-    QProgressBar* m_progress;
+    std::unique_ptr<Ui::DeviceIpAddressSheet> m_ui;
 };
 
 // The authorization code the device shows (at most five characters, shown in capitals); Submit
@@ -88,12 +89,11 @@ class AuthorizationCodeSheet : public QDialog {
     Q_OBJECT
 public:
     explicit AuthorizationCodeSheet(QWidget* parent);
+    ~AuthorizationCodeSheet() override;
     void prepare(const DeviceKindTexts& texts, const QString& deviceName);
     QString code() const;
     std::function<void()> submitClicked;
 
 private:
-    QLabel* m_icon;
-    QLabel* m_message;
-    QLineEdit* m_code;
+    std::unique_ptr<Ui::AuthorizationCodeSheet> m_ui;
 };

@@ -5,14 +5,14 @@
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
 #include "appkit/BookmarkController.h"
-#include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
-#include "sync/SyncSetupError.h"
 #include "sync/Target.h"
 #include "syncui/manager/AddFolderSheet.h"
 #include "syncui/manager/FolderSyncSetupController.h"
+#include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"
+#include "syncui/manager/pages/SyncLocationsPage.h"
 
 #include <QLineEdit>
 
@@ -65,12 +65,12 @@ void SyncManagerController::pressedOtherSyncButton()
 void SyncManagerController::pressedChooseFolderSyncLocationOkButton()
 {
     AddFolderSheet& sheet = *m_addFolderSheet;
-    if (!validateLocationPath(sheet.pathField().text(), &sheet)) {
+    if (!m_changes->validateLocationPath(sheet.pathField().text(), &sheet)) {
         sheet.pathField().setFocus();
         return;
     }
     const QString name = sheet.nameField().text();
-    if (!name.isEmpty() && !validateLocationName(name, nullptr, &sheet)) {
+    if (!name.isEmpty() && !m_changes->validateLocationName(name, nullptr, &sheet)) {
         sheet.nameField().setFocus();
         return;
     }
@@ -81,10 +81,11 @@ void SyncManagerController::saveFolderTarget(const std::shared_ptr<Target>& targ
 {
     if (!target)
         return;
-    if (!saveTarget(target, walletPath, [&](const Target& linked) { return linked.location() == target->location(); }))
+    if (!m_changes->saveTarget(target, walletPath,
+                               [&](const Target& linked) { return linked.location() == target->location(); }))
         return;
     reloadLocations();
-    selectRow(indexOfItemWithLocationPath(target->location()));
+    m_window->locations->selectRow(indexOfItemWithLocationPath(target->location()));
     afterSaving(walletPath);
 }
 
@@ -93,7 +94,7 @@ void SyncManagerController::saveMobileDeviceTarget(const std::shared_ptr<Target>
     if (!target)
         return;
     std::optional<WalletTargetLink> known;
-    const bool saved = saveTarget(
+    const bool saved = m_changes->saveTarget(
         target, walletPath,
         [&](const Target& linked) { return isPhoneOrTablet(linked) && linked.location() == target->location(); },
         &known);
@@ -103,49 +104,12 @@ void SyncManagerController::saveMobileDeviceTarget(const std::shared_ptr<Target>
         // The device's own values (its address and log-in) may have changed since it was paired.
         known->target->updateEditableValuesFrom(*target);
         if (const int code = m_syncSetup->targetQuickList().updateTarget(*known->target))
-            presentSetupError(code);
+            m_changes->presentSetupError(code);
     }
     reloadLocations();
-    selectRow(indexOfItemWithLocationName(known ? known->target->userFriendlyName() : target->userFriendlyName()));
+    m_window->locations->selectRow(
+        indexOfItemWithLocationName(known ? known->target->userFriendlyName() : target->userFriendlyName()));
     afterSaving(walletPath);
-}
-
-bool SyncManagerController::saveTarget(const std::shared_ptr<Target>& target, const QString& walletPath,
-                                       const std::function<bool(const Target&)>& sameLocation,
-                                       std::optional<WalletTargetLink>* knownLink)
-{
-    TargetQuickList& targets = m_syncSetup->targetQuickList();
-    if (!targets.doesExistTarget(*target)) {
-        const QString unique = targets.getUniqueTargetNameBasedOnName(target->userFriendlyName());
-        if (!unique.isNull() && unique != target->userFriendlyName())
-            target->setName(unique);
-        if (walletPath.isEmpty()) {
-            if (const int code = targets.addTarget(target)) {
-                presentSetupError(code);
-                return false;
-            }
-            return true;
-        }
-        ErrorObject error;
-        if (!m_syncSetup->walletTargetLinks().createTargetLinkFromTarget(target, walletPath, this, &error).target) {
-            if (error.domain() == SyncSetupError::errorDomain)
-                presentSetupError(static_cast<int>(error.code()));
-            else
-                Alert::presentError(error, m_window);
-            return false;
-        }
-        return true;
-    }
-    for (WalletTargetLink& link : targets.getWalletTargetLinksForWallet(walletPath)) {
-        if (!sameLocation(*link.target))
-            continue;
-        if (!walletPath.isEmpty())
-            changeTargetForWalletTargetLink(&link, QString(), QString(), 0);
-        if (knownLink)
-            *knownLink = link;
-        break;
-    }
-    return true;
 }
 
 void SyncManagerController::afterSaving(const QString& walletPath)

@@ -8,10 +8,10 @@
 #include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/manager/CloudServiceSheet.h"
 #include "syncui/manager/SyncManagerWindow.h"
+#include "syncui/manager/pages/SyncLocationsPage.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/DropboxSyncSetupController.h"
 #include "syncui/wizards/iCloudSyncSetupController.h"
-#include "ui_SyncManager.h"
 
 #include <QPushButton>
 
@@ -54,7 +54,7 @@ void SyncManagerController::pressedCloudSyncButton()
 void SyncManagerController::pressedCloudServiceButton(const QString& targetClass)
 {
     m_cloudServiceSheet->accept();
-    m_window->ui().locationTable->clearSelection();
+    m_window->locations->selectRow(-1);
     openCloudServiceWizard(targetClass, m_walletPath, nullptr);
 }
 

@@ -21,16 +21,19 @@ class AvailableTargets;
 }
 class EditSyncLocationSheet;
 class QLineEdit;
-class QMenu;
+class SyncDirectionMenu;
 class SyncSetup;
 
 namespace syncui {
 
+class SyncLocationChanges;
+
 // The sync manager: the known locations with the open wallet's direction to each, editing,
 // removing and the direction menu, the wallets set up for syncing, and the way to the options,
 // the sync log and the kinds of location to add. Runs modally; the set-up is loaded when it opens
-// and saved once, when it closes. Main thread only.
-class SyncManagerController : public QObject, public SyncManagerOpener, public WalletPathChangeDelegate {
+// and saved once, when it closes. It leads the window's pages; the set-up's changes and their rules
+// are a SyncLocationChanges'. Main thread only.
+class SyncManagerController : public QObject, public SyncManagerOpener {
     Q_OBJECT
 public:
     explicit SyncManagerController(QObject* parent = nullptr);
@@ -44,10 +47,6 @@ public:
     // The window while it is open.
     SyncManagerWindow* window() const { return m_window; }
 
-    // Asked by the set-up before a location that serves one wallet file name is pointed at the
-    // same name in another folder.
-    bool changeTargetLinkWalletPath(const std::shared_ptr<Target>& target, const QString& currentWalletPath,
-                                    const QString& newWalletPath) override;
     // Stores a changed direction (-1: unchanged) and, for the kinds that have them, a changed name
     // and folder path (null: unchanged). A refusal of the set-up is presented.
     void changeTargetForWalletTargetLink(WalletTargetLink* link, const QString& locationName,
@@ -59,18 +58,11 @@ public:
     void saveMobileDeviceTarget(const std::shared_ptr<Target>& target, const QString& walletPath);
 
 private:
-    struct CloudConfirmation {
-        bool confirmed = true;
-        std::optional<WalletTargetLink> linkToTurnOff;
-    };
-
     void makeWindow();
     void initializeSyncManager();
     void showSyncManagerSetupTab(int tab, bool showBackButton);
     void reloadLocations();
-    void selectRow(int row);
     void updateButtons();
-    int selectedRow() const;
     std::optional<WalletTargetLink> walletTargetLinkOfSelectedSyncLocation();
     // The row of the first location passing the test, -1 for none.
     int indexOfItemWhere(const std::function<bool(const Target&)>& test) const;
@@ -86,12 +78,6 @@ private:
     static bool canDownloadFromCloud(const Target& target);
     // Opens the device wizard on a paired phone or tablet; false for other kinds.
     bool downloadFromDevice(const std::shared_ptr<Target>& target);
-    // The common part of the savers: an unknown target is added (with a unique name) and linked;
-    // the wallet's link to a known one (the first passing `sameLocation`) is set to two-way and
-    // handed out. False after presenting a refusal.
-    bool saveTarget(const std::shared_ptr<Target>& target, const QString& walletPath,
-                    const std::function<bool(const Target&)>& sameLocation,
-                    std::optional<WalletTargetLink>* knownLink = nullptr);
     void afterSaving(const QString& walletPath);
 
     void pressedAddButton();
@@ -117,27 +103,17 @@ private:
     void pressedOptionsButton();
     void pressedCloseButton();
     void browseForFolder(QLineEdit& pathField, QWidget* sheet);
-    void showDirectionMenu(const QPoint& position);
     void directionMenuNeedsUpdate();
 
-    // The checks of the edit and folder sheets; a failure is shown on the sheet.
-    bool validateLocationName(const QString& name, const Target* skipTarget, QWidget* sheet);
-    bool validateLocationPath(const QString& path, QWidget* sheet);
     // The edit sheet's path and name checks; a failure is shown and focuses the field.
     bool validateEditSheetFields();
-    // False after telling the user that the Dropbox account of a location being turned on lost its
-    // authorization.
-    bool checkAuthorizationBeforeTurningOn(const WalletTargetLink& link, int32_t newDirection);
-    CloudConfirmation confirmSyncWithWalletTargetLink(const WalletTargetLink& link);
-    // The one-cloud-account rule for a cloud location being turned on; false when the user refused.
-    bool applyOneCloudAccountRule(const WalletTargetLink& link, int32_t newDirection);
-    void presentSetupError(int code);
 
     bool m_closingSetup = false;
     bool m_startSyncAfterSyncSetup = false;
     QString m_walletPath;
     QStringList m_syncingWallets;
     std::unique_ptr<SyncSetup> m_syncSetup;
+    std::unique_ptr<SyncLocationChanges> m_changes;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
@@ -145,7 +121,7 @@ private:
     CloudServiceSheet* m_cloudServiceSheet = nullptr;
     // The cloud service wizard while its sheet is up.
     std::unique_ptr<CloudServiceSyncSetupController> m_cloudServiceController;
-    QMenu* m_directionMenu = nullptr;
+    SyncDirectionMenu* m_directionMenu = nullptr;
     SyncLocationsModel m_locations;
     SyncingWalletsModel m_syncingWalletsModel;
 };

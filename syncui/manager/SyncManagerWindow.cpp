@@ -1,14 +1,24 @@
 #include "syncui/manager/SyncManagerWindow.h"
 
+#include "syncui/manager/pages/AddLocationPage.h"
+#include "syncui/manager/pages/CloudServicesPage.h"
+#include "syncui/manager/pages/SyncLocationsPage.h"
 #include "ui_SyncManager.h"
 
 #include <QEvent>
 #include <QPainter>
 
-SyncManagerWindow::SyncManagerWindow(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::SyncManager>())
+// The pages are made first so that Tab reaches their controls before the buttons below them.
+SyncManagerWindow::SyncManagerWindow(QWidget* parent)
+    : QDialog(parent), locations(new SyncLocationsPage(this)), addLocation(new AddLocationPage(this)),
+      cloudServices(new CloudServicesPage(this)), m_ui(std::make_unique<Ui::SyncManager>())
 {
     m_ui->setupUi(this);
+    for (QWidget* page : std::initializer_list<QWidget*>{locations, addLocation, cloudServices})
+        m_ui->setupTabs->addWidget(page);
 }
+
+void SyncManagerWindow::showPage(Page page) { m_ui->setupTabs->setCurrentIndex(page); }
 
 SyncManagerWindow::~SyncManagerWindow() = default;
 

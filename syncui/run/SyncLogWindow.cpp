@@ -1,51 +1,33 @@
 #include "syncui/run/SyncLogWindow.h"
 
+#include "ui_SyncLogWindow.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QStringDecoder>
-#include <QTextBrowser>
 #include <QUrl>
-#include <QVBoxLayout>
 
-SyncLogWindow::SyncLogWindow(QWidget* parent) : QDialog(parent)
+SyncLogWindow::SyncLogWindow(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::SyncLogWindow>())
 {
-    setObjectName("syncLogWindow");
-    setWindowTitle(tr("Synchronization Log"));
-    resize(640, 480);
-    auto* layout = new QVBoxLayout(this);
-    m_note = new QLabel(this);
-    m_note->setObjectName("logNote");
-    m_note->setWordWrap(true);
-    m_note->setTextFormat(Qt::PlainText);
-    m_note->hide();
-    layout->addWidget(m_note);
-    m_view = new QTextBrowser(this);
-    m_view->setObjectName("logView");
-    m_view->setOpenLinks(false);
-    m_view->setOpenExternalLinks(false);
-    layout->addWidget(m_view);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* close = new QPushButton(tr("Close"), this);
-    close->setObjectName("closeSyncLogButton");
-    close->setDefault(true);
-    row->addWidget(close);
-    layout->addLayout(row);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    m_ui->setupUi(this);
+    m_ui->logNote->hide();
+    connect(m_ui->closeSyncLogButton, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+SyncLogWindow::~SyncLogWindow() = default;
+
+QTextBrowser& SyncLogWindow::view() { return *m_ui->logView; }
 
 void SyncLogWindow::setNote(const QString& note)
 {
-    m_note->setText(note);
-    m_note->setVisible(!note.isEmpty());
+    m_ui->logNote->setText(note);
+    m_ui->logNote->setVisible(!note.isEmpty());
 }
 
 void SyncLogWindow::loadLog(const QString& path)
 {
-    m_view->clear();
+    QTextBrowser& view = *m_ui->logView;
+    view.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -54,6 +36,6 @@ void SyncLogWindow::loadLog(const QString& path)
     const QString text = decoder(bytes);
     if (decoder.hasError())
         return;
-    m_view->document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + "/"));
-    m_view->setHtml(text);
+    view.document()->setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + "/"));
+    view.setHtml(text);
 }

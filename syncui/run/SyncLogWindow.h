@@ -1,20 +1,25 @@
 #pragma once
 #include <QDialog>
 
-class QLabel;
+#include <memory>
+
 class QTextBrowser;
+
+namespace Ui {
+class SyncLogWindow;
+}
 
 // The sync log shown as its HTML, links not followed. A file that is not UTF-8 shows nothing.
 class SyncLogWindow : public QDialog {
     Q_OBJECT
 public:
     explicit SyncLogWindow(QWidget* parent = nullptr);
+    ~SyncLogWindow() override;
     void loadLog(const QString& path);
     // A line above the log (where it is kept, when not in its place); empty hides it.
     void setNote(const QString& note);
-    QTextBrowser& view() { return *m_view; }
+    QTextBrowser& view();
 
 private:
-    QLabel* m_note;
-    QTextBrowser* m_view;
+    std::unique_ptr<Ui::SyncLogWindow> m_ui;
 };

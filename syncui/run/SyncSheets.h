@@ -2,21 +2,27 @@
 #include <QDialog>
 #include <QString>
 
-class QLabel;
-class QLineEdit;
+#include <memory>
 
-// The sheets a run shows over the synchronization window. Each is window-modal and ends accepted
-// for its first button.
+namespace Ui {
+class DeviceNotReadySheet;
+class IpAddressSheet;
+class SyncPasswordSheet;
+} // namespace Ui
+
+// The sheets a run shows over the synchronization window, each from its form. Each is
+// window-modal and ends accepted for its first button.
 
 // "Kestrin does not detect <device>": Try Again or Cancel.
 class DeviceNotReadySheet : public QDialog {
     Q_OBJECT
 public:
     explicit DeviceNotReadySheet(QWidget* parent);
+    ~DeviceNotReadySheet() override;
     void setDeviceName(const QString& deviceName);
 
 private:
-    QLabel* m_title;
+    std::unique_ptr<Ui::DeviceNotReadySheet> m_ui;
 };
 
 // The same title with a field for the device's address: Continue (only with an address) or Cancel.
@@ -24,14 +30,14 @@ class IpAddressSheet : public QDialog {
     Q_OBJECT
 public:
     explicit IpAddressSheet(QWidget* parent);
+    ~IpAddressSheet() override;
     void setDeviceName(const QString& deviceName);
     QString address() const;
 
 private:
     void continueEnterIPAddress();
 
-    QLabel* m_title;
-    QLineEdit* m_field;
+    std::unique_ptr<Ui::IpAddressSheet> m_ui;
 };
 
 // A location's password: OK or Cancel; the wrong-password line only after a wrong one.
@@ -39,14 +45,13 @@ class SyncPasswordSheet : public QDialog {
     Q_OBJECT
 public:
     explicit SyncPasswordSheet(QWidget* parent);
+    ~SyncPasswordSheet() override;
     void prepare(const QString& location, bool lastPasswordWrong);
     QString password() const;
     void clearPassword();
 
 private:
-    QLabel* m_location;
-    QLabel* m_wrongPassword;
-    QLineEdit* m_field;
+    std::unique_ptr<Ui::SyncPasswordSheet> m_ui;
 };
 
 QString deviceNotDetectedTitle(const QString& deviceName);

@@ -7,19 +7,10 @@
 #include "sync/SyncSetup.h"
 #include "sync/TargetClasses.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
-#include "synclocations/clouddrive/app/CloudServiceCache.h"
-#include "ui_CloudServiceSyncSetup.h"
+#include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
 #include <QTimer>
-
-namespace {
-
-std::shared_ptr<CloudTarget> asCloudTarget(const std::shared_ptr<Target>& target)
-{
-    return std::dynamic_pointer_cast<CloudTarget>(target);
-}
-
-} // namespace
 
 std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAccounts() const
 {
@@ -30,41 +21,23 @@ std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAcco
 void CloudServiceSyncSetupController::dropServiceConnection()
 {
     ++m_generation;
-    m_cloudServiceCache.reset();
+    m_service.drop();
 }
 
 void CloudServiceSyncSetupController::requestLogin(
     std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)> completion)
 {
-    if (!m_cloudServiceCache)
-        m_cloudServiceCache = CloudServiceCache::createCloudServiceCacheWithTargetClass(
-            m_cloudTargetClass, asCloudTarget(m_selectedTarget));
-    if (!m_cloudServiceCache) {
-        completion(kCloudCacheLoginError, CloudCacheError(kCloudCacheLoginError, serviceName()), nullptr);
-        return;
-    }
-    m_cloudServiceCache->verifyLoginWithController(
-        m_window, [completion](uint32_t result, const Error& error, const std::shared_ptr<CloudTarget>& target) {
-            completion(result, error, target);
-        });
+    m_service.login(m_window, m_selectedTarget, std::move(completion));
 }
 
 bool CloudServiceSyncSetupController::showsLoginFailure(const ErrorObject& error) const
 {
-    return !(error.domain() == CloudCacheError::errorDomain &&
-             (error.code() == kCloudCacheCancelled || error.code() == kCloudCacheNotAuthorized));
+    return CloudServiceRequests::showsLoginFailure(error);
 }
 
 void CloudServiceSyncSetupController::requestAuthorizationCheck(ResultCompletion completion)
 {
-    if (!m_cloudServiceCache)
-        m_cloudServiceCache = CloudServiceCache::createCloudServiceCacheWithTargetClass(
-            m_cloudTargetClass, asCloudTarget(m_selectedTarget));
-    if (!m_cloudServiceCache) {
-        completion(kCloudCacheException, CloudCacheError(kCloudCacheException, serviceName()));
-        return;
-    }
-    m_cloudServiceCache->isCloudAccountAuthorized(asCloudTarget(m_selectedTarget), std::move(completion));
+    m_service.checkAuthorization(m_selectedTarget, std::move(completion));
 }
 
 void CloudServiceSyncSetupController::openTarget(const std::shared_ptr<Target>& target)
@@ -90,19 +63,9 @@ void CloudServiceSyncSetupController::onAuthorizationCheckComplete(uint32_t resu
     }
 }
 
-void CloudServiceSyncSetupController::pressedCloudAccountsNextButton()
-{
-    const QModelIndexList rows = ui().cloudAccountsTableView->selectionModel()->selectedRows();
-    if (rows.isEmpty() || rows.first().row() >= static_cast<int>(m_cloudTargets.size())) {
-        ui().cloudAccountsWarningTextField->show();
-        return;
-    }
-    openTarget(m_cloudTargets[static_cast<size_t>(rows.first().row())]);
-}
-
 void CloudServiceSyncSetupController::addAccount()
 {
-    ui().cloudLoginButton->setEnabled(false);
+    m_window->welcome->setLoginEnabled(false);
     requestLogin(guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
         [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
             loginCompletedWithResult(result, error, target);
@@ -118,14 +81,14 @@ void CloudServiceSyncSetupController::loginCompletedWithResult(uint32_t result, 
     if (result != kCloudCacheSuccess || !target) {
         if (error && showsLoginFailure(*error))
             presentError(*error);
-        ui().cloudLoginButton->setEnabled(true);
+        m_window->welcome->setLoginEnabled(true);
         if (m_currentTab == kWaitingPage)
             returnToPreviousTab();
         return;
     }
-    ui().cloudLoginButton->setEnabled(true);
+    m_window->welcome->setLoginEnabled(true);
     m_selectedTarget = target;
-    const auto cloudTarget = asCloudTarget(target);
+    const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
     if (!target->name().isEmpty())
         m_targetDisplayName = target->name();
     else if (cloudTarget && !cloudTarget->email().isEmpty())

@@ -8,23 +8,21 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
-#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
-#include "syncui/run/SyncRunner.h"
-#include "ui_CloudServiceSyncSetup.h"
-
-#include <QFileInfo>
-#include <QStandardItemModel>
+#include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudSetupFirstSync.h"
+#include "syncui/wizards/cloudpages/CloudAccountsPage.h"
+#include "syncui/wizards/cloudpages/CloudChooseWalletPage.h"
+#include "syncui/wizards/cloudpages/CloudCompletePage.h"
+#include "syncui/wizards/cloudpages/CloudLocationNamePage.h"
+#include "syncui/wizards/cloudpages/CloudPasswordPage.h"
+#include "syncui/wizards/cloudpages/CloudSyncingPage.h"
+#include "syncui/wizards/cloudpages/CloudWaitingPage.h"
+#include "syncui/wizards/cloudpages/CloudWalletsPage.h"
+#include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
 namespace {
 
 const QString nibName = QStringLiteral("CloudServiceSyncSetup");
-
-// The form of the nib, kept by its window.
-class CloudServiceSyncSetupWindow : public SetupWizardWindow {
-public:
-    CloudServiceSyncSetupWindow() { ui.setupUi(this); }
-    Ui::CloudServiceSyncSetup ui;
-};
 
 void registerCloudServiceSyncSetupNib()
 {
@@ -36,8 +34,6 @@ void registerCloudServiceSyncSetupNib()
     (void)registered;
 }
 
-void setIndicator(QProgressBar* indicator, bool running) { indicator->setVisible(running); }
-
 } // namespace
 
 CloudServiceSyncSetupController::CloudServiceSyncSetupController(QObject* parent) : ManagedNibWindowController(parent)
@@ -45,14 +41,12 @@ CloudServiceSyncSetupController::CloudServiceSyncSetupController(QObject* parent
 
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()
 {
-    // A run still going reaches this object through the delegate: the driver waits for it.
-    m_syncRunner.reset();
+    // A run still going reaches this object for the password: the driver waits for it.
+    m_firstSync.reset();
     wipeString(m_passwordForSync);
 }
 
 SetupWizardWindow* CloudServiceSyncSetupController::window() const { return m_window; }
-
-Ui::CloudServiceSyncSetup& CloudServiceSyncSetupController::ui() { return *m_ui; }
 
 void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                                                   const std::shared_ptr<CloudTarget>& initialTarget,
@@ -62,6 +56,7 @@ void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* paren
     m_parentWindow = parent;
     m_walletPath = walletPath.isNull() ? QString("") : walletPath;
     m_cloudTargetClass = targetClass;
+    m_service.setTargetClass(targetClass);
     m_syncSetup = &syncSetup;
     m_availableTargets = std::move(availableTargets);
     m_setupType = m_walletPath.isEmpty() ? 1 : 0;
@@ -84,14 +79,6 @@ void CloudServiceSyncSetupController::makeWindow()
     if (!loadNibNamed(nibName))
         return;
     m_window = static_cast<CloudServiceSyncSetupWindow*>(topLevelObjects().last());
-    m_ui = &static_cast<CloudServiceSyncSetupWindow*>(m_window.data())->ui;
-    m_accountsModel = new QStandardItemModel(m_window);
-    m_walletsModel = new QStandardItemModel(m_window);
-    ui().cloudAccountsTableView->setModel(m_accountsModel);
-    ui().cloudWalletsTableView->setModel(m_walletsModel);
-    for (QAbstractItemView* table : {static_cast<QAbstractItemView*>(ui().cloudAccountsTableView),
-                                     static_cast<QAbstractItemView*>(ui().cloudWalletsTableView)})
-        table->setSelectionMode(QAbstractItemView::SingleSelection);
     // Escape and the close button do what the page's Cancel does (a running first sync is asked to
     // stop rather than left to run behind a closed sheet).
     m_window->closeRequested = [this] {
@@ -100,58 +87,39 @@ void CloudServiceSyncSetupController::makeWindow()
         else
             cancelSetup();
     };
-    connectButtons();
+    connectPages();
 }
 
-void CloudServiceSyncSetupController::connectButtons()
+void CloudServiceSyncSetupController::connectPages()
 {
-    Ui::CloudServiceSyncSetup& form = ui();
-    const auto on = [this](QAbstractButton* button, void (CloudServiceSyncSetupController::*action)()) {
-        connect(button, &QAbstractButton::clicked, this, action);
-    };
-    on(form.cloudLoginButton, &CloudServiceSyncSetupController::addAccount);
-    on(form.addCloudAccountButton, &CloudServiceSyncSetupController::addAccount);
-    on(form.cloudAccountsNextButton, &CloudServiceSyncSetupController::pressedCloudAccountsNextButton);
-    on(form.chooseWalletNextButton, &CloudServiceSyncSetupController::pressedChooseWalletNextButton);
-    on(form.cloudWalletsNextButton, &CloudServiceSyncSetupController::pressedCloudWalletsNextButton);
-    on(form.passwordNextButton, &CloudServiceSyncSetupController::pressedPasswordNextButton);
-    on(form.syncButton, &CloudServiceSyncSetupController::pressedSyncButton);
-    on(form.syncingCancelButton, &CloudServiceSyncSetupController::pressedSyncingCancelButton);
-    connect(form.passwordBackButton, &QAbstractButton::clicked, this,
+    CloudServiceSyncSetupWindow& window = *m_window;
+    using Self = CloudServiceSyncSetupController;
+    connect(window.welcome, &CloudWelcomePage::loginClicked, this, &Self::addAccount);
+    connect(window.accounts, &CloudAccountsPage::addAccountClicked, this, &Self::addAccount);
+    connect(window.accounts, &CloudAccountsPage::accountChosen, this, &Self::openTarget);
+    connect(window.chooseWallet, &CloudChooseWalletPage::nextClicked, this, &Self::pressedChooseWalletNextButton);
+    connect(window.cloudWallets, &CloudWalletsPage::nextClicked, this, &Self::pressedCloudWalletsNextButton);
+    connect(window.password, &CloudPasswordPage::nextClicked, this, &Self::pressedPasswordNextButton);
+    connect(window.password, &CloudPasswordPage::backClicked, this,
             [this] { showCloudServiceSetupTab(kCloudWalletsPage); });
-    connect(form.waitingCancelButton, &QAbstractButton::clicked, this, [this] {
+    connect(window.locationName, &CloudLocationNamePage::syncClicked, this, &Self::pressedSyncButton);
+    connect(window.syncing, &CloudSyncingPage::cancelClicked, this, &Self::pressedSyncingCancelButton);
+    connect(window.waiting, &CloudWaitingPage::cancelClicked, this, [this] {
         dropServiceConnection();
         cancelSetup();
     });
-    for (QAbstractButton* cancel : {form.welcomeCancelButton, form.cloudAccountsCancelButton,
-                                    form.chooseWalletCancelButton, form.locationNameCancelButton,
-                                    form.cloudWalletsCancelButton, form.passwordCancelButton, form.completeCloseButton})
-        on(cancel, &CloudServiceSyncSetupController::cancelSetup);
-
-    const auto hideOnSelection = [this](QAbstractItemView* table, QWidget* warning) {
-        connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, warning,
-                [warning] { warning->hide(); });
-    };
-    hideOnSelection(form.cloudAccountsTableView, form.cloudAccountsWarningTextField);
-    hideOnSelection(form.cloudWalletsTableView, form.cloudWalletsWarningTextField);
-    connect(form.passwordWalletPasswordTextField, &QLineEdit::textEdited, form.passwordWarningTextField,
-            &QWidget::hide);
-    connect(form.locationNameTextField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!text.isEmpty())
-            ui().locationNameErrorTextField->hide();
-    });
+    connect(window.welcome, &CloudWelcomePage::cancelClicked, this, &Self::cancelSetup);
+    connect(window.accounts, &CloudAccountsPage::cancelClicked, this, &Self::cancelSetup);
+    connect(window.chooseWallet, &CloudChooseWalletPage::cancelClicked, this, &Self::cancelSetup);
+    connect(window.locationName, &CloudLocationNamePage::cancelClicked, this, &Self::cancelSetup);
+    connect(window.cloudWallets, &CloudWalletsPage::cancelClicked, this, &Self::cancelSetup);
+    connect(window.password, &CloudPasswordPage::cancelClicked, this, &Self::cancelSetup);
+    connect(window.complete, &CloudCompletePage::closeClicked, this, &Self::cancelSetup);
 }
 
 void CloudServiceSyncSetupController::initializeCloudSetupWindow()
 {
-    const QString service = serviceName();
-    Ui::CloudServiceSyncSetup& form = ui();
-    m_window->setWindowTitle(tr("%1 Setup").arg(service));
-    form.welcomeToServiceAccount->setText(tr("Welcome to %1 Sync!").arg(service));
-    form.cloudLoginButton->setText(tr("Logon to %1").arg(service));
-    form.chooseWalletChooseCloudWalletButton->setText(tr("Choose a wallet that is on %1.").arg(service));
-    form.exampleServiceAccountName->setText(tr("Example: Joe's %1 or your %1 account name.").arg(service));
-    form.waitingPromptTextField->setText(tr("Accessing %1...").arg(service));
+    m_window->setServiceName(serviceName());
     if (!m_walletTargetLinksToSync.empty()) {
         synchronize();
         return;
@@ -161,17 +129,13 @@ void CloudServiceSyncSetupController::initializeCloudSetupWindow()
 
 void CloudServiceSyncSetupController::startSetup()
 {
-    m_cloudTargets = storedAccounts();
-    m_accountsModel->clear();
-    for (const std::shared_ptr<Target>& target : m_cloudTargets) {
-        auto* row = new QStandardItem(target->userFriendlyName());
-        row->setEditable(false);
-        m_accountsModel->appendRow(row);
-    }
+    std::vector<std::shared_ptr<Target>> accounts = storedAccounts();
+    const bool noAccount = accounts.empty();
+    m_window->accounts->setAccounts(std::move(accounts));
     if (m_initialCloudTarget)
         openTarget(m_initialCloudTarget);
     else
-        showCloudServiceSetupTab(m_cloudTargets.empty() ? kWelcomePage : kCloudAccountsPage);
+        showCloudServiceSetupTab(noAccount ? kWelcomePage : kCloudAccountsPage);
 }
 
 void CloudServiceSyncSetupController::showCloudServiceSetupTab(int32_t page)
@@ -180,40 +144,23 @@ void CloudServiceSyncSetupController::showCloudServiceSetupTab(int32_t page)
         return;
     m_previousTab = m_currentTab;
     m_currentTab = page;
-    applyPageSideEffects(page);
-    ui().setupTabView->setCurrentIndex(page);
+    preparePage(page);
+    m_window->showPage(page);
 }
 
-void CloudServiceSyncSetupController::applyPageSideEffects(int32_t page)
+void CloudServiceSyncSetupController::preparePage(int32_t page)
 {
-    Ui::CloudServiceSyncSetup& form = ui();
-    setIndicator(form.waitingProgressIndicator, page == kWaitingPage);
-    setIndicator(form.syncProgressIndicator, page == kSyncingPage);
+    CloudServiceSyncSetupWindow& window = *m_window;
+    window.waiting->setRunning(page == kWaitingPage);
+    window.syncing->setRunning(page == kSyncingPage);
     switch (page) {
-    case kCloudAccountsPage: form.cloudAccountsWarningTextField->hide(); break;
-    case kChooseWalletPage:
-        form.chooseWalletOpenWalletTextField->setText(m_walletPath.isEmpty() ? tr("<None>")
-                                                                             : QFileInfo(m_walletPath).fileName());
-        if (!form.chooseWalletSelectOpenWalletButton->isChecked() &&
-            !form.chooseWalletChooseCloudWalletButton->isChecked())
-            form.chooseWalletSelectOpenWalletButton->setChecked(true);
-        break;
-    case kLocationNamePage: {
-        QString name = m_targetDisplayName;
-        if (!name.contains(serviceName(), Qt::CaseInsensitive))
-            name += QStringLiteral(" - %1").arg(serviceName());
-        form.locationNameTextField->setText(name);
-        form.locationNameErrorTextField->hide();
-        break;
-    }
-    case kPasswordPage:
-        form.passwordWarningTextField->hide();
-        form.passwordWalletPasswordTextField->clear();
-        form.passwordProgressIndicator->hide();
-        break;
+    case kCloudAccountsPage: window.accounts->prepare(); break;
+    case kChooseWalletPage: window.chooseWallet->prepare(m_walletPath); break;
+    case kLocationNamePage: window.locationName->prepare(m_targetDisplayName); break;
+    case kPasswordPage: window.password->prepare(); break;
     case kCompletePage:
-        form.completeWalletNameTextField->setText(m_completedSetupLink ? m_completedSetupLink->walletPath : QString());
-        form.completeSyncLocationTextField->setText(
+        window.complete->showLink(
+            m_completedSetupLink ? m_completedSetupLink->walletPath : QString(),
             m_completedSetupLink && m_completedSetupLink->target ? m_completedSetupLink->target->name() : QString());
         break;
     default: break;
@@ -232,8 +179,8 @@ void CloudServiceSyncSetupController::cancelSetup()
 {
     if (!m_window)
         return;
-    setIndicator(ui().syncProgressIndicator, false);
-    setIndicator(ui().waitingProgressIndicator, false);
+    m_window->syncing->setRunning(false);
+    m_window->waiting->setRunning(false);
     m_cloudWallet.reset();
     m_window->endSheet(1);
     m_window->hide();

@@ -1,43 +1,36 @@
 #pragma once
 #include "appkit/widgets/ManagedNibWindowController.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncDelegate.h"
 #include "sync/SyncSetupModel.h"
 #include "sync/api/CloudWalletProtocol.h"
+#include "syncui/wizards/CloudServiceRequests.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class SyncDeviceFinder;
-class CloudServiceCache;
+class CloudServiceSyncSetupWindow;
+class CloudSetupFirstSync;
 class CloudTarget;
-class QStandardItemModel;
-class SyncRunner;
 class SyncSetup;
 class Target;
-
-namespace Ui {
-class CloudServiceSyncSetup;
-}
 
 // The wizard that links one local wallet file to one wallet at a cloud-drive account (OneDrive or
 // Google Drive, told by the target class): sign-in or a stored account, the authorization check,
 // the open wallet or a cloud wallet (with its password and the folder it is unpacked into), the
 // location name, the target and link saved in the set-up, and the first sync with the wizard as
 // the run's delegate. A window-modal sheet of its parent; the caller learns the outcome from the
-// set-up. The other cloud wizards follow the same pages: they derive from it and replace the
-// account requests (the protected hooks).
-class CloudServiceSyncSetupController : public ManagedNibWindowController,
-                                        public Sync::SyncDelegate,
-                                        public WalletPathChangeDelegate {
+// set-up. It leads its pages (each a class with its form) from one to the next. The other cloud
+// wizards follow the same pages: they derive from it and replace the account requests (the
+// protected hooks).
+class CloudServiceSyncSetupController : public ManagedNibWindowController, public WalletPathChangeDelegate {
     Q_OBJECT
 public:
     // The pages, by their fixed numbers.
@@ -75,11 +68,9 @@ public:
     // application's "There is no Internet connection.".
     static ErrorObject willPresentError(const ErrorObject& error);
 
-    // The sync run's questions, on the sync thread.
-    bool reportProgress(int percent) override;
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
-    std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
-    std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
+    // The first sync's question for the wallet's password, on the sync thread: the cloud wallet's
+    // password when the chosen file existed already, none when the last one was wrong.
+    virtual std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong);
 
     // The set-up's question before a link is moved to another wallet path.
     bool changeTargetLinkWalletPath(const std::shared_ptr<Target>& target, const QString& currentWalletPath,
@@ -138,24 +129,19 @@ protected:
     // refusal.
     bool setLinkDirection(WalletTargetLink* link, int32_t syncDirection, bool* changed,
                           std::optional<ErrorObject>* error);
-    // The path a cloud wallet downloaded to a path is unpacked at: its extension made "wlt".
-    static QString extractionPathFor(const QString& downloadedPath);
-    // Moves the unpacked wallet to the chosen path; the error when it cannot.
-    static Error moveExtractedWallet(const QString& extractedPath, const QString& walletPath);
     void showCloudServiceSetupTab(int32_t page);
     void returnToPreviousTab();
     void cancelSetup();
     void cancelSetupWithError(const Error& error);
     void presentError(const ErrorObject& error);
 
-    Ui::CloudServiceSyncSetup& ui();
     // A completion that runs only while the wizard lives and has not dropped the request since.
     template <class... Args>
     std::function<void(Args...)> guarded(std::function<void(Args...)> body)
     {
         return [self = QPointer<CloudServiceSyncSetupController>(this), generation = m_generation,
                 body = std::move(body)](Args... args) {
-            if (self && self->m_generation == generation && self->m_window)
+            if (self && self->m_generation == generation && !self->m_window.isNull())
                 body(args...);
         };
     }
@@ -172,18 +158,16 @@ protected:
     std::shared_ptr<Target> m_selectedTarget;
     SyncSetup* m_syncSetup = nullptr;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
-    std::vector<std::shared_ptr<Target>> m_cloudTargets;
     QStringList m_candidateCloudWallets;
     QString m_walletFileName;
 
 private:
     void initializeCloudSetupWindow();
     void makeWindow();
-    void connectButtons();
-    void applyPageSideEffects(int32_t page);
+    void connectPages();
+    void preparePage(int32_t page);
 
     // Accounts (sign-in, stored accounts, the authorization check).
-    void pressedCloudAccountsNextButton();
     void onAuthorizationCheckComplete(uint32_t result, const Error& error);
     void loginCompletedWithResult(uint32_t result, const Error& error, const std::shared_ptr<Target>& target);
     void accountNotAuthorized();
@@ -194,37 +178,27 @@ private:
     void pressedCloudWalletsNextButton();
     void completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error);
     void pressedPasswordNextButton();
-    bool validateFolder(const QString& folder);
-    bool confirmSyncWithWallet(const QString& walletPath, std::optional<WalletTargetLink>* linkToTurnOff);
     void urlChosenForWallet(const QString& path, const QString& password);
     void finishUrlChosenForWallet(const QString& path);
     void selectedTargetIsKnownOrNamed();
-    void showCheckingCloud(bool shown);
-    void fillCloudWalletsTable();
 
-    // The location name, saving and the first sync.
+    // Saving and the first sync.
     void pressedSyncButton();
-    bool validateLocationName(const QString& name);
     // Queues the link set up and runs the first sync with it.
     void synchronizeLink(const WalletTargetLink& link);
     void synchronize();
     void pressedSyncingCancelButton();
     void syncEnded();
 
-    QPointer<SetupWizardWindow> m_window;
-    Ui::CloudServiceSyncSetup* m_ui = nullptr;
-    QStandardItemModel* m_accountsModel = nullptr;
-    QStandardItemModel* m_walletsModel = nullptr;
+    QPointer<CloudServiceSyncSetupWindow> m_window;
     int32_t m_currentTab = kNoPage;
     int32_t m_previousTab = kNoPage;
-    std::shared_ptr<CloudServiceCache> m_cloudServiceCache;
+    CloudServiceRequests m_service;
     std::shared_ptr<CloudWalletProtocol> m_cloudWallet;
     QString m_passwordForSync;
     std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     std::optional<WalletTargetLink> m_completedSetupLink;
-    std::unique_ptr<SyncRunner> m_syncRunner;
-    bool m_syncHasStarted = false;
-    std::atomic<bool> m_cancelSync = false;
+    std::unique_ptr<CloudSetupFirstSync> m_firstSync;
     bool m_checkingPassword = false;
     // Bumped when the service objects are dropped: answers of older requests are not taken.
     int m_generation = 0;

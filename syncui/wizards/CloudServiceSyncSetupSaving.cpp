@@ -2,47 +2,20 @@
 // with the wizard as the run's delegate.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
-#include "sync/SyncSetupError.h"
 #include "sync/Target.h"
-#include "syncui/run/SyncRunner.h"
-#include "ui_CloudServiceSyncSetup.h"
+#include "syncui/wizards/CloudLinkChanges.h"
+#include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudSetupFirstSync.h"
+#include "syncui/wizards/cloudpages/CloudLocationNamePage.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace {
-
-// The set-up is the caller's: the driver gets it without owning it.
-std::shared_ptr<SyncSetup> unowned(SyncSetup* setup)
-{
-    return std::shared_ptr<SyncSetup>(setup, [](SyncSetup*) {});
-}
-
-constexpr int32_t kKeepDirection = -1; // 4294967295 as the set-up stores it
-
-} // namespace
-
 void CloudServiceSyncSetupController::pressedSyncButton()
 {
-    if (!validateLocationName(ui().locationNameTextField->text())) {
-        ui().locationNameTextField->setFocus();
-        return;
-    }
-    saveSetupandBeginSync();
-}
-
-bool CloudServiceSyncSetupController::validateLocationName(const QString& name)
-{
-    QString problem;
-    if (name.isEmpty())
-        problem = tr("Please enter a location name.");
-    else if (m_syncSetup->targetQuickList().doesTargetAlreadyExistWithUserFriendlyName(name, nullptr))
-        problem = tr("Please enter a different location name because this one is already being used.");
-    ui().locationNameErrorTextField->setText(problem);
-    ui().locationNameErrorTextField->setVisible(!problem.isEmpty());
-    return problem.isEmpty();
+    if (m_window->locationName->acceptName(m_syncSetup->targetQuickList()))
+        saveSetupandBeginSync();
 }
 
 void CloudServiceSyncSetupController::saveSetupandBeginSync()
@@ -52,7 +25,7 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
         synchronize();
         return;
     }
-    const QString typed = ui().locationNameTextField->text();
+    const QString typed = m_window->locationName->name();
     m_selectedTarget->setName(typed.isEmpty() ? m_targetDisplayName : typed);
     if (!m_syncSetup->targetQuickList().doesExistTarget(*m_selectedTarget)) {
         ErrorObject error;
@@ -95,36 +68,13 @@ bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTarg
                                                                       int32_t syncDirection,
                                                                       std::optional<ErrorObject>* error)
 {
-    if (!link || !link->target || !selectedTarget || link->target->kind() != selectedTarget->kind())
-        return false;
-    bool changed = false;
-    if (!setLinkDirection(link, syncDirection, &changed, error))
-        return false;
-    if (!selectedTarget->name().isNull() && selectedTarget->name() != link->target->name()) {
-        link->target->setName(selectedTarget->name());
-        changed = true;
-    }
-    const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(link->target);
-    if (cloudTarget && cloudTarget->updateFromTarget(*selectedTarget))
-        changed = true;
-    if (changed)
-        m_syncSetup->targetQuickList().updateTarget(*link->target);
-    return true;
+    return changeCloudLinkTarget(*m_syncSetup, link, selectedTarget, syncDirection, this, error);
 }
 
 bool CloudServiceSyncSetupController::setLinkDirection(WalletTargetLink* link, int32_t syncDirection, bool* changed,
                                                        std::optional<ErrorObject>* error)
 {
-    if (syncDirection == kKeepDirection || syncDirection == link->direction)
-        return true;
-    if (const int code = m_syncSetup->walletTargetLinks().setDirection(syncDirection, link, this)) {
-        if (error)
-            *error = SyncSetupError(code);
-        return false;
-    }
-    link->direction = syncDirection;
-    *changed = true;
-    return true;
+    return setCloudLinkDirection(*m_syncSetup, link, syncDirection, this, changed, error);
 }
 
 bool CloudServiceSyncSetupController::changeTargetLinkWalletPath(const std::shared_ptr<Target>& target,
@@ -153,22 +103,20 @@ void CloudServiceSyncSetupController::synchronize()
         cancelSetup();
         return;
     }
-    m_cancelSync = false;
-    m_syncHasStarted = true;
     showCloudServiceSetupTab(kSyncingPage);
-    if (!m_syncRunner)
-        m_syncRunner = std::make_unique<SyncRunner>(unowned(m_syncSetup), m_availableTargets);
+    if (!m_firstSync)
+        m_firstSync = std::make_unique<CloudSetupFirstSync>(
+            *m_syncSetup, m_availableTargets, [this](const std::wstring& displayName, bool lastPasswordWrong) {
+                return promptForPassword(displayName, lastPasswordWrong);
+            });
     std::optional<ErrorObject> error;
     const QPointer<CloudServiceSyncSetupController> self(this);
-    const bool started = m_syncRunner->runSyncWithWalletTargetLinks(m_walletTargetLinksToSync, this, true, true, &error,
-                                                                    [self](SyncResult) {
-                                                                        if (self)
-                                                                            self->syncEnded();
-                                                                    });
-    if (started)
-        return;
-    m_syncHasStarted = false;
-    if (error)
+    if (!m_firstSync->start(m_walletTargetLinksToSync, &error,
+                            [self] {
+                                if (self)
+                                    self->syncEnded();
+                            }) &&
+        error)
         presentError(*error);
 }
 
@@ -181,22 +129,10 @@ void CloudServiceSyncSetupController::syncEnded()
 
 void CloudServiceSyncSetupController::pressedSyncingCancelButton()
 {
-    if (m_syncHasStarted)
-        m_cancelSync = true;
+    if (m_firstSync && m_firstSync->hasStarted())
+        m_firstSync->cancel();
     else
         cancelSetup();
-}
-
-bool CloudServiceSyncSetupController::reportProgress(int) { return m_cancelSync; }
-
-bool CloudServiceSyncSetupController::walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&)
-{
-    return true;
-}
-
-std::optional<std::wstring> CloudServiceSyncSetupController::iPhoneNotReady(const std::wstring&, unsigned)
-{
-    return std::wstring();
 }
 
 std::optional<std::wstring> CloudServiceSyncSetupController::promptForPassword(const std::wstring&,

@@ -9,35 +9,22 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
-#include "synclocations/clouddrive/app/CloudServiceCache.h"
-#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "syncui/manager/CloudWalletLinks.h"
-#include "syncui/manager/SyncSetupDelegate.h"
-#include "ui_CloudServiceSyncSetup.h"
+#include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudWalletExtraction.h"
+#include "syncui/wizards/CloudWalletFolder.h"
+#include "syncui/wizards/cloudpages/CloudChooseWalletPage.h"
+#include "syncui/wizards/cloudpages/CloudPasswordPage.h"
+#include "syncui/wizards/cloudpages/CloudWalletsPage.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardItemModel>
 #include <QUrl>
-
-namespace {
-
-// The file name with its extension replaced.
-QString withExtension(const QString& path, const QString& extension)
-{
-    const QFileInfo info(path);
-    const QString base = info.completeBaseName();
-    const QString folder = info.path();
-    return (path.contains(u'/') ? folder + u'/' : QString()) + base + u'.' + extension;
-}
-
-} // namespace
 
 void CloudServiceSyncSetupController::pressedChooseWalletNextButton()
 {
-    if (!ui().chooseWalletSelectOpenWalletButton->isChecked()) {
+    if (!m_window->chooseWallet->syncsOpenWallet()) {
         initializeAndShowCloudWalletsPanel();
         return;
     }
@@ -66,15 +53,7 @@ void CloudServiceSyncSetupController::selectedTargetIsKnownOrNamed()
 void CloudServiceSyncSetupController::requestCloudWalletList(
     std::function<void(uint32_t, const Error&, const QStringList&)> completion)
 {
-    if (!m_cloudServiceCache)
-        m_cloudServiceCache = CloudServiceCache::createCloudServiceCacheWithTargetClass(
-            m_cloudTargetClass, std::dynamic_pointer_cast<CloudTarget>(m_selectedTarget));
-    if (!m_cloudServiceCache) {
-        completion(kCloudCacheException, CloudCacheError(kCloudCacheException, serviceName()), {});
-        return;
-    }
-    m_cloudServiceCache->getCloudWalletList(std::dynamic_pointer_cast<CloudTarget>(m_selectedTarget),
-                                            std::move(completion));
+    m_service.listCloudWallets(m_selectedTarget, std::move(completion));
 }
 
 void CloudServiceSyncSetupController::initializeAndShowCloudWalletsPanel()
@@ -102,24 +81,11 @@ void CloudServiceSyncSetupController::initializeAndShowCloudWalletsPanel()
                     returnToPreviousTab();
                 return;
             }
-            fillCloudWalletsTable();
-            showCheckingCloud(false);
-            ui().cloudWalletsWarningTextField->hide();
+            m_window->cloudWallets->setWallets(names,
+                                               [this](const QString& name) { return isWalletAvailableToSync(name); });
             showCloudServiceSetupTab(kCloudWalletsPage);
         })));
     showCloudServiceSetupTab(kWaitingPage);
-}
-
-void CloudServiceSyncSetupController::fillCloudWalletsTable()
-{
-    m_walletsModel->clear();
-    for (const QString& name : m_candidateCloudWallets) {
-        auto* row = new QStandardItem(name);
-        row->setEditable(false);
-        if (!isWalletAvailableToSync(name))
-            row->setFlags(row->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-        m_walletsModel->appendRow(row);
-    }
 }
 
 bool CloudServiceSyncSetupController::isWalletAvailableToSync(const QString& name) const
@@ -128,28 +94,19 @@ bool CloudServiceSyncSetupController::isWalletAvailableToSync(const QString& nam
            !m_syncSetup->targetQuickList().isCloudWallet(name, m_selectedTarget->kind(), m_selectedTarget->location());
 }
 
-void CloudServiceSyncSetupController::showCheckingCloud(bool shown)
-{
-    ui().cloudProgressIndicator->setVisible(shown);
-    ui().checkingCloudTextField->setVisible(shown);
-}
-
 std::shared_ptr<CloudWalletProtocol> CloudServiceSyncSetupController::makeCloudWallet(const QString& name)
 {
-    if (!m_cloudServiceCache)
-        return nullptr;
-    return m_cloudServiceCache->createCloudWalletWithName(name);
+    return m_service.cloudWallet(name);
 }
 
 void CloudServiceSyncSetupController::pressedCloudWalletsNextButton()
 {
-    const QModelIndexList rows = ui().cloudWalletsTableView->selectionModel()->selectedRows();
-    const int row = rows.isEmpty() ? -1 : rows.first().row();
-    if (row < 0 || row >= m_candidateCloudWallets.size() || !isWalletAvailableToSync(m_candidateCloudWallets[row])) {
-        ui().cloudWalletsWarningTextField->show();
+    const QString name = m_window->cloudWallets->selectedWallet();
+    if (name.isNull() || !isWalletAvailableToSync(name)) {
+        m_window->cloudWallets->showWarning();
         return;
     }
-    cloudWalletChosen(m_candidateCloudWallets[row]);
+    cloudWalletChosen(name);
 }
 
 void CloudServiceSyncSetupController::cloudWalletChosen(const QString& name)
@@ -160,7 +117,7 @@ void CloudServiceSyncSetupController::cloudWalletChosen(const QString& name)
         cancelSetupWithError(CloudCacheError(kCloudCacheException, serviceName()));
         return;
     }
-    showCheckingCloud(true);
+    m_window->cloudWallets->showChecking(true);
     m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
         guarded(CloudWalletProtocol::Answer([this](bool hasPassword, const Error& error) {
             completeCheckingForNoPasswordCloudWallet(hasPassword, error);
@@ -169,7 +126,7 @@ void CloudServiceSyncSetupController::cloudWalletChosen(const QString& name)
 
 void CloudServiceSyncSetupController::completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error)
 {
-    showCheckingCloud(false);
+    m_window->cloudWallets->showChecking(false);
     if (!hasPassword) {
         if (error)
             cancelSetupWithError(error);
@@ -177,16 +134,13 @@ void CloudServiceSyncSetupController::completeCheckingForNoPasswordCloudWallet(b
             promptForWalletLocation(QString());
         return;
     }
-    ui().passwordWalletNameField->setText(QFileInfo(m_walletFileName).completeBaseName());
     m_cloudWallet->getHintWithCompletion(
         guarded(CloudWalletProtocol::HintAnswer([this](const QString& hint, const Error& hintError) {
             if (hintError) {
                 cancelSetupWithError(hintError);
                 return;
             }
-            ui().passwordHintValueTextField->setText(hint);
-            ui().passwordHintValueTextField->setVisible(!hint.isEmpty());
-            ui().passwordHintLabelTextField->setVisible(!hint.isEmpty());
+            m_window->password->setWallet(QFileInfo(m_walletFileName).completeBaseName(), hint);
             showCloudServiceSetupTab(kPasswordPage);
         })));
 }
@@ -196,18 +150,18 @@ void CloudServiceSyncSetupController::pressedPasswordNextButton()
     if (m_checkingPassword || !m_cloudWallet)
         return;
     m_checkingPassword = true;
-    ui().passwordProgressIndicator->show();
-    QString password = ui().passwordWalletPasswordTextField->text();
+    m_window->password->setChecking(true);
+    QString password = m_window->password->password();
     m_cloudWallet->isPasswordValid(
         password, guarded(CloudWalletProtocol::Answer([this, password](bool valid, const Error& error) mutable {
             m_checkingPassword = false;
-            ui().passwordProgressIndicator->hide();
+            m_window->password->setChecking(false);
             if (valid)
                 promptForWalletLocation(password);
             else if (error)
                 cancelSetupWithError(error);
             else
-                ui().passwordWarningTextField->show();
+                m_window->password->showWrongPassword();
             wipeString(password);
         })));
     wipeString(password);
@@ -225,7 +179,10 @@ void CloudServiceSyncSetupController::promptForWalletLocation(const QString& pas
     panel.title = panel.message;
     panel.parentWindow = m_window;
     const QPointer<CloudServiceSyncSetupController> self(this);
-    panel.validate = [self](const QString& folder) { return self && self->validateFolder(folder); };
+    panel.validate = [self](const QString& folder) {
+        return self && acceptCloudWalletFolder(self->m_window, *self->m_syncSetup, folder, self->m_walletFileName,
+                                               self->m_selectedTarget.get());
+    };
     const QString folder = panel.run();
     if (!self || !m_window)
         return;
@@ -238,86 +195,10 @@ void CloudServiceSyncSetupController::promptForWalletLocation(const QString& pas
 
 void CloudServiceSyncSetupController::folderPanelCancelled() { cancelSetup(); }
 
-bool CloudServiceSyncSetupController::validateFolder(const QString& folder)
-{
-    const QString path = QDir(folder).filePath(m_walletFileName);
-    if (!QFileInfo::exists(path))
-        return true;
-    const int answer =
-        showAlert(QCoreApplication::translate("CloudServiceSyncSetup", "Use Existing File?"),
-                  QCoreApplication::translate("CloudServiceSyncSetup",
-                                              "A wallet file with the same name already exists in this location. Do "
-                                              "you want to sync with the existing file?"),
-                  QCoreApplication::translate("CloudServiceSyncSetup", "Yes"),
-                  QCoreApplication::translate("CloudServiceSyncSetup", "No"));
-    if (answer != 1000)
-        return false;
-    std::optional<WalletTargetLink> linkToTurnOff;
-    if (!confirmSyncWithWallet(path, &linkToTurnOff))
-        return false;
-    if (linkToTurnOff)
-        m_syncSetup->walletTargetLinks().setDirection(3, &*linkToTurnOff, &syncui::SyncSetupDelegate::sharedDelegate());
-    return true;
-}
-
-bool CloudServiceSyncSetupController::confirmSyncWithWallet(const QString& walletPath,
-                                                            std::optional<WalletTargetLink>* linkToTurnOff)
-{
-    const std::optional<WalletTargetLink> link = getCloudWalletTargetLinkSyncingWithWallet(*m_syncSetup, walletPath);
-    if (!link || !m_selectedTarget || link->target->location() == m_selectedTarget->location())
-        return true;
-    const QString oldName = link->target->name();
-    const int answer =
-        showAlert(tr("Already Syncing With Cloud Account"),
-                  tr("The wallet '%1' can only be set up to sync with one Cloud Sync account. It is already syncing "
-                     "with %2.\r\n\r\nWould you like to turn off syncing with %3 and turn on syncing with %4?")
-                      .arg(QFileInfo(walletPath).fileName(), oldName, oldName, m_selectedTarget->name()),
-                  tr("Yes"), tr("No"));
-    if (answer != 1000)
-        return false;
-    *linkToTurnOff = link;
-    return true;
-}
-
 void CloudServiceSyncSetupController::extractCloudWallet(const QString& walletPath, const QString& password,
                                                          CloudWalletProtocol::Answer completion)
 {
-    auto* cloudWallet = dynamic_cast<CloudServiceCloudWallet*>(m_cloudWallet.get());
-    if (!cloudWallet) {
-        completion(false, std::nullopt);
-        return;
-    }
-    const QString extracted = extractionPathFor(cloudWallet->downloadedCloudWalletPath());
-    cloudWallet->extractWalletToFile(extracted, password,
-                                     [extracted, walletPath, completion](bool ok, const Error& error) {
-                                         if (!ok) {
-                                             QFile::remove(extracted);
-                                             completion(false, error);
-                                             return;
-                                         }
-                                         const Error moveError = moveExtractedWallet(extracted, walletPath);
-                                         completion(!moveError, moveError);
-                                     });
-}
-
-QString CloudServiceSyncSetupController::extractionPathFor(const QString& downloadedPath)
-{
-    return withExtension(downloadedPath, QStringLiteral("wlt"));
-}
-
-CloudServiceSyncSetupController::Error
-CloudServiceSyncSetupController::moveExtractedWallet(const QString& extractedPath, const QString& walletPath)
-{
-    QFile file(extractedPath);
-    if (file.rename(walletPath))
-        return std::nullopt;
-    const ErrorObject moveError(
-        QStringLiteral("NSCocoaErrorDomain"), 512,
-        {{ErrorObject::localizedDescriptionKey,
-          QCoreApplication::translate("CloudServiceSyncSetup", "The wallet could not be moved to %1: %2")
-              .arg(walletPath, file.errorString())}});
-    QFile::remove(extractedPath);
-    return moveError;
+    extractCloudServiceWallet(m_cloudWallet.get(), walletPath, password, std::move(completion));
 }
 
 void CloudServiceSyncSetupController::urlChosenForWallet(const QString& path, const QString& password)

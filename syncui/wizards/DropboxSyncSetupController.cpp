@@ -8,6 +8,7 @@
 #include "synclocations/dropbox/DropboxResult.h"
 #include "synclocations/dropbox/app/DropboxCloudWallet.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
+#include "syncui/wizards/CloudWalletExtraction.h"
 
 #include <QFile>
 

@@ -52,7 +52,6 @@ protected:
 
     std::vector<std::string> takeCalls() { return std::exchange(open.host.calls, {}); }
     std::string select(const WalletObject& object) { return "select " + std::to_string(object.objectid()); }
-    std::string appearance(const WalletObject& object) { return "appearance " + std::to_string(object.objectid()); }
 
     WalletFolder folder;
     QString path = folder.file("host.wlt");
@@ -65,12 +64,12 @@ TEST_F(ModelHostTest, EditsAndTheirUndoCallTheHostAsTheBehaviourImplies)
 {
     using Calls = std::vector<std::string>;
     visa->setName("Amex"); // sorts before "Bank"
-    EXPECT_EQ(takeCalls(), (Calls{appearance(*visa), select(*visa)}));
+    EXPECT_EQ(takeCalls(), (Calls{select(*visa)}));
     EXPECT_EQ(home->children()->first(), visa);
     expectFileMatchesModel();
 
     visa->setIcon(WalletIcon(12));
-    EXPECT_EQ(takeCalls(), (Calls{select(*visa), appearance(*visa)}));
+    EXPECT_EQ(takeCalls(), (Calls{select(*visa)}));
     expectFileMatchesModel();
 
     ASSERT_TRUE(open.file.moveExistingChild(*visa, work.get()));
@@ -86,14 +85,14 @@ TEST_F(ModelHostTest, EditsAndTheirUndoCallTheHostAsTheBehaviourImplies)
 
     EXPECT_EQ(undo.undoActionName(), "Change Icon");
     undo.undo();
-    EXPECT_EQ(takeCalls(), (Calls{select(*visa), appearance(*visa)}));
+    EXPECT_EQ(takeCalls(), (Calls{select(*visa)}));
     EXPECT_EQ(open.file.getIconForCard(visa->objectid())->iconNumber(),
               WalletDatabaseFile::defaultIconForCardType(0).iconNumber());
     expectFileMatchesModel();
 
     EXPECT_EQ(undo.undoActionName(), "Rename Card");
     undo.undo();
-    EXPECT_EQ(takeCalls(), (Calls{appearance(*visa), select(*visa)}));
+    EXPECT_EQ(takeCalls(), (Calls{select(*visa)}));
     EXPECT_EQ(visa->name(), "Visa");
     EXPECT_EQ(home->children()->last(), visa);
     expectFileMatchesModel();
@@ -111,7 +110,7 @@ TEST_F(ModelHostTest, EditsAndTheirUndoCallTheHostAsTheBehaviourImplies)
     open.host.calls.clear();
     home->setName("House");
     home->setIcon(WalletIcon(5));
-    EXPECT_EQ(takeCalls(), (Calls{select(*home), appearance(*home), select(*home), appearance(*home)}));
+    EXPECT_EQ(takeCalls(), (Calls{select(*home), select(*home)}));
 }
 
 // Every child list of the tree, watched: each announcement with the list's size when it is told,

@@ -32,10 +32,6 @@ struct RecordingHost : ModelHost {
         selected.push_back(objectId);
         calls.push_back("select " + std::to_string(objectId));
     }
-    void objectAppearanceChanged(uint64_t objectId) override
-    {
-        calls.push_back("appearance " + std::to_string(objectId));
-    }
     void treeWillRebuild() override { calls.push_back("will rebuild"); }
     void treeDidRebuild() override { calls.push_back("did rebuild"); }
 };

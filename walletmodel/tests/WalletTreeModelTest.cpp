@@ -184,10 +184,11 @@ TEST_F(WalletTreeModelTest, RowsAnswerByIdAndFlagCards)
     EXPECT_TRUE(model.flags(cardRow).testFlag(Qt::ItemNeverHasChildren));
     EXPECT_FALSE(model.indexOfObject(12345).isValid());
 
+    // A new icon is announced with the name the row shows: the row is drawn again.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.objectAppearanceChanged(cards->objectid());
-    ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed[0][0].value<QModelIndex>(), cardsRow);
+    cards->setIcon(WalletIcon(5));
+    ASSERT_GE(changed.size(), 1);
+    EXPECT_EQ(changed.last()[0].value<QModelIndex>(), cardsRow);
 }
 
 TEST_F(WalletTreeModelTest, ATreeViewKeepsItsExpandedCategoriesAcrossAMove)

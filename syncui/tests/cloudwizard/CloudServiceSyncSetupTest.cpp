@@ -4,6 +4,7 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "appkit/PassCache.h"
+#include "sync/SyncDelegate.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/run/SyncRunner.h"

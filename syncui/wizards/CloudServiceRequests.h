@@ -1,0 +1,47 @@
+#pragma once
+#include "base/qt/ErrorObject.h"
+#include "sync/api/CloudWalletProtocol.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CloudServiceCache;
+class QObject;
+class Target;
+
+// The cloud-drive wizard's requests to its service (OneDrive, Google Drive) about the selected
+// account, through one service cache made on first use. Results: 0 success, 2 the account no
+// longer authorizes Kestrin, any other a failure with its error (when there is one).
+class CloudServiceRequests {
+public:
+    using Error = std::optional<ErrorObject>;
+    using ResultCompletion = std::function<void(uint32_t, const Error&)>;
+    using LoginCompletion = std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>;
+    using ListCompletion = std::function<void(uint32_t, const Error&, const QStringList&)>;
+
+    // "GDriveTarget" or "OneDriveTarget".
+    void setTargetClass(const QString& targetClass) { m_targetClass = targetClass; }
+
+    // The service's sign-in, run over the window.
+    void login(QObject* window, const std::shared_ptr<Target>& account, LoginCompletion completion);
+    void checkAuthorization(const std::shared_ptr<Target>& account, ResultCompletion completion);
+    void listCloudWallets(const std::shared_ptr<Target>& account, ListCompletion completion);
+    // The cloud wallet of that name at the account; null before any request.
+    std::shared_ptr<CloudWalletProtocol> cloudWallet(const QString& name);
+    // Forgets the cache, and with it the answers still to come.
+    void drop();
+
+    // Whether a log-in failure is shown (cancelled and not-authorized are not).
+    static bool showsLoginFailure(const ErrorObject& error);
+
+private:
+    // The cache for the account; null when the class has none.
+    CloudServiceCache* cache(const std::shared_ptr<Target>& account);
+
+    QString m_targetClass;
+    std::shared_ptr<CloudServiceCache> m_cache;
+};

@@ -1,0 +1,37 @@
+#include "syncui/wizards/CloudSetupFirstSync.h"
+
+#include "syncui/run/SyncRunner.h"
+
+CloudSetupFirstSync::CloudSetupFirstSync(SyncSetup& setup, std::shared_ptr<SyncDeviceFinder> devices,
+                                         PasswordAnswer password)
+    : m_password(std::move(password)),
+      // The set-up is the caller's: the runner gets it without owning it.
+      m_runner(std::make_unique<SyncRunner>(std::shared_ptr<SyncSetup>(&setup, [](SyncSetup*) {}), std::move(devices)))
+{}
+
+CloudSetupFirstSync::~CloudSetupFirstSync() { m_runner.reset(); }
+
+bool CloudSetupFirstSync::start(std::vector<WalletTargetLink> links, std::optional<ErrorObject>* error,
+                                std::function<void()> ended)
+{
+    m_cancel = false;
+    m_started = true;
+    m_started = m_runner->runSyncWithWalletTargetLinks(std::move(links), this, true, true, error,
+                                                       [ended = std::move(ended)](SyncResult) { ended(); });
+    return m_started;
+}
+
+bool CloudSetupFirstSync::reportProgress(int) { return m_cancel; }
+
+bool CloudSetupFirstSync::walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) { return true; }
+
+std::optional<std::wstring> CloudSetupFirstSync::iPhoneNotReady(const std::wstring&, unsigned)
+{
+    return std::wstring();
+}
+
+std::optional<std::wstring> CloudSetupFirstSync::promptForPassword(const std::wstring& displayName,
+                                                                   bool lastPasswordWrong)
+{
+    return m_password(displayName, lastPasswordWrong);
+}

@@ -1,0 +1,49 @@
+#include "syncui/wizards/CloudWalletExtraction.h"
+
+#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+QString extractionPathFor(const QString& downloadedPath)
+{
+    const QFileInfo info(downloadedPath);
+    return (downloadedPath.contains(u'/') ? info.path() + u'/' : QString()) + info.completeBaseName() +
+           QStringLiteral(".wlt");
+}
+
+std::optional<ErrorObject> moveExtractedWallet(const QString& extractedPath, const QString& walletPath)
+{
+    QFile file(extractedPath);
+    if (file.rename(walletPath))
+        return std::nullopt;
+    const ErrorObject moveError(
+        QStringLiteral("NSCocoaErrorDomain"), 512,
+        {{ErrorObject::localizedDescriptionKey,
+          QCoreApplication::translate("CloudServiceSyncSetup", "The wallet could not be moved to %1: %2")
+              .arg(walletPath, file.errorString())}});
+    QFile::remove(extractedPath);
+    return moveError;
+}
+
+void extractCloudServiceWallet(CloudWalletProtocol* cloudWallet, const QString& walletPath, const QString& password,
+                               CloudWalletProtocol::Answer completion)
+{
+    auto* serviceWallet = dynamic_cast<CloudServiceCloudWallet*>(cloudWallet);
+    if (!serviceWallet) {
+        completion(false, std::nullopt);
+        return;
+    }
+    const QString extracted = extractionPathFor(serviceWallet->downloadedCloudWalletPath());
+    serviceWallet->extractWalletToFile(
+        extracted, password, [extracted, walletPath, completion](bool ok, const std::optional<ErrorObject>& error) {
+            if (!ok) {
+                QFile::remove(extracted);
+                completion(false, error);
+                return;
+            }
+            const std::optional<ErrorObject> moveError = moveExtractedWallet(extracted, walletPath);
+            completion(!moveError, moveError);
+        });
+}
