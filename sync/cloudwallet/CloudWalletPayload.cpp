@@ -18,6 +18,7 @@ namespace {
 
 constexpr SbffTag kPayloadTag = sbffTag("WDAT");
 constexpr SbffTag kBlockTag = sbffTag("WBLK");
+constexpr uint32_t kWalletReadPiece = 64 * 1024;
 
 bool hasKey(const ByteBuffer& key) { return key.data() && key.size() == 32; }
 
@@ -44,13 +45,14 @@ int32_t writeBlock(const ByteBuffer& key, sbffWriter& writer, const uint8_t* dat
 // Deflates everything the input holds, writing a block whenever the output piece is full.
 int32_t deflateInto(const ByteBuffer& key, cpplib::FileStream& input, sbffWriter& writer, z_stream& zs)
 {
-    WipedBuffer<kPayloadPiece> in;
+    // The wallet is read in large pieces: a system call per output block cost more than the deflate.
+    WipedBuffer<kWalletReadPiece> in;
     WipedBuffer<kPayloadPiece> out;
     zs.next_out = out.bytes;
     zs.avail_out = kPayloadPiece;
-    while (!input.isAtEnd()) {
+    for (;;) {
         size_t got = 0;
-        if (!input.read(in.bytes, kPayloadPiece, got))
+        if (!input.read(in.bytes, kWalletReadPiece, got))
             return streamFailure(input);
         if (got == 0)
             break;

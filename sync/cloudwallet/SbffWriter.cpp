@@ -12,7 +12,18 @@ namespace Sync {
 
 namespace {
 constexpr uint32_t kZeroPiece = 1024;
+// Byte sections up to this size go out in one write: a payload is thousands of such blocks.
+constexpr uint32_t kOneWriteSection = 2048;
+constexpr uint32_t kHeaderSize = 8;
+
+void putHeader(const SbffTag& tag, uint32_t type, uint32_t size, uint8_t* header)
+{
+    const uint32_t word = type << 24 | size;
+    const uint8_t bytes[kHeaderSize] = {uint8_t(tag[0]), uint8_t(tag[1]),    uint8_t(tag[2]),     uint8_t(tag[3]),
+                                        uint8_t(word),   uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+    std::copy(bytes, bytes + kHeaderSize, header);
 }
+} // namespace
 
 sbffWriter::sbffWriter(cpplib::TCRefPtr<cpplib::FileStream> stream) : m_stream(std::move(stream)) {}
 
@@ -22,9 +33,8 @@ int32_t sbffWriter::beginSection(const SbffTag& tag, uint32_t type, uint32_t siz
         return kSbffBadWrite;
     if (size > kSbffMaxSize)
         return kSbffTooLong;
-    const uint32_t word = type << 24 | size;
-    const uint8_t header[8] = {uint8_t(tag[0]), uint8_t(tag[1]),    uint8_t(tag[2]),     uint8_t(tag[3]),
-                               uint8_t(word),   uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+    uint8_t header[kHeaderSize];
+    putHeader(tag, type, size, header);
     if (const int32_t rc = writeExactly(*m_stream, header, sizeof header))
         return rc;
     m_type = type;
@@ -103,6 +113,16 @@ int32_t sbffWriter::writeU64(uint64_t value)
 
 int32_t sbffWriter::putBytes(const SbffTag& tag, const uint8_t* data, uint32_t n)
 {
+    if (m_type == kSbffNone && n > 0 && n <= kOneWriteSection) {
+        uint8_t section[kHeaderSize + kOneWriteSection + 3] = {};
+        putHeader(tag, kSbffBytes, n, section);
+        std::copy(data, data + n, section + kHeaderSize);
+        const uint32_t padding = (4 - n % 4) % 4;
+        const int32_t rc = writeExactly(*m_stream, section, kHeaderSize + n + padding);
+        // The bytes may be a secret of the caller's.
+        cpplib::secureWipe(section, sizeof section);
+        return rc;
+    }
     if (const int32_t rc = beginSection(tag, kSbffBytes, n))
         return rc;
     return writeBytes(data, n);

@@ -221,7 +221,16 @@ TEST(CloudWalletPayload, CopyIsByteForByteWithoutAKey)
 TEST(CloudWalletPayload, AFailedWriteIsReported)
 {
     const Bytes wallet = randomBytes(5000, 4);
-    for (int failAt : {1, 2, 5, 9}) {
+    int writes = 0;
+    {
+        MemoryFiles files;
+        cpplib::TCRefPtr<sbffWriter> writer = new sbffWriter(files.writing());
+        ASSERT_EQ(writePayload(key(), *files.reading(wallet), *writer), 0);
+        writes = files.writeFaults().writes;
+    }
+    // Whichever write fails.
+    ASSERT_GT(writes, 5);
+    for (int failAt = 1; failAt <= writes; ++failAt) {
         MemoryFiles files;
         cpplib::TCRefPtr<sbffWriter> writer = new sbffWriter(files.writing());
         files.writeFaults().write = kestrintesting::FaultPlan::Write::FailThenDead;
