@@ -18,6 +18,7 @@
 //
 // The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one.
 #include "KeePassXc.h"
+#include "Median.h"
 #include "MedianTimeReporter.h"
 #include "XSession.h"
 
@@ -226,15 +227,6 @@ struct Measured {
     std::vector<double> residentAfterClearing;
     QString failure;
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // How each program is opened, searched and left; the rest is the same for both.
 struct Program {

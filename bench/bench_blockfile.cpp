@@ -6,6 +6,7 @@
 //
 // The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one: a RAM-backed
 // folder such as a tmpfs /tmp would make every flush free.
+#include "Median.h"
 #include "MedianTimeReporter.h"
 
 #include "walletdb/blockfile/DBAccess.h"
@@ -146,12 +147,6 @@ private:
     sqlite3_stmt* m_update = nullptr;
     bool m_ready = false;
 };
-
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 // Our commit and SQLite's in turn, so that both meet the same state of the disk (its flush times
 // drift over seconds); the figure is the median of the pairs' ratios.

@@ -20,6 +20,7 @@
 #include "BenchWallet.h"
 #include "ChildProcess.h"
 #include "KeePassXc.h"
+#include "Median.h"
 
 #include "walletcrypto/Pbkdf2.h"
 
@@ -40,15 +41,6 @@ namespace {
 
 constexpr int kCategories = 200;
 constexpr int kDerivationRuns = 3;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // One side's program and file.
 struct Side {
