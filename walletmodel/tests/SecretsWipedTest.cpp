@@ -55,6 +55,17 @@ bool writeWalletInChild(const QString& path, const ScrambledSecret& password, co
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Opens the wallet and unlocks it with a copy of the password, wiped at once whatever the outcome.
+bool openAndUnlock(WalletDatabaseFile& wallet, const QString& path, const ScrambledSecret& password)
+{
+    if (!wallet.open(path, QString()))
+        return false;
+    QString typed = password.plain();
+    const bool unlocked = wallet.providePassword(typed);
+    wipe(typed);
+    return unlocked;
+}
+
 } // namespace
 
 TEST(SecretsWiped, ASearchLeavesNoCardDecryptedWhileTheWalletStaysOpen)
@@ -68,10 +79,7 @@ TEST(SecretsWiped, ASearchLeavesNoCardDecryptedWhileTheWalletStaysOpen)
     ASSERT_FALSE(inMemory(field));
 
     WalletDatabaseFile wallet;
-    ASSERT_TRUE(wallet.open(path, QString()));
-    QString typed = password.plain();
-    ASSERT_TRUE(wallet.providePassword(typed));
-    wipe(typed);
+    ASSERT_TRUE(openAndUnlock(wallet, path, password));
     ASSERT_TRUE(wallet.loadCategories());
     ASSERT_TRUE(wallet.loadChildrenOfCategory(wallet.categories().front()->objectid()));
     // Found in the field, in the notes, and nowhere: each search reads the card through.
@@ -97,10 +105,7 @@ TEST(SecretsWiped, NothingDecryptedIsLeftInMemoryOnceTheWalletIsClosed)
 
     {
         WalletDatabaseFile wallet;
-        ASSERT_TRUE(wallet.open(path, QString()));
-        QString typed = password.plain();
-        ASSERT_TRUE(wallet.providePassword(typed));
-        wipe(typed);
+        ASSERT_TRUE(openAndUnlock(wallet, path, password));
         ASSERT_TRUE(wallet.loadCategories());
         const WalletObjectList categories = wallet.categories();
         ASSERT_EQ(categories.size(), 1u);
