@@ -2,6 +2,7 @@
 #include "walletdb/RecordSetTable.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace DBWallet {
 
@@ -45,8 +46,11 @@ private:
     void shiftIndex(int32_t index, int32_t delta);
 
     Cryptor* m_cryptor = nullptr;
-    // Card id to word index; built at the first look-up after a load.
-    std::unordered_map<uint64_t, int32_t> m_index;
+    // Card id to its slot in m_positions; built at the first look-up after a load.
+    std::unordered_map<uint64_t, uint32_t> m_index;
+    // The word index of each slot's card, -1 once erased: an edit that moves the cards after it
+    // shifts one flat array, not every node of the map.
+    std::vector<int32_t> m_positions;
     bool m_indexed = false;
     // A repeated id or a broken length word: changes then rebuild the index.
     bool m_irregular = false;

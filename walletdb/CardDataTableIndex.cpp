@@ -17,10 +17,15 @@ uint64_t cardIdOf(const uint16_t* record)
 void CardDataTable::buildIndex()
 {
     m_index.clear();
+    m_positions.clear();
     m_irregular = false;
     Iterator it = Iterator::begin(*this);
-    for (; it.differs(Iterator::end(*this)) && !it.error(); it.next())
-        m_irregular |= !m_index.emplace(cardIdOf(it.record()), it.position()).second;
+    for (; it.differs(Iterator::end(*this)) && !it.error(); it.next()) {
+        if (m_index.emplace(cardIdOf(it.record()), uint32_t(m_positions.size())).second)
+            m_positions.push_back(it.position());
+        else
+            m_irregular = true;
+    }
     m_indexError = it.error();
     m_irregular |= m_indexError != 0;
     m_indexed = true;
@@ -30,7 +35,7 @@ void CardDataTable::shiftIndex(int32_t index, int32_t delta)
 {
     if (delta == 0)
         return;
-    for (auto& [id, position] : m_index)
+    for (int32_t& position : m_positions)
         if (position > index)
             position += delta;
 }
@@ -43,7 +48,7 @@ uint32_t CardDataTable::findCard(uint64_t id, int32_t& index)
     const auto found = m_index.find(id);
     if (found == m_index.end())
         return m_indexError ? m_indexError : DBW_RECORD_NOT_FOUND;
-    index = found->second;
+    index = m_positions[found->second];
     return RESULT_OK;
 }
 
@@ -54,8 +59,12 @@ uint32_t CardDataTable::append(const uint16_t* record)
     const int32_t position = used();
     if (uint32_t result = RecordSetTable::append(record))
         return result;
-    if (m_indexed && !m_irregular && !m_index.emplace(id, position).second)
-        dropIndex();
+    if (m_indexed && !m_irregular) {
+        if (m_index.emplace(id, uint32_t(m_positions.size())).second)
+            m_positions.push_back(position);
+        else
+            dropIndex();
+    }
     return RESULT_OK;
 }
 
@@ -73,12 +82,17 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
     if (uint32_t result = RecordSetTable::eraseAt(record))
         return result;
     const auto found = m_index.find(id);
-    if (found == m_index.end() || found->second != index) {
+    if (found == m_index.end() || m_positions[found->second] != index) {
         dropIndex();
         return RESULT_OK;
     }
+    m_positions[found->second] = -1;
     m_index.erase(found);
-    shiftIndex(index, -length);
+    // Mostly erased slots: the next look-up builds the index afresh.
+    if (m_positions.size() > 2 * m_index.size() + 64)
+        dropIndex();
+    else
+        shiftIndex(index, -length);
     return RESULT_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -482,4 +483,44 @@ TEST_F(CardTableTest, EqualCategoryNamesDoNotMakeTheSearchCircle)
     DDCardRec card;
     EXPECT_EQ(wallet.cards.nextCardAcrossCategories(secondX, L"Only", card, 0), DBW_RECORD_NOT_FOUND);
     EXPECT_EQ(wallet.cards.nextCardAcrossCategories(firstX, nullptr, card, 0), DBW_RECORD_NOT_FOUND);
+}
+
+// Edits that move the cards after them (longer and shorter values) and deletions in between:
+// every card is still found by its id, and a deleted one is not.
+TEST_F(CardTableTest, CardsAreFoundByIdThroughEditsThatMoveThemAndThroughDeletions)
+{
+    fill(40);
+    std::vector<std::wstring> live;
+    for (const auto& [name, id] : ids)
+        live.push_back(name);
+    std::vector<uint64_t> deleted;
+    std::mt19937 random(7);
+    while (live.size() > 10) {
+        const size_t pick = random() % live.size();
+        const std::wstring name = live[pick];
+        const uint64_t id = ids[name];
+        if (random() % 2) {
+            ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(id, false, nullptr); }), 0u) << name;
+            live.erase(live.begin() + std::ptrdiff_t(pick));
+            deleted.push_back(id);
+        } else {
+            const std::wstring value(1 + random() % 80, L'v');
+            ASSERT_EQ(wallet.change([&] {
+                DDCardRec card;
+                uint32_t code = wallet.cards.getCardByName(categories[name[0]], name.c_str(), card, true);
+                if (!code)
+                    code = card.SetCharField(DDCardRec::FIRST_CARD_FIELD + 1, value.c_str());
+                return code ? code : wallet.cards.updateCard(id, card, true);
+            }),
+                      0u)
+                << name;
+        }
+        for (const std::wstring& other : live) {
+            DDCardRec card;
+            ASSERT_EQ(wallet.cards.getCard(ids[other], card), 0u) << other;
+            EXPECT_EQ(card.LongLongFieldValue(DDCardRec::CARD_ID), ids[other]) << other;
+        }
+        for (uint64_t gone : deleted)
+            EXPECT_FALSE(exists(gone));
+    }
 }
