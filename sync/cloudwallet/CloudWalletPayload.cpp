@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <zlib.h>
 
 namespace Sync {
@@ -125,12 +126,18 @@ int32_t writePayload(const ByteBuffer& key, cpplib::FileStream& input, sbffWrite
         return kNoKey;
     if (const int32_t rc = writer.beginGroup(kPayloadTag))
         return rc;
-    PayloadBlockWriter blocks(key, writer);
-    const DeflateSink toBlocks = [&blocks](const uint8_t* data, size_t length) { return blocks.append(data, length); };
-    if (const int32_t rc = deflateInParallel(input, toBlocks, deflateWorkerCount()))
-        return rc;
-    if (const int32_t rc = blocks.finish())
-        return rc;
+    try {
+        PayloadBlockWriter blocks(key, writer);
+        const DeflateSink toBlocks = [&blocks](const uint8_t* data, size_t length) {
+            return blocks.append(data, length);
+        };
+        if (const int32_t rc = deflateInParallel(input, toBlocks, deflateWorkerCount()))
+            return rc;
+        if (const int32_t rc = blocks.finish())
+            return rc;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
     return writer.endGroup(kPayloadTag);
 }
 
