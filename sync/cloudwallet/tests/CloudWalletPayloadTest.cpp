@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <zlib.h>
@@ -253,8 +254,8 @@ TEST(CloudWalletPayload, ReadDeflateAndRandomFailuresAreReported)
         int32_t expected;
     } cases[] = {
         {"a read fails midway", 300 * 1024, false, false, -EIO},
-        {"zlib has no memory", wallet.size(), true, false, kDeflateFailed},
-        {"no random bytes", wallet.size(), false, true, kEncryptFailed},
+        {"zlib has no memory", SIZE_MAX, true, false, kDeflateFailed},
+        {"no random bytes", SIZE_MAX, false, true, kEncryptFailed},
     };
     for (const auto& c : cases) {
         MemoryFiles files;

@@ -120,8 +120,9 @@ TEST(ParallelDeflate, AZlibFailureIsDeflateFailed)
             Bytes stream;
             EXPECT_EQ(kDeflateFailed, deflated(files.reading(input), workers, stream))
                 << allowed << ", " << workers << " workers";
-            if (workers == 1 && allowed > 0)
+            if (workers == 1 && allowed > 0) {
                 EXPECT_GT(stream.size(), 2u) << "the chunks before the failing one went out";
+            }
         }
     EXPECT_TRUE(inflateAll(deflated(input, 2)) == input);
 }
