@@ -1,8 +1,10 @@
 #include "sync/cloudwallet/DeflateChunk.h"
 
+#include "base/SecureWipe.h"
 #include "sync/cloudwallet/CloudWalletCodes.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace Sync {
@@ -21,9 +23,7 @@ int32_t deflateInto(z_stream& zs, DeflateChunk& chunk)
 {
     if (chunk.history > 0 && deflateSetDictionary(&zs, chunk.data() - chunk.history, chunk.history) != Z_OK)
         return kDeflateFailed;
-    const size_t bound = deflateBound(&zs, chunk.length) + kFlushRoom;
-    if (chunk.output.size() < bound)
-        chunk.output.resize(bound);
+    chunk.output.reserve(deflateBound(&zs, chunk.length) + kFlushRoom);
     zs.next_in = chunk.data();
     zs.avail_in = chunk.length;
     const int flush = chunk.last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -39,13 +39,27 @@ int32_t deflateInto(z_stream& zs, DeflateChunk& chunk)
             return kDeflateFailed;
         if (!chunk.last && zs.avail_out > 0)
             break; // flushed whole
-        chunk.output.resize(chunk.output.size() * 2);
+        chunk.output.reserve(chunk.output.size() * 2, chunk.produced);
     }
     chunk.adler = adler32(adler32(0L, Z_NULL, 0), chunk.data(), chunk.length);
     return 0;
 }
 
 } // namespace
+
+ChunkBytes::~ChunkBytes() { cpplib::secureWipe(m_bytes.get(), m_size); }
+
+void ChunkBytes::reserve(size_t size, size_t keep)
+{
+    if (size <= m_size)
+        return;
+    std::unique_ptr<uint8_t[]> bigger = std::make_unique_for_overwrite<uint8_t[]>(size);
+    if (keep > 0)
+        std::memcpy(bigger.get(), m_bytes.get(), keep);
+    cpplib::secureWipe(m_bytes.get(), m_size);
+    m_bytes = std::move(bigger);
+    m_size = size;
+}
 
 void deflateChunk(DeflateChunk& chunk)
 {

@@ -1,6 +1,5 @@
 #include "sync/cloudwallet/ParallelDeflate.h"
 
-#include "base/SecureWipe.h"
 #include "sync/cloudwallet/DeflateChunk.h"
 #include "sync/cloudwallet/SbffStreamIo.h"
 
@@ -68,15 +67,11 @@ DeflatePipeline::~DeflatePipeline()
     m_queued.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
-    for (DeflateChunk& chunk : m_slots) {
-        cpplib::secureWipe(chunk.input.data(), chunk.input.size());
-        cpplib::secureWipe(chunk.output.data(), chunk.output.size());
-    }
 }
 
 int32_t DeflatePipeline::readChunk(cpplib::FileStream& input, DeflateChunk& chunk, DeflateChunk* previous)
 {
-    chunk.input.resize(kDeflateWindow + kDeflateChunk);
+    chunk.input.reserve(kDeflateWindow + kDeflateChunk);
     chunk.length = 0;
     chunk.history = 0;
     chunk.last = false;
