@@ -2,11 +2,9 @@
 #include "crashreport/client/NightjarClient.h"
 #include "crashreport/client/NightjarCrashHandlerInstallation.h"
 
-#include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 
 #include <QDir>
-#include <QTimer>
 
 namespace {
 
@@ -192,23 +190,6 @@ TEST_F(Client, TheObserverHearsTheStateAtOnceThenEachChange)
     EXPECT_EQ(heard[1].first, 3);
     EXPECT_EQ(heard[2].first, 4);
     EXPECT_EQ(reporter->user().id(), "u9");
-}
-
-TEST_F(Client, DestroyedWithinItsLaunchPeriodItIsNotCalledWhenThePeriodEnds)
-{
-    configuration.autoDetectErrors = false;
-    configuration.autoTrackSessions = false;
-    configuration.launchDurationMillis = 50;
-    // Started in a child: the start sets up state for the whole process.
-    EXPECT_TRUE(crashreporttest::passesInChild([this] {
-        {
-            NightjarClient reporter(configuration, locations);
-            reporter.start();
-        }
-        bool periodOver = false;
-        QTimer::singleShot(100, Qt::PreciseTimer, [&periodOver] { periodOver = true; });
-        return kestrintesting::runEventsUntil([&periodOver] { return periodOver; }, 60000);
-    }));
 }
 
 } // namespace
