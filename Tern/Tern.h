@@ -92,8 +92,9 @@ QString renderGroff(const T& value, TernOptions options, int32_t width)
 template <TernRenderable T>
 QString renderCommonMark(const T& value, TernOptions options, int32_t width)
 {
-    return detail::renderParsed(value.markdownString, options,
-                                [&](cmark_node* tree) { return TernCommonMarkRenderer::renderBytes(tree, options, width); });
+    return detail::renderParsed(value.markdownString, options, [&](cmark_node* tree) {
+        return TernCommonMarkRenderer::renderBytes(tree, options, width);
+    });
 }
 
 // Markdown text and the module's operations on it.
