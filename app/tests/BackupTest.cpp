@@ -121,7 +121,8 @@ TEST_F(BackupTest, ASecondChangeInTheSameSecondReplacesThatSecondsBackup)
     }
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
     EXPECT_EQ(listed(), QStringList{"Home-20240305T090702.wlt"});
-    EXPECT_EQ(apptesting::fileContents(QDir(backups).filePath("Home-20240305T090702.wlt")), apptesting::fileContents(home));
+    EXPECT_EQ(apptesting::fileContents(QDir(backups).filePath("Home-20240305T090702.wlt")),
+              apptesting::fileContents(home));
 }
 
 TEST_F(BackupTest, PruningKeepsTheNewest)

@@ -22,7 +22,6 @@
 
 namespace {
 
-// Types the password into the prompt and presses OK.
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -89,10 +88,12 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     EXPECT_EQ(panel.fileName, "Sample Wallet.wlt");
     EXPECT_EQ(panel.allowedFileTypes, QStringList({"wlt"}));
 
-    EXPECT_EQ(apptesting::fileContents(samplePath), apptesting::fileContents(AppBundle::pathForResource("My Wallet", "wlt")));
+    EXPECT_EQ(apptesting::fileContents(samplePath),
+              apptesting::fileContents(AppBundle::pathForResource("My Wallet", "wlt")));
     EXPECT_FALSE(apptesting::fileContents(samplePath).isEmpty());
     EXPECT_EQ(UserPreferences::stringValue("DefaultWalletFile"), samplePath);
-    EXPECT_EQ(apptesting::fileContents(QDir(images).filePath("Space.jpg")), apptesting::fileContents(":/bundle/Space.jpg"));
+    EXPECT_EQ(apptesting::fileContents(QDir(images).filePath("Space.jpg")),
+              apptesting::fileContents(":/bundle/Space.jpg"));
     EXPECT_EQ(apptesting::fileContents(QDir(images).filePath("PurpleCircles.jpg")), "mine");
 
     EXPECT_EQ(apptesting::fileContents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.plist")),

@@ -30,7 +30,10 @@ std::string readWholeFile(const std::string& path)
     return content.str();
 }
 
-void writeWholeFile(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void writeWholeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
 
 mode_t permissionsOf(const std::string& path)
 {
@@ -431,7 +434,8 @@ TEST_F(FileSystemTest, TempFileNameWithCounterMakesNoFile)
     const time_t before = std::time(nullptr);
     const std::wstring name = fs->makeTempFileName(widePath(m_root).c_str(), L"WLT", 7);
     const time_t after = std::time(nullptr);
-    EXPECT_TRUE(name == tempName(widePath(m_root), L"WLT", before, 7) || name == tempName(widePath(m_root), L"WLT", after, 7));
+    EXPECT_TRUE(name == tempName(widePath(m_root), L"WLT", before, 7) ||
+                name == tempName(widePath(m_root), L"WLT", after, 7));
     EXPECT_FALSE(fs->fileExists(name.c_str()));
 
     // A folder so long that the name would not fit in 260 characters is refused.

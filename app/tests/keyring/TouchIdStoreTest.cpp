@@ -37,8 +37,9 @@ TEST_F(TouchIdStoreTest, WithoutABiometricDeviceNothingIsStoredAndNothingFails)
     EXPECT_TRUE(store.addCredentialsWithPassword("secret", path, &error));
     EXPECT_EQ(error.code(), 0);
     EXPECT_TRUE(secretToolLookup(kTouchIdService, path).isEmpty());
-    EXPECT_EQ(Keychain::exists({kTouchIdService, path, PasswordBioAuthController::KestrinSharedStorageAppGroupID}).status,
-              Keychain::statusItemNotFound);
+    EXPECT_EQ(
+        Keychain::exists({kTouchIdService, path, PasswordBioAuthController::KestrinSharedStorageAppGroupID}).status,
+        Keychain::statusItemNotFound);
     EXPECT_FALSE(store.isCredentialsSavedWithWalletPath(path));
     EXPECT_TRUE(store.readCredentialsWithWalletPath(path, &error).isNull());
     EXPECT_EQ(error.code(), 0);

@@ -139,12 +139,14 @@ TEST_F(DropboxClientFiles, ExistenceAndRevisionTellFilesFromFoldersAndNothing)
     EXPECT_EQ(delegateMessage(missing), "There is nothing at the given path.");
     const RecordingDelegate restricted = exists("Locked.wlt");
     EXPECT_EQ(restricted.result, 3u);
-    EXPECT_EQ(delegateMessage(restricted), " The file cannot be transferred because the content is restricted. For example, "
-                                     "sometimes there are legal restrictions due to copyright claims.");
+    EXPECT_EQ(delegateMessage(restricted),
+              " The file cannot be transferred because the content is restricted. For example, "
+              "sometimes there are legal restrictions due to copyright claims.");
 
     const auto revision = [&](const char* name) {
-        return run(
-            [&](DropboxFileTransfer2& transfer) { transfer.getWalletRevision(kAccountId, QString(), kFilesSLT, name); });
+        return run([&](DropboxFileTransfer2& transfer) {
+            transfer.getWalletRevision(kAccountId, QString(), kFilesSLT, name);
+        });
     };
     const RecordingDelegate ofFile = revision("Home.cwlt");
     EXPECT_EQ(ofFile.result, 0u);
@@ -211,8 +213,8 @@ TEST_F(DropboxClientFiles, AnExpiredAccessTokenIsRefreshedOnceAndTheRequestSucce
     dropbox.putFile("Home.cwlt", "x");
     dropbox.expireAccessTokens();
     const size_t tokenRequestsBefore = dropbox.requestCount("/oauth2/token");
-    const RecordingDelegate answered =
-        run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt"); });
+    const RecordingDelegate answered = run(
+        [](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt"); });
     EXPECT_EQ(answered.result, 0u);
     EXPECT_TRUE(answered.exists);
     EXPECT_EQ(dropbox.requestCount("/oauth2/token"), tokenRequestsBefore + 1);
@@ -241,8 +243,9 @@ TEST_F(DropboxClientFiles, ATokenLifetimeOutOfAllRangeIsBoundedNotAddedUp)
                                                 "{\"access_token\": \"" + dropbox.issueAccessToken() +
                                                     "\", \"token_type\": \"bearer\", \"expires_in\": " + lifetime +
                                                     "}"));
-        const RecordingDelegate answered = run(
-            [](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt"); });
+        const RecordingDelegate answered = run([](DropboxFileTransfer2& transfer) {
+            transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt");
+        });
         EXPECT_EQ(answered.result, 0u);
         const std::optional<DropboxCredentials> kept = DropboxClientsManager::shared().credentials(kAccountId);
         ASSERT_TRUE(kept);
@@ -250,7 +253,9 @@ TEST_F(DropboxClientFiles, ATokenLifetimeOutOfAllRangeIsBoundedNotAddedUp)
         EXPECT_GE(kept->expiresAt, now - 5);
         EXPECT_LE(kept->expiresAt, now + 366LL * 24 * 3600);
         // The next request works out the time left without running over.
-        run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt"); });
+        run([](DropboxFileTransfer2& transfer) {
+            transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt");
+        });
     }
 }
 
@@ -258,16 +263,18 @@ TEST_F(DropboxClientFiles, ARevokedGrantIsNotAuthorized)
 {
     dropbox.expireAccessTokens();
     dropbox.revokeGrants();
-    const RecordingDelegate checked =
-        run([](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kFilesSLT); });
+    const RecordingDelegate checked = run([](DropboxFileTransfer2& transfer) {
+        transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kFilesSLT);
+    });
     EXPECT_EQ(checked.result, 2u);
     ASSERT_TRUE(checked.error);
 }
 
 TEST_F(DropboxClientFiles, TheAuthorizationCheckNamesTheAccount)
 {
-    const RecordingDelegate stored =
-        run([](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kFilesSLT); });
+    const RecordingDelegate stored = run([](DropboxFileTransfer2& transfer) {
+        transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kFilesSLT);
+    });
     EXPECT_EQ(stored.result, 0u);
     EXPECT_EQ(stored.account.dropboxUid, kAccountId);
     EXPECT_EQ(stored.account.userToken, QString());

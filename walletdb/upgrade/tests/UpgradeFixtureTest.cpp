@@ -114,7 +114,7 @@ std::vector<uint16_t> fieldsWithFile(Wallet& wallet, DDCardRec& card, int slot, 
     return comparableFields(card);
 }
 
-std::vector<uint16_t> fieldWordsOf(const RecordWords& record)
+std::vector<uint16_t> fieldsIn(const RecordWords& record)
 {
     const std::vector<uint16_t> words = record.words();
     return std::vector<uint16_t>(words.begin() + 1, words.end());
@@ -199,7 +199,7 @@ TEST(UpgradeFixture, Version8)
 
     DDCardRec card;
     readCard(upgraded, 0x10, L"Bank login", card);
-    EXPECT_EQ(comparableFields(card), fieldWordsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, 0x10)
                                                    .text(0x8002, u"Bank login")
                                                    .shortField(0x0003, 4)
@@ -216,7 +216,7 @@ TEST(UpgradeFixture, Version8)
     bmp[3] = uint8_t(size >> 8);
     bmp.insert(bmp.end(), bitmap.begin(), bitmap.end());
     readCard(upgraded, 0x30, L"Face", card);
-    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldWordsOf(RecordWords()
+    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsIn(RecordWords()
                                                                                          .int64Field(0xA001, 0x30)
                                                                                          .text(0x8002, u"Face")
                                                                                          .shortField(0x0003, 20)
@@ -228,7 +228,7 @@ TEST(UpgradeFixture, Version8)
                                                                                          .endMarker()));
 
     readCard(upgraded, 0x10, L"Memo", card);
-    EXPECT_EQ(comparableFields(card), fieldWordsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, 0x10)
                                                    .text(0x8002, u"Memo")
                                                    .shortField(0x0003, 2)
@@ -284,7 +284,7 @@ TEST(UpgradeFixture, Version9)
     DDCardRec card;
     readCard(upgraded, 0x55, L"Insurance", card);
     EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_ATTACHMENT, policy),
-              fieldWordsOf(RecordWords()
+              fieldsIn(RecordWords()
                            .int64Field(0xA001, 0x55)
                            .text(0x8002, u"Insurance")
                            .shortField(0x0003, 14)
@@ -295,7 +295,7 @@ TEST(UpgradeFixture, Version9)
                            .endMarker()));
 
     readCard(upgraded, 0x55, L"Old link", card);
-    EXPECT_EQ(comparableFields(card), fieldWordsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, 0x55)
                                                    .text(0x8002, u"Old link")
                                                    .shortField(0x0003, 23)
@@ -383,7 +383,7 @@ TEST(UpgradeFixture, Version1)
     DDCardRec card;
     readCard(upgraded, keys, L"Door", card);
     EXPECT_NE(card.LongLongFieldValue(DDCardRec::CARD_ID), 0u);
-    EXPECT_EQ(comparableFields(card), fieldWordsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, keys)
                                                    .text(0x8002, u"Door")
                                                    .shortField(0x0003, 4)
@@ -404,7 +404,7 @@ TEST(UpgradeFixture, Version1)
     std::vector<uint8_t> bmp = {'B', 'M', uint8_t(bitmap.size() + 14), 0, 0, 0, 0, 0, 0, 0, 14 + 12 + 6, 0, 0, 0};
     bmp.insert(bmp.end(), bitmap.begin(), bitmap.end());
     readCard(upgraded, cards, L"Gym", card);
-    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldWordsOf(RecordWords()
+    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsIn(RecordWords()
                                                                                          .int64Field(0xA001, cards)
                                                                                          .text(0x8002, u"Gym")
                                                                                          .shortField(0x0003, 11)
@@ -458,7 +458,7 @@ TEST(UpgradeFixture, Version4)
 
     DDCardRec card;
     readCard(upgraded, bank, L"Savings", card);
-    EXPECT_EQ(comparableFields(card), fieldWordsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, bank)
                                                    .text(0x8002, u"Savings")
                                                    .shortField(0x0003, 1)
@@ -511,7 +511,7 @@ TEST(UpgradeFixture, Version6)
 
     DDCardRec card;
     readCard(upgraded, garage, L"Car", card);
-    EXPECT_EQ(comparableFields(card), fieldWordsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, garage)
                                                    .text(0x8002, u"Car")
                                                    .shortField(0x0003, 6)

@@ -172,9 +172,9 @@ TEST(WltXmlImport, FailedImportLeavesAnExistingWalletAsItWas)
     EXPECT_EQ(wltFileContent(target), before);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"existing.wlt"});
 
-    ASSERT_EQ(
-        wltImportMessage(wallet("isNoPassword='true'", "<categories><category name='A' id='0x1'/></categories>"), target),
-        QString());
+    ASSERT_EQ(wltImportMessage(wallet("isNoPassword='true'", "<categories><category name='A' id='0x1'/></categories>"),
+                               target),
+              QString());
     EXPECT_EQ(folder.names(), std::vector<std::string>{"existing.wlt"});
     auto replaced = openWallet(target);
     EXPECT_TRUE(replaced->isNoPasswordWallet());
@@ -223,12 +223,12 @@ TEST(WltXmlImport, RepeatedIdsAreNotRepeatedInTheWallet)
     ScratchFolder folder;
     const std::wstring target = folder.file(L"new.wlt");
     ASSERT_EQ(wltImportMessage(wallet("dataEncryptedInXml='false'",
-                                   "<categories>"
-                                   "<category name='A' id='0x1'><cards><card type='0' name='X' id='0x9'/></cards>"
-                                   "</category>"
-                                   "<category name='B' id='0x1'><cards><card type='0' name='Y' id='0x9'/></cards>"
-                                   "</category></categories>"),
-                            target),
+                                      "<categories>"
+                                      "<category name='A' id='0x1'><cards><card type='0' name='X' id='0x9'/></cards>"
+                                      "</category>"
+                                      "<category name='B' id='0x1'><cards><card type='0' name='Y' id='0x9'/></cards>"
+                                      "</category></categories>"),
+                               target),
               QString());
     auto imported = openWallet(target);
     ASSERT_EQ(imported->loadCategories(), 0u);
