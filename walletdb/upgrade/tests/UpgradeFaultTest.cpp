@@ -172,7 +172,7 @@ TEST(UpgradeFault, AFailureAtAnyStepLeavesTheOldWalletAsItWas)
     const std::vector<uint8_t> original = bytesOf(path);
     const auto expectUpgraded = [&] {
         Wallet upgraded(13);
-        ASSERT_EQ(openWalletFile(upgraded, path), RESULT_OK);
+        ASSERT_EQ(upgradetest::openWalletFile(upgraded, path), RESULT_OK);
         ASSERT_EQ(upgraded.providePassword(kFaultPassword), RESULT_OK);
         DDCardRec card;
         for (const wchar_t* name : {L"One", L"Two", L"Three"}) {
@@ -217,7 +217,7 @@ TEST(UpgradeFault, AFailureAtAnyStepLeavesTheOldWalletAsItWas)
         ASSERT_EQ(bytesOf(path), original);
         Wallet old(13);
         old.setMinimumVersion(0);
-        ASSERT_EQ(openWalletFile(old, path), RESULT_OK);
+        ASSERT_EQ(upgradetest::openWalletFile(old, path), RESULT_OK);
         EXPECT_EQ(old.getDatabaseVersion(), 11u);
         ASSERT_EQ(old.providePassword(kFaultPassword), RESULT_OK);
         DDCardRec card;
