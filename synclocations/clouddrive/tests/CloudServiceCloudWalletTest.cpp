@@ -19,7 +19,7 @@
 
 using namespace clouddrivetesting;
 using kestrintesting::runEventsUntil;
-using CloudWalletError = CloudServiceCloudWallet::Error;
+using ReplyError = CloudServiceCloudWallet::Error;
 
 namespace {
 
@@ -30,11 +30,11 @@ template <class Value>
 struct Reply {
     int calls = 0;
     Value value{};
-    CloudWalletError error;
+    ReplyError error;
 
-    std::function<void(Value, const CloudWalletError&)> completion()
+    std::function<void(Value, const ReplyError&)> completion()
     {
-        return [this](Value v, const CloudWalletError& e) {
+        return [this](Value v, const ReplyError& e) {
             ++calls;
             value = v;
             error = e;
