@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -482,6 +483,27 @@ TEST_F(SecurityManagerTest, DeletingTheResetCardFromTheTreeBringsTheNoticeBack)
     EXPECT_FALSE(wallet.isEmergencyResetAvailable());
     EXPECT_TRUE(notice->isVisibleTo(document.window()));
     delete document.window();
+}
+
+TEST_F(SecurityManagerTest, EveryPasswordFieldOfTheWindowTakesAtMost255Characters)
+{
+    // The limit is a property of each form: a misspelt one would leave the field unlimited.
+    openWallet("pw");
+    seams.modal.expect([](QDialog& dialog) {
+        QStringList passwordFields;
+        for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+            if (field->echoMode() != QLineEdit::Password)
+                continue;
+            passwordFields << field->objectName();
+            field->clear();
+            QTest::keyClicks(field, QString(256, QChar('p')));
+            EXPECT_EQ(field->text().size(), 255) << field->objectName().toStdString();
+        }
+        // The current, new and confirming fields, for the wallet and for its cloud wallet.
+        EXPECT_EQ(passwordFields.size(), 6) << passwordFields.join(", ").toStdString();
+        dialog.close();
+    });
+    EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(document));
 }
 
 class NoPasswordReminderTest : public SecurityManagerTest {

@@ -103,6 +103,15 @@ NightjarClient::~NightjarClient()
 {
     NightjarClient* self = this;
     gDeliveryClient.compare_exchange_strong(self, nullptr);
+    // A launch timer still pending would call this client after it is gone.
+    if (m_appLaunchTimer) {
+        if (m_appLaunchTimer->thread() == QThread::currentThread()) {
+            delete m_appLaunchTimer;
+        } else {
+            QObject::disconnect(m_appLaunchTimer, nullptr, nullptr, nullptr);
+            m_appLaunchTimer->deleteLater();
+        }
+    }
     m_appHangDetector.reset();
     m_observations.clear();
 }

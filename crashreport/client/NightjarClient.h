@@ -163,6 +163,7 @@ private:
     std::unique_ptr<NightjarSystemState> m_systemState;
     std::unique_ptr<NightjarNotificationBreadcrumbs> m_notificationBreadcrumbs;
     std::unique_ptr<NightjarSessionTracker> m_sessionTracker;
+    // A child of the application, so that it cannot outlive it; the client deletes it too.
     QPointer<QTimer> m_appLaunchTimer;
     std::vector<ObservationToken> m_observations;
     std::vector<std::unique_ptr<NightjarPlugin>> m_plugins;

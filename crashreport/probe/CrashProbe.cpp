@@ -7,7 +7,8 @@
 // (end at once), "deliver" (wait until nothing is being sent, at most two minutes),
 // "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
-// are there too. KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
+// are there too. "client-gone-in-launch" destroys a started client before its launch period ends
+// and runs the event loop past it. KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
 // (the configuration file has no such key).
 #include "base/qt/ErrorObject.h"
 #include "crashreport/capture/CrashContext.h"
@@ -246,6 +247,25 @@ int checkFacadeStarts()
     _exit(0);
 }
 
+// A client destroyed within its launch period; the loop then runs past the period's end, which
+// must not reach the freed client.
+int destroyWithinTheLaunch(QCoreApplication& application)
+{
+    NightjarConfiguration configuration(QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"));
+    configuration.autoDetectErrors = false;
+    configuration.autoTrackSessions = false;
+    configuration.setEndpointsUnchecked({});
+    configuration.launchDurationMillis = 50;
+    auto client = std::make_unique<NightjarClient>(configuration);
+    client->start();
+    client.reset();
+    QTimer::singleShot(2 * int(configuration.launchDurationMillis), Qt::PreciseTimer, &application, [] {
+        puts("launch period over");
+        QCoreApplication::quit();
+    });
+    return application.exec();
+}
+
 // How long the probe waits for the reporter at most: only a fault takes this long, not a loaded machine.
 constexpr int kPatienceMilliseconds = 120000;
 
@@ -341,6 +361,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     if (mode == "facade")
         return checkFacadeStarts();
+    if (mode == "client-gone-in-launch")
+        return destroyWithinTheLaunch(application);
     if (qEnvironmentVariableIsSet("KESTRIN_CRASH_CONFIG")) {
         gStartClock.start();
         nightjarSetLogSink(logNotingTheLaunchCrashWait);

@@ -439,4 +439,12 @@ TEST(Facade, OneClientHoweverItIsStarted)
                           "later start: unchanged\n");
 }
 
+TEST(ClientLifetime, AClientDestroyedWithinItsLaunchPeriodIsNotCalledWhenThePeriodEnds)
+{
+    ScratchFolder home;
+    const ProbeRun run = crashreporttest::runProbe("client-gone-in-launch", home.qtPath());
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.log.toStdString();
+    EXPECT_EQ(run.output, "launch period over\n");
+}
+
 } // namespace

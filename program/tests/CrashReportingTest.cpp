@@ -6,7 +6,6 @@
 #include "crashreport/client/Nightjar.h"
 #include "crashreport/client/NightjarConfiguration.h"
 #include "crashreport/client/NightjarJSON.h"
-#include "crashreport/reports/NightjarFileLocations.h"
 #include "program/NightjarCrashReporter.h"
 
 #include <QCoreApplication>
@@ -70,12 +69,14 @@ protected:
         UserPreferences::setDisableCrashReporting(false);
     }
 
-    // The program, offscreen, with this test process's home and settings.
+    // The program, offscreen, with this test process's home and settings and the test's own data
+    // folder: what the reporter stored for one test is not found by the next.
     void startProgram(QProcess& program)
     {
         // The program reads the settings file, which this process writes only after a pause.
         UserPreferences::synchronize();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", programData.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         // The reporter, not the sanitizer, answers the fault.
         environment.insert("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
@@ -89,12 +90,10 @@ protected:
         program.kill();
         program.waitForFinished(10000);
     }
-    QString reporterFolder() const
-    {
-        return QDir(NightjarFileLocations::dataFolder()).filePath("com.nightjar.Nightjar");
-    }
+    QString reporterFolder() const { return QDir(programData.path()).filePath("com.nightjar.Nightjar"); }
 
     QTemporaryDir folder;
+    QTemporaryDir programData;
     FakeCrashService service;
 };
 
