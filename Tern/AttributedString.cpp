@@ -51,6 +51,8 @@ std::vector<Attributes::Entry>& Attributes::writableEntries(size_t more)
         if (m_entries)
             copy->assign(m_entries->begin(), m_entries->end());
         m_entries = std::move(copy);
+    } else {
+        m_entries->reserve(m_entries->size() + more);
     }
     return *m_entries;
 }
@@ -195,8 +197,23 @@ void AttributedString::addAttributes(const Attributes& attributes, TextRange ran
         return;
     const size_t first = splitAt(range.location);
     const size_t last = splitAt(range.end());
-    for (size_t i = first; i < last; ++i)
-        m_runs[i].attributes.merge(attributes);
+    // Runs often share one set of attributes (text between emphasis, links and code): each set is
+    // merged once and the result shared.
+    constexpr qsizetype remembered = 8;
+    QVarLengthArray<std::pair<Attributes, Attributes>, remembered> merged;
+    for (size_t i = first; i < last; ++i) {
+        Attributes& run = m_runs[i].attributes;
+        const auto done = std::find_if(merged.begin(), merged.end(),
+                                       [&](const auto& pair) { return run.sharesEntriesWith(pair.first); });
+        if (done != merged.end()) {
+            run = done->second;
+            continue;
+        }
+        Attributes before = run;
+        run.merge(attributes);
+        if (merged.size() < remembered)
+            merged.append({std::move(before), run});
+    }
     coalesce(first, last);
 }
 

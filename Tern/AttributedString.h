@@ -56,6 +56,8 @@ public:
     bool empty() const { return entries().empty(); }
     const std::vector<Entry>& entries() const;
     bool operator==(const Attributes& other) const;
+    // True when both are copies of one set (or both empty): equal without comparing entries.
+    bool sharesEntriesWith(const Attributes& other) const { return m_entries == other.m_entries; }
 
 private:
     // The entries, unshared, with room for that many more.

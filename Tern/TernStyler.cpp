@@ -38,10 +38,19 @@ TernStyler::TernStyler(const TernStylerConfiguration& configuration)
       m_itemParagraphStyler(configuration.listItemOptions, configuration.fonts->listItemPrefix())
 {}
 
+const Attributes& TernStyler::FontAndColor::of(const QFont& font, const QColor& color)
+{
+    if (!m_values || !(m_values->first == font) || m_values->second != color) {
+        m_values.emplace(font, color);
+        m_attributes = {{AttributeKey::font(), AttributeValue::of(font)},
+                        {AttributeKey::foregroundColor(), AttributeValue::of(color)}};
+    }
+    return m_attributes;
+}
+
 Attributes TernStyler::listItemPrefixAttributes() const
 {
-    return {{AttributeKey::font(), AttributeValue::of(m_fonts->listItemPrefix())},
-            {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->listItemPrefix())}};
+    return m_listItemPrefix.of(m_fonts->listItemPrefix(), m_colors->listItemPrefix());
 }
 
 void TernStyler::styleBlockQuote(AttributedString& string, int nestDepth)
@@ -148,7 +157,11 @@ void TernStyler::styleBlockOfCode(AttributedString& string)
 
 void TernStyler::styleParagraph(AttributedString& string)
 {
-    string.addAttribute(AttributeKey::paragraphStyle(), AttributeValue::of(m_paragraphStyles->body()), whole(string));
+    const ParagraphStyleRef style = m_paragraphStyles->body();
+    const ParagraphStyleRef* made = m_bodyParagraphStyle.as<ParagraphStyleRef>();
+    if (!made || *made != style)
+        m_bodyParagraphStyle = AttributeValue::of(style);
+    string.addAttribute(AttributeKey::paragraphStyle(), m_bodyParagraphStyle, whole(string));
 }
 
 std::tuple<QFont, QColor, ParagraphStyleRef> TernStyler::headingFontColorStyle(int level) const
@@ -186,9 +199,7 @@ void TernStyler::styleThematicBreak(AttributedString& string)
 
 void TernStyler::styleText(AttributedString& string)
 {
-    string.setAttributes({{AttributeKey::font(), AttributeValue::of(m_fonts->body())},
-                          {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->body())}},
-                         whole(string));
+    string.setAttributes(m_bodyText.of(m_fonts->body(), m_colors->body()), whole(string));
 }
 
 void TernStyler::styleCode(AttributedString& string) { styleInlineCode(string); }
@@ -197,9 +208,7 @@ void TernStyler::styleHtmlInline(AttributedString& string) { styleInlineCode(str
 
 void TernStyler::styleInlineCode(AttributedString& string)
 {
-    string.setAttributes({{AttributeKey::font(), AttributeValue::of(m_fonts->code())},
-                          {AttributeKey::foregroundColor(), AttributeValue::of(m_colors->code())}},
-                         whole(string));
+    string.setAttributes(m_inlineCode.of(m_fonts->code(), m_colors->code()), whole(string));
 }
 
 void TernStyler::styleEmphasis(AttributedString& string) { addTraitToFonts(string, italicTrait); }

@@ -3,6 +3,7 @@
 #include "Tern/Styler.h"
 #include "Tern/TernStylerConfiguration.h"
 
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -61,6 +62,22 @@ private:
     CodeBlockOptions m_codeBlockOptions;
     ListItemParagraphStyler m_itemParagraphStyler;
     mutable std::vector<std::pair<AttributedString, double>> m_prefixWidths;
+
+    // A font and colour as attributes, made again only when the collections give other values:
+    // runs that share one set compare, join and merge without looking into it.
+    class FontAndColor {
+    public:
+        const Attributes& of(const QFont& font, const QColor& color);
+
+    private:
+        std::optional<std::pair<QFont, QColor>> m_values;
+        Attributes m_attributes;
+    };
+    mutable FontAndColor m_bodyText;
+    mutable FontAndColor m_inlineCode;
+    mutable FontAndColor m_listItemPrefix;
+    // The body paragraph style as an attribute value, made again when the collection gives another.
+    mutable AttributeValue m_bodyParagraphStyle;
 };
 
 } // namespace tern

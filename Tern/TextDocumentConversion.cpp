@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <vector>
 
 namespace tern {
@@ -101,42 +100,48 @@ struct CharFormatKey {
 // The character and block formats of one conversion. Setting a font writes every one of its
 // properties into the format, and a format Qt has seen is found again by its shared data: so each
 // distinct format is made once and shared by its runs, as is each paragraph style's block format.
-// The keys point into the string being written, which keeps them alive meanwhile.
+// The character keys point into the string being written, which keeps them alive meanwhile.
 class FormatCache {
 public:
     QTextCharFormat charFormat(const Attributes& attributes);
     QTextBlockFormat blockFormat(const ParagraphStyleRef* style);
 
 private:
-    // Most recently used first: neighbouring runs take turns among a few formats.
+    // The format under the key, made when none is kept; the most recently used first.
+    template <typename Key, typename Format, typename Make>
+    static Format lookUp(std::vector<std::pair<Key, Format>>& formats, const Key& key, Make make);
+
+    // Neighbouring runs take turns among a few formats.
     std::vector<std::pair<CharFormatKey, QTextCharFormat>> m_charFormats;
-    std::unordered_map<const ParagraphStyle*, QTextBlockFormat> m_blockFormats;
+    // By value: list items and quotes make their own equal styles.
+    std::vector<std::pair<ParagraphStyle, QTextBlockFormat>> m_blockFormats;
 };
+
+template <typename Key, typename Format, typename Make>
+Format FormatCache::lookUp(std::vector<std::pair<Key, Format>>& formats, const Key& key, Make make)
+{
+    constexpr size_t kept = 16;
+    auto found = std::find_if(formats.begin(), formats.end(), [&](const auto& entry) { return entry.first == key; });
+    if (found == formats.end()) {
+        if (formats.size() == kept)
+            formats.pop_back();
+        formats.insert(formats.begin(), {key, make()});
+    } else {
+        std::rotate(formats.begin(), found, found + 1);
+    }
+    return formats.front().second;
+}
 
 QTextCharFormat FormatCache::charFormat(const Attributes& attributes)
 {
-    constexpr size_t kept = 16;
-    const CharFormatKey key(attributes);
-    auto found =
-        std::find_if(m_charFormats.begin(), m_charFormats.end(), [&](const auto& entry) { return entry.first == key; });
-    if (found == m_charFormats.end()) {
-        if (m_charFormats.size() == kept)
-            m_charFormats.pop_back();
-        m_charFormats.insert(m_charFormats.begin(), {key, tern::charFormat(attributes)});
-    } else {
-        std::rotate(m_charFormats.begin(), found, found + 1);
-    }
-    return m_charFormats.front().second;
+    return lookUp(m_charFormats, CharFormatKey(attributes), [&] { return tern::charFormat(attributes); });
 }
 
 QTextBlockFormat FormatCache::blockFormat(const ParagraphStyleRef* style)
 {
     if (!style || !*style)
         return QTextBlockFormat();
-    auto [cached, added] = m_blockFormats.try_emplace(style->get());
-    if (added)
-        cached->second = tern::blockFormat(**style);
-    return cached->second;
+    return lookUp(m_blockFormats, **style, [&] { return tern::blockFormat(**style); });
 }
 
 Attributes attributes(const QTextCharFormat& format)

@@ -111,3 +111,28 @@ TEST(AttributedString, ChangesJoinEqualNeighboursAndNoOthers)
     ASSERT_EQ(string.runs().size(), 2u);
     EXPECT_EQ(string.runs().back().length, 2);
 }
+
+TEST(AttributedString, AddingToRunsThatShareOneSetOfAttributes)
+{
+    // One set of attributes copied into every other run, as a styler hands the same body text
+    // attributes to each piece of a paragraph.
+    const Attributes shared{{QStringLiteral("k"), number(1)}};
+    AttributedString string;
+    for (int i = 0; i < 12; ++i) {
+        string.append(AttributedString(QStringLiteral("s"), shared));
+        string.append(AttributedString(QStringLiteral("o"), Attributes{{QStringLiteral("k"), number(100 + i)}}));
+    }
+    string.addAttribute(QStringLiteral("j"), number(7), {1, string.length() - 2});
+    ASSERT_EQ(string.runs().size(), 24u);
+    for (qsizetype at = 0; at < string.length(); ++at) {
+        const Attributes& attributes = string.attributesAt(at);
+        EXPECT_EQ(*attributes.as<int>(QStringLiteral("k")), at % 2 ? 100 + int(at / 2) : 1) << at;
+        const int* j = attributes.as<int>(QStringLiteral("j"));
+        if (at == 0 || at == string.length() - 1)
+            EXPECT_EQ(j, nullptr) << at;
+        else
+            EXPECT_TRUE(j && *j == 7) << at;
+    }
+    // The shared set itself is unchanged.
+    EXPECT_EQ(shared.size(), 1u);
+}

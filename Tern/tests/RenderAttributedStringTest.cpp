@@ -157,3 +157,30 @@ TEST(TextDocumentConversion, EveryRunKeepsItsOwnFormatAmongManyAlike)
         }
     }
 }
+
+TEST(TextDocumentConversion, EveryParagraphKeepsItsOwnBlockFormatAmongManyAlike)
+{
+    // Equal styles in separate objects, and more distinct ones than are kept at hand, each used twice.
+    AttributedString string;
+    for (int i = 0; i < 60; ++i) {
+        // Thirty styles, pairs of them alike but for their tab stop.
+        ParagraphStyle style;
+        style.headIndent = i % 30 / 2;
+        style.tabStops = {TextTab{TextAlignment::left, 100.0 + i % 2, {}}};
+        if (i > 0)
+            string.append(AttributedString(QString(QChar(0x2029))));
+        string.append(AttributedString(
+            QStringLiteral("p"),
+            Attributes{{AttributeKey::paragraphStyle(), AttributeValue::of(makeParagraphStyle(style))}}));
+    }
+    QTextDocument document;
+    writeToTextDocument(string, document);
+    ASSERT_EQ(document.blockCount(), 60);
+    int i = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next(), ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(block.blockFormat().leftMargin(), i % 30 / 2);
+        ASSERT_EQ(block.blockFormat().tabPositions().size(), 1);
+        EXPECT_EQ(block.blockFormat().tabPositions().front().position, 100.0 + i % 2);
+    }
+}
