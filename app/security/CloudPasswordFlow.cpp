@@ -1,5 +1,6 @@
 #include "app/security/CloudPasswordFlow.h"
 
+#include "app/WalletDocument.h"
 #include "app/security/CurrentPasswordPage.h"
 #include "app/security/NewPasswordPage.h"
 #include "app/security/SecurityFormPage.h"
