@@ -32,6 +32,7 @@ const QString& link()
 
 Attributes::Attributes(std::initializer_list<Entry> entries)
 {
+    writableEntries(entries.size());
     for (const auto& [key, value] : entries)
         set(key, value);
 }
@@ -42,12 +43,15 @@ const std::vector<Attributes::Entry>& Attributes::entries() const
     return m_entries ? *m_entries : none;
 }
 
-std::vector<Attributes::Entry>& Attributes::writableEntries()
+std::vector<Attributes::Entry>& Attributes::writableEntries(size_t more)
 {
-    if (!m_entries)
-        m_entries = std::make_shared<std::vector<Entry>>();
-    else if (m_entries.use_count() > 1)
-        m_entries = std::make_shared<std::vector<Entry>>(*m_entries);
+    if (!m_entries || m_entries.use_count() > 1) {
+        auto copy = std::make_shared<std::vector<Entry>>();
+        copy->reserve(size() + more);
+        if (m_entries)
+            copy->assign(m_entries->begin(), m_entries->end());
+        m_entries = std::move(copy);
+    }
     return *m_entries;
 }
 
@@ -82,6 +86,7 @@ void Attributes::merge(const Attributes& other)
         m_entries = other.m_entries;
         return;
     }
+    writableEntries(other.size());
     for (const auto& [key, value] : other.entries())
         set(key, value);
 }
@@ -92,6 +97,12 @@ AttributedString::AttributedString(const QString& text, const Attributes& attrib
 {
     if (!text.isEmpty())
         m_runs.push_back({text.size(), attributes});
+}
+
+void AttributedString::reserve(qsizetype moreLength, size_t moreRuns)
+{
+    m_text.reserve(m_text.size() + moreLength);
+    m_runs.reserve(m_runs.size() + moreRuns);
 }
 
 void AttributedString::append(const AttributedString& other)
@@ -115,7 +126,7 @@ void AttributedString::insert(qsizetype index, const AttributedString& other)
     const size_t at = splitAt(index);
     m_text.insert(index, other.m_text);
     m_runs.insert(m_runs.begin() + qsizetype(at), other.m_runs.begin(), other.m_runs.end());
-    coalesce();
+    coalesce(at, at + other.m_runs.size());
 }
 
 AttributedString AttributedString::attributedSubstring(TextRange range) const
@@ -151,18 +162,20 @@ size_t AttributedString::splitAt(qsizetype index)
     return m_runs.size();
 }
 
-void AttributedString::coalesce()
+void AttributedString::coalesce(size_t from, size_t to)
 {
-    if (m_runs.empty())
+    from = from > 0 ? from - 1 : 0;
+    to = std::min(to + 1, m_runs.size());
+    if (to <= from + 1)
         return;
-    size_t kept = 0;
-    for (size_t i = 1; i < m_runs.size(); ++i) {
+    size_t kept = from;
+    for (size_t i = from + 1; i < to; ++i) {
         if (m_runs[i].attributes == m_runs[kept].attributes)
             m_runs[kept].length += m_runs[i].length;
         else if (++kept != i)
             m_runs[kept] = std::move(m_runs[i]);
     }
-    m_runs.resize(kept + 1);
+    m_runs.erase(m_runs.begin() + qsizetype(kept) + 1, m_runs.begin() + qsizetype(to));
 }
 
 void AttributedString::setAttributes(const Attributes& attributes, TextRange range)
@@ -173,7 +186,7 @@ void AttributedString::setAttributes(const Attributes& attributes, TextRange ran
     const size_t last = splitAt(range.end());
     m_runs.erase(m_runs.begin() + qsizetype(first), m_runs.begin() + qsizetype(last));
     m_runs.insert(m_runs.begin() + qsizetype(first), Run{range.length, attributes});
-    coalesce();
+    coalesce(first, first + 1);
 }
 
 void AttributedString::addAttributes(const Attributes& attributes, TextRange range)
@@ -184,7 +197,7 @@ void AttributedString::addAttributes(const Attributes& attributes, TextRange ran
     const size_t last = splitAt(range.end());
     for (size_t i = first; i < last; ++i)
         m_runs[i].attributes.merge(attributes);
-    coalesce();
+    coalesce(first, last);
 }
 
 void AttributedString::addAttribute(const QString& key, AttributeValue value, TextRange range)
@@ -207,32 +220,34 @@ const Attributes& AttributedString::attributesAt(qsizetype index, TextRange* eff
     return none;
 }
 
-void AttributedString::enumerateAttribute(const QString& key, TextRange range,
-                                          const std::function<void(const AttributeValue*, TextRange)>& body) const
+AttributedString::AttributeSpans AttributedString::attributeSpans(const QString& key, TextRange range) const
 {
-    std::vector<std::pair<const AttributeValue*, TextRange>> found;
+    AttributeSpans spans;
     qsizetype start = 0;
     for (const Run& run : m_runs) {
         const qsizetype from = std::max(start, range.location);
         const qsizetype to = std::min(start + run.length, range.end());
-        if (from < to) {
-            const AttributeValue* value = run.attributes.value(key);
-            const bool joins =
-                !found.empty() && found.back().second.end() == from &&
-                (found.back().first == value || (found.back().first && value && *found.back().first == *value));
-            if (joins)
-                found.back().second.length += to - from;
-            else
-                found.emplace_back(value, TextRange{from, to - from});
-        }
         start += run.length;
+        if (from >= to)
+            continue;
+        const AttributeValue* value = run.attributes.value(key);
+        if (!spans.empty() && spans.back().range.end() == from) {
+            const std::optional<AttributeValue>& last = spans.back().value;
+            if (last.has_value() == (value != nullptr) && (!value || *last == *value)) {
+                spans.back().range.length += to - from;
+                continue;
+            }
+        }
+        spans.append({value ? std::optional<AttributeValue>(*value) : std::nullopt, TextRange{from, to - from}});
     }
-    // Attribute values live in the runs; copy them so the body may change this string.
-    std::vector<std::pair<std::optional<AttributeValue>, TextRange>> copies;
-    for (const auto& [value, r] : found)
-        copies.emplace_back(value ? std::optional<AttributeValue>(*value) : std::nullopt, r);
-    for (const auto& [value, r] : copies)
-        body(value ? &*value : nullptr, r);
+    return spans;
+}
+
+void AttributedString::enumerateAttribute(const QString& key, TextRange range,
+                                          const std::function<void(const AttributeValue*, TextRange)>& body) const
+{
+    for (const AttributeSpan& span : attributeSpans(key, range))
+        body(span.value ? &*span.value : nullptr, span.range);
 }
 
 TextRange AttributedString::paragraphRange(TextRange range) const

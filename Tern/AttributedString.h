@@ -6,9 +6,11 @@
 #include <QFont>
 #include <QSizeF>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,7 +58,8 @@ public:
     bool operator==(const Attributes& other) const;
 
 private:
-    std::vector<Entry>& writableEntries();
+    // The entries, unshared, with room for that many more.
+    std::vector<Entry>& writableEntries(size_t more = 1);
 
     std::shared_ptr<std::vector<Entry>> m_entries;
 };
@@ -78,6 +81,8 @@ public:
     const QString& string() const { return m_text; }
     const std::vector<Run>& runs() const { return m_runs; }
 
+    // Room for that many more code units and runs, for a caller about to append them.
+    void reserve(qsizetype moreLength, size_t moreRuns);
     void append(const AttributedString& other);
     void insert(qsizetype index, const AttributedString& other);
     AttributedString attributedSubstring(TextRange range) const;
@@ -90,8 +95,18 @@ public:
 
     // The attributes at an index and the run's range.
     const Attributes& attributesAt(qsizetype index, TextRange* effectiveRange = nullptr) const;
-    // Calls body with each run's value under the key (null when absent) and its range, clipped to
-    // the given range and with equal neighbours joined. All pairs are collected before the first call.
+
+    // A value under one key (none when absent) over a range. The value is a copy, so the string may
+    // change while spans are in hand.
+    struct AttributeSpan {
+        std::optional<AttributeValue> value;
+        TextRange range;
+    };
+    using AttributeSpans = QVarLengthArray<AttributeSpan, 8>;
+    // Each run's value under the key and its range, clipped to the given range and with equal
+    // neighbours joined.
+    AttributeSpans attributeSpans(const QString& key, TextRange range) const;
+    // Calls body with each of attributeSpans (null when absent). All are collected before the first call.
     void enumerateAttribute(const QString& key, TextRange range,
                             const std::function<void(const AttributeValue*, TextRange)>& body) const;
 
@@ -105,7 +120,9 @@ public:
 private:
     // Splits runs so that a run boundary falls at index; returns the index of the run starting there.
     size_t splitAt(qsizetype index);
-    void coalesce();
+    // Joins equal neighbours around the runs [from, to), the only ones that changed: every other
+    // run already differs from its neighbours.
+    void coalesce(size_t from, size_t to);
 
     QString m_text;
     std::vector<Run> m_runs;

@@ -21,10 +21,10 @@ std::vector<TextRange> attributeRanges(const AttributedString& string, const QSt
                                        AttributePresence presence)
 {
     std::vector<TextRange> ranges;
-    string.enumerateAttribute(key, range, [&](const AttributeValue* value, TextRange r) {
-        if ((value != nullptr) == (presence == AttributePresence::present))
-            ranges.push_back(r);
-    });
+    for (const AttributedString::AttributeSpan& span : string.attributeSpans(key, range)) {
+        if (span.value.has_value() == (presence == AttributePresence::present))
+            ranges.push_back(span.range);
+    }
     return ranges;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include "Tern/AttributedString.h"
 
-#include <functional>
 #include <vector>
 
 namespace tern {
@@ -14,18 +13,15 @@ enum class AttributePresence { present, absent };
 std::vector<TextRange> attributeRanges(const AttributedString& string, const QString& key, TextRange range,
                                        AttributePresence presence);
 
-// Calls body for every run in the range whose value under the key is a T; others are skipped.
-template <typename T>
-void enumerateTypedAttribute(const AttributedString& string, const QString& key, TextRange range,
-                             const std::function<void(const T&, TextRange)>& body)
+// Calls body for every run in the range whose value under the key is a T; others are skipped. All
+// are collected before the first call, so body may change the string.
+template <typename T, typename Body>
+void enumerateTypedAttribute(const AttributedString& string, const QString& key, TextRange range, Body body)
 {
-    std::vector<std::pair<T, TextRange>> found;
-    string.enumerateAttribute(key, range, [&](const AttributeValue* value, TextRange r) {
-        if (const T* typed = value ? value->as<T>() : nullptr)
-            found.emplace_back(*typed, r);
-    });
-    for (const auto& [value, r] : found)
-        body(value, r);
+    for (const AttributedString::AttributeSpan& span : string.attributeSpans(key, range)) {
+        if (const T* typed = span.value ? span.value->as<T>() : nullptr)
+            body(*typed, span.range);
+    }
 }
 
 // Sets every font run to the given font, keeping the run's monospace, italic and bold traits.

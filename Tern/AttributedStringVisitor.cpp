@@ -41,8 +41,17 @@ AttributedStringVisitor::AttributedStringVisitor(std::shared_ptr<Styler> styler,
 
 AttributedString AttributedStringVisitor::childrenText(const Node& node)
 {
+    const std::vector<AttributedString> children = visitChildren(node);
+    qsizetype length = 0;
+    size_t runs = 0;
+    for (const AttributedString& child : children) {
+        length += child.length();
+        runs += child.runs().size();
+    }
+    // Room for all at once, as a long document has thousands of children; one more for a separator.
     AttributedString text;
-    for (const AttributedString& child : visitChildren(node))
+    text.reserve(length + 1, runs + 1);
+    for (const AttributedString& child : children)
         text.append(child);
     return text;
 }

@@ -27,12 +27,17 @@ concept TernRenderable = requires(const T& value)
 
 namespace detail {
 
-// Parses, renders through the given step and frees the tree, also when rendering fails.
-template <typename Render>
-QString renderParsed(const QString& markdown, TernOptions options, Render render)
+// Parses, renders through the given step and frees the tree, also when rendering fails. The tree
+// goes before the text is decoded, as in cmark's own one-call conversion: the text then takes the
+// tree's memory, where it would otherwise fault in fresh pages.
+template <typename RenderBytes>
+QString renderParsed(const QString& markdown, TernOptions options, RenderBytes renderBytes)
 {
-    CmarkTree tree(TernASTRenderer::parseMarkdown(markdown, options));
-    return render(tree.get());
+    RenderedBytes bytes = [&] {
+        CmarkTree tree(TernASTRenderer::parseMarkdown(markdown, options));
+        return renderBytes(tree.get());
+    }();
+    return decodeRenderedBytes(std::move(bytes));
 }
 
 } // namespace detail
@@ -60,35 +65,36 @@ template <TernRenderable T>
 QString renderHTML(const T& value, TernOptions options)
 {
     return detail::renderParsed(value.markdownString, options,
-                                [&](cmark_node* tree) { return TernHTMLRenderer::render(tree, options); });
+                                [&](cmark_node* tree) { return TernHTMLRenderer::renderBytes(tree, options); });
 }
 
 template <TernRenderable T>
 QString renderXML(const T& value, TernOptions options)
 {
     return detail::renderParsed(value.markdownString, options,
-                                [&](cmark_node* tree) { return TernXMLRenderer::render(tree, options); });
+                                [&](cmark_node* tree) { return TernXMLRenderer::renderBytes(tree, options); });
 }
 
 template <TernRenderable T>
 QString renderLaTeX(const T& value, TernOptions options, int32_t width)
 {
     return detail::renderParsed(value.markdownString, options,
-                                [&](cmark_node* tree) { return TernLaTeXRenderer::render(tree, options, width); });
+                                [&](cmark_node* tree) { return TernLaTeXRenderer::renderBytes(tree, options, width); });
 }
 
 template <TernRenderable T>
 QString renderGroff(const T& value, TernOptions options, int32_t width)
 {
     return detail::renderParsed(value.markdownString, options,
-                                [&](cmark_node* tree) { return TernGroffRenderer::render(tree, options, width); });
+                                [&](cmark_node* tree) { return TernGroffRenderer::renderBytes(tree, options, width); });
 }
 
 template <TernRenderable T>
 QString renderCommonMark(const T& value, TernOptions options, int32_t width)
 {
-    return detail::renderParsed(value.markdownString, options,
-                                [&](cmark_node* tree) { return TernCommonMarkRenderer::render(tree, options, width); });
+    return detail::renderParsed(value.markdownString, options, [&](cmark_node* tree) {
+        return TernCommonMarkRenderer::renderBytes(tree, options, width);
+    });
 }
 
 // Markdown text and the module's operations on it.

@@ -4,28 +4,20 @@
 
 #include <QStringDecoder>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace tern {
 
-namespace {
-
-// Takes over a buffer from cmark's default allocator: decoded strictly, freed in every case.
-QString takeRenderedText(char* buffer)
+QString decodeRenderedBytes(RenderedBytes bytes)
 {
-    if (!buffer)
+    if (!bytes)
         throw TernError(TernErrors::astRenderingError);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(buffer, qsizetype(std::strlen(buffer))));
-    const bool invalid = decoder.hasError();
-    std::free(buffer);
-    if (invalid)
+    QString text = decoder.decode(QByteArrayView(bytes.get(), qsizetype(std::strlen(bytes.get()))));
+    if (decoder.hasError())
         throw TernError(TernErrors::astRenderingError);
     return text;
 }
-
-} // namespace
 
 cmark_node* TernASTRenderer::parseMarkdown(const QString& text, TernOptions options)
 {
@@ -38,29 +30,54 @@ cmark_node* TernASTRenderer::parseMarkdown(const QString& text, TernOptions opti
     return root;
 }
 
+RenderedBytes TernHTMLRenderer::renderBytes(cmark_node* tree, TernOptions options)
+{
+    return RenderedBytes(cmark_render_html(tree, options.rawValue));
+}
+
 QString TernHTMLRenderer::render(cmark_node* tree, TernOptions options)
 {
-    return takeRenderedText(cmark_render_html(tree, options.rawValue));
+    return decodeRenderedBytes(renderBytes(tree, options));
+}
+
+RenderedBytes TernXMLRenderer::renderBytes(cmark_node* tree, TernOptions options)
+{
+    return RenderedBytes(cmark_render_xml(tree, options.rawValue));
 }
 
 QString TernXMLRenderer::render(cmark_node* tree, TernOptions options)
 {
-    return takeRenderedText(cmark_render_xml(tree, options.rawValue));
+    return decodeRenderedBytes(renderBytes(tree, options));
+}
+
+RenderedBytes TernLaTeXRenderer::renderBytes(cmark_node* tree, TernOptions options, int32_t width)
+{
+    return RenderedBytes(cmark_render_latex(tree, options.rawValue, width));
 }
 
 QString TernLaTeXRenderer::render(cmark_node* tree, TernOptions options, int32_t width)
 {
-    return takeRenderedText(cmark_render_latex(tree, options.rawValue, width));
+    return decodeRenderedBytes(renderBytes(tree, options, width));
+}
+
+RenderedBytes TernGroffRenderer::renderBytes(cmark_node* tree, TernOptions options, int32_t width)
+{
+    return RenderedBytes(cmark_render_man(tree, options.rawValue, width));
 }
 
 QString TernGroffRenderer::render(cmark_node* tree, TernOptions options, int32_t width)
 {
-    return takeRenderedText(cmark_render_man(tree, options.rawValue, width));
+    return decodeRenderedBytes(renderBytes(tree, options, width));
+}
+
+RenderedBytes TernCommonMarkRenderer::renderBytes(cmark_node* tree, TernOptions options, int32_t width)
+{
+    return RenderedBytes(cmark_render_commonmark(tree, options.rawValue, width));
 }
 
 QString TernCommonMarkRenderer::render(cmark_node* tree, TernOptions options, int32_t width)
 {
-    return takeRenderedText(cmark_render_commonmark(tree, options.rawValue, width));
+    return decodeRenderedBytes(renderBytes(tree, options, width));
 }
 
 } // namespace tern

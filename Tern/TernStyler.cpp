@@ -98,12 +98,27 @@ void TernStyler::styleFirstItemParagraph(AttributedString& string, qsizetype pre
         prefix = string;
     else if (prefixLength > 0)
         prefix = string.attributedSubstring({0, prefixLength});
-    const double w = prefix.size().width();
+    const double w = prefixWidth(prefix);
     for (TextRange bare :
          attributeRanges(string, AttributeKey::paragraphStyle(), paragraph, AttributePresence::absent)) {
         string.addAttribute(AttributeKey::paragraphStyle(),
                             AttributeValue::of(m_itemParagraphStyler.firstParagraphStyle(w)), bare);
     }
+}
+
+double TernStyler::prefixWidth(const AttributedString& prefix) const
+{
+    // Measuring shapes the text; a list's items mostly share a few prefixes in one font.
+    constexpr size_t kept = 32;
+    for (const auto& [measured, width] : m_prefixWidths) {
+        if (measured == prefix)
+            return width;
+    }
+    if (m_prefixWidths.size() == kept)
+        m_prefixWidths.clear();
+    const double width = prefix.size().width();
+    m_prefixWidths.emplace_back(prefix, width);
+    return width;
 }
 
 void TernStyler::styleCodeBlock(AttributedString& string, const std::optional<QString>&) { styleBlockOfCode(string); }

@@ -4,6 +4,8 @@
 #include "Tern/TernStylerConfiguration.h"
 
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace tern {
 
@@ -48,6 +50,8 @@ private:
     void styleLinkTarget(AttributedString& string, const std::optional<QString>& url);
     std::tuple<QFont, QColor, ParagraphStyleRef> headingFontColorStyle(int level) const;
     void styleFirstItemParagraph(AttributedString& string, qsizetype prefixLength, TextRange paragraph);
+    // The drawn width, remembered: the same prefix in the same font always measures the same.
+    double prefixWidth(const AttributedString& prefix) const;
 
     std::shared_ptr<const FontCollection> m_fonts;
     std::shared_ptr<const ColorCollection> m_colors;
@@ -56,6 +60,7 @@ private:
     ThematicBreakOptions m_thematicBreakOptions;
     CodeBlockOptions m_codeBlockOptions;
     ListItemParagraphStyler m_itemParagraphStyler;
+    mutable std::vector<std::pair<AttributedString, double>> m_prefixWidths;
 };
 
 } // namespace tern

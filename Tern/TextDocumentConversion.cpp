@@ -5,6 +5,11 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
 namespace tern {
 
 namespace {
@@ -72,6 +77,68 @@ QTextCharFormat charFormat(const Attributes& attributes)
     return format;
 }
 
+// The values of a run that make its character format.
+struct CharFormatKey {
+    std::array<const AttributeValue*, 6> values;
+
+    explicit CharFormatKey(const Attributes& attributes)
+        : values{attributes.value(AttributeKey::font()),        attributes.value(AttributeKey::foregroundColor()),
+                 attributes.value(AttributeKey::link()),        attributes.value(BlockBackgroundColorAttribute::key()),
+                 attributes.value(QuoteStripeAttribute::key()), attributes.value(ThematicBreakAttribute::key())}
+    {}
+    bool operator==(const CharFormatKey& other) const
+    {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const AttributeValue* a = values[i];
+            const AttributeValue* b = other.values[i];
+            if (a != b && (!a || !b || !(*a == *b)))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The character and block formats of one conversion. Setting a font writes every one of its
+// properties into the format, and a format Qt has seen is found again by its shared data: so each
+// distinct format is made once and shared by its runs, as is each paragraph style's block format.
+// The keys point into the string being written, which keeps them alive meanwhile.
+class FormatCache {
+public:
+    QTextCharFormat charFormat(const Attributes& attributes);
+    QTextBlockFormat blockFormat(const ParagraphStyleRef* style);
+
+private:
+    // Most recently used first: neighbouring runs take turns among a few formats.
+    std::vector<std::pair<CharFormatKey, QTextCharFormat>> m_charFormats;
+    std::unordered_map<const ParagraphStyle*, QTextBlockFormat> m_blockFormats;
+};
+
+QTextCharFormat FormatCache::charFormat(const Attributes& attributes)
+{
+    constexpr size_t kept = 16;
+    const CharFormatKey key(attributes);
+    auto found =
+        std::find_if(m_charFormats.begin(), m_charFormats.end(), [&](const auto& entry) { return entry.first == key; });
+    if (found == m_charFormats.end()) {
+        if (m_charFormats.size() == kept)
+            m_charFormats.pop_back();
+        m_charFormats.insert(m_charFormats.begin(), {key, tern::charFormat(attributes)});
+    } else {
+        std::rotate(m_charFormats.begin(), found, found + 1);
+    }
+    return m_charFormats.front().second;
+}
+
+QTextBlockFormat FormatCache::blockFormat(const ParagraphStyleRef* style)
+{
+    if (!style || !*style)
+        return QTextBlockFormat();
+    auto [cached, added] = m_blockFormats.try_emplace(style->get());
+    if (added)
+        cached->second = tern::blockFormat(**style);
+    return cached->second;
+}
+
 Attributes attributes(const QTextCharFormat& format)
 {
     Attributes read;
@@ -105,8 +172,9 @@ void writeToTextDocument(const AttributedString& string, QTextDocument& document
     bool afterCarriageReturn = false;
     bool skippedLast = false; // the last paragraph started was HTML that draws nothing
     qsizetype start = 0;
+    FormatCache formats;
     for (const AttributedString::Run& run : string.runs()) {
-        const QTextCharFormat format = charFormat(run.attributes);
+        const QTextCharFormat format = formats.charFormat(run.attributes);
         const qsizetype end = start + run.length;
         qsizetype at = start;
         // A CR LF pair split between two runs is one separator.
@@ -125,8 +193,8 @@ void writeToTextDocument(const AttributedString& string, QTextDocument& document
             const bool skipped = asHtml && drawn.isEmpty();
             skippedLast = skipped || (skippedLast && !atParagraphStart);
             if (atParagraphStart && !skipped) {
-                const ParagraphStyleRef* style = run.attributes.as<ParagraphStyleRef>(AttributeKey::paragraphStyle());
-                const QTextBlockFormat block = style && *style ? blockFormat(**style) : QTextBlockFormat();
+                const QTextBlockFormat block =
+                    formats.blockFormat(run.attributes.as<ParagraphStyleRef>(AttributeKey::paragraphStyle()));
                 if (firstBlock)
                     cursor.setBlockFormat(block);
                 else

@@ -97,6 +97,8 @@ bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& docume
     return stopped;
 }
 
+WalletDocument* SecurityManagerController::document() const { return m_walletDoc.data(); }
+
 WalletDatabaseFile& SecurityManagerController::wallet() const { return m_walletDoc->walletFile(); }
 
 SecurityManagerController::Page SecurityManagerController::currentPage() const { return Page(m_pages->currentIndex()); }

@@ -67,7 +67,7 @@ public:
 
     // What the flows share with the window. The document is none once the run has ended: the
     // auto-lock can close it while a cloud wallet is still answering.
-    WalletDocument* document() const { return m_walletDoc.data(); }
+    WalletDocument* document() const;
     WalletDatabaseFile& wallet() const;
     bool isNoPasswordWallet() const { return m_isNoPasswordWallet; }
     bool isManagingResetCard() const { return m_mode == Mode::ManageResetCard; }

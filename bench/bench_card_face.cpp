@@ -1,6 +1,9 @@
 // Selecting another card in the wallet window's card column until its face is laid out and
 // painted, on a wallet of 10,000 cards of every type (200 categories of 50) beside one of 100.
 // Goal: a median of at most 10 ms, within 20 % of the small wallet's (no growth with the size).
+// Each selection reads its card from the wallet, as a card's first selection does: the card
+// shown before is made to forget what it read, or the small wallet, whose cards come round
+// again every 100 selections, would show cards read already where the large one reads them.
 // With the card preview beside the face (its HTML made and laid out for every selection): a
 // median of at most 25 ms on the 10,000 cards.
 // The same until the whole card pane is painted (the face or the grid, with the details and the
@@ -92,6 +95,20 @@ void waitForTheDisplay()
         std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
 }
 
+// The card forgets everything a selection read of it.
+void forgetWhatWasRead(WalletObject& object)
+{
+    auto& card = static_cast<CardObject&>(object);
+    card.purgeName();
+    card.purgeNotes();
+    card.purgeIcon();
+    card.purgeScalarProperties();
+    card.purgeFieldList();
+    card.purgeCardColorScalar();
+    card.purgeTextColorScalar();
+    card.purgeAttachment();
+}
+
 const QString& benchWallet(int cards)
 {
     static std::map<int, std::unique_ptr<BenchWallet>> wallets;
@@ -131,9 +148,10 @@ void selectCard(benchmark::State& state, bool withPreview)
                 preview.document()->setTextWidth(preview.viewport()->width());
                 benchmark::DoNotOptimize(preview.document()->size());
             }
-            next = (next + 997) % cards.size();
             QPainter painter(&canvas);
             view.drawRect(painter, QRectF(canvas.rect()));
+            forgetWhatWasRead(*cards[next]);
+            next = (next + 997) % cards.size();
         }
     }
     file.close();
@@ -166,9 +184,12 @@ void selectCardUntilPaneIsPainted(benchmark::State& state)
         size_t next = 0;
         for (auto _ : state) {
             controller.showWalletObject(cards[next]);
+            {
+                QPainter painter(&canvas);
+                pane.render(&painter);
+            }
+            forgetWhatWasRead(*cards[next]);
             next = (next + 997) % cards.size();
-            QPainter painter(&canvas);
-            pane.render(&painter);
         }
         pane.hide();
     }

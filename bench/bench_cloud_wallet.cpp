@@ -1,11 +1,12 @@
 // Storing a 20 MiB format-13 wallet into a cloud wallet container and extracting it again, with
 // the container already unlocked, on a real file system ($KESTRIN_BENCH_DIR, else a folder under
-// the current one). Beside them: the container key derivation at 500000 rounds and OpenSSL's
-// PBKDF2 over the same bytes.
+// the current one); the store reports how many threads its deflate may use. Beside them: the
+// container key derivation at 500000 rounds and OpenSSL's PBKDF2 over the same bytes.
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
+#include "sync/cloudwallet/ParallelDeflate.h"
 #include "walletcrypto/Pbkdf2.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
@@ -113,6 +114,7 @@ void BM_PackWallet(benchmark::State& state)
         if (b.cloud->packWallet(fileAt(b.wallet)) != 0)
             return state.SkipWithError("packWallet failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * QFile(b.wallet).size());
+    state.counters["deflate_threads"] = Sync::deflateWorkerCount();
 }
 BENCHMARK(BM_PackWallet)->Unit(benchmark::kMillisecond)->Iterations(5);
 

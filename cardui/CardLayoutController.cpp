@@ -104,7 +104,7 @@ void CardLayoutController::selectCard(const std::shared_ptr<CardObject>& card)
                 // The one way a change reaches the face: an edit, its undo and its redo alike.
                 refreshView();
             });
-    m_view.reloadData();
+    // The refresh reloads the view's items.
     refreshView();
 }
 

@@ -37,7 +37,8 @@ uint32_t RecordSetBuffer::reserve(uint32_t needed, std::unique_ptr<uint16_t[]>& 
     const uint32_t maxBlocks = (kMaxWords + kWordsPerBlock - 1) / kWordsPerBlock;
     const uint32_t blocks = std::min(
         maxBlocks, std::max((needed + kWordsPerBlock - 1) / kWordsPerBlock, 2 * (m_capacity / kWordsPerBlock)));
-    std::unique_ptr<uint16_t[]> resized(new (std::nothrow) uint16_t[blocks * kWordsPerBlock]());
+    // Words past the used ones are never read: no need to zero them.
+    std::unique_ptr<uint16_t[]> resized(new (std::nothrow) uint16_t[blocks * kWordsPerBlock]);
     if (!resized)
         return DBA_NOT_ENOUGH_MEMORY;
     if (m_used > 0)
@@ -166,6 +167,28 @@ uint32_t RecordSetBuffer::appendWords(const uint16_t* words, uint32_t wordCount)
             return result;
         index += length;
     }
+    return RESULT_OK;
+}
+
+uint32_t RecordSetBuffer::copyWords(const uint16_t* words, uint32_t wordCount)
+{
+    if (wordCount > kMaxWords)
+        return DBA_NOT_ENOUGH_MEMORY;
+    for (uint32_t index = 0; index < wordCount;) {
+        const uint32_t length = words[index];
+        if (length == 0 || length > wordCount - index)
+            return DBW_INVALID_RECORD_LENGTH;
+        index += length;
+    }
+    const uint32_t capacity = (wordCount + kWordsPerBlock - 1) / kWordsPerBlock * kWordsPerBlock;
+    std::unique_ptr<uint16_t[]> copy;
+    if (capacity) {
+        copy.reset(new (std::nothrow) uint16_t[capacity]);
+        if (!copy)
+            return DBA_NOT_ENOUGH_MEMORY;
+        std::memcpy(copy.get(), words, size_t(wordCount) * 2);
+    }
+    adopt(std::move(copy), int32_t(wordCount), capacity);
     return RESULT_OK;
 }
 

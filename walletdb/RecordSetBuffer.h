@@ -59,6 +59,9 @@ public:
     [[nodiscard]] virtual uint32_t count(uint32_t& records);
     // Appends each length-prefixed record of the array.
     [[nodiscard]] virtual uint32_t appendWords(const uint16_t* words, uint32_t wordCount);
+    // Replaces the records by a copy of the array's, made in one allocation; a broken length
+    // word answers 50 and leaves the buffer as it was.
+    [[nodiscard]] uint32_t copyWords(const uint16_t* words, uint32_t wordCount);
     // Takes the other buffer's words, leaving it empty; answers the first changed word taken.
     virtual int32_t takeOver(RecordSetBuffer& other);
     // Takes ownership of the given array; the first changed word becomes 0.

@@ -136,10 +136,9 @@ uint32_t RecordSetTable::saveWords()
         uint16_t stored[kWordsPerBlock];
         encodeBlock(plain, stored, kWordsPerBlock);
 
+        // Each block is written whole: what it held is not read.
         BlockHolder block(m_file);
-        if (uint32_t result = block.get(m_section, b))
-            return result;
-        if (uint32_t result = block.write())
+        if (uint32_t result = block.overwrite(m_section, b))
             return result;
         for (uint32_t i = 0; i < kWordsPerBlock; ++i)
             putLE16(block.data() + 2 * i, stored[i]);

@@ -73,3 +73,41 @@ TEST(AttributedString, EnumerationCollectsFirstAndSkipsOtherTypes)
         attributeRanges(AttributedString(QStringLiteral("ab")), QStringLiteral("k"), {0, 2}, AttributePresence::absent),
         (std::vector<TextRange>{{0, 2}}));
 }
+
+TEST(AttributedString, ChangesJoinEqualNeighboursAndNoOthers)
+{
+    // Runs of one character each, with "k" set to the given numbers; the change sets k = 1.
+    struct Case {
+        std::vector<int> before;
+        bool set; // setAttributes, else addAttribute
+        TextRange range;
+        std::vector<std::pair<qsizetype, int>> after; // length and k of each run
+    } cases[] = {
+        {{1, 2, 1, 2, 1}, true, {1, 1}, {{3, 1}, {1, 2}, {1, 1}}},
+        {{1, 2, 1, 2, 1}, false, {3, 1}, {{1, 1}, {1, 2}, {3, 1}}},
+        {{2, 1, 2}, false, {0, 3}, {{3, 1}}},
+        {{2, 1, 2}, true, {0, 1}, {{2, 1}, {1, 2}}},
+        {{2, 1, 2}, false, {2, 1}, {{1, 2}, {2, 1}}},
+        {{2, 2}, false, {1, 0}, {{2, 2}}},
+    };
+    for (const Case& c : cases) {
+        AttributedString string;
+        for (int k : c.before)
+            string.append(AttributedString(QStringLiteral("x"), Attributes{{QStringLiteral("k"), number(k)}}));
+        if (c.set)
+            string.setAttributes(Attributes{{QStringLiteral("k"), number(1)}}, c.range);
+        else
+            string.addAttribute(QStringLiteral("k"), number(1), c.range);
+        std::vector<std::pair<qsizetype, int>> runs;
+        for (const AttributedString::Run& run : string.runs())
+            runs.emplace_back(run.length, *run.attributes.as<int>(QStringLiteral("k")));
+        EXPECT_EQ(runs, c.after) << c.range.location << "+" << c.range.length << (c.set ? " set" : " add");
+    }
+
+    // Inserting a run equal to both neighbours makes one run of all three.
+    AttributedString string(QStringLiteral("ab"), Attributes{{QStringLiteral("k"), number(1)}});
+    string.addAttribute(QStringLiteral("k"), number(2), {1, 1});
+    string.insert(1, AttributedString(QStringLiteral("x"), Attributes{{QStringLiteral("k"), number(2)}}));
+    ASSERT_EQ(string.runs().size(), 2u);
+    EXPECT_EQ(string.runs().back().length, 2);
+}

@@ -118,3 +118,42 @@ TEST(TextDocumentConversion, ListItemsGetTheirTabStop)
     ASSERT_EQ((*style)->tabStops.size(), 1u);
     EXPECT_DOUBLE_EQ((*style)->tabStops.front().location, contentIndent);
 }
+
+TEST(TextDocumentConversion, EveryRunKeepsItsOwnFormatAmongManyAlike)
+{
+    // More distinct formats than are kept at hand, each used twice, far apart: the second use must
+    // not take a format made for another run. Equal values in separate objects count as equal.
+    QFont plain(QStringLiteral("DejaVu Sans"));
+    plain.setPixelSize(13);
+    QFont bold = plain;
+    bold.setBold(true);
+    AttributedString string;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            Attributes attributes{{AttributeKey::font(), AttributeValue::of(i % 2 ? bold : plain)},
+                                  {AttributeKey::foregroundColor(), AttributeValue::of(QColor(i, 0, round))}};
+            if (i % 3 == 0)
+                attributes.set(AttributeKey::link(), AttributeValue::of(QStringLiteral("http://x/%1").arg(i)));
+            string.append(AttributedString(QStringLiteral("ab"), attributes));
+        }
+    }
+    QTextDocument document;
+    writeToTextDocument(string, document);
+    ASSERT_EQ(document.blockCount(), 1);
+    const AttributedString back = attributedStringFromTextDocument(document);
+    ASSERT_EQ(back.string(), string.string());
+    for (qsizetype at = 0; at < string.length(); at += 2) {
+        const Attributes& written = string.attributesAt(at);
+        const Attributes& read = back.attributesAt(at);
+        SCOPED_TRACE(at);
+        EXPECT_EQ(*read.as<QColor>(AttributeKey::foregroundColor()),
+                  *written.as<QColor>(AttributeKey::foregroundColor()));
+        EXPECT_EQ(read.as<QFont>(AttributeKey::font())->bold(), written.as<QFont>(AttributeKey::font())->bold());
+        const QString* link = written.as<QString>(AttributeKey::link());
+        const QString* readLink = read.as<QString>(AttributeKey::link());
+        ASSERT_EQ(readLink != nullptr, link != nullptr);
+        if (link) {
+            EXPECT_EQ(*readLink, *link);
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +101,20 @@ void typeInto(QWidget& parent, const QString& lineEditName, const QString& text)
     ASSERT_NE(edit, nullptr) << lineEditName.toStdString();
     edit->clear();
     QTest::keyClicks(edit, text);
+}
+
+ScriptedModalRunner::Script typePassword(const QString& password)
+{
+    return [password](QDialog& dialog) {
+        typeInto(dialog, "passwordField", password);
+        click(dialog, "okButton");
+    };
+}
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool grabToPng(QWidget& widget, const QString& name, QString* path)

@@ -1,6 +1,7 @@
 #pragma once
 #include "appkit/AppSeams.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -114,6 +115,10 @@ T* child(const QObject& parent, const QString& name)
 void click(QWidget& parent, const QString& buttonName);
 // Types the text into the line edit of that name, replacing what it held.
 void typeInto(QWidget& parent, const QString& lineEditName, const QString& text);
+// A password sheet's script: types the password and presses OK.
+ScriptedModalRunner::Script typePassword(const QString& password);
+// The file's bytes; empty when it cannot be read.
+QByteArray fileContents(const QString& path);
 // Renders the widget into a PNG under the test build folder; true when it is not blank (more than
 // one colour). The path is handed out.
 bool grabToPng(QWidget& widget, const QString& name, QString* path = nullptr);

@@ -22,12 +22,6 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -106,7 +100,7 @@ TEST_F(BackupTest, ClosingAChangedWalletBacksItUpOnce)
     document->close();
     const QString backup = QDir(backups).filePath("Home-20240305T090702.wlt");
     ASSERT_TRUE(QFileInfo::exists(backup));
-    EXPECT_EQ(contents(backup), contents(home));
+    EXPECT_EQ(apptesting::fileContents(backup), apptesting::fileContents(home));
 
     // Unchanged: no new copy, even a minute later.
     seams.clock.advance(60);
@@ -127,7 +121,8 @@ TEST_F(BackupTest, ASecondChangeInTheSameSecondReplacesThatSecondsBackup)
     }
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
     EXPECT_EQ(listed(), QStringList{"Home-20240305T090702.wlt"});
-    EXPECT_EQ(contents(QDir(backups).filePath("Home-20240305T090702.wlt")), contents(home));
+    EXPECT_EQ(apptesting::fileContents(QDir(backups).filePath("Home-20240305T090702.wlt")),
+              apptesting::fileContents(home));
 }
 
 TEST_F(BackupTest, PruningKeepsTheNewest)
@@ -232,7 +227,7 @@ TEST_F(SaveAsTest, ACopyIsMadeAndNotOpened)
     EXPECT_EQ(panel.fileName, "Backup");
     EXPECT_EQ(panel.directory, FolderUtilities::DocumentsFolder());
     EXPECT_EQ(panel.allowedFileTypes, QStringList{"wlt"});
-    EXPECT_EQ(contents(copy), contents(home));
+    EXPECT_EQ(apptesting::fileContents(copy), apptesting::fileContents(home));
     EXPECT_EQ(app->documentController().documents().size(), 1);
     EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(home));
 }
@@ -244,7 +239,7 @@ TEST_F(SaveAsTest, AnOpenWalletIsNeverReplaced)
     ASSERT_TRUE(makeWallet(other, "", QString(), [](WalletDatabaseFile& wallet) { addCategory(wallet, "Other"); }));
     WalletDocument* document = open(home);
     ASSERT_TRUE(document && open(other));
-    const QByteArray before = contents(other);
+    const QByteArray before = apptesting::fileContents(other);
     ASSERT_TRUE(QFile::link(other, dir.filePath("link.wlt")));
     QDir().mkpath(dir.filePath("sub"));
     const QString inUse = "You cannot replace an Kestrin file that is currently in use. You must choose a name for "
@@ -257,7 +252,7 @@ TEST_F(SaveAsTest, AnOpenWalletIsNeverReplaced)
         ASSERT_FALSE(seams.alerts.shown().isEmpty());
         EXPECT_EQ(seams.alerts.shown().last().informativeText, inUse) << target.toStdString();
     }
-    EXPECT_EQ(contents(other), before);
+    EXPECT_EQ(apptesting::fileContents(other), before);
 }
 
 TEST_F(SaveAsTest, AVanishedSourceIsReported)

@@ -26,20 +26,6 @@
 
 namespace {
 
-apptesting::ScriptedModalRunner::Script typePassword(const QString& password)
-{
-    return [password](QDialog& dialog) {
-        apptesting::typeInto(dialog, "passwordField", password);
-        apptesting::click(dialog, "okButton");
-    };
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Sets the wallet's lock-out rule and locks it now; answers the lock time.
 int64_t lockOut(const QString& path, const QString& password, int32_t minutes)
 {
@@ -167,7 +153,7 @@ TEST_F(DocumentTest, ARejectedSyncCachePasswordFallsThroughToThePrompt)
 {
     ASSERT_TRUE(makeWallet(path, "pw"));
     PassCache::syncCache().addPassword("wrong", url);
-    seams.modal.expect(typePassword("pw"));
+    seams.modal.expect(apptesting::typePassword("pw"));
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(PassCache::appCache().passwordForWallet(url), "pw");
 }
@@ -183,8 +169,8 @@ TEST_F(DocumentTest, DecliningTheConversionLeavesTheFileAndNoCachedPassword)
         ASSERT_TRUE(wallet.convertDatabaseToVersion(12));
         wallet.close();
     }
-    const QByteArray before = contents(path);
-    seams.modal.expect(typePassword("pw"));
+    const QByteArray before = apptesting::fileContents(path);
+    seams.modal.expect(apptesting::typePassword("pw"));
     seams.alerts.expect(QString(), 1);
     std::optional<ErrorObject> error;
     EXPECT_EQ(open(&error), nullptr);
@@ -194,7 +180,7 @@ TEST_F(DocumentTest, DecliningTheConversionLeavesTheFileAndNoCachedPassword)
         seams.alerts.shown().first().messageText.startsWith("The file '" + path + "' was created by a previous"));
     EXPECT_EQ(seams.alerts.shown().first().informativeText,
               "If you choose Yes to convert this file, Kestrin will save a backup copy of the file.");
-    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(apptesting::fileContents(path), before);
     EXPECT_TRUE(PassCache::appCache().passwordForWallet(url).isNull());
 }
 
@@ -208,7 +194,7 @@ TEST_F(DocumentTest, AcceptingTheConversionOpensTheConvertedWallet)
         ASSERT_TRUE(wallet.convertDatabaseToVersion(12));
         wallet.close();
     }
-    seams.modal.expect(typePassword("pw"));
+    seams.modal.expect(apptesting::typePassword("pw"));
     seams.alerts.expect(QString(), 0);
     WalletDocument* document = open();
     ASSERT_NE(document, nullptr);

@@ -24,12 +24,6 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void fillCard(WalletDatabaseFile& wallet, uint64_t cardId, const QStringList& values, const QString& notes)
 {
     auto card = std::dynamic_pointer_cast<CardObject>(wallet.objectWithID(cardId));
@@ -106,8 +100,8 @@ TEST_F(ExportTest, TheTextMatchesTheGoldenFile)
     EXPECT_EQ(panel.fileName, "Home Export");
     EXPECT_EQ(panel.allowedFileTypes, QStringList{"txt"});
     EXPECT_EQ(panel.directory, FolderUtilities::DocumentsFolder());
-    const QByteArray written = contents(target);
-    EXPECT_EQ(written, contents(KESTRIN_TEST_DATA "/export-golden.txt"));
+    const QByteArray written = apptesting::fileContents(target);
+    EXPECT_EQ(written, apptesting::fileContents(KESTRIN_TEST_DATA "/export-golden.txt"));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -141,7 +135,7 @@ TEST_F(ExportTest, AFailedExportKeepsTheOldFileAndSaysSo)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(seams.alerts.shown().size(), 1);
-    EXPECT_EQ(contents(target), "keep me");
+    EXPECT_EQ(apptesting::fileContents(target), "keep me");
     EXPECT_EQ(QDir(dir.qtPath()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Home.wlt", "Old.txt"}));
 }
 

@@ -24,13 +24,7 @@ constexpr QFile::Permissions kAnyonesAccess = QFile::ReadOwner | QFile::WriteOwn
                                               QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeWholeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -98,7 +92,7 @@ TEST_F(KestrinPicoImportTest, AWalletFileIsCopiedConvertedAndOpened)
     // A file the phone's sync left readable by everyone; the wallet made of it is the user's alone.
     ASSERT_TRUE(
         QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    const QByteArray before = contentsOf(source);
+    const QByteArray before = apptesting::fileContents(source);
     seams.panels.answer(in.filePath("Phone.wltg"));
     seams.panels.answer(destination);
     EXPECT_TRUE(KestrinPicoConverter::convertKestrinPicoFile());
@@ -109,7 +103,7 @@ TEST_F(KestrinPicoImportTest, AWalletFileIsCopiedConvertedAndOpened)
     WalletDocument* document = waitForDocument();
     ASSERT_TRUE(document);
     EXPECT_EQ(document->fileURL().toLocalFile(), destination);
-    EXPECT_EQ(contentsOf(source), before);
+    EXPECT_EQ(apptesting::fileContents(source), before);
     EXPECT_EQ(filesIn(out), QStringList({"Imported.wlt"}));
     EXPECT_EQ(QFileInfo(destination).permissions() & kAnyonesAccess, QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -125,7 +119,7 @@ TEST_F(KestrinPicoImportTest, AnExportFileGoesThroughTheXmlImport)
     ASSERT_TRUE(WltXmlWrapper::ConvertWalletFile(wallet, &xml, true, &error))
         << error.localizedDescription().toStdString();
     const QString source = in.filePath("Export.XWLT1");
-    ASSERT_TRUE(writeFile(source, xml.toUtf8()));
+    ASSERT_TRUE(writeWholeFile(source, xml.toUtf8()));
     seams.panels.answer(destination);
     // The phone's wallet is of the older format: opening it asks to convert it.
     seams.alerts.expect(QString(), 0);
@@ -141,23 +135,23 @@ TEST_F(KestrinPicoImportTest, AnExportFileGoesThroughTheXmlImport)
 TEST_F(KestrinPicoImportTest, AFailedConversionKeepsTheChosenFileAndLeavesNothingBehind)
 {
     const QString source = in.filePath("Broken.wltg");
-    ASSERT_TRUE(writeFile(source, QByteArray(4096, '\x5a')));
+    ASSERT_TRUE(writeWholeFile(source, QByteArray(4096, '\x5a')));
     const QByteArray precious("the wallet the user chose to replace");
-    ASSERT_TRUE(writeFile(destination, precious));
+    ASSERT_TRUE(writeWholeFile(destination, precious));
     seams.panels.answer(destination);
     seams.alerts.expect(QString());
     EXPECT_FALSE(KestrinPicoConverter::convertKestrinPicoFile(QUrl::fromLocalFile(source)));
-    EXPECT_EQ(contentsOf(destination), precious);
+    EXPECT_EQ(apptesting::fileContents(destination), precious);
     EXPECT_EQ(filesIn(out), QStringList({"Imported.wlt"}));
     EXPECT_TRUE(app->documentController().documents().isEmpty());
 
     // A broken export file fails the same way.
     const QString brokenExport = in.filePath("Broken.xwlt1");
-    ASSERT_TRUE(writeFile(brokenExport, "<not a wallet"));
+    ASSERT_TRUE(writeWholeFile(brokenExport, "<not a wallet"));
     seams.panels.answer(destination);
     seams.alerts.expect(QString());
     EXPECT_FALSE(KestrinPicoConverter::convertKestrinPicoFile(QUrl::fromLocalFile(brokenExport)));
-    EXPECT_EQ(contentsOf(destination), precious);
+    EXPECT_EQ(apptesting::fileContents(destination), precious);
     EXPECT_EQ(filesIn(out), QStringList({"Imported.wlt"}));
 }
 
@@ -169,23 +163,23 @@ TEST_F(KestrinPicoImportTest, AnOpenWalletsFileIsRefusedAsDestination)
         QUrl::fromLocalFile(destination), true,
         [&](WalletDocument* document, bool, const auto&) { opened = document != nullptr; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
-    const QByteArray before = contentsOf(destination);
+    const QByteArray before = apptesting::fileContents(destination);
     seams.panels.answer(destination);
     seams.alerts.expect("Import Failed");
     EXPECT_FALSE(KestrinPicoConverter::convertKestrinPicoFile(QUrl::fromLocalFile(makeWltg())));
     EXPECT_EQ(seams.alerts.shown().value(0).informativeText,
               "You cannot replace an Kestrin file that is currently in use. You must choose a name for the file that "
               "is different from the Kestrin file that is currently open.");
-    EXPECT_EQ(contentsOf(destination), before);
+    EXPECT_EQ(apptesting::fileContents(destination), before);
 }
 
 TEST_F(KestrinPicoImportTest, AnExistingClosedWalletIsReplacedByASuccessfulImport)
 {
-    ASSERT_TRUE(writeFile(destination, "old contents"));
+    ASSERT_TRUE(writeWholeFile(destination, "old contents"));
     seams.panels.answer(destination);
     EXPECT_TRUE(KestrinPicoConverter::convertKestrinPicoFile(QUrl::fromLocalFile(makeWltg())));
     ASSERT_TRUE(waitForDocument());
-    EXPECT_NE(contentsOf(destination), QByteArray("old contents"));
+    EXPECT_NE(apptesting::fileContents(destination), QByteArray("old contents"));
 }
 
 } // namespace

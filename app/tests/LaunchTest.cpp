@@ -22,21 +22,6 @@
 
 namespace {
 
-// Types the password into the prompt and presses OK.
-apptesting::ScriptedModalRunner::Script typePassword(const QString& password)
-{
-    return [password](QDialog& dialog) {
-        apptesting::typeInto(dialog, "passwordField", password);
-        apptesting::click(dialog, "okButton");
-    };
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,7 +73,7 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
 
     seams.alerts.expect("Sample Wallet", 0);
     seams.panels.answer(samplePath);
-    seams.modal.expect(typePassword("sample"));
+    seams.modal.expect(apptesting::typePassword("sample"));
     AppController& app = launch(40000);
     app.applicationDidFinishLaunching();
 
@@ -103,16 +88,18 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     EXPECT_EQ(panel.fileName, "Sample Wallet.wlt");
     EXPECT_EQ(panel.allowedFileTypes, QStringList({"wlt"}));
 
-    EXPECT_EQ(contents(samplePath), contents(AppBundle::pathForResource("My Wallet", "wlt")));
-    EXPECT_FALSE(contents(samplePath).isEmpty());
+    EXPECT_EQ(apptesting::fileContents(samplePath),
+              apptesting::fileContents(AppBundle::pathForResource("My Wallet", "wlt")));
+    EXPECT_FALSE(apptesting::fileContents(samplePath).isEmpty());
     EXPECT_EQ(UserPreferences::stringValue("DefaultWalletFile"), samplePath);
-    EXPECT_EQ(contents(QDir(images).filePath("Space.jpg")), contents(":/bundle/Space.jpg"));
-    EXPECT_EQ(contents(QDir(images).filePath("PurpleCircles.jpg")), "mine");
+    EXPECT_EQ(apptesting::fileContents(QDir(images).filePath("Space.jpg")),
+              apptesting::fileContents(":/bundle/Space.jpg"));
+    EXPECT_EQ(apptesting::fileContents(QDir(images).filePath("PurpleCircles.jpg")), "mine");
 
-    EXPECT_EQ(contents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.plist")),
+    EXPECT_EQ(apptesting::fileContents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.plist")),
               "com.zoverivir.mac.Kestrin.plist");
     EXPECT_TRUE(QFile::exists(QDir(preferences).filePath("com.zoverivir.Kestrin.plist")));
-    EXPECT_EQ(contents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.LSSharedFileList.plist")),
+    EXPECT_EQ(apptesting::fileContents(QDir(preferences).filePath("com.zoverivir.Kestrin.mac.LSSharedFileList.plist")),
               "com.zoverivir.Kestrin.LSSharedFileList.plist");
 
     EXPECT_EQ(UserPreferences::changesVersionCode(), 40000);

@@ -36,7 +36,7 @@
 namespace {
 
 // Gives the card's first field of that type the value.
-void setFieldOfType(WalletDatabaseFile& wallet, uint64_t cardId, uint32_t type, const QString& value)
+void setSearchedField(WalletDatabaseFile& wallet, uint64_t cardId, uint32_t type, const QString& value)
 {
     const std::optional<CardFieldList> fields = wallet.getCompleteFieldListForCard(cardId);
     ASSERT_TRUE(fields);
@@ -78,7 +78,7 @@ protected:
             wallet.updateCardNotes(notes, "the passport is in the top drawer");
             addCard(wallet, "Alarm", home);
             addCard(wallet, "My :debugflags list", home);
-            setFieldOfType(wallet, addCard(wallet, "Locker", safe, 0), 1, "Passport 9911");
+            setSearchedField(wallet, addCard(wallet, "Locker", safe, 0), 1, "Passport 9911");
             const uint64_t visa = addCard(wallet, "Visa PASSPORT", travel);
             std::shared_ptr<CardObject> shortcut;
             wallet.addNewShortcutWithName("passport shortcut", visa, wallet.categoryWithID(travel).get(), &shortcut);

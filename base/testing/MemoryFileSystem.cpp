@@ -114,6 +114,7 @@ bool MemoryFileStream::write(const void* buffer, size_t length, size_t& done)
     applyWrite(m_data->current, pending);
     m_data->pending.push_back(std::move(pending));
     m_position += int64_t(writeLength);
+    faults.bytesWritten += int64_t(writeLength);
     done = writeLength;
     return true;
 }

@@ -26,6 +26,7 @@ struct FaultPlan {
     int flushFailAt = 0;  // this flush fails once
     int flushCrashAt = 0; // the process dies at this flush: nothing more reaches the disk
     int writes = 0;
+    int64_t bytesWritten = 0; // by the writes that succeeded
     int flushes = 0;
     int reads = 0;
     bool dead = false;

@@ -22,7 +22,7 @@ using cpplib::TCRefPtr;
 
 namespace {
 
-std::string readAll(const std::string& path)
+std::string readWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
@@ -30,9 +30,12 @@ std::string readAll(const std::string& path)
     return content.str();
 }
 
-void writeAll(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void writeWholeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
 
-mode_t modeOf(const std::string& path)
+mode_t permissionsOf(const std::string& path)
 {
     struct stat status = {};
     stat(path.c_str(), &status);
@@ -45,7 +48,7 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &status) == 0;
 }
 
-std::wstring W(const std::string& path) { return utf8ToWString(path.c_str()); }
+std::wstring widePath(const std::string& path) { return utf8ToWString(path.c_str()); }
 
 using cpplib::FileErrorKind;
 using cpplib::OpenAccess;
@@ -60,7 +63,7 @@ protected:
     }
 
     std::string path(const std::string& name) const { return m_root + "/" + name; }
-    std::wstring wpath(const std::string& name) const { return W(path(name)); }
+    std::wstring wpath(const std::string& name) const { return widePath(path(name)); }
     bool kind(int error, FileErrorKind k) { return fs->isErrorOfKind(error, k); }
     TCRefPtr<FileStream> openFile(const std::wstring& path, OpenAccess access, OpenDisposition disposition)
     {
@@ -77,7 +80,7 @@ protected:
 
 TEST_F(FileSystemTest, OpenStreamDispositions)
 {
-    writeAll(path("existing"), "old content");
+    writeWholeFile(path("existing"), "old content");
     struct Case {
         const char* name;
         OpenAccess access;
@@ -102,14 +105,14 @@ TEST_F(FileSystemTest, OpenStreamDispositions)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " disposition " + std::to_string(int(c.disposition)));
         unlink(path("new").c_str());
-        writeAll(path("existing"), "old content");
+        writeWholeFile(path("existing"), "old content");
         TCRefPtr<FileStream> stream = openFile(wpath(c.name), c.access, c.disposition);
         EXPECT_EQ(bool(stream), c.opens);
         if (!c.opens) {
             EXPECT_TRUE(kind(fs->getLastError(), c.errorKind)) << fs->getLastError();
         }
         if (c.afterOpen) {
-            EXPECT_EQ(readAll(path(c.name)), c.afterOpen);
+            EXPECT_EQ(readWholeFile(path(c.name)), c.afterOpen);
         } else {
             EXPECT_FALSE(exists(path(c.name)));
         }
@@ -151,7 +154,7 @@ TEST_F(FileSystemTest, StreamReadsWritesAndSeeks)
     EXPECT_TRUE(stream->setSize(3));
     EXPECT_EQ(stream->getSize(), 3);
     EXPECT_TRUE(stream->flush());
-    EXPECT_EQ(readAll(path("data")), "012");
+    EXPECT_EQ(readWholeFile(path("data")), "012");
 
     stream->close();
     EXPECT_TRUE(stream->isAtEnd());
@@ -245,16 +248,16 @@ TEST_F(FileSystemTest, SharedStreamLocksExcludeOnlyTheExclusiveOne)
 
 TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
 {
-    writeAll(path("source"), "wallet bytes");
+    writeWholeFile(path("source"), "wallet bytes");
     chmod(path("source").c_str(), 0640);
     const struct timespec times[2] = {{1600000000, 0}, {1650000000, 500}};
     utimensat(AT_FDCWD, path("source").c_str(), times, 0);
     const bool xattrs = setxattr(path("source").c_str(), "user.kestrin", "v1", 2, 0) == 0;
 
-    writeAll(path("target"), "precious");
+    writeWholeFile(path("target"), "precious");
     EXPECT_FALSE(fs->copyFile(wpath("source").c_str(), wpath("target").c_str(), false));
     EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::Exists));
-    EXPECT_EQ(readAll(path("target")), "precious");
+    EXPECT_EQ(readWholeFile(path("target")), "precious");
 
     ASSERT_TRUE(fs->copyFile(wpath("source").c_str(), wpath("target").c_str(), true));
     utimensat(AT_FDCWD, path("source").c_str(), times, 0); // reading the source moved its access time
@@ -266,8 +269,8 @@ TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
         EXPECT_EQ(status.st_mtim.tv_sec, 1650000000);
         EXPECT_EQ(status.st_mtim.tv_nsec, 500);
         EXPECT_EQ(status.st_atim.tv_sec, 1600000000);
-        EXPECT_EQ(readAll(path(copy)), "wallet bytes");
-        EXPECT_EQ(modeOf(path(copy)), 0640u);
+        EXPECT_EQ(readWholeFile(path(copy)), "wallet bytes");
+        EXPECT_EQ(permissionsOf(path(copy)), 0640u);
         if (xattrs) {
             char value[8] = {};
             EXPECT_EQ(getxattr(path(copy).c_str(), "user.kestrin", value, sizeof value), 2);
@@ -288,11 +291,11 @@ TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
 
 TEST_F(FileSystemTest, MoveRenamesAndReplaces)
 {
-    writeAll(path("a"), "A");
-    writeAll(path("b"), "B");
+    writeWholeFile(path("a"), "A");
+    writeWholeFile(path("b"), "B");
     EXPECT_TRUE(fs->moveFile(wpath("a").c_str(), wpath("b").c_str()));
     EXPECT_FALSE(exists(path("a")));
-    EXPECT_EQ(readAll(path("b")), "A");
+    EXPECT_EQ(readWholeFile(path("b")), "A");
 
     EXPECT_FALSE(fs->moveFile(wpath("a").c_str(), wpath("c").c_str()));
     EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::NotFound));
@@ -307,13 +310,13 @@ TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenRemoves)
     const ScratchFolder elsewhere("/dev/shm");
     const std::string other = elsewhere.path().string();
 
-    writeAll(path("wallet"), "cross-device");
+    writeWholeFile(path("wallet"), "cross-device");
     chmod(path("wallet").c_str(), 0604);
     const std::string target = other + "/wallet";
-    const bool moved = fs->moveFile(wpath("wallet").c_str(), W(target).c_str());
+    const bool moved = fs->moveFile(wpath("wallet").c_str(), widePath(target).c_str());
     EXPECT_TRUE(moved);
-    EXPECT_EQ(readAll(target), "cross-device");
-    EXPECT_EQ(modeOf(target), 0604u);
+    EXPECT_EQ(readWholeFile(target), "cross-device");
+    EXPECT_EQ(permissionsOf(target), 0604u);
     EXPECT_FALSE(exists(path("wallet")));
 }
 
@@ -321,23 +324,23 @@ TEST_F(FileSystemTest, DeleteRemovesTreesWithoutFollowingLinks)
 {
     mkdir(path("tree").c_str(), 0755);
     mkdir(path("tree/sub").c_str(), 0755);
-    writeAll(path("tree/sub/file"), "x");
-    writeAll(path("tree/readonly"), "y");
+    writeWholeFile(path("tree/sub/file"), "x");
+    writeWholeFile(path("tree/readonly"), "y");
     chmod(path("tree/readonly").c_str(), 0444);
-    writeAll(path("outside"), "must survive");
+    writeWholeFile(path("outside"), "must survive");
     symlink(path("outside").c_str(), path("tree/link").c_str());
     mkdir(path("outsideFolder").c_str(), 0755);
-    writeAll(path("outsideFolder/keep"), "k");
+    writeWholeFile(path("outsideFolder/keep"), "k");
     symlink(path("outsideFolder").c_str(), path("tree/folderLink").c_str());
     // A second name of a file: overwriting the data would destroy it under that name too.
-    writeAll(path("shared"), "shared data");
+    writeWholeFile(path("shared"), "shared data");
     link(path("shared").c_str(), path("tree/sharedLink").c_str());
 
     EXPECT_TRUE(fs->deleteFile(wpath("tree").c_str()));
     EXPECT_FALSE(exists(path("tree")));
-    EXPECT_EQ(readAll(path("outside")), "must survive");
-    EXPECT_EQ(readAll(path("outsideFolder/keep")), "k");
-    EXPECT_EQ(readAll(path("shared")), "shared data");
+    EXPECT_EQ(readWholeFile(path("outside")), "must survive");
+    EXPECT_EQ(readWholeFile(path("outsideFolder/keep")), "k");
+    EXPECT_EQ(readWholeFile(path("shared")), "shared data");
 
     EXPECT_TRUE(fs->deleteFile(wpath("outside").c_str()));
     EXPECT_FALSE(exists(path("outside")));
@@ -347,7 +350,7 @@ TEST_F(FileSystemTest, DeleteRemovesTreesWithoutFollowingLinks)
 
 TEST_F(FileSystemTest, SecureDeleteOverwritesBeforeUnlinking)
 {
-    writeAll(path("secret"), "top secret");
+    writeWholeFile(path("secret"), "top secret");
     // Keep the data reachable through an open descriptor to see what became of it.
     const int fd = open(path("secret").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -367,7 +370,7 @@ TEST_F(FileSystemTest, CreateDirectoryPathMakesMissingParents)
     EXPECT_TRUE(fs->createDirectoryPath(wpath("one/two").c_str())); // exists already
     EXPECT_TRUE(fs->isDirectory(wpath("one").c_str()));
 
-    writeAll(path("file"), "");
+    writeWholeFile(path("file"), "");
     EXPECT_FALSE(fs->createDirectoryPath(wpath("file").c_str()));
     EXPECT_FALSE(fs->createDirectoryPath(wpath("file/below").c_str()));
 
@@ -386,12 +389,12 @@ TEST_F(FileSystemTest, LongPathsAreRefusedNotCut)
 {
     // "<root>/victim/./././...": cut at 1023 bytes this would name the folder "victim" itself.
     mkdir(path("victim").c_str(), 0755);
-    writeAll(path("victim/wallet.wlt"), "keep me");
+    writeWholeFile(path("victim/wallet.wlt"), "keep me");
     std::string longPath = path("victim");
     while (longPath.size() <= static_cast<size_t>(kMaxPathBytes) + 8)
         longPath += "/.";
     longPath += "/x";
-    const std::wstring wide = W(longPath);
+    const std::wstring wide = widePath(longPath);
 
     EXPECT_FALSE(fs->deleteFile(wide.c_str()));
     EXPECT_TRUE(kind(fs->getLastError(), FileErrorKind::BadName));
@@ -402,7 +405,7 @@ TEST_F(FileSystemTest, LongPathsAreRefusedNotCut)
     EXPECT_FALSE(fs->createDirectoryPath(wide.c_str()));
     EXPECT_FALSE(fs->copyFile(wpath("victim/wallet.wlt").c_str(), wide.c_str(), true));
     EXPECT_EQ(fs->getLastError(), ENAMETOOLONG);
-    EXPECT_EQ(readAll(path("victim/wallet.wlt")), "keep me");
+    EXPECT_EQ(readWholeFile(path("victim/wallet.wlt")), "keep me");
 
     // File objects keep such a path as given; the operations on them must not work on a cut one.
     const TCRefPtr<cpplib::File> longFile = fs->makeFile(wide.c_str());
@@ -411,7 +414,7 @@ TEST_F(FileSystemTest, LongPathsAreRefusedNotCut)
     EXPECT_FALSE(fs->copyFileObject(wallet, longFile, true));
     EXPECT_FALSE(fs->moveFileObject(longFile, wallet));
     EXPECT_EQ(fs->getFileSize(longFile), -1);
-    EXPECT_EQ(readAll(path("victim/wallet.wlt")), "keep me");
+    EXPECT_EQ(readWholeFile(path("victim/wallet.wlt")), "keep me");
 }
 
 namespace {
@@ -429,9 +432,10 @@ std::wstring tempName(const std::wstring& folder, const wchar_t* prefix, time_t 
 TEST_F(FileSystemTest, TempFileNameWithCounterMakesNoFile)
 {
     const time_t before = std::time(nullptr);
-    const std::wstring name = fs->makeTempFileName(W(m_root).c_str(), L"WLT", 7);
+    const std::wstring name = fs->makeTempFileName(widePath(m_root).c_str(), L"WLT", 7);
     const time_t after = std::time(nullptr);
-    EXPECT_TRUE(name == tempName(W(m_root), L"WLT", before, 7) || name == tempName(W(m_root), L"WLT", after, 7));
+    EXPECT_TRUE(name == tempName(widePath(m_root), L"WLT", before, 7) ||
+                name == tempName(widePath(m_root), L"WLT", after, 7));
     EXPECT_FALSE(fs->fileExists(name.c_str()));
 
     // A folder so long that the name would not fit in 260 characters is refused.
@@ -443,13 +447,13 @@ TEST_F(FileSystemTest, TempFileNameWithCounterMakesNoFile)
 
 TEST_F(FileSystemTest, ReadOnlyFlag)
 {
-    writeAll(path("file"), "x");
+    writeWholeFile(path("file"), "x");
     chmod(path("file").c_str(), 0664);
     EXPECT_TRUE(fs->setReadOnly(wpath("file").c_str(), true));
-    EXPECT_EQ(modeOf(path("file")), 0444u);
+    EXPECT_EQ(permissionsOf(path("file")), 0444u);
     asUnprivilegedUser(m_root, [&] { EXPECT_TRUE(fs->isReadOnly(wpath("file").c_str())); });
     EXPECT_TRUE(fs->setReadOnly(wpath("file").c_str(), false));
-    EXPECT_EQ(modeOf(path("file")), 0644u); // writable for its owner, not for everyone
+    EXPECT_EQ(permissionsOf(path("file")), 0644u); // writable for its owner, not for everyone
     EXPECT_FALSE(fs->isReadOnly(wpath("file").c_str()));
 
     EXPECT_FALSE(fs->isReadOnly(wpath("missing").c_str()));
@@ -463,7 +467,7 @@ TEST_F(FileSystemTest, ReadOnlyFlag)
 
 TEST_F(FileSystemTest, TimesOfPathsInCoreUnits)
 {
-    writeAll(path("file"), "x");
+    writeWholeFile(path("file"), "x");
     const struct timespec times[2] = {{0, 0}, {1700000000, 999999999}};
     utimensat(AT_FDCWD, path("file").c_str(), times, 0);
     uint64_t modified = 0, accessed = 0, changed = 0;
@@ -479,7 +483,7 @@ TEST_F(FileSystemTest, TimesOfPathsInCoreUnits)
 TEST_F(FileSystemTest, PathsResolveAndSplit)
 {
     mkdir(path("dir").c_str(), 0755);
-    writeAll(path("dir/file"), "");
+    writeWholeFile(path("dir/file"), "");
     symlink(path("dir").c_str(), path("alias").c_str());
     EXPECT_EQ(fs->getFullPath(wpath("alias/../dir/./file").c_str()), wpath("dir/file"));
     EXPECT_EQ(fs->getFullPath(wpath("missing").c_str()), L"");
@@ -500,7 +504,7 @@ TEST_F(FileSystemTest, PathsResolveAndSplit)
     EXPECT_EQ(text, L"/a/b");
 
     const char* tmpdir = std::getenv("TMPDIR");
-    EXPECT_EQ(fs->getTempFolderPath(), W(tmpdir && *tmpdir ? tmpdir : "/tmp"));
+    EXPECT_EQ(fs->getTempFolderPath(), widePath(tmpdir && *tmpdir ? tmpdir : "/tmp"));
     wchar_t tiny[2];
     EXPECT_FALSE(fs->getTempFolderPath(2, tiny));
 }
@@ -509,7 +513,7 @@ TEST_F(FileSystemTest, TextFilesAreUtf16)
 {
     const std::wstring text = L"line\n\u00E9\U0001F600";
     EXPECT_EQ(fs->writeTextFile(wpath("text").c_str(), text.c_str(), 8), 8u);
-    EXPECT_EQ(readAll(path("text")), std::string("l\0i\0n\0e\0\n\0\xE9\0=\xD8\0\xDE", 16));
+    EXPECT_EQ(readWholeFile(path("text")), std::string("l\0i\0n\0e\0\n\0\xE9\0=\xD8\0\xDE", 16));
     EXPECT_EQ(fs->readTextFile(wpath("text").c_str()), text);
 
     EXPECT_EQ(fs->writeTextFile(wpath("text").c_str(), L"ab", 100), 2u); // never past the text
@@ -528,7 +532,7 @@ TEST_F(FileSystemTest, TextFilesAreUtf16)
 
 TEST_F(FileSystemTest, SizesErrorsAndKinds)
 {
-    writeAll(path("sized"), "12345");
+    writeWholeFile(path("sized"), "12345");
     EXPECT_EQ(fs->getFileSize(fs->makeFile(wpath("sized").c_str())), 5);
     EXPECT_EQ(fs->getFileSize(fs->makeFile(wpath("missing").c_str())), -1);
 
@@ -549,7 +553,7 @@ TEST_F(FileSystemTest, SizesErrorsAndKinds)
 TEST_F(FileSystemTest, FileAndFolderObjects)
 {
     mkdir(path("folder").c_str(), 0755);
-    writeAll(path("folder/file.wlt"), "data");
+    writeWholeFile(path("folder/file.wlt"), "data");
 
     TCRefPtr<cpplib::Folder> folder = fs->makeFolder(wpath("folder/../folder").c_str());
     wchar_t buffer[1024];
@@ -572,7 +576,7 @@ TEST_F(FileSystemTest, FileAndFolderObjects)
 
     TCRefPtr<cpplib::File> copy = folder->getChildFile(L"copy.wlt"); // does not exist yet: kept as given
     EXPECT_TRUE(fs->copyFileObject(file, copy, false));
-    EXPECT_EQ(readAll(path("folder/copy.wlt")), "data");
+    EXPECT_EQ(readWholeFile(path("folder/copy.wlt")), "data");
     TCRefPtr<cpplib::File> moved = fs->makeFile(wpath("moved.wlt").c_str());
     EXPECT_TRUE(fs->moveFileObject(copy, moved));
     EXPECT_TRUE(moved->exists());

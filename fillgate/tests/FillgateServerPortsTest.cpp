@@ -59,7 +59,7 @@ bool answersOn(int port)
     return request(port, "GET /fillgate.html HTTP/1.1").compare(0, 17, "HTTP/1.1 200 OK\r\n") == 0;
 }
 
-FillgateServer::Options onPorts(std::vector<uint16_t> ports)
+FillgateServer::Options optionsForPorts(std::vector<uint16_t> ports)
 {
     FillgateServer::Options options;
     options.ports = std::move(ports);
@@ -71,7 +71,7 @@ FillgateServer::Options onPorts(std::vector<uint16_t> ports)
 TEST(FillgateServerPorts, FirstFreePortOfTheListIsBound)
 {
     const uint16_t free = freePort();
-    FillgateServer server(onPorts({free, 0}));
+    FillgateServer server(optionsForPorts({free, 0}));
     ASSERT_TRUE(server.start());
     EXPECT_EQ(server.port(), free);
     EXPECT_TRUE(answersOn(free));
@@ -81,7 +81,7 @@ TEST(FillgateServerPorts, TakenFirstPortFallsBackToTheSecond)
 {
     OccupiedPort taken;
     const uint16_t second = freePort();
-    FillgateServer server(onPorts({taken.port(), second, 0}));
+    FillgateServer server(optionsForPorts({taken.port(), second, 0}));
     ASSERT_TRUE(server.start());
     EXPECT_EQ(server.port(), second);
     EXPECT_TRUE(answersOn(second));
@@ -90,7 +90,7 @@ TEST(FillgateServerPorts, TakenFirstPortFallsBackToTheSecond)
 TEST(FillgateServerPorts, BothTakenFallsBackToASystemChosenPort)
 {
     OccupiedPort first, second;
-    FillgateServer server(onPorts({first.port(), second.port(), 0}));
+    FillgateServer server(optionsForPorts({first.port(), second.port(), 0}));
     ASSERT_TRUE(server.start());
     EXPECT_NE(server.port(), 0);
     EXPECT_NE(server.port(), first.port());
@@ -102,7 +102,7 @@ TEST(FillgateServerPorts, NoFreePortFailsAndLeavesNoSocketOpen)
 {
     OccupiedPort first, second;
     const size_t before = openDescriptors();
-    FillgateServer server(onPorts({first.port(), second.port()}));
+    FillgateServer server(optionsForPorts({first.port(), second.port()}));
     EXPECT_FALSE(server.start());
     EXPECT_EQ(server.port(), 0);
     EXPECT_EQ(openDescriptors(), before);
@@ -110,7 +110,7 @@ TEST(FillgateServerPorts, NoFreePortFailsAndLeavesNoSocketOpen)
 
 TEST(FillgateServerPorts, ListensOnLoopbackOnly)
 {
-    FillgateServer server(onPorts({0}));
+    FillgateServer server(optionsForPorts({0}));
     ASSERT_TRUE(server.start());
     // Another local address of the machine: 127.0.0.2 reaches only a wildcard listener.
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -129,7 +129,7 @@ TEST(FillgateServerPorts, ListensOnLoopbackOnly)
 
 TEST(FillgateServerPorts, StoppingEndsOpenConnections)
 {
-    auto server = std::make_unique<FillgateServer>(onPorts({0}));
+    auto server = std::make_unique<FillgateServer>(optionsForPorts({0}));
     ASSERT_TRUE(server->start());
     FillgateClient idle(server->port());
     FillgateClient answered(server->port());

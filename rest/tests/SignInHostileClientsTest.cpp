@@ -99,7 +99,7 @@ private:
     std::thread m_thread;
 };
 
-bool isNotFound(const std::string& answer) { return answer.rfind("HTTP/1.0 404 Not Found\r\n", 0) == 0; }
+bool answeredNotFound(const std::string& answer) { return answer.rfind("HTTP/1.0 404 Not Found\r\n", 0) == 0; }
 bool isSuccessPage(const std::string& answer) { return answer.find("Authentication Complete") != std::string::npos; }
 
 template <class Service>
@@ -202,7 +202,7 @@ TYPED_TEST(SignInHostileClients, OnlyTheFirstRedirectWithTheStateIsTaken)
     const auto visits = this->browser.visits();
     EXPECT_TRUE(isSuccessPage(visits[0].answer));
     for (size_t i = 1; i < visits.size(); ++i) // refused, or the listener had already gone
-        EXPECT_TRUE(isNotFound(visits[i].answer) || visits[i].answer.empty()) << visits[i].answer;
+        EXPECT_TRUE(answeredNotFound(visits[i].answer) || visits[i].answer.empty()) << visits[i].answer;
     EXPECT_EQ(1, this->completion->calls);
     EXPECT_TRUE(this->completion->last->getSuccess());
     const auto exchanges = this->oauth.tokenRequests();

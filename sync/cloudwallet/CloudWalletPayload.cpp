@@ -3,6 +3,8 @@
 #include "base/SecureWipe.h"
 #include "sync/cloudwallet/CloudWalletCodes.h"
 #include "sync/cloudwallet/ContainerAes.h"
+#include "sync/cloudwallet/ParallelDeflate.h"
+#include "sync/cloudwallet/PayloadBlockWriter.h"
 #include "sync/cloudwallet/SbffReader.h"
 #include "sync/cloudwallet/SbffStreamIo.h"
 #include "sync/cloudwallet/SbffTag.h"
@@ -10,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <zlib.h>
 
 namespace Sync {
@@ -17,8 +20,6 @@ namespace Sync {
 namespace {
 
 constexpr SbffTag kPayloadTag = sbffTag("WDAT");
-constexpr SbffTag kBlockTag = sbffTag("WBLK");
-constexpr uint32_t kWalletReadPiece = 64 * 1024;
 
 bool hasKey(const ByteBuffer& key) { return key.data() && key.size() == 32; }
 
@@ -28,62 +29,6 @@ struct WipedBuffer {
     uint8_t bytes[N] = {};
     ~WipedBuffer() { cpplib::secureWipe(bytes, N); }
 };
-
-int32_t writeBlock(const ByteBuffer& key, sbffWriter& writer, const uint8_t* data, uint32_t n)
-{
-    WipedBuffer<kMaxBlockSize> block;
-    const uint32_t capacity = n / 16 * 16 + 2 * kBlockRandomBytes;
-    if (!containerRandomBytes(block.bytes, kBlockRandomBytes))
-        return kEncryptFailed;
-    std::memcpy(block.bytes + kBlockRandomBytes, data, n);
-    uint32_t length = 0;
-    if (const int32_t rc = encryptBlock(key, block.bytes, n + kBlockRandomBytes, capacity, length))
-        return rc;
-    return writer.putBytes(kBlockTag, block.bytes, length);
-}
-
-// Deflates everything the input holds, writing a block whenever the output piece is full.
-int32_t deflateInto(const ByteBuffer& key, cpplib::FileStream& input, sbffWriter& writer, z_stream& zs)
-{
-    // The wallet is read in large pieces: a system call per output block cost more than the deflate.
-    WipedBuffer<kWalletReadPiece> in;
-    WipedBuffer<kPayloadPiece> out;
-    zs.next_out = out.bytes;
-    zs.avail_out = kPayloadPiece;
-    for (;;) {
-        size_t got = 0;
-        if (!input.read(in.bytes, kWalletReadPiece, got))
-            return streamFailure(input);
-        if (got == 0)
-            break;
-        zs.next_in = in.bytes;
-        zs.avail_in = uInt(got);
-        while (zs.avail_in > 0) {
-            const int rc = deflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                return kDeflateFailed;
-            if (zs.avail_out == 0) {
-                if (const int32_t wrc = writeBlock(key, writer, out.bytes, kPayloadPiece))
-                    return wrc;
-                zs.next_out = out.bytes;
-                zs.avail_out = kPayloadPiece;
-            }
-        }
-    }
-    for (;;) {
-        const int rc = deflate(&zs, Z_FINISH);
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            return kDeflateFailed;
-        if (zs.avail_out == 0 || rc == Z_STREAM_END) {
-            if (const int32_t wrc = writeBlock(key, writer, out.bytes, kPayloadPiece - zs.avail_out))
-                return wrc;
-            if (rc == Z_STREAM_END)
-                return 0;
-            zs.next_out = out.bytes;
-            zs.avail_out = kPayloadPiece;
-        }
-    }
-}
 
 // Inflates one decrypted block's data; `ended` is set once the zlib stream has ended.
 int32_t inflateBlock(z_stream& zs, uint8_t* data, uint32_t n, cpplib::FileStream& output, bool& ended)
@@ -131,11 +76,11 @@ int32_t readBlocks(const ByteBuffer& key, sbffReader& reader, cpplib::FileStream
     uint32_t type = 0, size = 0;
     if (const int32_t rc = reader.readHeader(tag, type, size))
         return rc;
-    if (tag != kBlockTag)
+    if (tag != kPayloadBlockTag)
         return kInflateFailed;
     bool ended = false;
     WipedBuffer<kMaxBlockSize> block;
-    while (tag == kBlockTag) {
+    while (tag == kPayloadBlockTag) {
         if (size > kMaxBlockSize)
             return kDecryptFailed; // no block this program writes is longer
         if (const int32_t rc = reader.readBytes(block.bytes, size))
@@ -177,15 +122,22 @@ int32_t decryptBlock(const ByteBuffer& key, uint8_t* buffer, uint32_t length, ui
 
 int32_t writePayload(const ByteBuffer& key, cpplib::FileStream& input, sbffWriter& writer)
 {
+    if (!hasKey(key))
+        return kNoKey;
     if (const int32_t rc = writer.beginGroup(kPayloadTag))
         return rc;
-    z_stream zs{};
-    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
-        return kDeflateFailed;
-    const int32_t rc = deflateInto(key, input, writer, zs);
-    deflateEnd(&zs);
-    if (rc)
-        return rc;
+    try {
+        PayloadBlockWriter blocks(key, writer);
+        const DeflateSink toBlocks = [&blocks](const uint8_t* data, size_t length) {
+            return blocks.append(data, length);
+        };
+        if (const int32_t rc = deflateInParallel(input, toBlocks, deflateWorkerCount()))
+            return rc;
+        if (const int32_t rc = blocks.finish())
+            return rc;
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
     return writer.endGroup(kPayloadTag);
 }
 
@@ -211,13 +163,13 @@ int32_t copyPayload(sbffReader& reader, sbffWriter& writer)
     uint32_t type = 0, size = 0;
     if (const int32_t rc = reader.readHeader(tag, type, size))
         return rc;
-    while (tag == kBlockTag) {
+    while (tag == kPayloadBlockTag) {
         ByteBuffer block(size);
         if (size > 0 && block.empty())
             return -ENOMEM;
         if (const int32_t rc = reader.readBytes(block.data(), size))
             return rc;
-        if (const int32_t rc = writer.putBytes(kBlockTag, block.data(), size))
+        if (const int32_t rc = writer.putBytes(kPayloadBlockTag, block.data(), size))
             return rc;
         if (const int32_t rc = reader.readHeader(tag, type, size))
             return rc;

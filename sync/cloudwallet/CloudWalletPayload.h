@@ -1,6 +1,7 @@
 #pragma once
 #include "base/ByteBuffer.h"
 #include "base/FileSystem.h"
+#include "sync/cloudwallet/SbffTag.h"
 
 #include <cstdint>
 
@@ -13,6 +14,7 @@ class sbffWriter;
 // at most 1024 bytes, each a "WBLK" block encrypted under the 32-byte container key with 16
 // fresh random bytes in front. Neither the wallet nor the compressed stream is ever held whole.
 
+constexpr SbffTag kPayloadBlockTag = sbffTag("WBLK");
 constexpr uint32_t kPayloadPiece = 1024;
 constexpr uint32_t kBlockRandomBytes = 16;
 // The longest block: a full piece, its random bytes and a padding block.

@@ -14,16 +14,16 @@ namespace {
 constexpr uint32_t kZeroPiece = 1024;
 // Byte sections up to this size go out in one write: a payload is thousands of such blocks.
 constexpr uint32_t kOneWriteSection = 2048;
-constexpr uint32_t kHeaderSize = 8;
+} // namespace
 
-void putHeader(const SbffTag& tag, uint32_t type, uint32_t size, uint8_t* header)
+void sbffSectionHeader(const SbffTag& tag, uint32_t type, uint32_t size, uint8_t* out)
 {
     const uint32_t word = type << 24 | size;
-    const uint8_t bytes[kHeaderSize] = {uint8_t(tag[0]), uint8_t(tag[1]),    uint8_t(tag[2]),     uint8_t(tag[3]),
-                                        uint8_t(word),   uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
-    std::copy(bytes, bytes + kHeaderSize, header);
+    const uint8_t bytes[kSbffHeaderSize] = {uint8_t(tag[0]),     uint8_t(tag[1]),    uint8_t(tag[2]),
+                                            uint8_t(tag[3]),     uint8_t(word),      uint8_t(word >> 8),
+                                            uint8_t(word >> 16), uint8_t(word >> 24)};
+    std::copy(bytes, bytes + kSbffHeaderSize, out);
 }
-} // namespace
 
 sbffWriter::sbffWriter(cpplib::TCRefPtr<cpplib::FileStream> stream) : m_stream(std::move(stream)) {}
 
@@ -33,8 +33,8 @@ int32_t sbffWriter::beginSection(const SbffTag& tag, uint32_t type, uint32_t siz
         return kSbffBadWrite;
     if (size > kSbffMaxSize)
         return kSbffTooLong;
-    uint8_t header[kHeaderSize];
-    putHeader(tag, type, size, header);
+    uint8_t header[kSbffHeaderSize];
+    sbffSectionHeader(tag, type, size, header);
     if (const int32_t rc = writeExactly(*m_stream, header, sizeof header))
         return rc;
     m_type = type;
@@ -114,11 +114,11 @@ int32_t sbffWriter::writeU64(uint64_t value)
 int32_t sbffWriter::putBytes(const SbffTag& tag, const uint8_t* data, uint32_t n)
 {
     if (m_type == kSbffNone && n > 0 && n <= kOneWriteSection) {
-        uint8_t section[kHeaderSize + kOneWriteSection + 3] = {};
-        putHeader(tag, kSbffBytes, n, section);
-        std::copy(data, data + n, section + kHeaderSize);
+        uint8_t section[kSbffHeaderSize + kOneWriteSection + 3] = {};
+        sbffSectionHeader(tag, kSbffBytes, n, section);
+        std::copy(data, data + n, section + kSbffHeaderSize);
         const uint32_t padding = (4 - n % 4) % 4;
-        const int32_t rc = writeExactly(*m_stream, section, kHeaderSize + n + padding);
+        const int32_t rc = writeExactly(*m_stream, section, kSbffHeaderSize + n + padding);
         // The bytes may be a secret of the caller's.
         cpplib::secureWipe(section, sizeof section);
         return rc;
@@ -126,6 +126,13 @@ int32_t sbffWriter::putBytes(const SbffTag& tag, const uint8_t* data, uint32_t n
     if (const int32_t rc = beginSection(tag, kSbffBytes, n))
         return rc;
     return writeBytes(data, n);
+}
+
+int32_t sbffWriter::writeSections(const uint8_t* sections, size_t n)
+{
+    if (m_type != kSbffNone)
+        return kSbffBadWrite;
+    return n > 0 ? writeExactly(*m_stream, sections, n) : 0;
 }
 
 int32_t sbffWriter::putU32(const SbffTag& tag, uint32_t value)

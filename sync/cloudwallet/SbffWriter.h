@@ -8,6 +8,11 @@
 
 namespace Sync {
 
+constexpr uint32_t kSbffHeaderSize = 8;
+
+// Lays out a section's tag and type-and-size word in `out`, kSbffHeaderSize bytes.
+void sbffSectionHeader(const SbffTag& tag, uint32_t type, uint32_t size, uint8_t* out);
+
 // Writes the tagged sections of a cloud wallet file. Results are 0, a format code (9004-9006) or
 // a negated stream error; after a failure the writer is abandoned.
 class sbffWriter : public cpplib::CRefCount {
@@ -26,6 +31,9 @@ public:
     int32_t writeU64(uint64_t value);
 
     int32_t putBytes(const SbffTag& tag, const uint8_t* data, uint32_t n);
+    // Whole sections the caller laid out (headers from sbffSectionHeader, payloads padded), in one
+    // write: thousands of small sections cost one system call each otherwise.
+    int32_t writeSections(const uint8_t* sections, size_t n);
     int32_t putU32(const SbffTag& tag, uint32_t value);
     int32_t putU64(const SbffTag& tag, uint64_t value);
     // 9006 when the text holds a value that is not a character.

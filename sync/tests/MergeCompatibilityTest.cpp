@@ -21,7 +21,7 @@ using synctesting::RecordingLog;
 
 namespace {
 
-const wchar_t* keyOf(const std::function<void()>& call)
+const wchar_t* compatibilityKeyOf(const std::function<void()>& call)
 {
     try {
         call();
@@ -81,15 +81,15 @@ TEST(MergeCompatibility, RefusesWhatCannotBeReconciled)
     {
         Sides sides(2);
         sides.remote.settings[82] = 1;
-        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
                      IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);
     }
     {
         Sides sides(1);
-        EXPECT_EQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
+        EXPECT_EQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
         // Different passwords are refused even when both sides unlock.
         sides.remote.keyInfo[0] = 7;
-        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
                      IDS_SYNCEXCEPTION_DIFFERENTPASSWORDS);
     }
     {
@@ -97,17 +97,17 @@ TEST(MergeCompatibility, RefusesWhatCannotBeReconciled)
         sides.remote.keyType = 2;
         sides.remote.databaseVersion = 13;
         sides.local.databaseVersion = 12;
-        EXPECT_EQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
+        EXPECT_EQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
         ASSERT_EQ(sides.log.lines.size(), 1u);
         EXPECT_EQ(sides.log.lines[0].text,
                   formatText(resourceText(IDS_SYNCLOG_DIFFERENTVERSIONS).c_str(), L"/l/W.wlt", 12u, L"/r/W.wlt", 13u));
         sides.remote.unlocked = false;
-        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
                      IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYTYPES);
     }
     {
         Sides sides(5);
-        EXPECT_STREQ(keyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
                      IDS_SYNCEXCEPTION_UNRECOGNIZEDENCRYPTIONTYPE);
     }
 }

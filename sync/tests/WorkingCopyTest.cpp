@@ -33,7 +33,7 @@ namespace {
 using synctesting::commitCountOf;
 using synctesting::versionOf;
 
-std::string bytesOf(const std::filesystem::path& path) { return synctest::readFile(path.string()); }
+std::string bytesOnDisk(const std::filesystem::path& path) { return synctest::readFile(path.string()); }
 
 // The names in the private sync folder that begin with the prefix.
 size_t tempCopies(const char* prefix)
@@ -58,7 +58,7 @@ std::vector<uint8_t> countsSectionOf(const std::wstring& path)
     return code ? std::vector<uint8_t>{} : bytes;
 }
 
-std::unique_ptr<BufferedCard> plainCard(int64_t id, const wchar_t* name, int64_t category)
+std::unique_ptr<BufferedCard> plainCardRecord(int64_t id, const wchar_t* name, int64_t category)
 {
     DDCardRec record;
     EXPECT_EQ(record.CreateCard(name, static_cast<uint64_t>(category), 0, static_cast<uint64_t>(id)), 0u);
@@ -89,18 +89,18 @@ protected:
 TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
 {
     makeWallet(path("W.wlt"));
-    const std::string before = bytesOf(file("W.wlt"));
+    const std::string before = bytesOnDisk(file("W.wlt"));
     {
         RollbackCopyView copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
         copy.setPassword(L"secret");
         copy.open(kOpenOrCreate);
         ASSERT_TRUE(copy.unlock(nullptr));
-        copy.addCard(*plainCard(77, L"Added", 1));
+        copy.addCard(*plainCardRecord(77, L"Added", 1));
         EXPECT_TRUE(copy.close(true));
-        EXPECT_NE(bytesOf(file("W.wlt")), before);
+        EXPECT_NE(bytesOnDisk(file("W.wlt")), before);
         EXPECT_EQ(tempCopies("SLDATLocalCopy"), 1u);
     }
-    EXPECT_EQ(bytesOf(file("W.wlt")), before);
+    EXPECT_EQ(bytesOnDisk(file("W.wlt")), before);
     EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
 
     {
@@ -108,31 +108,31 @@ TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
         copy.setPassword(L"secret");
         copy.open(kOpenOrCreate);
         ASSERT_TRUE(copy.unlock(nullptr));
-        copy.addCard(*plainCard(77, L"Added", 1));
+        copy.addCard(*plainCardRecord(77, L"Added", 1));
         EXPECT_TRUE(copy.close(true));
         copy.finish();
     }
-    EXPECT_NE(bytesOf(file("W.wlt")), before);
+    EXPECT_NE(bytesOnDisk(file("W.wlt")), before);
     EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
 }
 
 TEST_F(WorkingCopies, ALocalCopyOpenedOnlyToReadChangesNothing)
 {
     makeWallet(path("W.wlt"));
-    const std::string before = bytesOf(file("W.wlt"));
+    const std::string before = bytesOnDisk(file("W.wlt"));
     {
         RollbackCopyView copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
         copy.open(kOpenSource);
         EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
         copy.close(false);
     }
-    EXPECT_EQ(bytesOf(file("W.wlt")), before);
+    EXPECT_EQ(bytesOnDisk(file("W.wlt")), before);
 
     {
         RollbackCopyView created(TandrelSyncContext::instance(), path("New.wlt").c_str());
         created.open(kOpenOrCreate);
         ASSERT_TRUE(created.unlock(nullptr));
-        created.addCard(*plainCard(1, L"Card", 1));
+        created.addCard(*plainCardRecord(1, L"Card", 1));
         created.close(true);
         EXPECT_TRUE(std::filesystem::exists(file("New.wlt")));
     }
@@ -143,7 +143,7 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
 {
     std::filesystem::create_directories(file("remote"));
     makeWallet(path("remote/R.wlt"));
-    const std::string before = bytesOf(file("remote/R.wlt"));
+    const std::string before = bytesOnDisk(file("remote/R.wlt"));
     {
         FolderCopyWalletView copy(wallets.file("remote"), L"R.wlt");
         EXPECT_TRUE(copy.exists());
@@ -161,20 +161,20 @@ TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
         EXPECT_EQ(copy.storeCount, 0);
         EXPECT_FALSE(std::filesystem::exists(QString::fromStdWString(working).toStdString()));
     }
-    EXPECT_EQ(bytesOf(file("remote/R.wlt")), before);
+    EXPECT_EQ(bytesOnDisk(file("remote/R.wlt")), before);
 
     {
         FolderCopyWalletView copy(wallets.file("remote"), L"R.wlt");
         copy.setPassword(L"secret");
         copy.open(kOpenReadWrite);
         ASSERT_TRUE(copy.unlock(nullptr));
-        copy.addCard(*plainCard(77, L"Added", 1));
+        copy.addCard(*plainCardRecord(77, L"Added", 1));
         EXPECT_TRUE(copy.close(true));
         EXPECT_TRUE(copy.close(false));
         copy.finish();
         EXPECT_EQ(copy.storeCount, 1);
     }
-    EXPECT_NE(bytesOf(file("remote/R.wlt")), before);
+    EXPECT_NE(bytesOnDisk(file("remote/R.wlt")), before);
     EXPECT_EQ(tempCopies("SLDATCopy"), 0u);
 }
 
@@ -196,12 +196,12 @@ TEST_F(WorkingCopies, AFailedCloseLeavesTheRemoteUnreplaced)
 {
     std::filesystem::create_directories(file("remote"));
     makeWallet(path("remote/R.wlt"));
-    const std::string before = bytesOf(file("remote/R.wlt"));
+    const std::string before = bytesOnDisk(file("remote/R.wlt"));
     FolderCopyWalletView copy(wallets.file("remote"), L"R.wlt");
     copy.setPassword(L"secret");
     copy.open(kOpenReadWrite);
     ASSERT_TRUE(copy.unlock(nullptr));
-    copy.addCard(*plainCard(77, L"Added", 1));
+    copy.addCard(*plainCardRecord(77, L"Added", 1));
     CategoryMap categories;
     copy.getCategories(categories);
     categories[0].category.setName(L"No id");
@@ -209,7 +209,7 @@ TEST_F(WorkingCopies, AFailedCloseLeavesTheRemoteUnreplaced)
     EXPECT_THROW(copy.close(true), SyncException);
     copy.finish();
     EXPECT_EQ(copy.storeCount, 0);
-    EXPECT_EQ(bytesOf(file("remote/R.wlt")), before);
+    EXPECT_EQ(bytesOnDisk(file("remote/R.wlt")), before);
 }
 
 TEST_F(WorkingCopies, AFolderWalletIsConvertedAtItsFirstTwoWayOpen)
@@ -280,7 +280,7 @@ TEST_F(WorkingCopies, TheLastSyncCopyKeepsOnlyThePlainPartOfCards)
 {
     LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
     base.open(kOpenOrCreate);
-    base.addCard(*plainCard(42, L"Visa", 3));
+    base.addCard(*plainCardRecord(42, L"Visa", 3));
     BufferedCard card;
     base.getCard(42, card);
     EXPECT_EQ(card.getCardId(), 42);

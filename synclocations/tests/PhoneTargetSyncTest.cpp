@@ -17,7 +17,7 @@ using synctesting::TestWallet;
 
 namespace {
 
-void addCard(const std::wstring& path, const wchar_t* name, bool created = false)
+void addPhoneSyncCard(const std::wstring& path, const wchar_t* name, bool created = false)
 {
     TestWallet wallet(path);
     if (!created) {
@@ -51,8 +51,8 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     ScratchFolder scratch;
     const std::wstring home = scratch.file("Home.wlt");
     const std::wstring work = scratch.file("Work.wlt");
-    addCard(home, L"Home first", true);
-    addCard(work, L"Work first", true);
+    addPhoneSyncCard(home, L"Home first", true);
+    addPhoneSyncCard(work, L"Work first", true);
     const auto passwords = std::make_shared<phonetest::SecretPasswords>(
         QStringList{QString::fromStdWString(home), QString::fromStdWString(work)});
     phonetest::linkTwoWay(*run.setup, found, home);
@@ -79,10 +79,10 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     ASSERT_TRUE(app.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
     ASSERT_TRUE(app.hasFile("Work.wlt"));
 
-    addCard(home, L"Home local");
-    addCard(work, L"Work local");
-    addCard(app.pathOf("Home.wlt").toStdWString(), L"Home device");
-    addCard(app.pathOf("Work.wlt").toStdWString(), L"Work device");
+    addPhoneSyncCard(home, L"Home local");
+    addPhoneSyncCard(work, L"Work local");
+    addPhoneSyncCard(app.pathOf("Home.wlt").toStdWString(), L"Home device");
+    addPhoneSyncCard(app.pathOf("Work.wlt").toStdWString(), L"Work device");
     const int commandsBefore = app.commands({"DELE", "STOR", "RNFR", "RNTO"}).size();
     TestSyncDelegate second;
     EXPECT_EQ(phonetest::runSync(run.setup, &second, passwords, run.availableTargets), SyncResult::Succeeded)

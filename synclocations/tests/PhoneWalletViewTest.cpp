@@ -20,7 +20,7 @@ using phonetest::ScriptedMessageBoxes;
 
 namespace {
 
-const QMap<QString, QByteArray> kAndroidTxt{{"name", "Tablet"}, {"platform", "Android"}};
+const QMap<QString, QByteArray> kPhoneAndroidTxt{{"name", "Tablet"}, {"platform", "Android"}};
 
 void putWallet(const PhoneApp& app, const char* name = "Home.wlt")
 {
@@ -69,7 +69,7 @@ TEST_P(PhoneWalletViewVersions, OnlyVersionsThisProgramSyncsWithAreTaken)
     putWallet(app);
     PhoneRun run;
     run.browser->announce(QStringLiteral("SVC-1234"), app.port(),
-                          c.family == PhoneFamily::Android ? kAndroidTxt : QMap<QString, QByteArray>());
+                          c.family == PhoneFamily::Android ? kPhoneAndroidTxt : QMap<QString, QByteArray>());
     const auto view = viewOf(c.family);
     EXPECT_EQ(view->exists(), c.accepted);
     EXPECT_EQ(view->lastError(), c.accepted ? std::wstring() : differentVersionText());
@@ -89,7 +89,7 @@ TEST(PhoneWalletViewVersion, TheAndroidAppsVersionLessOneHundredGoesToTheEngine)
     PhoneApp app({"--paired", "--family", "android", "--db-version", "113", "--db-max-version", "113"});
     putWallet(app);
     PhoneRun run;
-    run.browser->announce(QStringLiteral("SVC-1234"), app.port(), kAndroidTxt);
+    run.browser->announce(QStringLiteral("SVC-1234"), app.port(), kPhoneAndroidTxt);
     const auto view = viewOf(PhoneFamily::Android);
     ASSERT_TRUE(view->exists());
     EXPECT_EQ(view->deviceDbVersion(), 113u);

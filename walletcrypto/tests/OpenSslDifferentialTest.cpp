@@ -39,7 +39,7 @@ Bytes randomBytes(std::mt19937& random, size_t length)
     return bytes;
 }
 
-Bytes opensslDigest(const EVP_MD* md, const Bytes& data)
+Bytes opensslReferenceDigest(const EVP_MD* md, const Bytes& data)
 {
     Bytes digest(EVP_MD_get_size(md));
     unsigned int size = 0;
@@ -90,9 +90,9 @@ TEST_P(OpenSslDifferential, DigestsMatchWholeAndInPieces)
         sha1Final(sha1, ourSha1.data());
         sha256Final(sha256, ourSha256.data());
 
-        ASSERT_EQ(ourMd5, opensslDigest(EVP_md5(), data)) << "length " << length;
-        ASSERT_EQ(ourSha1, opensslDigest(EVP_sha1(), data)) << "length " << length;
-        ASSERT_EQ(ourSha256, opensslDigest(EVP_sha256(), data)) << "length " << length;
+        ASSERT_EQ(ourMd5, opensslReferenceDigest(EVP_md5(), data)) << "length " << length;
+        ASSERT_EQ(ourSha1, opensslReferenceDigest(EVP_sha1(), data)) << "length " << length;
+        ASSERT_EQ(ourSha256, opensslReferenceDigest(EVP_sha256(), data)) << "length " << length;
     }
 }
 

@@ -289,14 +289,14 @@ uint32_t DBAccess::readRaw(uint32_t number, uint8_t* buffer)
     return readRawBlock(*m_stream, number, buffer);
 }
 
-uint32_t DBAccess::writeRaw(uint32_t number, const uint8_t* buffer)
+uint32_t DBAccess::writeRaw(uint32_t number, uint32_t count, const uint8_t* buffer)
 {
     if (!m_stream)
         return DBA_DATABASE_NOT_OPEN;
-    // Counted even when the write fails: part of the block may have reached the file.
+    // Counted even when the write fails: part of the blocks may have reached the file.
     if (number != 0)
         m_blocksWritten = true;
-    return writeRawBlock(*m_stream, number, buffer);
+    return writeRawBlocks(*m_stream, number, count, buffer);
 }
 
 uint32_t DBAccess::getIdentifier(uint32_t identifier[8]) const

@@ -142,6 +142,9 @@ public:
     // Makes the cached block writable (moving a committed block to a new one) and marks it
     // changed; call it before changing the buffer. With release the node is unpinned.
     [[nodiscard]] uint32_t writeBlock(BlockNode* node, bool release);
+    // getBlock and writeBlock in one, for a caller that fills the whole buffer: a block not
+    // cached is not read (its buffer holds zeros). Pinned, as getBlock gives it.
+    [[nodiscard]] uint32_t overwriteBlock(uint32_t section, uint32_t index, BlockNode*& node);
     void releaseBlock(BlockNode* node);
     // Copies `count` data blocks of a section from `first` on into `out` (512 bytes each), as
     // getBlock would give them: cached blocks from the cache, the others from the file, each run
@@ -149,6 +152,8 @@ public:
     [[nodiscard]] uint32_t readSectionBlocks(uint32_t section, uint32_t first, uint32_t count, uint8_t* out);
 
 private:
+    // The most blocks a commit writes in one call.
+    static constexpr size_t BLOCKS_PER_WRITE = 256;
     // How long the named mutex and, in the shared modes, the file lock are waited for.
     static constexpr uint32_t LOCK_WAIT_MILLISECONDS = 10000;
 
@@ -175,10 +180,14 @@ private:
 
     // Raw blocks of the file.
     [[nodiscard]] uint32_t readRaw(uint32_t number, uint8_t* buffer);
-    [[nodiscard]] uint32_t writeRaw(uint32_t number, const uint8_t* buffer);
+    // `count` adjacent blocks from `number` on.
+    [[nodiscard]] uint32_t writeRaw(uint32_t number, uint32_t count, const uint8_t* buffer);
 
     // The cache and the index trees.
-    [[nodiscard]] uint32_t getBlockAt(uint32_t section, uint32_t index, uint32_t level, BlockNode*& node);
+    [[nodiscard]] uint32_t getDataBlock(uint32_t section, uint32_t index, BlockNode*& node, bool read);
+    // With read false a block not cached is not read: its buffer holds zeros.
+    [[nodiscard]] uint32_t getBlockAt(uint32_t section, uint32_t index, uint32_t level, BlockNode*& node,
+                                      bool read = true);
     [[nodiscard]] uint32_t takeNode(BlockNode*& node);
     void dropNode(BlockNode* node);
     [[nodiscard]] uint32_t findPointer(uint32_t section, uint32_t index, uint32_t level, uint32_t& value);
@@ -205,7 +214,6 @@ private:
     [[nodiscard]] uint32_t relocateTree(uint32_t section, uint32_t index, uint32_t level, uint32_t blocks,
                                         uint32_t& threshold);
     [[nodiscard]] uint32_t relocate(uint32_t section, uint32_t index, uint32_t level, uint32_t& threshold);
-    [[nodiscard]] uint32_t writeNode(BlockNode* node);
     [[nodiscard]] uint32_t writeChangedBlocks();
     void releaseRoot();
     bool isNew(uint32_t pointer) const { return (pointer & flag()) != 0; }
@@ -273,6 +281,12 @@ public:
         return m_access.getBlock(section, index, m_node);
     }
     [[nodiscard]] uint32_t write() { return m_access.writeBlock(m_node, false); }
+    // A data block the caller fills whole, made writable without reading it.
+    [[nodiscard]] uint32_t overwrite(uint32_t section, uint32_t index)
+    {
+        release();
+        return m_access.overwriteBlock(section, index, m_node);
+    }
     void release()
     {
         if (m_node)

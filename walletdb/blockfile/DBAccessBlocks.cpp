@@ -15,7 +15,12 @@ using namespace BlockFileLayout;
 
 uint32_t DBAccess::getBlock(uint32_t section, uint32_t index, BlockNode*& node)
 {
-    const uint32_t code = getBlockAt(section, index, 0, node);
+    return getDataBlock(section, index, node, true);
+}
+
+uint32_t DBAccess::getDataBlock(uint32_t section, uint32_t index, BlockNode*& node, bool read)
+{
+    const uint32_t code = getBlockAt(section, index, 0, node, read);
     // Past the last block a section may hold and past its end: a writer growing it is out of room.
     if (code == DBA_INVALID_BLOCK && m_stream && index >= m_accessor->limits.sectionBlocks) {
         uint32_t count = 0;
@@ -100,7 +105,7 @@ void DBAccess::dropNode(BlockNode* node)
     m_cache.invalidate(node);
 }
 
-uint32_t DBAccess::getBlockAt(uint32_t section, uint32_t index, uint32_t level, BlockNode*& node)
+uint32_t DBAccess::getBlockAt(uint32_t section, uint32_t index, uint32_t level, BlockNode*& node, bool read)
 {
     node = nullptr;
     if (!m_stream)
@@ -130,7 +135,7 @@ uint32_t DBAccess::getBlockAt(uint32_t section, uint32_t index, uint32_t level, 
     else
         code = findPointer(section, index, level, number);
     if (!code) {
-        if ((number & mask()) == 0)
+        if ((number & mask()) == 0 || !read)
             std::memset(fresh->data, 0, BLOCK_SIZE);
         else
             code = readRaw(number & mask(), fresh->data);
@@ -270,6 +275,25 @@ uint32_t DBAccess::writeBlock(BlockNode* node, bool release)
     return code;
 }
 
+uint32_t DBAccess::overwriteBlock(uint32_t section, uint32_t index, BlockNode*& node)
+{
+    node = nullptr;
+    const bool cached = m_stream && m_cache.find(section, index, 0);
+    BlockNode* block = nullptr;
+    if (const uint32_t code = getDataBlock(section, index, block, false))
+        return code;
+    if (const uint32_t code = writeBlock(block, false)) {
+        // An unread buffer must never be found as the block's contents.
+        if (cached)
+            releaseBlock(block);
+        else
+            dropNode(block);
+        return code;
+    }
+    node = block;
+    return RESULT_OK;
+}
+
 uint32_t DBAccess::setPointer(uint32_t section, uint32_t index, uint32_t level, uint32_t value, bool freeOld)
 {
     if (const uint32_t code = loadBitmap())
@@ -363,28 +387,37 @@ uint32_t DBAccess::growTree(uint32_t section, BlockNode* directory, uint8_t* ent
     return RESULT_OK;
 }
 
-uint32_t DBAccess::writeNode(BlockNode* node)
-{
-    // Only blocks new in this transaction are ever changed, so this never touches the
-    // committed state; block 0 is the header and never goes this way.
-    const uint32_t number = node->number & mask();
-    if (number == 0)
-        return DBA_BLOCK_ZERO_WRITE;
-    if (const uint32_t code = writeRaw(number, node->data))
-        return code;
-    m_cache.markWritten(node);
-    return RESULT_OK;
-}
-
 uint32_t DBAccess::writeChangedBlocks()
 {
-    // In block order, so that a large commit writes the file front to back.
+    // In block order, so that a large commit writes the file front to back, and each run of
+    // adjacent blocks in one write.
     std::vector<BlockNode*> nodes = m_cache.changedNodes();
     std::sort(nodes.begin(), nodes.end(),
               [this](const BlockNode* a, const BlockNode* b) { return (a->number & mask()) < (b->number & mask()); });
-    for (BlockNode* node : nodes)
-        if (const uint32_t code = writeNode(node))
+    std::vector<uint8_t> run;
+    for (size_t first = 0; first < nodes.size();) {
+        // Only blocks new in this transaction are ever changed, so this never touches the
+        // committed state; block 0 is the header and never goes this way.
+        const uint32_t number = nodes[first]->number & mask();
+        if (number == 0)
+            return DBA_BLOCK_ZERO_WRITE;
+        size_t end = first + 1;
+        while (end < nodes.size() && end - first < BLOCKS_PER_WRITE &&
+               (nodes[end]->number & mask()) == number + (end - first))
+            ++end;
+        const auto count = uint32_t(end - first);
+        const uint8_t* data = nodes[first]->data;
+        if (count > 1) {
+            run.resize(size_t(count) * BLOCK_SIZE);
+            for (uint32_t i = 0; i < count; ++i)
+                std::memcpy(run.data() + size_t(i) * BLOCK_SIZE, nodes[first + i]->data, BLOCK_SIZE);
+            data = run.data();
+        }
+        if (const uint32_t code = writeRaw(number, count, data))
             return code;
+        for (; first < end; ++first)
+            m_cache.markWritten(nodes[first]);
+    }
     return RESULT_OK;
 }
 

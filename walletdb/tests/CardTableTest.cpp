@@ -270,7 +270,7 @@ TEST_F(CardTableTest, AnEditWritesOnlyTheBlocksItChanges)
     uint32_t section = 0;
     ASSERT_EQ(wallet.cards.sectionNumber(true, section), 0u);
     auto blocks = [&] { return image().sections.at(section).dataBlocks; };
-    auto writes = [&] { return platform.files().file(cardtest::kWalletPath)->faults.writes; };
+    auto writtenBlocks = [&] { return platform.files().file(cardtest::kWalletPath)->faults.bytesWritten / 512; };
     auto tableWords = [&] {
         const CardDataTable& table = wallet.cards.table();
         return std::vector<uint16_t>(table.words(), table.words() + table.used());
@@ -294,7 +294,7 @@ TEST_F(CardTableTest, AnEditWritesOnlyTheBlocksItChanges)
         const uint32_t length = wallet.cards.table().words()[position];
         const std::vector<uint32_t> before = blocks();
         const std::vector<uint16_t> wordsBefore = tableWords();
-        const int writesBefore = writes();
+        const int64_t writtenBefore = writtenBlocks();
         ASSERT_EQ(wallet.change([&] {
             DDCardRec card;
             uint32_t code = wallet.cards.getCardByName(categories[edit.name[0]], edit.name, card, true);
@@ -313,8 +313,8 @@ TEST_F(CardTableTest, AnEditWritesOnlyTheBlocksItChanges)
             moved += after[b] != before[b] ? 1 : 0;
         }
         // Every moved block is written once, beside a few blocks of bookkeeping.
-        EXPECT_GE(writes() - writesBefore, int(moved)) << edit.name;
-        EXPECT_LE(writes() - writesBefore, int(moved) + 6) << edit.name;
+        EXPECT_GE(writtenBlocks() - writtenBefore, int64_t(moved)) << edit.name;
+        EXPECT_LE(writtenBlocks() - writtenBefore, int64_t(moved) + 6) << edit.name;
 
         // After a reopen every other card holds the words it had, where it had them.
         ASSERT_EQ(wallet.reopen(), 0u);

@@ -184,3 +184,32 @@ TEST(RecordSetBuffer, ForEachAndAppendWordsStopAtTheFirstAnswer)
     EXPECT_EQ(buffer.forEach(recorder), DDR_ENUMERATION_STOPPED);
     EXPECT_EQ(recorder.offsets, (std::vector<int32_t>{0, 2}));
 }
+
+TEST(RecordSetBuffer, CopyWordsTakesTheWholeArrayOrNothing)
+{
+    RecordSetBuffer buffer;
+    ASSERT_EQ(buffer.append(record(3, 9).data()), 0u);
+
+    // A broken length word anywhere leaves the earlier contents.
+    const uint16_t zeroLength[] = {2, 1, 0, 7};
+    const uint16_t overrun[] = {2, 1, 5, 1};
+    EXPECT_EQ(buffer.copyWords(zeroLength, 4), DBW_INVALID_RECORD_LENGTH);
+    EXPECT_EQ(buffer.copyWords(overrun, 4), DBW_INVALID_RECORD_LENGTH);
+    EXPECT_EQ(contents(buffer), (std::vector<uint16_t>{3, 9, 9}));
+
+    // Across a block boundary: every word, in whole blocks.
+    std::vector<uint16_t> words;
+    for (uint16_t mark = 1; words.size() < 300; ++mark) {
+        const std::vector<uint16_t> next = record(40, mark);
+        words.insert(words.end(), next.begin(), next.end());
+    }
+    ASSERT_EQ(buffer.copyWords(words.data(), uint32_t(words.size())), 0u);
+    EXPECT_EQ(contents(buffer), words);
+    EXPECT_EQ(buffer.capacity(), 512u);
+    uint32_t records = 0;
+    EXPECT_EQ(buffer.count(records), 0u);
+    EXPECT_EQ(records, 8u);
+
+    ASSERT_EQ(buffer.copyWords(nullptr, 0), 0u);
+    EXPECT_EQ(buffer.used(), 0);
+}

@@ -16,20 +16,20 @@ namespace {
 
 // A small model of the category document: a root list (tag 6) of categories (tag 7), each with
 // an id (field 6), a name (5), an icon (7), the constant field 8 and a child list (element 6).
-struct Category;
+struct WbxmlCategory;
 
-struct CategoryList : WbxmlNode {
-    explicit CategoryList(uint8_t listTag = 6) : listTag(listTag) {}
+struct WbxmlCategoryList : WbxmlNode {
+    explicit WbxmlCategoryList(uint8_t listTag = 6) : listTag(listTag) {}
     uint8_t tag() const override { return listTag; }
     bool hasChildElements() const override { return !items.empty(); }
     void writeChildren(WbxmlWriter& writer) override;
     bool createChild(uint8_t tag, bool hasFields, bool hasChildren, WbxmlReader& reader) override;
 
     uint8_t listTag;
-    std::vector<std::unique_ptr<Category>> items;
+    std::vector<std::unique_ptr<WbxmlCategory>> items;
 };
 
-struct Category : WbxmlNode {
+struct WbxmlCategory : WbxmlNode {
     uint8_t tag() const override { return 7; }
     bool hasTextFields() const override { return true; }
     bool hasChildElements() const override { return !children.items.empty(); }
@@ -76,24 +76,24 @@ struct Category : WbxmlNode {
     uint64_t id = ~0ull;
     std::wstring name;
     int16_t icon = 1;
-    CategoryList children;
+    WbxmlCategoryList children;
 };
 
-void CategoryList::writeChildren(WbxmlWriter& writer)
+void WbxmlCategoryList::writeChildren(WbxmlWriter& writer)
 {
     for (auto& item : items)
         writer.writeNode(*item);
 }
 
-bool CategoryList::createChild(uint8_t tag, bool hasFields, bool hasChildren, WbxmlReader& reader)
+bool WbxmlCategoryList::createChild(uint8_t tag, bool hasFields, bool hasChildren, WbxmlReader& reader)
 {
     if (tag != 7)
         return false;
-    items.push_back(std::make_unique<Category>());
+    items.push_back(std::make_unique<WbxmlCategory>());
     return reader.readContent(*items.back(), hasFields, hasChildren);
 }
 
-Bytes write(WbxmlNode& root)
+Bytes writeDocument(WbxmlNode& root)
 {
     WbxmlWriter writer;
     writer.writeDocument(root);
@@ -101,13 +101,13 @@ Bytes write(WbxmlNode& root)
     return Bytes(bytes, bytes + writer.length());
 }
 
-bool read(const Bytes& document, WbxmlNode& root)
+bool readDocument(const Bytes& document, WbxmlNode& root)
 {
     WbxmlReader reader(document.data(), document.size());
     return reader.readDocument(root);
 }
 
-Bytes field(uint8_t tag, const std::string& text)
+Bytes fieldBytes(uint8_t tag, const std::string& text)
 {
     Bytes bytes{tag, 0x03};
     bytes.insert(bytes.end(), text.begin(), text.end());
@@ -115,7 +115,7 @@ Bytes field(uint8_t tag, const std::string& text)
     return bytes;
 }
 
-Bytes join(std::initializer_list<Bytes> parts)
+Bytes joinBytes(std::initializer_list<Bytes> parts)
 {
     Bytes all;
     for (const Bytes& part : parts)
@@ -125,28 +125,28 @@ Bytes join(std::initializer_list<Bytes> parts)
 
 // Written by hand: a root holding "Bank" (id 5, icon 3) with one child "Cards" + line break
 // (id 0x1_00000001, icon -1), then "Notes" (id 0x2a, icon 0x10) without children.
-const Bytes kSmallDocument = join({
+const Bytes kSmallDocument = joinBytes({
     {0x03, 0x00, 0x6A, 0x00, 0x00, 0x46},
     {0xC7},
-    field(6, "5"),
-    field(5, "Bank"),
-    field(7, "3"),
-    field(8, "1"),
+    fieldBytes(6, "5"),
+    fieldBytes(5, "Bank"),
+    fieldBytes(7, "3"),
+    fieldBytes(8, "1"),
     {0x01},
     {0x46},
     {0x87},
-    field(6, "100000001"),
-    field(5, "Cards\nOld"),
-    field(7, "ffffffff"),
-    field(8, "1"),
+    fieldBytes(6, "100000001"),
+    fieldBytes(5, "Cards\nOld"),
+    fieldBytes(7, "ffffffff"),
+    fieldBytes(8, "1"),
     {0x01},
     {0x01},
     {0x01},
     {0x87},
-    field(6, "2a"),
-    field(5, "Notes"),
-    field(7, "10"),
-    field(8, "1"),
+    fieldBytes(6, "2a"),
+    fieldBytes(5, "Notes"),
+    fieldBytes(7, "10"),
+    fieldBytes(8, "1"),
     {0x01},
     {0x01},
 });
@@ -155,16 +155,16 @@ const Bytes kSmallDocument = join({
 
 TEST(WbxmlCodec, AHandWrittenDocumentReadsIntoTheExpectedTree)
 {
-    CategoryList root;
-    ASSERT_TRUE(read(kSmallDocument, root));
+    WbxmlCategoryList root;
+    ASSERT_TRUE(readDocument(kSmallDocument, root));
     ASSERT_EQ(root.items.size(), 2u);
-    const Category& bank = *root.items[0];
+    const WbxmlCategory& bank = *root.items[0];
     EXPECT_EQ(bank.id, 5u);
     EXPECT_EQ(bank.name, L"Bank");
     EXPECT_EQ(bank.icon, 3);
     EXPECT_EQ(bank.unknownData(), nullptr);
     ASSERT_EQ(bank.children.items.size(), 1u);
-    const Category& cards = *bank.children.items[0];
+    const WbxmlCategory& cards = *bank.children.items[0];
     EXPECT_EQ(cards.id, 0x100000001ull);
     EXPECT_EQ(cards.name, L"Cards\r\nOld");
     EXPECT_EQ(cards.icon, -1);
@@ -173,38 +173,38 @@ TEST(WbxmlCodec, AHandWrittenDocumentReadsIntoTheExpectedTree)
     EXPECT_EQ(root.items[1]->icon, 0x10);
 
     // Our writer gives back the very same bytes.
-    EXPECT_EQ(write(root), kSmallDocument);
+    EXPECT_EQ(writeDocument(root), kSmallDocument);
 }
 
 TEST(WbxmlCodec, UnknownFieldsAndElementsSurviveARoundTripInTheirPlaces)
 {
     // "Bank" carries a field of tag 40 and an element of tag 41 (with a field and a nested
     // element of its own) that this reader does not know.
-    const Bytes unknownElement = join({{0xE9}, field(2, "opaque"), {0x01}, {0x0C}, {0x01}});
-    const Bytes document = join({
+    const Bytes unknownElement = joinBytes({{0xE9}, fieldBytes(2, "opaque"), {0x01}, {0x0C}, {0x01}});
+    const Bytes document = joinBytes({
         {0x03, 0x00, 0x6A, 0x00, 0x00, 0x46},
         {0xC7},
-        field(6, "5"),
-        field(5, "Bank"),
-        field(7, "3"),
-        field(8, "1"),
-        field(40, "future \xe2\x82\xac"),
+        fieldBytes(6, "5"),
+        fieldBytes(5, "Bank"),
+        fieldBytes(7, "3"),
+        fieldBytes(8, "1"),
+        fieldBytes(40, "future \xe2\x82\xac"),
         {0x01},
         unknownElement,
         {0x46},
         {0x87},
-        field(6, "6"),
-        field(7, "1"),
-        field(8, "1"),
+        fieldBytes(6, "6"),
+        fieldBytes(7, "1"),
+        fieldBytes(8, "1"),
         {0x01},
         {0x01},
         {0x01},
         {0x01},
     });
 
-    CategoryList root;
-    ASSERT_TRUE(read(document, root));
-    const Category& bank = *root.items[0];
+    WbxmlCategoryList root;
+    ASSERT_TRUE(readDocument(document, root));
+    const WbxmlCategory& bank = *root.items[0];
     ASSERT_NE(bank.unknownData(), nullptr);
     ASSERT_EQ(bank.unknownData()->fields.size(), 1u);
     EXPECT_EQ(bank.unknownData()->fields[0].tag, 40);
@@ -216,32 +216,32 @@ TEST(WbxmlCodec, UnknownFieldsAndElementsSurviveARoundTripInTheirPlaces)
     EXPECT_EQ(kept.unknownData()->elements.size(), 1u);
     EXPECT_EQ(bank.children.items.size(), 1u);
 
-    const Bytes written = write(root);
+    const Bytes written = writeDocument(root);
     EXPECT_EQ(written, document);
-    CategoryList again;
-    ASSERT_TRUE(read(written, again));
-    EXPECT_EQ(write(again), document);
+    WbxmlCategoryList again;
+    ASSERT_TRUE(readDocument(written, again));
+    EXPECT_EQ(writeDocument(again), document);
 }
 
 TEST(WbxmlCodec, KeptContentAloneMakesANodeWriteItsFlagsAndEnds)
 {
     // A category without children that kept an unknown element must still write it, before
     // the (absent) child list, with the nested-elements flag set.
-    const Bytes document = join({
+    const Bytes document = joinBytes({
         {0x03, 0x00, 0x6A, 0x00, 0x00, 0x46},
         {0xC7},
-        field(6, "9"),
-        field(7, "1"),
-        field(8, "1"),
+        fieldBytes(6, "9"),
+        fieldBytes(7, "1"),
+        fieldBytes(8, "1"),
         {0x01},
         {0x29},
         {0x01},
         {0x01},
     });
-    CategoryList root;
-    ASSERT_TRUE(read(document, root));
+    WbxmlCategoryList root;
+    ASSERT_TRUE(readDocument(document, root));
     EXPECT_TRUE(root.items[0]->children.items.empty());
-    EXPECT_EQ(write(root), document);
+    EXPECT_EQ(writeDocument(root), document);
 }
 
 TEST(WbxmlCodec, DamagedDocumentsAreRefused)
@@ -253,20 +253,20 @@ TEST(WbxmlCodec, DamagedDocumentsAreRefused)
         {"charset 4", {0x03, 0x00, 0x04, 0x00, 0x00, 0x06}},
         {"string table", {0x03, 0x00, 0x6A, 0x01, 0x00, 0x06}},
         {"no root", header},
-        {"other root tag", join({header, {0x07}})},
-        {"no string marker", join({header, {0xC6, 0x05, 'a', 0x00, 0x01, 0x01}})},
-        {"field tag with flags", join({header, {0x86, 0x85, 0x03, 'a', 0x00, 0x01}})},
+        {"other root tag", joinBytes({header, {0x07}})},
+        {"no string marker", joinBytes({header, {0xC6, 0x05, 'a', 0x00, 0x01, 0x01}})},
+        {"field tag with flags", joinBytes({header, {0x86, 0x85, 0x03, 'a', 0x00, 0x01}})},
     };
     for (const auto& [what, document] : cases) {
-        CategoryList root;
-        EXPECT_FALSE(read(document, root)) << what;
+        WbxmlCategoryList root;
+        EXPECT_FALSE(readDocument(document, root)) << what;
     }
 
     // Every cut of a valid document is refused, never read past its end.
     for (size_t length = 0; length < kSmallDocument.size(); ++length) {
-        CategoryList root;
+        WbxmlCategoryList root;
         const Bytes cut(kSmallDocument.begin(), kSmallDocument.begin() + long(length));
-        EXPECT_FALSE(read(cut, root)) << length;
+        EXPECT_FALSE(readDocument(cut, root)) << length;
     }
 }
 
@@ -275,6 +275,6 @@ TEST(WbxmlCodec, NestingBeyondTheLimitIsRefusedWithoutExhaustingTheStack)
     Bytes document{0x03, 0x00, 0x6A, 0x00, 0x00, 0x46};
     for (int i = 0; i < 100000; ++i)
         document.push_back(0x49); // unknown elements, each nesting the next
-    CategoryList root;
-    EXPECT_FALSE(read(document, root));
+    WbxmlCategoryList root;
+    EXPECT_FALSE(readDocument(document, root));
 }

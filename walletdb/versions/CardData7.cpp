@@ -232,7 +232,7 @@ uint32_t CardData7::forEachCard(DDCardRecLister& lister, bool decrypt)
     // The listing runs over a copy of the words, so a lister that changes the table cannot
     // pull them from under it.
     RecordSetBuffer snapshot;
-    if (uint32_t code = snapshot.appendWords(m_table.words(), uint32_t(m_table.used())))
+    if (uint32_t code = snapshot.copyWords(m_table.words(), uint32_t(m_table.used())))
         return code;
     uint32_t index = 0;
     DDCardRec card;

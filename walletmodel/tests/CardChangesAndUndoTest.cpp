@@ -15,8 +15,6 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
 // Every announcement a card makes, before and after.
 struct AnnouncementLog {
     std::vector<std::string> events;

@@ -23,8 +23,6 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
 // The commit counter in the header of a wallet file, read from the file's bytes.
 uint32_t commitCounter(const QString& path)
 {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
 class CardSearchTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(open.file.loadCategories()); }

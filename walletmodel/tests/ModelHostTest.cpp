@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
 // The tree with each card's icon number, as the model shows it or as a facade reads it.
 QStringList describeWithIcons(const WalletObjectList& objects, const QString& indent = QString())
 {

@@ -14,6 +14,9 @@
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
+// The id that asks the facade to give a new object one of its own.
+constexpr uint64_t kNewId = ~uint64_t(0);
+
 // Builds a wallet file through the engine alone, independent of the facade.
 class EngineWallet {
 public:

@@ -16,9 +16,7 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
-uint32_t commitCounter(const QString& path)
+uint32_t storedCommitCounter(const QString& path)
 {
     return blockfiletest::readImage(bytesOf(path.toStdWString())).commitCounter;
 }
@@ -80,11 +78,11 @@ protected:
 TEST_F(MovingWithUndoTest, CardMovesAndMovesBackWithUndoAndRedo)
 {
     UndoManager& undo = host.undo;
-    uint32_t commits = commitCounter(path);
+    uint32_t commits = storedCommitCounter(path);
 
     WalletError error(0);
     ASSERT_TRUE(file.moveExistingChild(*card, work.get(), &error)) << error.localizedDescription().toStdString();
-    EXPECT_EQ(commitCounter(path), ++commits);
+    EXPECT_EQ(storedCommitCounter(path), ++commits);
     EXPECT_EQ(committedPlaces(card->objectid(), sub->objectid()).cardParent, work->objectid());
     EXPECT_EQ(describeTree(file.categories()), (QStringList{"category Home", "  category Sub", "    card Lease (17)",
                                                             "category Work", "  card Visa (0)"}));
@@ -95,14 +93,14 @@ TEST_F(MovingWithUndoTest, CardMovesAndMovesBackWithUndoAndRedo)
         << "the document keeps its expanded rows across the move, then shows the card";
 
     undo.undo();
-    EXPECT_EQ(commitCounter(path), ++commits);
+    EXPECT_EQ(storedCommitCounter(path), ++commits);
     EXPECT_EQ(committedPlaces(card->objectid(), sub->objectid()).cardParent, home->objectid());
     EXPECT_EQ(card->parent(), home.get());
     EXPECT_EQ(undo.redoActionName(), "Move Card \"Visa\"");
     EXPECT_EQ(host.selected.back(), card->objectid());
 
     undo.redo();
-    EXPECT_EQ(commitCounter(path), ++commits);
+    EXPECT_EQ(storedCommitCounter(path), ++commits);
     EXPECT_EQ(committedPlaces(card->objectid(), sub->objectid()).cardParent, work->objectid());
     EXPECT_EQ(card->parent(), work.get());
     EXPECT_TRUE(undo.canUndo());
@@ -135,7 +133,7 @@ TEST_F(MovingWithUndoTest, CategoryMovesWithItsContentsToTheTopAndBack)
 TEST_F(MovingWithUndoTest, RefusedMovesChangeNothing)
 {
     const QStringList before = describeTree(file.categories());
-    const uint32_t commits = commitCounter(path);
+    const uint32_t commits = storedCommitCounter(path);
     const struct {
         const char* move;
         WalletObject* object;
@@ -152,7 +150,7 @@ TEST_F(MovingWithUndoTest, RefusedMovesChangeNothing)
         EXPECT_FALSE(file.moveExistingChild(*c.object, c.target, &error));
         EXPECT_EQ(error.code(), c.code);
         EXPECT_EQ(describeTree(file.categories()), before);
-        EXPECT_EQ(commitCounter(path), commits);
+        EXPECT_EQ(storedCommitCounter(path), commits);
     }
     EXPECT_FALSE(host.undo.canUndo());
     EXPECT_TRUE(host.calls.empty()) << "a refused move leaves the tree alone";

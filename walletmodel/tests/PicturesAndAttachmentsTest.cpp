@@ -16,9 +16,7 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
-QByteArray sampleBytes(int size, char seed)
+QByteArray patternBytes(int size, char seed)
 {
     QByteArray bytes;
     for (int i = 0; i < size; ++i)
@@ -26,14 +24,14 @@ QByteArray sampleBytes(int size, char seed)
     return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeAttachmentFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readAttachmentFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -105,7 +103,7 @@ TEST_F(PicturesTest, LinkEmbedAndRemoveEachClearTheCache)
 
     // Linked: the card keeps the file's name, found in the images folder.
     const QString linked = QDir(WalletDatabaseFile::pictureFolder()).filePath("photo.png");
-    writeFile(linked, sampleBytes(40, 'p'));
+    writeAttachmentFile(linked, patternBytes(40, 'p'));
     fillCache();
     WalletError error(0);
     ASSERT_TRUE(open.file.updateCardLinkToPicture(id, linked, &error)) << error.localizedDescription().toStdString();
@@ -118,8 +116,8 @@ TEST_F(PicturesTest, LinkEmbedAndRemoveEachClearTheCache)
     EXPECT_EQ(file.name, "photo.png");
 
     // Embedded from a file outside the images folder: the bytes live in the wallet.
-    const QByteArray scan = sampleBytes(3000, 's');
-    writeFile(folder.file("scan.jpg"), scan);
+    const QByteArray scan = patternBytes(3000, 's');
+    writeAttachmentFile(folder.file("scan.jpg"), scan);
     fillCache();
     ASSERT_TRUE(open.file.updateCardEmbedPicture(id, folder.file("scan.jpg"), &error));
     EXPECT_FALSE(cacheHolds());
@@ -147,7 +145,7 @@ TEST_F(PicturesTest, LinkEmbedAndRemoveEachClearTheCache)
 
 TEST_F(PicturesTest, EmbeddedBytesKeepTheNameOfTheirFileWithinTheLimits)
 {
-    const QByteArray bytes = sampleBytes(700, 'd');
+    const QByteArray bytes = patternBytes(700, 'd');
     WalletError error(0);
     ASSERT_TRUE(open.file.updateCardEmbedPictureData(id, bytes, "/home/anna/Pictures/card.jpg", &error));
     EXPECT_EQ(open.file.getPictureObjectForCard(id).toByteArray(), bytes);
@@ -179,8 +177,8 @@ TEST_F(PicturesTest, AttachmentsAreEmbeddedExtractedAndRemoved)
     ASSERT_TRUE(attachment);
     EXPECT_FALSE(attachment->isPresent());
 
-    const QByteArray contract = sampleBytes(5000, 'c');
-    writeFile(folder.file("contract.pdf"), contract);
+    const QByteArray contract = patternBytes(5000, 'c');
+    writeAttachmentFile(folder.file("contract.pdf"), contract);
     WalletError error(0);
     ASSERT_TRUE(open.file.updateCardWithAttachment(id, CardAttachment(folder.file("contract.pdf"), false), &error));
     attachment = open.file.getAttachmentForCard(id);
@@ -190,14 +188,14 @@ TEST_F(PicturesTest, AttachmentsAreEmbeddedExtractedAndRemoved)
 
     const QString out = folder.file("out.pdf");
     ASSERT_TRUE(open.file.extractAttachmentForCard(id, out, &error));
-    EXPECT_EQ(readFile(out), contract);
+    EXPECT_EQ(readAttachmentFile(out), contract);
     // Extracting again replaces the file whole.
-    writeFile(out, sampleBytes(9000, 'o'));
+    writeAttachmentFile(out, patternBytes(9000, 'o'));
     ASSERT_TRUE(open.file.extractAttachmentForCard(id, out, &error));
-    EXPECT_EQ(readFile(out), contract);
+    EXPECT_EQ(readAttachmentFile(out), contract);
 
     // A place that cannot take the file is a failure with an error, and leaves nothing behind.
-    writeFile(folder.file("not-a-folder"), "x");
+    writeAttachmentFile(folder.file("not-a-folder"), "x");
     for (const QString& target : {folder.file("missing/out.pdf"), folder.file("not-a-folder/out.pdf")}) {
         SCOPED_TRACE(target.toStdString());
         error = WalletError(0);
@@ -241,7 +239,7 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
         },
         true);
 
-    const QByteArray bytes = sampleBytes(100, 'b');
+    const QByteArray bytes = patternBytes(100, 'b');
     ASSERT_TRUE(card->embedPictureData(bytes, "/tmp/Scans/front.png"));
     EXPECT_EQ(announced, (std::vector<std::string>{"will", "did"}));
     EXPECT_EQ(card->pictureObject().toByteArray(), bytes);
@@ -265,7 +263,7 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
 
     // A change record names the picture: a linked path is linked, any other embedded.
     const QString linked = QDir(WalletDatabaseFile::pictureFolder()).filePath("linked.png");
-    writeFile(linked, bytes);
+    writeAttachmentFile(linked, bytes);
     CardChanges changes;
     changes.setChangePicture(true);
     changes.setPicturePath(linked);
@@ -295,8 +293,8 @@ TEST_F(PicturesTest, CardsChangeTheirPictureThroughTheFacade)
 TEST_F(PicturesTest, CardAttachmentsAreOwnedUndoneAndExtracted)
 {
     open.host.undo.setGroupsByEvent(false);
-    const QByteArray contract = sampleBytes(300, 'k');
-    writeFile(folder.file("lease.pdf"), contract);
+    const QByteArray contract = patternBytes(300, 'k');
+    writeAttachmentFile(folder.file("lease.pdf"), contract);
 
     ASSERT_TRUE(card->attachment());
     EXPECT_FALSE(card->attachment()->isPresent());
@@ -308,7 +306,7 @@ TEST_F(PicturesTest, CardAttachmentsAreOwnedUndoneAndExtracted)
 
     // Extraction goes through the card; its failure is reported.
     ASSERT_TRUE(card->attachment()->extractAttachmentToFile(folder.file("copy.pdf")));
-    EXPECT_EQ(readFile(folder.file("copy.pdf")), contract);
+    EXPECT_EQ(readAttachmentFile(folder.file("copy.pdf")), contract);
     EXPECT_FALSE(card->attachment()->extractAttachmentToFile(folder.file("missing/copy.pdf")));
     ASSERT_EQ(open.errors.reports.size(), 1u);
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
 mode_t modeOf(const QString& path)
 {
     struct stat status = {};
@@ -27,13 +25,13 @@ mode_t modeOf(const QString& path)
     return status.st_mode & 07777;
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readPrivateFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writePrivateFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -80,7 +78,7 @@ TEST_F(PrivateFilesTest, WalletsBackupsExportsImportsAndAttachmentsAreTheOwnersA
     {
         OpenWallet open(wallet);
         WalletError error(0);
-        writeFile(folder.file("contract.pdf"), QByteArray(3000, 'c'));
+        writePrivateFile(folder.file("contract.pdf"), QByteArray(3000, 'c'));
         ASSERT_TRUE(
             open.file.updateCardWithAttachment(cardId, CardAttachment(folder.file("contract.pdf"), false), &error));
         ASSERT_TRUE(open.file.extractAttachmentForCard(cardId, folder.file("extracted.pdf"), &error));
@@ -112,9 +110,9 @@ TEST_F(PrivateFilesTest, ALinkPlantedUnderEveryTemporaryNameIsNeverWrittenThroug
 {
     const QString wallet = makeWallet("wallet.wlt");
     WltXmlConverter::exportToFile(wide(wallet).c_str(), wide(folder.file("plain.xml")).c_str(), true, nullptr, false);
-    const QByteArray oldExport = readFile(folder.file("plain.xml"));
-    writeFile(folder.file("imported.wlt"), "the old wallet");
-    writeFile(folder.file("victim"), "the victim's own file");
+    const QByteArray oldExport = readPrivateFile(folder.file("plain.xml"));
+    writePrivateFile(folder.file("imported.wlt"), "the old wallet");
+    writePrivateFile(folder.file("victim"), "the victim's own file");
     platformlibposix::PosixFileSystem::replaceTemporaryNamePart(fixedNamePart);
     ASSERT_TRUE(QFile::link(folder.file("victim"), folder.file("WLTPLANTEDPLANT.tmp")));
 
@@ -136,15 +134,15 @@ TEST_F(PrivateFilesTest, ALinkPlantedUnderEveryTemporaryNameIsNeverWrittenThroug
     }));
     OpenWallet open(wallet);
     WalletError error(0);
-    writeFile(folder.file("contract.pdf"), QByteArray(300, 'c'));
+    writePrivateFile(folder.file("contract.pdf"), QByteArray(300, 'c'));
     ASSERT_TRUE(open.file.updateCardWithAttachment(cardId, CardAttachment(folder.file("contract.pdf"), false), &error));
-    writeFile(folder.file("extracted.pdf"), "older extract");
+    writePrivateFile(folder.file("extracted.pdf"), "older extract");
     EXPECT_FALSE(open.file.extractAttachmentForCard(cardId, folder.file("extracted.pdf"), &error));
 
-    EXPECT_EQ(readFile(folder.file("victim")), "the victim's own file");
-    EXPECT_EQ(readFile(folder.file("plain.xml")), oldExport);
-    EXPECT_EQ(readFile(folder.file("imported.wlt")), "the old wallet");
-    EXPECT_EQ(readFile(folder.file("extracted.pdf")), "older extract");
+    EXPECT_EQ(readPrivateFile(folder.file("victim")), "the victim's own file");
+    EXPECT_EQ(readPrivateFile(folder.file("plain.xml")), oldExport);
+    EXPECT_EQ(readPrivateFile(folder.file("imported.wlt")), "the old wallet");
+    EXPECT_EQ(readPrivateFile(folder.file("extracted.pdf")), "older extract");
     EXPECT_TRUE(QFileInfo(folder.file("WLTPLANTEDPLANT.tmp")).isSymLink());
 }
 
@@ -206,15 +204,15 @@ TEST_F(PrivateFilesTest, LinksSwappedInAtEveryStepInASharedFolderDestroyNothingA
             {
                 OpenWallet open(wallet);
                 WalletError error(0);
-                writeFile(sharedFile(attack, "contract.pdf"), QByteArray(300, 'c'));
+                writePrivateFile(sharedFile(attack, "contract.pdf"), QByteArray(300, 'c'));
                 ASSERT_TRUE(open.file.updateCardWithAttachment(
                     cardId, CardAttachment(sharedFile(attack, "contract.pdf"), false), &error));
             }
             WltXmlConverter::exportToFile(wallet.toStdWString().c_str(), attack.shared("source.xml").c_str(), true,
                                           nullptr, false);
             if (operation.targetExists)
-                writeFile(sharedFile(attack, operation.target), "the older file");
-            const QByteArray before = readFile(sharedFile(attack, operation.target));
+                writePrivateFile(sharedFile(attack, operation.target), "the older file");
+            const QByteArray before = readPrivateFile(sharedFile(attack, operation.target));
             attack.leaveAlone({"wallet.wlt", "contract.pdf", "source.xml", operation.target});
             attack.strikeAt(step);
             try {
@@ -226,7 +224,7 @@ TEST_F(PrivateFilesTest, LinksSwappedInAtEveryStepInASharedFolderDestroyNothingA
             ASSERT_FALSE(attack.failedToStrike()) << where;
             EXPECT_TRUE(attack.victimIntact()) << where;
             EXPECT_FALSE(SharedFolderAttack::isLink(attack.shared(operation.target))) << where;
-            const QByteArray after = readFile(sharedFile(attack, operation.target));
+            const QByteArray after = readPrivateFile(sharedFile(attack, operation.target));
             EXPECT_TRUE(after == before || (after.size() > 100 && after != before)) << where;
             if (step > 0 && attack.steps() < step)
                 break;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
 // Overwrites the characters of a string this code alone holds.
 void wipe(QString& text)
 {

@@ -16,7 +16,6 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-constexpr uint64_t kNewId = ~uint64_t(0);
 constexpr uint16_t kCardNumber = 0x8018; // credit card
 constexpr uint16_t kPin = 0x801C;
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint64_t kNewId = ~uint64_t(0);
-
 // Every row of the model, depth first: indentation, name and object id, read through the
 // model's own interface.
 QStringList rowsOf(const QAbstractItemModel& model, const QModelIndex& parent = QModelIndex(),

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kService = "WalletFileDataStore";
+constexpr const char* kTouchIdService = "WalletFileDataStore";
 
 class TouchIdStoreTest : public ::testing::Test {
 protected:
@@ -36,9 +36,10 @@ TEST_F(TouchIdStoreTest, WithoutABiometricDeviceNothingIsStoredAndNothingFails)
     error = ErrorObject();
     EXPECT_TRUE(store.addCredentialsWithPassword("secret", path, &error));
     EXPECT_EQ(error.code(), 0);
-    EXPECT_TRUE(secretToolLookup(kService, path).isEmpty());
-    EXPECT_EQ(Keychain::exists({kService, path, PasswordBioAuthController::KestrinSharedStorageAppGroupID}).status,
-              Keychain::statusItemNotFound);
+    EXPECT_TRUE(secretToolLookup(kTouchIdService, path).isEmpty());
+    EXPECT_EQ(
+        Keychain::exists({kTouchIdService, path, PasswordBioAuthController::KestrinSharedStorageAppGroupID}).status,
+        Keychain::statusItemNotFound);
     EXPECT_FALSE(store.isCredentialsSavedWithWalletPath(path));
     EXPECT_TRUE(store.readCredentialsWithWalletPath(path, &error).isNull());
     EXPECT_EQ(error.code(), 0);
@@ -57,8 +58,8 @@ TEST_F(TouchIdStoreTest, APasswordIsStoredUnderTheWalletsFullPath)
         << error.localizedDescription().toStdString();
     ASSERT_TRUE(store.addCredentialsWithPassword("other", other, &error)) << error.localizedDescription().toStdString();
 
-    EXPECT_EQ(secretToolLookup(kService, path), QString("pässword").toUtf8());
-    EXPECT_EQ(secretToolLookup(kService, other), "other");
+    EXPECT_EQ(secretToolLookup(kTouchIdService, path), QString("pässword").toUtf8());
+    EXPECT_EQ(secretToolLookup(kTouchIdService, other), "other");
     EXPECT_EQ(store.readCredentialsWithWalletPath(path, &error), "pässword");
     EXPECT_EQ(store.readCredentialsWithWalletPath(other, &error), "other");
     // The two prompts name the same file.
@@ -100,7 +101,7 @@ TEST_F(TouchIdStoreTest, ADeniedCheckOrMalformedDataFailsTheRead)
     store.deleteCredentialsWithWalletPath(path, nullptr);
 
     policy.deny = false;
-    const Keychain::Address address{kService, path, PasswordBioAuthController::KestrinSharedStorageAppGroupID};
+    const Keychain::Address address{kTouchIdService, path, PasswordBioAuthController::KestrinSharedStorageAppGroupID};
     ASSERT_TRUE(Keychain::add(address, QByteArray("\xff\xfe", 2), "broken").ok());
     EXPECT_TRUE(store.readCredentialsWithWalletPath(path, &error).isNull());
     EXPECT_EQ(error.code(), -67671);

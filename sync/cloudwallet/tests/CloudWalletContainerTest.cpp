@@ -104,16 +104,15 @@ uint32_t u32Of(const Bytes& file, const char* tag)
 }
 
 // A stream that fails its Nth write, as a full disk would.
-class FailingStream : public cpplib::FileStream {
+class FailingStream : public ForwardingStream {
 public:
     static inline int failAt = 0;
     static inline int writes = 0;
-    explicit FailingStream(cpplib::TCRefPtr<cpplib::FileStream> inner) : m_inner(std::move(inner)) {}
+    using ForwardingStream::ForwardingStream;
     static cpplib::TCRefPtr<cpplib::FileStream> wrap(const cpplib::TCRefPtr<cpplib::FileStream>& inner)
     {
         return new FailingStream(inner);
     }
-    bool read(void* b, size_t l, size_t& d) override { return m_inner->read(b, l, d); }
     bool write(const void* b, size_t l, size_t& d) override
     {
         if (++writes == failAt) {
@@ -122,23 +121,7 @@ public:
         }
         return m_inner->write(b, l, d);
     }
-    int64_t seek(int64_t o) override { return m_inner->seek(o); }
-    bool isAtEnd() override { return m_inner->isAtEnd(); }
-    int64_t getSize() override { return m_inner->getSize(); }
-    bool setSize(int64_t l) override { return m_inner->setSize(l); }
-    bool getModificationTime(uint64_t& t) override { return m_inner->getModificationTime(t); }
-    bool getStatusChangeTime(uint64_t& t) override { return m_inner->getStatusChangeTime(t); }
-    bool getAccessTime(uint64_t& t) override { return m_inner->getAccessTime(t); }
-    bool setTimes(const uint64_t& t) override { return m_inner->setTimes(t); }
-    bool lock() override { return m_inner->lock(); }
-    bool lockShared() override { return m_inner->lockShared(); }
-    bool unlock() override { return m_inner->unlock(); }
-    bool flush() override { return m_inner->flush(); }
-    void close() override { m_inner->close(); }
     int getLastError() override { return ENOSPC; }
-
-private:
-    cpplib::TCRefPtr<cpplib::FileStream> m_inner;
 };
 
 struct Folder {
@@ -455,6 +438,21 @@ TEST(CloudWalletContainer, AStoreThatFailsAtAnyWriteLeavesTheOldFile)
     }
     CloudWalletContainer::setStoreStreamWrapperForTesting(nullptr);
     EXPECT_GT(failures, 20);
+}
+
+TEST(CloudWalletContainer, AStoreWhoseDeflateFailsLeavesTheOldFile)
+{
+    Folder f;
+    makeWallet(f.wallet, 13, L"secret");
+    ASSERT_EQ(0, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    const Bytes before = bytesOf(f.container);
+    const std::vector<std::string> names = f.scratch.names();
+    {
+        const ZlibAllocationLimit noMemory(0);
+        EXPECT_EQ(kDeflateFailed, containerAt(f.container)->packWallet(fileAt(f.wallet)));
+    }
+    EXPECT_EQ(before, bytesOf(f.container));
+    EXPECT_EQ(names, f.scratch.names());
 }
 
 TEST(CloudWalletContainer, ADeviceIdIsEightRandomBytesLittleEndianAndNeedsThem)

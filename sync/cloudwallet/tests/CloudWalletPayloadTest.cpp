@@ -1,12 +1,15 @@
 #include "sync/cloudwallet/CloudWalletPayload.h"
 #include "CloudWalletTestSupport.h"
 #include "sync/cloudwallet/CloudWalletCodes.h"
+#include "sync/cloudwallet/DeflateChunk.h"
 #include "sync/cloudwallet/SbffReader.h"
 #include "sync/cloudwallet/SbffWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <zlib.h>
 
 using namespace Sync;
@@ -16,15 +19,6 @@ namespace {
 
 const Bytes kKey = hexBytes("8899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF0011223344556677");
 ByteBuffer key() { return ByteBuffer(kKey.data(), uint32_t(kKey.size())); }
-
-Bytes randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(n);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-}
 
 Bytes writtenPayload(const Bytes& wallet, const ByteBuffer& withKey = key(), int32_t* code = nullptr)
 {
@@ -75,26 +69,6 @@ Bytes compressedOf(const Bytes& payload)
         compressed.insert(compressed.end(), plain.begin() + 16, plain.end());
     }
     return compressed;
-}
-
-Bytes inflateAll(const Bytes& compressed)
-{
-    z_stream zs{};
-    EXPECT_EQ(Z_OK, inflateInit(&zs));
-    Bytes out;
-    Bytes piece(65536);
-    zs.next_in = const_cast<uint8_t*>(compressed.data());
-    zs.avail_in = uInt(compressed.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = piece.data();
-        zs.avail_out = uInt(piece.size());
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), piece.begin(), piece.end() - zs.avail_out);
-    }
-    EXPECT_EQ(Z_STREAM_END, rc);
-    inflateEnd(&zs);
-    return out;
 }
 
 // A wallet of random bytes whose compressed stream is `compressedSize` bytes long.
@@ -220,7 +194,7 @@ TEST(CloudWalletPayload, CopyIsByteForByteWithoutAKey)
 
 TEST(CloudWalletPayload, AFailedWriteIsReported)
 {
-    const Bytes wallet = randomBytes(5000, 4);
+    const Bytes wallet = randomBytes(300 * 1024, 4); // blocks go out in batches: several of them
     int writes = 0;
     {
         MemoryFiles files;
@@ -236,5 +210,63 @@ TEST(CloudWalletPayload, AFailedWriteIsReported)
         files.writeFaults().write = kestrintesting::FaultPlan::Write::FailThenDead;
         files.writeFaults().writeAt = failAt;
         EXPECT_LT(writePayload(key(), *files.reading(wallet), *writer), 0) << failAt;
+    }
+}
+
+TEST(CloudWalletPayload, WalletsAroundTheDeflateChunkRoundTripInFullBlocks)
+{
+    for (const Bytes& wallet : {randomBytes(kDeflateChunk - 1, 20), randomBytes(kDeflateChunk, 21),
+                                randomBytes(kDeflateChunk + 1, 22), wordText(3 * kDeflateChunk + 100, 23)}) {
+        const Bytes payload = writtenPayload(wallet);
+        Bytes back;
+        EXPECT_EQ(0, readBack(payload, back));
+        EXPECT_TRUE(back == wallet) << wallet.size();
+        EXPECT_TRUE(inflateAll(compressedOf(payload)) == wallet) << wallet.size();
+        // Every piece but the last is a whole 1024 bytes, wherever the chunks joined.
+        const std::vector<Bytes> blocks = blocksOf(payload);
+        for (size_t n = 0; n + 1 < blocks.size(); ++n)
+            EXPECT_EQ(kMaxBlockSize, blocks[n].size()) << wallet.size() << ", block " << n;
+    }
+}
+
+TEST(CloudWalletPayload, EveryBlockHasRandomBytesOfItsOwn)
+{
+    std::set<Bytes> prefixes;
+    size_t blocks = 0;
+    for (const Bytes& block : blocksOf(writtenPayload(randomBytes(200 * 1024, 24)))) {
+        const Bytes plain = opensslAesCbc(false, kKey.data(), block);
+        ASSERT_GE(plain.size(), 16u);
+        prefixes.emplace(plain.begin(), plain.begin() + 16);
+        ++blocks;
+    }
+    EXPECT_GT(blocks, 150u); // several batches of blocks
+    EXPECT_EQ(blocks, prefixes.size());
+}
+
+TEST(CloudWalletPayload, ReadDeflateAndRandomFailuresAreReported)
+{
+    const Bytes wallet = wordText(600 * 1024, 25);
+    const struct {
+        const char* name;
+        size_t readFailsAfter;
+        bool zlibFails;
+        bool randomFails;
+        int32_t expected;
+    } cases[] = {
+        {"a read fails midway", 300 * 1024, false, false, -EIO},
+        {"zlib has no memory", SIZE_MAX, true, false, kDeflateFailed},
+        {"no random bytes", SIZE_MAX, false, true, kEncryptFailed},
+    };
+    for (const auto& c : cases) {
+        MemoryFiles files;
+        cpplib::TCRefPtr<cpplib::FileStream> input = new ReadFailingStream(files.reading(wallet), c.readFailsAfter);
+        cpplib::TCRefPtr<sbffWriter> writer = new sbffWriter(files.writing());
+        std::optional<ZlibAllocationLimit> noZlibMemory;
+        if (c.zlibFails)
+            noZlibMemory.emplace(0);
+        if (c.randomFails)
+            failRandomBytes();
+        EXPECT_EQ(c.expected, writePayload(key(), *input, *writer)) << c.name;
+        useSystemRandomBytes();
     }
 }

@@ -1,6 +1,14 @@
 #include "CloudWalletTestSupport.h"
+#include "sync/cloudwallet/DeflateChunk.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <random>
+#include <zlib.h>
 
 namespace cloudwallettest {
 
@@ -85,6 +93,88 @@ Bytes opensslAesCbc(bool encrypt, const uint8_t key[32], const Bytes& input, con
     if (!ok)
         return {};
     out.resize(size_t(part + last));
+    return out;
+}
+
+ReadFailingStream::ReadFailingStream(cpplib::TCRefPtr<cpplib::FileStream> inner, size_t failAfter)
+    : ForwardingStream(std::move(inner)), m_left(failAfter)
+{}
+
+bool ReadFailingStream::read(void* buffer, size_t length, size_t& done)
+{
+    done = 0;
+    if (m_left == 0) {
+        m_failed = true;
+        return false;
+    }
+    if (!m_inner->read(buffer, std::min(length, m_left), done))
+        return false;
+    m_left -= done;
+    return true;
+}
+
+namespace {
+
+std::atomic<int> g_zlibAllocationsLeft{0};
+
+voidpf limitedZlibAllocate(voidpf, uInt items, uInt size)
+{
+    return g_zlibAllocationsLeft-- > 0 ? std::calloc(items, size) : Z_NULL;
+}
+
+void limitedZlibRelease(voidpf, voidpf address) { std::free(address); }
+
+} // namespace
+
+ZlibAllocationLimit::ZlibAllocationLimit(int allowed)
+{
+    g_zlibAllocationsLeft = allowed;
+    Sync::setChunkAllocatorForTesting(&limitedZlibAllocate, &limitedZlibRelease);
+}
+
+ZlibAllocationLimit::~ZlibAllocationLimit() { Sync::setChunkAllocatorForTesting(Z_NULL, Z_NULL); }
+
+Bytes randomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(n);
+    for (auto& b : bytes)
+        b = uint8_t(random());
+    return bytes;
+}
+
+Bytes wordText(size_t n, uint32_t seed)
+{
+    static const char* const words[] = {"card ", "wallet ", "password ", "bank ",    "account ",
+                                        "note ", "login ",  "identity ", "picture ", "record "};
+    std::mt19937 random(seed);
+    Bytes text;
+    while (text.size() < n) {
+        const char* word = words[random() % std::size(words)];
+        text.insert(text.end(), word, word + std::char_traits<char>::length(word));
+    }
+    text.resize(n);
+    return text;
+}
+
+Bytes inflateAll(const Bytes& compressed)
+{
+    z_stream zs{};
+    EXPECT_EQ(Z_OK, inflateInit(&zs));
+    Bytes out;
+    Bytes piece(65536);
+    zs.next_in = const_cast<uint8_t*>(compressed.data());
+    zs.avail_in = uInt(compressed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = piece.data();
+        zs.avail_out = uInt(piece.size());
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.insert(out.end(), piece.begin(), piece.end() - zs.avail_out);
+    }
+    EXPECT_EQ(Z_STREAM_END, rc);
+    EXPECT_EQ(0u, zs.avail_in) << "bytes after the stream's end";
+    inflateEnd(&zs);
     return out;
 }
 

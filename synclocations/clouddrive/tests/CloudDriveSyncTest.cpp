@@ -33,7 +33,7 @@ using synctesting::TestWallet;
 namespace {
 
 // Every test process keeps its settings (device id) and sync folders to itself.
-const PrivateHome g_home;
+const PrivateHome g_syncHome;
 
 // The calling thread's computer name while the object lives: the thread gets a host name namespace
 // of its own (which takes root) and goes back to the one it had afterwards. why() says what failed.
@@ -68,12 +68,12 @@ constexpr uint32_t kFastIterations = 1000;
 
 using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
 
-struct Service {
+struct SyncedService {
     const char* name;
     std::unique_ptr<FakeCloudDrive> (*make)();
 };
 
-class CloudDriveSyncTest : public ::testing::TestWithParam<Service> {
+class CloudDriveSyncTest : public ::testing::TestWithParam<SyncedService> {
 protected:
     void SetUp() override
     {
@@ -137,8 +137,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(CloudDriveSync, CloudDriveSyncTest,
-                         ::testing::Values(Service{"OneDrive", &makeFakeOneDrive},
-                                           Service{"GoogleDrive", &makeFakeGoogleDrive}),
+                         ::testing::Values(SyncedService{"OneDrive", &makeFakeOneDrive},
+                                           SyncedService{"GoogleDrive", &makeFakeGoogleDrive}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(CloudDriveSyncTest, TwoComputersConvergeThroughTheCloudWallet)

@@ -19,9 +19,9 @@ using kestrintesting::runEventsUntil;
 
 namespace {
 
-const PrivateHome g_home;
+const PrivateHome g_cacheHome;
 
-using Error = CloudServiceCache::Error;
+using CacheError = CloudServiceCache::Error;
 
 // What one request answered, and that it answered once, later, on this thread.
 template <class Value>
@@ -31,12 +31,12 @@ struct Answer {
     bool starterReturned = false;
     std::thread::id thread;
     uint32_t result = 99;
-    Error error;
+    CacheError error;
     Value value{};
 
     CloudServiceCache::ValueCompletion<Value> completion()
     {
-        return [this](uint32_t r, const Error& e, const Value& v) {
+        return [this](uint32_t r, const CacheError& e, const Value& v) {
             ++calls;
             afterStarter = starterReturned;
             thread = std::this_thread::get_id();
@@ -47,7 +47,7 @@ struct Answer {
     }
     CloudServiceCache::Completion plain()
     {
-        return [this](uint32_t r, const Error& e) { completion()(r, e, Value()); };
+        return [this](uint32_t r, const CacheError& e) { completion()(r, e, Value()); };
     }
     // Turns the loop until the answer came, then a little more to see that it came once.
     void wait()
@@ -134,12 +134,12 @@ TEST(CloudServiceCache, EveryRequestOfThePlainCacheAnswersNotImplementedLater)
     EXPECT_TRUE(cache->generateTempDownloadPath().isEmpty());
 }
 
-struct Service {
+struct CachedService {
     const char* name;
     std::unique_ptr<FakeCloudDrive> (*make)();
 };
 
-class CloudServiceCacheWrappers : public ::testing::TestWithParam<Service> {
+class CloudServiceCacheWrappers : public ::testing::TestWithParam<CachedService> {
 protected:
     void SetUp() override
     {
@@ -176,8 +176,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(CloudServiceCache, CloudServiceCacheWrappers,
-                         ::testing::Values(Service{"OneDrive", &makeFakeOneDrive},
-                                           Service{"GoogleDrive", &makeFakeGoogleDrive}),
+                         ::testing::Values(CachedService{"OneDrive", &makeFakeOneDrive},
+                                           CachedService{"GoogleDrive", &makeFakeGoogleDrive}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(CloudServiceCacheWrappers, ASignInThroughTheBrowserMakesTheWrappersTarget)

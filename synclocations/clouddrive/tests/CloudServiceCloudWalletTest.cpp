@@ -19,22 +19,22 @@
 
 using namespace clouddrivetesting;
 using kestrintesting::runEventsUntil;
-using Error = CloudServiceCloudWallet::Error;
+using ReplyError = CloudServiceCloudWallet::Error;
 
 namespace {
 
-const PrivateHome g_home;
+const PrivateHome g_cloudWalletHome;
 
 // One answer of a cloud wallet: once, later.
 template <class Value>
 struct Reply {
     int calls = 0;
     Value value{};
-    Error error;
+    ReplyError error;
 
-    std::function<void(Value, const Error&)> completion()
+    std::function<void(Value, const ReplyError&)> completion()
     {
-        return [this](Value v, const Error& e) {
+        return [this](Value v, const ReplyError& e) {
             ++calls;
             value = v;
             error = e;
@@ -52,12 +52,12 @@ struct Reply {
     QString text() const { return error ? error->localizedDescription() : QString(); }
 };
 
-struct Service {
+struct WalletService {
     const char* name;
     std::unique_ptr<FakeCloudDrive> (*make)();
 };
 
-class CloudServiceCloudWalletTest : public ::testing::TestWithParam<Service> {
+class CloudServiceCloudWalletTest : public ::testing::TestWithParam<WalletService> {
 protected:
     void SetUp() override
     {
@@ -110,8 +110,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(CloudServiceCloudWallet, CloudServiceCloudWalletTest,
-                         ::testing::Values(Service{"OneDrive", &makeFakeOneDrive},
-                                           Service{"GoogleDrive", &makeFakeGoogleDrive}),
+                         ::testing::Values(WalletService{"OneDrive", &makeFakeOneDrive},
+                                           WalletService{"GoogleDrive", &makeFakeGoogleDrive}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(CloudServiceCloudWalletTest, QuestionsDownloadOnceAndTheFileGoesWithTheObject)

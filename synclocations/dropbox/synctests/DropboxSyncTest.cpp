@@ -34,7 +34,7 @@ using synctesting::TestWallet;
 namespace {
 
 // Every test process keeps its settings (device id) and sync folders to itself.
-const PrivateHome g_home;
+const PrivateHome g_dropboxSyncHome;
 
 constexpr uint32_t kFastIterations = 1000;
 

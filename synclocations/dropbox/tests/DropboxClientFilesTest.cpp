@@ -15,9 +15,9 @@ namespace {
 
 using namespace dropboxtesting;
 
-const QString kSLT = QStringLiteral("SLT");
+const QString kFilesSLT = QStringLiteral("SLT");
 
-QString messageOf(const RecordingDelegate& delegate)
+QString delegateMessage(const RecordingDelegate& delegate)
 {
     return delegate.error ? delegate.error->localizedDescription() : QString();
 }
@@ -68,7 +68,7 @@ TEST_F(DropboxClientFiles, TheListingFollowsTheCursorAndKeepsOnlyCloudWallets)
     dropbox.putFile("C.cwlt", "c");
     dropbox.setPageSize(2);
     const RecordingDelegate listed =
-        run([](DropboxFileTransfer2& transfer) { transfer.getDropboxCloudWallets(kAccountId, QString(), kSLT); });
+        run([](DropboxFileTransfer2& transfer) { transfer.getDropboxCloudWallets(kAccountId, QString(), kFilesSLT); });
     EXPECT_EQ(listed.result, 0u);
     EXPECT_EQ(listed.wallets, (QStringList{"A.cwlt", "B.cwlt", "C.cwlt"}));
     EXPECT_EQ(dropbox.requestCount("/2/files/list_folder"), 1u);
@@ -80,7 +80,7 @@ TEST_F(DropboxClientFiles, DownloadAndUploadCarryRevisionsAndRefuseStaleOnes)
     const std::string rev = dropbox.putFile("Home.cwlt", "first");
     const QString copy = scratch.filePath("copy.cwlt");
     const RecordingDelegate downloaded = run([&](DropboxFileTransfer2& transfer) {
-        transfer.downloadWalletForUserID(kAccountId, QString(), kSLT, "Home.wlt", copy);
+        transfer.downloadWalletForUserID(kAccountId, QString(), kFilesSLT, "Home.wlt", copy);
     });
     EXPECT_EQ(downloaded.result, 0u);
     EXPECT_EQ(downloaded.revision.toStdString(), rev);
@@ -88,7 +88,7 @@ TEST_F(DropboxClientFiles, DownloadAndUploadCarryRevisionsAndRefuseStaleOnes)
 
     writeFile(copy, "second");
     const RecordingDelegate updated = run([&](DropboxFileTransfer2& transfer) {
-        transfer.uploadWalletForUserID(kAccountId, QString(), kSLT, copy, "Home.wlt", downloaded.revision);
+        transfer.uploadWalletForUserID(kAccountId, QString(), kFilesSLT, copy, "Home.wlt", downloaded.revision);
     });
     EXPECT_EQ(updated.result, 0u);
     EXPECT_EQ(updated.revision.toStdString(), dropbox.entry("Home.cwlt")->rev);
@@ -96,18 +96,18 @@ TEST_F(DropboxClientFiles, DownloadAndUploadCarryRevisionsAndRefuseStaleOnes)
     EXPECT_EQ(dropbox.entry("Home.cwlt")->content, "second");
 
     const RecordingDelegate stale = run([&](DropboxFileTransfer2& transfer) {
-        transfer.uploadWalletForUserID(kAccountId, QString(), kSLT, copy, "Home.wlt", downloaded.revision);
+        transfer.uploadWalletForUserID(kAccountId, QString(), kFilesSLT, copy, "Home.wlt", downloaded.revision);
     });
     EXPECT_EQ(stale.result, 7u);
-    EXPECT_EQ(messageOf(stale), "Couldn't write to the target path because there was a file in the way.");
+    EXPECT_EQ(delegateMessage(stale), "Couldn't write to the target path because there was a file in the way.");
     const RecordingDelegate addOnto = run([&](DropboxFileTransfer2& transfer) {
-        transfer.uploadWalletForUserID(kAccountId, QString(), kSLT, copy, "Home.wlt", QString());
+        transfer.uploadWalletForUserID(kAccountId, QString(), kFilesSLT, copy, "Home.wlt", QString());
     });
     EXPECT_EQ(addOnto.result, 7u);
     EXPECT_EQ(dropbox.entry("Home.cwlt")->rev, updated.revision.toStdString());
 
     const RecordingDelegate added = run([&](DropboxFileTransfer2& transfer) {
-        transfer.uploadWalletForUserID(kAccountId, QString(), kSLT, copy, "Travel.wlt", QString());
+        transfer.uploadWalletForUserID(kAccountId, QString(), kFilesSLT, copy, "Travel.wlt", QString());
     });
     EXPECT_EQ(added.result, 0u);
     EXPECT_EQ(dropbox.entry("Travel.cwlt")->content, "second");
@@ -125,7 +125,7 @@ TEST_F(DropboxClientFiles, ExistenceAndRevisionTellFilesFromFoldersAndNothing)
     dropbox.restrict("Locked.cwlt");
     const auto exists = [&](const char* name) {
         return run(
-            [&](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, name); });
+            [&](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, name); });
     };
     const RecordingDelegate file = exists("Home.wlt");
     EXPECT_EQ(file.result, 0u);
@@ -136,22 +136,24 @@ TEST_F(DropboxClientFiles, ExistenceAndRevisionTellFilesFromFoldersAndNothing)
     const RecordingDelegate missing = exists("Missing.wlt");
     EXPECT_EQ(missing.result, 0u);
     EXPECT_FALSE(missing.exists);
-    EXPECT_EQ(messageOf(missing), "There is nothing at the given path.");
+    EXPECT_EQ(delegateMessage(missing), "There is nothing at the given path.");
     const RecordingDelegate restricted = exists("Locked.wlt");
     EXPECT_EQ(restricted.result, 3u);
-    EXPECT_EQ(messageOf(restricted), " The file cannot be transferred because the content is restricted. For example, "
-                                     "sometimes there are legal restrictions due to copyright claims.");
+    EXPECT_EQ(delegateMessage(restricted),
+              " The file cannot be transferred because the content is restricted. For example, "
+              "sometimes there are legal restrictions due to copyright claims.");
 
     const auto revision = [&](const char* name) {
-        return run(
-            [&](DropboxFileTransfer2& transfer) { transfer.getWalletRevision(kAccountId, QString(), kSLT, name); });
+        return run([&](DropboxFileTransfer2& transfer) {
+            transfer.getWalletRevision(kAccountId, QString(), kFilesSLT, name);
+        });
     };
     const RecordingDelegate ofFile = revision("Home.cwlt");
     EXPECT_EQ(ofFile.result, 0u);
     EXPECT_EQ(ofFile.revision.toStdString(), rev);
     const RecordingDelegate ofFolder = revision("Folder.cwlt");
     EXPECT_EQ(ofFolder.result, 4u);
-    EXPECT_EQ(messageOf(ofFolder), "The cloud wallet was not found.");
+    EXPECT_EQ(delegateMessage(ofFolder), "The cloud wallet was not found.");
     EXPECT_EQ(revision("Missing.cwlt").result, 4u);
 }
 
@@ -199,7 +201,7 @@ TEST_F(DropboxClientFiles, StoredCredentialsThatAreMissingGiveAnAccessErrorWitho
     const size_t before = dropbox.requests().size();
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
-        const RecordingDelegate missing = run([&](DropboxFileTransfer2& transfer) { start(transfer, "", kSLT); });
+        const RecordingDelegate missing = run([&](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
         EXPECT_EQ(missing.result, 3u);
         EXPECT_FALSE(missing.error);
     }
@@ -211,21 +213,21 @@ TEST_F(DropboxClientFiles, AnExpiredAccessTokenIsRefreshedOnceAndTheRequestSucce
     dropbox.putFile("Home.cwlt", "x");
     dropbox.expireAccessTokens();
     const size_t tokenRequestsBefore = dropbox.requestCount("/oauth2/token");
-    const RecordingDelegate answered =
-        run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt"); });
+    const RecordingDelegate answered = run(
+        [](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt"); });
     EXPECT_EQ(answered.result, 0u);
     EXPECT_TRUE(answered.exists);
     EXPECT_EQ(dropbox.requestCount("/oauth2/token"), tokenRequestsBefore + 1);
     EXPECT_EQ(dropbox.requestCount("/2/files/get_metadata"), 2u);
     // The new token is kept, so the next request needs no refresh.
-    run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt"); });
+    run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt"); });
     EXPECT_EQ(dropbox.requestCount("/oauth2/token"), tokenRequestsBefore + 1);
 
     // A token about to run out is refreshed before the request.
     storeSignedInAccount(30);
     const size_t beforeSoonExpiring = dropbox.requestCount("/oauth2/token");
     const size_t metadataBefore = dropbox.requestCount("/2/files/get_metadata");
-    run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt"); });
+    run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt"); });
     EXPECT_EQ(dropbox.requestCount("/oauth2/token"), beforeSoonExpiring + 1);
     EXPECT_EQ(dropbox.requestCount("/2/files/get_metadata"), metadataBefore + 1);
 }
@@ -241,8 +243,9 @@ TEST_F(DropboxClientFiles, ATokenLifetimeOutOfAllRangeIsBoundedNotAddedUp)
                                                 "{\"access_token\": \"" + dropbox.issueAccessToken() +
                                                     "\", \"token_type\": \"bearer\", \"expires_in\": " + lifetime +
                                                     "}"));
-        const RecordingDelegate answered = run(
-            [](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt"); });
+        const RecordingDelegate answered = run([](DropboxFileTransfer2& transfer) {
+            transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt");
+        });
         EXPECT_EQ(answered.result, 0u);
         const std::optional<DropboxCredentials> kept = DropboxClientsManager::shared().credentials(kAccountId);
         ASSERT_TRUE(kept);
@@ -250,7 +253,9 @@ TEST_F(DropboxClientFiles, ATokenLifetimeOutOfAllRangeIsBoundedNotAddedUp)
         EXPECT_GE(kept->expiresAt, now - 5);
         EXPECT_LE(kept->expiresAt, now + 366LL * 24 * 3600);
         // The next request works out the time left without running over.
-        run([](DropboxFileTransfer2& transfer) { transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt"); });
+        run([](DropboxFileTransfer2& transfer) {
+            transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt");
+        });
     }
 }
 
@@ -258,20 +263,22 @@ TEST_F(DropboxClientFiles, ARevokedGrantIsNotAuthorized)
 {
     dropbox.expireAccessTokens();
     dropbox.revokeGrants();
-    const RecordingDelegate checked =
-        run([](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kSLT); });
+    const RecordingDelegate checked = run([](DropboxFileTransfer2& transfer) {
+        transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kFilesSLT);
+    });
     EXPECT_EQ(checked.result, 2u);
     ASSERT_TRUE(checked.error);
 }
 
 TEST_F(DropboxClientFiles, TheAuthorizationCheckNamesTheAccount)
 {
-    const RecordingDelegate stored =
-        run([](DropboxFileTransfer2& transfer) { transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kSLT); });
+    const RecordingDelegate stored = run([](DropboxFileTransfer2& transfer) {
+        transfer.isDropboxAccountUnauthorized(kAccountId, QString(), kFilesSLT);
+    });
     EXPECT_EQ(stored.result, 0u);
     EXPECT_EQ(stored.account.dropboxUid, kAccountId);
     EXPECT_EQ(stored.account.userToken, QString());
-    EXPECT_EQ(stored.account.userSecret, kSLT);
+    EXPECT_EQ(stored.account.userSecret, kFilesSLT);
     EXPECT_EQ(stored.account.displayName, "Ann Example");
 
     const QString token = QString::fromStdString(dropbox.issueAccessToken());
@@ -288,7 +295,7 @@ TEST_F(DropboxClientFiles, TransportFailuresEndInOneCallWithTheTransportsError)
     DropboxClientsManager::shared().setEndpoints(DropboxEndpoints::allAt("http://127.0.0.1:1"));
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
-        const RecordingDelegate failed = run([&](DropboxFileTransfer2& transfer) { start(transfer, "", kSLT); });
+        const RecordingDelegate failed = run([&](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
         EXPECT_EQ(failed.result, 3u);
         ASSERT_TRUE(failed.error);
         EXPECT_EQ(failed.error->domain(), "NSURLErrorDomain");
@@ -305,11 +312,11 @@ TEST_F(DropboxClientFiles, AServerThatNeverAnswersEndsEachRequestAtTheTransports
     const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
-        const RecordingDelegate failed = run([&](DropboxFileTransfer2& transfer) { start(transfer, "", kSLT); });
+        const RecordingDelegate failed = run([&](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
         EXPECT_EQ(failed.result, 3u);
         ASSERT_TRUE(failed.error);
         EXPECT_EQ(failed.error->domain(), "NSURLErrorDomain");
-        EXPECT_EQ(messageOf(failed), "The server stopped answering");
+        EXPECT_EQ(delegateMessage(failed), "The server stopped answering");
     }
 }
 
@@ -326,7 +333,7 @@ TEST_F(DropboxClientFiles, ARequestOnAnotherThreadEndsOnThatThread)
     QThread* thread = QThread::create([&] {
         worker = std::this_thread::get_id();
         DropboxFileTransfer2 transfer(&delegate);
-        transfer.doesWalletExist(kAccountId, QString(), kSLT, "Home.wlt");
+        transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt");
         delegate.starterReturned = true;
         delegate.waitForCall();
     });

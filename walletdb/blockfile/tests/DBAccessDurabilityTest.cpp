@@ -42,7 +42,8 @@ protected:
         commitFlushes = faults.flushes;
         after = expectConsistent(fileBytes()).digest();
         ASSERT_NE(before, after);
-        ASSERT_GT(commitWrites, 4);
+        // The changed blocks in runs of adjacent ones, then the header.
+        ASSERT_GE(commitWrites, 3);
         ASSERT_EQ(commitFlushes, 2);
     }
 

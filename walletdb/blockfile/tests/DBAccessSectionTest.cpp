@@ -219,4 +219,58 @@ TEST_F(Sections, ATransactionLargerThanTheCache)
     expectConsistent(fileBytes());
 }
 
+TEST_F(Sections, OverwrittenBlocksAreNotReadAndACommitWritesThemInRuns)
+{
+    auto db = openWallet();
+    ASSERT_EQ(db->beginTransaction(true), RESULT_OK);
+    const uint32_t section = newSection(*db);
+    fill(*db, section, 0, 30, 1000);
+    ASSERT_EQ(db->endTransaction(RESULT_OK), RESULT_OK);
+    db.reset();
+    db = openWallet();
+
+    kestrintesting::FaultPlan& faults = files().file(kWalletPath)->faults;
+    const int readsBefore = faults.reads;
+    ASSERT_EQ(db->beginTransaction(true), RESULT_OK);
+    for (uint32_t i = 0; i < 30; ++i) {
+        BlockHolder block(*db);
+        ASSERT_EQ(block.overwrite(section, i), RESULT_OK) << "block " << i;
+        const std::vector<uint8_t> data = BlockFileImage::dataPattern(2000 + i);
+        std::memcpy(block.data(), data.data(), data.size());
+    }
+    // The directory and the index block, never a data block.
+    EXPECT_LE(faults.reads - readsBefore, 2);
+    const int writesBefore = faults.writes;
+    ASSERT_EQ(db->endTransaction(RESULT_OK), RESULT_OK);
+    EXPECT_LT(faults.writes - writesBefore, 10) << "30 new blocks, the index, the directory, the bitmap, the header";
+
+    db.reset();
+    db = openWallet();
+    for (uint32_t i = 0; i < 30; ++i)
+        EXPECT_EQ(readData(*db, section, i), BlockFileImage::dataPattern(2000 + i)) << "block " << i;
+    expectConsistent(fileBytes());
+}
+
+TEST_F(Sections, AnOverwriteThatFailsLeavesNoUnreadBlockBehind)
+{
+    auto db = openWallet();
+    ASSERT_EQ(db->beginTransaction(true), RESULT_OK);
+    const uint32_t section = newSection(*db);
+    fill(*db, section, 0, 2, 1000);
+    ASSERT_EQ(db->endTransaction(RESULT_OK), RESULT_OK);
+    db.reset();
+    db = openWallet();
+
+    // Block 0 is cached before, block 1 is not: neither may read as zeros afterwards.
+    ASSERT_EQ(db->beginTransaction(false), RESULT_OK);
+    EXPECT_EQ(readData(*db, section, 0), BlockFileImage::dataPattern(1000));
+    for (uint32_t i = 0; i < 2; ++i) {
+        BlockHolder block(*db);
+        EXPECT_EQ(block.overwrite(section, i), DBA_ERR_NOT_WRITE_ENABLED) << "block " << i;
+    }
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(readData(*db, section, i), BlockFileImage::dataPattern(1000 + i)) << "block " << i;
+    EXPECT_EQ(db->endTransaction(RESULT_OK), RESULT_OK);
+}
+
 } // namespace

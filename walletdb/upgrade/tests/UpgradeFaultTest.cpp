@@ -21,7 +21,7 @@ using namespace upgradetest;
 
 namespace {
 
-const wchar_t* const kPassword = L"fault lines";
+const wchar_t* const kFaultPassword = L"fault lines";
 
 // Counts the steps that change files and fails the one chosen, once, with EIO.
 class FaultCounter {
@@ -74,9 +74,9 @@ private:
     FaultCounter& m_faults;
 };
 
-class FaultyFileSystem : public platformlibposix::PosixFileSystem {
+class UpgradeFaultyFileSystem : public platformlibposix::PosixFileSystem {
 public:
-    explicit FaultyFileSystem(FaultCounter& faults) : m_faults(faults) {}
+    explicit UpgradeFaultyFileSystem(FaultCounter& faults) : m_faults(faults) {}
 
     cpplib::TCRefPtr<cpplib::FileStream> openStream(const wchar_t* path, cpplib::OpenAccess access,
                                                     cpplib::OpenShare share, cpplib::OpenDisposition disposition,
@@ -129,9 +129,9 @@ private:
     bool m_failedLast = false;
 };
 
-class FaultyPlatform : public platformlibposix::PosixPlatform {
+class UpgradeFaultyPlatform : public platformlibposix::PosixPlatform {
 public:
-    explicit FaultyPlatform(int failAt) : m_faults(failAt), m_files(new FaultyFileSystem(m_faults)) {}
+    explicit UpgradeFaultyPlatform(int failAt) : m_faults(failAt), m_files(new UpgradeFaultyFileSystem(m_faults)) {}
     cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override { return m_files; }
     bool faultHit() const { return m_faults.hit(); }
 
@@ -140,7 +140,7 @@ private:
     cpplib::TCRefPtr<cpplib::FileSystem> m_files;
 };
 
-void writeBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
+void writeFaultFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -156,7 +156,7 @@ TEST(UpgradeFault, AFailureAtAnyStepLeavesTheOldWalletAsItWas)
     std::vector<uint8_t> picture(9000);
     for (size_t i = 0; i < picture.size(); ++i)
         picture[i] = uint8_t(i ^ (i >> 7));
-    writeOlderCopy(folder.file("scratch.wlt"), path, 11, kPassword, [&](Wallet& wallet) {
+    writeOlderCopy(folder.file("scratch.wlt"), path, 11, kFaultPassword, [&](Wallet& wallet) {
         category = wallettest::addCategory(wallet, L"Everything");
         for (const wchar_t* name : {L"One", L"Two", L"Three"})
             ASSERT_EQ(addCard(wallet, category, name, 4,
@@ -172,8 +172,8 @@ TEST(UpgradeFault, AFailureAtAnyStepLeavesTheOldWalletAsItWas)
     const std::vector<uint8_t> original = bytesOf(path);
     const auto expectUpgraded = [&] {
         Wallet upgraded(13);
-        ASSERT_EQ(openWalletFile(upgraded, path), RESULT_OK);
-        ASSERT_EQ(upgraded.providePassword(kPassword), RESULT_OK);
+        ASSERT_EQ(upgradetest::openWalletFile(upgraded, path), RESULT_OK);
+        ASSERT_EQ(upgraded.providePassword(kFaultPassword), RESULT_OK);
         DDCardRec card;
         for (const wchar_t* name : {L"One", L"Two", L"Three"}) {
             readCard(upgraded, category, name, card);
@@ -185,14 +185,14 @@ TEST(UpgradeFault, AFailureAtAnyStepLeavesTheOldWalletAsItWas)
 
     int failAt = 1;
     for (;; ++failAt) {
-        writeBytes(path, original);
-        FaultyPlatform platform(failAt);
+        writeFaultFile(path, original);
+        UpgradeFaultyPlatform platform(failAt);
         uint32_t code = RESULT_OK;
         {
             WalletUpgrader upgrader(&platform, 13);
             code = upgrader.open(path.c_str(), nullptr);
             if (code == RESULT_OK)
-                code = upgrader.providePassword(kPassword);
+                code = upgrader.providePassword(kFaultPassword);
             WalletUpgrader::CardNameList failed;
             if (code == RESULT_OK)
                 code = upgrader.upgrade(&failed);
@@ -217,9 +217,9 @@ TEST(UpgradeFault, AFailureAtAnyStepLeavesTheOldWalletAsItWas)
         ASSERT_EQ(bytesOf(path), original);
         Wallet old(13);
         old.setMinimumVersion(0);
-        ASSERT_EQ(openWalletFile(old, path), RESULT_OK);
+        ASSERT_EQ(upgradetest::openWalletFile(old, path), RESULT_OK);
         EXPECT_EQ(old.getDatabaseVersion(), 11u);
-        ASSERT_EQ(old.providePassword(kPassword), RESULT_OK);
+        ASSERT_EQ(old.providePassword(kFaultPassword), RESULT_OK);
         DDCardRec card;
         readCard(old, category, L"Two", card);
         EXPECT_EQ(recordText(card, DDCardRec::NOTES), L"Two");

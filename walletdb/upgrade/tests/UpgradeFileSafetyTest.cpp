@@ -24,7 +24,7 @@ using namespace upgradetest;
 
 namespace {
 
-const wchar_t* const kPassword = L"upgrade me";
+const wchar_t* const kSafetyPassword = L"upgrade me";
 
 std::string utf8(const std::wstring& path) { return wideToUtf8String(path.c_str()); }
 
@@ -67,7 +67,7 @@ class UpgradeFileSafety : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        writeOlderCopy(folder.file("scratch.wlt"), path, 11, kPassword,
+        writeOlderCopy(folder.file("scratch.wlt"), path, 11, kSafetyPassword,
                        [](Wallet& wallet) { wallettest::addCategory(wallet, L"Everything"); });
         std::filesystem::remove(folder.file("scratch.wlt"));
         std::ofstream(utf8(victim)) << "the victim's own file";
@@ -84,7 +84,7 @@ protected:
         WalletUpgrader upgrader(platform, 13);
         uint32_t code = upgrader.open(path.c_str(), nullptr);
         if (code == RESULT_OK)
-            code = upgrader.providePassword(kPassword);
+            code = upgrader.providePassword(kSafetyPassword);
         WalletUpgrader::CardNameList failed;
         return code == RESULT_OK ? upgrader.upgrade(&failed) : code;
     }
@@ -147,7 +147,7 @@ TEST(UpgradeInASharedFolder, LinksSwappedInAtEveryStepDestroyNothingAndNeverBeco
     for (int step = 0;; ++step) {
         SharedFolderAttack attack;
         const std::wstring wallet = attack.shared("old.wlt");
-        writeOlderCopy(attack.shared("scratch.wlt"), wallet, 11, kPassword,
+        writeOlderCopy(attack.shared("scratch.wlt"), wallet, 11, kSafetyPassword,
                        [](Wallet& older) { wallettest::addCategory(older, L"Everything"); });
         std::filesystem::remove(attack.shared("scratch.wlt"));
         const std::vector<uint8_t> original = bytesOf(wallet);
@@ -158,7 +158,7 @@ TEST(UpgradeInASharedFolder, LinksSwappedInAtEveryStepDestroyNothingAndNeverBeco
             WalletUpgrader upgrader(GetPlatform(), 13);
             code = upgrader.open(wallet.c_str(), nullptr);
             if (code == RESULT_OK)
-                code = upgrader.providePassword(kPassword);
+                code = upgrader.providePassword(kSafetyPassword);
             WalletUpgrader::CardNameList failed;
             if (code == RESULT_OK)
                 code = upgrader.upgrade(&failed);

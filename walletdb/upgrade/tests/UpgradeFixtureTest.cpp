@@ -27,20 +27,20 @@ using walletfixture::WalletDescription;
 
 namespace {
 
-const wchar_t* const kPassword = L"Grünkohl";
+const wchar_t* const kFixturePassword = L"Grünkohl";
 constexpr uint16_t kFirstFileSection = walletfixture::kFirstExtraSection;
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string narrowed(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// The settings of a wallet whose password is kPassword: its hash at offset 36 (capped for
+// The settings of a wallet whose password is kFixturePassword: its hash at offset 36 (capped for
 // formats 1 to 6) and the flag that says the hash is there.
 void protectWithPassword(WalletDescription& wallet)
 {
     uint8_t hash[16];
     if (wallet.version < 7)
-        hashWalletPasswordCapped(kPassword, hash);
+        hashWalletPasswordCapped(kFixturePassword, hash);
     else
-        hashWalletPassword(kPassword, hash);
+        hashWalletPassword(kFixturePassword, hash);
     wallet.flags |= 0x0001;
     wallet.settingsBytes.push_back({36, std::vector<uint8_t>(hash, hash + 16)});
 }
@@ -49,7 +49,7 @@ Cryptor& walletCryptor()
 {
     static Cryptor cryptor;
     static const bool keyed = [] {
-        cryptor.setPassword(kPassword);
+        cryptor.setPassword(kFixturePassword);
         cryptor.setEncryptionType(kEncryptionTypeAes);
         return true;
     }();
@@ -90,18 +90,18 @@ void upgradeWithPassword(const std::wstring& path)
 {
     WalletUpgrader upgrader(nullptr, 13);
     ASSERT_EQ(upgrader.open(path.c_str(), nullptr), RESULT_OK);
-    ASSERT_EQ(upgrader.providePassword(kPassword), RESULT_OK);
+    ASSERT_EQ(upgrader.providePassword(kFixturePassword), RESULT_OK);
     WalletUpgrader::CardNameList failed;
     ASSERT_EQ(upgrader.upgrade(&failed), RESULT_OK);
     for (const std::wstring& name : failed)
-        ADD_FAILURE() << "card not upgraded: " << narrow(name);
+        ADD_FAILURE() << "card not upgraded: " << narrowed(name);
 }
 
 void openUpgraded(Wallet& wallet, const std::wstring& path)
 {
     ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
     ASSERT_EQ(wallet.getDatabaseVersion(), 13u);
-    ASSERT_EQ(wallet.providePassword(kPassword), RESULT_OK);
+    ASSERT_EQ(wallet.providePassword(kFixturePassword), RESULT_OK);
 }
 
 // The card's fields for comparison, after its embedded file in the slot was checked and its
@@ -114,7 +114,7 @@ std::vector<uint16_t> fieldsWithFile(Wallet& wallet, DDCardRec& card, int slot, 
     return comparableFields(card);
 }
 
-std::vector<uint16_t> fieldsOf(const RecordWords& record)
+std::vector<uint16_t> fieldsIn(const RecordWords& record)
 {
     const std::vector<uint16_t> words = record.words();
     return std::vector<uint16_t>(words.begin() + 1, words.end());
@@ -199,7 +199,7 @@ TEST(UpgradeFixture, Version8)
 
     DDCardRec card;
     readCard(upgraded, 0x10, L"Bank login", card);
-    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, 0x10)
                                                    .text(0x8002, u"Bank login")
                                                    .shortField(0x0003, 4)
@@ -216,7 +216,7 @@ TEST(UpgradeFixture, Version8)
     bmp[3] = uint8_t(size >> 8);
     bmp.insert(bmp.end(), bitmap.begin(), bitmap.end());
     readCard(upgraded, 0x30, L"Face", card);
-    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsOf(RecordWords()
+    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsIn(RecordWords()
                                                                                          .int64Field(0xA001, 0x30)
                                                                                          .text(0x8002, u"Face")
                                                                                          .shortField(0x0003, 20)
@@ -228,7 +228,7 @@ TEST(UpgradeFixture, Version8)
                                                                                          .endMarker()));
 
     readCard(upgraded, 0x10, L"Memo", card);
-    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, 0x10)
                                                    .text(0x8002, u"Memo")
                                                    .shortField(0x0003, 2)
@@ -284,7 +284,7 @@ TEST(UpgradeFixture, Version9)
     DDCardRec card;
     readCard(upgraded, 0x55, L"Insurance", card);
     EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_ATTACHMENT, policy),
-              fieldsOf(RecordWords()
+              fieldsIn(RecordWords()
                            .int64Field(0xA001, 0x55)
                            .text(0x8002, u"Insurance")
                            .shortField(0x0003, 14)
@@ -295,7 +295,7 @@ TEST(UpgradeFixture, Version9)
                            .endMarker()));
 
     readCard(upgraded, 0x55, L"Old link", card);
-    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, 0x55)
                                                    .text(0x8002, u"Old link")
                                                    .shortField(0x0003, 23)
@@ -313,7 +313,7 @@ namespace {
 uint64_t categoryNamed(Wallet& wallet, const wchar_t* name)
 {
     Category* category = nullptr;
-    EXPECT_EQ(wallet.findCategory(name, category), RESULT_OK) << narrow(name);
+    EXPECT_EQ(wallet.findCategory(name, category), RESULT_OK) << narrowed(name);
     return category ? category->getId() : 0;
 }
 
@@ -383,7 +383,7 @@ TEST(UpgradeFixture, Version1)
     DDCardRec card;
     readCard(upgraded, keys, L"Door", card);
     EXPECT_NE(card.LongLongFieldValue(DDCardRec::CARD_ID), 0u);
-    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, keys)
                                                    .text(0x8002, u"Door")
                                                    .shortField(0x0003, 4)
@@ -404,7 +404,7 @@ TEST(UpgradeFixture, Version1)
     std::vector<uint8_t> bmp = {'B', 'M', uint8_t(bitmap.size() + 14), 0, 0, 0, 0, 0, 0, 0, 14 + 12 + 6, 0, 0, 0};
     bmp.insert(bmp.end(), bitmap.begin(), bitmap.end());
     readCard(upgraded, cards, L"Gym", card);
-    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsOf(RecordWords()
+    EXPECT_EQ(fieldsWithFile(upgraded, card, DDCardRec::SLOT_PICTURE, bmp), fieldsIn(RecordWords()
                                                                                          .int64Field(0xA001, cards)
                                                                                          .text(0x8002, u"Gym")
                                                                                          .shortField(0x0003, 11)
@@ -458,7 +458,7 @@ TEST(UpgradeFixture, Version4)
 
     DDCardRec card;
     readCard(upgraded, bank, L"Savings", card);
-    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, bank)
                                                    .text(0x8002, u"Savings")
                                                    .shortField(0x0003, 1)
@@ -511,7 +511,7 @@ TEST(UpgradeFixture, Version6)
 
     DDCardRec card;
     readCard(upgraded, garage, L"Car", card);
-    EXPECT_EQ(comparableFields(card), fieldsOf(RecordWords()
+    EXPECT_EQ(comparableFields(card), fieldsIn(RecordWords()
                                                    .int64Field(0xA001, garage)
                                                    .text(0x8002, u"Car")
                                                    .shortField(0x0003, 6)

@@ -18,7 +18,7 @@ using namespace upgradetest;
 
 namespace {
 
-const wchar_t* const kPassword = L"pässwörd";
+const wchar_t* const kUpgraderPassword = L"pässwörd";
 constexpr uint16_t kPasswordCardFirstFree = 0x801E; // card type 4
 const std::vector<uint8_t> kPicture = [] {
     std::vector<uint8_t> bytes(6000);
@@ -84,7 +84,7 @@ TEST(WalletUpgrader, Version11WithAPasswordBecomesVersion13WithTheSamePasswordAn
 {
     ScratchFolder folder;
     const std::wstring path = folder.file("old.wlt");
-    const OldWallet ids = writeVersion11(folder, path, kPassword);
+    const OldWallet ids = writeVersion11(folder, path, kUpgraderPassword);
 
     {
         WalletUpgrader upgrader(nullptr, 13);
@@ -92,11 +92,11 @@ TEST(WalletUpgrader, Version11WithAPasswordBecomesVersion13WithTheSamePasswordAn
         EXPECT_EQ(upgrader.upgrade(nullptr), DBW_PASSWORD_NOT_GIVEN);
         ASSERT_EQ(upgrader.open(path.c_str(), nullptr), RESULT_OK);
         EXPECT_EQ(upgrader.providePassword(L"guess"), DBW_INCORRECT_PASSWORD);
-        ASSERT_EQ(upgrader.providePassword(kPassword), RESULT_OK);
+        ASSERT_EQ(upgrader.providePassword(kUpgraderPassword), RESULT_OK);
         WalletUpgrader::CardNameList failed;
         ASSERT_EQ(upgrader.upgrade(&failed), RESULT_OK);
         EXPECT_TRUE(failed.empty());
-        EXPECT_STREQ(upgrader.getPassword(), kPassword);
+        EXPECT_STREQ(upgrader.getPassword(), kUpgraderPassword);
     }
     // Only the wallet itself: no temporary file is left beside it.
     EXPECT_EQ(folder.names(), std::vector<std::string>{"old.wlt"});
@@ -106,7 +106,7 @@ TEST(WalletUpgrader, Version11WithAPasswordBecomesVersion13WithTheSamePasswordAn
     EXPECT_EQ(wallet.getDatabaseVersion(), 13u);
     EXPECT_FALSE(wallet.isUnlocked());
     EXPECT_EQ(wallet.providePassword(L"guess"), DBW_INCORRECT_PASSWORD);
-    ASSERT_EQ(wallet.providePassword(kPassword), RESULT_OK);
+    ASSERT_EQ(wallet.providePassword(kUpgraderPassword), RESULT_OK);
 
     Category* web = nullptr;
     ASSERT_EQ(wallet.getCategory(ids.web, web), RESULT_OK);
@@ -152,7 +152,7 @@ TEST(WalletUpgrader, WrongPasswordsTripTheLockoutAndThenNoPasswordIsTried)
 {
     ScratchFolder folder;
     const std::wstring path = folder.file("locked.wlt");
-    writeOlderCopy(folder.file("scratch.wlt"), path, 11, kPassword, [](Wallet& wallet) {
+    writeOlderCopy(folder.file("scratch.wlt"), path, 11, kUpgraderPassword, [](Wallet& wallet) {
         ASSERT_EQ(wallettest::change(wallet,
                                      [&] {
                                          if (uint32_t code = wallet.setLockAfterFailures(true))
@@ -170,7 +170,7 @@ TEST(WalletUpgrader, WrongPasswordsTripTheLockoutAndThenNoPasswordIsTried)
         for (const wchar_t* guess : {L"one", L"two", L"three"})
             EXPECT_EQ(upgrader.providePassword(guess), DBW_INCORRECT_PASSWORD);
         // Even the right password is not tried any more.
-        EXPECT_EQ(upgrader.providePassword(kPassword), DBW_ERR_INCORRECTPASSWORDLOCKOUT);
+        EXPECT_EQ(upgrader.providePassword(kUpgraderPassword), DBW_ERR_INCORRECTPASSWORDLOCKOUT);
         EXPECT_EQ(upgrader.getPassword(), nullptr);
     }
     // The old file's own lock-out is in force: a new upgrader refuses it at once.
@@ -190,7 +190,7 @@ TEST(WalletUpgrader, ACurrentFileIsRefusedAndNothingIsCreated)
     {
         Wallet wallet(13);
         ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
-        ASSERT_EQ(wallet.setPassword(kPassword), RESULT_OK);
+        ASSERT_EQ(wallet.setPassword(kUpgraderPassword), RESULT_OK);
     }
     const std::vector<uint8_t> before = bytesOf(path);
 
@@ -243,7 +243,7 @@ TEST(WalletUpgrader, ACardThatCannotBeConvertedIsListedOrEndsTheUpgrade)
     ScratchFolder folder;
     const std::wstring path = folder.file("mixed.wlt");
     uint64_t category = 0;
-    writeOlderCopy(folder.file("scratch.wlt"), path, 10, kPassword, [&](Wallet& wallet) {
+    writeOlderCopy(folder.file("scratch.wlt"), path, 10, kUpgraderPassword, [&](Wallet& wallet) {
         category = wallettest::addCategory(wallet, L"Mixed");
         ASSERT_EQ(addCard(wallet, category, L"Good", 23), RESULT_OK);
         ASSERT_EQ(addCard(wallet, category, L"No type", -1), RESULT_OK);
@@ -255,7 +255,7 @@ TEST(WalletUpgrader, ACardThatCannotBeConvertedIsListedOrEndsTheUpgrade)
         // Without a list the card's failure ends the upgrade and the old file stays as it was.
         WalletUpgrader upgrader(nullptr, 13);
         ASSERT_EQ(upgrader.open(path.c_str(), nullptr), RESULT_OK);
-        ASSERT_EQ(upgrader.providePassword(kPassword), RESULT_OK);
+        ASSERT_EQ(upgrader.providePassword(kUpgraderPassword), RESULT_OK);
         EXPECT_EQ(upgrader.upgrade(nullptr), DDR_FIELD_NOT_FOUND);
     }
     EXPECT_EQ(bytesOf(path), before);
@@ -264,7 +264,7 @@ TEST(WalletUpgrader, ACardThatCannotBeConvertedIsListedOrEndsTheUpgrade)
     {
         WalletUpgrader upgrader(nullptr, 13);
         ASSERT_EQ(upgrader.open(path.c_str(), nullptr), RESULT_OK);
-        ASSERT_EQ(upgrader.providePassword(kPassword), RESULT_OK);
+        ASSERT_EQ(upgrader.providePassword(kUpgraderPassword), RESULT_OK);
         WalletUpgrader::CardNameList failed;
         ASSERT_EQ(upgrader.upgrade(&failed), RESULT_OK);
         ASSERT_EQ(failed.count(), 1u);
@@ -272,7 +272,7 @@ TEST(WalletUpgrader, ACardThatCannotBeConvertedIsListedOrEndsTheUpgrade)
     }
     Wallet wallet(13);
     ASSERT_EQ(openWalletFile(wallet, path), RESULT_OK);
-    ASSERT_EQ(wallet.providePassword(kPassword), RESULT_OK);
+    ASSERT_EQ(wallet.providePassword(kUpgraderPassword), RESULT_OK);
     DDCardRec card;
     readCard(wallet, category, L"Good", card);
     readCard(wallet, category, L"Also good", card);

@@ -22,14 +22,14 @@ using namespace wallettest;
 
 namespace {
 
-const std::vector<uint8_t> kPicture = [] {
+const std::vector<uint8_t> kData7Picture = [] {
     std::vector<uint8_t> bytes(5000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 7 + 3);
     return bytes;
 }();
 
-SettingsRecord settingsOf(WalletDatabase& db)
+SettingsRecord storedSettingsOf(WalletDatabase& db)
 {
     SettingsRecord settings;
     db.getSettings(settings.bytes, SettingsRecord::SIZE);
@@ -46,7 +46,7 @@ struct Format12Wallet {
         bank = addCategory(*db, L"Bank");
         web = addCategory(*db, L"Web");
         EXPECT_EQ(addCard(*db, bank, L"Visa", L"4111 1111 1111 1111"), 0u);
-        EXPECT_EQ(addCard(*db, bank, L"Savings", L"PIN 2468", &kPicture), 0u);
+        EXPECT_EQ(addCard(*db, bank, L"Savings", L"PIN 2468", &kData7Picture), 0u);
         EXPECT_EQ(addCard(*db, web, L"Mail", L"hunter2"), 0u);
     }
     void expectCardsReadable()
@@ -56,7 +56,7 @@ struct Format12Wallet {
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(cardSecret(*db, bank, L"Savings", code), L"PIN 2468");
         EXPECT_EQ(cardSecret(*db, web, L"Mail", code), L"hunter2");
-        EXPECT_EQ(cardPicture(*db, bank, L"Savings", code), kPicture);
+        EXPECT_EQ(cardPicture(*db, bank, L"Savings", code), kData7Picture);
         EXPECT_EQ(code, 0u);
     }
     void reopen()
@@ -82,7 +82,7 @@ TEST(EncryptionData7, NewWalletIsUnlockedWithTheEmptyPasswordItsHashAndTheTime)
     Database db = openWallet(file, code, 12);
     ASSERT_EQ(code, 0u);
     EXPECT_TRUE(db->isUnlocked());
-    const SettingsRecord settings = settingsOf(*db);
+    const SettingsRecord settings = storedSettingsOf(*db);
     EXPECT_TRUE(settings.hasFlag(SettingsRecord::FLAG_PASSWORD_HASH));
     uint8_t emptyHash[16];
     md5OfBuffer(emptyHash, "", 0);
@@ -209,7 +209,7 @@ TEST(EncryptionData7, NoPasswordWalletOpensWithoutAskingAndAPasswordEndsTheMode)
     ASSERT_EQ(wallet.db->setPassword(L"pw"), 0u);
     ASSERT_EQ(wallet.db->setPasswordHint(L"the usual"), 0u);
     ASSERT_EQ(wallet.db->setNoPassword(), 0u);
-    EXPECT_TRUE(settingsOf(*wallet.db).hasFlag(SettingsRecord::FLAG_NO_PASSWORD));
+    EXPECT_TRUE(storedSettingsOf(*wallet.db).hasFlag(SettingsRecord::FLAG_NO_PASSWORD));
     wchar_t hint[32] = L"x";
     EXPECT_EQ(wallet.db->getPasswordHint(hint, 32), 0u);
     EXPECT_STREQ(hint, L"");
@@ -237,7 +237,7 @@ TEST(EncryptionData7, EncryptionTypeChangesOnlyWhenItDiffersOrIsForced)
 
     // Type 4 (RC4 with the 32-byte key) and back, each re-encrypting every card.
     ASSERT_EQ(wallet.db->setEncryptionType(4, false, nullptr, true, true), 0u);
-    EXPECT_EQ(settingsOf(*wallet.db).get16(SettingsRecord::SECOND_ENCRYPTION_TYPE), 4u);
+    EXPECT_EQ(storedSettingsOf(*wallet.db).get16(SettingsRecord::SECOND_ENCRYPTION_TYPE), 4u);
     EXPECT_EQ(wallet.db->getCryptor()->getEncryptionType(), 4u);
     wallet.expectCardsReadable();
     wallet.reopen();
@@ -259,14 +259,14 @@ TEST(EncryptionData7, EncryptionTypeChangesOnlyWhenItDiffersOrIsForced)
 TEST(EncryptionData7, AChangeOfTypeOverAStoredTypeWeDoNotKnowIsRefused)
 {
     Format12Wallet wallet("ed7-unknown-type");
-    SettingsRecord settings = settingsOf(*wallet.db);
+    SettingsRecord settings = storedSettingsOf(*wallet.db);
     settings.setFlag(SettingsRecord::FLAG_SECOND_ENCRYPTION_TYPE, true);
     settings.set16(SettingsRecord::SECOND_ENCRYPTION_TYPE, 6);
     ASSERT_EQ(change(*wallet.db, [&] { return wallet.db->setSettings(settings.bytes, SettingsRecord::SIZE); }), 0u);
     const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->setEncryptionType(4, true, nullptr, true, true), DBW_ENCRYPTION_TOO_GOOD);
     EXPECT_EQ(fileBytes(wallet.file), before);
-    EXPECT_EQ(settingsOf(*wallet.db).get16(SettingsRecord::SECOND_ENCRYPTION_TYPE), 6u);
+    EXPECT_EQ(storedSettingsOf(*wallet.db).get16(SettingsRecord::SECOND_ENCRYPTION_TYPE), 6u);
 }
 
 TEST(EncryptionData7, TheTypeInUseIsTheOneTheFlagNamesAndATypeAboveFiveRefusesTheOpen)
@@ -317,7 +317,7 @@ TEST(EncryptionData7, HintIsCutTo31UnitsAndReadBack)
     wchar_t hint[64] = {};
     ASSERT_EQ(wallet.db->getPasswordHint(hint, 64), 0u);
     EXPECT_EQ(std::wstring(hint), forty.substr(0, 31));
-    const SettingsRecord settings = settingsOf(*wallet.db);
+    const SettingsRecord settings = storedSettingsOf(*wallet.db);
     EXPECT_EQ(settings.get16(SettingsRecord::PASSWORD_HINT + 60), u'u');
     EXPECT_EQ(settings.get16(SettingsRecord::PASSWORD_HINT + 62), 0u);
 
@@ -442,7 +442,7 @@ TEST(EncryptionData7, ReencryptionTakesASharedFileOnceAndDropsAFileThatIsGone)
 {
     Format12Wallet wallet("ed7-files");
     // A second card with the same picture shares its section.
-    ASSERT_EQ(addCard(*wallet.db, wallet.web, L"Twin", L"twin", &kPicture), 0u);
+    ASSERT_EQ(addCard(*wallet.db, wallet.web, L"Twin", L"twin", &kData7Picture), 0u);
     DDCardRec savings, twin;
     ASSERT_EQ(wallet.db->getCardViewByName(L"Savings", wallet.bank, savings), 0u);
     ASSERT_EQ(wallet.db->getCardViewByName(L"Twin", wallet.web, twin), 0u);
@@ -461,7 +461,7 @@ TEST(EncryptionData7, ReencryptionTakesASharedFileOnceAndDropsAFileThatIsGone)
     ASSERT_EQ(wallet.db->setPassword(L"new"), 0u);
     wallet.expectCardsReadable();
     uint32_t code = 0;
-    EXPECT_EQ(cardPicture(*wallet.db, wallet.web, L"Twin", code), kPicture);
+    EXPECT_EQ(cardPicture(*wallet.db, wallet.web, L"Twin", code), kData7Picture);
     EXPECT_EQ(code, 0u);
     ASSERT_EQ(wallet.db->getCardViewByName(L"Lost", wallet.web, lostCard), 0u);
     EXPECT_EQ(lostCard.GetFileState(DDCardRec::SLOT_PICTURE), DDCardRec::FILE_NONE);
@@ -515,7 +515,7 @@ TEST(EncryptionData7, ReencryptionOfACardSectionStoredPlainKeepsTheFlagItsSaveSe
         ASSERT_EQ(c.change(*wallet.db), 0u) << c.what;
         wallet.reopen();
         ASSERT_EQ(wallet.db->providePassword(c.password), 0u) << c.what;
-        EXPECT_TRUE(settingsOf(*wallet.db).hasFlag(SettingsRecord::FLAG_CARDS_COMPLEMENTED)) << c.what;
+        EXPECT_TRUE(storedSettingsOf(*wallet.db).hasFlag(SettingsRecord::FLAG_CARDS_COMPLEMENTED)) << c.what;
         wallet.expectCardsReadable();
     }
 }

@@ -25,7 +25,7 @@ std::string wallet(const std::string& rootAttributes, const std::string& content
 }
 
 // The wrapper's description of the failure, or empty on success.
-QString importMessage(const std::string& xml, const std::wstring& target)
+QString wltImportMessage(const std::string& xml, const std::wstring& target)
 {
     ErrorObject error;
     if (WltXmlWrapper::ConvertXmlString(QString::fromStdString(xml), QString::fromStdWString(target), false, &error))
@@ -35,7 +35,7 @@ QString importMessage(const std::string& xml, const std::wstring& target)
     return error.localizedDescription();
 }
 
-std::vector<char> contentOf(const std::wstring& path)
+std::vector<char> wltFileContent(const std::wstring& path)
 {
     std::ifstream file(std::string(path.begin(), path.end()), std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -64,7 +64,7 @@ TEST(WltXmlImport, MinimalPlainDocumentMakesAWalletWithoutPassword)
                                              "<field number='0x016' text='4111' label='Number'/>"
                                              "<field number='0x064' text='first&#10;second'/>"
                                              "</fields></card></cards></category></categories>");
-    ASSERT_EQ(importMessage(xml, target), QString());
+    ASSERT_EQ(wltImportMessage(xml, target), QString());
 
     auto imported = openWallet(target);
     EXPECT_TRUE(imported->isNoPasswordWallet());
@@ -83,7 +83,7 @@ TEST(WltXmlImport, CommitCounterIsTheDocumentsAfterwards)
 {
     ScratchFolder folder;
     const std::wstring target = folder.file(L"new.wlt");
-    ASSERT_EQ(importMessage(wallet("commitCount='7' isNoPassword='true'", "<categories/>"), target), QString());
+    ASSERT_EQ(wltImportMessage(wallet("commitCount='7' isNoPassword='true'", "<categories/>"), target), QString());
     EXPECT_EQ(openWallet(target)->getCommitCount(), 7u);
 }
 
@@ -127,7 +127,7 @@ TEST(WltXmlImport, Messages)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         ScratchFolder folder;
-        EXPECT_EQ(importMessage(c.xml, folder.file(L"new.wlt")), QString::fromUtf8(c.message));
+        EXPECT_EQ(wltImportMessage(c.xml, folder.file(L"new.wlt")), QString::fromUtf8(c.message));
         EXPECT_TRUE(folder.names().empty()) << "a failed import leaves nothing behind";
     }
 }
@@ -162,19 +162,19 @@ TEST(WltXmlImport, FailedImportLeavesAnExistingWalletAsItWas)
     ScratchFolder folder;
     const std::wstring target = folder.file(L"existing.wlt");
     makeSampleWallet(target, L"Sesame");
-    const std::vector<char> before = contentOf(target);
+    const std::vector<char> before = wltFileContent(target);
     ASSERT_FALSE(before.empty());
 
     const std::string failing = wallet("isNoPassword='true'", "<categories><category name='A' id='0x1'/>"
                                                               "<category name='B' id='0x2'><cards><card name='X'/>"
                                                               "</cards></category></categories>");
-    EXPECT_EQ(importMessage(failing, target), "Type attribute is missing for card X");
-    EXPECT_EQ(contentOf(target), before);
+    EXPECT_EQ(wltImportMessage(failing, target), "Type attribute is missing for card X");
+    EXPECT_EQ(wltFileContent(target), before);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"existing.wlt"});
 
-    ASSERT_EQ(
-        importMessage(wallet("isNoPassword='true'", "<categories><category name='A' id='0x1'/></categories>"), target),
-        QString());
+    ASSERT_EQ(wltImportMessage(wallet("isNoPassword='true'", "<categories><category name='A' id='0x1'/></categories>"),
+                               target),
+              QString());
     EXPECT_EQ(folder.names(), std::vector<std::string>{"existing.wlt"});
     auto replaced = openWallet(target);
     EXPECT_TRUE(replaced->isNoPasswordWallet());
@@ -222,13 +222,13 @@ TEST(WltXmlImport, RepeatedIdsAreNotRepeatedInTheWallet)
 {
     ScratchFolder folder;
     const std::wstring target = folder.file(L"new.wlt");
-    ASSERT_EQ(importMessage(wallet("dataEncryptedInXml='false'",
-                                   "<categories>"
-                                   "<category name='A' id='0x1'><cards><card type='0' name='X' id='0x9'/></cards>"
-                                   "</category>"
-                                   "<category name='B' id='0x1'><cards><card type='0' name='Y' id='0x9'/></cards>"
-                                   "</category></categories>"),
-                            target),
+    ASSERT_EQ(wltImportMessage(wallet("dataEncryptedInXml='false'",
+                                      "<categories>"
+                                      "<category name='A' id='0x1'><cards><card type='0' name='X' id='0x9'/></cards>"
+                                      "</category>"
+                                      "<category name='B' id='0x1'><cards><card type='0' name='Y' id='0x9'/></cards>"
+                                      "</category></categories>"),
+                               target),
               QString());
     auto imported = openWallet(target);
     ASSERT_EQ(imported->loadCategories(), 0u);
