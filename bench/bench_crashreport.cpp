@@ -17,6 +17,9 @@
 // stored events (goal 100 ms or less; the uploads run on their own threads), and a handled
 // notifyError with thread capture in a process of 20 threads (goal 20 ms or less on the calling
 // thread). The user waits on the first at every launch and on the second at every reported error.
+// Each start is the first of a process of its own (this program started again), as at every
+// launch: the first start of a process also describes every loaded object and sets up the run
+// context, which later starts in the same process skip.
 #include "MedianTimeReporter.h"
 
 #include "crashreport/capture/CaptureEngine.h"
@@ -31,6 +34,7 @@
 #include "crashreport/reports/NightjarFileLocations.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -219,28 +223,55 @@ NightjarConfiguration benchConfiguration()
     NightjarConfiguration configuration(QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"));
     configuration.autoDetectErrors = false;
     configuration.setEndpointsUnchecked({});
-    // No launch timer: the clients here are destroyed within the 5 s, and a destroyed client's
-    // pending timer still calls into it when the event-loop cases run the loop.
-    configuration.launchDurationMillis = 0;
     return configuration;
+}
+
+// The argument that makes this program a start's own process.
+const QString kFirstStartArgument = QStringLiteral("--first-start-with-stored-events=");
+
+// In the start's own process: one start, its milliseconds on standard output.
+int firstStartInThisProcess(int storedEvents)
+{
+    application();
+    QTemporaryDir folder;
+    auto locations = std::make_shared<NightjarFileLocations>(folder.path() + QStringLiteral("/v1"));
+    for (int i = 0; i < storedEvents; ++i) {
+        NightjarJSONWriteToFileAtomically({{QStringLiteral("exceptions"), QVariantList{}}},
+                                          locations->events() + QStringLiteral("/%1.json").arg(i));
+    }
+    NightjarClient client(benchConfiguration(), locations);
+    const auto start = std::chrono::steady_clock::now();
+    client.start();
+    std::printf("%.6f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::fflush(stdout);
+    client.eventUploader().waitUntilIdle();
+    NightjarFileSystemQueue().sync([] {});
+    return 0;
+}
+
+// Milliseconds, or a negative number when the start's process failed.
+double firstStartInItsOwnProcess(int storedEvents)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {kFirstStartArgument + QString::number(storedEvents)});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    bool number = false;
+    const double milliseconds = process.readAllStandardOutput().trimmed().toDouble(&number);
+    return number ? milliseconds : -1;
 }
 
 void startReporter(benchmark::State& state, int storedEvents)
 {
     application();
     for (auto _ : state) {
-        QTemporaryDir folder;
-        auto locations = std::make_shared<NightjarFileLocations>(folder.path() + QStringLiteral("/v1"));
-        for (int i = 0; i < storedEvents; ++i) {
-            NightjarJSONWriteToFileAtomically({{QStringLiteral("exceptions"), QVariantList{}}},
-                                              locations->events() + QStringLiteral("/%1.json").arg(i));
+        const double milliseconds = firstStartInItsOwnProcess(storedEvents);
+        if (milliseconds < 0) {
+            state.SkipWithError("the start's process failed");
+            break;
         }
-        NightjarClient client(benchConfiguration(), locations);
-        const auto start = std::chrono::steady_clock::now();
-        client.start();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        client.eventUploader().waitUntilIdle();
-        NightjarFileSystemQueue().sync([] {});
+        state.SetIterationTime(milliseconds / 1000);
     }
 }
 
@@ -296,6 +327,8 @@ double ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && QString::fromLocal8Bit(argv[1]).startsWith(kFirstStartArgument))
+        return firstStartInThisProcess(QString::fromLocal8Bit(argv[1]).mid(kFirstStartArgument.size()).toInt());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -26,6 +26,37 @@ bool readAt(uintptr_t address, T* value)
     return safeRead(reinterpret_cast<const void*>(address), value, sizeof *value);
 }
 
+// Reads the elements of an array in memory a kilobyte per safe read: a large library's hash table
+// took thousands of reads an element each, two system calls apiece, at every program start. Where
+// a chunk runs into unreadable memory its elements are read one by one, so exactly the readable
+// elements are read, as before. No allocation: also used at crash time.
+template <typename T>
+class ChunkedReader {
+public:
+    explicit ChunkedReader(uintptr_t array) : m_array(array) {}
+
+    bool read(size_t index, T* value)
+    {
+        if (!m_loaded || index < m_first || index - m_first >= kChunk) {
+            m_first = index;
+            m_loaded = true;
+            m_whole = safeRead(reinterpret_cast<const void*>(m_array + index * sizeof(T)), m_chunk, sizeof m_chunk);
+        }
+        if (!m_whole)
+            return readAt(m_array + index * sizeof(T), value);
+        *value = m_chunk[index - m_first];
+        return true;
+    }
+
+private:
+    static constexpr size_t kChunk = 1024 / sizeof(T) > 0 ? 1024 / sizeof(T) : 1;
+    uintptr_t m_array;
+    size_t m_first = 0;
+    bool m_loaded = false;
+    bool m_whole = false;
+    T m_chunk[kChunk];
+};
+
 // The loader relocates most dynamic entries in place, but not those of read-only dynamic
 // sections such as the vDSO's: an address below the bias is still an offset.
 uintptr_t dynamicAddress(uintptr_t value, uintptr_t bias) { return value < bias ? value + bias : value; }
@@ -56,9 +87,10 @@ void readBuildId(uintptr_t notes, uint64_t size, uint64_t alignment, LoadedImage
 DynamicTables readDynamicTables(uintptr_t dynamic, uintptr_t bias)
 {
     DynamicTables tables;
+    ChunkedReader<ElfW(Dyn)> entries(dynamic);
     for (int i = 0; i < kMaximumDynamicEntries; ++i) {
         ElfW(Dyn) entry;
-        if (!readAt(dynamic + i * sizeof entry, &entry) || entry.d_tag == DT_NULL)
+        if (!entries.read(size_t(i), &entry) || entry.d_tag == DT_NULL)
             break;
         switch (entry.d_tag) {
         case DT_SYMTAB: tables.symbols = dynamicAddress(entry.d_un.d_ptr, bias); break;
@@ -86,20 +118,21 @@ uint32_t symbolCount(const DynamicTables& tables)
     if (!readAt(tables.gnuHash, &header))
         return 0;
     const uintptr_t buckets = tables.gnuHash + sizeof header + uintptr_t(header[2]) * sizeof(ElfW(Addr));
+    ChunkedReader<uint32_t> bucketReader(buckets);
     uint32_t last = 0;
     for (uint32_t i = 0; i < header[0]; ++i) {
         uint32_t bucket;
-        if (!readAt(buckets + i * sizeof bucket, &bucket))
+        if (!bucketReader.read(i, &bucket))
             return 0;
         if (bucket > last)
             last = bucket;
     }
     if (last < header[1])
         return header[1];
-    const uintptr_t chains = buckets + uintptr_t(header[0]) * sizeof(uint32_t);
+    ChunkedReader<uint32_t> chains(buckets + uintptr_t(header[0]) * sizeof(uint32_t));
     for (;; ++last) {
         uint32_t hash;
-        if (!readAt(chains + uintptr_t(last - header[1]) * sizeof hash, &hash))
+        if (!chains.read(last - header[1], &hash))
             return 0;
         if (hash & 1)
             return last + 1;
@@ -112,9 +145,10 @@ bool describeImage(uintptr_t bias, uintptr_t programHeaders, int programHeaderCo
 {
     bool loadable = false;
     uint64_t lowest = 0;
+    ChunkedReader<ElfW(Phdr)> segments(programHeaders);
     for (int i = 0; i < programHeaderCount; ++i) {
         ElfW(Phdr) segment;
-        if (!readAt(programHeaders + i * sizeof segment, &segment))
+        if (!segments.read(size_t(i), &segment))
             return false;
         switch (segment.p_type) {
         case PT_LOAD:

@@ -110,6 +110,30 @@ TEST_F(ImageCache, BuildIdsMatchReadelf)
     EXPECT_GE(compared, 2); // at least the program and libc
 }
 
+// The number of entries readelf gives a file's dynamic symbol table, or -1 without one.
+long dynamicSymbolCount(const std::string& path)
+{
+    const std::string listing = commandOutput("readelf --dyn-syms -W " + quoted(path) + " 2>/dev/null");
+    const auto at = listing.find("Symbol table '.dynsym' contains ");
+    return at == std::string::npos ? -1 : std::stol(listing.substr(at + 32));
+}
+
+// Counted in memory through each object's hash table, libraries of thousands of symbols among them.
+TEST_F(ImageCache, SymbolCountsMatchReadelf)
+{
+    int compared = 0;
+    for (const nightjar::LoadedImage* image = nightjar::imageCacheHead(); image; image = image->next.load()) {
+        if (image->unloaded || !std::filesystem::is_regular_file(image->path))
+            continue;
+        const long expected = dynamicSymbolCount(image->path);
+        if (expected < 0)
+            continue;
+        EXPECT_EQ(long(image->symbolCount), expected) << image->path;
+        ++compared;
+    }
+    EXPECT_GE(compared, 2); // at least libc and the C++ library
+}
+
 // Symbols of the program and of libc against the loader's own answer.
 TEST_F(ImageCache, LookupAgreesWithDladdr)
 {
