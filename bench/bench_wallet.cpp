@@ -80,8 +80,7 @@ void unlockFormat13(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        db->lock();
-        if (db->providePassword(L"correct horse battery staple")) {
+        if (db->lock() || db->providePassword(L"correct horse battery staple")) {
             state.SkipWithError("unlock failed");
             break;
         }

@@ -24,7 +24,7 @@ public:
     const std::shared_ptr<CardObject>& card() const { return m_card; }
 
 private:
-    void reload();
+    void reload() override;
     void linkClicked(const QUrl& url);
 
     const CardTransforms* m_transforms;

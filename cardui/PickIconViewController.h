@@ -32,6 +32,7 @@ public:
     void searchForText(const QString& text);
     // Scrolls the emoji list so the section's header is at the top.
     void scrollToSection(int section);
+    using QDialog::done;
     void done();
 
     QTabWidget& tabView() const { return *m_tabs; }

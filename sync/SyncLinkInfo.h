@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-class WalletTargetLink;
+struct WalletTargetLink;
 
 namespace Sync {
 

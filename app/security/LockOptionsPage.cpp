@@ -39,12 +39,12 @@ LockOptionsPage::LockOptionsPage(QWidget* parent) : QWidget(parent), m_ui(std::m
         // Minutes or attempts typed for a lock are meant for a lock that is on: a new wallet's
         // inactivity lock starts ticked, and a click meant to turn it on turns it off. Without
         // this, OK would drop what was typed without a word.
-        connect(field, &QLineEdit::textEdited, box, [box](const QString& text) {
+        connect(field, &QLineEdit::textEdited, box, [box = box](const QString& text) {
             if (!text.isEmpty())
                 box->setChecked(true);
         });
         // A ticked lock does not let its field be left empty.
-        connect(field, &QLineEdit::editingFinished, this, [field, error, box] {
+        connect(field, &QLineEdit::editingFinished, this, [field = field, error = error, box = box] {
             if (box->isChecked() && field->text().isEmpty())
                 refuse(error, field);
         });

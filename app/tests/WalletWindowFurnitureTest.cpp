@@ -192,8 +192,8 @@ TEST_F(TreeEditingTest, MovingThroughTheTreeWritesTheSettingsOnlyAfterAPause)
 
 TEST_F(TreeEditingTest, TwoWalletsKeepSeparateRecentListsAndReopeningSelectsTheNewest)
 {
-    const uint64_t sharedId = 0x1234567890ULL;
-    const auto fill = [sharedId](WalletDatabaseFile& wallet) {
+    constexpr uint64_t sharedId = 0x1234567890ULL;
+    const auto fill = [](WalletDatabaseFile& wallet) {
         const uint64_t category = addCategory(wallet, "Cards");
         addCard(wallet, "First", category);
         std::shared_ptr<CardObject> card;

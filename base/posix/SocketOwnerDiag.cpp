@@ -60,6 +60,8 @@ private:
             if (length <= 0)
                 return reset();
             int left = int(length);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare" // NLMSG_OK compares the header's unsigned length with ours
             for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, left);
                  message = NLMSG_NEXT(message, left)) {
                 if (message->nlmsg_seq != sequence)
@@ -80,6 +82,7 @@ private:
                     return {true, std::nullopt};
                 return {true, uid_t(socket->idiag_uid)};
             }
+#pragma GCC diagnostic pop
         }
     }
 

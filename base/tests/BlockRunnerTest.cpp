@@ -42,7 +42,7 @@ TEST_F(BlockRunnerTest, BackgroundRunsOnANewThread)
     Ran ran;
     auto kept = std::make_shared<int>(5);
     std::weak_ptr<int> watch = kept;
-    BlockRunner::runBlockInBackground([&ran, kept, block = ran.block()] { block(); });
+    BlockRunner::runBlockInBackground([kept, block = ran.block()] { block(); });
     kept.reset();
     ASSERT_TRUE(turnLoopUntil([&] { return ran.done.load(); }));
     EXPECT_NE(ran.thread.load(), QThread::currentThread());

@@ -49,7 +49,6 @@ namespace {
 
 volatile int gZero = 0;
 volatile int gSink = 0;
-int* volatile gNowhere = nullptr;
 std::atomic<bool> gGo{false};
 
 } // namespace
@@ -61,13 +60,8 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeSe
     *static_cast<volatile int*>(nullptr) = 1;
 }
 
-// Keeps no frame record, as functions of libraries built without frame pointers do: a walk by frame
-// records would go from here straight to its caller's caller.
-__attribute__((noinline, no_sanitize("address", "undefined"), optimize("omit-frame-pointer"))) void
-crashProbeFramelessLeaf()
-{
-    *gNowhere = 1;
-}
+// In FramelessLeaf.cpp, which is compiled without frame pointers.
+void crashProbeFramelessLeaf();
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBus()
 {

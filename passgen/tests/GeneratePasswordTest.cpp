@@ -31,8 +31,8 @@ TEST(GeneratePassword, MessagesByCode)
         "Unknown error",
         "Please select \"Lowercase Letters\" and/or \"Uppercase Letters\".",
         "The dictionary was not found.",
-        "There were no exclusions provided. Please enter some exclusion alphanumeric characters in the "
-        "exclusions box, or uncheck the \"Exclude\" option.",
+        ("There were no exclusions provided. Please enter some exclusion alphanumeric characters in the "
+         "exclusions box, or uncheck the \"Exclude\" option."),
         "Exclusions can only be alphanumeric characters (a-z, A-Z, and 0-9).",
         "There are more than 20 exclusion characters provided.",
         "There is a conflict: an entire Allowed Character set is being excluded.",

@@ -124,7 +124,7 @@ const Value* findIn(const std::unordered_multimap<std::wstring, const Value*>& i
 } // namespace
 
 CloudFileCache::CloudFileCache(cpplib::PlatformFactory* platform, const TCRefPtr<cpplib::Folder>& folder)
-    : m_platform(platform), m_fileSystem(platform->getFileSystem()), m_folder(folder)
+    : m_fileSystem(platform->getFileSystem()), m_folder(folder)
 {
     if (m_folder) {
         wchar_t path[4096];

@@ -67,7 +67,6 @@ private:
     bool writeLocalCopy(const std::wstring& name, const std::wstring& localPath, const std::wstring& version);
     bool isCachedCopyCurrent(const std::wstring& name);
 
-    cpplib::PlatformFactory* m_platform;
     cpplib::TCRefPtr<cpplib::FileSystem> m_fileSystem;
     cpplib::TCRefPtr<cpplib::Folder> m_folder;
     std::wstring m_folderPath;

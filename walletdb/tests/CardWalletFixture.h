@@ -33,6 +33,8 @@ inline const wchar_t* const kPassword = L"correct horse";
 // serving them to each other through the database interface as the common database does.
 class TestCardWallet : public DBWallet::WalletDbNull {
 public:
+    using WalletDbNull::addCategory;
+
     explicit TestCardWallet(cpplib::PlatformFactory* platform)
         : WalletDbNull(DBWallet::DBW_FUNCTION_NOT_SUPPORTED), file(platform, 2), categories(*this, file),
           cards(*this, file), files(*this, file)

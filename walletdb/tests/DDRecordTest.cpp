@@ -39,7 +39,8 @@ std::vector<uint16_t> listed(const DDRecord& record, uint32_t expectedCode = RES
 std::wstring fieldText(const DDRecord& record, uint16_t id, size_t size = 64)
 {
     std::vector<wchar_t> buffer(size, L'#');
-    record.GetFieldAsText(id, buffer.data(), size);
+    // A failed read leaves the filler, which no expected text holds.
+    (void)record.GetFieldAsText(id, buffer.data(), size);
     return std::wstring(buffer.data());
 }
 

@@ -300,7 +300,7 @@ TEST_F(EmbeddedFileTest, AFailingCardListingDeletesNothing)
             explicit FirstOnly(DDCardRecLister& inner) : inner(inner) {}
             uint32_t listCard(uint32_t index, DDCardRec& card) override
             {
-                inner.listCard(index, card);
+                (void)inner.listCard(index, card);
                 return DBW_INVALID_RECORD_LENGTH;
             }
             DDCardRecLister& inner;

@@ -121,7 +121,7 @@ TEST(WriteCopy, AnExistingTargetIsLeftAloneAndAFailedCopyLeavesNoFile)
               std::vector<uint8_t>({'s', 'o', 'm', 'e', 'o', 'n', 'e', '\'', 's', ' ', 'f', 'i', 'l', 'e'}));
 
     // A locked wallet cannot give its cards: the copy fails after its file was made.
-    source.db->lock();
+    ASSERT_EQ(source.db->lock(), 0u);
     ScratchFile target("copy-failed");
     EXPECT_EQ(source.db->writeCopy(fileAt(target.widePath()), L"pw", 12), DBW_PASSWORD_NOT_GIVEN);
     EXPECT_FALSE(std::filesystem::exists(target.path()));

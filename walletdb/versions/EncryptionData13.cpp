@@ -216,8 +216,7 @@ uint32_t EncryptionData13::setNoPassword(ProgressReporter* progress)
 {
     if (uint32_t result = changePasswordWithKey(defaultWalletPassword(), true, progress))
         return result;
-    setPasswordHint(L"");
-    return RESULT_OK;
+    return setPasswordHint(L"");
 }
 
 uint32_t EncryptionData13::changePasswordWithKey(const wchar_t* password, bool newKey, ProgressReporter* progress)

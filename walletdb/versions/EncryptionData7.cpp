@@ -188,8 +188,7 @@ uint32_t EncryptionData7::setNoPassword(ProgressReporter* progress)
     settings.setFlag(SettingsRecord::FLAG_NO_PASSWORD, true);
     if (uint32_t result = m_database.setSettings(settings.bytes, SettingsRecord::SIZE))
         return result;
-    setPasswordHint(L"");
-    return RESULT_OK;
+    return setPasswordHint(L"");
 }
 
 uint32_t EncryptionData7::setPasswordHint(const wchar_t* hint)

@@ -172,9 +172,8 @@ uint32_t WalletDbCommon::close()
             settings.get16(SettingsRecord::VERSION) >= 12 &&
             (m_file->isDirty() || m_cards->mayHoldOrphanedShortcuts())) {
             rollback();
-            if (m_cards->deleteOrphanedShortcuts() == RESULT_OK)
-                commit();
-            else
+            // Cleaning up is best effort: a failed clean-up loses nothing.
+            if (m_cards->deleteOrphanedShortcuts() != RESULT_OK || commit() != RESULT_OK)
                 rollback();
         }
     }

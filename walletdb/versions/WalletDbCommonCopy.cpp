@@ -130,13 +130,15 @@ uint32_t WalletDbCommon::copySettingsTo(WalletDatabase& target)
         result = target.setCloseOnTimeout(getCloseOnTimeout());
     if (!copyFailed(result)) {
         uint32_t seconds = 0;
-        getPasswordSetTime(seconds);
-        result = target.setPasswordSetTime(seconds);
+        result = getPasswordSetTime(seconds);
+        if (!copyFailed(result))
+            result = target.setPasswordSetTime(seconds);
     }
     if (!copyFailed(result)) {
         wchar_t hint[SettingsRecord::PASSWORD_HINT_UNITS] = {};
-        getPasswordHint(hint, SettingsRecord::PASSWORD_HINT_UNITS);
-        result = target.setPasswordHint(hint);
+        result = getPasswordHint(hint, SettingsRecord::PASSWORD_HINT_UNITS);
+        if (!copyFailed(result))
+            result = target.setPasswordHint(hint);
         cpplib::secureWipe(hint, sizeof hint);
     }
     if (!copyFailed(result))

@@ -16,7 +16,7 @@ public:
     // In plain, in memory only.
     QString refreshToken() const;
     void setRefreshToken(const QString& token);
-    bool authorizationRevoked() const;
+    bool authorizationRevoked() const override;
     void setAuthorizationRevoked(bool revoked);
     const QString& encryptedToken() const { return m_encryptedToken; }
     QString email() const override { return m_email; }

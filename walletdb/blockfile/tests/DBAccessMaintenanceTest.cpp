@@ -322,7 +322,7 @@ TEST_F(Maintenance, ACrashBeforeTheHeaderLeavesTheOlderStateWhole)
     auto& faults = files().file(kWalletPath)->faults;
     faults = FaultPlan{};
     faults.flushCrashAt = 2;
-    db->endTransaction(RESULT_OK);
+    (void)db->endTransaction(RESULT_OK);
     db.reset();
     std::vector<uint8_t> disk = files().file(kWalletPath)->durable;
     ASSERT_GT(disk.size(), committed.size());

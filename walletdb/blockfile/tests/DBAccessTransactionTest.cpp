@@ -51,7 +51,7 @@ TEST_F(Transactions, ARolledBackTransactionLeavesTheFileAsItWas)
     EXPECT_EQ(readData(*db, 2, 7), BlockFileImage::dataPattern(207));
     EXPECT_EQ(readData(*db, 3, 19), BlockFileImage::dataPattern(319));
     char app[7] = {};
-    db->getAppData(app, 7);
+    ASSERT_EQ(db->getAppData(app, 7), 0u);
     EXPECT_EQ(std::string(app, 7), std::string(7, '\0'));
     ASSERT_EQ(db->beginTransaction(true), RESULT_OK);
     ASSERT_EQ(writeData(*db, 2, 0, BlockFileImage::dataPattern(1)), RESULT_OK);

@@ -371,7 +371,7 @@ TEST(EncryptionData13, NoPasswordModeMakesANewDataKeyAndLeavingItAnother)
     EXPECT_NE(second, first);
     EXPECT_NE(cardTableWords(*wallet.db), cardsUnderFirst);
     SettingsRecord settings;
-    wallet.db->getSettings(settings.bytes, SettingsRecord::SIZE);
+    ASSERT_EQ(wallet.db->getSettings(settings.bytes, SettingsRecord::SIZE), 0u);
     EXPECT_TRUE(settings.hasFlag(SettingsRecord::FLAG_NO_PASSWORD));
     wallet.expectCardsReadable();
 
@@ -508,7 +508,7 @@ TEST(EncryptionData13, ANewDataKeyFromOutsideReencryptsTheCards)
     wallet.reopen();
     ASSERT_EQ(wallet.db->providePassword(L"pw"), 0u);
     wallet.expectCardsReadable();
-    wallet.db->lock();
+    ASSERT_EQ(wallet.db->lock(), 0u);
     EXPECT_EQ(wallet.db->reencrypt(0x5678, key, nullptr), DBW_PASSWORD_NOT_GIVEN);
 }
 
@@ -518,7 +518,7 @@ TEST(EncryptionData13, APasswordChangeRolledBackByTheCallerLeavesTheOldKeysInUse
     ASSERT_EQ(wallet.db->setPassword(L"old"), 0u);
     const std::vector<uint16_t> ringBefore = keyRing(*wallet.db);
     uint64_t keyBefore = 0;
-    wallet.db->getKeyId(keyBefore);
+    ASSERT_EQ(wallet.db->getKeyId(keyBefore), 0u);
 
     // A new data key inside the caller's transaction, which then fails.
     ASSERT_EQ(wallet.db->beginTransaction(true), 0u);

@@ -148,7 +148,7 @@ TEST(EncryptionData7, ChangeOfPasswordWhileLockedIsRefused)
 {
     Format12Wallet wallet("ed7-locked");
     ASSERT_EQ(wallet.db->setPassword(L"pw"), 0u);
-    wallet.db->lock();
+    ASSERT_EQ(wallet.db->lock(), 0u);
     const std::vector<uint8_t> before = fileBytes(wallet.file);
     EXPECT_EQ(wallet.db->setPassword(L"other"), DBW_PASSWORD_NOT_GIVEN);
     EXPECT_EQ(wallet.db->setNoPassword(), DBW_PASSWORD_NOT_GIVEN);

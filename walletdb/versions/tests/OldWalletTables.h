@@ -20,6 +20,8 @@
 // loading).
 class OldTablesDatabase : public DBWallet::WalletDbNull {
 public:
+    using WalletDbNull::addCategory;
+
     explicit OldTablesDatabase(uint32_t version)
         : WalletDbNull(DBWallet::DBW_FUNCTION_NOT_SUPPORTED), m_version(version)
     {}
