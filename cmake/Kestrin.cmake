@@ -2,6 +2,7 @@
 set(KESTRIN_SHARED_TESTDATA_DIR ${PROJECT_SOURCE_DIR}/../shared/testdata)
 
 include(${CMAKE_CURRENT_LIST_DIR}/UnityApart.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestShards.cmake)
 
 # kestrin_unity_build(TARGET)
 # Eight sources a translation unit when KESTRIN_UNITY_BUILD is on: they share the headers' parsing
@@ -43,12 +44,12 @@ function(kestrin_library name)
   set_property(GLOBAL APPEND PROPERTY KESTRIN_LIBRARIES ${name})
 endfunction()
 
-# kestrin_tests(NAME [DIRS dir...] LIBS lib...)
+# kestrin_tests(NAME [DIRS dir...] LIBS lib... [ALONE pattern...])
 # One GoogleTest program from tests/*.cpp of the calling folder (and of DIRS, relative to it),
-# registered with CTest. Tests find their fixtures through KESTRIN_TEST_DATA (the folder's
-# tests/data).
+# registered with CTest (see TestShards.cmake; ALONE: cases that need a process of their own).
+# Tests find their fixtures through KESTRIN_TEST_DATA (the folder's tests/data).
 function(kestrin_tests name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;ALONE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   foreach(dir ${ARG_DIRS})
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp)
@@ -63,11 +64,8 @@ function(kestrin_tests name)
   target_compile_definitions(${name} PRIVATE
     KESTRIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KESTRIN_SHARED_TESTDATA="${KESTRIN_SHARED_TESTDATA_DIR}")
-  # A loaded machine may take longer than the default 5 s to list a sanitizer build's tests, and a
-  # listing that times out stops the whole ctest run.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTRIN_PASSWORD_KEY_MS=0")
+  kestrin_discover_tests(${name} ENVIRONMENT QT_QPA_PLATFORM=offscreen KESTRIN_PASSWORD_KEY_MS=0
+    ALONE ${ARG_ALONE})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/KestrinFuzz.cmake)

@@ -127,7 +127,6 @@ FakeHTTPServer::FakeHTTPServer(Responder responder) : m_thread(std::make_unique<
 {
     m_worker = new Worker(std::move(responder));
     m_worker->moveToThread(m_thread.get());
-    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
     QMetaObject::invokeMethod(
         m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
@@ -135,6 +134,9 @@ FakeHTTPServer::FakeHTTPServer(Responder responder) : m_thread(std::make_unique<
 
 FakeHTTPServer::~FakeHTTPServer()
 {
+    // Deleted on its thread before the thread ends: a connection's object whose deletion was still
+    // queued there at the end would keep the thread's data alive for ever.
+    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }

@@ -1,0 +1,37 @@
+# kestrin_discover_tests(TARGET [ENVIRONMENT var=value...] [ALONE pattern...])
+# Registers a GoogleTest program with CTest twice, both from the cases it lists when CTest starts:
+# - each case on its own, labelled "case", to run a few by name (tools/test -R Json);
+# - its cases in shards of about eight, labelled "shard", each shard one process, GoogleTest's own
+#   sharding choosing the cases: the whole suite runs these (tools/test), since a sanitizer
+#   program's start costs as much as a typical case.
+# Cases matching an ALONE pattern (GoogleTest filter syntax) need a process of their own; each
+# pattern runs as a shard of its own.
+set(KESTRIN_CASES_PER_SHARD 8)
+
+function(kestrin_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT;ALONE" ${ARGN})
+  # A loaded machine may take longer than the default 5 s to list a sanitizer build's tests, and a
+  # listing that times out stops the whole ctest run.
+  # The cases' properties are set with the shards': a list-valued property given here would lose
+  # all but its first element.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+  set(command "[==[$<TARGET_FILE:${target}>]==]")
+  get_target_property(emulator ${target} CROSSCOMPILING_EMULATOR)
+  if(emulator)
+    set(command "[==[${emulator}]==] ${command}")
+  endif()
+  set(shards_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake")
+  file(GENERATE OUTPUT "${shards_file}" CONTENT "\
+set(shard_target [==[${target}]==])
+set(shard_command ${command})
+set(shard_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(shard_environment [==[${ARG_ENVIRONMENT}]==])
+set(shard_alone [==[${ARG_ALONE}]==])
+set(shard_size ${KESTRIN_CASES_PER_SHARD})
+set(shard_cases \${${target}_TESTS})
+include([==[${PROJECT_SOURCE_DIR}/cmake/AddTestShards.cmake]==])
+")
+  # After the per-case file, which sets the list of cases.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${shards_file}")
+endfunction()
