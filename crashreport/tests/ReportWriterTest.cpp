@@ -20,11 +20,18 @@
 #include <ucontext.h>
 #include <vector>
 
-// The sanitizer runtime's allocation hooks (GCC ships the runtime but not its header).
+// The sanitizer runtime's allocation hooks (GCC ships the runtime but not its header). Clang 14 tells
+// of AddressSanitizer only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KESTRIN_HAVE_ALLOCATOR_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRIN_HAVE_ALLOCATOR_HOOKS 1
+#endif
+#endif
+#if defined(KESTRIN_HAVE_ALLOCATOR_HOOKS)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
-#define KESTRIN_HAVE_ALLOCATOR_HOOKS 1
 #endif
 
 namespace {
