@@ -1,11 +1,9 @@
 # kestrin_discover_tests(TARGET [ENVIRONMENT var=value...] [ALONE pattern...])
 # Registers a GoogleTest program with CTest twice, both from the cases it lists when CTest starts:
 # - each case on its own, labelled "case", to run a few by name (tools/test -R Json);
-# - its cases in shards of about eight, labelled "shard", each shard one process, GoogleTest's own
-#   sharding choosing the cases: the whole suite runs these (tools/test), since a sanitizer
-#   program's start costs as much as a typical case.
-# Cases matching an ALONE pattern (GoogleTest filter syntax) need a process of their own; each
-# pattern runs as a shard of its own.
+# - its cases in shards of about eight, labelled "shard", each shard one process: the whole suite
+#   runs these (tools/test), since a sanitizer program's start costs as much as a typical case.
+# Cases matching an ALONE pattern (GoogleTest's * and ?) need a process of their own, and have it.
 set(KESTRIN_CASES_PER_SHARD 8)
 
 function(kestrin_discover_tests target)
@@ -14,7 +12,9 @@ function(kestrin_discover_tests target)
   # listing that times out stops the whole ctest run.
   # The cases' properties are set with the shards': a list-valued property given here would lose
   # all but its first element.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # Cases are named as GoogleTest names them (no parameter values or type names in the name), so
+  # that a shard can name its cases.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_TYPES NO_PRETTY_VALUES)
 
   set(command "[==[$<TARGET_FILE:${target}>]==]")
   get_target_property(emulator ${target} CROSSCOMPILING_EMULATOR)
