@@ -23,3 +23,6 @@ endforeach()
 # desktop's own tools read them, and the installed program starting.
 add_test(NAME Install.LayoutDesktopEntryAndStart
   COMMAND ${PROJECT_SOURCE_DIR}/cmake/tests/install/check-install ${PROJECT_BINARY_DIR})
+# Among the longest tests: started first, it does not end the run alone (CTest starts tests by
+# falling cost when it has no timings of its own).
+set_tests_properties(Install.LayoutDesktopEntryAndStart PROPERTIES COST 60)
