@@ -136,7 +136,8 @@ FakeHTTPServer::~FakeHTTPServer()
 {
     // Deleted on its thread before the thread ends: a connection's object whose deletion was still
     // queued there at the end would keep the thread's data alive for ever.
-    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }

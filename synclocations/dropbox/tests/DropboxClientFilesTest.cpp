@@ -188,7 +188,8 @@ TEST_F(DropboxClientFiles, ARefusedTokenIsNotAuthorizedForEveryRequest)
     dropbox.putFile("Home.cwlt", "x");
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
-        const RecordingDelegate refused = run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "bogus", ""); });
+        const RecordingDelegate refused =
+            run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "bogus", ""); });
         EXPECT_EQ(refused.result, 2u);
         ASSERT_TRUE(refused.error);
         EXPECT_EQ(refused.error->domain(), "DropboxCloudSyncErrorDomain");
@@ -201,7 +202,8 @@ TEST_F(DropboxClientFiles, StoredCredentialsThatAreMissingGiveAnAccessErrorWitho
     const size_t before = dropbox.requests().size();
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
-        const RecordingDelegate missing = run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
+        const RecordingDelegate missing =
+            run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
         EXPECT_EQ(missing.result, 3u);
         EXPECT_FALSE(missing.error);
     }
@@ -295,7 +297,8 @@ TEST_F(DropboxClientFiles, TransportFailuresEndInOneCallWithTheTransportsError)
     DropboxClientsManager::shared().setEndpoints(DropboxEndpoints::allAt("http://127.0.0.1:1"));
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
-        const RecordingDelegate failed = run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
+        const RecordingDelegate failed =
+            run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
         EXPECT_EQ(failed.result, 3u);
         ASSERT_TRUE(failed.error);
         EXPECT_EQ(failed.error->domain(), "NSURLErrorDomain");
@@ -312,7 +315,8 @@ TEST_F(DropboxClientFiles, AServerThatNeverAnswersEndsEachRequestAtTheTransports
     const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
     for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
         SCOPED_TRACE(name);
-        const RecordingDelegate failed = run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
+        const RecordingDelegate failed =
+            run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); });
         EXPECT_EQ(failed.result, 3u);
         ASSERT_TRUE(failed.error);
         EXPECT_EQ(failed.error->domain(), "NSURLErrorDomain");
