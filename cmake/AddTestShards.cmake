@@ -19,10 +19,12 @@ foreach(pattern ${shard_alone})
   endforeach()
 endforeach()
 
+# A typed test's case is listed as Suite.Case<N>; GoogleTest's filter knows it as Suite/N.Case.
 set(shared_cases "")
 foreach(case ${shard_cases})
   set_tests_properties("${case}" PROPERTIES LABELS case ENVIRONMENT "${shard_environment}")
   if(NOT case IN_LIST alone_cases)
+    string(REGEX REPLACE "^(.+)\\.([^.]+)<([0-9]+)>$" "\\1/\\3.\\2" case "${case}")
     list(APPEND shared_cases "${case}")
   endif()
 endforeach()
@@ -51,7 +53,8 @@ endif()
 
 foreach(case ${alone_cases})
   set(name "${shard_target}/alone/${case}")
-  add_test("${name}" ${shard_command} "--gtest_filter=${case}")
+  string(REGEX REPLACE "^(.+)\\.([^.]+)<([0-9]+)>$" "\\1/\\3.\\2" filter "${case}")
+  add_test("${name}" ${shard_command} "--gtest_filter=${filter}")
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${shard_directory}" LABELS shard
     ENVIRONMENT "${shard_environment}")
 endforeach()
