@@ -32,9 +32,6 @@ using synctesting::TestWallet;
 
 namespace {
 
-// Every test process keeps its settings (device id) and sync folders to itself.
-const PrivateHome g_syncHome;
-
 // The calling thread's computer name while the object lives: the thread gets a host name namespace
 // of its own (which takes root) and goes back to the one it had afterwards. why() says what failed.
 class RenamedComputer {
@@ -75,6 +72,9 @@ struct SyncedService {
 
 class CloudDriveSyncTest : public ::testing::TestWithParam<SyncedService> {
 protected:
+    // Every test keeps its settings (device id) and sync folders to itself: the last-sync copies
+    // of another test's wallets of the same names would make its cloud wallet a stranger.
+    const PrivateHome home;
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);
