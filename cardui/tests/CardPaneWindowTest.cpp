@@ -55,6 +55,8 @@ protected:
     {
         UserPreferences::setValue("LatestBuild", 40000);
         UserPreferences::setValue("FlexViewShouldBeHidden", true);
+        // A properties window an earlier test left showing would show again in this one's window.
+        UserPreferences::setPropertiesViewCollapsed(true);
         app = std::make_unique<AppController>(40000);
         const QString path = dir.filePath("My Wallet.wlt");
         QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);

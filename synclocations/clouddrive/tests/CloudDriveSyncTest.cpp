@@ -72,8 +72,8 @@ struct SyncedService {
 
 class CloudDriveSyncTest : public ::testing::TestWithParam<SyncedService> {
 protected:
-    // Every test keeps its settings (device id) and sync folders to itself: a computer's record of
-    // its last sync must not meet the next test's wallets.
+    // Every test keeps its settings (device id) and sync folders to itself: the last-sync copies
+    // of another test's wallets of the same names would make its cloud wallet a stranger.
     const PrivateHome home;
     void SetUp() override
     {

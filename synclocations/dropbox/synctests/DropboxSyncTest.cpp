@@ -33,15 +33,15 @@ using synctesting::TestWallet;
 
 namespace {
 
-// Every test process keeps its settings (device id) and sync folders to itself.
-const PrivateHome g_dropboxSyncHome;
-
 constexpr uint32_t kFastIterations = 1000;
 
 using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
 
 class DropboxSync : public FakeDropboxTest {
 protected:
+    // Every test keeps its settings (device id) and sync folders to itself: the last-sync copies
+    // of another test's wallets of the same names would make its cloud wallet a stranger.
+    const PrivateHome home;
     void SetUp() override
     {
         Sync::setSyncDeviceId(0);

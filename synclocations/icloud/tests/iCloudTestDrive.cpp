@@ -2,7 +2,6 @@
 
 #include "base/UserDefaults.h"
 #include "base/testing/ImmutableFile.h"
-#include "base/testing/PrivateHome.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 
 #include <QDir>
@@ -11,10 +10,6 @@
 
 #include <fstream>
 #include <unistd.h>
-
-// Each test runs as a process of its own, many at once: the preference one test sets is never seen
-// by another.
-static const PrivateHome g_privateHome;
 
 iCloudTestDrive::iCloudTestDrive(bool makeFolder)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ public:
     const ScratchFolder& scratch() const { return m_scratch; }
 
 private:
+    // Settings and sync folders of the test's own, as many tests run in one process or at once:
+    // the preference and the last-sync copies of one are never seen by another.
+    PrivateHome m_home;
     ScratchFolder m_scratch;
 };
 
