@@ -20,12 +20,17 @@ foreach(pattern ${shard_alone})
 endforeach()
 
 # A typed test's case is listed as Suite.Case<N>; GoogleTest's filter knows it as Suite/N.Case.
+function(kestrin_gtest_filter_name case out)
+  string(REGEX REPLACE "^(.+)\\.([^.]+)<([0-9]+)>$" "\\1/\\3.\\2" name "${case}")
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
 set(shared_cases "")
 foreach(case ${shard_cases})
   set_tests_properties("${case}" PROPERTIES LABELS case ENVIRONMENT "${shard_environment}")
   if(NOT case IN_LIST alone_cases)
-    string(REGEX REPLACE "^(.+)\\.([^.]+)<([0-9]+)>$" "\\1/\\3.\\2" case "${case}")
-    list(APPEND shared_cases "${case}")
+    kestrin_gtest_filter_name("${case}" name)
+    list(APPEND shared_cases "${name}")
   endif()
 endforeach()
 
@@ -53,7 +58,7 @@ endif()
 
 foreach(case ${alone_cases})
   set(name "${shard_target}/alone/${case}")
-  string(REGEX REPLACE "^(.+)\\.([^.]+)<([0-9]+)>$" "\\1/\\3.\\2" filter "${case}")
+  kestrin_gtest_filter_name("${case}" filter)
   add_test("${name}" ${shard_command} "--gtest_filter=${filter}")
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${shard_directory}" LABELS shard
     ENVIRONMENT "${shard_environment}")

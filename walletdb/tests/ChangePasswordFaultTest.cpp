@@ -86,7 +86,7 @@ protected:
         Database db = open(code);
         ASSERT_EQ(db->providePassword(L"old"), 0u);
         const FaultPlan before = platform.files().file(kPath)->faults;
-        ASSERT_EQ(db->setPassword(L"new"), 0u);
+        ASSERT_EQ(change(*db), 0u);
         writes = platform.files().file(kPath)->faults.writes - before.writes;
         flushes = platform.files().file(kPath)->faults.flushes - before.flushes;
     }
@@ -105,8 +105,38 @@ protected:
         plan.writes = file->faults.writes;
         plan.flushes = file->faults.flushes;
         file->faults = plan;
-        return db->setPassword(L"new");
+        return change(*db);
     }
+
+    // Every write or flush of the change that fails makes it fail, and the old password stays.
+    void expectEveryFailedWriteOrFlushKeepsTheOldPassword()
+    {
+        int writes = 0, flushes = 0;
+        countChange(writes, flushes);
+        ASSERT_GT(writes, 0);
+        std::vector<FaultPlan> plans;
+        for (int n = 1; n <= writes; ++n)
+            for (FaultPlan::Write kind : {FaultPlan::Write::Fail, FaultPlan::Write::FailThenDead})
+                plans.push_back(FaultPlan{.write = kind, .writeAt = n});
+        for (int n = 1; n <= flushes; ++n)
+            plans.push_back(FaultPlan{.flushFailAt = n});
+
+        for (const FaultPlan& plan : plans) {
+            const std::string where = "write " + std::to_string(plan.writeAt) + " kind " +
+                                      std::to_string(int(plan.write)) + " flush " + std::to_string(plan.flushFailAt);
+            Database db;
+            EXPECT_NE(changeWith(plan, db), 0u) << where;
+            platform.files().file(kPath)->faults = FaultPlan{};
+            // The open wallet is still the old one.
+            EXPECT_STREQ(db->getPassword(), L"old") << where;
+            expectReadable(*db, where);
+            db.reset();
+            expectOpensWith(L"old", where);
+        }
+    }
+
+    // The password change the tests make.
+    uint32_t (*change)(WalletDatabase&) = [](WalletDatabase& db) { return db.setPassword(L"new"); };
 
     FaultPlatform platform;
     Cards cards;
@@ -118,28 +148,14 @@ protected:
 
 TEST_P(ChangePasswordFaults, AFailedWriteOrFlushKeepsTheOldPassword)
 {
-    int writes = 0, flushes = 0;
-    countChange(writes, flushes);
-    ASSERT_GT(writes, 0);
-    std::vector<FaultPlan> plans;
-    for (int n = 1; n <= writes; ++n)
-        for (FaultPlan::Write kind : {FaultPlan::Write::Fail, FaultPlan::Write::FailThenDead})
-            plans.push_back(FaultPlan{.write = kind, .writeAt = n});
-    for (int n = 1; n <= flushes; ++n)
-        plans.push_back(FaultPlan{.flushFailAt = n});
+    expectEveryFailedWriteOrFlushKeepsTheOldPassword();
+}
 
-    for (const FaultPlan& plan : plans) {
-        const std::string where = "write " + std::to_string(plan.writeAt) + " kind " + std::to_string(int(plan.write)) +
-                                  " flush " + std::to_string(plan.flushFailAt);
-        Database db;
-        EXPECT_NE(changeWith(plan, db), 0u) << where;
-        platform.files().file(kPath)->faults = FaultPlan{};
-        // The open wallet is still the old one.
-        EXPECT_STREQ(db->getPassword(), L"old") << where;
-        expectReadable(*db, where);
-        db.reset();
-        expectOpensWith(L"old", where);
-    }
+// Removing the password also clears its hint, in the same transaction.
+TEST_P(ChangePasswordFaults, AFailedWriteOrFlushWhileRemovingThePasswordKeepsIt)
+{
+    change = [](WalletDatabase& db) { return db.setNoPassword(); };
+    expectEveryFailedWriteOrFlushKeepsTheOldPassword();
 }
 
 TEST_P(ChangePasswordFaults, ADeathAtAnyPointLeavesOnePasswordThatOpensEverything)
