@@ -19,7 +19,6 @@
 #include "appkit/UserPreferences.h"
 #include "appkit/services/CrashReporterService.h"
 #include "appkit/services/InformationWindowsService.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncEngineService.h"
 #include "appkit/services/SyncLocationsService.h"
 #include "appkit/services/SyncWindowsService.h"
@@ -59,8 +58,9 @@ bool copyResource(const QString& resource, const QString& destination)
 
 } // namespace
 
-AppController::AppController(int32_t buildVersion)
-    : m_buildVersion(buildVersion), m_documentController(std::make_unique<WalletDocumentController>())
+AppController::AppController(const ShellServices& services, int32_t buildVersion)
+    : m_services(services), m_buildVersion(buildVersion),
+      m_documentController(std::make_unique<WalletDocumentController>(services))
 {
     initialize();
     sharedController = this;
@@ -68,7 +68,7 @@ AppController::AppController(int32_t buildVersion)
             &AppController::quitWhenNothingIsShown, Qt::QueuedConnection);
 }
 
-AppController::AppController() : AppController(AppBundle::buildVersion()) {}
+AppController::AppController(const ShellServices& services) : AppController(services, AppBundle::buildVersion()) {}
 
 AppController::~AppController()
 {
@@ -109,28 +109,19 @@ bool AppController::applicationOpenFile(const QString& path)
     return openDocumentFile(url);
 }
 
-void AppController::handleGetUrl(const QUrl& url)
-{
-    if (SyncLocationsService* locations = NeighbourServices::syncLocations())
-        locations->handleOpenUrl(url);
-}
+void AppController::handleGetUrl(const QUrl& url) { m_services.syncLocations.handleOpenUrl(url); }
 
 void AppController::applicationDidFinishLaunching()
 {
     if (!UserPreferences::disableCrashReporting()) {
-        if (CrashReporterService* reporter = NeighbourServices::crashReporter()) {
-            CrashReporterConfiguration configuration;
-            configuration.apiKey = AppBundle::crashReporterApiKey();
-            configuration.userId = SupportID::createSupportID();
-            reporter->start(configuration);
-        }
+        CrashReporterConfiguration configuration;
+        configuration.apiKey = AppBundle::crashReporterApiKey();
+        configuration.userId = SupportID::createSupportID();
+        m_services.crashReporter.start(configuration);
     }
-    SyncLocationsService* locations = NeighbourServices::syncLocations();
-    if (locations)
-        locations->dropboxApplicationDidFinishLaunching();
+    m_services.syncLocations.dropboxApplicationDidFinishLaunching();
     versionCheck();
-    if (locations)
-        m_availableTargets = locations->createAvailableTargets();
+    m_availableTargets = m_services.syncLocations.createAvailableTargets();
     if (UserPreferences::syncOnStart() || UserPreferences::cloudSyncOnStart())
         startSync(0);
 
@@ -151,8 +142,7 @@ void AppController::quitWhenNothingIsShown()
 {
     if (!m_didFinishLaunching || !m_documentController->documents().isEmpty())
         return;
-    SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (sync && sync->isSyncing())
+    if (m_services.syncWindows.isSyncing())
         return;
     LaunchWalletController* launch = m_documentController->launchWalletController();
     if (!launch || !launch->isVisible())
@@ -172,8 +162,7 @@ void AppController::versionCheck()
         UserPreferences::setUpdateIsInstalled(true);
         UserPreferences::setDontAskForRatingUntilUpdate(false);
         UserPreferences::setNextRatingDisplayDate(dateFromNow(kOneDay));
-        if (SyncEngineService* engine = NeighbourServices::syncEngine())
-            engine->onSoftwareUpdate();
+        m_services.syncEngine.onSoftwareUpdate();
         if (latest < kFirstBuildWithCurrentPresentation) {
             UserPreferences::setUseSkypeForPhoneLinks(true);
             UserPreferences::setUseClassicIcons(true);
@@ -243,10 +232,7 @@ void AppController::initializeSyncController()
 {
     if (m_syncController)
         return;
-    SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (!sync)
-        return;
-    m_syncController = sync->makeSyncController();
+    m_syncController = m_services.syncWindows.makeSyncController(*m_documentController);
     if (m_syncController)
         m_syncController->setAvailableTargets(m_availableTargets);
 }
@@ -269,12 +255,12 @@ void AppController::synchronizeNow() { startSync(3); }
 
 void AppController::showSyncManager(WalletDocument* sender)
 {
-    SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (!sync || !isSyncManagerEnabled())
+    if (!isSyncManagerEnabled())
         return;
     const QString path = sender ? sender->fileURL().toLocalFile() : QString("");
     m_isShowingSyncManager = true;
-    std::unique_ptr<SyncManagerOpener> manager = sync->makeSyncManagerController();
+    std::unique_ptr<SyncManagerOpener> manager =
+        m_services.syncWindows.makeSyncManagerController(*m_documentController);
     if (!manager) {
         m_isShowingSyncManager = false;
         return;
@@ -286,22 +272,14 @@ void AppController::showSyncManager(WalletDocument* sender)
         synchronizeNow();
 }
 
-bool AppController::isSyncNowAvailable() const { return NeighbourServices::syncWindows() != nullptr; }
+bool AppController::isSyncManagerEnabled() const { return !m_isShowingSyncManager && !m_isShowingSyncConfirm; }
 
-bool AppController::isSyncManagerEnabled() const
-{
-    return NeighbourServices::syncWindows() && !m_isShowingSyncManager && !m_isShowingSyncConfirm;
-}
-
-bool AppController::isWhatsNewAvailable() const { return NeighbourServices::informationWindows() != nullptr; }
+void AppController::reportException(const std::exception& exception) { m_services.crashReporter.notify(exception); }
 
 void AppController::showWhatsNew()
 {
-    InformationWindowsService* info = NeighbourServices::informationWindows();
-    if (!info)
-        return;
-    info->showWhatsNewWindow();
-    info->viewedWhatsNewFile();
+    m_services.informationWindows.showWhatsNewWindow();
+    m_services.informationWindows.viewedWhatsNewFile();
 }
 
 void AppController::showHelp() { HelpBook::showHelp(); }
@@ -346,7 +324,7 @@ void AppController::showBackupPreferences()
 
 void AppController::showAbout() { AboutController::showAboutWindow(); }
 
-void AppController::showHelpCenter() { HelpCenterController::showHelpCenterWindow(); }
+void AppController::showHelpCenter() { HelpCenterController::showHelpCenterWindow(m_services.informationWindows); }
 
 void AppController::importKPO() { KestrinPicoConverter::convertKestrinPicoFile(); }
 

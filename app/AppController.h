@@ -1,10 +1,13 @@
 #pragma once
+#include "appkit/services/ShellServices.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 class SyncDeviceFinder;
@@ -21,9 +24,10 @@ class WalletDocumentController;
 class AppController : public QObject {
     Q_OBJECT
 public:
-    // The build number is the bundle's unless a test gives another.
-    explicit AppController(int32_t buildVersion);
-    AppController();
+    // The services are the program's (a test's stand-ins); the build number is the bundle's unless
+    // a test gives another.
+    AppController(const ShellServices& services, int32_t buildVersion);
+    explicit AppController(const ShellServices& services);
     ~AppController() override;
     static AppController* shared();
 
@@ -70,9 +74,9 @@ public:
     void importKPO();
     PreferenceController* preferenceController() const { return m_preferenceController.get(); }
     RatingController* ratingController() const { return m_ratingController.get(); }
-    bool isSyncNowAvailable() const;
     bool isSyncManagerEnabled() const;
-    bool isWhatsNewAvailable() const;
+    // A handled exception, for the crash reporter.
+    void reportException(const std::exception& exception);
 
     // First run.
     void installSampleWallet();
@@ -90,6 +94,7 @@ private:
     // Without a menu bar of its own, an application with no window left has nothing to offer.
     void quitWhenNothingIsShown();
 
+    ShellServices m_services;
     int32_t m_buildVersion;
     std::unique_ptr<WalletDocumentController> m_documentController;
     std::unique_ptr<SyncRunStarter> m_syncController;

@@ -4,7 +4,6 @@
 #include "appkit/AppSeams.h"
 #include "appkit/HelpBook.h"
 #include "appkit/services/InformationWindowsService.h"
-#include "appkit/services/NeighbourServices.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -18,18 +17,9 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("HelpCenterController", text); }
 
-void doEmailSupport()
-{
-    // The contact form where the information windows are part of the program, else the web page.
-    if (InformationWindowsService* info = NeighbourServices::informationWindows())
-        info->showContactUsWindow();
-    else
-        AppSeams::urlOpener().openUrl(MakerWebAddresses::contactPage());
-}
-
 } // namespace
 
-void HelpCenterController::showHelpCenterWindow(QWidget* parent)
+void HelpCenterController::showHelpCenterWindow(InformationWindowsService& information, QWidget* parent)
 {
     QDialog window(parent);
     window.setObjectName("helpCenterWindow");
@@ -43,7 +33,7 @@ void HelpCenterController::showHelpCenterWindow(QWidget* parent)
         std::function<void()> action;
     };
     const Button buttons[] = {
-        {"Email Support", "emailSupportButton", doEmailSupport},
+        {"Email Support", "emailSupportButton", [&information] { information.showContactUsWindow(); }},
         {"Technical Support Center", "technicalSupportButton",
          [] { AppSeams::urlOpener().openUrl(MakerWebAddresses::technicalSupportPage()); }},
         {"Tutorials", "tutorialButton", [] { AppSeams::urlOpener().openUrl(MakerWebAddresses::tutorialsPage()); }},

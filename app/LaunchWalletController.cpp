@@ -6,7 +6,6 @@
 #include "appkit/FilePanel.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/KestrinError.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncWindowsService.h"
 #include "appkit/widgets/ImageAndSubtitleDelegate.h"
 
@@ -37,7 +36,8 @@ QPushButton* addButton(QBoxLayout& layout, const QString& title, const char* nam
 
 } // namespace
 
-LaunchWalletController::LaunchWalletController(WalletDocumentController& controller) : m_controller(controller)
+LaunchWalletController::LaunchWalletController(WalletDocumentController& controller, SyncWindowsService& syncWindows)
+    : m_controller(controller)
 {
     setObjectName("launchWindow");
     setWindowTitle(tr("Kestrin"));
@@ -59,15 +59,12 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     // The link is never opened by the system: it explains cloud wallets in our own window.
     m_cloudWalletLink->setOpenExternalLinks(false);
     m_cloudWalletLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(m_cloudWalletLink, &QLabel::linkActivated, this, [] {
-        if (SyncWindowsService* sync = NeighbourServices::syncWindows())
-            sync->showCloudWalletInfoWindow();
-    });
+    connect(m_cloudWalletLink, &QLabel::linkActivated, this,
+            [&syncWindows] { syncWindows.showCloudWalletInfoWindow(); });
     layout->addWidget(m_cloudWalletLink);
 
     auto* footer = new QHBoxLayout;
     QPushButton* syncManager = addButton(*footer, tr("Sync Manager\u2026"), "syncManagerButton");
-    syncManager->setEnabled(NeighbourServices::syncWindows() != nullptr);
     footer->addStretch(1);
     m_newWalletButton = addButton(*footer, tr("New Wallet…"), "newWalletButton");
     QPushButton* quit = addButton(*footer, tr("Quit"), "quitButton");

@@ -6,6 +6,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class SyncWindowsService;
 class WalletDocumentController;
 
 // The window shown while no wallet is open: the recent wallets, Open, Open Other…, Sync Manager
@@ -13,7 +14,7 @@ class WalletDocumentController;
 class LaunchWalletController : public QWidget {
     Q_OBJECT
 public:
-    explicit LaunchWalletController(WalletDocumentController& controller);
+    LaunchWalletController(WalletDocumentController& controller, SyncWindowsService& syncWindows);
 
     void showLaunchWalletWindow();
     void openSelectedWallet();

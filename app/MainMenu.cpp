@@ -260,12 +260,10 @@ void MainMenu::validate()
     for (QAction* item : m_window.findChildren<QAction*>()) {
         const QString name = item->objectName();
         bool enabled = true;
-        if (name == "syncNowAction")
-            enabled = app && app->isSyncNowAvailable();
+        if (name == "syncNowAction" || name == "whatsNewAction")
+            enabled = app != nullptr;
         else if (name == "syncManagerAction")
             enabled = app && app->isSyncManagerEnabled();
-        else if (name == "whatsNewAction")
-            enabled = app && app->isWhatsNewAvailable();
         else if (name == "undoAction") {
             enabled = m_document && m_document->undoManager().canUndo();
             item->setText(stepTitle(tr("Undo"), enabled ? m_document->undoManager().undoActionName() : QString()));

@@ -18,11 +18,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-SecurityManagerController::SecurityManagerController(WalletDocument& document)
+SecurityManagerController::SecurityManagerController(WalletDocument& document, SyncEngineService& syncEngine)
     : m_walletDoc(&document), m_pages(new QStackedWidget(this)), m_mainPage(new SecurityMainPage),
       m_currentPasswordPage(new CurrentPasswordPage(SecurityPasswordOwner::Wallet)),
       m_newPasswordPage(new NewPasswordPage(SecurityPasswordOwner::Wallet)), m_touchIDPage(new TouchIDPage),
-      m_lockOptionsPage(new LockOptionsPage), m_cloud(std::make_unique<CloudPasswordFlow>(*this)),
+      m_lockOptionsPage(new LockOptionsPage), m_cloud(std::make_unique<CloudPasswordFlow>(*this, syncEngine)),
       m_resetCard(std::make_unique<ResetCardFlow>(*this))
 {
     setObjectName("securityManagerWindow");
@@ -77,7 +77,7 @@ void SecurityManagerController::connectPages()
 
 bool SecurityManagerController::showSecurityManagerWindow(WalletDocument& document, Mode mode)
 {
-    SecurityManagerController window(document);
+    SecurityManagerController window(document, document.services().syncEngine);
     window.setParent(document.window(), Qt::Dialog);
     window.m_isNoPasswordWallet = document.walletFile().isNoPasswordWallet();
     window.m_walletPasswordAttempts = 0;

@@ -17,6 +17,7 @@ class NewPasswordPage;
 class QStackedWidget;
 class ResetCardFlow;
 class SecurityMainPage;
+class SyncEngineService;
 class TouchIDPage;
 class WalletDatabaseFile;
 class WalletDocument;
@@ -50,7 +51,8 @@ public:
         ResetCardManage,
     };
 
-    explicit SecurityManagerController(WalletDocument& document);
+    // The cloud wallet's password is found through the sync engine's saved set-up.
+    SecurityManagerController(WalletDocument& document, SyncEngineService& syncEngine);
     ~SecurityManagerController() override;
 
     enum class Mode { Main, ChangePassword, ManageResetCard };

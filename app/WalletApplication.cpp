@@ -2,8 +2,6 @@
 
 #include "app/AppController.h"
 #include "appkit/AppSeams.h"
-#include "appkit/services/CrashReporterService.h"
-#include "appkit/services/NeighbourServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,7 +98,7 @@ void WalletApplication::closeKestrin()
 
 void WalletApplication::reportException(const std::exception& exception)
 {
-    if (CrashReporterService* reporter = NeighbourServices::crashReporter())
-        reporter->notify(exception);
+    if (AppController* controller = AppController::shared())
+        controller->reportException(exception);
     std::fprintf(stderr, "Kestrin: exception in an event handler: %s\n", exception.what());
 }

@@ -37,7 +37,7 @@ ErrorObject unimplemented() { return ErrorObject(CocoaErrors::osStatusErrorDomai
 
 } // namespace
 
-WalletDocument::WalletDocument(QObject* parent) : QObject(parent)
+WalletDocument::WalletDocument(const ShellServices& services, QObject* parent) : QObject(parent), m_services(services)
 {
     m_walletFile.setModelHost(this);
     startAutolockTimer();
@@ -184,7 +184,7 @@ bool WalletDocument::revertToContentsOfURL(const QUrl&, ErrorObject* error)
 void WalletDocument::makeWindowControllers()
 {
     if (!m_window) {
-        m_window = new WalletWindow(*this);
+        m_window = new WalletWindow(*this, m_services);
         updateEPRNotification();
     }
 }

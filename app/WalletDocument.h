@@ -1,5 +1,6 @@
 #pragma once
 #include "app/WalletWindow.h"
+#include "appkit/services/ShellServices.h"
 #include "base/qt/ErrorObject.h"
 #include "base/qt/UndoManager.h"
 #include "walletmodel/ModelHost.h"
@@ -29,9 +30,11 @@ struct WalletObjectRecord;
 class WalletDocument : public QObject, public ModelHost {
     Q_OBJECT
 public:
-    explicit WalletDocument(QObject* parent = nullptr);
+    // Its windows take the services they use from those given.
+    explicit WalletDocument(const ShellServices& services, QObject* parent = nullptr);
     ~WalletDocument() override;
 
+    const ShellServices& services() const { return m_services; }
     WalletDatabaseFile& walletFile() { return m_walletFile; }
     const QUrl& fileURL() const { return m_fileURL; }
     // Also remembers the path as the wallet to open next time ("DefaultWalletFile").
@@ -188,6 +191,7 @@ private:
                                                      CategoryObject* parent);
     void restoreCard(CardObject& card, const WalletObjectRecord& record);
 
+    ShellServices m_services;
     WalletDatabaseFile m_walletFile;
     UndoManager m_undoManager;
     QUrl m_fileURL;

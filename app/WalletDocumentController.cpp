@@ -12,7 +12,6 @@
 #include "appkit/FolderUtilities.h"
 #include "appkit/KestrinError.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncWindowsService.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -49,10 +48,10 @@ ErrorObject unknownType(const QUrl& url)
 
 } // namespace
 
-WalletDocumentController::WalletDocumentController(QObject* parent) : QObject(parent)
+WalletDocumentController::WalletDocumentController(const ShellServices& services, QObject* parent)
+    : QObject(parent), m_services(services)
 {
     sharedController = this;
-    setShared(this);
 }
 
 WalletDocumentController::~WalletDocumentController()
@@ -60,10 +59,8 @@ WalletDocumentController::~WalletDocumentController()
     for (WalletDocument* document : QList<WalletDocument*>(m_documents))
         delete document;
     delete m_launchWalletController;
-    if (sharedController == this) {
+    if (sharedController == this)
         sharedController = nullptr;
-        setShared(nullptr);
-    }
 }
 
 WalletDocumentController* WalletDocumentController::shared() { return sharedController; }
@@ -152,8 +149,7 @@ void WalletDocumentController::open(const QUrl& url, bool display, bool createMi
     const QString type = typeForContentsOfURL(url);
     if (type == "cwlt") {
         // A cloud wallet container is never opened here: the user learns what it is.
-        if (SyncWindowsService* sync = NeighbourServices::syncWindows())
-            sync->showCloudWalletInfoWindow();
+        m_services.syncWindows.showCloudWalletInfoWindow();
         showLaunchWalletWindow();
         deliver(nullptr, false, std::nullopt);
         return;
@@ -182,7 +178,7 @@ void WalletDocumentController::open(const QUrl& url, bool display, bool createMi
 WalletDocument* WalletDocumentController::openNewDocument(const QUrl& url, bool display,
                                                           std::optional<ErrorObject>& error)
 {
-    auto* document = new WalletDocument(this);
+    auto* document = new WalletDocument(m_services, this);
     ErrorObject readError;
     if (!document->readFromURL(url, &readError)) {
         delete document;
@@ -343,8 +339,7 @@ void WalletDocumentController::removeDocument(WalletDocument* document)
         return;
     document->deleteLater();
     emit documentsChanged();
-    SyncWindowsService* sync = NeighbourServices::syncWindows();
-    if (!(sync && sync->isSyncing()))
+    if (!m_services.syncWindows.isSyncing())
         showLaunchWalletWindow();
 }
 
@@ -391,7 +386,7 @@ void WalletDocumentController::showLaunchWalletWindow()
     if (!UserPreferences::enableLaunchWindow())
         return;
     if (!m_launchWalletController)
-        m_launchWalletController = new LaunchWalletController(*this);
+        m_launchWalletController = new LaunchWalletController(*this, m_services.syncWindows);
     m_launchWalletController->showLaunchWalletWindow();
 }
 

@@ -2,6 +2,7 @@
 #include "app/LaunchWalletController.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/services/OpenWallets.h"
+#include "appkit/services/ShellServices.h"
 #include "base/qt/ErrorObject.h"
 
 #include <QList>
@@ -18,8 +19,8 @@ class QWidget;
 class WalletDocument;
 
 // Opens every wallet as a document (one per file), keeps the list of recent wallets and shows
-// the launch window whenever no wallet is open. Main thread only. The windows below the shell reach
-// it as the open wallets.
+// the launch window whenever no wallet is open. Main thread only. The windows below the shell are
+// handed it as the open wallets; each document is handed the services its windows use.
 class WalletDocumentController : public QObject, public OpenWallets {
     Q_OBJECT
 public:
@@ -29,7 +30,7 @@ public:
 
     static constexpr int maximumRecentDocumentCount = 10;
 
-    explicit WalletDocumentController(QObject* parent = nullptr);
+    explicit WalletDocumentController(const ShellServices& services, QObject* parent = nullptr);
     ~WalletDocumentController() override;
     // The one controller of the process (the last one made); null when none exists.
     static WalletDocumentController* shared();
@@ -45,6 +46,7 @@ public:
     bool returnToLaunchWindowOnCancel() const { return m_returnToLaunchWindowOnCancel; }
     NewWalletPasswordView& newWalletPasswordView();
 
+    const ShellServices& services() const { return m_services; }
     const QList<WalletDocument*>& documents() const { return m_documents; }
     WalletDocument* documentForURL(const QUrl& url) const;
     // Whether an open document of the shared controller has this file (links and ".." resolved).
@@ -87,6 +89,7 @@ private:
     WalletDocument* openNewDocument(const QUrl& url, bool display, std::optional<ErrorObject>& error);
     void finishOpening(const QUrl& url, WalletDocument* document, std::optional<ErrorObject>& error);
 
+    ShellServices m_services;
     QList<WalletDocument*> m_documents;
     QPointer<LaunchWalletController> m_launchWalletController;
     std::unique_ptr<NewWalletPasswordView> m_newWalletPasswordView;

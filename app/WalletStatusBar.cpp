@@ -2,7 +2,6 @@
 
 #include "app/AppController.h"
 #include "appkit/services/InformationWindowsService.h"
-#include "appkit/services/NeighbourServices.h"
 #include "base/qt/NotificationCenter.h"
 
 #include <QHBoxLayout>
@@ -34,7 +33,7 @@ void centre(QWidget* container, QWidget* control)
 
 } // namespace
 
-WalletStatusBar::WalletStatusBar(QStatusBar& bar, QWidget* displayTypeControl)
+WalletStatusBar::WalletStatusBar(QStatusBar& bar, QWidget* displayTypeControl, InformationWindowsService& information)
     : QObject(&bar), m_navigationControl(new QTabBar)
 {
     m_navigationControl->setObjectName("navigationSegmentControl");
@@ -54,10 +53,10 @@ WalletStatusBar::WalletStatusBar(QStatusBar& bar, QWidget* displayTypeControl)
     m_eprNotificationButton->hide();
     bar.addPermanentWidget(m_eprNotificationButton);
     connect(m_eprNotificationButton, &QPushButton::clicked, this, &WalletStatusBar::eprNotificationPressed);
-    makeWhatsNewNotice(bar);
+    makeWhatsNewNotice(bar, information);
 }
 
-void WalletStatusBar::makeWhatsNewNotice(QStatusBar& bar)
+void WalletStatusBar::makeWhatsNewNotice(QStatusBar& bar, InformationWindowsService& information)
 {
     m_notificationButton = new QToolButton(&bar);
     m_notificationButton->setObjectName("notificationButton");
@@ -68,8 +67,7 @@ void WalletStatusBar::makeWhatsNewNotice(QStatusBar& bar)
         if (AppController* app = AppController::shared())
             app->showWhatsNew();
     });
-    InformationWindowsService* information = NeighbourServices::informationWindows();
-    const bool due = information && information->showNotification();
+    const bool due = information.showNotification();
     m_notificationButton->setVisible(due);
     if (!due)
         return;

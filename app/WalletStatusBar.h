@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+class InformationWindowsService;
 class QPushButton;
 class QStatusBar;
 class QTabBar;
@@ -19,7 +20,7 @@ public:
 
     // Fills the bar; the display-type control (none: the card views have none) goes under the
     // card column.
-    WalletStatusBar(QStatusBar& bar, QWidget* displayTypeControl);
+    WalletStatusBar(QStatusBar& bar, QWidget* displayTypeControl, InformationWindowsService& information);
 
     // 0 shows the tree, any other segment the recent cards.
     QTabBar& navigationControl() const { return *m_navigationControl; }
@@ -37,7 +38,7 @@ signals:
     void eprNotificationPressed();
 
 private:
-    void makeWhatsNewNotice(QStatusBar& bar);
+    void makeWhatsNewNotice(QStatusBar& bar, InformationWindowsService& information);
 
     QTabBar* m_navigationControl;
     QWidget* m_area;

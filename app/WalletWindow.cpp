@@ -47,7 +47,8 @@ uint64_t objectIdOf(const QModelIndex& index) { return index.data(WalletTreeMode
 
 } // namespace
 
-WalletWindow::WalletWindow(WalletDocument& document) : m_document(document), m_ui(std::make_unique<Ui::WalletWindow>())
+WalletWindow::WalletWindow(WalletDocument& document, const ShellServices& services)
+    : m_document(document), m_ui(std::make_unique<Ui::WalletWindow>())
 {
     m_ui->setupUi(this);
     setWindowTitle(document.documentName());
@@ -76,14 +77,14 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document), m_u
         emit document.selectionChanged();
     });
     // The search takes the tree into its left column, which becomes the navigation's first page.
-    m_search = new SearchController(document, *m_tree, this);
+    m_search = new SearchController(document, *m_tree, services.crashReporter, services.syncWindows, this);
     m_navigation->insertWidget(0, m_search->leftColumn());
     m_navigation->setCurrentIndex(0);
     m_navigation->setMinimumSize(WalletPanes::minimumSizeOfPane(WalletPanes::Pane::Navigation));
     m_recentCards = new RecentCardsController(document, *m_recentTable);
     m_contextMenus = new ContextMenuController(document, *m_tree);
 
-    makeCardColumn();
+    makeCardColumn(services);
     connect(&document, &WalletDocument::selectionChanged, this,
             [this] { m_cardColumn->showWalletObject(selectedObject()); });
     QWidget* column = m_cardColumn->widget();
@@ -93,7 +94,7 @@ WalletWindow::WalletWindow(WalletDocument& document) : m_document(document), m_u
     m_splitter->setStretchFactor(1, 1);
     m_menu = new MainMenu(*this, &document);
     makeToolbar();
-    m_statusBar = new WalletStatusBar(*m_ui->statusBar, m_cardColumn->statusBarWidget());
+    m_statusBar = new WalletStatusBar(*m_ui->statusBar, m_cardColumn->statusBarWidget(), services.informationWindows);
     connect(&m_statusBar->navigationControl(), &QTabBar::currentChanged, this,
             &WalletWindow::pressedNavigationSegmentControl);
     connect(m_statusBar, &WalletStatusBar::eprNotificationPressed, &document, &WalletDocument::showResetCardManager);
@@ -163,9 +164,9 @@ void WalletWindow::showHideNavigationPane()
 
 WalletWindow::~WalletWindow() = default;
 
-void WalletWindow::makeCardColumn()
+void WalletWindow::makeCardColumn(const ShellServices& services)
 {
-    m_cardColumn = std::make_unique<CardColumn>(m_document.walletFile());
+    m_cardColumn = std::make_unique<CardColumn>(m_document.walletFile(), services.fillgate, services.passwordGenerator);
     // A card-face item's, a grid row's and a details row's context menu is the window's field copy menu.
     const auto copyMenuFor = [owner =
                                   QPointer<WalletDocument>(&m_document)](std::optional<CopyableField> field) -> QMenu* {
@@ -214,10 +215,7 @@ void WalletWindow::makeToolbar()
                                                            if (AppController* app = AppController::shared())
                                                                app->synchronizeNow();
                                                        },
-                                                       [] {
-                                                           AppController* app = AppController::shared();
-                                                           return app && app->isSyncNowAvailable();
-                                                       }});
+                                                       [] { return AppController::shared() != nullptr; }});
     m_toolbar->setCommand("Sync Manager Item Identifier", {[document] {
                                                                if (AppController* app = AppController::shared())
                                                                    app->showSyncManager(document);

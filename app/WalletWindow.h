@@ -20,6 +20,7 @@ class WalletTreeModel;
 class SearchController;
 class QTreeView;
 class WalletDocument;
+struct ShellServices;
 class WalletObject;
 namespace Ui {
 class WalletWindow;
@@ -33,7 +34,8 @@ class WalletWindow;
 class WalletWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit WalletWindow(WalletDocument& document);
+    // The card column, the status bar and the search field's commands are handed the services they use.
+    WalletWindow(WalletDocument& document, const ShellServices& services);
     ~WalletWindow() override;
 
     QTreeView* treeView() const { return m_tree; }
@@ -92,7 +94,7 @@ protected:
 private:
     // The current row when it is selected.
     QModelIndex selectedIndex() const;
-    void makeCardColumn();
+    void makeCardColumn(const ShellServices& services);
     void makeToolbar();
     void setUpFrame();
     void hideNavigationPane(bool animate, bool saveSize, bool saveState);

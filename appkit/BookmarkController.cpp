@@ -36,17 +36,13 @@ public:
     }
 };
 
-BookmarkAccess* installedAccess = nullptr;
-
 } // namespace
 
-BookmarkAccess& BookmarkAccess::shared()
+BookmarkAccess& BookmarkAccess::pathBookmarks()
 {
-    static PathBookmarks fallback;
-    return installedAccess ? *installedAccess : fallback;
+    static PathBookmarks paths;
+    return paths;
 }
-
-void BookmarkAccess::setShared(BookmarkAccess* access) { installedAccess = access; }
 
 QString BookmarkController::bookmarkFilePath()
 {
@@ -76,7 +72,7 @@ QByteArray BookmarkController::getBookmarkForUrl(const QUrl& url, int type, bool
     const QMap<QString, QByteArray> dictionary = getBookmarkDictionary();
     if (dictionary.contains(path))
         return dictionary.value(path);
-    QByteArray data = BookmarkAccess::shared().makeBookmarkData(path).value_or(QByteArray());
+    QByteArray data = m_access.makeBookmarkData(path).value_or(QByteArray());
     if (data.isEmpty() && doPrompt)
         data = promptToApproveAccessToUrl(url, type);
     if (!data.isEmpty())
@@ -86,7 +82,7 @@ QByteArray BookmarkController::getBookmarkForUrl(const QUrl& url, int type, bool
 
 void BookmarkController::saveBookmarkOfSecureUrl(const QUrl& url)
 {
-    if (const std::optional<QByteArray> data = BookmarkAccess::shared().makeBookmarkData(url.toLocalFile()))
+    if (const std::optional<QByteArray> data = m_access.makeBookmarkData(url.toLocalFile()))
         saveBookmark(*data, url);
 }
 
@@ -108,7 +104,7 @@ void BookmarkController::removeAllBookmarks() { writeDictionary({}); }
 
 std::optional<QString> BookmarkController::resolveBookmark(const QByteArray& data)
 {
-    return BookmarkAccess::shared().resolveBookmarkData(data);
+    return m_access.resolveBookmarkData(data);
 }
 
 bool BookmarkController::shouldEnablePath(const QString& path) const
@@ -162,7 +158,7 @@ QByteArray BookmarkController::promptToApproveAccessToUrl(const QUrl& url, int t
     const QString chosen = panel.run();
     if (chosen.isNull())
         return QByteArray();
-    const std::optional<QByteArray> data = BookmarkAccess::shared().makeBookmarkData(chosen);
+    const std::optional<QByteArray> data = m_access.makeBookmarkData(chosen);
     if (!data)
         std::fprintf(stderr, "Get bookmark: %s\n", qPrintable(tr("no bookmark could be made")));
     return data.value_or(QByteArray());

@@ -7,16 +7,16 @@
 #include <optional>
 
 // How bookmark data is made and resolved. On Linux the data is the path's UTF-8 bytes, made
-// directly whenever the file or folder exists and is readable; tests install their own.
+// directly whenever the file or folder exists and is readable (pathBookmarks()); tests hand a
+// controller their own.
 class BookmarkAccess {
 public:
     virtual ~BookmarkAccess() = default;
     virtual std::optional<QByteArray> makeBookmarkData(const QString& path) = 0;
     virtual std::optional<QString> resolveBookmarkData(const QByteArray& data) = 0;
 
-    static BookmarkAccess& shared();
-    // Null restores the program's own.
-    static void setShared(BookmarkAccess* access);
+    // The program's own, made when first asked.
+    static BookmarkAccess& pathBookmarks();
 };
 
 // The remembered approvals of files and folders, in "Bookmarks.plist" of the Kestrin folder:
@@ -25,6 +25,8 @@ public:
 class BookmarkController {
 public:
     enum Type { WalletFile = 0, Folder = 1 };
+
+    explicit BookmarkController(BookmarkAccess& access = BookmarkAccess::pathBookmarks()) : m_access(access) {}
 
     // The saved data, else data made directly, else (when prompting) the user's approval; the
     // data obtained is saved. Empty when none.
@@ -48,6 +50,7 @@ private:
     QByteArray promptToApproveAccessToUrl(const QUrl& url, int type);
     static void writeDictionary(const QMap<QString, QByteArray>& dictionary);
 
+    BookmarkAccess& m_access;
     QString m_approvalPath;
     int m_approvalType = -1;
 };

@@ -30,6 +30,7 @@
 #include "appkit/UserPreferences.h"
 #include "base/QtStrings.h"
 #include "base/posix/PosixPlatform.h"
+#include "program/ProgramServices.h"
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/UniqueId.h"
@@ -508,7 +509,8 @@ void openToFirstPaintInProcess(benchmark::State& state)
     ScriptedPrompt prompt;
     AppSeams::setModalRunner(&prompt);
     UserPreferences::setValue("EnableLaunchWindow", false);
-    AppController controller;
+    ProgramServices services;
+    AppController controller(services.shell());
     for (auto _ : state) {
         PaintWatch watch;
         bool done = false;

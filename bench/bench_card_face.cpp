@@ -23,6 +23,7 @@
 #include "appkit/AppSeams.h"
 #include "appkit/UserPreferences.h"
 #include "base/UserDefaults.h"
+#include "program/ProgramServices.h"
 
 #include "cardui/CardLayoutView.h"
 #include "cardui/CardPreview.h"
@@ -133,7 +134,8 @@ void selectCard(benchmark::State& state, bool withPreview)
         for (const auto& card : *category->children())
             cards.push_back(card.get());
     {
-        CardViewController controller(file);
+        ProgramServices services;
+        CardViewController controller(file, services.shell().fillgate);
         CardLayoutView& view = controller.layoutView();
         view.resize(400, 300);
         CardPreview preview;
@@ -175,7 +177,8 @@ void selectCardUntilPaneIsPainted(benchmark::State& state)
         for (const auto& card : *category->children())
             cards.push_back(card.get());
     {
-        CardViewController controller(file);
+        ProgramServices services;
+        CardViewController controller(file, services.shell().fillgate);
         controller.handleFlexView(int(state.range(1)));
         QWidget& pane = *controller.widget();
         pane.resize(445, 558);
@@ -239,7 +242,8 @@ void selectInWalletWindow(benchmark::State& state)
     AppSeams::setModalRunner(&prompt);
     UserPreferences::setValue("EnableLaunchWindow", false);
     {
-        AppController controller;
+        ProgramServices services;
+        AppController controller(services.shell());
         if (!controller.openDocumentFile(QUrl::fromLocalFile(benchWallet(int(state.range(0))))) ||
             controller.documentController().documents().isEmpty()) {
             state.SkipWithError("cannot open the wallet");

@@ -11,6 +11,7 @@
 #include "appkit/AppSeams.h"
 #include "appkit/ModalRunner.h"
 #include "appkit/UserPreferences.h"
+#include "program/ProgramServices.h"
 #include "walletdb/DDCardRec.h"
 
 #include <benchmark/benchmark.h>
@@ -71,8 +72,9 @@ void printWalletToPdf(benchmark::State& state)
         return;
     }
     UserPreferences::setValue("LatestBuild", 40000);
-    AppController app(40000);
-    WalletDocument document;
+    ProgramServices services;
+    AppController app(services.shell(), 40000);
+    WalletDocument document(services.shell());
     if (!document.walletFile().open(path, QString()) ||
         !document.walletFile().providePassword(QString::fromWCharArray(kBenchPassword)) ||
         !document.walletFile().loadCategories()) {

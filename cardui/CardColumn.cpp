@@ -20,8 +20,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-CardColumn::CardColumn(WalletDatabaseFile& wallet)
-    : m_widget(new QWidget), m_cardViewController(std::make_unique<CardViewController>(wallet)), m_wallet(wallet)
+CardColumn::CardColumn(WalletDatabaseFile& wallet, FillgateService& fillgate, PasswordGeneratorService& generator)
+    : m_widget(new QWidget), m_cardViewController(std::make_unique<CardViewController>(wallet, fillgate)),
+      m_wallet(wallet), m_generator(generator)
 {
     auto* layout = new QVBoxLayout(m_widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +103,7 @@ void CardColumn::updatePreview()
 PropertiesViewController& CardColumn::propertiesViewController()
 {
     if (!m_properties) {
-        m_properties = new PropertiesViewController(m_wallet, m_widget->window());
+        m_properties = new PropertiesViewController(m_wallet, m_widget->window(), m_generator);
         m_properties->selectWalletObject(m_selected.lock().get());
     }
     return *m_properties;

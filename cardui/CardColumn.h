@@ -7,6 +7,8 @@
 #include <memory>
 
 class CardPreview;
+class FillgateService;
+class PasswordGeneratorService;
 class CardViewController;
 class PropertiesViewController;
 class QLabel;
@@ -20,7 +22,8 @@ class WalletObject;
 // that tab is shown; it also keeps the window's properties window, made on first use.
 class CardColumn : public QObject {
 public:
-    explicit CardColumn(WalletDatabaseFile& wallet);
+    // Log-in links go through Fillgate; the properties window generates passwords with the generator.
+    CardColumn(WalletDatabaseFile& wallet, FillgateService& fillgate, PasswordGeneratorService& generator);
     ~CardColumn() override;
     QWidget* widget() { return m_widget; }
     // The tree's selection changed: the object to show, or none.
@@ -55,4 +58,5 @@ private:
     QPointer<PropertiesViewController> m_properties;
     std::weak_ptr<WalletObject> m_selected;
     WalletDatabaseFile& m_wallet;
+    PasswordGeneratorService& m_generator;
 };

@@ -6,7 +6,6 @@
 #include "appkit/UrlOpener.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/services/FillgateService.h"
-#include "appkit/services/NeighbourServices.h"
 #include "base/QtStrings.h"
 #include "walletmodel/CardDefinitions.h"
 #include "walletmodel/CardField.h"
@@ -115,7 +114,7 @@ QString schemeForField(const CardField& field)
     }
 }
 
-bool launchFieldLink(CardField& field)
+bool launchFieldLink(CardField& field, FillgateService& fillgate)
 {
     QString value = field.stringValue();
     if (value.isEmpty())
@@ -141,15 +140,14 @@ bool launchFieldLink(CardField& field)
             return true;
     }
 
-    FillgateService* fillgate = NeighbourServices::fillgate();
-    if (field.type() == FillgateWebLink && !UserPreferences::disableFillgate() && fillgate) {
+    if (field.type() == FillgateWebLink && !UserPreferences::disableFillgate()) {
         if (std::shared_ptr<CardObject> card = field.owner()) {
             const auto userField = card->findFirstFieldWithType(FillgateUsername, true);
             const auto passwordField = card->findFirstFieldWithType(FillgatePassword, true);
             if (userField && passwordField) {
                 QString userName = userField->stringValue();
                 QString password = passwordField->stringValue();
-                const bool filled = fillgate->openUrl(QString::fromUtf8(url->toEncoded()), userName, password);
+                const bool filled = fillgate.openUrl(QString::fromUtf8(url->toEncoded()), userName, password);
                 wipeString(userName);
                 wipeString(password);
                 if (!filled)

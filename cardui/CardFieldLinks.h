@@ -6,6 +6,7 @@
 #include <optional>
 
 class CardField;
+class FillgateService;
 class QUrl;
 class KestrinError;
 
@@ -21,7 +22,7 @@ QString schemeForField(const CardField& field);
 // Opens the field's value: with its own scheme as it is (asking first for a scheme that may run
 // something), else with the type's prefix; a Fillgate web link on a card with a user name and a
 // password goes to the log-in server. False when the field is no link or has no value.
-bool launchFieldLink(CardField& field);
+bool launchFieldLink(CardField& field, FillgateService& fillgate);
 
 // Opens the URL, asking first when its scheme is not one that opens without running anything
 // (http, https, ftp, mailto, tel, sms, skype). False when the user declined.

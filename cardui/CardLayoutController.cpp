@@ -47,7 +47,8 @@ bool option(uint32_t value, bool cardDecides) { return value == 1 ? true : value
 
 } // namespace
 
-CardLayoutController::CardLayoutController(CardLayoutView& view) : m_view(view)
+CardLayoutController::CardLayoutController(CardLayoutView& view, FillgateService& fillgate)
+    : m_view(view), m_fillgate(fillgate)
 {
     m_view.setDataSource(this);
     m_view.setDelegate(this);
@@ -191,7 +192,7 @@ QImage CardLayoutController::checkForLogoForItem(const CardLayoutItem& item)
 void CardLayoutController::layoutViewReceivedClickOnItem(CardLayoutHost&, int itemIndex)
 {
     if (const std::shared_ptr<CardField> field = fieldForEntry(itemIndex))
-        CardFieldLinks::launchFieldLink(*field);
+        CardFieldLinks::launchFieldLink(*field, m_fillgate);
 }
 
 void CardLayoutController::layoutViewDidToggleHiddenItem(CardLayoutHost&, int, bool showing)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class CardObject;
+class FillgateService;
 class WalletDatabaseFile;
 
 // Turns the shown card into the card face's items (which fields, in which fonts, alignments and
@@ -17,7 +18,8 @@ class WalletDatabaseFile;
 // the card's own settings.
 class CardLayoutController : public CardLayoutDataSource, public CardLayoutDelegate {
 public:
-    explicit CardLayoutController(CardLayoutView& view);
+    // A click on a link opens it (a log-in link through Fillgate).
+    CardLayoutController(CardLayoutView& view, FillgateService& fillgate);
     ~CardLayoutController() override;
 
     // Follows the wallet's five card display options; none keeps the copies as they are.
@@ -51,6 +53,7 @@ private:
     std::shared_ptr<class CardField> fieldForEntry(int index) const;
 
     CardLayoutView& m_view;
+    FillgateService& m_fillgate;
     WalletDatabaseFile* m_wallet = nullptr;
     // The shown card's decoded picture, kept while the wallet's pictures stay as they were.
     struct {

@@ -67,11 +67,11 @@ uint32_t CardViewController::optionForSetting(int setting)
     return setting == CardFaceSetting ? 1 : setting == GridSetting ? 2 : 0;
 }
 
-CardViewController::CardViewController(WalletDatabaseFile& wallet)
+CardViewController::CardViewController(WalletDatabaseFile& wallet, FillgateService& fillgate)
     : m_wallet(wallet), m_views{new QWidget, new QWidget}, m_mainPanes(new QStackedWidget),
       m_facePanes(new QStackedWidget), m_cardView(new CardView), m_pictureView(new PictureView),
-      m_segments(new QButtonGroup(m_views.control)), m_cardLayoutController(*m_cardView->cardLayoutView()),
-      m_gridController(std::make_unique<GridViewController>(wallet))
+      m_segments(new QButtonGroup(m_views.control)), m_cardLayoutController(*m_cardView->cardLayoutView(), fillgate),
+      m_gridController(std::make_unique<GridViewController>(wallet, fillgate))
 {
     m_views.pane->setObjectName("cardPane");
     m_facePanes->setObjectName("cardViewContainer");
@@ -85,7 +85,7 @@ CardViewController::CardViewController(WalletDatabaseFile& wallet)
     auto* details = new QWidget;
     auto* notes = new QWidget;
     detailsAndNotes->setPanes(details, notes);
-    m_detailsController = std::make_unique<DetailsViewController>(details);
+    m_detailsController = std::make_unique<DetailsViewController>(details, fillgate);
     m_notesController = std::make_unique<NoteFieldViewController>(notes);
 
     auto* layout = new QVBoxLayout(m_views.pane);

@@ -11,6 +11,7 @@
 class CardObject;
 class DetailsAndNotesContainerView;
 class DetailsViewController;
+class FillgateService;
 class GridViewController;
 class NoteFieldViewController;
 class PictureView;
@@ -29,7 +30,8 @@ class CardViewController {
 public:
     enum Setting { CardFaceSetting = 0, GridSetting = 1, ByCardSetting = 2 };
 
-    explicit CardViewController(WalletDatabaseFile& wallet);
+    // Links on the face and in the rows open through Fillgate where they are log-in links.
+    CardViewController(WalletDatabaseFile& wallet, FillgateService& fillgate);
     ~CardViewController();
     CardViewController(const CardViewController&) = delete;
     CardViewController& operator=(const CardViewController&) = delete;

@@ -54,8 +54,8 @@ void DetailsAndNotesContainerView::resizeEvent(QResizeEvent* event)
         m_notes->setGeometry(0, height - half, width(), half);
 }
 
-DetailsViewController::DetailsViewController(QWidget* container)
-    : m_container(container), m_table(new FieldRowTable(FieldRowDelegate::Style::Details))
+DetailsViewController::DetailsViewController(QWidget* container, FillgateService& fillgate)
+    : m_container(container), m_table(new FieldRowTable(FieldRowDelegate::Style::Details)), m_fillgate(fillgate)
 {
     m_container->setObjectName("detailsContainerView");
     m_table->setObjectName("detailsTableView");
@@ -83,8 +83,9 @@ void DetailsViewController::selectCard(const std::shared_ptr<CardObject>& card)
 
 void DetailsViewController::refreshView()
 {
-    m_table->setRows(m_card ? cellControllerListForFields(m_card, m_card->detailFieldListIncludingEmptyFields(false))
-                            : GridRows());
+    m_table->setRows(
+        m_card ? cellControllerListForFields(m_card, m_card->detailFieldListIncludingEmptyFields(false), m_fillgate)
+               : GridRows());
 }
 
 NoteFieldViewController::NoteFieldViewController(QWidget* container) : m_container(container), m_textView(new QTextEdit)

@@ -32,7 +32,7 @@ private:
 // hidden for a picture card and without a card.
 class DetailsViewController {
 public:
-    explicit DetailsViewController(QWidget* container);
+    DetailsViewController(QWidget* container, FillgateService& fillgate);
     ~DetailsViewController();
     QWidget* containerView() const { return m_container; }
     FieldRowTable& detailsTableView() const { return *m_table; }
@@ -43,6 +43,7 @@ public:
 private:
     QPointer<QWidget> m_container;
     FieldRowTable* m_table;
+    FillgateService& m_fillgate;
     std::shared_ptr<CardObject> m_card;
     ObservationToken m_fieldsObservation;
 };

@@ -58,8 +58,9 @@ qreal GridCellController::rowHeight(qreal tableWidth, const TextMeasurer& measur
     return std::max(nameFieldSize(tableWidth, measurer).height(), valueFieldSize(tableWidth, measurer).height());
 }
 
-GridFieldController::GridFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field)
-    : GridCellController(std::move(card)), m_field(std::move(field))
+GridFieldController::GridFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field,
+                                         FillgateService& fillgate)
+    : GridCellController(std::move(card)), m_field(std::move(field)), m_fillgate(fillgate)
 {}
 
 QString GridFieldController::name() const { return m_field->name(); }
@@ -71,7 +72,7 @@ bool GridFieldController::hasLinkedValue() const { return CardFieldLinks::isLink
 bool GridFieldController::handleClick()
 {
     if (hasLinkedValue())
-        CardFieldLinks::launchFieldLink(*m_field);
+        CardFieldLinks::launchFieldLink(*m_field, m_fillgate);
     return false;
 }
 
@@ -80,8 +81,9 @@ std::optional<CopyableField> GridFieldController::copyableField() const
     return CopyableField{CopyableField::Kind::Field, name(), value(), isCreditCardNumber()};
 }
 
-GridHiddenFieldController::GridHiddenFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field)
-    : GridFieldController(card, std::move(field)), m_hideValue(!card->hasHiddenFieldShowing())
+GridHiddenFieldController::GridHiddenFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field,
+                                                     FillgateService& fillgate)
+    : GridFieldController(card, std::move(field), fillgate), m_hideValue(!card->hasHiddenFieldShowing())
 {}
 
 QString GridHiddenFieldController::name() const
@@ -119,14 +121,14 @@ std::optional<CopyableField> GridNotesController::copyableField() const
 }
 
 GridRows cellControllerListForFields(const std::shared_ptr<CardObject>& card,
-                                     const QList<std::shared_ptr<CardField>>& fields)
+                                     const QList<std::shared_ptr<CardField>>& fields, FillgateService& fillgate)
 {
     GridRows rows;
     for (const std::shared_ptr<CardField>& field : fields) {
         if (field->type() == kHiddenType || field->type() == kFillgatePasswordType)
-            rows.push_back(std::make_shared<GridHiddenFieldController>(card, field));
+            rows.push_back(std::make_shared<GridHiddenFieldController>(card, field, fillgate));
         else
-            rows.push_back(std::make_shared<GridFieldController>(card, field));
+            rows.push_back(std::make_shared<GridFieldController>(card, field, fillgate));
     }
     return rows;
 }

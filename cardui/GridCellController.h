@@ -12,6 +12,7 @@
 
 class CardField;
 class CardObject;
+class FillgateService;
 class TextMeasurer;
 
 // One row of the grid or the details list: its name and value texts, its size in a table of a
@@ -51,10 +52,11 @@ private:
     std::shared_ptr<CardObject> m_card;
 };
 
-// A field of any type but Hidden and Fillgate Password; a linked value opens on a click.
+// A field of any type but Hidden and Fillgate Password; a linked value opens on a click (a log-in
+// link through Fillgate).
 class GridFieldController : public GridCellController {
 public:
-    GridFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field);
+    GridFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field, FillgateService& fillgate);
     QString name() const override;
     QString value() const override;
     bool hasLinkedValue() const override;
@@ -64,12 +66,14 @@ public:
 
 protected:
     std::shared_ptr<CardField> m_field;
+    FillgateService& m_fillgate;
 };
 
 // A Hidden or Fillgate Password field: masked until a click shows it, a second click masks it.
 class GridHiddenFieldController : public GridFieldController {
 public:
-    GridHiddenFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field);
+    GridHiddenFieldController(std::shared_ptr<CardObject> card, std::shared_ptr<CardField> field,
+                              FillgateService& fillgate);
     QString name() const override;
     QString value() const override;
     bool handleClick() override;
@@ -112,4 +116,4 @@ using GridRows = std::vector<std::shared_ptr<GridCellController>>;
 
 // One row per field, in order: Hidden and Fillgate Password fields masked, the others plain.
 GridRows cellControllerListForFields(const std::shared_ptr<CardObject>& card,
-                                     const QList<std::shared_ptr<CardField>>& fields);
+                                     const QList<std::shared_ptr<CardField>>& fields, FillgateService& fillgate);

@@ -23,9 +23,9 @@ constexpr uint32_t kNoteCardType = 18;
 
 } // namespace
 
-GridViewController::GridViewController(WalletDatabaseFile& wallet)
-    : m_wallet(wallet), m_container(new QWidget), m_headerView(new GridHeaderView), m_iconView(new QLabel),
-      m_pages(new QStackedWidget), m_table(new FieldRowTable(FieldRowDelegate::Style::Grid)),
+GridViewController::GridViewController(WalletDatabaseFile& wallet, FillgateService& fillgate)
+    : m_wallet(wallet), m_fillgate(fillgate), m_container(new QWidget), m_headerView(new GridHeaderView),
+      m_iconView(new QLabel), m_pages(new QStackedWidget), m_table(new FieldRowTable(FieldRowDelegate::Style::Grid)),
       m_notesView(new QTextEdit), m_pictureView(new PictureView)
 {
     m_container->setObjectName("flexViewContainerView");
@@ -115,8 +115,10 @@ void GridViewController::refreshView()
     }
     if (m_card->cardType() == kPictureCardType)
         return;
-    GridRows rows = cellControllerListForFields(m_card, m_card->cardFaceFieldListIncludingEmptyFields(false));
-    const GridRows details = cellControllerListForFields(m_card, m_card->detailFieldListIncludingEmptyFields(false));
+    GridRows rows =
+        cellControllerListForFields(m_card, m_card->cardFaceFieldListIncludingEmptyFields(false), m_fillgate);
+    const GridRows details =
+        cellControllerListForFields(m_card, m_card->detailFieldListIncludingEmptyFields(false), m_fillgate);
     rows.insert(rows.end(), details.begin(), details.end());
     if (!m_card->notes().isEmpty()) {
         rows.push_back(std::make_shared<GridSectionHeaderController>(

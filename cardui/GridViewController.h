@@ -9,6 +9,7 @@
 
 class CardObject;
 class FieldRowTable;
+class FillgateService;
 class GridHeaderView;
 class PictureView;
 class QLabel;
@@ -22,7 +23,7 @@ class WalletDatabaseFile;
 // text in a read-only text view instead; an empty picture view for a picture card.
 class GridViewController {
 public:
-    explicit GridViewController(WalletDatabaseFile& wallet);
+    GridViewController(WalletDatabaseFile& wallet, FillgateService& fillgate);
     ~GridViewController();
     GridViewController(const GridViewController&) = delete;
     GridViewController& operator=(const GridViewController&) = delete;
@@ -45,6 +46,7 @@ private:
     void createViewForCardType(uint32_t cardType);
 
     WalletDatabaseFile& m_wallet;
+    FillgateService& m_fillgate;
     QPointer<QWidget> m_container;
     GridHeaderView* m_headerView;
     QLabel* m_iconView;

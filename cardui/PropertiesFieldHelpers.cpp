@@ -1,5 +1,4 @@
 // The helpers of the fields page's icon column and its Generate Password button.
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/PasswordGeneratorService.h"
 #include "base/qt/ErrorObject.h"
 #include "cardui/DatePickerController.h"
@@ -102,18 +101,15 @@ void PropertiesFieldsPage::updateDateField(uint32_t fieldId, const QDateTime& da
 
 void PropertiesFieldsPage::doClickOnKeyIcon()
 {
-    PasswordGeneratorService* generator = NeighbourServices::passwordGenerator();
-    if (!generator)
-        return;
     QString aid;
     ErrorObject error;
-    const QString password = generator->generatePasswordFromPreferences(&aid, &error);
+    const QString password = m_generator.generatePasswordFromPreferences(&aid, &error);
     if (password.isNull()) {
         PropertiesText::presentError(window(), error);
         return;
     }
     appendPasswordToField(password);
-    if (generator->appendMemoryAidToNote() && !aid.isEmpty())
+    if (m_generator.appendMemoryAidToNote() && !aid.isEmpty())
         appendMemoryAidToNote(aid);
 }
 
@@ -135,15 +131,14 @@ void PropertiesFieldsPage::pressGeneratePasswordButton()
                                              "button."));
         return;
     }
-    PasswordGeneratorService* generator = NeighbourServices::passwordGenerator();
     QPointer<PropertiesFieldsPage> self(this);
-    if (!generator || !generator->showGeneratePasswordWindow() || !self)
+    if (!m_generator.showGeneratePasswordWindow() || !self)
         return;
-    const QString password = generator->generatedPassword();
+    const QString password = m_generator.generatedPassword();
     if (!password.isEmpty())
         appendPasswordToField(password);
-    const QString aid = generator->generatedMemoryAid();
-    if (generator->appendMemoryAidToNote() && !aid.isEmpty())
+    const QString aid = m_generator.generatedMemoryAid();
+    if (m_generator.appendMemoryAidToNote() && !aid.isEmpty())
         appendMemoryAidToNote(aid);
 }
 

@@ -1,7 +1,6 @@
 #include "cardui/PropertiesFieldsPage.h"
 
 #include "appkit/KestrinError.h"
-#include "appkit/services/NeighbourServices.h"
 #include "cardui/CardFieldLinks.h"
 #include "cardui/PropertiesFieldValues.h"
 #include "cardui/PropertiesFieldsModel.h"
@@ -39,8 +38,9 @@ private:
 
 } // namespace
 
-PropertiesFieldsPage::PropertiesFieldsPage(QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::PropertiesFieldsPage>()), m_fields(new PropertiesFieldsModel(this))
+PropertiesFieldsPage::PropertiesFieldsPage(PasswordGeneratorService& generator, QWidget* parent)
+    : QWidget(parent), m_generator(generator), m_ui(std::make_unique<Ui::PropertiesFieldsPage>()),
+      m_fields(new PropertiesFieldsModel(this))
 {
     m_ui->setupUi(this);
     QTableView& table = *m_ui->fieldsTableView;
@@ -86,7 +86,7 @@ void PropertiesFieldsPage::setCard(const std::shared_ptr<CardObject>& card)
 void PropertiesFieldsPage::selectionChanged()
 {
     const std::shared_ptr<CardField> field = getSelectedField();
-    m_ui->generatePasswordButton->setEnabled(field && NeighbourServices::passwordGenerator());
+    m_ui->generatePasswordButton->setEnabled(field != nullptr);
     m_ui->fieldTypePopUpButton->setEnabled(field != nullptr);
     if (field)
         showFieldType(*field);

@@ -6,6 +6,7 @@
 class CardField;
 class CardObject;
 class DatePickerController;
+class PasswordGeneratorService;
 class PropertiesFieldsModel;
 class QMenu;
 
@@ -21,7 +22,7 @@ class PropertiesFieldsPage;
 class PropertiesFieldsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit PropertiesFieldsPage(QWidget* parent = nullptr);
+    explicit PropertiesFieldsPage(PasswordGeneratorService& generator, QWidget* parent = nullptr);
     ~PropertiesFieldsPage() override;
 
     void setCard(const std::shared_ptr<CardObject>& card);
@@ -72,6 +73,7 @@ private:
     // The centre of the selected row's icon cell, where pick lists open.
     QPoint iconCellCentre() const;
 
+    PasswordGeneratorService& m_generator;
     std::unique_ptr<Ui::PropertiesFieldsPage> m_ui;
     PropertiesFieldsModel* m_fields;
     std::shared_ptr<CardObject> m_card;

@@ -35,11 +35,17 @@ QSize sizeFromString(const QString& text)
 
 } // namespace
 
-PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, QWidget* walletWindow)
+PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, QWidget* walletWindow,
+                                                   PasswordGeneratorService& generator)
     : QWidget(walletWindow, Qt::Tool), m_wallet(wallet), m_walletWindow(walletWindow),
       m_ui(std::make_unique<Ui::PropertiesView>())
 {
     m_ui->setupUi(this);
+    // The first page, made here because it is handed the generator.
+    m_fieldsPage = new PropertiesFieldsPage(generator, m_ui->editTabView);
+    m_fieldsPage->setObjectName("fieldsPage");
+    m_ui->editTabView->insertWidget(0, m_fieldsPage);
+    m_ui->editTabView->setCurrentIndex(0);
     setObjectName("propertiesWindow");
     setWindowTitle(localized("Properties"));
     QFont header = m_ui->propertiesHeader->font();
@@ -60,7 +66,7 @@ PropertiesViewController::PropertiesViewController(WalletDatabaseFile& wallet, Q
 
 PropertiesViewController::~PropertiesViewController() = default;
 
-PropertiesFieldsPage& PropertiesViewController::fieldsPage() const { return *m_ui->fieldsPage; }
+PropertiesFieldsPage& PropertiesViewController::fieldsPage() const { return *m_fieldsPage; }
 PropertiesAppearancePage& PropertiesViewController::appearancePage() const { return *m_ui->appearancePage; }
 PropertiesPicturePage& PropertiesViewController::picturePage() const { return *m_ui->backgroundPage; }
 PropertiesAttachmentPage& PropertiesViewController::attachmentPage() const { return *m_ui->attachmentPage; }
@@ -111,10 +117,10 @@ void PropertiesViewController::showObject()
 {
     // A category has a name only.
     const std::shared_ptr<CardObject> card = selectedCard();
-    for (QWidget* page : {static_cast<QWidget*>(m_ui->fieldsPage), static_cast<QWidget*>(m_ui->appearancePage),
+    for (QWidget* page : {static_cast<QWidget*>(m_fieldsPage), static_cast<QWidget*>(m_ui->appearancePage),
                           static_cast<QWidget*>(m_ui->backgroundPage), static_cast<QWidget*>(m_ui->attachmentPage)})
         page->setEnabled(card != nullptr);
-    m_ui->fieldsPage->setCard(card);
+    m_fieldsPage->setCard(card);
     m_ui->appearancePage->setCard(card);
     m_ui->backgroundPage->setCard(card);
     m_ui->attachmentPage->setCard(card);
@@ -162,12 +168,12 @@ void PropertiesViewController::showEditTabAtIndex(int tab)
     if (!isPropertiesViewShowing())
         openPropertiesView();
     if (tab == FieldsTab)
-        m_ui->fieldsPage->beginEditing();
+        m_fieldsPage->beginEditing();
 }
 
 bool PropertiesViewController::loseFocusToSaveText()
 {
-    if (!m_ui->fieldsPage->saveTypedText())
+    if (!m_fieldsPage->saveTypedText())
         return false;
     for (QLineEdit* name : {m_ui->categoryNameTextField, m_ui->cardNameTextField, m_ui->shortcutNameTextField})
         if (name->hasFocus() && m_object && name->text() != m_object->name()) {

@@ -9,6 +9,7 @@ class PropertiesAppearancePage;
 class PropertiesAttachmentPage;
 class PropertiesFieldsPage;
 class PropertiesNoteCardPage;
+class PasswordGeneratorService;
 class PropertiesPicturePage;
 class WalletDatabaseFile;
 class WalletObject;
@@ -27,7 +28,8 @@ public:
     // Tabs: 0 fields, 1 appearance, 2 background picture, 3 attachment, 4 (empty), 5 note text.
     enum Tab { FieldsTab = 0, AppearanceTab, BackgroundTab, AttachmentTab, FifthTab, NoteCardTab };
 
-    PropertiesViewController(WalletDatabaseFile& wallet, QWidget* walletWindow);
+    // The fields page generates passwords with the generator.
+    PropertiesViewController(WalletDatabaseFile& wallet, QWidget* walletWindow, PasswordGeneratorService& generator);
     ~PropertiesViewController() override;
 
     // The tree's selection: the object to edit, or none.
@@ -75,6 +77,7 @@ private:
     WalletDatabaseFile& m_wallet;
     QPointer<QWidget> m_walletWindow;
     std::unique_ptr<Ui::PropertiesView> m_ui;
+    PropertiesFieldsPage* m_fieldsPage;
     std::shared_ptr<WalletObject> m_object;
     bool m_placed = false;
 };

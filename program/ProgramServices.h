@@ -1,4 +1,5 @@
 #pragma once
+#include "appkit/services/ShellServices.h"
 #include "program/FillgateLogin.h"
 #include "program/InformationWindows.h"
 #include "program/NightjarCrashReporter.h"
@@ -10,15 +11,17 @@
 class GeneratePasswordController;
 class SyncWindowsService;
 
-// Every service the shell asks for, made and registered by the program while the object lives:
-// the subsystems' implementations, never stand-ins. The program makes one after its application
-// object and before its controller, and refuses to start while a slot stays empty.
+// Every service the shell is handed, made by the program and kept while the object lives: the
+// subsystems' implementations, never stand-ins. The program makes one after its application object
+// and hands shell() to its application controller.
 class ProgramServices {
 public:
     ProgramServices();
     ~ProgramServices();
     ProgramServices(const ProgramServices&) = delete;
     ProgramServices& operator=(const ProgramServices&) = delete;
+
+    ShellServices shell();
 
 private:
     FillgateLogin m_fillgate;

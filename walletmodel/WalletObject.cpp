@@ -39,39 +39,35 @@ WalletObject* WalletObject::parentOfObjectWithID(uint64_t) { return nullptr; }
 bool WalletObject::addExistingChild(const std::shared_ptr<WalletObject>&) { return false; }
 bool WalletObject::removeChildObject(const WalletObject&) { return false; }
 
-int WalletObject::iconIndex()
+int WalletObject::iconIndex(IconListProvider& icons)
 {
-    IconListProvider* icons = IconListProvider::sharedIconList();
     const std::optional<WalletIcon> own = icon();
-    if (!icons || !own)
+    if (!own)
         return -1;
-    const QList<WalletIcon>& list = icons->walletIconList();
+    const QList<WalletIcon>& list = icons.walletIconList();
     for (qsizetype i = 0; i < list.size(); ++i)
         if (own->isEqual(list[i]))
             return static_cast<int>(i);
     return -1;
 }
 
-void WalletObject::setIconIndex(int index)
+void WalletObject::setIconIndex(IconListProvider& icons, int index)
 {
-    IconListProvider* icons = IconListProvider::sharedIconList();
-    if (!icons)
-        return;
-    const QList<WalletIcon>& list = icons->walletIconList();
+    const QList<WalletIcon>& list = icons.walletIconList();
     if (index >= 0 && index < list.size())
         setIcon(list[index]);
 }
 
-std::set<int> WalletObject::iconIndexSet()
+std::set<int> WalletObject::iconIndexSet(IconListProvider& icons)
 {
-    const int index = iconIndex();
+    const int index = iconIndex(icons);
     return index < 0 ? std::set<int>() : std::set<int>{index};
 }
 
-void WalletObject::setIconIndexSet(const std::set<int>& indexes)
+void WalletObject::setIconIndexSet(IconListProvider& icons, const std::set<int>& indexes)
 {
     if (!indexes.empty())
-        setIconIndex(*indexes.begin());
+        setIconIndex(icons, *indexes.begin());
 }
 
 void WalletObject::reportErrorToDelegate(const ErrorObject& error, const void* sender) const

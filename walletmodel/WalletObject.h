@@ -1,5 +1,6 @@
 #pragma once
 #include "base/qt/KeyValueObservable.h"
+#include "walletmodel/IconListProvider.h"
 #include "walletmodel/WalletIcon.h"
 
 #include <QList>
@@ -55,14 +56,14 @@ public:
     virtual bool addExistingChild(const std::shared_ptr<WalletObject>& child);
     virtual bool removeChildObject(const WalletObject& child);
 
-    // The icon's place in the shared icon list; -1 when it is not there or there is no list.
-    int iconIndex();
-    // Gives the object the icon at that place of the shared icon list; nothing outside it.
-    void setIconIndex(int index);
+    // The icon's place in the icon list; -1 when it is not there.
+    int iconIndex(IconListProvider& icons);
+    // Gives the object the icon at that place of the icon list; nothing outside it.
+    void setIconIndex(IconListProvider& icons, int index);
     // The set of iconIndex (empty when that is -1); setting takes the set's first index, and an
     // empty set changes nothing.
-    std::set<int> iconIndexSet();
-    void setIconIndexSet(const std::set<int>& indexes);
+    std::set<int> iconIndexSet(IconListProvider& icons);
+    void setIconIndexSet(IconListProvider& icons, const std::set<int>& indexes);
 
     bool isInWallet(const WalletDatabaseFile* wallet) const { return m_wallet == wallet; }
     void reportErrorToDelegate(const ErrorObject& error, const void* sender) const;

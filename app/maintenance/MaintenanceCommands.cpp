@@ -1,6 +1,7 @@
 #include "app/maintenance/MaintenanceCommands.h"
 
 #include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
 #include "app/maintenance/CheckFileController.h"
 #include "app/maintenance/DebugFlagsController.h"
 #include "app/maintenance/ValidateCardsController.h"
@@ -8,7 +9,6 @@
 #include "appkit/BookmarkController.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/services/CrashReporterService.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncWindowsService.h"
 
 #include <QDateTime>
@@ -59,55 +59,57 @@ void decrementBuild()
 struct Command {
     const char* text;
     MaintenanceCommands::Ending ending;
-    std::function<void(WalletDocument&)> run;
+    std::function<void(const MaintenanceCommands::Target&)> run;
 };
 
 const QList<Command>& commands()
 {
     using Ending = MaintenanceCommands::Ending;
     static const QList<Command> list{
-        {":resetratingsettings", Ending::Stop, [](WalletDocument&) { resetRatingSettings(); }},
+        {":resetratingsettings", Ending::Stop, [](const MaintenanceCommands::Target&) { resetRatingSettings(); }},
         {":setratingsdatenow", Ending::Stop,
-         [](WalletDocument&) {
+         [](const MaintenanceCommands::Target&) {
              UserPreferences::setNextRatingDisplayDate(QDateTime::currentDateTime());
              tell(QStringLiteral("Rating date set to now."));
          }},
-        {":toggleratinglottery", Ending::Stop, [](WalletDocument&) { toggleRatingLottery(); }},
+        {":toggleratinglottery", Ending::Stop, [](const MaintenanceCommands::Target&) { toggleRatingLottery(); }},
         {":removebookmarks", Ending::Stop,
-         [](WalletDocument&) {
+         [](const MaintenanceCommands::Target&) {
              BookmarkController().removeAllBookmarks();
              tell(QStringLiteral("All wallet bookmarks have been removed."));
          }},
-        {":debugflags", Ending::Stop, [](WalletDocument&) { DebugFlagsController().showDebugFlagsWindow(); }},
+        {":debugflags", Ending::Stop,
+         [](const MaintenanceCommands::Target&) { DebugFlagsController().showDebugFlagsWindow(); }},
         {"::crash-test-1", Ending::Search,
-         [](WalletDocument&) {
-             if (CrashReporterService* reporter = NeighbourServices::crashReporter())
-                 reporter->notifyError(ErrorObject(QStringLiteral("com.zoverivir.Kestrin.Mac"), 408));
+         [](const MaintenanceCommands::Target& target) {
+             target.crashReporter.notifyError(ErrorObject(QStringLiteral("com.zoverivir.Kestrin.Mac"), 408));
          }},
         {"::syncreport", Ending::Search,
-         [](WalletDocument& document) {
-             if (SyncWindowsService* sync = NeighbourServices::syncWindows())
-                 sync->showSyncReportWindowWithOpenWallet(document.walletFile().filePath());
+         [](const MaintenanceCommands::Target& target) {
+             if (const WalletDocumentController* documents = WalletDocumentController::shared())
+                 target.syncWindows.showSyncReportWindowWithOpenWallet(target.document.walletFile().filePath(),
+                                                                       *documents);
          }},
-        {"::decrementbuild", Ending::Search, [](WalletDocument&) { decrementBuild(); }},
+        {"::decrementbuild", Ending::Search, [](const MaintenanceCommands::Target&) { decrementBuild(); }},
         {"::clearwhatsnewhash", Ending::Search,
-         [](WalletDocument&) {
+         [](const MaintenanceCommands::Target&) {
              UserPreferences::setChangesContentHash(QString(""));
              tell(QStringLiteral("Changes Content hash reset."));
          }},
         {"::resetdrawer", Ending::Stop,
-         [](WalletDocument&) {
+         [](const MaintenanceCommands::Target&) {
              UserPreferences::setPropertiesDrawerWidth(361);
              UserPreferences::setPropertiesValueColumnWidth(167);
              tell(QStringLiteral("Properties drawer reset. Please restart Kestrin."));
          }},
         {"::validatecards", Ending::Search,
-         [](WalletDocument& document) {
-             ValidateCardsController::showValidateCardsWithParent(document.window(), document.walletFile());
+         [](const MaintenanceCommands::Target& target) {
+             ValidateCardsController::showValidateCardsWithParent(target.document.window(),
+                                                                  target.document.walletFile());
          }},
         {"::checkfile", Ending::Search,
-         [](WalletDocument& document) {
-             CheckFileController::showCheckFileWithParent(document.window(), document.walletFile());
+         [](const MaintenanceCommands::Target& target) {
+             CheckFileController::showCheckFileWithParent(target.document.window(), target.document.walletFile());
          }},
     };
     return list;
@@ -115,11 +117,11 @@ const QList<Command>& commands()
 
 } // namespace
 
-MaintenanceCommands::Ending MaintenanceCommands::run(const QString& text, WalletDocument& document)
+MaintenanceCommands::Ending MaintenanceCommands::run(const QString& text, const Target& target)
 {
     for (const Command& command : commands()) {
         if (text == QLatin1String(command.text)) {
-            command.run(document);
+            command.run(target);
             return command.ending;
         }
     }

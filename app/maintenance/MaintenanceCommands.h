@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class CrashReporterService;
+class SyncWindowsService;
 class WalletDocument;
 
 // The maintenance commands typed into a wallet window's search field: whole words, compared
@@ -13,5 +15,11 @@ public:
         Stop,   // the command was all
         Search, // the text is then searched for like any other
     };
-    static Ending run(const QString& text, WalletDocument& document);
+    // What a command works on: the wallet's document and the services two commands call.
+    struct Target {
+        WalletDocument& document;
+        CrashReporterService& crashReporter;
+        SyncWindowsService& syncWindows;
+    };
+    static Ending run(const QString& text, const Target& target);
 };

@@ -16,8 +16,9 @@
 
 #include <malloc.h>
 
-SearchController::SearchController(WalletDocument& document, QTreeView& tree, QObject* parent)
-    : QObject(parent), m_document(document), m_tree(tree)
+SearchController::SearchController(WalletDocument& document, QTreeView& tree, CrashReporterService& crashReporter,
+                                   SyncWindowsService& syncWindows, QObject* parent)
+    : QObject(parent), m_document(document), m_tree(tree), m_crashReporter(crashReporter), m_syncWindows(syncWindows)
 {
     m_column = new QWidget;
     m_column->setObjectName("navigationViewPane");
@@ -81,7 +82,8 @@ void SearchController::performSearch()
     toggleWalletAndSearchResults(true);
     // A command's alert or window runs an event loop, in which the wallet may close.
     const QPointer<SearchController> alive(this);
-    const MaintenanceCommands::Ending ending = MaintenanceCommands::run(text, m_document);
+    const MaintenanceCommands::Ending ending =
+        MaintenanceCommands::run(text, {m_document, m_crashReporter, m_syncWindows});
     if (!alive || ending == MaintenanceCommands::Ending::Stop || m_document.isClosed())
         return;
     searchFor(text);

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 
+class CrashReporterService;
 class QAction;
 class QLineEdit;
 class QListView;
@@ -9,6 +10,7 @@ class QStackedWidget;
 class QTreeView;
 class QWidget;
 class SearchResultsModel;
+class SyncWindowsService;
 class WalletDocument;
 
 // The search field above a wallet window's tree. Typing replaces the tree by the cards that hold
@@ -18,7 +20,8 @@ class SearchController : public QObject {
     Q_OBJECT
 public:
     // Puts the tree into the left column it builds.
-    SearchController(WalletDocument& document, QTreeView& tree, QObject* parent);
+    SearchController(WalletDocument& document, QTreeView& tree, CrashReporterService& crashReporter,
+                     SyncWindowsService& syncWindows, QObject* parent);
     ~SearchController() override;
 
     // The search field over the tree or the results.
@@ -45,6 +48,8 @@ private:
 
     WalletDocument& m_document;
     QTreeView& m_tree;
+    CrashReporterService& m_crashReporter;
+    SyncWindowsService& m_syncWindows;
     QWidget* m_column;
     QLineEdit* m_searchField;
     QStackedWidget* m_holders;

@@ -4,15 +4,14 @@
 #include "app/security/CurrentPasswordPage.h"
 #include "app/security/NewPasswordPage.h"
 #include "app/security/SecurityFormPage.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncEngineService.h"
 #include "ui_CloudWalletPasswordPage.h"
 #include "ui_PasswordMismatchPage.h"
 #include "ui_WaitingForCloudPage.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
-CloudPasswordFlow::CloudPasswordFlow(SecurityManagerController& window)
-    : m_window(window), m_questionPage(new SecurityFormPage<Ui::CloudWalletPasswordPage>),
+CloudPasswordFlow::CloudPasswordFlow(SecurityManagerController& window, SyncEngineService& syncEngine)
+    : m_window(window), m_syncEngine(syncEngine), m_questionPage(new SecurityFormPage<Ui::CloudWalletPasswordPage>),
       m_waitingPage(new SecurityFormPage<Ui::WaitingForCloudPage>),
       m_mismatchPage(new SecurityFormPage<Ui::PasswordMismatchPage>),
       m_currentPage(new CurrentPasswordPage(SecurityPasswordOwner::CloudWallet)),
@@ -76,8 +75,7 @@ void CloudPasswordFlow::setUpPage(Page page)
 bool CloudPasswordFlow::findCloudLink()
 {
     if (!m_syncLinks) {
-        SyncEngineService* engine = NeighbourServices::syncEngine();
-        m_syncLinks = engine ? engine->savedSyncLinks() : nullptr;
+        m_syncLinks = m_syncEngine.savedSyncLinks();
         if (!m_syncLinks)
             return false;
     }

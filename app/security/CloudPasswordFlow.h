@@ -28,7 +28,7 @@ class CloudPasswordFlow : public QObject {
 public:
     using Page = SecurityManagerController::Page;
 
-    explicit CloudPasswordFlow(SecurityManagerController& window);
+    CloudPasswordFlow(SecurityManagerController& window, SyncEngineService& syncEngine);
     ~CloudPasswordFlow() override;
 
     // In the order of Page.
@@ -59,6 +59,7 @@ private:
     void pressedNewCloudPasswordSaveButton();
 
     SecurityManagerController& m_window;
+    SyncEngineService& m_syncEngine;
     std::unique_ptr<SyncLinksView> m_syncLinks;
     std::optional<SyncLinkView> m_cloudLink;
     std::shared_ptr<CloudWalletProtocol> m_cloudWallet;

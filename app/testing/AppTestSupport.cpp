@@ -1,7 +1,6 @@
 #include "AppTestSupport.h"
 
 #include "appkit/PassCache.h"
-#include "appkit/services/NeighbourServices.h"
 #include "base/UserDefaults.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -48,22 +47,23 @@ private:
 
 } // namespace
 
-RecordingServices::RecordingServices()
+ShellServices RecordingServices::shell(const ReplacedServices& replaced)
 {
-    NeighbourServices::registerCrashReporter(this);
-    NeighbourServices::registerInformationWindows(this);
-    NeighbourServices::registerSyncEngine(this);
-    NeighbourServices::registerSyncLocations(this);
-    NeighbourServices::registerSyncWindows(this);
+    return ShellServices{
+        replaced.passwordGenerator ? *replaced.passwordGenerator : *this,
+        replaced.syncEngine ? *replaced.syncEngine : *this,
+        *this,
+        replaced.syncWindows ? *replaced.syncWindows : *this,
+        replaced.informationWindows ? *replaced.informationWindows : *this,
+        replaced.crashReporter ? *replaced.crashReporter : *this,
+        replaced.fillgate ? *replaced.fillgate : *this,
+    };
 }
 
-RecordingServices::~RecordingServices()
+bool RecordingServices::openUrl(const QString& url, const QString&, const QString&)
 {
-    NeighbourServices::registerCrashReporter(nullptr);
-    NeighbourServices::registerInformationWindows(nullptr);
-    NeighbourServices::registerSyncEngine(nullptr);
-    NeighbourServices::registerSyncLocations(nullptr);
-    NeighbourServices::registerSyncWindows(nullptr);
+    calls << "fillgate " + url;
+    return false;
 }
 
 void RecordingServices::start(const CrashReporterConfiguration& given)
@@ -85,12 +85,12 @@ std::shared_ptr<SyncDeviceFinder> RecordingServices::createAvailableTargets()
     return std::make_shared<SyncDeviceFinder>();
 }
 
-std::unique_ptr<SyncRunStarter> RecordingServices::makeSyncController()
+std::unique_ptr<SyncRunStarter> RecordingServices::makeSyncController(OpenWallets&)
 {
     return std::make_unique<RecordingSyncController>(*this);
 }
 
-std::unique_ptr<SyncManagerOpener> RecordingServices::makeSyncManagerController()
+std::unique_ptr<SyncManagerOpener> RecordingServices::makeSyncManagerController(OpenWallets&)
 {
     return std::make_unique<RecordingSyncManager>(*this);
 }

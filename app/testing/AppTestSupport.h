@@ -1,6 +1,9 @@
 #pragma once
 #include "appkit/services/CrashReporterService.h"
+#include "appkit/services/FillgateService.h"
 #include "appkit/services/InformationWindowsService.h"
+#include "appkit/services/PasswordGeneratorService.h"
+#include "appkit/services/ShellServices.h"
 #include "appkit/services/SyncEngineService.h"
 #include "appkit/services/SyncLocationsService.h"
 #include "appkit/services/SyncWindowsService.h"
@@ -13,16 +16,28 @@
 class AppController;
 class WalletDatabaseFile;
 
-// Neighbour services that record every call, in order, in one list; registered for the life of
-// the object.
+// Services a test puts in place of the recording ones.
+struct ReplacedServices {
+    PasswordGeneratorService* passwordGenerator = nullptr;
+    SyncEngineService* syncEngine = nullptr;
+    SyncWindowsService* syncWindows = nullptr;
+    InformationWindowsService* informationWindows = nullptr;
+    CrashReporterService* crashReporter = nullptr;
+    FillgateService* fillgate = nullptr;
+};
+
+// Stand-ins of the shell's services that record every call, in order, in one list. The password
+// generator generates nothing and Fillgate fills nothing.
 class RecordingServices : public CrashReporterService,
                           public InformationWindowsService,
                           public SyncEngineService,
                           public SyncLocationsService,
-                          public SyncWindowsService {
+                          public SyncWindowsService,
+                          public PasswordGeneratorService,
+                          public FillgateService {
 public:
-    RecordingServices();
-    ~RecordingServices() override;
+    // These, as the shell is handed them, with the replaced ones in their places.
+    ShellServices shell(const ReplacedServices& replaced = {});
 
     QStringList calls;
     bool syncing = false;
@@ -43,14 +58,20 @@ public:
     void dropboxApplicationDidFinishLaunching() override { calls << "dropboxApplicationDidFinishLaunching"; }
     void handleOpenUrl(const QUrl& url) override { calls << "handleOpenUrl " + url.toString(); }
     std::shared_ptr<SyncDeviceFinder> createAvailableTargets() override;
-    std::unique_ptr<SyncRunStarter> makeSyncController() override;
-    std::unique_ptr<SyncManagerOpener> makeSyncManagerController() override;
+    std::unique_ptr<SyncRunStarter> makeSyncController(OpenWallets& wallets) override;
+    std::unique_ptr<SyncManagerOpener> makeSyncManagerController(OpenWallets& wallets) override;
     bool isSyncing() override { return syncing; }
     void showCloudWalletInfoWindow() override { calls << "showCloudWalletInfoWindow"; }
-    void showSyncReportWindowWithOpenWallet(const QString& walletPath) override
+    void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets&) override
     {
         calls << "showSyncReportWindowWithOpenWallet " + walletPath;
     }
+    bool showGeneratePasswordWindow() override { return false; }
+    QString generatedPassword() override { return {}; }
+    QString generatedMemoryAid() override { return {}; }
+    bool appendMemoryAidToNote() override { return false; }
+    QString generatePasswordFromPreferences(QString*, ErrorObject*) override { return {}; }
+    bool openUrl(const QString& url, const QString&, const QString&) override;
 };
 
 // Writes a wallet with that password (empty: none, without the no-password reminder) and hint; the fill step adds categories and cards.

@@ -1,7 +1,5 @@
 #include "SecurityManagerTestSupport.h"
 
-#include "appkit/services/NeighbourServices.h"
-
 #include <QDialog>
 #include <QStackedWidget>
 #include <QTimer>
@@ -88,8 +86,5 @@ private:
 };
 
 } // namespace
-
-FakeCloudSync::FakeCloudSync() { NeighbourServices::registerSyncEngine(this); }
-FakeCloudSync::~FakeCloudSync() { NeighbourServices::registerSyncEngine(nullptr); }
 
 std::unique_ptr<SyncLinksView> FakeCloudSync::savedSyncLinks() { return std::make_unique<OneCloudLink>(*this); }

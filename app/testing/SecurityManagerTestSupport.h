@@ -38,12 +38,9 @@ private:
     Answer m_held;
 };
 
-// A sync engine whose set-up links every wallet both ways to one cloud target, registered for
-// the life of the object.
+// A sync engine whose set-up links every wallet both ways to one cloud target.
 class FakeCloudSync : public SyncEngineService {
 public:
-    FakeCloudSync();
-    ~FakeCloudSync() override;
     void onSoftwareUpdate() override {}
     std::unique_ptr<SyncLinksView> savedSyncLinks() override;
 

@@ -1,13 +1,14 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -37,20 +38,12 @@ bool makeTimedWallet(const QString& path, const QString& password, const Setting
     });
 }
 
-class AutolockTest : public ::testing::Test {
+class AutolockTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
+        ShellTest::SetUp();
         UserPreferences::setValue("DisableAutomaticBackup", true);
-        app = std::make_unique<AppController>(40000);
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
     }
     WalletDocument* open(const QString& path, const QString& password)
     {
@@ -83,9 +76,6 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    apptesting::ScriptedSeams seams;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     ScratchFolder dir;
 };
 

@@ -1,13 +1,14 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/AutomaticBackup.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,11 @@ QStringList names(const QStringList& paths)
 // 2024-03-05 09:07:02, local time.
 int64_t stampTime(int second = 2) { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, second)).toSecsSinceEpoch(); }
 
-class BackupTest : public ::testing::Test {
+class BackupTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
+        ShellTest::SetUp();
         backups = FolderUtilities::AutomaticBackupFolder(true);
         QDir(backups).removeRecursively();
         backups = FolderUtilities::AutomaticBackupFolder(true);
@@ -55,10 +54,8 @@ protected:
     }
     void TearDown() override
     {
-        app->documentController().closeAllDocuments();
-        app.reset();
         QDir(backups).removeRecursively();
-        resetApplicationState();
+        ShellTest::TearDown();
     }
     WalletDocument* open(const QString& path)
     {
@@ -77,9 +74,6 @@ protected:
         return names(AutomaticBackup::autoBackupListFromFolder(backups, wallet).value_or(QStringList{"<none>"}));
     }
 
-    apptesting::ScriptedSeams seams;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     ScratchFolder dir;
     QString backups;
     QString home;

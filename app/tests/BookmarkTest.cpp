@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 #include "base/testing/ScratchFolder.h"
 
-#include "app/testing/AppTestKit.h"
 #include "appkit/BinaryPropertyList.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        BookmarkAccess::setShared(nullptr);
         QFile::remove(BookmarkController::bookmarkFilePath());
         resetApplicationState();
     }
@@ -99,7 +98,7 @@ TEST_F(BookmarkTest, PythonReadsOurFileAndWeReadPythons)
 TEST_F(BookmarkTest, ASavedBookmarkIsAnsweredWithoutAPrompt)
 {
     RefusingAccess access;
-    BookmarkAccess::setShared(&access);
+    BookmarkController controller(access);
     const QString wallet = makeFile("a/Home.wlt");
     controller.saveBookmark("saved", QUrl::fromLocalFile(wallet));
     EXPECT_EQ(controller.getBookmarkForUrl(QUrl::fromLocalFile(wallet), 0), "saved");
@@ -109,7 +108,7 @@ TEST_F(BookmarkTest, ASavedBookmarkIsAnsweredWithoutAPrompt)
 TEST_F(BookmarkTest, TheApprovalPanelAcceptsOnlyTheFileAskedFor)
 {
     RefusingAccess access;
-    BookmarkAccess::setShared(&access);
+    BookmarkController controller(access);
     const QString wallet = makeFile("a/Home.wlt");
     const QString sameNameElsewhere = makeFile("b/Home.wlt");
     const QString otherInSameFolder = makeFile("a/Other.wlt");
@@ -147,7 +146,7 @@ TEST_F(BookmarkTest, TheApprovalPanelAcceptsOnlyTheFileAskedFor)
 TEST_F(BookmarkTest, AFolderPanelAcceptsOnlyThatFolder)
 {
     RefusingAccess access;
-    BookmarkAccess::setShared(&access);
+    BookmarkController controller(access);
     UserPreferences::setApprovalExplanationDisplayed(true);
     const QString folder = dir.filePath("sync");
     const QString other = dir.filePath("other");

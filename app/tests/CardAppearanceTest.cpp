@@ -1,10 +1,11 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/CardAppearance.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -40,13 +41,11 @@ TEST(CardAppearance, PackingTruncatesEachComponent)
     EXPECT_EQ(CardAppearance::colorFromScalar(0xFF000000u | 0x10), QColor(0x10, 0, 0)) << "bits above 23 are no colour";
 }
 
-class CardAppearanceDocumentTest : public ::testing::Test {
+class CardAppearanceDocumentTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
+        ShellTest::SetUp();
         const QString path = dir.filePath("w.wlt");
         ASSERT_TRUE(makeWallet(path, "", QString(), [&](WalletDatabaseFile& wallet) {
             const uint64_t category = addCategory(wallet, "Cards");
@@ -57,16 +56,8 @@ protected:
         ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
         document = app->documentController().documents().first();
     }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
-    }
     CardObject& card(uint64_t id) { return static_cast<CardObject&>(*document->walletFile().objectWithID(id)); }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     QTemporaryDir dir;
     WalletDocument* document = nullptr;
     uint64_t cardId = 0;

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
@@ -6,11 +7,11 @@
 #include "app/LaunchWalletController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/HelpBook.h"
 #include "appkit/KestrinError.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -41,21 +42,13 @@ int64_t lockOut(const QString& path, const QString& password, int32_t minutes)
     return lockTime;
 }
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
+        ShellTest::SetUp();
         path = dir.filePath("wallet.wlt");
         url = QUrl::fromLocalFile(path);
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
     }
     WalletDocumentController& documents() { return app->documentController(); }
     // Opens through the controller and waits for the completion.
@@ -79,8 +72,6 @@ protected:
         return documents().launchWalletController() && documents().launchWalletController()->isVisible();
     }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     ScratchFolder dir;
     QString path;
     QUrl url;
@@ -262,7 +253,6 @@ TEST_F(DocumentTest, OpeningSetsTheDefaultWalletAndASecondOpenBringsTheSameDocum
 
 TEST_F(DocumentTest, ACloudWalletOpensNothingAndExplainsCloudWallets)
 {
-    RecordingServices services;
     url = QUrl::fromLocalFile(dir.filePath("x.cwlt"));
     std::optional<ErrorObject> error;
     EXPECT_EQ(open(&error), nullptr);

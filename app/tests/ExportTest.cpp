@@ -1,12 +1,13 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -52,21 +53,13 @@ void fillFixture(WalletDatabaseFile& wallet)
     addCategory(wallet, "Work");
 }
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
+        ShellTest::SetUp();
         UserPreferences::setDisableAutomaticBackup(true);
-        app = std::make_unique<AppController>(40000);
         path = dir.filePath("Home.wlt");
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
     }
     WalletDocument* open()
     {
@@ -81,9 +74,6 @@ protected:
         return opened;
     }
 
-    apptesting::ScriptedSeams seams;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     ScratchFolder dir;
     QString path;
 };

@@ -4,7 +4,6 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "appkit/services/NeighbourServices.h"
 #include "cardui/CardLayoutView.h"
 #include "cardui/FieldCopyMenu.h"
 #include "cardui/FieldRowTable.h"
@@ -148,7 +147,6 @@ TEST_F(TreeEditingTest, ACardFaceItemsMenuCopiesItsRealValue)
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(kPasswordManagerHint), "secret");
 
     app->documentController().closeAllDocuments();
-    NeighbourServices::clear();
 }
 
 TEST_F(TreeEditingTest, AGridRowsMenuCopiesItsFieldOrTheNotes)
@@ -232,5 +230,4 @@ TEST_F(TreeEditingTest, AGridRowsMenuCopiesItsFieldOrTheNotes)
     copyMenu.cardFaceContextMenu()->hide();
 
     app->documentController().closeAllDocuments();
-    NeighbourServices::clear();
 }

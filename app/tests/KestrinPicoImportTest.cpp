@@ -1,11 +1,12 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AppController.h"
 #include "app/KestrinPicoConverter.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/xml/WltXmlWrapper.h"
@@ -45,20 +46,12 @@ TEST(KestrinPicoKindTest, RecognisesTheTwoExtensionsInAnyCase)
         EXPECT_EQ(KestrinPicoConverter::kindOfURL(c.url), c.kind) << c.url.toString().toStdString();
 }
 
-class KestrinPicoImportTest : public ::testing::Test {
+class KestrinPicoImportTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
+        ShellTest::SetUp();
         destination = out.filePath("Imported.wlt");
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
     }
     // The sibling product's wallet: a wallet file with an "All" category and one card.
     QString makeWltg(const QString& name = "Phone.wltg")
@@ -79,8 +72,6 @@ protected:
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     QTemporaryDir in;
     QTemporaryDir out;
     QString destination;

@@ -6,11 +6,10 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/AppBundle.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,7 @@ protected:
     }
     AppController& launch(int32_t build)
     {
-        controller = std::make_unique<AppController>(build);
+        controller = std::make_unique<AppController>(services.shell(), build);
         controller->applicationWillFinishLaunching();
         return *controller;
     }
@@ -252,17 +251,6 @@ TEST_F(LaunchTest, TheSyncManagerItemIsDisabledWhileASyncStartsAndWhileTheManage
     EXPECT_EQ(
         services.calls.mid(services.calls.indexOf("showSyncManagerWindow ")),
         QStringList({"showSyncManagerWindow ", "synchronizeUsingStartMethod 3", "synchronizeUsingStartMethod 1"}));
-}
-
-TEST_F(LaunchTest, WithoutSyncServicesTheSyncCommandsAreOff)
-{
-    UserPreferences::setValue("LatestBuild", 40000);
-    NeighbourServices::registerSyncWindows(nullptr);
-    AppController& app = launch(40000);
-    app.applicationDidFinishLaunching();
-    EXPECT_FALSE(app.isSyncManagerEnabled());
-    EXPECT_FALSE(app.isSyncNowAvailable());
-    EXPECT_FALSE(services.calls.contains("synchronizeUsingStartMethod 0"));
 }
 
 TEST_F(LaunchTest, QuittingSyncsBeforeTheDocumentsClose)

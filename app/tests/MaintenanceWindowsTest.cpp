@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AppController.h"
 #include "app/MainMenu.h"
@@ -9,8 +10,8 @@
 #include "app/maintenance/GetInfoController.h"
 #include "app/maintenance/ValidateCardsController.h"
 #include "app/maintenance/WalletInfoModel.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/QtStrings.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/Wallet.h"
@@ -30,20 +31,12 @@
 
 namespace {
 
-class MaintenanceWindowsTest : public ::testing::Test {
+class MaintenanceWindowsTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-    }
     void TearDown() override
     {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
         EXPECT_TRUE(seams.alerts.allAnswered());
+        ShellTest::TearDown();
     }
     QString makeFixture()
     {
@@ -70,9 +63,6 @@ protected:
         return found ? found->text() : QStringLiteral("<missing %1>").arg(name);
     }
 
-    apptesting::ScriptedSeams seams;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     QTemporaryDir dir;
 };
 

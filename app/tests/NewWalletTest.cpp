@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AppController.h"
 #include "app/LaunchWalletController.h"
@@ -8,10 +9,10 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -56,23 +57,19 @@ apptesting::ScriptedFilePanels::Step fill(const Entries& entries)
     };
 }
 
-class NewWalletTest : public ::testing::Test {
+class NewWalletTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
+        ShellTest::SetUp();
         QDir().mkpath(FolderUtilities::DocumentsFolder());
         path = QDir(FolderUtilities::DocumentsFolder()).filePath("New Wallet.wlt");
         QFile::remove(path);
     }
     void TearDown() override
     {
-        app->documentController().closeAllDocuments();
-        app.reset();
         QFile::remove(path);
-        resetApplicationState();
+        ShellTest::TearDown();
     }
     WalletDocumentController& documents() { return app->documentController(); }
     NewWalletPasswordView& view() { return documents().newWalletPasswordView(); }
@@ -84,9 +81,6 @@ protected:
         return documents().documents().isEmpty() ? nullptr : documents().documents().first();
     }
 
-    apptesting::ScriptedSeams seams;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     QString path;
 };
 

@@ -4,9 +4,9 @@
 #include "app/AppController.h"
 #include "app/EnterPasswordController.h"
 #include "app/WalletDocument.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
 
@@ -48,7 +48,8 @@ protected:
     ScratchFolder dir;
     QString path;
     QUrl url;
-    WalletDocument document;
+    RecordingServices services;
+    WalletDocument document{services.shell()};
 };
 
 TEST_F(PasswordPromptTest, WrongPasswordsCountTowardTheLockOut)

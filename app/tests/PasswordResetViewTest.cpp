@@ -3,7 +3,7 @@
 #include "app/EnterPasswordController.h"
 #include "app/PasswordResetViewController.h"
 #include "app/WalletDocument.h"
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
@@ -62,7 +62,8 @@ protected:
     QTemporaryDir dir;
     QString path;
     QStringList keys;
-    WalletDocument document;
+    RecordingServices services;
+    WalletDocument document{services.shell()};
 };
 
 TEST_F(PasswordResetViewTest, BlankKeysAreNotCountedAndWrongOnesLockTheWallet)

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AppController.h"
 #include "app/MainMenu.h"
@@ -8,8 +9,8 @@
 #include "app/print/PrintController.h"
 #include "app/print/PrintPages.h"
 #include "app/print/PrintView.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "appkit/widgets/TextMeasurer.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -106,21 +107,13 @@ void setFieldOfType(WalletDatabaseFile& wallet, uint64_t cardId, uint32_t type, 
     FAIL() << "no field of type " << type;
 }
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-    }
     void TearDown() override
     {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
         EXPECT_TRUE(seams.alerts.allAnswered());
         EXPECT_TRUE(seams.modal.allRun());
+        ShellTest::TearDown();
     }
     // Alpha: two cards and the subcategory Sub with one; Gamma: a shortcut to Sub's card; Media: a
     // picture card, a note card and a card with a hidden value whose label ends in a colon.
@@ -165,9 +158,6 @@ protected:
         return false;
     }
 
-    apptesting::ScriptedSeams seams;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     QTemporaryDir dir;
 };
 

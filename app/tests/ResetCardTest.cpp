@@ -3,7 +3,7 @@
 
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CategoryObject.h"
@@ -99,7 +99,8 @@ protected:
     QTemporaryDir dir;
     QString path;
     uint64_t categoryId = 0;
-    WalletDocument document;
+    RecordingServices services;
+    WalletDocument document{services.shell()};
 };
 
 TEST_F(ResetCardTest, ACreatedCardHoldsKeysDateLocationInstructionsAndAScannableCode)

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AppController.h"
 #include "app/MainMenu.h"
@@ -9,10 +10,9 @@
 #include "app/maintenance/ValidateCardsController.h"
 #include "app/search/SearchController.h"
 #include "app/search/SearchResultsModel.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "appkit/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
@@ -49,21 +49,13 @@ void setSearchedField(WalletDatabaseFile& wallet, uint64_t cardId, uint32_t type
     FAIL() << "no field of type " << type;
 }
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-    }
     void TearDown() override
     {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
         EXPECT_TRUE(seams.alerts.allAnswered());
         EXPECT_TRUE(seams.modal.allRun());
+        ShellTest::TearDown();
     }
     // "Travel" holds "Visa PASSPORT" and a shortcut to it; "Home" holds a card whose notes
     // mention the word, its subcategory "Safe" one whose hidden field does, and unrelated cards.
@@ -106,9 +98,6 @@ protected:
         return selected ? selected->name() : QString();
     }
 
-    apptesting::ScriptedSeams seams;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     QTemporaryDir dir;
 };
 
@@ -325,19 +314,6 @@ TEST_F(SearchTest, ServiceCommandsReachTheirServicesAndThenSearch)
 
     type(*document, "::syncreport");
     EXPECT_TRUE(services.calls.contains("showSyncReportWindowWithOpenWallet " + document->walletFile().filePath()));
-}
-
-TEST_F(SearchTest, WithoutServicesTheirCommandsOnlySearch)
-{
-    WalletDocument* document = openFixture();
-    ASSERT_NE(document, nullptr);
-    NeighbourServices::registerCrashReporter(nullptr);
-    NeighbourServices::registerSyncWindows(nullptr);
-    type(*document, "::crash-test-1");
-    type(*document, "::syncreport");
-    EXPECT_FALSE(services.calls.join(" ").contains("notifyError"));
-    EXPECT_FALSE(services.calls.join(" ").contains("showSyncReport"));
-    EXPECT_TRUE(search(*document).isSearching());
 }
 
 TEST_F(SearchTest, CheckFileOpensTheReportAndThenSearchesForItsOwnText)

@@ -5,8 +5,8 @@
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/PassCache.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletSecurity.h"
@@ -50,6 +50,14 @@ void typeNewPassword(QDialog& dialog, const QString& password, const QString& co
     apptesting::typeInto(dialog, "newHintField", hint);
 }
 
+// No cloud set-up until a test makes one.
+class OptionalCloudSync : public SyncEngineService {
+public:
+    std::optional<FakeCloudSync> cloud;
+    void onSoftwareUpdate() override {}
+    std::unique_ptr<SyncLinksView> savedSyncLinks() override { return cloud ? cloud->savedSyncLinks() : nullptr; }
+};
+
 class SecurityManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -92,7 +100,9 @@ protected:
     apptesting::ScriptedSeams seams;
     QTemporaryDir dir;
     QString path;
-    WalletDocument document;
+    OptionalCloudSync engine;
+    RecordingServices services;
+    WalletDocument document{services.shell({.syncEngine = &engine})};
 };
 
 TEST_F(SecurityManagerTest, TooManyWrongCurrentPasswordsLockTheWalletAndCloseTheDocument)
@@ -301,7 +311,7 @@ TEST_F(SecurityManagerTest, LockOptionsAreCheckedOnOKAndWrittenOnlyThen)
 
 TEST_F(SecurityManagerTest, ChangePasswordModeHidesTheNoPasswordBoxSkipsTheCloudAndEndsWithYes)
 {
-    FakeCloudSync sync;
+    FakeCloudSync& sync = engine.cloud.emplace();
     openWallet("old");
     seams.modal.expect([](QDialog& dialog) {
         EXPECT_EQ(currentPageName(dialog), "newPasswordPage");
@@ -329,7 +339,7 @@ void changeToNewPassword(QDialog& dialog)
 
 TEST_F(SecurityManagerTest, AMatchingCloudWalletIsOfferedTheSameChange)
 {
-    FakeCloudSync sync;
+    FakeCloudSync& sync = engine.cloud.emplace();
     sync.cloudWallet->password = "old";
     openWallet("old");
     seams.modal.expect([&](QDialog& dialog) {
@@ -355,7 +365,7 @@ TEST_F(SecurityManagerTest, AMatchingCloudWalletIsOfferedTheSameChange)
 
 TEST_F(SecurityManagerTest, ACloudWalletThatMatchesNeitherPasswordShowsTheMismatch)
 {
-    FakeCloudSync sync;
+    FakeCloudSync& sync = engine.cloud.emplace();
     sync.cloudWallet->password = "elsewhere";
     openWallet("old");
     seams.modal.expect([&](QDialog& dialog) {
@@ -377,7 +387,7 @@ TEST_F(SecurityManagerTest, ACloudWalletThatMatchesNeitherPasswordShowsTheMismat
 
 TEST_F(SecurityManagerTest, AFailedExistenceCheckIsPresentedAndTheChangeSavedLocally)
 {
-    FakeCloudSync sync;
+    FakeCloudSync& sync = engine.cloud.emplace();
     sync.cloudWallet->existError = ErrorObject("test", 5, {{ErrorObject::localizedDescriptionKey, "No network."}});
     openWallet("old");
     seams.alerts.expect("No network.");
@@ -393,7 +403,7 @@ TEST_F(SecurityManagerTest, AFailedExistenceCheckIsPresentedAndTheChangeSavedLoc
 
 TEST_F(SecurityManagerTest, CancelWhileWaitingCancelsTheCloudWork)
 {
-    FakeCloudSync sync;
+    FakeCloudSync& sync = engine.cloud.emplace();
     sync.cloudWallet->hold = true;
     openWallet("old");
     seams.modal.expect([&](QDialog& dialog) {
@@ -414,7 +424,7 @@ TEST_F(SecurityManagerTest, CancelWhileWaitingCancelsTheCloudWork)
 
 TEST_F(SecurityManagerTest, TheCloudPasswordAloneCanBeChanged)
 {
-    FakeCloudSync sync;
+    FakeCloudSync& sync = engine.cloud.emplace();
     sync.cloudWallet->password = "cloudpw";
     sync.cloudWallet->hint = "cloud hint";
     openWallet("old");

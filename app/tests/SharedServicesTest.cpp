@@ -1,8 +1,8 @@
 #include "app/SupportID.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/Alert.h"
 #include "appkit/KestrinError.h"
 #include "appkit/PassCache.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/UserDefaults.h"
 
 #include <gtest/gtest.h>

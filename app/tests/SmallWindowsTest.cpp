@@ -8,9 +8,9 @@
 #include "app/RatingController.h"
 #include "app/SupportID.h"
 #include "app/WalletFormatController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "appkit/widgets/GradientView.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
@@ -39,6 +39,7 @@ protected:
         resetApplicationState();
     }
     apptesting::ScriptedSeams seams;
+    RecordingServices services;
 };
 
 TEST_F(SmallWindowsTest, TheWalletFormatChooserStoresAndAppliesTheVersion)
@@ -110,7 +111,7 @@ TEST_F(SmallWindowsTest, GeneralAndBackupControlsWriteTheirPreferences)
     preferences.openBackupsTab();
     EXPECT_TRUE(apptesting::grabToPng(preferences, "preferences-backups"));
     // Show Backups Folder makes the folder and opens it.
-    auto app = std::make_unique<AppController>(40000);
+    auto app = std::make_unique<AppController>(services.shell(), 40000);
     apptesting::click(preferences, "showBackupsFolderButton");
     ASSERT_EQ(seams.urls.opened.size(), 1);
     EXPECT_EQ(seams.urls.opened[0].toLocalFile(), FolderUtilities::AutomaticBackupFolder(false));
@@ -140,20 +141,18 @@ TEST_F(SmallWindowsTest, EachHelpCenterButtonActsAndCloses)
         QUrl opened;
     };
     for (const Case& c : {Case{"technicalSupportButton", MakerWebAddresses::technicalSupportPage()},
-                          Case{"tutorialButton", MakerWebAddresses::tutorialsPage()},
-                          Case{"emailSupportButton", MakerWebAddresses::contactPage()}}) {
+                          Case{"tutorialButton", MakerWebAddresses::tutorialsPage()}}) {
         seams.urls.opened.clear();
         seams.modal.expect([&](QDialog& help) {
             apptesting::click(help, c.button);
             EXPECT_FALSE(help.isVisible());
         });
-        HelpCenterController::showHelpCenterWindow();
+        HelpCenterController::showHelpCenterWindow(services);
         EXPECT_EQ(seams.urls.opened, QList<QUrl>{c.opened}) << c.button;
     }
-    // With the information windows registered, e-mail support is their contact form.
-    RecordingServices services;
+    // E-mail support is the information windows' contact form.
     seams.modal.expect([](QDialog& help) { apptesting::click(help, "emailSupportButton"); });
-    HelpCenterController::showHelpCenterWindow();
+    HelpCenterController::showHelpCenterWindow(services);
     EXPECT_TRUE(services.calls.contains("showContactUsWindow"));
 }
 
@@ -163,7 +162,7 @@ protected:
     {
         SmallWindowsTest::SetUp();
         UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
+        app = std::make_unique<AppController>(services.shell(), 40000);
     }
     void TearDown() override
     {

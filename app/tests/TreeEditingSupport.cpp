@@ -11,18 +11,9 @@
 #include <QAction>
 #include <QCoreApplication>
 
-void TreeEditingTest::SetUp()
-{
-    resetApplicationState();
-    UserPreferences::setValue("LatestBuild", 40000);
-    app = std::make_unique<AppController>(40000);
-}
-
 void TreeEditingTest::TearDown()
 {
-    app->documentController().closeAllDocuments();
-    app.reset();
-    resetApplicationState();
+    ShellTest::TearDown();
     EXPECT_TRUE(seams.alerts.allAnswered()) << "an expected alert was not shown";
 }
 

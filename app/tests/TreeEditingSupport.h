@@ -1,8 +1,5 @@
 #pragma once
-#include "AppTestSupport.h"
-
-#include "app/AppController.h"
-#include "app/testing/AppTestKit.h"
+#include "ShellTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +12,8 @@ class WalletDocument;
 class WalletObject;
 
 // A wallet window opened on a fixture wallet, driven through its menu commands.
-class TreeEditingTest : public ::testing::Test {
+class TreeEditingTest : public ShellTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Opens the wallet; its first card is selected as at any opening.
@@ -32,7 +28,5 @@ protected:
     // Ends the event loop's turn, which closes the undo step being built.
     static void endEventTurn();
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     QTemporaryDir dir;
 };

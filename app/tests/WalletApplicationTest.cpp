@@ -2,9 +2,9 @@
 
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/Alert.h"
 #include "appkit/FolderUtilities.h"
+#include "appkit/testing/AppTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,7 @@ TEST(WalletApplicationTest, OnlyInputEventsCountAsActivity)
 TEST(WalletApplicationTest, AnExceptionFromAHandlerGoesToTheCrashReporterAndTheLoopGoesOn)
 {
     RecordingServices services;
+    AppController controller(services.shell(), 40000);
     Thrower thrower;
     QEvent event(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
@@ -69,7 +70,8 @@ TEST(WalletApplicationTest, AnExceptionFromAHandlerGoesToTheCrashReporterAndTheL
 TEST(WalletApplicationTest, FileOpenEventsWaitForTheLaunch)
 {
     resetApplicationState();
-    AppController controller(40000);
+    RecordingServices services;
+    AppController controller(services.shell(), 40000);
     QFileOpenEvent open(QStringLiteral("/nowhere/Given.wlt"));
     QCoreApplication::sendEvent(WalletApplication::instance(), &open);
     ASSERT_EQ(controller.filesToOpen().size(), 1);

@@ -1,12 +1,13 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletTreeRowPicture.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/IconList.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
@@ -19,20 +20,8 @@
 
 namespace {
 
-class WalletTreeIconsTest : public ::testing::Test {
+class WalletTreeIconsTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
-    }
     // A wallet with a payment card (icon 3) and a shortcut to it whose own icon is 30.
     WalletDocument* openWalletWithShortcut()
     {
@@ -79,8 +68,6 @@ protected:
         return true;
     }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     QTemporaryDir dir;
     uint64_t shortcutId = 0;
     uint64_t sourceId = 0;

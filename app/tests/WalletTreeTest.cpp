@@ -1,13 +1,14 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletObject.h"
@@ -21,20 +22,8 @@
 
 namespace {
 
-class WalletTreeTest : public ::testing::Test {
+class WalletTreeTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        resetApplicationState();
-    }
     WalletDocument* openWallet(const QString& path)
     {
         if (!app->openDocumentFile(QUrl::fromLocalFile(path)))
@@ -48,8 +37,6 @@ protected:
         return selected ? selected->name() : QString();
     }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     ScratchFolder dir;
 };
 

@@ -10,7 +10,6 @@
 #include "app/WalletWindow.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/services/InformationWindowsService.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/widgets/CollapsingSplitView.h"
 #include "base/UserDefaults.h"
 #include "base/qt/NotificationCenter.h"
@@ -299,7 +298,6 @@ TEST_F(TreeEditingTest, TheWalletWindowScreenshotShowsToolbarPanesAndStatusBar)
     window.show();
     EXPECT_TRUE(apptesting::grabToPng(window, "wallet-window-furniture"));
     app->documentController().closeAllDocuments();
-    NeighbourServices::clear();
 }
 
 TEST_F(TreeEditingTest, AFirstWindowIs700WideAsTallAsItsMinimumAndLaterOnesReopenWhereTheLastWas)
@@ -381,8 +379,6 @@ namespace {
 // The information windows with the page due until it is viewed.
 class DueWhatsNew : public InformationWindowsService {
 public:
-    DueWhatsNew() { NeighbourServices::registerInformationWindows(this); }
-    ~DueWhatsNew() override { NeighbourServices::registerInformationWindows(nullptr); }
     void showWhatsNewWindow() override { calls << "showWhatsNewWindow"; }
     void viewedWhatsNewFile() override
     {
@@ -404,10 +400,12 @@ TEST_F(TreeEditingTest, TheWhatsNewNoticeShowsWhileThePageIsDueAndOpensIt)
     {
         WalletDocument* document = openNewWallet(fill);
         ASSERT_NE(document, nullptr);
-        EXPECT_FALSE(document->window()->isShowingWhatsNewNotice()) << "no information windows in the program";
+        EXPECT_FALSE(document->window()->isShowingWhatsNewNotice()) << "the page is not due";
         document->close();
     }
     DueWhatsNew whatsNew;
+    app->documentController().closeAllDocuments();
+    app = std::make_unique<AppController>(services.shell({.informationWindows = &whatsNew}), 40000);
     WalletDocument* document = openWallet(dir.filePath("w.wlt"));
     ASSERT_NE(document, nullptr);
     EXPECT_TRUE(document->window()->isShowingWhatsNewNotice());

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 #include "base/testing/ScratchFolder.h"
 
 #include "app/AppController.h"
@@ -7,10 +8,9 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletObject.h"
 
@@ -28,21 +28,8 @@
 
 namespace {
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(40000);
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
-        NeighbourServices::clear();
-        resetApplicationState();
-    }
     // A copy of the sample wallet in the test's folder.
     QString sampleCopy()
     {
@@ -52,8 +39,6 @@ protected:
         return path;
     }
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     ScratchFolder dir;
 };
 
@@ -101,7 +86,6 @@ TEST_F(WindowsTest, ReturnInTheRecentWalletsOpensTheSelectedOne)
 
 TEST_F(WindowsTest, TheCloudWalletLinkExplainsCloudWalletsWithoutABrowser)
 {
-    RecordingServices services;
     app->documentController().showLaunchWalletWindow();
     LaunchWalletController* launch = app->documentController().launchWalletController();
     ASSERT_NE(launch, nullptr);

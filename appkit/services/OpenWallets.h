@@ -7,17 +7,15 @@
 #include <functional>
 #include <optional>
 
-// The wallets open as documents, as the windows below the shell reach them: a sync run closes them
-// and opens them again afterwards, the sync report lists the recent ones. The shell's document
-// controller is the one implementation and stands in the slot while it lives.
+// The wallets open as documents, as the shell hands them to the windows below it: a sync run closes
+// them and opens them again afterwards, the sync report lists the recent ones. The shell's document
+// controller is the one implementation.
 class OpenWallets {
 public:
     // Whether a document came back, and the error when none did.
     using Opened = std::function<void(bool opened, const std::optional<ErrorObject>& error)>;
 
     virtual ~OpenWallets() = default;
-    // Null while no document controller lives.
-    static OpenWallets* shared();
 
     virtual QList<QUrl> openWalletUrls() const = 0;
     // Closes the document of the wallet with its own closing steps.
@@ -26,7 +24,4 @@ public:
     virtual void openWallet(const QUrl& url, Opened completion) = 0;
     // Newest first.
     virtual QList<QUrl> recentWalletUrls() const = 0;
-
-protected:
-    static void setShared(OpenWallets* wallets);
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "appkit/services/OpenWallets.h"
 #include "appkit/services/SyncLocationsService.h"
 
 #include <QString>
@@ -32,11 +33,12 @@ public:
 class SyncWindowsService {
 public:
     virtual ~SyncWindowsService() = default;
-    virtual std::unique_ptr<SyncRunStarter> makeSyncController() = 0;
-    virtual std::unique_ptr<SyncManagerOpener> makeSyncManagerController() = 0;
+    // A run closes the open wallets and opens them again afterwards.
+    virtual std::unique_ptr<SyncRunStarter> makeSyncController(OpenWallets& wallets) = 0;
+    virtual std::unique_ptr<SyncManagerOpener> makeSyncManagerController(OpenWallets& wallets) = 0;
     // True while a sync run is active.
     virtual bool isSyncing() = 0;
     virtual void showCloudWalletInfoWindow() = 0;
-    // The sync diagnostics report for the open wallet at that path.
-    virtual void showSyncReportWindowWithOpenWallet(const QString& walletPath) = 0;
+    // The sync diagnostics report for the open wallet at that path, with the recent wallets.
+    virtual void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) = 0;
 };

@@ -1,7 +1,8 @@
+#include "AppTestSupport.h"
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
 #include "appkit/AppBundle.h"
+#include "appkit/testing/AppTestKit.h"
 #include "appkit/widgets/TextMeasurer.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardViewController.h"
@@ -29,7 +30,7 @@ constexpr QRectF kFace(0, 0, 312, 184);
 // The card drawn by its wallet window's card pane, in a view of the card's own size.
 class ShownCard {
 public:
-    explicit ShownCard(WalletDatabaseFile& wallet) : m_controller(wallet)
+    explicit ShownCard(WalletDatabaseFile& wallet) : m_controller(wallet, m_services)
     {
         // The pane as a window shows it: its layouts give the face its room.
         m_controller.widget()->resize(445, 558);
@@ -47,6 +48,7 @@ public:
     }
 
 private:
+    RecordingServices m_services;
     CardViewController m_controller;
 };
 

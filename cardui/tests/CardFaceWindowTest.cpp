@@ -2,16 +2,16 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardColumn.h"
 #include "cardui/CardViewController.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
+#include "AppTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -39,7 +39,8 @@ TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     UserPreferences::setValue("LatestBuild", 40000);
-    auto app = std::make_unique<AppController>(40000);
+    RecordingServices services;
+    auto app = std::make_unique<AppController>(services.shell(), 40000);
     const QString path = dir.filePath("My Wallet.wlt");
     QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -75,5 +76,4 @@ TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
 
     app->documentController().closeAllDocuments();
     app.reset();
-    NeighbourServices::clear();
 }

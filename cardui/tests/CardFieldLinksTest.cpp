@@ -1,10 +1,9 @@
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
 #include "appkit/KestrinError.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/services/FillgateService.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/CardFieldLinks.h"
 #include "walletmodel/CardField.h"
 
@@ -30,10 +29,8 @@ public:
 // Contact (type 3): e-mail 0x801C, web site 0x801D, phone 0x8018.
 class CardFieldLinksTest : public ::testing::Test {
 protected:
-    CardFieldLinksTest() { NeighbourServices::registerFillgate(&fillgate); }
     ~CardFieldLinksTest() override
     {
-        NeighbourServices::registerFillgate(nullptr);
         setSkypeInstalledForTesting(std::nullopt);
         UserPreferences::setUseSkypeForPhoneLinks(false);
         UserPreferences::setDisableFillgate(false);
@@ -42,7 +39,7 @@ protected:
     QList<QUrl> launch(const std::shared_ptr<CardObject>& card, uint32_t fieldId)
     {
         seams.urls.opened.clear();
-        EXPECT_TRUE(launchFieldLink(*card->fieldById(fieldId)));
+        EXPECT_TRUE(launchFieldLink(*card->fieldById(fieldId), fillgate));
         return seams.urls.opened;
     }
 
@@ -100,9 +97,6 @@ TEST_F(CardFieldLinksTest, ALogInLinkWithCredentialsGoesToFillgate)
 
     auto noPassword = wallet.addCard(4, {{0x8017, "anna"}, {0x8019, "example.com/login"}});
     EXPECT_EQ(launch(noPassword, 0x8019), QList<QUrl>{QUrl("http://example.com/login")});
-
-    NeighbourServices::registerFillgate(nullptr);
-    EXPECT_EQ(launch(login, 0x8019), QList<QUrl>{QUrl("http://example.com/login")});
     EXPECT_EQ(fillgate.calls.size(), 1);
 }
 
@@ -124,8 +118,8 @@ TEST_F(CardFieldLinksTest, FieldsThatAreNoLinksOrEmptyOpenNothing)
     for (int type : {2, 3, 4, 7})
         EXPECT_TRUE(isLinkedFieldType(type)) << type;
     auto login = wallet.addCard(4, {{0x8016, "Mail server"}});
-    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8016))); // text
-    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8019))); // empty link
+    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8016), fillgate)); // text
+    EXPECT_FALSE(launchFieldLink(*login->fieldById(0x8019), fillgate)); // empty link
     EXPECT_TRUE(seams.urls.opened.isEmpty());
 }
 

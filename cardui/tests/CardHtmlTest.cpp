@@ -4,10 +4,9 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardPreview.h"
 #include "cardui/html/CardTransforms.h"
@@ -16,6 +15,7 @@
 #include "walletmodel/CardField.h"
 #include "walletmodel/CategoryObject.h"
 
+#include "AppTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -259,7 +259,8 @@ TEST_F(CardPreviewTest, ABrokenStyleSheetShowsAnEmptyPageAndNoError)
 TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
 {
     UserPreferences::setValue("LatestBuild", 40000);
-    auto app = std::make_unique<AppController>(40000);
+    RecordingServices services;
+    auto app = std::make_unique<AppController>(services.shell(), 40000);
     path = folder.filePath("My Wallet.wlt");
     ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -288,7 +289,6 @@ TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
 
     app->documentController().closeAllDocuments();
     app.reset();
-    NeighbourServices::clear();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
+#include "AppTestSupport.h"
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "appkit/widgets/TextMeasurer.h"
 #include "cardui/CardAppearance.h"
 #include "cardui/CardLayoutController.h"
@@ -27,7 +28,7 @@ namespace {
 // Payment card (type 0): provider 0x8017, brand 0x8016, number 0x8018, PIN 0x801C (hidden).
 class CardLayoutControllerTest : public ::testing::Test {
 protected:
-    CardLayoutControllerTest() : controller(view)
+    CardLayoutControllerTest() : controller(view, services)
     {
         view.resize(312, 184);
         controller.setWalletFile(&wallet.wallet);
@@ -63,6 +64,7 @@ protected:
     apptesting::ScriptedSeams seams;
     CardTestWallet wallet;
     CardLayoutView view;
+    RecordingServices services;
     CardLayoutController controller;
 };
 
@@ -366,8 +368,9 @@ TEST_F(CardLayoutControllerTest, AClickOnALinkValueReachesTheOpener)
 TEST(CardViewController, ShortcutsShowTheirSourceAndCategoriesClearTheFace)
 {
     apptesting::ScriptedSeams seams;
+    RecordingServices services;
     CardTestWallet wallet;
-    CardViewController controller(wallet.wallet);
+    CardViewController controller(wallet.wallet, services);
     auto source = wallet.addCard(4, {{0x8016, "Mail"}});
     auto category = wallet.wallet.categoryWithID(wallet.categoryId);
     std::shared_ptr<CardObject> shortcut;

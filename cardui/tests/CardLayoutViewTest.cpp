@@ -1,5 +1,5 @@
 #include "cardui/CardLayoutView.h"
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/ImagePlacement.h"
 
 #include <gtest/gtest.h>

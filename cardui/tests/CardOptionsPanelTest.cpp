@@ -1,6 +1,7 @@
+#include "AppTestSupport.h"
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/CardOptionsPanelController.h"
 #include "cardui/CardViewController.h"
 #include "walletmodel/ModelKeys.h"
@@ -73,7 +74,8 @@ TEST(CardOptionsPanel, ClicksWriteOnlyChangesAndTheGroupsFollowTheStoredValues)
 TEST(CardOptionsPanel, TheStatusBarControlMovesAnOpenPanelsViewGroup)
 {
     CardTestWallet wallet;
-    CardViewController cards(wallet.wallet);
+    RecordingServices services;
+    CardViewController cards(wallet.wallet, services);
     CardOptionsPanelController panel;
     panel.setWalletFile(&wallet.wallet);
     cards.displayTypeControl()->findChild<QAbstractButton*>("gridSegment")->click();

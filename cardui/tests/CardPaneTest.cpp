@@ -1,7 +1,8 @@
+#include "AppTestSupport.h"
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "appkit/widgets/TextMeasurer.h"
 #include "cardui/CardViewController.h"
 #include "cardui/DetailsAndNotes.h"
@@ -67,6 +68,7 @@ protected:
     }
 
     apptesting::ScriptedSeams seams;
+    RecordingServices services;
     CardTestWallet wallet;
 };
 
@@ -89,12 +91,12 @@ TEST_F(CardPaneTest, TheFirstModeFollowsTheWalletUnlessTheGridWasNeverHidden)
 {
     wallet.wallet.setGlobalCardOptionViewType(1);
     {
-        CardViewController controller(wallet.wallet);
+        CardViewController controller(wallet.wallet, services);
         EXPECT_EQ(controller.cardViewSetting(), 0);
         EXPECT_EQ(checkedSegment(controller), 0);
     }
     UserPreferences::setValue("FlexViewShouldBeHidden", false);
-    CardViewController controller(wallet.wallet);
+    CardViewController controller(wallet.wallet, services);
     EXPECT_EQ(controller.cardViewSetting(), 1);
     EXPECT_EQ(checkedSegment(controller), 1);
 }
@@ -103,7 +105,7 @@ TEST_F(CardPaneTest, ChoosingASegmentWritesTheOptionOnlyWhenItChanges)
 {
     wallet.wallet.setGlobalCardOptionViewType(2);
     UserPreferences::setValue("FlexViewShouldBeHidden", false);
-    CardViewController controller(wallet.wallet);
+    CardViewController controller(wallet.wallet, services);
     int writes = 0;
     const ObservationToken counting =
         wallet.wallet.addObserver(WalletFileKeys::GlobalCardOptionViewType,
@@ -121,7 +123,7 @@ TEST_F(CardPaneTest, ChoosingASegmentWritesTheOptionOnlyWhenItChanges)
 
 TEST_F(CardPaneTest, ByCardEachCardsFlagChoosesThePaneAndAToggleSwitchesAtOnce)
 {
-    CardViewController controller(wallet.wallet);
+    CardViewController controller(wallet.wallet, services);
     ASSERT_EQ(controller.cardViewSetting(), 2) << "a new wallet leaves the view to each card";
     auto face = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
     auto grid = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
@@ -144,7 +146,7 @@ TEST_F(CardPaneTest, ByCardEachCardsFlagChoosesThePaneAndAToggleSwitchesAtOnce)
 
 TEST_F(CardPaneTest, NoteAndPictureCardsHaveFixedPanesAndACategoryClearsTheViews)
 {
-    CardViewController controller(wallet.wallet);
+    CardViewController controller(wallet.wallet, services);
     clickSegment(controller, "cardFaceSegment");
     auto note = wallet.addCard(kNoteCard, {{32790, "Buy milk"}});
     controller.selectCard(note);
@@ -170,7 +172,7 @@ TEST_F(CardPaneTest, NoteAndPictureCardsHaveFixedPanesAndACategoryClearsTheViews
 
 TEST_F(CardPaneTest, AHighResolutionPictureIsShownAtOnePointPerPixel)
 {
-    CardViewController controller(wallet.wallet);
+    CardViewController controller(wallet.wallet, services);
     controller.widget()->resize(400, 600);
     controller.widget()->show();
     auto picture = wallet.addCard(kPictureCard);
@@ -188,7 +190,7 @@ TEST_F(CardPaneTest, AHighResolutionPictureIsShownAtOnePointPerPixel)
 
 TEST_F(CardPaneTest, TheGridListsFaceFieldsDetailFieldsAndTheNotes)
 {
-    GridViewController grid(wallet.wallet);
+    GridViewController grid(wallet.wallet, services);
     auto card = wallet.addCard(
         kPasswordCard,
         {{0x8016, "Mail"}, {0x8017, "alex"}, {0x8019, "example.com"}, {0x8018, "s3cret"}, {0x801E, "A detail"}});
@@ -226,7 +228,7 @@ TEST_F(CardPaneTest, TheGridListsFaceFieldsDetailFieldsAndTheNotes)
 
 TEST_F(CardPaneTest, ClickingAMaskedRowShowsItsValueAndAgainMasksIt)
 {
-    GridViewController grid(wallet.wallet);
+    GridViewController grid(wallet.wallet, services);
     grid.containerView()->resize(400, 500);
     grid.containerView()->show();
     auto card = wallet.addCard(kPasswordCard, {{0x8018, "s3cret"}});
@@ -251,7 +253,7 @@ TEST_F(CardPaneTest, ClickingAMaskedRowShowsItsValueAndAgainMasksIt)
 
 TEST_F(CardPaneTest, ClickingALinkRowOpensItAndLeavesTheRows)
 {
-    GridViewController grid(wallet.wallet);
+    GridViewController grid(wallet.wallet, services);
     grid.containerView()->resize(400, 500);
     grid.containerView()->show();
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}, {0x8019, "example.com"}});
@@ -276,10 +278,10 @@ TEST_F(CardPaneTest, HiddenRowNamesAndColons)
     auto card = wallet.addCard(kPasswordCard, {{0x8018, "s3cret"}});
     auto field = card->fieldById(0x8018);
     field->setName("");
-    GridHiddenFieldController nameless(card, field);
+    GridHiddenFieldController nameless(card, field, services);
     EXPECT_EQ(nameless.name(), "Show  ") << "a single space stands for the missing name";
     field->setName("Password:");
-    GridFieldController colon(card, field);
+    GridFieldController colon(card, field, services);
     EXPECT_EQ(FieldRowDelegate::displayedName(colon), "Password:");
     field->setName("Password");
     EXPECT_EQ(FieldRowDelegate::displayedName(colon), "Password:");
@@ -291,7 +293,7 @@ TEST_F(CardPaneTest, HiddenRowNamesAndColons)
 
 TEST_F(CardPaneTest, AnIconChangeRedrawsTheIconAndANotesChangeRebuildsTheRows)
 {
-    GridViewController grid(wallet.wallet);
+    GridViewController grid(wallet.wallet, services);
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
     grid.selectCard(card);
     const GridRows before = grid.tableValues();
@@ -306,7 +308,7 @@ TEST_F(CardPaneTest, AnIconChangeRedrawsTheIconAndANotesChangeRebuildsTheRows)
 
 TEST_F(CardPaneTest, ANoteCardWithoutItsTextFieldShowsAnEmptyText)
 {
-    GridViewController grid(wallet.wallet);
+    GridViewController grid(wallet.wallet, services);
     auto note = wallet.addCard(kNoteCard, {{32790, "Old"}});
     grid.selectCard(note);
     EXPECT_EQ(grid.notesView().toPlainText(), "Old");
@@ -338,7 +340,7 @@ public:
 TEST_F(CardPaneTest, RowGeometryWithFixedMetrics)
 {
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
-    GridFieldController row(card, card->fieldById(0x8016));
+    GridFieldController row(card, card->fieldById(0x8016), services);
     GridNotesController nameless(card);
     FixedMeasurer measurer;
     const qreal W = 300; // w = 303
@@ -365,7 +367,7 @@ TEST_F(CardPaneTest, RowGeometryWithFixedMetrics)
 
 TEST_F(CardPaneTest, DetailsShowFilledDetailFieldsAndNotesFollowTheCard)
 {
-    CardViewController controller(wallet.wallet);
+    CardViewController controller(wallet.wallet, services);
     controller.widget()->resize(400, 600);
     controller.widget()->show();
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}, {0x801E, "First detail"}, {0x8020, "Third"}});

@@ -3,10 +3,9 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardAppearance.h"
 #include "cardui/CardLayoutView.h"
@@ -28,6 +27,7 @@
 #include "walletmodel/CategoryObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
+#include "AppTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -57,7 +57,7 @@ protected:
         UserPreferences::setValue("FlexViewShouldBeHidden", true);
         // A properties window an earlier test left showing would show again in this one's window.
         UserPreferences::setPropertiesViewCollapsed(true);
-        app = std::make_unique<AppController>(40000);
+        app = std::make_unique<AppController>(services.shell(), 40000);
         const QString path = dir.filePath("My Wallet.wlt");
         QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -74,7 +74,6 @@ protected:
     {
         app->documentController().closeAllDocuments();
         app.reset();
-        NeighbourServices::clear();
     }
     std::shared_ptr<CardObject> addCard(uint32_t type, const QString& name)
     {
@@ -89,6 +88,7 @@ protected:
 
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
+    RecordingServices services;
     std::unique_ptr<AppController> app;
     WalletDocument* document = nullptr;
     WalletWindow* window = nullptr;

@@ -1,6 +1,6 @@
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/EmojiCollectionModel.h"
 #include "cardui/EmojiCollectionView.h"
 #include "cardui/EmojiInfo.h"

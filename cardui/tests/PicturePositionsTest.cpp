@@ -1,6 +1,6 @@
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/PicturePositions.h"
 #include "cardui/PictureView.h"
 

@@ -1,9 +1,9 @@
+#include "AppTestSupport.h"
 #include "CardTestWallet.h"
 
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/PasswordGeneratorService.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardLayoutController.h"
 #include "cardui/DatePickerController.h"
@@ -40,9 +40,28 @@ namespace {
 // (7), Other 0x801A, Account Type 0x801B, PIN 0x801C (1), Phone 0x801D; details from 0x801E.
 constexpr uint32_t kPasswordCard = 4;
 
+class FakeGenerator : public PasswordGeneratorService {
+public:
+    bool showGeneratePasswordWindow() override { return true; }
+    QString generatedPassword() override { return "Zq9"; }
+    QString generatedMemoryAid() override { return "zebra quail nine"; }
+    bool appendMemoryAidToNote() override { return aidToNotes; }
+    QString generatePasswordFromPreferences(QString* memoryAid, ErrorObject* error) override
+    {
+        if (fail) {
+            *error = ErrorObject("test", 7, {{ErrorObject::localizedDescriptionKey, "No password today."}});
+            return QString();
+        }
+        *memoryAid = "zebra quail nine";
+        return "Zq9";
+    }
+    bool aidToNotes = true;
+    bool fail = false;
+};
+
 class PropertiesEditorTest : public ::testing::Test {
 protected:
-    PropertiesEditorTest() : window(), editor(wallet.wallet, &window)
+    PropertiesEditorTest() : window(), editor(wallet.wallet, &window, generator)
     {
         window.resize(600, 400);
         window.show();
@@ -81,6 +100,7 @@ protected:
     }
 
     apptesting::ScriptedSeams seams;
+    FakeGenerator generator;
     CardTestWallet wallet;
     QWidget window;
     PropertiesViewController editor;
@@ -277,7 +297,8 @@ TEST_F(PropertiesEditorTest, AppearanceControlsWriteTheCardAndTheFaceFollows)
 {
     auto card = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
     CardLayoutView face;
-    CardLayoutController faceController(face);
+    RecordingServices services;
+    CardLayoutController faceController(face, services);
     faceController.setWalletFile(&wallet.wallet);
     faceController.selectCard(card);
     editor.selectWalletObject(card.get());
@@ -377,29 +398,8 @@ TEST_F(PropertiesEditorTest, AValuesIconOffersItsListAndAPickSetsTheField)
     menu->close();
 }
 
-class FakeGenerator : public PasswordGeneratorService {
-public:
-    bool showGeneratePasswordWindow() override { return true; }
-    QString generatedPassword() override { return "Zq9"; }
-    QString generatedMemoryAid() override { return "zebra quail nine"; }
-    bool appendMemoryAidToNote() override { return aidToNotes; }
-    QString generatePasswordFromPreferences(QString* memoryAid, ErrorObject* error) override
-    {
-        if (fail) {
-            *error = ErrorObject("test", 7, {{ErrorObject::localizedDescriptionKey, "No password today."}});
-            return QString();
-        }
-        *memoryAid = "zebra quail nine";
-        return "Zq9";
-    }
-    bool aidToNotes = true;
-    bool fail = false;
-};
-
 TEST_F(PropertiesEditorTest, GeneratedPasswordsGoAfterTheValueAndTheirAidIntoTheNotes)
 {
-    FakeGenerator generator;
-    NeighbourServices::registerPasswordGenerator(&generator);
     auto card = wallet.addCard(kPasswordCard, {{0x8018, "abc"}});
     editor.selectWalletObject(card.get());
     editor.fieldsPage().selectRow(rowOf(card, 0x8018));
@@ -429,7 +429,6 @@ TEST_F(PropertiesEditorTest, GeneratedPasswordsGoAfterTheValueAndTheirAidIntoThe
     seams.alerts.expect("A password cannot be generated for a date field.");
     editor.fieldsPage().pressGeneratePasswordButton();
     EXPECT_TRUE(seams.alerts.allAnswered());
-    NeighbourServices::registerPasswordGenerator(nullptr);
 }
 
 TEST_F(PropertiesEditorTest, TheWindowOpensRightOfTheWalletWindowInsideTheScreen)

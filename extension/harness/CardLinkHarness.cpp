@@ -8,7 +8,6 @@
 //   count                                the records the server holds
 // It prints "port N" once the server listens; standard input closing ends it.
 #include "app/WalletApplication.h"
-#include "appkit/services/NeighbourServices.h"
 #include "cardui/CardFieldLinks.h"
 #include "fillgate/Fillgate.h"
 #include "program/FillgateLogin.h"
@@ -87,7 +86,6 @@ int main(int argc, char** argv)
     FillgateServer::Options options;
     options.clock = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(clockOffsetSeconds.load()); };
     FillgateLogin login(options);
-    NeighbourServices::registerFillgate(&login);
     FillgateServer* server = Fillgate::server();
     if (!server) {
         std::fprintf(stderr, "card_link_harness: the Fillgate server could not start\n");
@@ -103,7 +101,7 @@ int main(int argc, char** argv)
             card->fieldById(kUserName)->setObjectValue(QString::fromStdString(fields[2]));
             card->fieldById(kPassword)->setObjectValue(QString::fromStdString(fields[3]));
             card->fieldById(kLink)->setObjectValue(QString::fromStdString(fields[1]));
-            const bool opened = CardFieldLinks::launchFieldLink(*card->fieldById(kLink));
+            const bool opened = CardFieldLinks::launchFieldLink(*card->fieldById(kLink), login);
             std::cout << (opened ? "opened" : "error: not opened") << std::endl;
         } else if (command == "record" && fields.size() == 4) {
             const uint64_t id = server->fillgateLoginInfos().addUrl(fields[1], fields[2], fields[3]);
@@ -117,7 +115,6 @@ int main(int argc, char** argv)
             std::cout << "error: unknown command" << std::endl;
         }
     }
-    NeighbourServices::registerFillgate(nullptr);
     wallet.close();
     return 0;
 }

@@ -1,11 +1,8 @@
 #include "app/AppController.h"
 #include "app/WalletApplication.h"
-#include "appkit/services/NeighbourServices.h"
 #include "program/ProgramServices.h"
 
 #include <QTimer>
-
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -14,13 +11,8 @@ int main(int argc, char** argv)
     WalletApplication application(argc, argv);
     // Closing the last window does not quit: the launch window comes back instead.
     application.setQuitOnLastWindowClosed(false);
-    const ProgramServices services;
-    // A program put together without one of the shell's services would lose that feature silently.
-    if (const QStringList empty = NeighbourServices::emptySlots(); !empty.isEmpty()) {
-        std::fprintf(stderr, "kestrin: built without these services: %s\n", qPrintable(empty.join(", ")));
-        return 70; // EX_SOFTWARE
-    }
-    AppController controller;
+    ProgramServices services;
+    AppController controller(services.shell());
     QObject::connect(&controller, &AppController::terminated, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     controller.applicationWillFinishLaunching();

@@ -1,7 +1,8 @@
+#include "AppTestSupport.h"
+#include "app/AppController.h"
 #include "app/SupportID.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/FakeHTTPServer.h"
 #include "crashreport/client/Nightjar.h"
 #include "crashreport/client/NightjarConfiguration.h"
@@ -178,7 +179,8 @@ TEST_F(CrashReportingTest, WithCrashReportingOffNothingIsSentNorStored)
 TEST_F(CrashReportingTest, AnExceptionFromAnEventHandlerIsSentAsHandledAndTheEventLoopGoesOn)
 {
     NightjarCrashReporter reporter;
-    NeighbourServices::registerCrashReporter(&reporter);
+    RecordingServices services;
+    AppController app(services.shell({.crashReporter = &reporter}), 40000);
     reporter.start({QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"), QStringLiteral("123-456-789-012")});
     ASSERT_TRUE(Nightjar::nightjarStarted());
 
@@ -188,7 +190,6 @@ TEST_F(CrashReportingTest, AnExceptionFromAnEventHandlerIsSentAsHandledAndTheEve
     QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
     ASSERT_TRUE(apptesting::waitUntil([&] { return !service.events().isEmpty(); }));
     EXPECT_EQ(widget.handled, 1);
-    NeighbourServices::registerCrashReporter(nullptr);
 
     const QVariantMap event = service.events().value(0);
     EXPECT_EQ(event.value("unhandled"), false);

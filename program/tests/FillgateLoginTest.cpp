@@ -1,9 +1,8 @@
 #include "program/FillgateLogin.h"
 #include "CardTestWallet.h"
 #include "FillgateClient.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/CardFieldLinks.h"
 #include "fillgate/Fillgate.h"
 #include "walletmodel/CardField.h"
@@ -60,19 +59,17 @@ class FillgateLoginTest : public ::testing::Test {
 protected:
     ~FillgateLoginTest() override
     {
-        NeighbourServices::registerFillgate(nullptr);
         UserPreferences::setDisableFillgate(false);
         Fillgate::configure({}, {});
     }
     void useServerOn(std::vector<uint16_t> ports)
     {
         m_login = std::make_unique<FillgateLogin>(onPorts(std::move(ports)));
-        NeighbourServices::registerFillgate(m_login.get());
     }
     QList<QUrl> activate(const std::shared_ptr<CardObject>& card)
     {
         seams.urls.opened.clear();
-        EXPECT_TRUE(CardFieldLinks::launchFieldLink(*card->fieldById(kLink)));
+        EXPECT_TRUE(CardFieldLinks::launchFieldLink(*card->fieldById(kLink), *m_login));
         return seams.urls.opened;
     }
     // The record the extension would fetch for the page address, as the server answers it.

@@ -8,9 +8,8 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/FakeHTTPServer.h"
 #include "base/testing/ScratchFolder.h"
 #include "info/ContactUsController.h"
@@ -33,14 +32,12 @@ protected:
     {
         resetApplicationState();
         UserPreferences::setValue("LatestBuild", KESTRIN_TEST_BUILD);
-        NeighbourServices::registerInformationWindows(&windows);
-        app = std::make_unique<AppController>(KESTRIN_TEST_BUILD);
+        app = std::make_unique<AppController>(services.shell({.informationWindows = &windows}), KESTRIN_TEST_BUILD);
     }
     void TearDown() override
     {
         app->documentController().closeAllDocuments();
         app.reset();
-        NeighbourServices::clear();
         MakerWebAddresses::setBaseAddress(QString());
         resetApplicationState();
     }
@@ -75,6 +72,7 @@ protected:
 
     apptesting::ScriptedSeams seams;
     InformationWindows windows;
+    RecordingServices services;
     std::unique_ptr<AppController> app;
     ScratchFolder dir;
 };
@@ -144,7 +142,7 @@ TEST_F(InformationWindowsTest, EmailSupportPostsTheContactFormWithTheSupportIden
         });
         apptesting::click(helpCenter, "emailSupportButton");
     });
-    HelpCenterController::showHelpCenterWindow(nullptr);
+    HelpCenterController::showHelpCenterWindow(windows);
     ASSERT_EQ(posts().size(), 1u);
     const FakeHTTPServer::Request post = posts()[0];
     EXPECT_EQ(post.target, "/contact/");

@@ -21,7 +21,9 @@
 
 namespace syncui {
 
-SyncManagerController::SyncManagerController(QObject* parent) : QObject(parent) {}
+SyncManagerController::SyncManagerController(OpenWallets& wallets, QObject* parent)
+    : QObject(parent), m_openWallets(wallets)
+{}
 
 SyncManagerController::~SyncManagerController() { delete m_window; }
 
@@ -191,7 +193,7 @@ void SyncManagerController::refreshSyncingWalletTable()
 
 void SyncManagerController::pressedViewSyncLogButton()
 {
-    SyncController controller;
+    SyncController controller(m_openWallets);
     controller.viewSyncLog();
 }
 

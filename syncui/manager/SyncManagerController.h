@@ -36,7 +36,8 @@ class SyncLocationChanges;
 class SyncManagerController : public QObject, public SyncManagerOpener {
     Q_OBJECT
 public:
-    explicit SyncManagerController(QObject* parent = nullptr);
+    // Its set-up wizards' first syncs and the sync log's run close the open wallets and open them again.
+    explicit SyncManagerController(OpenWallets& wallets, QObject* parent = nullptr);
     ~SyncManagerController() override;
 
     void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<SyncSetup> m_syncSetup;
     std::unique_ptr<SyncLocationChanges> m_changes;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
+    OpenWallets& m_openWallets;
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
     AddFolderSheet* m_addFolderSheet = nullptr;

@@ -1,6 +1,5 @@
 #include "syncui/report/SyncReport.h"
 
-#include "appkit/services/OpenWallets.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
@@ -17,13 +16,11 @@
 
 std::shared_ptr<SyncReport> SyncReport::create() { return std::shared_ptr<SyncReport>(new SyncReport()); }
 
-void SyncReport::generate(const QString& openWalletPath, Completion completion)
+void SyncReport::generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion)
 {
     m_completion = std::move(completion);
-    const OpenWallets* wallets = OpenWallets::shared();
     m_report = syncreport::headerSection() + syncreport::openWalletSection(openWalletPath) +
-               syncreport::recentWalletsSection(wallets ? wallets->recentWalletUrls() : QList<QUrl>()) +
-               syncreport::syncOptionsSection();
+               syncreport::recentWalletsSection(recentWallets) + syncreport::syncOptionsSection();
 
     SyncSetup setup;
     setup.load();

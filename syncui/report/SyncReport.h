@@ -1,9 +1,11 @@
 #pragma once
 #include "syncui/report/SyncReportResult.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -22,7 +24,7 @@ public:
     static std::shared_ptr<SyncReport> create();
 
     // Builds the report for the open wallet; the completion is called once, on this thread.
-    void generate(const QString& openWalletPath, Completion completion);
+    void generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion);
 
 private:
     struct DropboxInfo {

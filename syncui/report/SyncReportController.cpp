@@ -27,7 +27,8 @@ QString SyncReportController::suggestedFileName()
            QStringLiteral(") ") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt");
 }
 
-void SyncReportController::showSyncReportWindowWithOpenWallet(const QString& walletPath)
+void SyncReportController::showSyncReportWindowWithOpenWallet(const QString& walletPath,
+                                                              const QList<QUrl>& recentWallets)
 {
     if (!m_window) {
         m_window = new SyncReportWindow;
@@ -38,7 +39,7 @@ void SyncReportController::showSyncReportWindowWithOpenWallet(const QString& wal
     }
     m_window->showGenerating();
     const QPointer<SyncReportController> self(this);
-    SyncReport::create()->generate(walletPath, [self](const GenerateReportResult& result) {
+    SyncReport::create()->generate(walletPath, recentWallets, [self](const GenerateReportResult& result) {
         if (self)
             self->reportGenerated(result);
     });

@@ -1,7 +1,9 @@
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 class SyncReportWindow;
 struct GenerateReportResult;
@@ -17,7 +19,8 @@ public:
     ~SyncReportController() override;
 
     // Returns when the window has closed.
-    void showSyncReportWindowWithOpenWallet(const QString& walletPath);
+    // The recent wallets are listed in the report, newest first.
+    void showSyncReportWindowWithOpenWallet(const QString& walletPath, const QList<QUrl>& recentWallets);
 
     const QString& report() const { return m_report; }
     // "Sync Report (<host>) <yyyyMMdd-HHmmss>.txt" for the local time now.

@@ -17,7 +17,7 @@
 
 namespace syncui {
 
-SyncController::SyncController(QObject* parent) : QObject(parent) {}
+SyncController::SyncController(OpenWallets& wallets, QObject* parent) : QObject(parent), m_openWallets(wallets) {}
 
 SyncController::~SyncController() = default;
 
@@ -31,7 +31,7 @@ SyncRunner& SyncController::syncRunner()
     if (!m_syncRunner) {
         if (!m_syncSetup)
             m_syncSetup = std::make_shared<SyncSetup>();
-        m_syncRunner = std::make_unique<SyncRunner>(m_syncSetup, m_availableTargets);
+        m_syncRunner = std::make_unique<SyncRunner>(m_syncSetup, m_availableTargets, m_openWallets);
     }
     return *m_syncRunner;
 }

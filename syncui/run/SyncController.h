@@ -25,7 +25,8 @@ namespace syncui {
 class SyncController : public QObject, public SyncRunStarter, public Sync::SyncDelegate {
     Q_OBJECT
 public:
-    explicit SyncController(QObject* parent = nullptr);
+    // A run closes the open wallets and opens them again.
+    explicit SyncController(OpenWallets& wallets, QObject* parent = nullptr);
     ~SyncController() override;
 
     void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
@@ -66,6 +67,7 @@ private:
     bool m_runInProgressMode = false;
     bool m_canPromptDuringSync = true;
     std::unique_ptr<SyncRunner> m_syncRunner;
+    OpenWallets& m_openWallets;
     int32_t m_syncStartMethod = 3;
     QString m_ipAddressEntered;
     QPointer<SynchronizationWindow> m_window;

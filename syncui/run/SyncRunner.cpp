@@ -20,8 +20,8 @@ constexpr int32_t kSyncInProgressError = 9;
 }
 
 SyncRunner::SyncRunner(std::shared_ptr<SyncSetup> setup, std::shared_ptr<SyncDeviceFinder> deviceFinder,
-                       QObject* parent)
-    : QObject(parent), m_syncSetup(std::move(setup)), m_deviceFinder(std::move(deviceFinder))
+                       OpenWallets& wallets, QObject* parent)
+    : QObject(parent), m_syncSetup(std::move(setup)), m_deviceFinder(std::move(deviceFinder)), m_openWallets(wallets)
 {}
 
 SyncRunner::~SyncRunner()
@@ -63,12 +63,9 @@ void SyncRunner::closeWallets()
 {
     PassCache& syncCache = PassCache::syncCache();
     syncCache.clear();
-    OpenWallets* wallets = OpenWallets::shared();
-    if (!wallets)
-        return;
-    for (const QUrl& url : wallets->openWalletUrls()) {
+    for (const QUrl& url : m_openWallets.openWalletUrls()) {
         syncCache.addPassword(PassCache::appCache().passwordForWallet(url), url);
-        wallets->closeWallet(url);
+        m_openWallets.closeWallet(url);
     }
 }
 
@@ -113,11 +110,8 @@ void SyncRunner::completeSync(SyncResult result)
 
 void SyncRunner::reopenWalletsAfterSync()
 {
-    OpenWallets* wallets = OpenWallets::shared();
-    if (!wallets)
-        return;
     for (const QUrl& url : PassCache::syncCache().walletUrls()) {
-        wallets->openWallet(url, [url](bool opened, const std::optional<ErrorObject>& error) {
+        m_openWallets.openWallet(url, [url](bool opened, const std::optional<ErrorObject>& error) {
             if (!opened && error)
                 Alert::presentError(*error, nullptr);
             PassCache::syncCache().removePasswordForUrl(url);

@@ -23,12 +23,15 @@ class SyncPasswordCache;
 // The one way the application starts a sync run: at most one run per process; every open wallet is
 // closed for the run (its password kept in the sync cache) and reopened afterwards; the engine runs
 // on a thread of its own and its result comes back to the completion on the main thread.
+class OpenWallets;
+
 class SyncRunner : public QObject {
     Q_OBJECT
 public:
     using Completion = std::function<void(SyncResult)>;
 
-    SyncRunner(std::shared_ptr<SyncSetup> setup, std::shared_ptr<SyncDeviceFinder> deviceFinder,
+    // The open wallets close for the run and open again after it.
+    SyncRunner(std::shared_ptr<SyncSetup> setup, std::shared_ptr<SyncDeviceFinder> deviceFinder, OpenWallets& wallets,
                QObject* parent = nullptr);
     // Waits for a run still going (only when the application goes away under one).
     ~SyncRunner() override;
@@ -48,6 +51,7 @@ private:
 
     std::shared_ptr<SyncSetup> m_syncSetup;
     std::shared_ptr<SyncDeviceFinder> m_deviceFinder;
+    OpenWallets& m_openWallets;
     std::optional<std::vector<WalletTargetLink>> m_walletTargetLinksToSync;
     Sync::SyncDelegate* m_syncDelegate = nullptr;
     bool m_shouldReopenWallets = true;

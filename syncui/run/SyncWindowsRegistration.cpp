@@ -1,6 +1,5 @@
 #include "syncui/run/SyncWindowsRegistration.h"
 
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncWindowsService.h"
 #include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
@@ -12,24 +11,22 @@ namespace {
 
 class SyncRunWindows : public SyncWindowsService {
 public:
-    std::unique_ptr<SyncRunStarter> makeSyncController() override { return std::make_unique<syncui::SyncController>(); }
-    std::unique_ptr<SyncManagerOpener> makeSyncManagerController() override
+    std::unique_ptr<SyncRunStarter> makeSyncController(OpenWallets& wallets) override
     {
-        return std::make_unique<syncui::SyncManagerController>();
+        return std::make_unique<syncui::SyncController>(wallets);
+    }
+    std::unique_ptr<SyncManagerOpener> makeSyncManagerController(OpenWallets& wallets) override
+    {
+        return std::make_unique<syncui::SyncManagerController>(wallets);
     }
     bool isSyncing() override { return SyncRunner::isSyncing(); }
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
-    void showSyncReportWindowWithOpenWallet(const QString& walletPath) override
+    void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) override
     {
-        syncui::SyncReportController().showSyncReportWindowWithOpenWallet(walletPath);
+        syncui::SyncReportController().showSyncReportWindowWithOpenWallet(walletPath, wallets.recentWalletUrls());
     }
 };
 
 } // namespace
 
-std::unique_ptr<SyncWindowsService> registerSyncWindows()
-{
-    auto service = std::make_unique<SyncRunWindows>();
-    NeighbourServices::registerSyncWindows(service.get());
-    return service;
-}
+std::unique_ptr<SyncWindowsService> makeSyncWindows() { return std::make_unique<SyncRunWindows>(); }

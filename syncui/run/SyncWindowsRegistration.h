@@ -3,6 +3,7 @@
 
 #include <memory>
 
-// Registers the sync run windows with the application shell (Sync Now, the launch and quit runs,
-// whether a run is active); the program keeps the service for its whole run.
-std::unique_ptr<SyncWindowsService> registerSyncWindows();
+// The sync run windows as the shell's service (Sync Now, the launch and quit runs, whether a run is
+// active, the sync manager, the cloud wallet information and the sync report); the program keeps
+// it for its whole run.
+std::unique_ptr<SyncWindowsService> makeSyncWindows();

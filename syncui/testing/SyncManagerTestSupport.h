@@ -1,6 +1,7 @@
 #pragma once
+#include "CurrentDocuments.h"
 #include "LocationStandIns.h"
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -49,5 +50,6 @@ protected:
 
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
-    syncui::SyncManagerController controller;
+    CurrentDocuments documents;
+    syncui::SyncManagerController controller{documents};
 };

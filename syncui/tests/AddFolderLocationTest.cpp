@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "ApplicationState.h"
 #include "SyncManagerTestSupport.h"
 #include "WalletCards.h"
@@ -6,7 +7,6 @@
 #include "app/WalletDocumentController.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
 #include "sync/SyncSetupError.h"
 #include "sync/testing/TestWallet.h"
 #include "syncui/run/SyncController.h"
@@ -81,9 +81,10 @@ protected:
 
 TEST_F(AddFolderLocationTest, AnEmptyFolderIsLinkedAtOnceAndSyncNowFromTheApplicationFillsIt)
 {
-    const auto service = registerSyncWindows();
+    const auto service = makeSyncWindows();
     {
-        AppController app(40000);
+        RecordingServices services;
+        AppController app(services.shell({.syncWindows = service.get()}), 40000);
         WalletDocumentController& documents = app.documentController();
         const QUrl url = QUrl::fromLocalFile(home);
         PassCache::syncCache().addPassword("ph", url);
@@ -114,7 +115,6 @@ TEST_F(AddFolderLocationTest, AnEmptyFolderIsLinkedAtOnceAndSyncNowFromTheApplic
         EXPECT_TRUE(apptesting::waitUntil([&] { return seams.modal.allRun() && documents.documents().size() == 1; }));
         documents.closeAllDocuments();
     }
-    NeighbourServices::registerSyncWindows(nullptr);
     EXPECT_EQ(storedLinks(home), (QStringList{"Alpha|3", "My Backup|0"}));
     EXPECT_EQ(cardNames(dir.filePath("Backup/Home.wlt"), L"ph"), (std::set<std::wstring>{L"Home card"}));
 }

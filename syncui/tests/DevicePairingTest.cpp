@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "ApplicationState.h"
 #include "DevicePairingSupport.h"
 #include "WalletCards.h"
@@ -95,7 +96,9 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     const QString onPhone = phone.pathOf("Home.wlt");
     ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer(home, onPhone, L"ph"));
 
-    AppController app(40000);
+    RecordingServices services;
+
+    AppController app(services.shell(), 40000);
     WalletDocumentController& documents = app.documentController();
     const QUrl url = QUrl::fromLocalFile(home);
     PassCache::syncCache().addPassword("ph", url);
@@ -157,7 +160,7 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     EXPECT_EQ(storedLinks(home), QStringList{"Ann's iPhone|0"});
     EXPECT_EQ(storedPhones(), QStringList{QStringLiteral("Ann's iPhone|SVC-77|127.0.0.1|syncuser")});
 
-    syncui::SyncController sync;
+    syncui::SyncController sync(app.documentController());
     sync.setAvailableTargets(targets);
     seams.modal.expect([&](QDialog& syncWindow) {
         EXPECT_TRUE(apptesting::waitUntil([&] { return !syncWindow.isVisible(); }, 60000));

@@ -1,4 +1,6 @@
+#include "AppTestSupport.h"
 #include "ApplicationState.h"
+#include "CurrentDocuments.h"
 #include "SyncManagerTestSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
@@ -6,7 +8,6 @@
 #include "appkit/BookmarkController.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
 #include "sync/testing/TestWallet.h"
 #include "syncui/manager/FolderSyncSetupController.h"
 #include "syncui/run/SyncController.h"
@@ -230,7 +231,8 @@ TEST_F(FolderSyncSetupTest, DownloadTakesAWalletOfAFolderLocationLinksItAndSyncs
                                 "Would you like Kestrin to create it?")
                             .arg(local),
                         0);
-    syncui::SyncController sync;
+    CurrentDocuments documents;
+    syncui::SyncController sync(documents);
     sync.synchronizeUsingStartMethod(3);
     EXPECT_EQ(cardNames(local, L"pw"), (std::set<std::wstring>{L"Work card"}));
 }
@@ -241,9 +243,10 @@ TEST(CloudWalletInfoTest, OpeningACloudWalletShowsWhatItIsAndOpensNoDocument)
     UserPreferences::setValue("LatestBuild", 40000);
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
-    const auto service = registerSyncWindows();
+    const auto service = makeSyncWindows();
     {
-        AppController app(40000);
+        RecordingServices services;
+        AppController app(services.shell({.syncWindows = service.get()}), 40000);
         seams.modal.expect([](QDialog& window) {
             EXPECT_EQ(window.objectName(), "cloudWalletInfo");
             EXPECT_TRUE(window.findChild<QLabel*>("cloudWalletText")->text().contains(".cwlt"));
@@ -264,6 +267,5 @@ TEST(CloudWalletInfoTest, OpeningACloudWalletShowsWhatItIsAndOpensNoDocument)
         EXPECT_TRUE(app.documentController().documents().isEmpty());
         EXPECT_TRUE(seams.modal.allRun());
     }
-    NeighbourServices::registerSyncWindows(nullptr);
     resetApplicationState();
 }

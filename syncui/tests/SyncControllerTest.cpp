@@ -1,12 +1,13 @@
 #include "syncui/run/SyncController.h"
+#include "CurrentDocuments.h"
 #include "SyncRunFixture.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/CloudTarget.h"
 #include "sync/FolderTarget.h"
@@ -166,7 +167,8 @@ protected:
     static QStackedWidget& stack(QDialog& window) { return *window.findChild<QStackedWidget*>("stack"); }
     static bool showsProgress(QDialog& window) { return stack(window).currentWidget()->objectName() == "progressPage"; }
 
-    syncui::SyncController controller;
+    CurrentDocuments shellDocuments;
+    syncui::SyncController controller{shellDocuments};
 };
 
 } // namespace
@@ -349,6 +351,7 @@ namespace {
 // Holds the run at its first progress report until released.
 class HoldingSyncController : public syncui::SyncController {
 public:
+    using syncui::SyncController::SyncController;
     bool reportProgress(int percent) override
     {
         if (percent == 0 && QThread::currentThread() != qApp->thread()) {
@@ -372,7 +375,7 @@ TEST_F(SyncControllerTest, CancelDuringTheRunKeepsTheWindowUntilTheRunEndsAndAsk
     std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
     saveLinks({pathA});
     UserPreferences::setSyncConfirm(5);
-    HoldingSyncController holding;
+    HoldingSyncController holding(documents());
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return holding.held.load(); }));
         apptesting::click(window, "cancelProgressButton");

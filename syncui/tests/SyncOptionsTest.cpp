@@ -1,6 +1,6 @@
 #include "ApplicationState.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "syncui/wizards/SyncOptionsController.h"
 
 #include <QCheckBox>

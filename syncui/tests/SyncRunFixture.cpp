@@ -11,20 +11,11 @@
 
 void SyncRunFixture::SetUp()
 {
-    resetApplicationState();
-    UserPreferences::setValue("LatestBuild", 40000);
-    app = std::make_unique<AppController>(40000);
+    ShellTest::SetUp();
     std::filesystem::create_directories(dir.path() / "R");
     pathA = QString::fromStdWString(dir.file("A.wlt"));
     pathB = QString::fromStdWString(dir.file("B.wlt"));
     remoteA = QString::fromStdWString(dir.file("R/A.wlt"));
-}
-
-void SyncRunFixture::TearDown()
-{
-    app->documentController().closeAllDocuments();
-    app.reset();
-    resetApplicationState();
 }
 
 void SyncRunFixture::openDocument(const QString& path, const QString& password)

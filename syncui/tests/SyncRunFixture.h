@@ -1,7 +1,7 @@
 #pragma once
-#include "app/AppController.h"
+#include "ShellTest.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 
 #include <QString>
@@ -12,10 +12,9 @@
 
 // A sync run from the application: the shell with no document open, the wallets A and B in a
 // scratch folder and the folder R that the runs sync with.
-class SyncRunFixture : public ::testing::Test {
+class SyncRunFixture : public ShellTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     WalletDocumentController& documents() { return app->documentController(); }
     // Opens as a document without the password window (the password comes as after a run).
@@ -23,8 +22,6 @@ protected:
     // A (password "pa") and its copy R/A that each gained a card since they parted, and B ("pb").
     void makeWalletsThatDiffer();
 
-    apptesting::ScriptedSeams seams;
-    std::unique_ptr<AppController> app;
     ScratchFolder dir;
     QString pathA, pathB, remoteA;
 };

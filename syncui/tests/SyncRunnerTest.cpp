@@ -4,9 +4,9 @@
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncDelegate.h"
@@ -76,7 +76,7 @@ TEST_F(SyncRunnerTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     openDocument(pathB, "pb");
     const std::vector<WalletTargetLink> links = linkAToFolder();
 
-    SyncRunner runner(setup, nullptr);
+    SyncRunner runner(setup, nullptr, documents());
     ObservingDelegate delegate(documents());
     std::optional<SyncResult> result;
     bool syncingDuringCompletion = false;
@@ -143,8 +143,8 @@ TEST_F(SyncRunnerTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
         synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
     }
     const std::vector<WalletTargetLink> links = linkAToFolder();
-    SyncRunner first(setup, nullptr);
-    SyncRunner second(setup, nullptr);
+    SyncRunner first(setup, nullptr, documents());
+    SyncRunner second(setup, nullptr, documents());
     HoldingDelegate delegate;
     int firstCompletions = 0;
     ASSERT_TRUE(first.runSyncWithWalletTargetLinks(links, &delegate, true, false, nullptr,
@@ -178,7 +178,7 @@ TEST_F(SyncRunnerTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
     openDocument(pathA, "pa");
     openDocument(pathB, "pb");
     PassCache::appCache().removePasswordForUrl(QUrl::fromLocalFile(pathB));
-    SyncRunner runner(setup, nullptr);
+    SyncRunner runner(setup, nullptr, documents());
     bool completed = false;
     ASSERT_TRUE(runner.runSyncWithWalletTargetLinks(linkAToFolder(), nullptr, false, false, nullptr,
                                                     [&](SyncResult) { completed = true; }));
@@ -195,7 +195,7 @@ TEST_F(SyncRunnerTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
 TEST_F(SyncRunnerTest, WithNoWalletOpenTheRunReopensNothing)
 {
     PassCache::syncCache().addPassword("stale", QUrl::fromLocalFile(pathB));
-    SyncRunner runner(setup, nullptr);
+    SyncRunner runner(setup, nullptr, documents());
     std::optional<SyncResult> result;
     ASSERT_TRUE(runner.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr,
                                                     [&](SyncResult code) { result = code; }));

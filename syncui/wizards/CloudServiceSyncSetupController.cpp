@@ -36,7 +36,8 @@ void registerCloudServiceSyncSetupNib()
 
 } // namespace
 
-CloudServiceSyncSetupController::CloudServiceSyncSetupController(QObject* parent) : ManagedNibWindowController(parent)
+CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets, QObject* parent)
+    : ManagedNibWindowController(parent), m_openWallets(wallets)
 {}
 
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()

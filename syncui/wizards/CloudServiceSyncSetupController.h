@@ -1,4 +1,5 @@
 #pragma once
+#include "appkit/services/OpenWallets.h"
 #include "appkit/widgets/ManagedNibWindowController.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetupModel.h"
@@ -47,7 +48,8 @@ public:
         kCompletePage = 8,
     };
 
-    explicit CloudServiceSyncSetupController(QObject* parent = nullptr);
+    // The first sync closes the open wallets and opens them again.
+    explicit CloudServiceSyncSetupController(OpenWallets& wallets, QObject* parent = nullptr);
     ~CloudServiceSyncSetupController() override;
 
     // Shows the sheet on the parent for the wallet ("" for none: a cloud wallet is fetched), an
@@ -158,6 +160,7 @@ protected:
     std::shared_ptr<Target> m_selectedTarget;
     SyncSetup* m_syncSetup = nullptr;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
+    OpenWallets& m_openWallets;
     QStringList m_candidateCloudWallets;
     QString m_walletFileName;
 

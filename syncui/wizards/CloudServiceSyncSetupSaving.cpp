@@ -105,10 +105,11 @@ void CloudServiceSyncSetupController::synchronize()
     }
     showCloudServiceSetupTab(kSyncingPage);
     if (!m_firstSync)
-        m_firstSync = std::make_unique<CloudSetupFirstSync>(
-            *m_syncSetup, m_availableTargets, [this](const std::wstring& displayName, bool lastPasswordWrong) {
-                return promptForPassword(displayName, lastPasswordWrong);
-            });
+        m_firstSync =
+            std::make_unique<CloudSetupFirstSync>(*m_syncSetup, m_availableTargets, m_openWallets,
+                                                  [this](const std::wstring& displayName, bool lastPasswordWrong) {
+                                                      return promptForPassword(displayName, lastPasswordWrong);
+                                                  });
     std::optional<ErrorObject> error;
     const QPointer<CloudServiceSyncSetupController> self(this);
     if (!m_firstSync->start(m_walletTargetLinksToSync, &error,

@@ -3,10 +3,11 @@
 #include "syncui/run/SyncRunner.h"
 
 CloudSetupFirstSync::CloudSetupFirstSync(SyncSetup& setup, std::shared_ptr<SyncDeviceFinder> devices,
-                                         PasswordAnswer password)
+                                         OpenWallets& wallets, PasswordAnswer password)
     : m_password(std::move(password)),
       // The set-up is the caller's: the runner gets it without owning it.
-      m_runner(std::make_unique<SyncRunner>(std::shared_ptr<SyncSetup>(&setup, [](SyncSetup*) {}), std::move(devices)))
+      m_runner(std::make_unique<SyncRunner>(std::shared_ptr<SyncSetup>(&setup, [](SyncSetup*) {}), std::move(devices),
+                                            wallets))
 {}
 
 CloudSetupFirstSync::~CloudSetupFirstSync() { m_runner.reset(); }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class OpenWallets;
 class SyncDeviceFinder;
 class SyncRunner;
 class SyncSetup;
@@ -23,7 +24,8 @@ public:
         std::function<std::optional<std::wstring>(const std::wstring& displayName, bool lastPasswordWrong)>;
 
     // The set-up is the wizard's caller's and outlives this object.
-    CloudSetupFirstSync(SyncSetup& setup, std::shared_ptr<SyncDeviceFinder> devices, PasswordAnswer password);
+    CloudSetupFirstSync(SyncSetup& setup, std::shared_ptr<SyncDeviceFinder> devices, OpenWallets& wallets,
+                        PasswordAnswer password);
     // Waits for a run still going: it reaches this object.
     ~CloudSetupFirstSync() override;
 

@@ -28,7 +28,9 @@ void callOnce(Block& block, Args&&... args)
 
 } // namespace
 
-DropboxSyncSetupController::DropboxSyncSetupController(QObject* parent) : CloudServiceSyncSetupController(parent) {}
+DropboxSyncSetupController::DropboxSyncSetupController(OpenWallets& wallets, QObject* parent)
+    : CloudServiceSyncSetupController(wallets, parent)
+{}
 
 DropboxSyncSetupController::~DropboxSyncSetupController()
 {

@@ -19,7 +19,7 @@ class DropboxTarget;
 class DropboxSyncSetupController : public CloudServiceSyncSetupController, private DropboxTransferDelegate {
     Q_OBJECT
 public:
-    explicit DropboxSyncSetupController(QObject* parent = nullptr);
+    explicit DropboxSyncSetupController(OpenWallets& wallets, QObject* parent = nullptr);
     ~DropboxSyncSetupController() override;
 
     // Shows the sheet on the parent for the wallet ("" for none: a cloud wallet is fetched) and an

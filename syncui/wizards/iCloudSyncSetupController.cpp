@@ -6,7 +6,9 @@
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudTarget.h"
 
-iCloudSyncSetupController::iCloudSyncSetupController(QObject* parent) : CloudServiceSyncSetupController(parent) {}
+iCloudSyncSetupController::iCloudSyncSetupController(OpenWallets& wallets, QObject* parent)
+    : CloudServiceSyncSetupController(wallets, parent)
+{}
 
 iCloudSyncSetupController::~iCloudSyncSetupController() = default;
 

@@ -15,7 +15,7 @@ class iCloudTarget;
 class iCloudSyncSetupController : public CloudServiceSyncSetupController {
     Q_OBJECT
 public:
-    explicit iCloudSyncSetupController(QObject* parent = nullptr);
+    explicit iCloudSyncSetupController(OpenWallets& wallets, QObject* parent = nullptr);
     ~iCloudSyncSetupController() override;
 
     // Shows the sheet on the parent for the wallet ("" for none: a wallet of the container is

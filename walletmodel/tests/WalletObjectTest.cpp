@@ -79,25 +79,21 @@ TEST(WalletObject, RenamingTellsTheParentAndTheObserversOfTheName)
     EXPECT_EQ(child->parent(), nullptr) << "a freed child loses its parent";
 }
 
-TEST(WalletObject, IconIndexIsThePlaceInTheSharedIconList)
+TEST(WalletObject, IconIndexIsThePlaceInTheIconList)
 {
     IconHolder object("Card", 1, nullptr);
     object.held = WalletIcon(7);
-    EXPECT_EQ(object.iconIndex(), -1) << "no list installed";
-
     FixedIconList list;
     list.icons = {WalletIcon(3), WalletIcon("\U0001F511", 1), WalletIcon(7)};
-    IconListProvider::setSharedIconList(&list);
-    EXPECT_EQ(object.iconIndex(), 2);
-    object.setIconIndex(1);
+    EXPECT_EQ(object.iconIndex(list), 2);
+    object.setIconIndex(list, 1);
     ASSERT_TRUE(object.held.has_value());
     EXPECT_EQ(object.held->iconName(), "\U0001F511");
-    EXPECT_EQ(object.iconIndex(), 1);
-    object.setIconIndex(3);
-    EXPECT_EQ(object.iconIndex(), 1) << "outside the list nothing changes";
+    EXPECT_EQ(object.iconIndex(list), 1);
+    object.setIconIndex(list, 3);
+    EXPECT_EQ(object.iconIndex(list), 1) << "outside the list nothing changes";
     object.held = WalletIcon(99);
-    EXPECT_EQ(object.iconIndex(), -1);
-    IconListProvider::setSharedIconList(nullptr);
+    EXPECT_EQ(object.iconIndex(list), -1);
 }
 
 TEST(WalletObject, IconIndexSetHoldsTheIndexAndTakesTheFirstOfASet)
@@ -105,16 +101,14 @@ TEST(WalletObject, IconIndexSetHoldsTheIndexAndTakesTheFirstOfASet)
     IconHolder object("Card", 1, nullptr);
     FixedIconList list;
     list.icons = {WalletIcon(3), WalletIcon(5), WalletIcon(7)};
-    IconListProvider::setSharedIconList(&list);
     object.held = WalletIcon(5);
-    EXPECT_EQ(object.iconIndexSet(), std::set<int>{1});
-    object.setIconIndexSet({});
+    EXPECT_EQ(object.iconIndexSet(list), std::set<int>{1});
+    object.setIconIndexSet(list, {});
     EXPECT_EQ(object.held->iconNumber(), 5) << "an empty set changes nothing";
-    object.setIconIndexSet({2, 0});
+    object.setIconIndexSet(list, {2, 0});
     EXPECT_EQ(object.held->iconNumber(), 3) << "the set's first index";
     object.held = WalletIcon(99);
-    EXPECT_TRUE(object.iconIndexSet().empty());
-    IconListProvider::setSharedIconList(nullptr);
+    EXPECT_TRUE(object.iconIndexSet(list).empty());
 }
 
 TEST(WalletObject, ErrorsGoToTheWalletsDelegate)

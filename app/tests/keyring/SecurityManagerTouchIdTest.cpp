@@ -7,10 +7,10 @@
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QCheckBox>
@@ -46,7 +46,8 @@ protected:
     TestBiometricPolicy policy;
     PasswordBioAuthController store;
     apptesting::ScriptedSeams seams;
-    WalletDocument document;
+    RecordingServices services;
+    WalletDocument document{services.shell()};
 };
 
 TEST_F(SecurityManagerTouchIdTest, TheSwitchStoresTheCachedPasswordAndWarns)
@@ -118,7 +119,8 @@ TEST(NewWalletTouchIdTest, ANewWalletsPasswordIsStoredWhenTouchIDIsChosen)
     TestBiometricPolicy policy;
     apptesting::ScriptedSeams seams;
     UserPreferences::setValue("LatestBuild", 40000);
-    auto app = std::make_unique<AppController>(40000);
+    RecordingServices services;
+    auto app = std::make_unique<AppController>(services.shell(), 40000);
     QDir().mkpath(FolderUtilities::DocumentsFolder());
     const QString path = QDir(FolderUtilities::DocumentsFolder()).filePath("Touch Wallet.wlt");
     QFile::remove(path);

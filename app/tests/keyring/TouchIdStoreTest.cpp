@@ -4,9 +4,9 @@
 #include "app/EnterPasswordController.h"
 #include "app/PasswordBioAuthController.h"
 #include "app/WalletDocument.h"
-#include "app/testing/AppTestKit.h"
 #include "appkit/Keychain.h"
 #include "appkit/PassCache.h"
+#include "appkit/testing/AppTestKit.h"
 
 #include <QTemporaryDir>
 
@@ -128,7 +128,8 @@ protected:
     }
     apptesting::ScriptedSeams seams;
     TestBiometricPolicy policy;
-    WalletDocument document;
+    RecordingServices services;
+    WalletDocument document{services.shell()};
 };
 
 TEST_F(TouchIdPromptTest, ARightStoredPasswordUnlocksWithoutTheWindow)

@@ -1,6 +1,6 @@
 #include "LayoutTestSupport.h"
 
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "cardui/layout/CardLayoutHiddenCell.h"
 #include "cardui/layout/CardLayoutTextCell.h"
 

@@ -1,10 +1,8 @@
 #include "passgen/window/GeneratePasswordController.h"
-#include "passgen/window/PasswordGeneratorRegistration.h"
 
-#include "app/testing/AppTestKit.h"
 #include "appkit/HelpBook.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
+#include "appkit/testing/AppTestKit.h"
 #include "appkit/widgets/CollapsibleBox.h"
 #include "passgen/GeneratePassword.h"
 
@@ -450,15 +448,6 @@ TEST_F(GeneratePasswordWindowTest, ScreenshotWithPasswordMemoryAidAndOptions)
         window.close();
     });
     controller.showGeneratePasswordWindow();
-}
-
-TEST_F(GeneratePasswordWindowTest, TheProgramRegistersTheWindowAsThePasswordGenerator)
-{
-    NeighbourServices::clear();
-    EXPECT_EQ(NeighbourServices::passwordGenerator(), nullptr);
-    const auto controller = registerPasswordGeneratorWindow();
-    EXPECT_EQ(NeighbourServices::passwordGenerator(), controller.get());
-    NeighbourServices::clear();
 }
 
 } // namespace

@@ -4,12 +4,11 @@
 #include "app/SecurityManagerController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "app/testing/AppTestKit.h"
 #include "app/tests/keyring/KeyringTestSupport.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
 #include "appkit/services/SyncWindowsService.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/ScratchFolder.h"
 #include "program/ProgramServices.h"
@@ -43,7 +42,7 @@ protected:
         resetApplicationState();
         UserPreferences::setValue("LatestBuild", 40000);
         services = std::make_unique<ProgramServices>();
-        app = std::make_unique<AppController>(40000);
+        app = std::make_unique<AppController>(services->shell(), 40000);
         // After the program's start-up, which points the windows' cloud caches at the real services.
         drive = makeFakeOneDrive();
         target = drive->makeTarget("stored-token");
@@ -156,7 +155,8 @@ TEST_F(CloudPasswordChangeTest, TheSecurityManagerChangesTheCloudWalletTooAndThe
 
     // Sync Now in the program: the wallet and its cloud wallet share the new password, so nothing is asked.
     UserPreferences::setSyncConfirm(2);
-    const std::unique_ptr<SyncRunStarter> sync = NeighbourServices::syncWindows()->makeSyncController();
+    const std::unique_ptr<SyncRunStarter> sync =
+        services->shell().syncWindows.makeSyncController(app->documentController());
     seams.modal.expect(
         [&](QDialog& window) { EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000)); });
     sync->synchronizeUsingStartMethod(3);

@@ -1,7 +1,7 @@
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
-#include "app/testing/AppTestKit.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/FileModesEnforced.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
@@ -90,7 +90,7 @@ TEST_F(SyncReportICloud, WindowShowsTheFailureAndKeepsTheReport)
         apptesting::click(window, "saveButton");
         apptesting::click(window, "closeButton");
     });
-    controller.showSyncReportWindowWithOpenWallet("/w.wlt");
+    controller.showSyncReportWindowWithOpenWallet("/w.wlt", {});
     ASSERT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(seams.alerts.shown()[0].informativeText, "Error getting iCloud information.");
     EXPECT_EQ(seams.alerts.shown()[0].buttons, QStringList{"Ok"});

@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
 #include "app/WalletDocumentController.h"
@@ -33,7 +34,8 @@ TEST_F(SyncReportTest, EmptySetUpSaysNoneEverywhere)
 
 TEST_F(SyncReportTest, OptionsAndRecentWalletsAreThoseOfThePreferences)
 {
-    WalletDocumentController documents;
+    RecordingServices services;
+    WalletDocumentController documents(services.shell());
     documents.noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath("Older.wlt")));
     documents.noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath("Newer wallet.wlt")));
     UserPreferences::setCloudSyncOnStart(false);

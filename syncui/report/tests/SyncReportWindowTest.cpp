@@ -1,6 +1,7 @@
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
-#include "app/testing/AppTestKit.h"
+#include "CurrentDocuments.h"
+#include "appkit/testing/AppTestKit.h"
 #include "syncui/report/SyncReportController.h"
 #include "syncui/report/SyncReportWindow.h"
 #include "syncui/run/SyncWindowsRegistration.h"
@@ -36,7 +37,7 @@ protected:
             window.resize(720, 560);
             script(window);
         });
-        controller.showSyncReportWindowWithOpenWallet(walletPath);
+        controller.showSyncReportWindowWithOpenWallet(walletPath, {});
         EXPECT_TRUE(seams.modal.allRun());
     }
 
@@ -148,13 +149,13 @@ TEST_F(SyncReportWindowTest, CannotBeClosedWhileTheReportIsBuilt)
 
 TEST_F(SyncReportWindowTest, TheShellsCommandOpensIt)
 {
-    const std::unique_ptr<SyncWindowsService> service = registerSyncWindows();
+    const std::unique_ptr<SyncWindowsService> service = makeSyncWindows();
     bool opened = false;
     seams.modal.expect([&](QDialog& window) {
         opened = window.objectName() == "syncReportWindow" &&
                  textView(window).toPlainText().contains("\nOpen wallet: /wallets/Open.wlt\n");
         apptesting::click(window, "closeButton");
     });
-    service->showSyncReportWindowWithOpenWallet("/wallets/Open.wlt");
+    service->showSyncReportWindowWithOpenWallet("/wallets/Open.wlt", CurrentDocuments());
     EXPECT_TRUE(opened);
 }

@@ -1,4 +1,6 @@
+#include "AppTestSupport.h"
 #include "CloudWizardTestSupport.h"
+#include "CurrentDocuments.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
@@ -159,7 +161,8 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
 {
     const QString home = dir.filePath("Home.wlt");
     ASSERT_TRUE(makeWalletWithCard(home, "pw"));
-    AppController app(40000);
+    RecordingServices services;
+    AppController app(services.shell(), 40000);
     WalletDocumentController& documents = app.documentController();
     const QUrl url = QUrl::fromLocalFile(home);
     PassCache::syncCache().addPassword("pw", url);
@@ -532,7 +535,8 @@ TEST_P(CloudServiceSyncSetupTest, AFirstSyncThatCannotStartLeavesItsErrorOnTheSy
     ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
     SyncSetup otherSetup;
     HoldingDelegate holding;
-    SyncRunner other(std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr);
+    CurrentDocuments documents;
+    SyncRunner other(std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr, documents);
     bool otherEnded = false;
     ASSERT_TRUE(other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr,
                                                    [&](SyncResult) { otherEnded = true; }));

@@ -1,6 +1,7 @@
 #include "syncui/wizards/CloudSignIn.h"
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
+#include "CurrentDocuments.h"
 #include "SyncManagerTestSupport.h"
 #include "rest/testing/FakeBrowser.h"
 #include "synclocations/clouddrive/CloudDriveServices.h"
@@ -53,7 +54,8 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
             [](const resttesting::FakeBrowser& b) { return "/?error=access_denied&state=" + b.queryValue("state"); });
         DesktopBrowser desktop(browser);
         apptesting::ScriptedSeams seams;
-        syncui::SyncManagerController controller;
+        CurrentDocuments documents;
+        syncui::SyncManagerController controller(documents);
         runManagerWindow(controller, seams, "", [&](QDialog& manager) {
             SetupWizardWindow* wizard = openFromSheet(manager, service.serviceButton);
             ASSERT_TRUE(wizard);

@@ -1,5 +1,6 @@
 #pragma once
-#include "app/testing/AppTestKit.h"
+#include "CurrentDocuments.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
@@ -48,7 +49,8 @@ protected:
     std::unique_ptr<clouddrivetesting::FakeCloudDrive> fake;
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
-    syncui::SyncManagerController controller;
+    CurrentDocuments documents;
+    syncui::SyncManagerController controller{documents};
 };
 
 // Runs the manager for the wallet ("" for none) with the seams; the script gets the window, which

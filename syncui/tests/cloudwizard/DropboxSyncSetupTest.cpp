@@ -1,5 +1,7 @@
+#include "AppTestSupport.h"
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
+#include "CurrentDocuments.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocumentController.h"
@@ -129,13 +131,14 @@ protected:
     resttesting::CountingHTTPClient::Counter requestsUnderWay = resttesting::CountingHTTPClient::newCounter();
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
-    syncui::SyncManagerController controller;
+    CurrentDocuments documents;
+    syncui::SyncManagerController controller{documents};
 };
 
 // The wallet opened as a document, as the manager is opened for it.
 class OpenWallet {
 public:
-    explicit OpenWallet(const QString& path) : app(40000), url(QUrl::fromLocalFile(path))
+    explicit OpenWallet(const QString& path) : app(services.shell(), 40000), url(QUrl::fromLocalFile(path))
     {
         PassCache::syncCache().addPassword("pw", url);
         bool opened = false;
@@ -145,6 +148,7 @@ public:
         PassCache::syncCache().removePasswordForUrl(url);
     }
     ~OpenWallet() { app.documentController().closeAllDocuments(); }
+    RecordingServices services;
     AppController app;
     QUrl url;
 };

@@ -1,5 +1,6 @@
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
+#include "CurrentDocuments.h"
 #include "WalletCards.h"
 #include "base/UserDefaults.h"
 #include "sync/SyncSetup.h"
@@ -71,7 +72,8 @@ protected:
     ScratchFolder drive;
     ScratchFolder dir;
     apptesting::ScriptedSeams seams;
-    syncui::SyncManagerController controller;
+    CurrentDocuments openWallets;
+    syncui::SyncManagerController controller{openWallets};
 };
 
 } // namespace
@@ -187,7 +189,7 @@ TEST_F(iCloudSyncSetupTest, AWalletPassedInIsSavedAtOnceAsICloudAndSynced)
         << "the first sync put the wallet into the container";
 
     // The run's password question gets no answer: no container wallet has a password of its own.
-    iCloudSyncSetupController wizard;
+    iCloudSyncSetupController wizard(openWallets);
     EXPECT_FALSE(wizard.promptForPassword(L"Notes", false));
 }
 

@@ -1,5 +1,5 @@
-#include "app/testing/AppTestKit.h"
 #include "app/tests/keyring/KeyringTestSupport.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "rest/testing/FakeGraphServer.h"
@@ -63,7 +63,7 @@ protected:
 TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 {
     std::optional<GenerateReportResult> result;
-    SyncReport::create()->generate("/w.wlt", [&](const GenerateReportResult& done) { result = done; });
+    SyncReport::create()->generate("/w.wlt", {}, [&](const GenerateReportResult& done) { result = done; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return dropboxProxy.arrived() >= 1 && graphProxy.arrived() >= 1; }));
     EXPECT_FALSE(result);
 
@@ -110,7 +110,7 @@ TEST_F(SyncReportAccounts, WindowStaysOpenAndBusyUntilTheLastAnswer)
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("a.cwlt"));
         apptesting::click(window, "closeButton");
     });
-    controller.showSyncReportWindowWithOpenWallet("/w.wlt");
+    controller.showSyncReportWindowWithOpenWallet("/w.wlt", {});
     EXPECT_TRUE(seams.modal.allRun());
 }
 
@@ -150,7 +150,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
         apptesting::click(window, "saveButton");
         apptesting::click(window, "closeButton");
     });
-    controller.showSyncReportWindowWithOpenWallet("/w.wlt");
+    controller.showSyncReportWindowWithOpenWallet("/w.wlt", {});
     ASSERT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(seams.alerts.shown()[0].informativeText, text);
     EXPECT_EQ(seams.alerts.shown()[0].buttons, QStringList{"Ok"});

@@ -1,6 +1,7 @@
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
+#include "CurrentDocuments.h"
 
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -29,10 +30,11 @@ GenerateReportResult SyncReportTest::generate(const QString& openWalletPath)
 {
     std::optional<GenerateReportResult> result;
     int calls = 0;
-    SyncReport::create()->generate(openWalletPath, [&](const GenerateReportResult& done) {
-        result = done;
-        ++calls;
-    });
+    SyncReport::create()->generate(openWalletPath, CurrentDocuments().recentWalletUrls(),
+                                   [&](const GenerateReportResult& done) {
+                                       result = done;
+                                       ++calls;
+                                   });
     EXPECT_TRUE(apptesting::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(calls, 1);
     return result.value_or(GenerateReportResult());

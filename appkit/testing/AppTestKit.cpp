@@ -1,4 +1,4 @@
-#include "app/testing/AppTestKit.h"
+#include "appkit/testing/AppTestKit.h"
 
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/Screenshot.h"

@@ -1,0 +1,29 @@
+#pragma once
+#include "app/WalletDocumentController.h"
+#include "appkit/services/OpenWallets.h"
+
+// The open wallets of the document controller a test makes after the sync windows it hands these
+// to (the last one made); none are open while there is none.
+class CurrentDocuments : public OpenWallets {
+public:
+    QList<QUrl> openWalletUrls() const override
+    {
+        const WalletDocumentController* documents = WalletDocumentController::shared();
+        return documents ? documents->openWalletUrls() : QList<QUrl>();
+    }
+    void closeWallet(const QUrl& url) override
+    {
+        if (WalletDocumentController* documents = WalletDocumentController::shared())
+            documents->closeWallet(url);
+    }
+    void openWallet(const QUrl& url, Opened completion) override
+    {
+        if (WalletDocumentController* documents = WalletDocumentController::shared())
+            documents->openWallet(url, std::move(completion));
+    }
+    QList<QUrl> recentWalletUrls() const override
+    {
+        const WalletDocumentController* documents = WalletDocumentController::shared();
+        return documents ? documents->recentWalletUrls() : QList<QUrl>();
+    }
+};

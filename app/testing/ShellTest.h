@@ -1,0 +1,21 @@
+#pragma once
+#include "AppTestSupport.h"
+#include "app/AppController.h"
+#include "appkit/testing/AppTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The fixture of a test of the shell: scripted seams, the recording services and the application
+// controller over them at build 40000, with the settings store, the caches and the documents
+// cleared before and after each test. A test's own steps come after SetUp and before TearDown.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    apptesting::ScriptedSeams seams;
+    RecordingServices services;
+    std::unique_ptr<AppController> app;
+};
