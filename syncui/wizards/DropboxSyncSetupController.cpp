@@ -7,6 +7,7 @@
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxResult.h"
 #include "synclocations/dropbox/app/DropboxCloudWallet.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "syncui/wizards/CloudWalletExtraction.h"
 
@@ -176,6 +177,11 @@ void DropboxSyncSetupController::extractCloudWallet(const QString& walletPath, c
     }
     const Error moveError = moveExtractedWallet(extracted, walletPath);
     completion(!moveError, moveError);
+}
+
+std::optional<ErrorObject> DropboxSyncSetupController::tokenSealingRefusal() const
+{
+    return sealingRefusal(tokenSealing(), m_userToken, DropboxTarget::keychainAccount);
 }
 
 bool DropboxSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const
