@@ -97,8 +97,8 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     EXPECT_EQ(apptesting::fileContents(samplePath),
               apptesting::fileContents(AppBundle::pathForResource("My Wallet", "wlt")));
     EXPECT_FALSE(apptesting::fileContents(samplePath).isEmpty());
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadUser | QFileDevice::WriteUser;
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
     EXPECT_EQ(QFileInfo(samplePath).permissions(), ownerOnly);
     EXPECT_EQ(QFileInfo(QDir(images).filePath("Space.jpg")).permissions(), ownerOnly);
     EXPECT_EQ(UserPreferences::stringValue("DefaultWalletFile"), samplePath);

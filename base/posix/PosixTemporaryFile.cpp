@@ -226,7 +226,8 @@ bool PosixTemporaryFile::renameInto(int folder, const std::string& target, Place
 bool PosixTemporaryFile::copyInPlaceOf(const std::string& target, Placement placement)
 {
     cpplib::TCRefPtr<PosixTemporaryFile> copy = make(splitPath(target).folder, m_prefix);
-    if (!copy || !copyContentAndMetadata(m_fd.get(), copy->descriptor(), CopiedMode::Whole) || !copy->putInPlaceOf(target, placement))
+    if (!copy || !copyContentAndMetadata(m_fd.get(), copy->descriptor(), CopiedMode::Whole) ||
+        !copy->putInPlaceOf(target, placement))
         return false;
     discard();
     setPath(itemPath(target));

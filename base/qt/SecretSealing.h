@@ -15,5 +15,4 @@ struct SecretSealing {
 
 // Why the secret cannot be sealed now (no sealing, or the keyring refused it); none when it can.
 // The sealed text is dropped: this only asks whether a set-up could keep the secret.
-std::optional<ErrorObject> sealingRefusal(const SecretSealing& sealing, const QString& secret,
-                                          const QString& account);
+std::optional<ErrorObject> sealingRefusal(const SecretSealing& sealing, const QString& secret, const QString& account);

@@ -4,10 +4,10 @@
 
 #include "base/QtStrings.h"
 #include "sync/SyncSetup.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxResult.h"
 #include "synclocations/dropbox/app/DropboxCloudWallet.h"
-#include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "syncui/wizards/CloudWalletExtraction.h"
 

@@ -1,3 +1,4 @@
+#include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
@@ -10,7 +11,6 @@
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/gdrive/GDriveCache.h"
-#include "base/PlatformFactory.h"
 
 #include <gtest/gtest.h>
 
