@@ -81,10 +81,11 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     connect(browse, &QPushButton::clicked, this, &LaunchWalletController::browseForWallet);
     connect(m_newWalletButton, &QPushButton::clicked, this, &LaunchWalletController::createNewWallet);
     connect(quit, &QPushButton::clicked, this, &LaunchWalletController::quit);
-    // The window has no menu bar: the Quit shortcut is its own.
+    // The window has no menu bar: the Quit shortcut is its own. Ctrl+Q whatever the desktop's key
+    // scheme, some of which bind no key to Quit.
     auto* quitAction = new QAction(tr("Quit Kestrin"), this);
     quitAction->setObjectName("launchQuitAction");
-    quitAction->setShortcut(QKeySequence::Quit);
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     addAction(quitAction);
     connect(quitAction, &QAction::triggered, this, &LaunchWalletController::quit);
     connect(syncManager, &QPushButton::clicked, this, [] {

@@ -109,16 +109,17 @@ TEST_F(ResetCardTest, TheNoticeStaysUntilACardIsMadeWhateverPagesWereSeen)
 {
     openWallet();
     ASSERT_TRUE(notice());
-    document.window()->show();
-    EXPECT_TRUE(notice()->isVisible());
+    const auto shown = [this] { return notice()->isVisibleTo(document.window()); };
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(apptesting::grabToPng(*document.window(), "wallet-window-reset-card-notice"));
 
     seams.modal.expect([](QDialog& dialog) {
         EXPECT_EQ(currentPageName(dialog), "resetCardMainPage");
         apptesting::click(dialog, "resetCardMainCancelButton");
     });
-    QTest::mouseClick(notice(), Qt::LeftButton);
+    notice()->click();
     ASSERT_TRUE(seams.modal.allRun());
-    EXPECT_TRUE(notice()->isVisible()) << "no card was made";
+    EXPECT_TRUE(shown()) << "no card was made";
     EXPECT_FALSE(document.walletFile().dontNotifyIfNoResetKey());
 
     seams.modal.expect([](QDialog& dialog) {
@@ -129,12 +130,12 @@ TEST_F(ResetCardTest, TheNoticeStaysUntilACardIsMadeWhateverPagesWereSeen)
     });
     document.showSecurityManager();
     ASSERT_TRUE(seams.modal.allRun());
-    EXPECT_TRUE(notice()->isVisible());
+    EXPECT_TRUE(shown());
 
     // A wallet in which an earlier visit left the flag set shows the notice too.
     document.walletFile().setDontNotifyIfNoResetKey(true);
     document.updateEPRNotification();
-    EXPECT_TRUE(notice()->isVisible());
+    EXPECT_TRUE(shown());
 
     seams.modal.expect([](QDialog& dialog) {
         createCard(dialog, "Desk");
@@ -143,8 +144,7 @@ TEST_F(ResetCardTest, TheNoticeStaysUntilACardIsMadeWhateverPagesWereSeen)
     });
     document.showSecurityManager();
     ASSERT_TRUE(seams.modal.allRun());
-    EXPECT_FALSE(notice()->isVisible()) << "the wallet has its card";
-    EXPECT_TRUE(apptesting::grabToPng(*document.window(), "wallet-window-with-reset-card"));
+    EXPECT_FALSE(shown()) << "the wallet has its card";
 }
 
 TEST_F(ResetCardTest, ACreatedCardHoldsKeysDateLocationInstructionsAndAScannableCode)
