@@ -245,7 +245,7 @@ TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissin
 {
     kestrintesting::ensureQtApplication();
     const auto wrapper = std::make_shared<GDriveCacheWrapper>();
-    wrapper->setCoreCache(new Sync::GDriveCache(GetPlatform(), L"", {}, {}, GoogleClientRegistration{}));
+    wrapper->setCoreCache(new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
     Answer<std::shared_ptr<CloudTarget>> login;
     wrapper->verifyLoginWithController(nullptr, login.completion());
     login.started().wait();
