@@ -150,8 +150,8 @@ void PosixConnectionServer::onReadable()
     for (int taken = 0; !alive.expired() && m_descriptor >= 0 && taken < m_backlog; ++taken) {
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
-        const int descriptor = ::accept4(m_descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength,
-                                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int descriptor =
+            ::accept4(m_descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;

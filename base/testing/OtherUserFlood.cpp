@@ -20,7 +20,8 @@ constexpr int kReportEvery = 256;
 // The child of a process that may have other threads: system calls only, no allocation.
 [[noreturn]] void flood(int port, int held, int report, int release)
 {
-    if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, kOtherUser, kOtherUser, kOtherUser) != 0 ||
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+        ::syscall(SYS_setresgid, kOtherUser, kOtherUser, kOtherUser) != 0 ||
         ::syscall(SYS_setresuid, kOtherUser, kOtherUser, kOtherUser) != 0) {
         (void)::write(report, "F", 1);
         ::_exit(1);

@@ -157,6 +157,7 @@ TEST_F(SharedFolderAttackTest, AHeldWalletGivenATemporarysNameIsLeftAsItIsByTheN
     // Making the export's temporary looks for what killed processes left in the folder.
     EXPECT_TRUE(replace(attack.shared("export.txt"), "the export"));
     EXPECT_EQ(contentOf(attack.shared("export.txt")), "the export");
-    EXPECT_TRUE(contentOf(attack.shared(temporary.c_str())) == wallet) << "the wallet is kept under the name it was given";
+    EXPECT_TRUE(contentOf(attack.shared(temporary.c_str())) == wallet)
+        << "the wallet is kept under the name it was given";
     held->close();
 }
