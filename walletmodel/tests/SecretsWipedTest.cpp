@@ -193,6 +193,38 @@ TEST(SecretsWiped, NotesReadWithTheCompleteFieldListLeaveNoCopyOnceTheWalletIsCl
     EXPECT_FALSE(inMemory(notesLine, sizeof(wchar_t))) << "the notes as wide text";
 }
 
+TEST(SecretsWiped, NotesACardShowedAreWipedOnceTheWalletIsClosed)
+{
+    const ScrambledSecret password = ScrambledSecret::of("Pw-3Rt6-Juniper-Slate");
+    const ScrambledSecret field = ScrambledSecret::of("Fv-5120-Heron-Anvil");
+    const ScrambledSecret notesLine = ScrambledSecret::of("Nt-shown-line-Cobalt-Fjord");
+    WalletFolder folder;
+    const QString path = folder.file("shown.wlt");
+    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
+    {
+        OpenWallet open(path);
+        QString typed = password.plain();
+        ASSERT_TRUE(open.file.providePassword(typed));
+        wipe(typed);
+        ASSERT_TRUE(open.file.loadCategories());
+        std::optional<WalletObjectList> cards =
+            open.file.loadChildrenOfCategory(open.file.categories().front()->objectid());
+        ASSERT_TRUE(cards && cards->size() == 1u);
+        auto card = std::static_pointer_cast<CardObject>(cards->front());
+        // What a window shows of the card; its copy shares the card's and is only let go.
+        QString shown = card->notes();
+        EXPECT_TRUE(sameAsSecret(shown, notesLine));
+        wipe(shown);
+        // A view refreshed: the card reads its notes again.
+        card->purgeNotes();
+        shown = card->notes();
+        wipe(shown);
+        card.reset();
+        cards.reset();
+    }
+    EXPECT_FALSE(inMemory(notesLine)) << "the notes the card kept";
+}
+
 TEST(SecretsWiped, OldValuesTheUndoStepsKeptAreWipedWithTheSteps)
 {
     const ScrambledSecret oldField = ScrambledSecret::of("Undo-field-Sorrel-Pike");
