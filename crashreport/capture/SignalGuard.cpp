@@ -124,10 +124,11 @@ bool installSignalGuard(GuardContext* guard)
             gInstalled = false;
             return false;
         }
-        // A program that ignores SIGPIPE keeps ignoring it.
-        if (kFatalSignals[i] == SIGPIPE && gPreviousActions[i].sa_handler == SIG_IGN &&
+        // A program that ignores SIGPIPE or SIGXFSZ keeps ignoring it: it has asked for EPIPE and
+        // EFBIG from its writes instead.
+        if ((kFatalSignals[i] == SIGPIPE || kFatalSignals[i] == SIGXFSZ) && gPreviousActions[i].sa_handler == SIG_IGN &&
             !(gPreviousActions[i].sa_flags & SA_SIGINFO)) {
-            sigaction(SIGPIPE, &gPreviousActions[i], nullptr);
+            sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
         }
     }
     return true;

@@ -421,9 +421,11 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "none";
     const std::string placement = argc > 2 ? argv[2] : "";
     const bool afterLaunch = placement == "--after-launch";
-    // A program that ignores SIGPIPE before the install keeps ignoring it.
-    if (mode == "sigpipe-ignored")
+    // A program that ignores SIGPIPE and SIGXFSZ before the install keeps ignoring them.
+    if (mode == "write-signals-ignored") {
         signal(SIGPIPE, SIG_IGN);
+        signal(SIGXFSZ, SIG_IGN);
+    }
     QCoreApplication application(argc, argv);
     if (mode == "facade")
         return checkFacadeStarts();
@@ -482,9 +484,10 @@ int main(int argc, char** argv)
         overflowOnASmallStack();
     else if (mode == "cut-report")
         segvWithAFileSizeLimit();
-    else if (mode == "sigpipe-ignored") {
+    else if (mode == "write-signals-ignored") {
         raise(SIGPIPE);
-        puts("survived SIGPIPE");
+        raise(SIGXFSZ);
+        puts("survived SIGPIPE and SIGXFSZ");
     } else if (mode != "none") {
         fprintf(stderr, "crash_probe: unknown mode %s\n", mode.c_str());
         return 2;

@@ -347,12 +347,13 @@ TEST(CrashProbeExtras, ACrashWhileAnotherThreadAllocatesStillWritesItsReport)
     EXPECT_TRUE(pythonParses(run.reports + "/" + reports[0]));
 }
 
-TEST(CrashProbeExtras, AnIgnoredSigpipeStaysIgnored)
+TEST(CrashProbeExtras, IgnoredSigpipeAndSigxfszStayIgnored)
 {
     ScratchFolder home;
-    const ProbeRun run = runProbe("sigpipe-ignored", home.qtPath());
+    const ProbeRun run = runProbe("write-signals-ignored", home.qtPath());
     ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_TRUE(run.output.contains("survived SIGPIPE"));
+    EXPECT_TRUE(run.output.contains("survived SIGPIPE and SIGXFSZ"));
+    EXPECT_TRUE(reportsIn(run.reports, "CrashReport").isEmpty());
 }
 
 // In-process facts, each in a fresh child process.
