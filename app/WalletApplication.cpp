@@ -1,6 +1,7 @@
 #include "app/WalletApplication.h"
 
 #include "app/AppController.h"
+#include "app/DeferredDeletion.h"
 #include "appkit/AppSeams.h"
 
 #include <QDir>
@@ -67,6 +68,7 @@ bool WalletApplication::notify(QObject* receiver, QEvent* event)
 {
     if (event && isUserInputEvent(*event))
         setLastWalletEventTime(AppSeams::clock().now());
+    const DeferredDeletion::HandlerScope handler;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& exception) {
