@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "appkit/AppSeams.h"
 #include "appkit/PassCache.h"
 #include "base/UserDefaults.h"
 #include "walletmodel/CardObject.h"
@@ -63,7 +64,8 @@ ShellServices RecordingServices::shell(const ReplacedServices& replaced)
 bool RecordingServices::openUrl(const QString& url, const QString&, const QString&)
 {
     calls << "fillgate " + url;
-    return false;
+    AppSeams::urlOpener().openUrl(QUrl(url));
+    return true;
 }
 
 void RecordingServices::start(const CrashReporterConfiguration& given)

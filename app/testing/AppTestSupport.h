@@ -27,7 +27,7 @@ struct ReplacedServices {
 };
 
 // Stand-ins of the shell's services that record every call, in order, in one list. The password
-// generator generates nothing and Fillgate fills nothing.
+// generator generates nothing; Fillgate opens the site through the URL opener without filling it.
 class RecordingServices : public CrashReporterService,
                           public InformationWindowsService,
                           public SyncEngineService,

@@ -12,7 +12,14 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
+    closeShell();
+    resetApplicationState();
+}
+
+void ShellTest::closeShell()
+{
+    if (!app)
+        return;
     app->documentController().closeAllDocuments();
     app.reset();
-    resetApplicationState();
 }

@@ -54,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        closeShell();
         QDir(backups).removeRecursively();
         ShellTest::TearDown();
     }

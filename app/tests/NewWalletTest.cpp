@@ -68,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        closeShell();
         QFile::remove(path);
         ShellTest::TearDown();
     }

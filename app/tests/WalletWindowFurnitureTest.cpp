@@ -86,9 +86,9 @@ TEST_F(TreeEditingTest, TheToolbarHoldsTheDefaultItemsAndValidatesThem)
     EXPECT_FALSE(itemEnabled(*document, "New Shortcut Item Identifier"));
     select(*document, card);
     EXPECT_TRUE(itemEnabled(*document, "New Shortcut Item Identifier"));
-    // Services not registered leave their items disabled.
+    // The shell is handed every service: their items are on.
     EXPECT_TRUE(itemEnabled(*document, "Security Manager Item Identifier"));
-    EXPECT_FALSE(itemEnabled(*document, "Sync Now Item Identifier"));
+    EXPECT_TRUE(itemEnabled(*document, "Sync Now Item Identifier"));
 
     int ran = 0;
     document->window()->toolbar().setCommand("Security Manager Item Identifier", {[&ran] { ++ran; }, {}});

@@ -154,9 +154,10 @@ TEST_F(WindowsTest, TheWalletWindowOnTheSample)
                              "syncManagerAction", "undoAction", "copyAction", "helpAction", "whatsNewAction"})
         EXPECT_NE(window->menu().action(name), nullptr) << name;
     window->menu().validate();
-    EXPECT_FALSE(window->menu().action("syncNowAction")->isEnabled()) << "no sync service is registered";
-    EXPECT_FALSE(window->menu().action("syncManagerAction")->isEnabled());
-    EXPECT_FALSE(window->menu().action("whatsNewAction")->isEnabled());
+    // The shell is handed every service: their commands are on.
+    EXPECT_TRUE(window->menu().action("syncNowAction")->isEnabled());
+    EXPECT_TRUE(window->menu().action("syncManagerAction")->isEnabled());
+    EXPECT_TRUE(window->menu().action("whatsNewAction")->isEnabled());
     EXPECT_TRUE(window->menu().action("lockAction")->isEnabled());
     // The card column names the selected card.
     WalletObject* selected = document->getSelectedWalletObject();

@@ -4,7 +4,6 @@
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
 #include "appkit/UserPreferences.h"
-#include "appkit/services/NeighbourServices.h"
 #include "base/UserDefaults.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -36,7 +35,10 @@ protected:
     void SetUp() override
     {
         SyncRunFixture::SetUp();
-        service = registerSyncWindows();
+        // The shell with the program's sync windows.
+        service = makeSyncWindows();
+        app.reset();
+        app = std::make_unique<AppController>(services.shell({.syncWindows = service.get()}), 40000);
         AppSeams::setModalRunner(nullptr);
         ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer());
         SyncSetup setup;
@@ -50,12 +52,6 @@ protected:
         // One link: the run starts by itself in the progress view.
         UserPreferences::setSyncConfirm(2);
     }
-    void TearDown() override
-    {
-        SyncRunFixture::TearDown();
-        NeighbourServices::registerSyncWindows(nullptr);
-    }
-
     // The window of the one open wallet, active (menu mnemonics and shortcuts need that).
     WalletWindow* activeWindow()
     {

@@ -217,7 +217,8 @@ TEST_P(CloudServiceSyncSetupTest, WithoutAKeyringTheWizardSaysSoAndStoresNothing
 {
     const QString home = dir.filePath("Home.wlt");
     ASSERT_TRUE(makeWalletWithCard(home, "pw"));
-    AppController app(40000);
+    RecordingServices services;
+    AppController app(services.shell(), 40000);
     WalletDocumentController& documents = app.documentController();
     const QUrl url = QUrl::fromLocalFile(home);
     PassCache::syncCache().addPassword("pw", url);
