@@ -28,10 +28,10 @@
 #include "crashreport/client/NightjarAppHangDetector.h"
 #include "crashreport/client/NightjarBreadcrumbs.h"
 #include "crashreport/client/NightjarClient.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/model/NightjarConfiguration.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "program/ApplicationIdentity.h"
 
 #include "appkit/AppBundle.h"
-#include "crashreport/client/NightjarBundle.h"
+#include "crashreport/model/NightjarBundle.h"
 
 void setApplicationIdentity()
 {

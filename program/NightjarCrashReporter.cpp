@@ -2,8 +2,8 @@
 
 #include "crashreport/client/ApplicationNotificationBridge.h"
 #include "crashreport/client/Nightjar.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarSession.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarSession.h"
 #include "crashreport/reports/NightjarEvent.h"
 
 #include <QAbstractItemView>

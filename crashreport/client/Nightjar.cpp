@@ -1,7 +1,7 @@
 #include "crashreport/client/Nightjar.h"
 
-#include "crashreport/client/NightjarLog.h"
 #include "crashreport/reports/NightjarStorageMigratorV0V1.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <mutex>
 

@@ -5,11 +5,11 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/MonotonicClock.h"
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QUuid>
 

@@ -1,18 +1,18 @@
 #include "crashreport/client/NightjarClient.h"
 
 #include "crashreport/client/NightjarClientCrashData.h"
-#include "crashreport/client/NightjarCollections.h"
 #include "crashreport/client/NightjarCrashHandlerInstallation.h"
-#include "crashreport/client/NightjarDemangle.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPosixError.h"
-#include "crashreport/client/NightjarRunContext.h"
-#include "crashreport/client/NightjarSystemInfo.h"
 #include "crashreport/client/NightjarTelemetryUsage.h"
 #include "crashreport/delivery/NightjarConnectivity.h"
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
+#include "crashreport/model/NightjarRunContext.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarDemangle.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,13 +4,13 @@
 #include "base/qt/NotificationCenter.h"
 #include "crashreport/client/NightjarAppHangDetector.h"
 #include "crashreport/client/NightjarBreadcrumbs.h"
-#include "crashreport/client/NightjarConfiguration.h"
 #include "crashreport/client/NightjarNetworkBreadcrumb.h"
 #include "crashreport/client/NightjarNotificationBreadcrumbs.h"
-#include "crashreport/client/NightjarNotifier.h"
 #include "crashreport/client/NightjarSessionTracker.h"
 #include "crashreport/client/NightjarSystemState.h"
 #include "crashreport/delivery/NightjarEventUploader.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarNotifier.h"
 #include "crashreport/reports/NightjarEvent.h"
 
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "crashreport/capture/Debugger.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
 
 NightjarCrashHandlerRequest NightjarCrashHandlerRequestFor(const NightjarConfiguration& configuration,
                                                            bool debuggerAttached)

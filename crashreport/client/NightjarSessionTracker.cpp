@@ -1,7 +1,7 @@
 #include "crashreport/client/NightjarSessionTracker.h"
 
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QUuid>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/qt/NotificationCenter.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarSession.h"
-#include "crashreport/client/NightjarUser.h"
 #include "crashreport/delivery/NightjarSessionUploader.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarNotifier.h"
+#include "crashreport/model/NightjarSession.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include <chrono>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "crashreport/client/NightjarSystemState.h"
 
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarSerialQueue.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/model/NightjarConfiguration.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,10 +1,10 @@
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
 
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarSystemInfo.h"
 #include "crashreport/delivery/NightjarPostJSONData.h"
+#include "crashreport/model/NightjarNotifier.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/reports/NightjarEvent.h"
+#include "crashreport/support/NightjarLog.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "crashreport/delivery/NightjarSessionUploader.h"
 
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
-#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/reports/NightjarFileCreationDate.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 #include "crashreport/reports/NightjarStorageMigratorV0V1.h"
 
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPosixError.h"
+#include "crashreport/model/NightjarBundle.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
 
 #include <QDir>
 #include <QFile>

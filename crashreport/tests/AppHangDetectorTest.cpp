@@ -1,8 +1,8 @@
 #include "crashreport/client/NightjarAppHangDetector.h"
 
 #include "base/testing/EventLoopTesting.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/model/NightjarConfiguration.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDir>

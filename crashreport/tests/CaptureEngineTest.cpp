@@ -2,7 +2,7 @@
 #include "base/testing/ScratchFolder.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
 #include "crashreport/tests/ProbeRun.h"

@@ -1,8 +1,8 @@
 #include "crashreport/reports/NightjarFileLocations.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarInternalErrorReporting.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
 

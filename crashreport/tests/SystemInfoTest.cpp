@@ -1,6 +1,6 @@
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

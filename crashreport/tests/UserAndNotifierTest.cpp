@@ -1,9 +1,9 @@
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarUser.h"
+#include "crashreport/model/NightjarNotifier.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include "base/UserDefaults.h"
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/tests/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "appkit/services/NeighbourServices.h"
 #include "base/testing/FakeHTTPServer.h"
 #include "crashreport/client/Nightjar.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "program/NightjarCrashReporter.h"
 
 #include <QCoreApplication>

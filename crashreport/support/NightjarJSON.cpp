@@ -1,9 +1,9 @@
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 
 #include "base/QtStrings.h"
 #include "base/ReplacementFile.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarPosixError.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarPosixError.h"
 #include "rest/CompactJSONWriter.h"
 #include "rest/JSONParser.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "crashreport/client/NightjarFeatureFlagStore.h"
-#include "crashreport/client/NightjarMetadata.h"
-#include "crashreport/client/NightjarUser.h"
+#include "crashreport/model/NightjarFeatureFlagStore.h"
+#include "crashreport/model/NightjarMetadata.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include <QRegularExpression>
 #include <QSet>

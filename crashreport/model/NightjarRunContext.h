@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crashreport/client/NightjarRunContextRecord.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
 
 #include <QString>
 

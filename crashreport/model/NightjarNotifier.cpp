@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarNotifier.h"
+#include "crashreport/model/NightjarNotifier.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "crashreport/client/NightjarFeatureFlagStore.h"
+#include "crashreport/model/NightjarFeatureFlagStore.h"
 
 #include "base/QtStrings.h"
-#include "crashreport/client/NightjarLog.h"
+#include "crashreport/support/NightjarLog.h"
 #include "rest/ArrayValue.h"
 #include "rest/RecordValue.h"
 #include "rest/StringValue.h"

@@ -1,8 +1,8 @@
-#include "crashreport/client/NightjarSession.h"
+#include "crashreport/model/NightjarSession.h"
 
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
 
 #include <QTimeZone>
 

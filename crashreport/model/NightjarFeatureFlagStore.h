@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crashreport/client/NightjarFeatureFlag.h"
+#include "crashreport/model/NightjarFeatureFlag.h"
 #include "rest/Value.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarBundle.h"
+#include "crashreport/model/NightjarBundle.h"
 
 #include <cerrno>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/model/NightjarConfiguration.h"
 
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarLog.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "crashreport/client/NightjarOsRelease.h"
+#include "crashreport/model/NightjarOsRelease.h"
 
-#include "crashreport/client/NightjarLog.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

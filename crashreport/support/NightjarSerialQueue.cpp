@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <pthread.h>
 

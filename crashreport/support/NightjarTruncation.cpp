@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarTruncation.h"
+#include "crashreport/support/NightjarTruncation.h"
 
 #include <QTextBoundaryFinder>
 

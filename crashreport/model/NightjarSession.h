@@ -1,8 +1,8 @@
 #pragma once
 
-#include "crashreport/client/NightjarApp.h"
-#include "crashreport/client/NightjarDevice.h"
-#include "crashreport/client/NightjarUser.h"
+#include "crashreport/model/NightjarApp.h"
+#include "crashreport/model/NightjarDevice.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/SystemQueries.h"
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarOsRelease.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
-#include "crashreport/client/NightjarRunContext.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarOsRelease.h"
+#include "crashreport/model/NightjarRunContext.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
 #include "walletcrypto/Sha1.h"
 
 #include <QDir>

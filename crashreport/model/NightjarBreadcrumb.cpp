@@ -1,7 +1,7 @@
-#include "crashreport/client/NightjarBreadcrumb.h"
+#include "crashreport/model/NightjarBreadcrumb.h"
 
-#include "crashreport/client/NightjarRFC3339DateTool.h"
-#include "crashreport/client/NightjarTextValues.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarTextValues.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "crashreport/client/NightjarRunContext.h"
+#include "crashreport/model/NightjarRunContext.h"
 
 #include "base/qt/NotificationCenter.h"
 #include "crashreport/capture/Debugger.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/ProcFile.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>

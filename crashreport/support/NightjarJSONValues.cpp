@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarJSONValues.h"
+#include "crashreport/support/NightjarJSONValues.h"
 
 #include "base/QtStrings.h"
 #include "rest/ArrayValue.h"

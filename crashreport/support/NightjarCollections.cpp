@@ -1,6 +1,6 @@
-#include "crashreport/client/NightjarCollections.h"
+#include "crashreport/support/NightjarCollections.h"
 
-#include "crashreport/client/NightjarJSONValues.h"
+#include "crashreport/support/NightjarJSONValues.h"
 
 QVariantList NightjarArrayWithObject(const QVariant& value)
 {

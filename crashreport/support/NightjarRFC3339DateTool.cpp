@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
 
 #include <QTimeZone>
 

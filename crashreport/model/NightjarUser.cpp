@@ -1,8 +1,8 @@
-#include "crashreport/client/NightjarUser.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include "base/UserDefaults.h"
-#include "crashreport/client/NightjarSystemInfo.h"
-#include "crashreport/client/NightjarTextValues.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarTextValues.h"
 
 namespace {
 

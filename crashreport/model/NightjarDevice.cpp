@@ -1,10 +1,10 @@
-#include "crashreport/client/NightjarDevice.h"
+#include "crashreport/model/NightjarDevice.h"
 
-#include "crashreport/client/NightjarCollections.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
-#include "crashreport/client/NightjarTextValues.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarTextValues.h"
 
 #include <QFile>
 #include <QLocale>

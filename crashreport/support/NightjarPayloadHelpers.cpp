@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarPayloadHelpers.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
 
 #include <cstdlib>
 #include <cstring>

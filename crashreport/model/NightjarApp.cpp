@@ -1,9 +1,9 @@
-#include "crashreport/client/NightjarApp.h"
+#include "crashreport/model/NightjarApp.h"
 
-#include "crashreport/client/NightjarCollections.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
-#include "crashreport/client/NightjarTextValues.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarTextValues.h"
 
 #include <QVariantList>
 

@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarDemangle.h"
+#include "crashreport/support/NightjarDemangle.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

@@ -1,13 +1,13 @@
-#include "crashreport/client/NightjarMetadata.h"
+#include "crashreport/model/NightjarMetadata.h"
 
 #include "base/QtStrings.h"
 #include "base/ReplacementFile.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
-#include "crashreport/client/NightjarPosixError.h"
-#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
+#include "crashreport/support/NightjarPosixError.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
 
 #include "base/qt/ErrorObject.h"
 

@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarPosixError.h"
+#include "crashreport/support/NightjarPosixError.h"
 
 #include <cstring>
 

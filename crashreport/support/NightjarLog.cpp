@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarLog.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <cstdio>
 #include <mutex>
