@@ -3,7 +3,7 @@
 #include "appkit/AppBundle.h"
 #include "crashreport/model/NightjarBundle.h"
 
-void setApplicationIdentity()
+NightjarBundleInfo applicationBundleInfo()
 {
     NightjarBundleInfo info;
     info.identifier = QString::fromLatin1(kApplicationBundleIdentifier);
@@ -11,5 +11,5 @@ void setApplicationIdentity()
     info.executable = QStringLiteral("kestrin");
     info.version = QString::number(AppBundle::buildVersion());
     info.shortVersion = AppBundle::shortVersionString();
-    nightjarSetBundleInfo(info);
+    return info;
 }

@@ -5,13 +5,11 @@
 #include "cardui/IconList.h"
 #include "passgen/window/GeneratePasswordController.h"
 #include "passgen/window/PasswordGeneratorRegistration.h"
-#include "program/ApplicationIdentity.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 #include "syncui/wizards/CloudSignIn.h"
 
 ProgramServices::ProgramServices()
 {
-    setApplicationIdentity();
     NeighbourServices::registerFillgate(&m_fillgate);
     NeighbourServices::registerCrashReporter(&m_crashReporter);
     NeighbourServices::registerInformationWindows(&m_informationWindows);

@@ -140,7 +140,7 @@ void NightjarAppHangDetector::watch()
         }
         nightjarLog(NightjarLogLevel::Info, QStringLiteral("App hang detected"));
         const QDateTime date = QDateTime::currentDateTimeUtc();
-        const QVariantMap systemInfo = NightjarSystemInfo::systemInfo();
+        const QVariantMap systemInfo = NightjarSystemInfo::systemInfo(m_delegate->application());
         std::vector<NightjarThread> threads;
         if (configuration.sendThreads == 0) {
             threads = NightjarThread::allThreads(true, {});

@@ -17,7 +17,7 @@ namespace {
 
 constexpr qint64 kMaxStoredAgeSeconds = 5184000; // 60 days
 
-void deleteFile(const QString& path)
+void deleteSessionFile(const QString& path)
 {
     NightjarFileSystemQueue().sync([&path] { ::remove(path.toLocal8Bit().constData()); });
 }
@@ -122,7 +122,7 @@ void NightjarSessionUploader::pruneSessionFiles()
 {
     std::vector<SessionFile> files = sortedSessionFiles();
     while (files.size() > m_configuration.maxPersistedSessions()) {
-        deleteFile(files.front().path);
+        deleteSessionFile(files.front().path);
         files.erase(files.begin());
     }
 }
@@ -136,7 +136,7 @@ std::vector<NightjarSessionUploader::SessionFile> NightjarSessionUploader::sorte
         if (const std::optional<QDateTime> created = NightjarFileCreationDate(path))
             files.push_back({path, *created});
         else
-            deleteFile(path);
+            deleteSessionFile(path);
     }
     std::stable_sort(files.begin(), files.end(),
                      [](const SessionFile& a, const SessionFile& b) { return a.created < b.created; });
@@ -148,13 +148,13 @@ void NightjarSessionUploader::processStoredSessions()
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
     for (const SessionFile& file : sortedSessionFiles()) {
         if (file.created.secsTo(now) > kMaxStoredAgeSeconds) {
-            deleteFile(file.path);
+            deleteSessionFile(file.path);
             continue;
         }
         const std::optional<QVariantMap> json = NightjarJSONDictionaryFromFile(file.path);
         const std::optional<NightjarSession> session = json ? NightjarSession::fromJson(*json) : std::nullopt;
         if (!session) {
-            deleteFile(file.path);
+            deleteSessionFile(file.path);
             continue;
         }
         {
@@ -168,7 +168,7 @@ void NightjarSessionUploader::processStoredSessions()
         m_thread.post([this, path, session = *session] {
             sendSession(session, [this, path](NightjarDeliveryStatus status) {
                 if (status != NightjarDeliveryStatusFailed)
-                    deleteFile(path);
+                    deleteSessionFile(path);
                 {
                     std::lock_guard lock(m_mutex);
                     m_activeIds.remove(path);

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The application's identity as the crash reporter reports it and names its storage. The
-// application sets it; fields left empty fall back to the process name where one is needed.
+// The application's identity as the crash reporter reports it and names its storage; the
+// application hands it to the reporter's start. Fields left empty fall back to the process name
+// where one is needed.
 struct NightjarBundleInfo {
     QString identifier;
     QString name;
@@ -12,6 +13,4 @@ struct NightjarBundleInfo {
     QString shortVersion; // marketing version
 };
 
-void nightjarSetBundleInfo(const NightjarBundleInfo& info);
-NightjarBundleInfo nightjarBundleInfo();
 QString nightjarProcessName();

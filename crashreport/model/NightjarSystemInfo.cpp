@@ -36,6 +36,7 @@ QString runningProcessorName()
                                              nightjar::sysctlIntForName("hw.cpusubtype"));
 }
 
+// The machine's facts, which do not change while the process runs.
 QVariantMap buildCache()
 {
     QVariantMap info;
@@ -48,15 +49,6 @@ QVariantMap buildCache()
     info.insert(QStringLiteral("machine"), NightjarSystemInfo::stringSysctl("hw.machine"));
     info.insert(QStringLiteral("model"), NightjarSystemInfo::stringSysctl("hw.model"));
     info.insert(QStringLiteral("os_version"), NightjarSystemInfo::stringSysctl("kern.osversion"));
-    const NightjarBundleInfo bundle = nightjarBundleInfo();
-    const QString process = nightjarProcessName();
-    info.insert(QStringLiteral("CFBundleIdentifier"), bundle.identifier.isEmpty() ? process : bundle.identifier);
-    info.insert(QStringLiteral("CFBundleName"), bundle.name.isEmpty() ? process : bundle.name);
-    info.insert(QStringLiteral("CFBundleExecutable"), bundle.executable.isEmpty() ? process : bundle.executable);
-    if (!bundle.version.isEmpty())
-        info.insert(QStringLiteral("CFBundleVersion"), bundle.version);
-    if (!bundle.shortVersion.isEmpty())
-        info.insert(QStringLiteral("CFBundleShortVersionString"), bundle.shortVersion);
     nightjar::imageCacheRefresh();
     if (const nightjar::LoadedImage* main = nightjar::imageCacheMainImage(); main && main->uuid) {
         info.insert(QStringLiteral("app_uuid"), uuidText(main->uuid));
@@ -66,8 +58,20 @@ QVariantMap buildCache()
                 processor.isEmpty() ? NightjarSystemInfo::stringSysctl("hw.machine") : processor);
     // The program is built for the processor it runs on.
     info.insert(QStringLiteral("binary_arch"), processor);
-    info.insert(QStringLiteral("device_app_hash"), NightjarSystemInfo::deviceAndAppHash());
     return info;
+}
+
+void insertApplication(QVariantMap& info, const NightjarBundleInfo& bundle)
+{
+    const QString process = nightjarProcessName();
+    info.insert(QStringLiteral("CFBundleIdentifier"), bundle.identifier.isEmpty() ? process : bundle.identifier);
+    info.insert(QStringLiteral("CFBundleName"), bundle.name.isEmpty() ? process : bundle.name);
+    info.insert(QStringLiteral("CFBundleExecutable"), bundle.executable.isEmpty() ? process : bundle.executable);
+    if (!bundle.version.isEmpty())
+        info.insert(QStringLiteral("CFBundleVersion"), bundle.version);
+    if (!bundle.shortVersion.isEmpty())
+        info.insert(QStringLiteral("CFBundleShortVersionString"), bundle.shortVersion);
+    info.insert(QStringLiteral("device_app_hash"), NightjarSystemInfo::deviceAndAppHash(bundle.identifier));
 }
 
 bool isJailbroken()
@@ -118,28 +122,33 @@ QString NightjarSystemInfo::stringSysctl(const char* name)
     return QString::fromUtf8(value.constData());
 }
 
-QString NightjarSystemInfo::deviceAndAppHash()
+QString NightjarSystemInfo::deviceAndAppHash(const QString& bundleIdentifier)
 {
-    uint8_t address[6];
-    nightjar::getMacAddressOfInterface("en0", address);
+    // The machine's part is read once: every event and session carries the hash.
+    static const QByteArray machine = [] {
+        uint8_t address[6];
+        nightjar::getMacAddressOfInterface("en0", address);
+        return QByteArray(reinterpret_cast<const char*>(address), sizeof address) +
+               stringSysctl("hw.machine").toUtf8() + stringSysctl("hw.model").toUtf8() +
+               runningProcessorName().toUtf8();
+    }();
+    const QByteArray application = bundleIdentifier.toUtf8();
     Sha1Context sha;
     sha1Init(sha);
-    sha1Update(sha, address, sizeof address);
-    const QByteArray parts[] = {stringSysctl("hw.machine").toUtf8(), stringSysctl("hw.model").toUtf8(),
-                                runningProcessorName().toUtf8(), nightjarBundleInfo().identifier.toUtf8()};
-    for (const QByteArray& part : parts)
-        sha1Update(sha, part.constData(), uint32_t(part.size()));
+    sha1Update(sha, machine.constData(), uint32_t(machine.size()));
+    sha1Update(sha, application.constData(), uint32_t(application.size()));
     uint8_t digest[kSha1DigestSize];
     sha1Final(sha, digest);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), kSha1DigestSize).toHex());
 }
 
-QVariantMap NightjarSystemInfo::systemInfo()
+QVariantMap NightjarSystemInfo::systemInfo(const NightjarBundleInfo& application)
 {
     static std::once_flag once;
     static QVariantMap cache;
     std::call_once(once, [] { cache = buildCache(); });
     QVariantMap info = cache;
+    insertApplication(info, application);
     info.insert(QStringLiteral("jailbroken"), isJailbroken());
 
     time_t now = time(nullptr);
@@ -172,9 +181,9 @@ QVariantMap NightjarSystemInfo::systemInfo()
     return info;
 }
 
-char* NightjarSystemInfo::systemInfoJSONForCrashContext()
+char* NightjarSystemInfo::systemInfoJSONForCrashContext(const NightjarBundleInfo& application)
 {
-    const std::optional<QByteArray> json = NightjarJSONDataFromObject(systemInfo());
+    const std::optional<QByteArray> json = NightjarJSONDataFromObject(systemInfo(application));
     if (!json) {
         nightjarLog(NightjarLogLevel::Error,
                     QStringLiteral("Could not serialize system info. Crash reports will be missing vital data."));

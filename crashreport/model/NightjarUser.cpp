@@ -28,11 +28,12 @@ NightjarUser NightjarUser::initWithDictionary(const QVariantMap& json)
                         nightjarTextValue(json.value(QStringLiteral("email"))));
 }
 
-std::optional<NightjarUser> NightjarUser::withDefaultId(const std::optional<NightjarUser>& user)
+std::optional<NightjarUser> NightjarUser::withDefaultId(const std::optional<NightjarUser>& user,
+                                                        const QString& bundleIdentifier)
 {
     if (!user || user->id())
         return user;
-    return NightjarUser(NightjarSystemInfo::deviceAndAppHash(), user->name(), user->email());
+    return NightjarUser(NightjarSystemInfo::deviceAndAppHash(bundleIdentifier), user->name(), user->email());
 }
 
 QVariantMap NightjarUser::toJson() const

@@ -15,8 +15,9 @@ public:
     // Reads "id", "email" and "name" when they are texts.
     static NightjarUser initWithDictionary(const QVariantMap& json);
     // The user itself when it has an id; otherwise the same user with the device-and-app
-    // identifier as id.
-    static std::optional<NightjarUser> withDefaultId(const std::optional<NightjarUser>& user);
+    // identifier of the application as id.
+    static std::optional<NightjarUser> withDefaultId(const std::optional<NightjarUser>& user,
+                                                     const QString& bundleIdentifier);
 
     const std::optional<QString>& id() const { return m_id; }
     const std::optional<QString>& name() const { return m_name; }
