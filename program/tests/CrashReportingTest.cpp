@@ -204,3 +204,15 @@ TEST_F(CrashReportingTest, AnExceptionFromAnEventHandlerIsSentAsHandledAndTheEve
     QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
     EXPECT_TRUE(apptesting::waitUntil([&] { return widget.handled == 2; }));
 }
+
+TEST_F(CrashReportingTest, TheProgramNamesItselfInWhatItSendsAndStores)
+{
+    QProcess program;
+    startProgram(program);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !service.bodies("/sessions").isEmpty(); }, 30000));
+    stop(program);
+    const QVariantMap session = service.bodies("/sessions").value(0);
+    const QVariantMap app = session.value("app").toMap();
+    EXPECT_EQ(app.value("id").toString(), "com.zoverivir.Kestrin.mac") << NightjarJSONDataFromObject(session)->toStdString();
+    EXPECT_TRUE(QDir(reporterFolder()).exists("com.zoverivir.Kestrin.mac/v1")) << reporterFolder().toStdString();
+}
