@@ -213,6 +213,7 @@ TEST_F(CrashReportingTest, TheProgramNamesItselfInWhatItSendsAndStores)
     stop(program);
     const QVariantMap session = service.bodies("/sessions").value(0);
     const QVariantMap app = session.value("app").toMap();
-    EXPECT_EQ(app.value("id").toString(), "com.zoverivir.Kestrin.mac") << NightjarJSONDataFromObject(session)->toStdString();
+    EXPECT_EQ(app.value("id").toString(), "com.zoverivir.Kestrin.mac")
+        << NightjarJSONDataFromObject(session)->toStdString();
     EXPECT_TRUE(QDir(reporterFolder()).exists("com.zoverivir.Kestrin.mac/v1")) << reporterFolder().toStdString();
 }
