@@ -178,11 +178,13 @@ class HangDelegate : public NightjarAppHangDetectorDelegate {
 public:
     HangDelegate() : m_configuration(std::nullopt) { m_configuration.setAppHangThresholdMillis(250); }
     const NightjarConfiguration& configuration() const override { return m_configuration; }
+    const NightjarBundleInfo& application() const override { return m_application; }
     void appHangDetected(const QDateTime&, const std::vector<NightjarThread>&, const QVariantMap&) override {}
     void appHangEnded() override {}
 
 private:
     NightjarConfiguration m_configuration;
+    NightjarBundleInfo m_application;
 };
 
 void postAndProcessEvents()
