@@ -4,12 +4,14 @@
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
 #include "sync/PrivateFolder.h"
+#include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/TandrelSyncContext.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cwchar>
 
 namespace Sync {
@@ -50,6 +52,19 @@ std::wstring withLineAfterRule(const std::wstring& text, const std::wstring& lin
     if (text.compare(0, rule.size(), rule) == 0)
         return rule + line + text.substr(rule.size());
     return line + text;
+}
+
+// The time of day, and the day too when it was not today.
+std::wstring clockText(int64_t seconds)
+{
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm then{};
+    localtime_r(&when, &then);
+    const std::tm today = syncLocalTime();
+    const bool sameDay = then.tm_year == today.tm_year && then.tm_yday == today.tm_yday;
+    wchar_t text[64] = {};
+    std::wcsftime(text, 64, sameDay ? L"%H:%M" : L"%H:%M on %Y-%m-%d", &then);
+    return text;
 }
 
 } // namespace
@@ -107,6 +122,11 @@ void BaseLog::logUnableToBackupWallet(const wchar_t* source, const wchar_t* dest
 {
     const std::wstring reason = platformErrorText(errorNumber);
     logKey(kLogError, 1, IDS_SYNCLOG_UNABLETOBACKUPWALLET, escape(source), escape(destination), reason.c_str());
+}
+
+void BaseLog::logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDOURCHANGES, escape(location), clockText(madeAt).c_str());
 }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

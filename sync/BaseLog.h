@@ -51,6 +51,8 @@ public:
     virtual void logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count);
     virtual void logCardWasSkipped(const wchar_t* cardName);
     virtual void logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName);
+    // The location's copy never saw what this computer wrote there at `madeAt` (seconds since 1970).
+    virtual void logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt);
     virtual void beginGroup();
     virtual void endGroup();
     virtual void log(int kind, int indent, const wchar_t* format, ...);

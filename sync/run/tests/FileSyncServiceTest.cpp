@@ -134,7 +134,10 @@ TEST_P(FileSyncService, KeepsEveryCardAndEditOfBothComputers)
             editA = editA || card.second == L"edited on A";
             editB = editB || card.second == L"edited on B";
         }
-        EXPECT_TRUE(editA && editB) << (computer == &a ? "on A" : "on B");
+        std::string listed;
+        for (const auto& [name, card] : content)
+            listed += QString::fromStdWString(name + L": " + card.second + L"\n").toStdString();
+        EXPECT_TRUE(editA && editB) << (computer == &a ? "on A\n" : "on B\n") << listed;
     }
     EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
 }
