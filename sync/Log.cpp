@@ -1,10 +1,10 @@
 #include "sync/Log.h"
 
 #include "sync/RunValues.h"
-#include "sync/SyncStringKeys.h"
 #include "sync/SyncException.h"
 #include "sync/SyncProgress.h"
 #include "sync/SyncQaLog.h"
+#include "sync/SyncStringKeys.h"
 #include "sync/TandrelSyncContext.h"
 
 namespace Sync {
@@ -52,8 +52,7 @@ void Log::logSyncSuccessfulOrNot(bool anySucceeded, bool anyFailed, int linkCoun
         throw SyncExceptionEx(123, L"logSyncSuccessfulOrNot");
 }
 
-::SyncResult Log::logRunResult(bool cancelled, bool endedByException, bool anySucceeded, bool anyFailed,
-                               int linkCount)
+::SyncResult Log::logRunResult(bool cancelled, bool endedByException, bool anySucceeded, bool anyFailed, int linkCount)
 {
     if (cancelled) {
         SyncQaLog::instance().logSyncCancelled();

@@ -23,8 +23,7 @@ public:
     // How the run ended, decided once from what the run logged, and its result line, which never
     // says more than that value: a run that failed is never reported a success. The value is the
     // one the run returns and stores.
-    ::SyncResult logRunResult(bool cancelled, bool endedByException, bool anySucceeded, bool anyFailed,
-                              int linkCount);
+    ::SyncResult logRunResult(bool cancelled, bool endedByException, bool anySucceeded, bool anyFailed, int linkCount);
     // The value logRunResult decided; nothing before it ran.
     std::optional<::SyncResult> runResult() const { return m_runResult; }
     virtual void logCannotSyncWithItself(const wchar_t* walletPath, const wchar_t* location);

@@ -42,7 +42,8 @@ namespace {
 std::wstring reference(const std::wstring& name, const wchar_t* namedKey, const wchar_t* unnamedKey,
                        bool startsSentence)
 {
-    std::wstring text = name.empty() ? resourceText(unnamedKey) : formatText(resourceText(namedKey).c_str(), name.c_str());
+    std::wstring text =
+        name.empty() ? resourceText(unnamedKey) : formatText(resourceText(namedKey).c_str(), name.c_str());
     if (startsSentence && !text.empty())
         text[0] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[0])));
     return text;

@@ -9,8 +9,8 @@
 #include "sync/MessageBoxes.h"
 #include "sync/PasswordList.h"
 #include "sync/RemoteIdentity.h"
-#include "sync/SyncException.h"
 #include "sync/SyncClock.h"
+#include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/WalletSoundness.h"
 #include "walletcrypto/Cryptor.h"
@@ -168,8 +168,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // since is taken as deleted or changed back.
     const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
-    const bool missedOurUpload = !otherWallet && recorded && recorded->copyMark != 0 &&
-                                 !remote.copyMarks().contains(recorded->copyMark);
+    const bool missedOurUpload =
+        !otherWallet && recorded && recorded->copyMark != 0 && !remote.copyMarks().contains(recorded->copyMark);
     if (otherWallet)
         log.logDifferentWalletMerged(remote.getMessageName().c_str(), local.getDisplayName().c_str());
     else if (missedOurUpload)

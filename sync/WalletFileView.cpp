@@ -145,10 +145,9 @@ void listCards(DBWallet::Wallet& wallet, CardIndexLister& lister, WalletView& si
 {
     const uint32_t code = wallet.forEachCard(lister, false);
     if (lister.refused)
-        throw SyncException(lister.refusedId == 0 ? IDS_SYNCEXCEPTION_CARDWITHOUTIDFOUND
-                                                  : IDS_SYNCEXCEPTION_UNENCRYPTEDCARDFOUND,
-                            cardReference(lister.refusedName, true).c_str(), side.getMessageName().c_str(),
-                            damageAdvice(side).c_str());
+        throw SyncException(
+            lister.refusedId == 0 ? IDS_SYNCEXCEPTION_CARDWITHOUTIDFOUND : IDS_SYNCEXCEPTION_UNENCRYPTEDCARDFOUND,
+            cardReference(lister.refusedName, true).c_str(), side.getMessageName().c_str(), damageAdvice(side).c_str());
     if (code == kInvalidFile)
         throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, side.getMessageName().c_str(),
                             damageAdvice(side).c_str());
@@ -1017,7 +1016,7 @@ void WalletFileView::readCopyMarks()
     uint8_t bytes[CopyMarks::kMaxBytes] = {};
     // A file without the section, or one that holds something else, has no marks.
     m_copyMarks = m_wallet->readSettingsSection(bytes, sizeof bytes) == 0 ? CopyMarks::fromBytes(bytes, sizeof bytes)
-                                                                         : CopyMarks();
+                                                                          : CopyMarks();
 }
 
 void WalletFileView::writeCopyMarks()

@@ -188,9 +188,8 @@ std::wstring damageAdvice(WalletView& side)
 {
     // The backups of the pair are in the link's sync data folder.
     const std::wstring& backups = side.getBackupFolder();
-    return backups.empty()
-               ? resourceText(IDS_SYNCADVICE_DAMAGED)
-               : formatText(resourceText(IDS_SYNCADVICE_DAMAGEDWITHBACKUPS).c_str(), backups.c_str());
+    return backups.empty() ? resourceText(IDS_SYNCADVICE_DAMAGED)
+                           : formatText(resourceText(IDS_SYNCADVICE_DAMAGEDWITHBACKUPS).c_str(), backups.c_str());
 }
 
 void throwDamagedWallet(WalletView& side, const std::wstring& found)

@@ -192,7 +192,8 @@ TEST(WalletSoundness, CategoriesAndTheCardIndex)
     CardIndex unnamed = sound;
     unnamed[15] = {7, 0, L""};
     EXPECT_EQ(cardIndexFault(unnamed, categories), L"a card without a name is in a category that does not exist");
-    EXPECT_EQ(categoryFault({{4, category(L"", 99)}}), L"a category without a name is inside a category that does not exist");
+    EXPECT_EQ(categoryFault({{4, category(L"", 99)}}),
+              L"a category without a name is inside a category that does not exist");
     EXPECT_EQ(cardIndexFault(lost, categories), L"the card \"Amex\" is in a category that does not exist");
 }
 

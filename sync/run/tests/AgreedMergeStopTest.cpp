@@ -216,8 +216,7 @@ TEST_P(AgreedMergeStopped, ByAKillAtEachFlushLosesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeStopped, ::testing::Values(Reencrypted::Folder, Reencrypted::Local),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeStopped, ::testing::Values(Reencrypted::Folder, Reencrypted::Local), nameOf);
 
 namespace {
 

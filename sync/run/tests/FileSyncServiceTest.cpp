@@ -115,7 +115,8 @@ TEST_P(FileSyncService, KeepsEveryCardAndEditOfBothComputers)
     carry(winner, loser);
     EXPECT_NE(loser.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
-    EXPECT_TRUE(log.contains(QStringLiteral("The copy on Shared was written without the changes this computer made at")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("The copy on Shared was written without the changes this computer made at")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("nothing was deleted"))) << log.toStdString();
     carry(loser, winner);
@@ -142,7 +143,6 @@ TEST_P(FileSyncService, KeepsEveryCardAndEditOfBothComputers)
     EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Uploads, FileSyncService, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "ServiceKeepsAsUpload" : "ServiceKeepsBsUpload";
-                         });
+INSTANTIATE_TEST_SUITE_P(Uploads, FileSyncService, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "ServiceKeepsAsUpload" : "ServiceKeepsBsUpload";
+});
