@@ -168,8 +168,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // since is taken as deleted or changed back.
     const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
-    const bool missedOurUpload =
-        !otherWallet && recorded && recorded->copyMark != 0 && !remote.copyMarks().contains(recorded->copyMark);
+    // A file without marks (written by a version or a device that keeps none) syncs as it always
+    // did.
+    const CopyMarks remoteMarks = remote.copyMarks();
+    const bool missedOurUpload = !otherWallet && recorded && recorded->copyMark != 0 && !remoteMarks.empty() &&
+                                 !remoteMarks.contains(recorded->copyMark);
     if (otherWallet)
         log.logDifferentWalletMerged(remote.getMessageName().c_str(), local.getDisplayName().c_str());
     else if (missedOurUpload)
