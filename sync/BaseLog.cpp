@@ -113,9 +113,9 @@ void BaseLog::logWalletChangedBySync(const wchar_t* name)
     logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETCHANGEDBYSYNC, escape(name));
 }
 
-void BaseLog::logCardChangedOnBothSides(const wchar_t* cardName, const wchar_t* newName)
+void BaseLog::logCardChangedOnBothSides(const wchar_t* card, const wchar_t* newName)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, escape(cardName), escape(newName));
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, escape(card), escape(newName));
 }
 
 void BaseLog::logUnableToBackupWallet(const wchar_t* source, const wchar_t* destination, int errorNumber)
@@ -159,9 +159,9 @@ void BaseLog::logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WALLETUPGRADEDCARDSSKIPPED, escape(name), count);
 }
 
-void BaseLog::logCardWasSkipped(const wchar_t* cardName)
+void BaseLog::logCardWasSkipped(const wchar_t* card)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDWASSKIPPED, escape(cardName));
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDWASSKIPPED, escape(card));
 }
 
 void BaseLog::logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName)

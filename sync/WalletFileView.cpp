@@ -1080,7 +1080,7 @@ void WalletFileView::convertToCurrentVersion(const std::wstring& path)
     }
     m_log->logWalletUpgradedCardsSkipped(display.c_str(), skipped.count());
     for (const std::wstring& card : skipped)
-        m_log->logCardWasSkipped(card.c_str());
+        m_log->logCardWasSkipped(cardReference(card, true).c_str());
 }
 
 } // namespace Sync
