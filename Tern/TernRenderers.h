@@ -24,7 +24,8 @@ QString decodeRenderedBytes(RenderedBytes bytes);
 // passed to a renderer stays the caller's. renderBytes is render before decoding, so that a
 // caller can free the tree first.
 struct TernASTRenderer {
-    // A new tree that the caller frees with cmark_node_free. Text after a U+0000 is not parsed.
+    // A new tree that the caller frees with cmark_node_free. The whole text is parsed: a U+0000
+    // reads as U+FFFD.
     static cmark_node* parseMarkdown(const QString& text, TernOptions options);
 };
 

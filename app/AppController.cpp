@@ -46,15 +46,21 @@ QDateTime dateFromNow(int64_t seconds)
     return QDateTime::fromSecsSinceEpoch(AppSeams::clock().now() + seconds, Qt::UTC);
 }
 
-// A copy that never replaces a file and that the user may change (resources are read-only).
+// A copy that never replaces a file, made the user's alone (0600) from its creation whatever the
+// umask, and writable by them although resources are read-only. A failed copy leaves nothing.
 bool copyResource(const QString& resource, const QString& destination)
 {
-    if (resource.isNull() || QFileInfo::exists(destination))
+    QFile source(resource);
+    if (resource.isNull() || !source.open(QIODevice::ReadOnly))
         return false;
-    if (!QFile::copy(resource, destination))
+    const QByteArray bytes = source.readAll();
+    QFile copy(destination);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-    return QFile::setPermissions(destination, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (copy.write(bytes) == bytes.size() && copy.flush())
+        return true;
+    copy.remove();
+    return false;
 }
 
 } // namespace

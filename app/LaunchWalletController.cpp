@@ -10,6 +10,7 @@
 #include "appkit/services/SyncWindowsService.h"
 #include "appkit/widgets/ImageAndSubtitleDelegate.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -79,10 +80,14 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     connect(m_openButton, &QPushButton::clicked, this, &LaunchWalletController::openSelectedWallet);
     connect(browse, &QPushButton::clicked, this, &LaunchWalletController::browseForWallet);
     connect(m_newWalletButton, &QPushButton::clicked, this, &LaunchWalletController::createNewWallet);
-    connect(quit, &QPushButton::clicked, this, [] {
-        if (AppController* app = AppController::shared())
-            app->terminate();
-    });
+    connect(quit, &QPushButton::clicked, this, &LaunchWalletController::quit);
+    // The window has no menu bar: the Quit shortcut is its own. Ctrl+Q whatever the desktop's key
+    // scheme, some of which bind no key to Quit.
+    auto* quitAction = new QAction(tr("Quit Kestrin"), this);
+    quitAction->setObjectName("launchQuitAction");
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(quitAction);
+    connect(quitAction, &QAction::triggered, this, &LaunchWalletController::quit);
     connect(syncManager, &QPushButton::clicked, this, [] {
         if (AppController* app = AppController::shared())
             app->showSyncManager(nullptr);
@@ -100,6 +105,13 @@ void LaunchWalletController::showLaunchWalletWindow()
     show();
     raise();
     activateWindow();
+}
+
+void LaunchWalletController::quit()
+{
+    // Quitting closes this window: it runs once the button's or the shortcut's handler is done.
+    if (AppController* app = AppController::shared())
+        QTimer::singleShot(0, app, &AppController::terminate);
 }
 
 void LaunchWalletController::closeEvent(QCloseEvent* event)

@@ -21,6 +21,8 @@ public:
     void browseForWallet();
     // Closes this window and asks for a new wallet; Cancel brings the window back.
     void createNewWallet();
+    // Quits Kestrin (the Quit button and Ctrl+Q).
+    void quit();
     QListWidget* recentWalletsTable() const { return m_table; }
 
 protected:

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -113,6 +114,15 @@ void PreferenceController::showWindow()
     show();
     raise();
     activateWindow();
+}
+
+void PreferenceController::keyPressEvent(QKeyEvent* event)
+{
+    // Desktops that take Alt+click for moving windows, or close a menu on Alt, leave no moment to
+    // hold Alt as the window opens: pressing it in the open window shows the button too.
+    if (event->key() == Qt::Key_Alt)
+        m_walletFormatButton->show();
+    QDialog::keyPressEvent(event);
 }
 
 void PreferenceController::openGeneralTab() { m_tabs->setCurrentIndex(0); }

@@ -10,7 +10,7 @@ class WalletFormatController;
 
 // The preferences window: the General tab and the Backups tab, each control bound to its
 // preference and written at once. The wallet-format button shows only when the window is opened
-// with Alt held (Option on the original keyboard).
+// with Alt held (Option on the original keyboard), or once Alt is pressed in the open window.
 class PreferenceController : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +29,9 @@ public:
     // Which modifier keys are held now; tests hold Alt through it. Null restores Qt's query.
     using ModifierQuery = std::function<Qt::KeyboardModifiers()>;
     static void setModifierQuery(ModifierQuery query);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildGeneralTab();

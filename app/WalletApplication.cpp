@@ -1,6 +1,7 @@
 #include "app/WalletApplication.h"
 
 #include "app/AppController.h"
+#include "app/DeferredDeletion.h"
 #include "appkit/AppSeams.h"
 #include "appkit/services/CrashReporterService.h"
 #include "appkit/services/NeighbourServices.h"
@@ -69,6 +70,7 @@ bool WalletApplication::notify(QObject* receiver, QEvent* event)
 {
     if (event && isUserInputEvent(*event))
         setLastWalletEventTime(AppSeams::clock().now());
+    const DeferredDeletion::HandlerScope handler;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& exception) {

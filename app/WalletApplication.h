@@ -6,7 +6,8 @@
 #include <exception>
 
 // The process's application object. It stamps the time of every user input event for the
-// auto-lock and hands exceptions escaping an event handler to the crash reporter.
+// auto-lock, hands exceptions escaping an event handler to the crash reporter, and marks each
+// event's handler as running, so that windows closed under it wait for it (DeferredDeletion).
 class WalletApplication : public QApplication {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "app/AutomaticBackup.h"
 #include "app/BlockRunning.h"
+#include "app/DeferredDeletion.h"
 #include "app/EnterPasswordController.h"
 #include "app/FirstCard.h"
 #include "app/RecentCardsController.h"
@@ -291,9 +292,10 @@ void WalletDocument::close()
         if (!UserPreferences::disableAutomaticBackup() && url.isLocalFile())
             AutomaticBackup::doAutomaticBackup(url.toLocalFile());
     }
+    // Hidden now; deleted once the handler that closed it (a menu command, a sync run) has returned.
     if (m_window) {
         m_window->hide();
-        m_window->deleteLater();
+        DeferredDeletion::deleteWhenHandlersReturn(m_window);
     }
     if (auto* controller = WalletDocumentController::shared())
         controller->removeDocument(this);

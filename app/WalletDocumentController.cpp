@@ -2,6 +2,7 @@
 
 #include "app/BiometricWarningController.h"
 #include "app/BlockRunning.h"
+#include "app/DeferredDeletion.h"
 #include "app/LaunchWalletController.h"
 #include "app/NewWalletPasswordView.h"
 #include "app/PasswordBioAuthController.h"
@@ -341,7 +342,7 @@ void WalletDocumentController::removeDocument(WalletDocument* document)
 {
     if (!m_documents.removeOne(document))
         return;
-    document->deleteLater();
+    DeferredDeletion::deleteWhenHandlersReturn(document);
     emit documentsChanged();
     SyncWindowsService* sync = NeighbourServices::syncWindows();
     if (!(sync && sync->isSyncing()))

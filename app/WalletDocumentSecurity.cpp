@@ -19,9 +19,12 @@ void WalletDocument::showSecurityManager()
         close();
 }
 
+// Whenever the wallet has no reset card that its current key opens. A look at the reset-card pages
+// once set the wallet's "don't remind" flag, which hid the notice for good with no card made; the
+// flag is no longer read here (nor set), only cleared when a card is deleted.
 bool WalletDocument::shouldShowEPRNotification()
 {
-    return m_walletFile.isOpen() && !m_walletFile.dontNotifyIfNoResetKey() && !m_walletFile.isEmergencyResetAvailable();
+    return m_walletFile.isOpen() && !m_walletFile.isEmergencyResetAvailable();
 }
 
 void WalletDocument::updateEPRNotification()

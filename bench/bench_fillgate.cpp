@@ -1,7 +1,10 @@
 // The Fillgate server on loopback: the round trip of one record request, from connect to the
 // last body byte (the close that follows the server's one-second pause is not waited for), over
 // 1,000 sequential requests for fresh records; goal p99 <= 5 ms. And the first openUrl, which
-// starts the server (the browser only recorded); goal <= 50 ms.
+// starts the server (the browser only recorded); goal <= 50 ms. And the same round trip while
+// another local user floods the port with connections (as root only, which may become that user):
+// the owner is served as fast as without it.
+#include "base/testing/OtherUserFlood.h"
 #include "fillgate/Fillgate.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -66,7 +70,8 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
-void FillgateRecordRoundTrip(benchmark::State& state)
+// Fresh records fetched one after another; the counters are in milliseconds.
+void fetchRecords(benchmark::State& state, bool flooded)
 {
     ensureApplication();
     FillgateServer::Options options;
@@ -75,6 +80,18 @@ void FillgateRecordRoundTrip(benchmark::State& state)
     if (!server.start()) {
         state.SkipWithError("the server could not start");
         return;
+    }
+    std::unique_ptr<kestrintesting::OtherUserFlood> flood;
+    if (flooded) {
+        if (!kestrintesting::OtherUserFlood::available()) {
+            state.SkipWithError("acting as another user needs root");
+            return;
+        }
+        flood = std::make_unique<kestrintesting::OtherUserFlood>(server.port());
+        if (!flood->waitStarted(20000)) {
+            state.SkipWithError("the other user could not connect");
+            return;
+        }
     }
     std::vector<double> milliseconds;
     for (auto _ : state) {
@@ -91,8 +108,14 @@ void FillgateRecordRoundTrip(benchmark::State& state)
     }
     state.counters["p50_ms"] = percentile(milliseconds, 0.50);
     state.counters["p99_ms"] = percentile(milliseconds, 0.99);
+    state.counters["max_ms"] = percentile(milliseconds, 1.0);
 }
+
+void FillgateRecordRoundTrip(benchmark::State& state) { fetchRecords(state, false); }
 BENCHMARK(FillgateRecordRoundTrip)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void FillgateRecordRoundTripUnderFlood(benchmark::State& state) { fetchRecords(state, true); }
+BENCHMARK(FillgateRecordRoundTripUnderFlood)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void FillgateFirstOpenUrl(benchmark::State& state)
 {

@@ -46,30 +46,49 @@
     return Array.from(location.ancestorOrigins || []).every((origin) => origin === location.origin);
   }
 
-  // --- finding the log-in form -----------------------------------------------------------------
+  // --- describing the page for the log-in form's rules (login-form.js) ------------------------
 
-  const textTypes = new Set(["text", "email", "tel", ""]);
+  const { findLoginForm: chooseLoginForm, findStandaloneUserNameField: chooseUserNameField } = globalThis.kestrinLoginForm;
 
   function isUsable(input) {
     return !input.disabled && !input.readOnly && input.getClientRects().length > 0;
   }
 
-  function inputType(input) {
-    return (input.getAttribute("type") || "").toLowerCase();
+  const lowerAttribute = (element, name) => (element.getAttribute(name) || "").toLowerCase();
+
+  function labelTexts(input) {
+    const labelledBy = (input.getAttribute("aria-labelledby") || "").split(/\s+/).filter(Boolean)
+      .map((id) => document.getElementById(id)?.textContent || "");
+    return [...Array.from(input.labels || [], (label) => label.textContent), ...labelledBy,
+      input.getAttribute("placeholder") || "", input.getAttribute("aria-label") || ""].join(" ");
   }
 
-  function isTextInput(input) {
-    return textTypes.has(inputType(input));
+  function describeField(input) {
+    return {
+      element: input,
+      type: lowerAttribute(input, "type"),
+      autocomplete: lowerAttribute(input, "autocomplete").split(/\s+/),
+      name: input.getAttribute("name") || "",
+      id: input.getAttribute("id") || "",
+      labels: labelTexts(input),
+    };
   }
 
-  function autocompleteTokens(input) {
-    return (input.getAttribute("autocomplete") || "").toLowerCase().split(/\s+/);
+  function isSubmitButton(element) {
+    if (element.tagName === "BUTTON") return (lowerAttribute(element, "type") || "submit") === "submit";
+    return element.tagName === "INPUT" && ["submit", "image"].includes(lowerAttribute(element, "type"));
   }
 
-  function looksLikeUserName(input) {
-    const tokens = autocompleteTokens(input);
-    return tokens.includes("username") || tokens.includes("email") || inputType(input) === "email" ||
-      /user|login|mail|account|identifier/i.test(input.name + " " + input.id);
+  // Attributes, not properties: an input named "id" or "action" shadows the form's own.
+  function describeForm(form) {
+    if (form === document) return null;
+    return {
+      action: form.getAttribute("action") || "",
+      name: form.getAttribute("name") || "",
+      id: form.getAttribute("id") || "",
+      buttons: Array.from(form.elements).filter(isSubmitButton)
+        .map((button) => [button.textContent, button.getAttribute("value"), button.getAttribute("alt")].join(" ")),
+    };
   }
 
   // The usable inputs of each form, and those outside any form as one more group.
@@ -78,40 +97,20 @@
     for (const input of document.querySelectorAll("input")) {
       if (!isUsable(input)) continue;
       const owner = input.form || document;
-      if (!groups.has(owner)) groups.set(owner, []);
-      groups.get(owner).push(input);
+      if (!groups.has(owner)) groups.set(owner, { fields: [], form: describeForm(owner) });
+      groups.get(owner).fields.push(describeField(input));
     }
     return Array.from(groups.values());
   }
 
-  // The user-name field that goes with a password field: among the text fields before it, one
-  // marked as a user name, else the last.
-  function userNameFieldBefore(group, password) {
-    const before = group.slice(0, group.indexOf(password)).filter(isTextInput);
-    return before.find((input) => autocompleteTokens(input).includes("username")) || before[before.length - 1];
-  }
-
-  // The log-in form: a group with exactly one password field, which is not for a new password (a
-  // sign-up or change form has two, or marks its field "new-password"). A form that also holds
-  // the user name goes first; the first such in the document wins.
+  // The log-in form's inputs: { userName (or undefined), password }, or null.
   function findLoginForm() {
-    let passwordOnly = null;
-    for (const group of inputGroups()) {
-      const passwords = group.filter((input) => inputType(input) === "password");
-      if (passwords.length !== 1 || autocompleteTokens(passwords[0]).includes("new-password")) continue;
-      const userName = userNameFieldBefore(group, passwords[0]);
-      if (userName) return { userName, password: passwords[0] };
-      passwordOnly = passwordOnly || { password: passwords[0] };
-    }
-    return passwordOnly;
+    const form = chooseLoginForm(inputGroups());
+    return form && { userName: form.userName?.element, password: form.password.element };
   }
 
-  // The first page of a two-page log-in: no password field anywhere, and a field for the user name.
   function findStandaloneUserNameField() {
-    const groups = inputGroups();
-    if (groups.some((group) => group.some((input) => inputType(input) === "password"))) return undefined;
-    const candidates = groups.flat().filter((input) => isTextInput(input) && looksLikeUserName(input));
-    return candidates.find((input) => autocompleteTokens(input).includes("username")) || candidates[0];
+    return chooseUserNameField(inputGroups())?.element;
   }
 
   // --- filling -----------------------------------------------------------------------------------

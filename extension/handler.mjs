@@ -155,13 +155,13 @@ export function mayReceiveLogin(pageOriginText, recordAddress) {
 }
 
 // Equal hosts, or a host and one of its parent domains. A parent must have two labels at least
-// ("example", "test" or "localhost" would take every site under it) and addresses match only
-// themselves.
+// ("example", "test" or "localhost" would take every site under it; a trailing dot, the root, is
+// no label) and addresses match only themselves.
 function relatedHosts(a, b) {
   if (a === b) return true;
   if (isAddress(a) || isAddress(b)) return false;
   const [longer, shorter] = a.length > b.length ? [a, b] : [b, a];
-  return shorter.includes(".") && longer.endsWith("." + shorter);
+  return shorter.replace(/\.$/, "").includes(".") && longer.endsWith("." + shorter);
 }
 
 // URL writes IPv4 addresses as four decimal numbers and IPv6 ones in brackets.

@@ -17,7 +17,7 @@ CardObject::CardObject(QString name, uint32_t type, uint64_t objectid, WalletDat
     setIsCard(true);
 }
 
-CardObject::~CardObject() = default;
+CardObject::~CardObject() { purgeNotes(); }
 
 QString CardObject::kind() const { return isShortcut() ? QStringLiteral("shortcut") : QStringLiteral("card"); }
 

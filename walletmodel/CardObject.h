@@ -38,7 +38,11 @@ public:
     CardFieldList* fieldList() override;
     QString notes() override;
     // Notes the card shows without their being stored (a new shortcut's text for a missing source).
-    void cacheNotes(const QString& notes) { m_notes = notes; }
+    void cacheNotes(QString notes)
+    {
+        purgeNotes();
+        m_notes = std::move(notes);
+    }
     std::optional<WalletIcon> icon() override;
     // None when the properties cannot be read.
     CardScalarProperties* getScalarProperties();

@@ -1,3 +1,4 @@
+#include "base/QtStrings.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 
@@ -72,7 +73,13 @@ void CardObject::cancelChanges()
 
 void CardObject::purgeName() { m_nameLoaded = false; }
 
-void CardObject::purgeNotes() { m_notes.reset(); }
+void CardObject::purgeNotes()
+{
+    // The notes are decrypted text: the cache's characters go with it, unless a reader still shares them.
+    if (m_notes)
+        wipeString(*m_notes);
+    m_notes.reset();
+}
 
 void CardObject::purgeIcon() { m_icon.reset(); }
 

@@ -37,6 +37,7 @@ void CardObject::setNotes(const QString& newNotes)
 {
     const QString old = notes();
     willChangeValueForKey(CardKeys::Notes);
+    purgeNotes();
     m_notes = newNotes;
     didChangeValueForKey(CardKeys::Notes);
     if (updateNotes())

@@ -2,6 +2,7 @@
 
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
+#include "base/SecureWipe.h"
 #include "walletcrypto/PasswordHash.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DatabaseFactory.h"
@@ -232,6 +233,8 @@ void WalletDatabaseFile::close()
     ++m_pictureGeneration;
     m_database.reset();
     m_conversionDatabase.reset();
+    // Decrypted text a call that has returned left on this thread's stack goes with the wallet.
+    cpplib::wipeDeadStack();
 }
 
 bool WalletDatabaseFile::isOpen() const { return m_database != nullptr; }

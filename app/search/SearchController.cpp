@@ -50,6 +50,14 @@ SearchController::SearchController(WalletDocument& document, QTreeView& tree, QO
     m_resultsView->addAction(m_cardInList);
     m_resultsView->setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    // Escape ends the search, a maintenance command's too: the field empties and the tree returns.
+    auto* endSearch = new QAction(tr("End Search"), m_searchField);
+    endSearch->setObjectName("endSearchAction");
+    endSearch->setShortcut(Qt::Key_Escape);
+    endSearch->setShortcutContext(Qt::WidgetShortcut);
+    m_searchField->addAction(endSearch);
+    connect(endSearch, &QAction::triggered, m_searchField, &QLineEdit::clear);
+
     connect(m_searchField, &QLineEdit::textChanged, this, &SearchController::performSearch);
     connect(m_searchField, &QLineEdit::returnPressed, this, &SearchController::performSearch);
     connect(m_resultsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,

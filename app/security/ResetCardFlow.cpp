@@ -156,13 +156,6 @@ void ResetCardFlow::setUpPage(Page page)
 {
     WalletDatabaseFile& wallet = m_window.wallet();
     switch (page) {
-    case Page::ResetCardMain:
-        // Once the user has seen what the card is, the window stops suggesting one.
-        if (!wallet.dontNotifyIfNoResetKey()) {
-            wallet.setDontNotifyIfNoResetKey(true);
-            m_window.document()->updateEPRNotification();
-        }
-        break;
     case Page::ResetCardChooseCategory:
         if (!m_categoryTree)
             setUpCategories();

@@ -16,9 +16,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,8 +77,11 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     seams.alerts.expect("Sample Wallet", 0);
     seams.panels.answer(samplePath);
     seams.modal.expect(apptesting::typePassword("sample"));
+    // The usual umask would let every user read what a plain copy makes.
+    const mode_t umaskBefore = umask(022);
     AppController& app = launch(40000);
     app.applicationDidFinishLaunching();
+    umask(umaskBefore);
 
     ASSERT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(seams.alerts.shown().first().informativeText,
@@ -91,6 +97,10 @@ TEST_F(LaunchTest, FirstRunOffersAndOpensTheSampleWallet)
     EXPECT_EQ(apptesting::fileContents(samplePath),
               apptesting::fileContents(AppBundle::pathForResource("My Wallet", "wlt")));
     EXPECT_FALSE(apptesting::fileContents(samplePath).isEmpty());
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    EXPECT_EQ(QFileInfo(samplePath).permissions(), ownerOnly);
+    EXPECT_EQ(QFileInfo(QDir(images).filePath("Space.jpg")).permissions(), ownerOnly);
     EXPECT_EQ(UserPreferences::stringValue("DefaultWalletFile"), samplePath);
     EXPECT_EQ(apptesting::fileContents(QDir(images).filePath("Space.jpg")),
               apptesting::fileContents(":/bundle/Space.jpg"));

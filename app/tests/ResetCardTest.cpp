@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -39,10 +40,10 @@ void createCard(QDialog& dialog, const QString& location)
 {
     apptesting::click(dialog, "resetCardButton");
     EXPECT_EQ(currentPageName(dialog), "resetCardMainPage");
-    // Seeing what the card is stops the suggestion.
+    // Seeing what the card is makes none: the suggestion stays until there is one.
     auto* notice =
         dialog.parentWidget() ? dialog.parentWidget()->findChild<QWidget*>("eprNotificationButton") : nullptr;
-    EXPECT_TRUE(notice && !notice->isVisibleTo(dialog.parentWidget()));
+    EXPECT_TRUE(notice && notice->isVisibleTo(dialog.parentWidget()));
     apptesting::click(dialog, "resetCardMainNextButton");
     apptesting::typeInto(dialog, "safeLocationField", location);
     apptesting::click(dialog, "safeLocationNextButton");
@@ -101,6 +102,50 @@ protected:
     uint64_t categoryId = 0;
     WalletDocument document;
 };
+
+// The notice shows whenever the wallet has no card its key opens: a look at the card's pages (from
+// the notice itself, or the security manager), leaving them with Cancel, once hid it for good.
+TEST_F(ResetCardTest, TheNoticeStaysUntilACardIsMadeWhateverPagesWereSeen)
+{
+    openWallet();
+    ASSERT_TRUE(notice());
+    const auto shown = [this] { return notice()->isVisibleTo(document.window()); };
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(apptesting::grabToPng(*document.window(), "wallet-window-reset-card-notice"));
+
+    seams.modal.expect([](QDialog& dialog) {
+        EXPECT_EQ(currentPageName(dialog), "resetCardMainPage");
+        apptesting::click(dialog, "resetCardMainCancelButton");
+    });
+    notice()->click();
+    ASSERT_TRUE(seams.modal.allRun());
+    EXPECT_TRUE(shown()) << "no card was made";
+    EXPECT_FALSE(document.walletFile().dontNotifyIfNoResetKey());
+
+    seams.modal.expect([](QDialog& dialog) {
+        apptesting::click(dialog, "resetCardButton");
+        apptesting::click(dialog, "resetCardMainNextButton");
+        apptesting::click(dialog, "safeLocationCancelButton");
+        apptesting::click(dialog, "doneButton");
+    });
+    document.showSecurityManager();
+    ASSERT_TRUE(seams.modal.allRun());
+    EXPECT_TRUE(shown());
+
+    // A wallet in which an earlier visit left the flag set shows the notice too.
+    document.walletFile().setDontNotifyIfNoResetKey(true);
+    document.updateEPRNotification();
+    EXPECT_TRUE(shown());
+
+    seams.modal.expect([](QDialog& dialog) {
+        createCard(dialog, "Desk");
+        apptesting::click(dialog, "cardCreatedDoneButton");
+        apptesting::click(dialog, "doneButton");
+    });
+    document.showSecurityManager();
+    ASSERT_TRUE(seams.modal.allRun());
+    EXPECT_FALSE(shown()) << "the wallet has its card";
+}
 
 TEST_F(ResetCardTest, ACreatedCardHoldsKeysDateLocationInstructionsAndAScannableCode)
 {

@@ -157,6 +157,35 @@ TEST_F(SearchTest, ClearingTheFieldShowsTheTreeAndEmptiesTheResults)
     EXPECT_FALSE(search(*document).cardInListMenuItem()->isEnabled());
 }
 
+TEST_F(SearchTest, EscapeEndsTheSearchAndBringsTheTreeBackAlsoAfterACommand)
+{
+    WalletDocument* document = openFixture();
+    ASSERT_NE(document, nullptr);
+    document->window()->activateWindow();
+    QLineEdit* field = search(*document).searchField();
+    field->setFocus();
+    ASSERT_TRUE(apptesting::waitUntil([&] { return field->hasFocus(); }));
+
+    QTest::keyClicks(field, "passport");
+    ASSERT_TRUE(search(*document).isSearching());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(search(*document).isSearching());
+    EXPECT_TRUE(document->window()->treeView()->isVisible());
+    EXPECT_EQ(search(*document).results().rowCount(), 0);
+
+    // A command that stops leaves its text and an empty result list; Escape ends that too.
+    seams.alerts.expect("All wallet bookmarks have been removed.");
+    QTest::keyClicks(field, ":removebookmarks");
+    ASSERT_TRUE(seams.alerts.allAnswered());
+    ASSERT_TRUE(search(*document).isSearching());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(search(*document).isSearching());
+    EXPECT_TRUE(document->window()->treeView()->isVisible());
+}
+
 TEST_F(SearchTest, NoHitsGiveAnEmptyListWithNothingSelected)
 {
     WalletDocument* document = openFixture();

@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -92,6 +93,30 @@ TEST_F(SmallWindowsTest, TheFormatButtonShowsOnlyWithAltAndTheBackupFolderIsNotM
         }
         preferences.close();
     }
+}
+
+// Where the desktop takes Alt+click or Alt closes the menu, Alt pressed in the open window shows
+// the button.
+TEST_F(SmallWindowsTest, AltPressedInTheOpenPreferencesShowsTheFormatButton)
+{
+    PreferenceController::setModifierQuery([] { return Qt::NoModifier; });
+    PreferenceController preferences;
+    preferences.showWindow();
+    preferences.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preferences));
+    auto* button = preferences.findChild<QPushButton*>("walletFormatButton");
+    ASSERT_FALSE(button->isVisible());
+    auto* box = preferences.findChild<QCheckBox*>("EnableLaunchWindow");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A);
+    EXPECT_FALSE(button->isVisible()) << "another key shows nothing";
+    QTest::keyPress(box, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(box, Qt::Key_Alt);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(preferences.walletFormatController());
+    EXPECT_TRUE(preferences.walletFormatController()->isVisible());
+    preferences.close();
 }
 
 TEST_F(SmallWindowsTest, GeneralAndBackupControlsWriteTheirPreferences)

@@ -99,6 +99,30 @@ TEST_F(WindowsTest, ReturnInTheRecentWalletsOpensTheSelectedOne)
     EXPECT_FALSE(launch->isVisible());
 }
 
+// The launch window has no menu bar; Ctrl+Q quits from it as from a wallet window, and so does its
+// Quit button.
+TEST_F(WindowsTest, CtrlQAndTheQuitButtonQuitFromTheLaunchWindow)
+{
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+Q" : "Quit button");
+        app->documentController().showLaunchWalletWindow();
+        LaunchWalletController* launch = app->documentController().launchWalletController();
+        ASSERT_NE(launch, nullptr);
+        launch->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(launch));
+        bool terminated = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(app.get(), &AppController::terminated, [&] { terminated = true; });
+        if (byKey)
+            QTest::keyClick(launch->recentWalletsTable(), Qt::Key_Q, Qt::ControlModifier);
+        else
+            apptesting::click(*launch, "quitButton");
+        EXPECT_TRUE(apptesting::waitUntil([&] { return terminated; }));
+        EXPECT_FALSE(launch->isVisible());
+        QObject::disconnect(watch);
+    }
+}
+
 TEST_F(WindowsTest, TheCloudWalletLinkExplainsCloudWalletsWithoutABrowser)
 {
     RecordingServices services;

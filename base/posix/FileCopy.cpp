@@ -80,18 +80,19 @@ bool copyData(int from, int to)
     }
 }
 
-bool copyContentAndMetadata(int from, int to)
+bool copyContentAndMetadata(int from, int to, CopiedMode mode)
 {
     struct stat status;
     if (fstat(from, &status) != 0 || lseek(from, 0, SEEK_SET) != 0 || ftruncate(to, 0) != 0 ||
         lseek(to, 0, SEEK_SET) != 0)
         return false;
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    return copyData(from, to) && copyExtendedAttributes(from, to) && fchmod(to, status.st_mode & 07777) == 0 &&
+    const mode_t kept = status.st_mode & (mode == CopiedMode::OwnerOnly ? 0700 : 07777);
+    return copyData(from, to) && copyExtendedAttributes(from, to) && fchmod(to, kept) == 0 &&
            futimens(to, times) == 0 && fsync(to) == 0;
 }
 
-bool copyOpenFile(int from, const char* to, bool overwrite)
+bool copyOpenFile(int from, const char* to, bool overwrite, CopiedMode mode)
 {
     const std::string target = to ? to : "";
     // A copy that could only be refused is not made (reading the source would touch it); the
@@ -103,11 +104,11 @@ bool copyOpenFile(int from, const char* to, bool overwrite)
     }
     cpplib::TCRefPtr<PosixTemporaryFile> copy = PosixTemporaryFile::make(splitPath(target).folder, kCopyPrefix);
     using Placement = PosixTemporaryFile::Placement;
-    return copy && copyContentAndMetadata(from, copy->descriptor()) &&
+    return copy && copyContentAndMetadata(from, copy->descriptor(), mode) &&
            copy->putInPlaceOf(target, overwrite ? Placement::Replace : Placement::New);
 }
 
-bool copyFileWithMetadata(const char* from, const char* to, bool overwrite)
+bool copyFileWithMetadata(const char* from, const char* to, bool overwrite, CopiedMode mode)
 {
     const Descriptor source(open(from, O_RDONLY | O_CLOEXEC));
     struct stat status;
@@ -117,7 +118,7 @@ bool copyFileWithMetadata(const char* from, const char* to, bool overwrite)
         errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    return copyOpenFile(source.get(), to, overwrite);
+    return copyOpenFile(source.get(), to, overwrite, mode);
 }
 
 } // namespace platformlibposix

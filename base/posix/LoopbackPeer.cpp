@@ -15,7 +15,15 @@ std::optional<uid_t> loopbackPeerOwner(int socket)
         ::getsockname(socket, reinterpret_cast<sockaddr*>(&ours), &oursLength) != 0 || peer.sin_family != AF_INET ||
         ours.sin_family != AF_INET)
         return std::nullopt;
-    // The peer's socket is the one whose own address is our peer and whose peer is us.
+    return loopbackPeerOwner(peer, ours);
+}
+
+std::optional<uid_t> loopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& ours)
+{
+    if (peer.sin_family != AF_INET || ours.sin_family != AF_INET)
+        return std::nullopt;
+    // The peer's socket is the one whose own address is our peer and whose peer is us. The exact
+    // look-up first: its cost is the same however many sockets others hold, unlike the tables'.
     SocketOwnerAnswer answer = ownerFromSocketDiag(peer, ours);
     if (!answer.answered)
         answer = ownerFromSocketTables(peer, ours);
@@ -25,6 +33,12 @@ std::optional<uid_t> loopbackPeerOwner(int socket)
 bool isOwnUsersLoopbackPeer(int socket)
 {
     const std::optional<uid_t> owner = loopbackPeerOwner(socket);
+    return owner && *owner == ::geteuid();
+}
+
+bool isOwnUsersLoopbackPeer(const sockaddr_in& peer, const sockaddr_in& ours)
+{
+    const std::optional<uid_t> owner = loopbackPeerOwner(peer, ours);
     return owner && *owner == ::geteuid();
 }
 

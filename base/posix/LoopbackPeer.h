@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <netinet/in.h>
 #include <optional>
 #include <sys/types.h>
 
@@ -12,7 +13,11 @@ namespace platformlibposix {
 // closed it already (a closed socket belongs to nobody).
 std::optional<uid_t> loopbackPeerOwner(int socket);
 
+// The same for a connection whose two addresses are known already (from accept and bind).
+std::optional<uid_t> loopbackPeerOwner(const sockaddr_in& peer, const sockaddr_in& ours);
+
 // Whether the peer's socket belongs to this process's user; false when it cannot be told.
 bool isOwnUsersLoopbackPeer(int socket);
+bool isOwnUsersLoopbackPeer(const sockaddr_in& peer, const sockaddr_in& ours);
 
 } // namespace platformlibposix

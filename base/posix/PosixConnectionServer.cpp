@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,9 +21,20 @@ using cpplib::TCRefPtr;
 
 namespace {
 
-// Connections taken per wake-up, so that a flood cannot keep the event loop to itself.
-constexpr int kAcceptsPerWakeUp = 16;
 constexpr int kFirstBackOffMilliseconds = 50;
+
+// The deepest accept queue the system allows: a flood of another user's connections must not fill
+// it, or the owner's connection waits for the kernel to retry its handshake (a second, then more).
+int largestBacklog()
+{
+    int limit = 0;
+    if (FILE* file = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (std::fscanf(file, "%d", &limit) != 1)
+            limit = 0;
+        std::fclose(file);
+    }
+    return limit > 0 ? limit : SOMAXCONN;
+}
 
 // Failures of one connection that leave the listener as it was: the next accept may work.
 bool failsOnlyThisConnection(int error)
@@ -68,6 +80,7 @@ bool PosixConnectionServer::start()
         m_lastError = EINVAL;
         return false;
     }
+    m_backlog = largestBacklog();
     int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0) {
         m_lastError = errno;
@@ -81,13 +94,14 @@ bool PosixConnectionServer::start()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(descriptor, 128) != 0 ||
+        ::listen(descriptor, m_backlog) != 0 ||
         ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         m_lastError = errno;
         ::close(descriptor);
         return false;
     }
     m_descriptor = descriptor;
+    m_address = address;
     m_boundPort = ntohs(address.sin_port);
     m_backOff = 0;
     m_notifier = std::make_unique<QSocketNotifier>(m_descriptor, QSocketNotifier::Read);
@@ -131,8 +145,13 @@ std::wstring PosixConnectionServer::getAddress()
 void PosixConnectionServer::onReadable()
 {
     std::weak_ptr<int> alive = m_alive;
-    for (int taken = 0; taken < kAcceptsPerWakeUp && !alive.expired() && m_descriptor >= 0; ++taken) {
-        const int descriptor = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    // The whole queue, as deep as it can be: what waits now was there at the wake-up. Then the
+    // event loop serves the connections taken.
+    for (int taken = 0; !alive.expired() && m_descriptor >= 0 && taken < m_backlog; ++taken) {
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int descriptor =
+            ::accept4(m_descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
@@ -141,8 +160,9 @@ void PosixConnectionServer::onReadable()
             return acceptFailed(errno);
         }
         m_backOff = 0;
-        // Another user's process is closed before it can say anything.
-        if (!isOwnUsersLoopbackPeer(descriptor)) {
+        // Another user's process is closed before it can say anything. The addresses come from
+        // the accept and the bind: no more calls than the one look-up for each connection.
+        if (!isOwnUsersLoopbackPeer(peer, m_address)) {
             ::close(descriptor);
             continue;
         }

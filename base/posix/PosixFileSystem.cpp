@@ -194,9 +194,9 @@ bool PosixFileSystem::copyFileObject(const cpplib::TCRefPtr<cpplib::File>& sourc
     const int from = temporarySource ? temporarySource->descriptor() : opened.get();
     bool ok = false;
     if (from >= 0 && temporaryTarget)
-        ok = copyContentAndMetadata(from, temporaryTarget->descriptor());
+        ok = copyContentAndMetadata(from, temporaryTarget->descriptor(), CopiedMode::OwnerOnly);
     else if (from >= 0 && wideToPath(pathOf(target).c_str(), targetPath))
-        ok = copyOpenFile(from, targetPath.c_str(), overwrite);
+        ok = copyOpenFile(from, targetPath.c_str(), overwrite, CopiedMode::OwnerOnly);
     m_lastError = errno;
     return ok;
 }
@@ -249,7 +249,7 @@ bool PosixFileSystem::copyFile(const wchar_t* fromPath, const wchar_t* toPath, b
         struct stat status;
         if (stat(from, &status) != 0 || !wideToPath(toPath, to))
             return -1;
-        return copyFileWithMetadata(from, to.c_str(), overwrite) ? 0 : -1;
+        return copyFileWithMetadata(from, to.c_str(), overwrite, CopiedMode::OwnerOnly) ? 0 : -1;
     });
 }
 
@@ -271,7 +271,7 @@ bool PosixFileSystem::moveFile(const wchar_t* fromPath, const wchar_t* toPath)
         // Another file system: copy, then remove the source once the copy is complete.
         if (errno != EXDEV || !S_ISREG(status.st_mode))
             return -1;
-        if (!copyFileWithMetadata(from, to.c_str(), true) || !cpplib::syncParentFolder(to.c_str()))
+        if (!copyFileWithMetadata(from, to.c_str(), true, CopiedMode::Whole) || !cpplib::syncParentFolder(to.c_str()))
             return -1;
         return unlink(from) == 0 && cpplib::syncParentFolder(from) ? 0 : -1;
     });

@@ -132,7 +132,7 @@ bool PosixTemporaryFile::becomeNamedCopy()
     Descriptor copy(names < 0 ? -1 : createNamedTemporary(names, m_prefix, name));
     if (!copy.valid())
         return false;
-    if (!copyContentAndMetadata(m_fd.get(), copy.get())) {
+    if (!copyContentAndMetadata(m_fd.get(), copy.get(), CopiedMode::Whole)) {
         unlinkat(names, name.c_str(), 0);
         return false;
     }
@@ -226,7 +226,8 @@ bool PosixTemporaryFile::renameInto(int folder, const std::string& target, Place
 bool PosixTemporaryFile::copyInPlaceOf(const std::string& target, Placement placement)
 {
     cpplib::TCRefPtr<PosixTemporaryFile> copy = make(splitPath(target).folder, m_prefix);
-    if (!copy || !copyContentAndMetadata(m_fd.get(), copy->descriptor()) || !copy->putInPlaceOf(target, placement))
+    if (!copy || !copyContentAndMetadata(m_fd.get(), copy->descriptor(), CopiedMode::Whole) ||
+        !copy->putInPlaceOf(target, placement))
         return false;
     discard();
     setPath(itemPath(target));

@@ -51,11 +51,15 @@ private:
     {
         alignas(nlmsghdr) char buffer[8192];
         for (;;) {
-            pollfd waiting{m_descriptor, POLLIN, 0};
-            if (::poll(&waiting, 1, kAnswerWaitMilliseconds) <= 0)
-                return reset();
-            const ssize_t length = ::recv(m_descriptor, buffer, sizeof buffer, 0);
-            if (length < 0 && errno == EINTR)
+            // The kernel answers while it takes the question: the wait is rarely needed.
+            ssize_t length = ::recv(m_descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd waiting{m_descriptor, POLLIN, 0};
+                if (::poll(&waiting, 1, kAnswerWaitMilliseconds) <= 0)
+                    return reset();
+                length = ::recv(m_descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+            }
+            if (length < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
                 continue;
             if (length <= 0)
                 return reset();

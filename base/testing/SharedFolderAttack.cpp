@@ -121,6 +121,11 @@ bool SharedFolderAttack::plantLink(const char* name)
     return asOtherUser([&](int folder) { return symlinkat(m_secret.c_str(), folder, name) == 0 ? 0 : 1; }) == 0;
 }
 
+bool SharedFolderAttack::renameEntry(const char* from, const char* to)
+{
+    return asOtherUser([&](int folder) { return renameat(folder, from, folder, to) == 0 ? 0 : 1; }) == 0;
+}
+
 // Without allocating: the child of a process with threads may not.
 bool SharedFolderAttack::leftAlone(const char* name) const
 {

@@ -29,6 +29,8 @@ public:
 
     // Plants, as the other user, a link under `name` to the private file. False when it could not.
     bool plantLink(const char* name);
+    // Renames, as the other user, an entry of the shared folder. False when it could not.
+    bool renameEntry(const char* from, const char* to);
     // Strikes at the `step`th step from now on (counted from 1), or at every step (0).
     void strikeAt(int step);
     void stop();

@@ -246,7 +246,7 @@ TEST_F(FileSystemTest, SharedStreamLocksExcludeOnlyTheExclusiveOne)
     EXPECT_FALSE(late->lockShared());
 }
 
-TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
+TEST_F(FileSystemTest, CopyKeepsDataTimesAttributesAndTheOwnersPartOfTheMode)
 {
     writeWholeFile(path("source"), "wallet bytes");
     chmod(path("source").c_str(), 0640);
@@ -270,7 +270,8 @@ TEST_F(FileSystemTest, CopyKeepsDataModeTimesAndAttributes)
         EXPECT_EQ(status.st_mtim.tv_nsec, 500);
         EXPECT_EQ(status.st_atim.tv_sec, 1600000000);
         EXPECT_EQ(readWholeFile(path(copy)), "wallet bytes");
-        EXPECT_EQ(permissionsOf(path(copy)), 0640u);
+        // A copy is its user's alone, whatever the source lets the group read.
+        EXPECT_EQ(permissionsOf(path(copy)), 0600u);
         if (xattrs) {
             char value[8] = {};
             EXPECT_EQ(getxattr(path(copy).c_str(), "user.kestrin", value, sizeof value), 2);

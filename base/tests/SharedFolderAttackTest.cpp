@@ -7,6 +7,7 @@
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
 #include "base/posix/PosixFileSystem.h"
+#include "base/posix/TemporaryNames.h"
 
 #include <fstream>
 #include <functional>
@@ -139,4 +140,24 @@ TEST_F(SharedFolderAttackTest, AnotherUsersLinkAtTheTargetIsReplacedOrRemovedNev
     ASSERT_TRUE(replace(attack.shared("wallet.wlt"), "new wallet"));
     EXPECT_TRUE(SharedFolderAttack::isLink(attack.shared("wallet.wlt")));
     EXPECT_EQ(contentOf(attack.shared("real.wlt")), "new wallet");
+}
+
+TEST_F(SharedFolderAttackTest, AHeldWalletGivenATemporarysNameIsLeftAsItIsByTheNextExport)
+{
+    SharedFolderAttack attack;
+    const std::string wallet(100000, 'w');
+    writeAll(attack.shared("wallet.wlt"), wallet);
+    TCRefPtr<cpplib::FileStream> held = GetPlatform()->getFileSystem()->openStream(
+        attack.shared("wallet.wlt").c_str(), cpplib::OpenAccess::ReadWrite, cpplib::OpenShare::None,
+        cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None, cpplib::OpenOptions::None);
+    ASSERT_TRUE(held && held->lock());
+    const std::string temporary = platformlibposix::temporaryName("WLT");
+    ASSERT_TRUE(attack.renameEntry("wallet.wlt", temporary.c_str()));
+
+    // Making the export's temporary looks for what killed processes left in the folder.
+    EXPECT_TRUE(replace(attack.shared("export.txt"), "the export"));
+    EXPECT_EQ(contentOf(attack.shared("export.txt")), "the export");
+    EXPECT_TRUE(contentOf(attack.shared(temporary.c_str())) == wallet)
+        << "the wallet is kept under the name it was given";
+    held->close();
 }

@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace nightjar {
@@ -133,6 +135,15 @@ int writeCrashStateFile()
 
 void onCrash(CrashContext* context)
 {
+    // A file-size limit cuts the report short instead of ending the process inside the handler:
+    // with SIGXFSZ held a write past the limit fails with EFBIG. One raised meanwhile is taken
+    // off before the mask is put back, so that it is no crash of its own.
+    sigset_t fileSizeSignal;
+    sigemptyset(&fileSizeSignal);
+    sigaddset(&fileSizeSignal, SIGXFSZ);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &fileSizeSignal, &previousMask);
+
     captureUpdateDurations();
     context->state.crashedThisLaunch = true;
     writeCrashStateFile();
@@ -141,6 +152,12 @@ void onCrash(CrashContext* context)
     } else {
         writeStandardReport(context, context->crashReportPath);
     }
+
+    sigset_t pending;
+    const timespec now{0, 0};
+    while (sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ))
+        sigtimedwait(&fileSizeSignal, nullptr, &now);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 uint32_t installGuards(uint32_t mask)

@@ -325,7 +325,7 @@ void writeThread(const ReportWriter* w, const char* member, const CrashContext* 
         w->addStringElement(w, "name", name);
     if (crashed && hasMachine && stackPointer(machine) != 0) {
         w->beginObject(w, "stack");
-        w->addBooleanElement(w, "overflow", skipped > 0);
+        w->addBooleanElement(w, "overflow", guard.isStackOverflow || skipped > 0);
         w->endContainer(w);
     }
     w->endContainer(w);
@@ -480,8 +480,9 @@ void writeStandardReport(CrashContext* context, const char* path)
     // Before any walk: the walks by the unwind tables need every loaded image.
     imageCacheAddLoadedAtCrash();
     clearImageMarks();
+    // The guard told an overflow by the fault address; a chain this deep counts as one too.
     MachineContext crashedMachine;
-    if (threadMachineContext(context, guard.offendingThread, &crashedMachine)) {
+    if (!guard.isStackOverflow && threadMachineContext(context, guard.offendingThread, &crashedMachine)) {
         guard.isStackOverflow = measureStack(crashedMachine, kOverflowFrames).depth >= kOverflowFrames;
     }
 

@@ -1,6 +1,8 @@
 #include "crashreport/capture/CaptureEngine.h"
 
+#include "crashreport/capture/MachineContext.h"
 #include "crashreport/capture/ThreadSignalStacks.h"
+#include "crashreport/capture/ThreadStacks.h"
 
 #include <atomic>
 #include <csignal>
@@ -11,7 +13,8 @@ namespace nightjar {
 
 namespace {
 
-const int kFatalSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGPIPE, SIGSEGV, SIGSYS, SIGTRAP};
+// SIGXFSZ: a write past the file-size limit ends the process unless handled.
+const int kFatalSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGPIPE, SIGSEGV, SIGSYS, SIGTRAP, SIGXFSZ};
 constexpr int kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 std::atomic<bool> gInstalled{false};
@@ -56,6 +59,14 @@ void passOn(int signal, siginfo_t* info, void* userContext)
     }
 }
 
+// Only a fault has an address the stack can have run into.
+bool overflowedTheStack(int signal, const siginfo_t* info, const ucontext_t* userContext)
+{
+    MachineContext machine;
+    return info && (signal == SIGSEGV || signal == SIGBUS) && machineContextFromUserContext(userContext, &machine) &&
+           isStackOverflowFault(reinterpret_cast<uintptr_t>(info->si_addr), stackPointer(machine));
+}
+
 void handleSignal(int signal, siginfo_t* info, void* userContext)
 {
     if (gEnabled.load() && beginHandlingCrash(currentThread())) {
@@ -66,6 +77,7 @@ void handleSignal(int signal, siginfo_t* info, void* userContext)
         guard->faultAddress = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
         guard->signal.userContext = static_cast<const ucontext_t*>(userContext);
         guard->signal.signalInfo = info;
+        guard->isStackOverflow = overflowedTheStack(signal, info, guard->signal.userContext);
         if (guard->onCrash)
             guard->onCrash(captureGetContext());
         uninstallGuards(CrashTypeMachException | CrashTypeSignal);
@@ -84,6 +96,7 @@ bool installSignalGuard(GuardContext* guard)
         return true;
     gGuard = guard;
     // Threads started from now on get theirs as they start; this one needs its own now.
+    rememberCallingThreadsStack();
     if (!giveCallingThreadASignalStack()) {
         gEnabled = false;
         gInstalled = false;
@@ -111,10 +124,11 @@ bool installSignalGuard(GuardContext* guard)
             gInstalled = false;
             return false;
         }
-        // A program that ignores SIGPIPE keeps ignoring it.
-        if (kFatalSignals[i] == SIGPIPE && gPreviousActions[i].sa_handler == SIG_IGN &&
+        // A program that ignores SIGPIPE or SIGXFSZ keeps ignoring it: it has asked for EPIPE and
+        // EFBIG from its writes instead.
+        if ((kFatalSignals[i] == SIGPIPE || kFatalSignals[i] == SIGXFSZ) && gPreviousActions[i].sa_handler == SIG_IGN &&
             !(gPreviousActions[i].sa_flags & SA_SIGINFO)) {
-            sigaction(SIGPIPE, &gPreviousActions[i], nullptr);
+            sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
         }
     }
     return true;

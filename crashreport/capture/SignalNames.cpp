@@ -46,6 +46,7 @@ const char* signalName(int signal)
     case SIGSEGV: return "SIGSEGV";
     case SIGSYS: return "SIGSYS";
     case SIGTRAP: return "SIGTRAP";
+    case SIGXFSZ: return "SIGXFSZ";
     default: return nullptr;
     }
 }

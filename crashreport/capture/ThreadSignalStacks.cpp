@@ -1,5 +1,7 @@
 #include "crashreport/capture/ThreadSignalStacks.h"
 
+#include "crashreport/capture/ThreadStacks.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -65,25 +67,36 @@ struct ThreadStart {
     void* argument;
 };
 
-// Its destructor also runs when the thread ends through pthread_exit or cancellation, which
-// unwind the thread's frames.
-class ThreadSignalStack {
+// What a thread started through the wrapper holds for its life: its signal stack, and the
+// hand-over with the start argument. A leak checker finds a running thread's argument through
+// what pthread_create was given, which is the hand-over: freed before the thread ends, an
+// argument the thread keeps only in registers would look leaked. The destructor also runs when
+// the thread ends through pthread_exit or cancellation, which unwind the thread's frames.
+class ThreadLife {
 public:
-    ThreadSignalStack() { installSignalStack(&m_stack); }
-    ~ThreadSignalStack() { removeSignalStack(&m_stack); }
-    ThreadSignalStack(const ThreadSignalStack&) = delete;
-    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+    explicit ThreadLife(ThreadStart* start) : m_start(start)
+    {
+        rememberCallingThreadsStack();
+        installSignalStack(&m_stack);
+    }
+    ~ThreadLife()
+    {
+        removeSignalStack(&m_stack);
+        free(m_start);
+    }
+    ThreadLife(const ThreadLife&) = delete;
+    ThreadLife& operator=(const ThreadLife&) = delete;
 
 private:
+    ThreadStart* m_start;
     SignalStack m_stack;
 };
 
 void* startWithSignalStack(void* handOver)
 {
-    const ThreadStart start = *static_cast<ThreadStart*>(handOver);
-    free(handOver);
-    const ThreadSignalStack stack;
-    return start.routine(start.argument);
+    auto* start = static_cast<ThreadStart*>(handOver);
+    const ThreadLife life(start);
+    return start->routine(start->argument);
 }
 
 using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);

@@ -5,6 +5,7 @@
 #include "crashreport/model/NightjarConfiguration.h"
 #include "crashreport/model/NightjarNotifier.h"
 #include "crashreport/reports/NightjarCrashReportFixup.h"
+#include "crashreport/reports/NightjarCutReport.h"
 #include "crashreport/reports/NightjarFileCreationDate.h"
 #include "crashreport/support/NightjarDemangle.h"
 #include "crashreport/support/NightjarInternalErrorReporting.h"
@@ -36,6 +37,22 @@ void removeFile(const QString& path)
         if (::remove(path.toLocal8Bit().constData()) != 0 && errno != ENOENT)
             nightjarLog(NightjarLogLevel::Error, nightjarErrorDescription(nightjarPosixError(errno)));
     });
+}
+
+// A report the writer could not finish, completed, when what it kept names the crash.
+std::optional<QVariantMap> cutReportNamingItsCrash(const QByteArray& data)
+{
+    const std::optional<QByteArray> completed = NightjarCompleteCutReport(data);
+    std::optional<QVariantMap> report = completed ? NightjarJSONDictionaryFromData(*completed) : std::nullopt;
+    const QVariant type = report ? report->value(QStringLiteral("crash"))
+                                       .toMap()
+                                       .value(QStringLiteral("error"))
+                                       .toMap()
+                                       .value(QStringLiteral("type"))
+                                 : QVariant();
+    if (type.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return report;
 }
 
 ErrorObject uploadError(const QString& description)
@@ -224,7 +241,7 @@ std::optional<NightjarEvent> NightjarEventUploadCrashReportOperation::loadEvent(
         return std::nullopt;
     }
     const QByteArray data = file.readAll();
-    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromData(data, error);
+    std::optional<QVariantMap> report = NightjarJSONDictionaryFromData(data, error);
     if (!report) {
         if (!*error)
             *error = uploadError(QStringLiteral("Not a JSON dictionary"));
@@ -234,9 +251,13 @@ std::optional<NightjarEvent> NightjarEventUploadCrashReportOperation::loadEvent(
             reportBadReport(QStringLiteral("Does not start with \"{\""), *error, std::nullopt);
         else if (data.back() == '}')
             reportBadReport(QStringLiteral("JSON parsing error"), *error, data);
-        else
+        else {
             reportBadReport(QStringLiteral("Does not end with \"}\""), *error, data);
-        return std::nullopt;
+            report = cutReportNamingItsCrash(data);
+        }
+        if (!report)
+            return std::nullopt;
+        *error = std::nullopt;
     }
     std::optional<NightjarEvent> event = NightjarEvent::initWithCrashReport(NightjarFixupCrashReport(*report));
     if (!event) {

@@ -8,7 +8,10 @@
 // "notify-error" (a handled error, then as "deliver"), "hang [ms]" (block the running event loop,
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too. "client-gone-in-launch" destroys a started client before its launch period ends
-// and runs the event loop past it. KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
+// and runs the event loop past it. "overflow-small-stack" overflows a thread with the smallest stack
+// allowed; "cut-report" faults under a file-size limit the report runs into; "thread-argument" runs
+// the leak checker while a thread's start argument is held by nothing but the thread (run it with
+// LSAN_OPTIONS=use_stacks=0:use_registers=0). KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
 // (the configuration file has no such key).
 #include "base/qt/ErrorObject.h"
 #include "crashreport/capture/CrashContext.h"
@@ -34,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -196,6 +200,35 @@ void twoThreads()
     second.join();
 }
 
+// The recursion on a thread with the smallest stack the system allows: it overflows after a few
+// dozen frames.
+void overflowOnASmallStack()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN);
+    pthread_t thread;
+    const auto overflow = [](void*) -> void* {
+        pthread_setname_np(pthread_self(), "probe-small");
+        crashProbeCaller("overflow");
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, overflow, nullptr) != 0)
+        exit(3);
+    pthread_join(thread, nullptr);
+}
+
+// A file-size limit that the report runs into after its error object, then a segmentation fault.
+constexpr rlim_t kCutReportBytes = 2048;
+
+void segvWithAFileSizeLimit()
+{
+    const rlimit limit{kCutReportBytes, kCutReportBytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        exit(3);
+    crashProbeCaller("segv");
+}
+
 void segvWhileAllocating()
 {
     std::thread([] {
@@ -206,6 +239,42 @@ void segvWhileAllocating()
     }).detach();
     usleep(20000);
     crashProbeSegv();
+}
+
+std::atomic<bool> gArgumentThreadRuns{false};
+std::atomic<bool> gArgumentChecked{false};
+
+} // namespace
+
+// The leak checker's, where the program has one.
+extern "C" __attribute__((weak)) int __lsan_do_recoverable_leak_check();
+
+namespace {
+
+// Run with the leak checker reading no stack and no register: a running thread that keeps no copy
+// of its start argument, while the checker runs, must still not leak it. Prints the checker's answer.
+int checkAThreadsArgumentIsReachable()
+{
+    const auto wait = [](void* argument) -> void* {
+        gArgumentThreadRuns = true;
+        while (!gArgumentChecked)
+            usleep(1000);
+        free(argument);
+        return nullptr;
+    };
+    if (!__lsan_do_recoverable_leak_check)
+        return 4;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, wait, malloc(48)) != 0)
+        return 3;
+    while (!gArgumentThreadRuns)
+        usleep(1000);
+    const int leaked = __lsan_do_recoverable_leak_check();
+    gArgumentChecked = true;
+    pthread_join(thread, nullptr);
+    printf("leak check: %s\n", leaked ? "leaks" : "none");
+    fflush(stdout);
+    return 0;
 }
 
 } // namespace
@@ -346,12 +415,17 @@ int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int m
 
 int main(int argc, char** argv)
 {
+    // Before anything else allocates: the check sees no stack.
+    if (argc > 1 && strcmp(argv[1], "thread-argument") == 0)
+        return checkAThreadsArgumentIsReachable();
     const std::string mode = argc > 1 ? argv[1] : "none";
     const std::string placement = argc > 2 ? argv[2] : "";
     const bool afterLaunch = placement == "--after-launch";
-    // A program that ignores SIGPIPE before the install keeps ignoring it.
-    if (mode == "sigpipe-ignored")
+    // A program that ignores SIGPIPE and SIGXFSZ before the install keeps ignoring them.
+    if (mode == "write-signals-ignored") {
         signal(SIGPIPE, SIG_IGN);
+        signal(SIGXFSZ, SIG_IGN);
+    }
     QCoreApplication application(argc, argv);
     if (mode == "facade")
         return checkFacadeStarts();
@@ -406,9 +480,14 @@ int main(int argc, char** argv)
         twoThreads();
     else if (mode == "segv-while-allocating")
         segvWhileAllocating();
-    else if (mode == "sigpipe-ignored") {
+    else if (mode == "overflow-small-stack")
+        overflowOnASmallStack();
+    else if (mode == "cut-report")
+        segvWithAFileSizeLimit();
+    else if (mode == "write-signals-ignored") {
         raise(SIGPIPE);
-        puts("survived SIGPIPE");
+        raise(SIGXFSZ);
+        puts("survived SIGPIPE and SIGXFSZ");
     } else if (mode != "none") {
         fprintf(stderr, "crash_probe: unknown mode %s\n", mode.c_str());
         return 2;

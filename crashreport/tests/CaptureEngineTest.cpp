@@ -2,6 +2,7 @@
 #include "base/testing/ScratchFolder.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
+#include "crashreport/reports/NightjarCrashDoctor.h"
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
@@ -226,6 +227,65 @@ TEST(CrashProbeExtras, AnOverflowedStackKeeps150Frames)
     EXPECT_GT(thread.value("backtrace").toMap().value("skipped").toInt(), 0);
 }
 
+// The fault address in the guard page below a 16 KiB stack tells the overflow, a few dozen frames deep.
+TEST(CrashProbeExtras, AnOverflowOnASmallStackIsAStackOverflow)
+{
+    ScratchFolder home;
+    const ProbeRun run = runProbe("overflow-small-stack", home.qtPath());
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1);
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(run.reports + "/" + reports[0]);
+    ASSERT_TRUE(report);
+    const QVariantMap thread = crashedThread(*report);
+    EXPECT_EQ(thread.value("name"), "probe-small");
+    EXPECT_TRUE(thread.value("stack").toMap().value("overflow").toBool());
+    EXPECT_EQ(thread.value("backtrace").toMap().value("skipped").toInt(), 0);
+    EXPECT_EQ(NightjarCrashDoctor::diagnose(report), QString("Stack overflow in crashProbeOverflow"));
+}
+
+// A fault that is no overflow, whatever its address, is not called one.
+TEST(CrashProbeExtras, ANullPointerOnASecondThreadIsNoOverflow)
+{
+    ScratchFolder home;
+    const ProbeRun run = runProbe("segv", home.qtPath(), {}, "--on-thread");
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1);
+    const QVariantMap thread = crashedThread(*NightjarJSONDictionaryFromFile(run.reports + "/" + reports[0]));
+    EXPECT_FALSE(thread.value("stack").toMap().value("overflow").toBool());
+}
+
+// The file-size limit cuts the report; the process still ends of its own crash, and what was
+// written up to the limit stays.
+TEST(CrashProbeExtras, AReportCutByTheFileSizeLimitKeepsWhatWasWritten)
+{
+    ScratchFolder home;
+    const ProbeRun run = runProbe("cut-report", home.qtPath());
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(run.reports + "/" + reports[0]);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray written = report.readAll();
+    EXPECT_EQ(written.size(), 2048);
+    EXPECT_TRUE(written.contains(R"("name":"SIGSEGV")"));
+    EXPECT_TRUE(reportsIn(run.reports, "RecrashReport").isEmpty()) << "the limit is no crash inside the handler";
+}
+
+// The leak checker, reading no stack and no register, finds a running thread's start argument
+// through what pthread_create was given.
+TEST(CrashProbeExtras, TheLeakCheckerSeesARunningThreadsStartArgument)
+{
+    ScratchFolder home;
+    const ProbeRun run =
+        runProbe("thread-argument", home.qtPath(),
+                 {{"ASAN_OPTIONS", "detect_leaks=1"}, {"LSAN_OPTIONS", "use_stacks=0:use_registers=0"}});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    ASSERT_EQ(WEXITSTATUS(run.status), 0) << "a build without the leak checker";
+    EXPECT_EQ(run.output, "leak check: none\n");
+}
+
 TEST(CrashProbeExtras, ACrashInsideTheHandlerLeavesAMinimalReport)
 {
     ScratchFolder home;
@@ -287,12 +347,13 @@ TEST(CrashProbeExtras, ACrashWhileAnotherThreadAllocatesStillWritesItsReport)
     EXPECT_TRUE(pythonParses(run.reports + "/" + reports[0]));
 }
 
-TEST(CrashProbeExtras, AnIgnoredSigpipeStaysIgnored)
+TEST(CrashProbeExtras, IgnoredSigpipeAndSigxfszStayIgnored)
 {
     ScratchFolder home;
-    const ProbeRun run = runProbe("sigpipe-ignored", home.qtPath());
+    const ProbeRun run = runProbe("write-signals-ignored", home.qtPath());
     ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_TRUE(run.output.contains("survived SIGPIPE"));
+    EXPECT_TRUE(run.output.contains("survived SIGPIPE and SIGXFSZ"));
+    EXPECT_TRUE(reportsIn(run.reports, "CrashReport").isEmpty());
 }
 
 // In-process facts, each in a fresh child process.

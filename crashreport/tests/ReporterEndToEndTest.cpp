@@ -154,6 +154,34 @@ TEST_F(ReporterEndToEnd, TheReportersOwnErrorsAreSentOnlyWithTheirTelemetryBit)
     }
 }
 
+// A report the file-size limit cut short: the next start sends the crash it names, and says, as one
+// of the reporter's own errors, that the report was cut.
+TEST_F(ReporterEndToEnd, AReportCutShortStillNamesTheCrashAtTheNextStart)
+{
+    const ProbeRun crashed = run("cut-report");
+    ASSERT_TRUE(WIFSIGNALED(crashed.status)) << crashed.status;
+    const ProbeRun delivered = run("deliver");
+    ASSERT_TRUE(WIFEXITED(delivered.status) && WEXITSTATUS(delivered.status) == 0) << delivered.status;
+    std::vector<QVariantMap> crashes;
+    std::vector<QVariantMap> ownErrors;
+    for (const auto& request : service.requests()) {
+        if (request.target != "/notify")
+            continue;
+        const QVariantMap body =
+            NightjarJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
+        const QVariantMap event = body.value("events").toList().value(0).toMap();
+        (request.headerCount("Nightjar-Internal-Error") > 0 ? ownErrors : crashes).push_back(event);
+    }
+    ASSERT_EQ(crashes.size(), 1u);
+    const QVariantMap error = crashes[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "SIGSEGV");
+    EXPECT_EQ(error.value("message"), "Attempted to dereference null pointer.");
+    EXPECT_EQ(crashes[0].value("unhandled"), true);
+    ASSERT_EQ(ownErrors.size(), 1u);
+    EXPECT_EQ(ownErrors[0].value("context"), "Does not end with \"}\"");
+    EXPECT_TRUE(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).isEmpty());
+}
+
 TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
 {
     writeConfig({{"launchDurationMillis", 60000}});

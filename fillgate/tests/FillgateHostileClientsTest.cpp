@@ -3,6 +3,7 @@
 // line and a process out of descriptors must neither take a record nor stop the server.
 #include "FillgateClient.h"
 #include "base/testing/OtherUserClient.h"
+#include "base/testing/OtherUserFlood.h"
 #include "fillgate/FillgateServer.h"
 
 #include <QString>
@@ -111,6 +112,21 @@ TEST_F(FillgateHostileClients, HeldConnectionsCostNoThreadsAndLeaveARequestServe
     }
     EXPECT_EQ(request(port, recordLine()), record());
     EXPECT_LE(threadCount(), threadsBefore + 2) << "a thread per held connection";
+}
+
+TEST_F(FillgateHostileClients, AnotherUsersConnectFloodLeavesTheOwnersRequestsServed)
+{
+    if (!kestrintesting::OtherUserFlood::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    kestrintesting::OtherUserFlood flood(port);
+    // Many times the depth of a listen queue of the usual size.
+    ASSERT_TRUE(flood.waitStarted(20000));
+    for (int fetch = 0; fetch < 5; ++fetch) {
+        SCOPED_TRACE(fetch);
+        if (fetch > 0)
+            id = m_server->fillgateLoginInfos().addUrl("https://bank.example/", "ann", "s3cret");
+        EXPECT_EQ(request(port, recordLine()), record());
+    }
 }
 
 TEST_F(FillgateHostileClients, AnEndlessRequestLineIsRefusedWithoutReadingItAll)

@@ -2,10 +2,12 @@
 
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
+#include "appkit/KeyringAdvice.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "synclocations/phone/AvailableTargets.h"
+#include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/manager/SheetAlert.h"
@@ -201,6 +203,17 @@ void DevicePairing::submitAuthorizationCode(AuthorizationCodeSheet& sheet)
     }
     const uint32_t result = m_phoneTargetToSetup->provideAccessCode(code);
     if (result == SyncSetupError::kSuccess) {
+        // The device's sync password is never stored in clear: without a keyring the set-up stops here.
+        QString password = m_phoneTargetToSetup->password();
+        const std::optional<ErrorObject> refusal =
+            sealingRefusal(phonePasswordSealing(), password, m_phoneTargetToSetup->serviceName());
+        password.fill(QChar(0));
+        if (refusal) {
+            showAlert(m_window, KeyringAdvice::cannotKeepMessage(tr("the sync password of the device")),
+                      KeyringAdvice::cannotKeepAdvice(*refusal), tr("OK"));
+            sheet.reject();
+            return;
+        }
         sheet.accept();
         return;
     }

@@ -295,6 +295,29 @@ TEST_F(DevicePairingTest, TheCodeSheetRefusesABlankCodeAndOffersToTryAWrongOneAg
     EXPECT_TRUE(storedLinks(home).isEmpty());
 }
 
+// Without a keyring the device's sync password could only be kept in clear: the pairing says what
+// to install or unlock and stores nothing.
+TEST_F(DevicePairingTest, WithoutAKeyringThePairingSaysSoAndStoresNothing)
+{
+    PhoneApp phone({"--device-name", "Ann's iPhone", "--service-id", "SVC-77"});
+    walletFile("Home.wlt");
+    announce(phone, "SVC-77", "Ann's iPhone");
+    sealing.refuse = true;
+    runManager(home, [&](QDialog& window) {
+        expectDeviceType(0);
+        expectChooser(kIPhoneTitle, {"Ann's iPhone"}, "Ann's iPhone");
+        seams.alerts.expect("Kestrin cannot keep the sync password of the device.");
+        expectCodeSheet("AB12C");
+        pressDeviceButton(window);
+    });
+    ASSERT_FALSE(seams.alerts.shown().isEmpty());
+    const QString advice = seams.alerts.shown().last().informativeText;
+    EXPECT_TRUE(advice.contains("gnome-keyring")) << advice.toStdString();
+    EXPECT_TRUE(advice.contains("unlocked")) << advice.toStdString();
+    EXPECT_TRUE(storedPhones().isEmpty());
+    EXPECT_TRUE(storedLinks(home).isEmpty());
+}
+
 // Only a device that shows its code gets the code sheet: every failure of the request is told, and
 // an app that cannot pair with this version is not presented as ready.
 TEST_F(DevicePairingTest, ARefusedPartnershipRequestIsToldWithoutACodeSheet)

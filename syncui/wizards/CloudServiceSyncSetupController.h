@@ -118,6 +118,8 @@ protected:
     // up to date for the account with direction 0; false after a refusal.
     virtual bool isLinkOfSelectedTarget(const WalletTargetLink& link) const;
     virtual bool updateLinkOfSelectedTarget(WalletTargetLink* link);
+    // Why the selected account's token cannot be kept sealed (no keyring); none when it can.
+    virtual std::optional<ErrorObject> tokenSealingRefusal() const;
 
     // The steps the hooks hand back to.
     void openTarget(const std::shared_ptr<Target>& target);

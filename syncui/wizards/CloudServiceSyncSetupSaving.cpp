@@ -2,8 +2,11 @@
 // with the wizard as the run's delegate.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
+#include "appkit/KeyringAdvice.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
 #include "syncui/wizards/CloudLinkChanges.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
 #include "syncui/wizards/CloudSetupFirstSync.h"
@@ -23,6 +26,13 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
     m_walletTargetLinksToSync.clear();
     if (!m_selectedTarget) {
         synchronize();
+        return;
+    }
+    // A token is never stored in clear: without a keyring nothing is stored, and the user can
+    // press Sync again once the keyring runs.
+    if (const std::optional<ErrorObject> refusal = tokenSealingRefusal()) {
+        showAlert(KeyringAdvice::cannotKeepMessage(tr("the sign-in to %1").arg(serviceName())),
+                  KeyringAdvice::cannotKeepAdvice(*refusal), tr("OK"));
         return;
     }
     const QString typed = m_window->locationName->name();
@@ -50,6 +60,17 @@ void CloudServiceSyncSetupController::saveSetupandBeginSync()
               tr("Unable to set up the wallet %1 to sync with the existing sync location named %2.")
                   .arg(QFileInfo(m_walletPath).fileName(), m_selectedTarget->userFriendlyName()),
               tr("OK"));
+}
+
+std::optional<ErrorObject> CloudServiceSyncSetupController::tokenSealingRefusal() const
+{
+    const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(m_selectedTarget);
+    if (!drive)
+        return std::nullopt;
+    QString token = drive->refreshToken();
+    std::optional<ErrorObject> refusal = sealingRefusal(tokenSealing(), token, drive->keychainAccount());
+    token.fill(QChar(0));
+    return refusal;
 }
 
 bool CloudServiceSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const

@@ -4,6 +4,7 @@
 
 #include "base/QtStrings.h"
 #include "sync/SyncSetup.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxResult.h"
 #include "synclocations/dropbox/app/DropboxCloudWallet.h"
@@ -176,6 +177,11 @@ void DropboxSyncSetupController::extractCloudWallet(const QString& walletPath, c
     }
     const Error moveError = moveExtractedWallet(extracted, walletPath);
     completion(!moveError, moveError);
+}
+
+std::optional<ErrorObject> DropboxSyncSetupController::tokenSealingRefusal() const
+{
+    return sealingRefusal(tokenSealing(), m_userToken, DropboxTarget::keychainAccount);
 }
 
 bool DropboxSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const

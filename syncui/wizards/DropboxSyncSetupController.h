@@ -52,6 +52,7 @@ protected:
     QString unauthorizedMessage() const override;
     bool isLinkOfSelectedTarget(const WalletTargetLink& link) const override;
     bool updateLinkOfSelectedTarget(WalletTargetLink* link) override;
+    std::optional<ErrorObject> tokenSealingRefusal() const override;
 
 private:
     // The client's answers.

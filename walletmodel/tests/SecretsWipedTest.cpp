@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -62,6 +63,26 @@ bool openAndUnlock(WalletDatabaseFile& wallet, const QString& path, const Scramb
     const bool unlocked = wallet.providePassword(typed);
     wipe(typed);
     return unlocked;
+}
+
+// What a function that kept the notes in a local buffer leaves once it has returned: their
+// characters in a dead frame, a few frames below its caller's.
+__attribute__((noinline)) void keepNotesInALocalBuffer(const QString& notes)
+{
+    char16_t kept[64] = {};
+    std::copy_n(notes.utf16(), std::min<qsizetype>(notes.size(), 63), kept);
+    asm volatile("" : : "r"(kept) : "memory");
+}
+
+__attribute__((noinline)) void callFromDeeper(const QString& notes, int depth)
+{
+    volatile char frame[2048];
+    frame[0] = 0;
+    if (depth > 0)
+        callFromDeeper(notes, depth - 1);
+    else
+        keepNotesInALocalBuffer(notes);
+    frame[1] = frame[0];
 }
 
 } // namespace
@@ -191,6 +212,60 @@ TEST(SecretsWiped, NotesReadWithTheCompleteFieldListLeaveNoCopyOnceTheWalletIsCl
     }
     EXPECT_FALSE(inMemory(notesLine)) << "the notes as text";
     EXPECT_FALSE(inMemory(notesLine, sizeof(wchar_t))) << "the notes as wide text";
+}
+
+TEST(SecretsWiped, NotesACardShowedAreWipedOnceTheWalletIsClosed)
+{
+    const ScrambledSecret password = ScrambledSecret::of("Pw-3Rt6-Juniper-Slate");
+    const ScrambledSecret field = ScrambledSecret::of("Fv-5120-Heron-Anvil");
+    const ScrambledSecret notesLine = ScrambledSecret::of("Nt-shown-line-Cobalt-Fjord");
+    WalletFolder folder;
+    const QString path = folder.file("shown.wlt");
+    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
+    {
+        OpenWallet open(path);
+        QString typed = password.plain();
+        ASSERT_TRUE(open.file.providePassword(typed));
+        wipe(typed);
+        ASSERT_TRUE(open.file.loadCategories());
+        std::optional<WalletObjectList> cards =
+            open.file.loadChildrenOfCategory(open.file.categories().front()->objectid());
+        ASSERT_TRUE(cards && cards->size() == 1u);
+        auto card = std::static_pointer_cast<CardObject>(cards->front());
+        // What a window shows of the card; its copy shares the card's and is only let go.
+        QString shown = card->notes();
+        EXPECT_TRUE(sameAsSecret(shown, notesLine));
+        wipe(shown);
+        // A view refreshed: the card reads its notes again.
+        card->purgeNotes();
+        shown = card->notes();
+        wipe(shown);
+        card.reset();
+        cards.reset();
+    }
+    EXPECT_FALSE(inMemory(notesLine)) << "the notes the card kept";
+}
+
+TEST(SecretsWiped, NotesLeftInADeadFrameOfTheStackAreWipedWhenTheWalletCloses)
+{
+    const ScrambledSecret password = ScrambledSecret::of("Pw-9Lm4-Osprey-Tundra");
+    const ScrambledSecret field = ScrambledSecret::of("Fv-7781-Kestrel-Dune");
+    const ScrambledSecret notesLine = ScrambledSecret::of("Nt-stacked-line-Ochre-Reef");
+    WalletFolder folder;
+    const QString path = folder.file("stacked.wlt");
+    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
+    WalletDatabaseFile wallet;
+    ASSERT_TRUE(openAndUnlock(wallet, path, password));
+    ASSERT_TRUE(wallet.loadCategories());
+    const std::optional<WalletObjectList> cards =
+        wallet.loadChildrenOfCategory(wallet.categories().front()->objectid());
+    ASSERT_TRUE(cards && cards->size() == 1u);
+    QString notes = wallet.getNotesForCard(cards->front()->objectid());
+    callFromDeeper(notes, 8);
+    wipe(notes);
+    ASSERT_TRUE(inMemory(notesLine)) << "the copy the returned function left";
+    wallet.close();
+    EXPECT_FALSE(inMemory(notesLine)) << "the notes in a dead frame";
 }
 
 TEST(SecretsWiped, OldValuesTheUndoStepsKeptAreWipedWithTheSteps)

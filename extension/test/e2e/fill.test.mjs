@@ -267,8 +267,18 @@ test("a page with a sign-up form before the log-in form: only the log-in form is
   });
 });
 
+test("a page with an unmarked sign-up form before the log-in form: only the log-in form is filled", async () => {
+  await step("unmarked-sign-up-first", async () => {
+    const tab = await openCardLink("http://bank.test/unmarked-signup-then-login", "cleo", "pw 3b");
+    await waitUntilFilled(tab.mainFrame(), "the log-in form is filled");
+    assert.deepEqual(await fieldsOf(tab.mainFrame()), {
+      "join-email": "", "join-password": "", q: "", username: "cleo", password: "pw 3b",
+    });
+  });
+});
+
 test("a page with only a sign-up form, or only a new-password field, is not filled", async () => {
-  for (const address of ["http://bank.test/signup", "http://bank.test/new-password"]) {
+  for (const address of ["http://bank.test/signup", "http://bank.test/unmarked-signup", "http://bank.test/new-password"]) {
     await step(address, async () => {
       const tab = await openCardLink(address, "dana", "pw 4");
       await extensionWorld(tab);

@@ -25,11 +25,20 @@ const signUpForm = `<form method="post" action="/signup">
   <label>Again <input type="password" name="again" id="new-password-again"></label>
   <button type="submit">Sign up</button></form>`;
 
+// A sign-up form as many sites write it: an e-mail and a "New password" field, one password field,
+// nothing marked for the browser.
+const unmarkedSignUpForm = `<form method="post" action="/account">
+  <label>E-mail <input type="email" name="email" id="join-email"></label>
+  <label>New password <input type="password" name="password" id="join-password"></label>
+  <button type="submit">Continue</button></form>`;
+
 const pages = {
   "/welcome": () => page("Welcome", "<p>Welcome</p>"),
   "/login": () => page("Log in", loginForm),
   "/signup": () => page("Sign up", signUpForm),
   "/signup-then-login": () => page("Sign up or log in", signUpForm + loginForm),
+  "/unmarked-signup": () => page("Join", unmarkedSignUpForm),
+  "/unmarked-signup-then-login": () => page("Join or log in", unmarkedSignUpForm + loginForm),
   "/new-password": () => page("Change", `<form method="post" action="/change">
       <label>User <input type="text" name="username" id="username" autocomplete="username"></label>
       <label>New password <input type="password" name="password" id="password" autocomplete="new-password"></label>

@@ -327,6 +327,10 @@ test("mayReceiveLogin: the record's origin, its sub- and parent domains, and the
     ["https://example", "https://a.example/", false],
     ["https://a.localhost", "https://localhost/", false],
     ["https://localhost", "https://localhost/", true],
+    // a trailing dot (the root) is no label: "test." has one
+    ["https://test.", "https://bank.test./", false],
+    ["https://bank.test.", "https://test./", false],
+    ["https://login.bank.test.", "https://bank.test./", true],
     // addresses only match themselves
     ["http://127.0.0.1:3000", "http://127.0.0.1:3000/", true],
     ["http://localhost:3000", "http://127.0.0.1:3000/", false],

@@ -27,6 +27,8 @@ QString CloudCacheError::textFor(uint32_t code, const QString& serviceName)
     }
 }
 
-CloudCacheError::CloudCacheError(uint32_t code, const QString& serviceName)
-    : ErrorObject(errorDomain, code, {{localizedDescriptionKey, textFor(code, serviceName)}})
+CloudCacheError::CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail)
+    : ErrorObject(errorDomain, code,
+                  {{localizedDescriptionKey,
+                    detail.isEmpty() ? textFor(code, serviceName) : textFor(code, serviceName) + ' ' + detail}})
 {}

@@ -19,12 +19,13 @@ enum CloudCacheResult : uint32_t {
 };
 
 // An error of "CloudCacheErrorDomain": the code and its text, in the wording of the service
-// ("Google Drive" or "OneDrive" for the codes that name it).
+// ("Google Drive" or "OneDrive" for the codes that name it), followed by the detail when one is
+// given (what the cache knows of the cause).
 class CloudCacheError : public ErrorObject {
 public:
     static inline const QString errorDomain = QStringLiteral("CloudCacheErrorDomain");
 
-    CloudCacheError(uint32_t code, const QString& serviceName);
+    CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail = QString());
     // The text of a code; empty for 0 and codes above 8.
     static QString textFor(uint32_t code, const QString& serviceName);
 };

@@ -77,7 +77,9 @@ const TCRefPtr<typename Traits::Cache>& CloudCacheWrapper<Traits>::coreCache()
 template <class Traits>
 ErrorObject CloudCacheWrapper<Traits>::cloudCacheErrorWithResult(uint32_t result) const
 {
-    return CloudCacheError(result, Traits::serviceName());
+    // Incomplete log-in information may be this build's (no client id): the cache says what is missing.
+    const bool explained = result == kCloudCacheLoginIncomplete && m_cache;
+    return CloudCacheError(result, Traits::serviceName(), explained ? fromWide(m_cache->lastErrorText()) : QString());
 }
 
 template <class Traits>

@@ -1,3 +1,4 @@
+#include "base/PlatformFactory.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
@@ -9,6 +10,7 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/gdrive/GDriveCache.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,22 @@ TEST_P(CloudServiceCacheWrappers, WalletListAuthorizationAndRequestsThatCannotSt
     login.started().wait();
     EXPECT_EQ(login.result, 6u);
     EXPECT_EQ(login.errorText(), "Internal error during Login.");
+}
+
+// A build configured without Google's client id: the sign-in's message names what it lacks, not
+// only "incomplete".
+TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissingSetting)
+{
+    kestrintesting::ensureQtApplication();
+    const auto wrapper = std::make_shared<GDriveCacheWrapper>();
+    wrapper->setCoreCache(new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
+    Answer<std::shared_ptr<CloudTarget>> login;
+    wrapper->verifyLoginWithController(nullptr, login.completion());
+    login.started().wait();
+    EXPECT_EQ(login.result, 5u);
+    EXPECT_TRUE(login.errorText().startsWith("Login information was incomplete. ")) << login.errorText().toStdString();
+    EXPECT_TRUE(login.errorText().contains("cannot sign in to Google Drive")) << login.errorText().toStdString();
+    EXPECT_TRUE(login.errorText().contains("KESTRIN_GOOGLE_CLIENT_ID")) << login.errorText().toStdString();
 }
 
 TEST(CloudServiceCacheOneDrive, ANotImplementedAnswerAndTheRenewedToken)

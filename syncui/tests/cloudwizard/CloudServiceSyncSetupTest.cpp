@@ -7,6 +7,7 @@
 #include "sync/SyncDelegate.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
 #include "syncui/run/SyncRunner.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/SetupWizardWindow.h"
@@ -204,6 +205,59 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
     EXPECT_EQ(storedLinks(home), QStringList{QString(service().targetClass) + "|Mine|0"});
     EXPECT_TRUE(apptesting::waitUntil([&] { return documents.documentForURL(url) != nullptr; }))
         << "the wallet is open again after the run";
+    documents.closeAllDocuments();
+}
+
+// Without a keyring the token could only be kept in clear: the wizard says what to install or
+// unlock, stores nothing, and goes on once the keyring answers.
+TEST_P(CloudServiceSyncSetupTest, WithoutAKeyringTheWizardSaysSoAndStoresNothing)
+{
+    const QString home = dir.filePath("Home.wlt");
+    ASSERT_TRUE(makeWalletWithCard(home, "pw"));
+    AppController app(40000);
+    WalletDocumentController& documents = app.documentController();
+    const QUrl url = QUrl::fromLocalFile(home);
+    PassCache::syncCache().addPassword("pw", url);
+    bool opened = false;
+    documents.openDocumentWithContentsOfURL(
+        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+    ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
+    PassCache::syncCache().removePasswordForUrl(url);
+    storedAccount("Saved account");
+
+    runManager(home, [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
+        ASSERT_TRUE(wizard);
+        click(*wizard, "addCloudAccountButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kChooseWalletPage));
+        click(*wizard, "chooseWalletNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kLocationNamePage));
+        typeInto(*wizard, "locationNameTextField", "Mine");
+
+        setTokenSealingForTesting({[](const QString&, const QString&, ErrorObject* error) {
+                                       *error = ErrorObject("NSOSStatusErrorDomain", -67585,
+                                                            {{ErrorObject::localizedDescriptionKey,
+                                                              "The name org.freedesktop.secrets was not provided"}});
+                                       return QString();
+                                   },
+                                   [](const QString&, const QString&, ErrorObject*) { return QString(); }});
+        seams.alerts.expect(QString("Kestrin cannot keep the sign-in to %1.").arg(service().name));
+        click(*wizard, "syncButton");
+        setTokenSealingForTesting({});
+        ASSERT_TRUE(seams.alerts.allAnswered());
+        const QString advice = seams.alerts.shown().last().informativeText;
+        EXPECT_TRUE(advice.contains("org.freedesktop.secrets was not provided")) << advice.toStdString();
+        EXPECT_TRUE(advice.contains("gnome-keyring")) << advice.toStdString();
+        EXPECT_TRUE(advice.contains("unlocked")) << advice.toStdString();
+        EXPECT_EQ(pageOf(*wizard), Page::kLocationNamePage);
+        EXPECT_TRUE(storedLinks(home).isEmpty()) << "nothing stored";
+
+        click(*wizard, "syncButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
+        click(*wizard, "completeCloseButton");
+    });
+    EXPECT_EQ(storedLinks(home), QStringList{QString(service().targetClass) + "|Mine|0"});
+    EXPECT_TRUE(apptesting::waitUntil([&] { return documents.documentForURL(url) != nullptr; }));
     documents.closeAllDocuments();
 }
 

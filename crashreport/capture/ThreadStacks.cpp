@@ -1,0 +1,53 @@
+#include "crashreport/capture/ThreadStacks.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace nightjar {
+
+namespace {
+
+struct StackLimits {
+    uintptr_t lowest = 0; // the lowest usable address; the guard lies below it
+    uintptr_t guardSize = 0;
+};
+
+// Initial-exec: read in a signal handler, where a lazily allocated block would not do.
+thread_local StackLimits tStack __attribute__((tls_model("initial-exec")));
+
+uintptr_t pageSize() { return uintptr_t(getpagesize()); }
+
+} // namespace
+
+void rememberCallingThreadsStack()
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return;
+    void* lowest = nullptr;
+    size_t size = 0;
+    size_t guard = 0;
+    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 &&
+        pthread_attr_getguardsize(&attributes, &guard) == 0) {
+        tStack = {reinterpret_cast<uintptr_t>(lowest), guard};
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+bool isStackOverflowFault(uintptr_t faultAddress, uintptr_t stackPointer)
+{
+    const uintptr_t page = pageSize();
+    // A push or call that found no stack left; also on threads whose stack is not remembered.
+    if (stackPointer >= page && faultAddress < stackPointer && faultAddress >= stackPointer - page)
+        return true;
+    const StackLimits limits = tStack;
+    if (limits.lowest == 0)
+        return false;
+    // A thread given its own stack has no guard of the system's: the page below still tells it.
+    const uintptr_t guard = std::max(limits.guardSize, page);
+    return faultAddress < limits.lowest && faultAddress >= limits.lowest - std::min(guard, limits.lowest);
+}
+
+} // namespace nightjar

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace nightjar {
+
+// Where each thread's stack ends, so that a fault is told as the stack running out however few
+// frames deep it happens (a thread with a small stack overflows after a few dozen).
+
+// Remembers the calling thread's stack and the guard below it, in the thread's own storage. Run
+// time only: the pthread_create wrapper calls it as each thread starts, the install for the
+// installing thread.
+void rememberCallingThreadsStack();
+
+// Crash time, on the faulting thread: whether a fault at this address with this stack pointer is
+// the stack running out: the address lies in the guard below the thread's remembered stack, or
+// within a page below the stack pointer.
+bool isStackOverflowFault(uintptr_t faultAddress, uintptr_t stackPointer);
+
+} // namespace nightjar

@@ -1,0 +1,200 @@
+#include "SyncRunFixture.h"
+#include "app/MainMenu.h"
+#include "app/WalletDocument.h"
+#include "app/WalletToolbar.h"
+#include "app/WalletWindow.h"
+#include "appkit/UserPreferences.h"
+#include "appkit/services/NeighbourServices.h"
+#include "base/UserDefaults.h"
+#include "sync/FolderTarget.h"
+#include "sync/SyncSetup.h"
+#include "sync/run/SyncMain.h"
+#include "syncui/run/SyncRunner.h"
+#include "syncui/run/SyncWindowsRegistration.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The commands that close the shipped wallet window or put another in its place, chosen as a
+// person chooses them: by menu, toolbar and shortcut, with real events. Each closes the window
+// from under the handler that chose it, some inside a sync run's modal loop (Sync Now reopens the
+// wallet in a new window; Quit with sync on quit leaves it closed). The modal loops are real, as in
+// the program.
+class WindowClosingCommandsTest : public SyncRunFixture {
+protected:
+    void SetUp() override
+    {
+        SyncRunFixture::SetUp();
+        service = registerSyncWindows();
+        AppSeams::setModalRunner(nullptr);
+        ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer());
+        SyncSetup setup;
+        ErrorObject error;
+        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
+            std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), QStringLiteral("Copies")), pathA,
+            nullptr, &error);
+        ASSERT_TRUE(made.target);
+        ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        setup.save();
+        // One link: the run starts by itself in the progress view.
+        UserPreferences::setSyncConfirm(2);
+    }
+    void TearDown() override
+    {
+        SyncRunFixture::TearDown();
+        NeighbourServices::registerSyncWindows(nullptr);
+    }
+
+    // The window of the one open wallet, active (menu mnemonics and shortcuts need that).
+    WalletWindow* activeWindow()
+    {
+        if (documents().documents().size() != 1)
+            return nullptr;
+        WalletWindow* window = documents().documents().first()->window();
+        if (!window || !window->isVisible())
+            return nullptr;
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    }
+
+    std::unique_ptr<SyncWindowsService> service;
+};
+
+enum class Way { Keys, MenuKeys, MenuMouse, Toolbar };
+
+// Chooses the menu command, or its toolbar item, the way given, with events delivered as the
+// window system delivers them (through the window, then to the widget). By keys: the shortcut;
+// from the menu by keys: the menu's mnemonic, then Return on the command when it is the menu's
+// first.
+void choose(WalletWindow& window, const QString& command, const QString& toolbarItem, Way way)
+{
+    QAction* action = window.menu().action(command);
+    ASSERT_NE(action, nullptr);
+    if (way == Way::Toolbar) {
+        QAction* item = window.toolbar().item(toolbarItem);
+        ASSERT_TRUE(item && item->isEnabled());
+        auto* button = qobject_cast<QToolButton*>(window.toolbar().toolBar()->widgetForAction(item));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+        return;
+    }
+    if (way == Way::Keys) {
+        ASSERT_FALSE(action->shortcut().isEmpty());
+        QTest::keySequence(window.windowHandle(), action->shortcut());
+        return;
+    }
+    QMenuBar* bar = window.menuBar();
+    QAction* menuItem = nullptr;
+    for (QAction* candidate : bar->actions())
+        if (candidate->menu() && candidate->menu()->actions().contains(action))
+            menuItem = candidate;
+    ASSERT_NE(menuItem, nullptr);
+    QMenu* menu = menuItem->menu();
+    if (way == Way::MenuKeys) {
+        const QString title = menuItem->text();
+        const qsizetype mnemonic = title.indexOf('&');
+        ASSERT_GE(mnemonic, 0);
+        QTest::keyClick(window.windowHandle(), title.at(mnemonic + 1).toLower().toLatin1(), Qt::AltModifier);
+    } else {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          bar->mapTo(&window, bar->actionGeometry(menuItem).center()));
+    }
+    ASSERT_TRUE(apptesting::waitUntil([&] { return QApplication::activePopupWidget() == menu; }));
+    ASSERT_TRUE(action->isEnabled());
+    if (way == Way::MenuKeys) {
+        ASSERT_EQ(menu->activeAction(), action) << "the command is not the menu's first";
+        // The press chooses; the popup has gone before its release.
+        QTest::keyPress(window.windowHandle(), Qt::Key_Return);
+    } else {
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+}
+
+// Chooses as above and answers whether the window outlived the handler of the action that ran the
+// command. The handler ends with the action's last receiver, connected here; an action deleted
+// with its window under the command calls no later receiver.
+bool windowOutlivesTheHandler(WalletWindow& window, const QString& command, const QString& toolbarItem, Way way)
+{
+    QAction* chosen = way == Way::Toolbar ? window.toolbar().item(toolbarItem) : window.menu().action(command);
+    if (!chosen)
+        return false;
+    const QPointer<WalletWindow> watched(&window);
+    bool handlerEndedWithTheWindow = false;
+    const QMetaObject::Connection last =
+        QObject::connect(chosen, &QAction::triggered, [&] { handlerEndedWithTheWindow = !watched.isNull(); });
+    choose(window, command, toolbarItem, way);
+    QObject::disconnect(last);
+    return handlerEndedWithTheWindow;
+}
+
+} // namespace
+
+TEST_F(WindowClosingCommandsTest, SyncNowRepeatedByMenuKeysMouseAndToolbarReopensTheWalletInANewWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    for (const Way way : {Way::MenuKeys, Way::MenuMouse, Way::Toolbar}) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", run " << run);
+            WalletWindow* window = activeWindow();
+            ASSERT_NE(window, nullptr);
+            const QPointer<WalletWindow> old(window);
+            EXPECT_TRUE(windowOutlivesTheHandler(*window, "syncNowAction", "Sync Now Item Identifier", way));
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(apptesting::waitUntil(
+                [&] { return !SyncRunner::isSyncing() && documents().documents().size() == 1 && !old; }, 60000));
+            EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+            ASSERT_NE(activeWindow(), nullptr) << "the wallet is open again in a window of its own";
+        }
+    }
+    documents().closeAllDocuments();
+    const std::set<std::wstring> expected{L"Shared", L"Here", L"There"};
+    EXPECT_EQ(cardNames(pathA, L"pa"), expected);
+    EXPECT_EQ(cardNames(remoteA, L"pa"), expected);
+}
+
+TEST_F(WindowClosingCommandsTest, CloseLockAndQuitWithSyncOnQuitCloseTheWindowFromUnderTheirHandler)
+{
+    struct Case {
+        const char* name;
+        const char* command;
+        const char* toolbarItem;
+        Way way;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"Close by its shortcut", "closeAction", "", Way::Keys, false},
+        {"Close from the File menu", "closeAction", "", Way::MenuMouse, false},
+        {"Lock by its shortcut", "lockAction", "", Way::Keys, false},
+        {"Lock from the toolbar", "lockAction", "Lock Wallet Item Identifier", Way::Toolbar, false},
+        {"Quit from the File menu", "quitAction", "", Way::MenuMouse, true},
+    };
+    // Quitting syncs first, inside the run's modal loop, and leaves the wallets closed.
+    UserPreferences::setSyncOnClose(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+        WalletWindow* window = activeWindow();
+        ASSERT_NE(window, nullptr);
+        const QPointer<WalletWindow> old(window);
+        const QPointer<WalletDocument> document(documents().documents().first());
+        QSignalSpy terminated(app.get(), &AppController::terminated);
+        cpplib::openUserDefaults()->remove(SyncMain::lastSyncResultKey);
+        EXPECT_TRUE(windowOutlivesTheHandler(*window, c.command, c.toolbarItem, c.way));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(apptesting::waitUntil([&] { return !SyncRunner::isSyncing() && !old && !document; }, 60000));
+        EXPECT_TRUE(documents().documents().isEmpty());
+        EXPECT_EQ(terminated.count(), c.quits ? 1 : 0);
+        EXPECT_EQ(SyncMain::lastSyncResult(), c.quits ? 1 : 0) << "only quitting syncs";
+    }
+}
