@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr qint64 kMaxStoredAgeSeconds = 5184000; // 60 days
-
 bool fileIsMissing(const NightjarOptionalError& error)
 {
     return error && error->domain() == QStringLiteral("NSPOSIXErrorDomain") && error->code() == ENOENT;
@@ -218,7 +216,7 @@ void NightjarEventUploadFileOperation::prepareForRetry(const QVariantMap&, qsize
         return;
     }
     const std::optional<QDateTime> created = NightjarFileCreationDate(m_file);
-    if (created && created->secsTo(delegate()->now()) > kMaxStoredAgeSeconds)
+    if (created && created->secsTo(delegate()->now()) > kNightjarMaxStoredAgeSeconds)
         deleteEvent();
 }
 

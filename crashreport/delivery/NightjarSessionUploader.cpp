@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr qint64 kMaxStoredAgeSeconds = 5184000; // 60 days
-
 void deleteSessionFile(const QString& path)
 {
     NightjarFileSystemQueue().sync([&path] { ::remove(path.toLocal8Bit().constData()); });
@@ -147,7 +145,7 @@ void NightjarSessionUploader::processStoredSessions()
 {
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
     for (const SessionFile& file : sortedSessionFiles()) {
-        if (file.created.secsTo(now) > kMaxStoredAgeSeconds) {
+        if (file.created.secsTo(now) > kNightjarMaxStoredAgeSeconds) {
             deleteSessionFile(file.path);
             continue;
         }
