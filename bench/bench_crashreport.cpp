@@ -28,10 +28,10 @@
 #include "crashreport/client/NightjarAppHangDetector.h"
 #include "crashreport/client/NightjarBreadcrumbs.h"
 #include "crashreport/client/NightjarClient.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/model/NightjarConfiguration.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -178,11 +178,13 @@ class HangDelegate : public NightjarAppHangDetectorDelegate {
 public:
     HangDelegate() : m_configuration(std::nullopt) { m_configuration.setAppHangThresholdMillis(250); }
     const NightjarConfiguration& configuration() const override { return m_configuration; }
+    const NightjarBundleInfo& application() const override { return m_application; }
     void appHangDetected(const QDateTime&, const std::vector<NightjarThread>&, const QVariantMap&) override {}
     void appHangEnded() override {}
 
 private:
     NightjarConfiguration m_configuration;
+    NightjarBundleInfo m_application;
 };
 
 void postAndProcessEvents()

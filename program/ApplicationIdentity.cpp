@@ -1,9 +1,9 @@
 #include "program/ApplicationIdentity.h"
 
 #include "appkit/AppBundle.h"
-#include "crashreport/client/NightjarBundle.h"
+#include "crashreport/model/NightjarBundle.h"
 
-void setApplicationIdentity()
+NightjarBundleInfo applicationBundleInfo()
 {
     NightjarBundleInfo info;
     info.identifier = QString::fromLatin1(kApplicationBundleIdentifier);
@@ -11,5 +11,5 @@ void setApplicationIdentity()
     info.executable = QStringLiteral("kestrin");
     info.version = QString::number(AppBundle::buildVersion());
     info.shortVersion = AppBundle::shortVersionString();
-    nightjarSetBundleInfo(info);
+    return info;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+struct NightjarBundleInfo;
+
 // The program's identity (bundle identifier, name, executable, versions) as the crash reporter
-// and the information windows read it. Set once at start, before anything reads it.
-void setApplicationIdentity();
+// reports it and names its storage.
+NightjarBundleInfo applicationBundleInfo();
 
 inline constexpr const char* kApplicationBundleIdentifier = "com.zoverivir.Kestrin.mac";

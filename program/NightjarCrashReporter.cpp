@@ -2,9 +2,11 @@
 
 #include "crashreport/client/ApplicationNotificationBridge.h"
 #include "crashreport/client/Nightjar.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarSession.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarSession.h"
 #include "crashreport/reports/NightjarEvent.h"
+#include "program/ApplicationIdentity.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -76,7 +78,7 @@ void NightjarCrashReporter::start(const CrashReporterConfiguration& configuratio
         m_registrar = std::make_unique<MenuAndViewRegistrar>(*m_bridge);
     }
     try {
-        Nightjar::startWithConfiguration(configurationFor(configuration));
+        Nightjar::startWithConfiguration(configurationFor(configuration), applicationBundleInfo());
     } catch (const std::exception& exception) {
         // A broken bundled configuration must not stop the program.
         std::fprintf(stderr, "Kestrin: the crash reporter did not start: %s\n", exception.what());

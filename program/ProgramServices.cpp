@@ -2,14 +2,12 @@
 
 #include "appkit/services/SyncWindowsService.h"
 #include "passgen/window/GeneratePasswordController.h"
-#include "program/ApplicationIdentity.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 #include "syncui/wizards/CloudSignIn.h"
 
 ProgramServices::ProgramServices()
     : m_passwordGenerator(std::make_unique<GeneratePasswordController>()), m_syncWindows(makeSyncWindows())
 {
-    setApplicationIdentity();
     signInToCloudDrivesThroughTheBrowser();
 }
 

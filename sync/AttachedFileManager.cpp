@@ -3,6 +3,7 @@
 #include "base/ByteBuffer.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
 #include "walletdb/WalletDatabase.h"
 
 #include <cstring>
@@ -42,7 +43,7 @@ AttachedFileManager::Scope::~Scope() { g_current = m_previous; }
 void AttachedFileManager::fail(uint32_t code, DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card) const
 {
     const std::wstring name =
-        card.GetFieldPtr(DBWallet::DDCardRec::NAME) ? textField(card, DBWallet::DDCardRec::NAME) : L"<unknown>";
+        cardReference(card.GetFieldPtr(DBWallet::DDCardRec::NAME) ? textField(card, DBWallet::DDCardRec::NAME) : L"");
     const wchar_t* path = wallet.getFilePath();
     throw SyncException(IDS_SYNCEXCEPTION_EMBEDDEDFILEMANAGERERROR, static_cast<int>(code), name.c_str(),
                         path ? path : L"");

@@ -4,12 +4,14 @@
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
 #include "sync/PrivateFolder.h"
+#include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/TandrelSyncContext.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cwchar>
 
 namespace Sync {
@@ -50,6 +52,19 @@ std::wstring withLineAfterRule(const std::wstring& text, const std::wstring& lin
     if (text.compare(0, rule.size(), rule) == 0)
         return rule + line + text.substr(rule.size());
     return line + text;
+}
+
+// The time of day, and the day too when it was not today.
+std::wstring clockText(int64_t seconds)
+{
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm then{};
+    localtime_r(&when, &then);
+    const std::tm today = syncLocalTime();
+    const bool sameDay = then.tm_year == today.tm_year && then.tm_yday == today.tm_yday;
+    wchar_t text[64] = {};
+    std::wcsftime(text, 64, sameDay ? L"%H:%M" : L"%H:%M on %Y-%m-%d", &then);
+    return text;
 }
 
 } // namespace
@@ -98,15 +113,20 @@ void BaseLog::logWalletChangedBySync(const wchar_t* name)
     logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETCHANGEDBYSYNC, escape(name));
 }
 
-void BaseLog::logCardChangedOnBothSides(const wchar_t* cardName, const wchar_t* newName)
+void BaseLog::logCardChangedOnBothSides(const wchar_t* card, const wchar_t* newName)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, escape(cardName), escape(newName));
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, escape(card), escape(newName));
 }
 
 void BaseLog::logUnableToBackupWallet(const wchar_t* source, const wchar_t* destination, int errorNumber)
 {
     const std::wstring reason = platformErrorText(errorNumber);
     logKey(kLogError, 1, IDS_SYNCLOG_UNABLETOBACKUPWALLET, escape(source), escape(destination), reason.c_str());
+}
+
+void BaseLog::logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDOURCHANGES, escape(location), clockText(madeAt).c_str());
 }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)
@@ -139,9 +159,9 @@ void BaseLog::logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WALLETUPGRADEDCARDSSKIPPED, escape(name), count);
 }
 
-void BaseLog::logCardWasSkipped(const wchar_t* cardName)
+void BaseLog::logCardWasSkipped(const wchar_t* card)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDWASSKIPPED, escape(cardName));
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDWASSKIPPED, escape(card));
 }
 
 void BaseLog::logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName)

@@ -41,7 +41,8 @@ public:
     virtual void logUnexpectedCppException();
     virtual void logFileIsOlderThanLastSync(const wchar_t* name);
     virtual void logWalletChangedBySync(const wchar_t* name);
-    virtual void logCardChangedOnBothSides(const wchar_t* cardName, const wchar_t* newName);
+    // A card is given as messages name it (cardReference), at the start of a sentence.
+    virtual void logCardChangedOnBothSides(const wchar_t* card, const wchar_t* newName);
     virtual void logUnableToBackupWallet(const wchar_t* source, const wchar_t* destination, int errorNumber);
     virtual void logWalletReencryptedBySync(const wchar_t* name);
     virtual void logWalletPasswordUpdated(const wchar_t* name);
@@ -49,8 +50,10 @@ public:
     virtual void logExceptionAsWarning(const SyncException& exception);
     virtual void logWalletUpgraded(const wchar_t* name, uint32_t version);
     virtual void logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count);
-    virtual void logCardWasSkipped(const wchar_t* cardName);
+    virtual void logCardWasSkipped(const wchar_t* card);
     virtual void logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName);
+    // The location's copy never saw what this computer wrote there at `madeAt` (seconds since 1970).
+    virtual void logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt);
     virtual void beginGroup();
     virtual void endGroup();
     virtual void log(int kind, int indent, const wchar_t* format, ...);

@@ -148,6 +148,13 @@ std::wstring BufferedCard::getName() const
     return name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : resourceText(IDS_NONAME);
 }
 
+std::wstring BufferedCard::reference(bool startsSentence) const
+{
+    const uint16_t* name = GetFieldPtr(NAME);
+    return cardReference(name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : std::wstring(),
+                         startsSentence);
+}
+
 bool BufferedCard::isEncrypted() const { return IsEncrypted(); }
 
 void BufferedCard::getProtectedHash(uint8_t hash[16]) const
@@ -266,7 +273,7 @@ void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, bool isPicture)
     const AttachedFileManager::Entry& entry = files->getEntry(id);
     if (!entry.embeddedFile) {
         if (!isPicture)
-            throw SyncException(IDS_SYNCEXCEPTION_LINKEDATTACHMENT, getName().c_str());
+            throw SyncException(IDS_SYNCEXCEPTION_LINKEDATTACHMENT, reference(true).c_str());
         if (const uint32_t code = SetCharField(PICTURE_PATH, entry.name.c_str()))
             throwBuffered(code, L"SetCharField");
         return;

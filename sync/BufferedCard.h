@@ -43,6 +43,8 @@ public:
     const DBWallet::DDCardRec& loadedRecord() const { return m_loaded; }
 
     std::wstring getName() const;
+    // The card as messages name it: by its name, or as a card without one.
+    std::wstring reference(bool startsSentence = false) const;
     int64_t getCategoryId() const { return static_cast<int64_t>(LongLongFieldValue(PARENT_ID)); }
     int64_t getCardId() const { return static_cast<int64_t>(LongLongFieldValue(CARD_ID)); }
     bool isEncrypted() const;

@@ -123,7 +123,8 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
     remote.getCard(id, b);
     loadBaseCard(lastSync, id, base);
     if (a.IsShortcut() != b.IsShortcut())
-        throw SyncException(IDS_SYNCEXCEPTION_CANTMERGECARDSANDSHORTCUTS, a.getName().c_str(), b.getName().c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_CANTMERGECARDSANDSHORTCUTS, a.reference(true).c_str(),
+                            b.reference().c_str());
     const bool plain = !a.isEncrypted() && !b.isEncrypted();
     const std::vector<uint16_t> fieldsOfA = a.listSyncedFields(plain);
     const std::vector<uint16_t> fieldsOfB = b.listSyncedFields(plain);
@@ -229,7 +230,7 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
             }
             BufferedCard renamed;
             local.getCard(x->first, renamed);
-            log.logCardChangedOnBothSides(renamed.getName().c_str(), candidate.c_str());
+            log.logCardChangedOnBothSides(renamed.reference(true).c_str(), candidate.c_str());
             for (WalletView* side : {&local, &remote}) {
                 side->getCard(x->first, renamed);
                 if (const uint32_t code = renamed.SetCharField(DDCardRec::NAME, candidate.c_str()))

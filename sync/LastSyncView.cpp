@@ -49,6 +49,7 @@ LastSyncView::LastSyncView(TandrelSyncContext& context, const wchar_t* path, boo
 
 void LastSyncView::open(uint32_t mode)
 {
+    m_rewriting = mode == kOpenDestination;
     try {
         RollbackCopyView::open(mode);
         return;
@@ -154,8 +155,21 @@ std::optional<RemoteIdentity> LastSyncView::recordedRemote()
     return RemoteIdentity::fromText(text);
 }
 
+void LastSyncView::getCard(int64_t id, BufferedCard& card)
+{
+    if (m_rewriting && !hasBufferedCard(id)) {
+        card.assignFrom(BufferedCard());
+        return;
+    }
+    RollbackCopyView::getCard(id, card);
+}
+
 void LastSyncView::getCardIfPresent(int64_t id, BufferedCard& card)
 {
+    if (m_rewriting) {
+        getCard(id, card);
+        return;
+    }
     DBWallet::DDCardRec record;
     const uint32_t code = readStoredCard(id, record);
     if (code && code != kLastSyncNoSuchCard)

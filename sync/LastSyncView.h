@@ -30,6 +30,9 @@ public:
 
     // The stored card, or an empty one; the card buffer is not used.
     void getCardIfPresent(int64_t id, BufferedCard& card) override;
+    // Opened to be rewritten (mode 2), the copy holds only what this use put in: a card it did not
+    // add reads as absent, as in a new copy, though the file still holds the one of the last sync.
+    void getCard(int64_t id, BufferedCard& card) override;
     void getCommitCounts(uint32_t& local, uint32_t& remote);
     void setCommitCounts(uint32_t local, uint32_t remote);
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
@@ -52,6 +55,7 @@ private:
     uint32_t m_newCounts[2] = {0, 0};
     uint32_t m_savedCounts[2] = {0, 0};
     bool m_loaded = false;
+    bool m_rewriting = false;
     bool m_keepsSections;
     std::optional<RemoteIdentity> m_newRemote;
 };

@@ -2,7 +2,9 @@
 
 #include "sync/RunValues.h"
 #include "sync/SyncException.h"
+#include "sync/SyncProgress.h"
 #include "sync/SyncQaLog.h"
+#include "sync/SyncStringKeys.h"
 #include "sync/TandrelSyncContext.h"
 
 namespace Sync {
@@ -48,6 +50,23 @@ void Log::logSyncSuccessfulOrNot(bool anySucceeded, bool anyFailed, int linkCoun
         logMessage(kLogError, 0, 190);
     else
         throw SyncExceptionEx(123, L"logSyncSuccessfulOrNot");
+}
+
+::SyncResult Log::logRunResult(bool cancelled, bool endedByException, bool anySucceeded, bool anyFailed, int linkCount)
+{
+    if (cancelled) {
+        SyncQaLog::instance().logSyncCancelled();
+        logMessage(kLogInformation, 0, 125);
+    } else if ((hasErrors() || endedByException) && anySucceeded && !anyFailed) {
+        // Every link synced, yet the run failed (a backup that could not be made, a stop outside
+        // the links): the line says so rather than "success".
+        SyncQaLog::instance().logSyncFinished(anySucceeded, true, linkCount);
+        logKey(kLogInformation, 0, IDS_SYNCLOG_RESULTWITHERRORS);
+    } else {
+        logSyncSuccessfulOrNot(anySucceeded, anyFailed, linkCount);
+    }
+    m_runResult = syncResultCode(hasWarnings(), hasErrors(), cancelled, endedByException);
+    return *m_runResult;
 }
 
 void Log::endRun()

@@ -1,7 +1,9 @@
 #pragma once
 #include "sync/BaseLog.h"
 #include "sync/SyncMessages.h"
+#include "sync/api/SyncResult.h"
 
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -18,6 +20,12 @@ public:
     // Throws SyncExceptionEx 123 when nothing succeeded or failed although there were links.
     virtual void logSyncSuccessfulOrNot(bool anySucceeded, bool anyFailed, int linkCount);
     virtual void endRun();
+    // How the run ended, decided once from what the run logged, and its result line, which never
+    // says more than that value: a run that failed is never reported a success. The value is the
+    // one the run returns and stores.
+    ::SyncResult logRunResult(bool cancelled, bool endedByException, bool anySucceeded, bool anyFailed, int linkCount);
+    // The value logRunResult decided; nothing before it ran.
+    std::optional<::SyncResult> runResult() const { return m_runResult; }
     virtual void logCannotSyncWithItself(const wchar_t* walletPath, const wchar_t* location);
 
     // A numbered message. Every text argument (they come from user data: wallet, card and
@@ -29,6 +37,8 @@ public:
     }
 
 private:
+    std::optional<::SyncResult> m_runResult;
+
     const wchar_t* escapedArgument(const wchar_t* text) { return escape(text); }
     const wchar_t* escapedArgument(const std::wstring& text) { return escape(text.c_str()); }
     template <class Number>

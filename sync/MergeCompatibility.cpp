@@ -5,6 +5,7 @@
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
+#include "sync/WalletSoundness.h"
 #include "sync/WalletView.h"
 
 #include <string>
@@ -97,20 +98,21 @@ void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSy
         const int32_t code = exception.getDatabaseCode();
         if (code != kNoSuchRecord && code != kKeysDoNotFit)
             throw;
-        throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, source.getMessageName().c_str(),
-                            resourceText(IDS_SYNCFAULT_KEYRING).c_str());
+        throwDamagedWallet(source, resourceText(IDS_SYNCFAULT_KEYRING));
     }
     log.logWalletPasswordUpdated(destination.getDisplayName().c_str());
     lastSync.replaceKeyRing(ring);
 }
 
-void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, bool localKeepsPassword)
+void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, bool localKeepsPassword,
+                       uint64_t agreedPasswordKey)
 {
     if (local.getKeyType() != kKeyRing || remote.getKeyType() != kKeyRing)
         return;
     const int64_t localKey = static_cast<int64_t>(local.getPasswordKeyId());
     const int64_t remoteKey = static_cast<int64_t>(remote.getPasswordKeyId());
     const int64_t baseKey = static_cast<int64_t>(lastSync.getPasswordKeyId());
+    const int64_t agreedKey = agreedPasswordKey ? static_cast<int64_t>(agreedPasswordKey) : baseKey;
     if (localKey == remoteKey) {
         if (baseKey != localKey)
             lastSync.replaceKeyRing(local.getKeyRing());
@@ -121,9 +123,9 @@ void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSy
         localIsSource = true;
     else if (local.hasEmptyPassword() != remote.hasEmptyPassword())
         localIsSource = !local.hasEmptyPassword();
-    else if (remoteKey == baseKey)
+    else if (remoteKey == agreedKey)
         localIsSource = true;
-    else if (localKey == baseKey)
+    else if (localKey == agreedKey)
         localIsSource = false;
     else
         localIsSource = localKey > remoteKey;

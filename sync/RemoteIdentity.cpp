@@ -57,8 +57,14 @@ std::string RemoteIdentity::toText() const
 {
     char key[64];
     std::snprintf(key, sizeof key, "key-type=%" PRIu32 "\nkey-id=%016" PRIx64 "\n", keyType, keyId);
-    return std::string(kHeading) + "\nfile=" + fileStamp + "\n" + key +
-           "location=" + wideToUtf8String(location.c_str()) + "\n";
+    std::string text = std::string(kHeading) + "\nfile=" + fileStamp + "\n" + key +
+                       "location=" + wideToUtf8String(location.c_str()) + "\n";
+    if (copyMark) {
+        char copy[80];
+        std::snprintf(copy, sizeof copy, "copy=%016" PRIx64 "\ncopy-time=%" PRId64 "\n", copyMark, copyTime);
+        text += copy;
+    }
+    return text;
 }
 
 std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
@@ -83,6 +89,10 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
             id = std::sscanf(value.c_str(), "%" SCNx64, &identity.keyId) == 1;
         else if (name == "location")
             identity.location = utf8ToWString(value.c_str());
+        else if (name == "copy" && std::sscanf(value.c_str(), "%" SCNx64, &identity.copyMark) != 1)
+            identity.copyMark = 0;
+        else if (name == "copy-time" && std::sscanf(value.c_str(), "%" SCNd64, &identity.copyTime) != 1)
+            identity.copyTime = 0;
     }
     if (!type || !id)
         return std::nullopt;
@@ -92,17 +102,20 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
 bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
                   WalletView& remote)
 {
-    if (recorded && !recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp)
-        return true;
-    if (recorded && recorded->keyType == kKeyRing && now.keyType == kKeyRing && recorded->keyId != 0 &&
-        recorded->keyId == now.keyId)
-        return true;
+    // A card id can be pasted into any wallet, and an empty copy says nothing: neither outweighs
+    // what the record says.
+    if (recorded)
+        return (!recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp) ||
+               (recorded->keyType == kKeyRing && now.keyType == kKeyRing && recorded->keyId != 0 &&
+                recorded->keyId == now.keyId);
     CardIndex baseCards, remoteCards;
     CategoryMap baseCategories, remoteCategories;
     base.getCardIndex(baseCards);
     base.getCategories(baseCategories);
     if (baseCards.empty() && baseCategories.empty())
         return true;
+    if (base.getKeyType() == kKeyRing && now.keyType == kKeyRing)
+        return base.getKeyId() != 0 && base.getKeyId() == now.keyId;
     remote.getCardIndex(remoteCards);
     remote.getCategories(remoteCategories);
     return shareAKey(remoteCards, baseCards) || shareAKey(remoteCategories, baseCategories);

@@ -19,6 +19,10 @@ struct RemoteIdentity {
     uint64_t keyId = 0;
     // Where the wallet was, as the location names it.
     std::wstring location;
+    // The mark of the copy this computer last wrote or read there (CopyMarks), and when (seconds
+    // since 1970); 0 when it had none.
+    uint64_t copyMark = 0;
+    int64_t copyTime = 0;
 
     static RemoteIdentity of(WalletView& remote);
     std::string toText() const;
@@ -27,10 +31,11 @@ struct RemoteIdentity {
 };
 
 // Whether the remote is the wallet the last-sync copy (`base`, open) was made with, so that a
-// three-way merge against the copy is sound. The same file stamp or the same data key says so;
-// else the two must share a card or category (the same wallet re-keyed or made anew by another
-// computer's sync), or the copy must hold nothing a merge could take as deleted. An older copy
-// without an identity is judged by its content alone.
+// three-way merge against the copy is sound. With a record, only what it says counts: the same file
+// stamp or the same data key. Without one (a copy from before records were kept, or a record lost
+// or damaged), the copy's own data key, which every sync gives it from the pair, must be the
+// remote's; a copy of wallets without a key ring is judged by a card or category in common, and a
+// copy that holds nothing (a first sync) can take nothing as deleted.
 bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
                   WalletView& remote);
 

@@ -46,25 +46,20 @@ public:
     ~EndOfRun()
     {
         try {
-            finish();
+            finish(true);
         } catch (...) {
         }
     }
 
-    void finish()
+    void finish(bool endedByException)
     {
         if (m_finished)
             return;
         m_finished = true;
-        if (m_cancelled) {
-            SyncQaLog::instance().logSyncCancelled();
-            m_log.logMessage(kLogInformation, 0, 125);
-        } else {
-            bool anyHealthy = false, anyNot = false;
-            for (const SyncLinkInfo& record : m_links)
-                (record.state == kLinkHealthy ? anyHealthy : anyNot) = true;
-            m_log.logSyncSuccessfulOrNot(anyHealthy, anyNot, static_cast<int>(m_links.size()));
-        }
+        bool anyHealthy = false, anyNot = false;
+        for (const SyncLinkInfo& record : m_links)
+            (record.state == kLinkHealthy ? anyHealthy : anyNot) = true;
+        m_log.logRunResult(m_cancelled, endedByException, anyHealthy, anyNot, static_cast<int>(m_links.size()));
         m_log.endRun();
         releaseAllFtpConnections();
     }
@@ -235,15 +230,10 @@ void commitViews(RunViews& views, Log& log)
     }
 }
 
-} // namespace
-
-void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
-                   StepCounter& steps, WalletPasswordPrompter* prompter)
+// The three passes over the links, then the commit pass.
+void runPasses(SyncLinkList& links, const std::atomic<bool>& cancelled, RunViews& views, Log& log,
+               MessageBoxes* messageBoxes, StepCounter& steps, WalletPasswordPrompter* prompter)
 {
-    releaseAllFtpConnections();
-    // Declared before the guard: the views are rolled back only after the result lines went out.
-    RunViews views;
-    EndOfRun endOfRun(log, links, cancelled);
     log.beginRun();
     for (SyncLinkInfo& record : links)
         record.syncLocation->prepareForSync(record.walletPath, record.direction);
@@ -272,7 +262,26 @@ void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log&
 
     commitViews(views, log);
     steps.done += 1;
-    endOfRun.finish();
+}
+
+} // namespace
+
+void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
+                   StepCounter& steps, WalletPasswordPrompter* prompter)
+{
+    releaseAllFtpConnections();
+    // Declared before the guard: the views are rolled back only after the result lines went out.
+    RunViews views;
+    EndOfRun endOfRun(log, links, cancelled);
+    try {
+        runPasses(links, cancelled, views, log, messageBoxes, steps, prompter);
+    } catch (const SyncException& exception) {
+        // The run's own lines say why it stopped, before its result.
+        log.logException(exception);
+        endOfRun.finish(true);
+        throw;
+    }
+    endOfRun.finish(false);
 }
 
 void decideSyncType(WalletView& local, WalletView& remote, uint32_t& direction, uint32_t& state,

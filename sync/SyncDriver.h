@@ -24,8 +24,9 @@ using SyncLinkList = std::list<SyncLinkInfo>;
 // 2 the two-way links wallet by wallet (swept again while a sweep changed the wallet), pass 3 the
 // links whose local wallet overwrites the location (and those of no direction), then commits
 // every view and writes the result lines. A link's trouble is logged and kept in its state; an
-// exception from a location, a view's creation, the decision or the log ends the run (the result
-// lines are still written once).
+// exception from a location, a view's creation, the decision or the log ends the run (a
+// Sync::SyncException is logged, and the result lines are still written once). The run's result
+// is the log's runResult, decided with its result line.
 void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
                    StepCounter& steps, WalletPasswordPrompter* prompter);
 

@@ -2,9 +2,11 @@
 
 #include "base/PlatformFactory.h"
 #include "base/WideText.h"
+#include "sync/SyncStringKeys.h"
 #include "walletdb/ErrorTextTable.h"
 #include "walletdb/ResourceString.h"
 
+#include <cwctype>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +35,30 @@ std::wstring resourceText(const wchar_t* key)
     DBWallet::ResourceString resource(key);
     const wchar_t* text = resource.text();
     return text ? text : L"";
+}
+
+namespace {
+
+std::wstring reference(const std::wstring& name, const wchar_t* namedKey, const wchar_t* unnamedKey,
+                       bool startsSentence)
+{
+    std::wstring text =
+        name.empty() ? resourceText(unnamedKey) : formatText(resourceText(namedKey).c_str(), name.c_str());
+    if (startsSentence && !text.empty())
+        text[0] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[0])));
+    return text;
+}
+
+} // namespace
+
+std::wstring cardReference(const std::wstring& name, bool startsSentence)
+{
+    return reference(name, IDS_SYNC_NAMEDCARD, IDS_SYNC_UNNAMEDCARD, startsSentence);
+}
+
+std::wstring categoryReference(const std::wstring& name)
+{
+    return reference(name, IDS_SYNC_NAMEDCATEGORY, IDS_SYNC_UNNAMEDCATEGORY, false);
 }
 
 std::wstring platformErrorText(int error)

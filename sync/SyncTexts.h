@@ -16,6 +16,11 @@ std::wstring formatText(const wchar_t* format, ...);
 
 // The localized text of a resource key of the "Sync" table; empty when it has none.
 std::wstring resourceText(const wchar_t* key);
+// A card as messages name it: the card "Visa", or a card without a name; with a capital first
+// letter at the start of a sentence.
+std::wstring cardReference(const std::wstring& name, bool startsSentence = false);
+// A category likewise: the category "Bank", or a category without a name.
+std::wstring categoryReference(const std::wstring& name);
 // The system's text of an error number.
 std::wstring platformErrorText(int error);
 // The text of a wallet database result code; false when the code has none.

@@ -9,6 +9,7 @@
 #include "sync/MessageBoxes.h"
 #include "sync/PasswordList.h"
 #include "sync/RemoteIdentity.h"
+#include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/WalletSoundness.h"
@@ -27,6 +28,15 @@ struct MergeResult {
 };
 
 bool cancelled(const std::atomic<bool>* flag) { return flag && flag->load(); }
+
+// Kept beside the last-sync copy once it is: which wallet the location held and which copy of it
+// this computer last wrote or read there.
+void recordRemote(LastSyncView& lastSync, WalletView& remoteSide, RemoteIdentity identity)
+{
+    identity.copyMark = remoteSide.copyMarks().newest();
+    identity.copyTime = static_cast<int64_t>(syncNow());
+    lastSync.recordRemote(identity);
+}
 
 void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
                       const std::atomic<bool>* cancelFlag, bool localIsSource)
@@ -89,6 +99,8 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     }
     if (cancelled(cancelFlag))
         return;
+    if (localIsSource)
+        destination.markNextCommit(CopyMarks::newMark());
     source.close(false);
     destination.close(true);
 
@@ -97,7 +109,8 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     qaLog.logFinalCommitCounts(localCount, remoteCount);
     lastSync.setCommitCounts(localCount, remoteCount);
     lastSync.close(true);
-    lastSync.recordRemote(RemoteIdentity::of(localIsSource ? destination : source));
+    WalletView& remoteSide = localIsSource ? destination : source;
+    recordRemote(lastSync, remoteSide, RemoteIdentity::of(remoteSide));
 }
 
 // Whether the user wants a different wallet of the same name merged as on a first sync.
@@ -112,11 +125,12 @@ bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageB
 // two sides onto one card key and answers the key the checks decrypt with; otherWallet says that
 // the remote is another wallet the user chose to merge.
 std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletView& remote, LastSyncView& lastSync,
-                                                    Log& log, MessageBoxes* messageBoxes, bool& otherWallet)
+                                                    const std::optional<RemoteIdentity>& recorded, Log& log,
+                                                    MessageBoxes* messageBoxes, bool& otherWallet)
 {
     refuseDamagedWallet(remote, false, nullptr);
     lastSync.open(kOpenOrCreate);
-    otherWallet = !isSameWallet(lastSync.recordedRemote(), RemoteIdentity::of(remote), lastSync, remote);
+    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), lastSync, remote);
     if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
                             local.getDisplayName().c_str());
@@ -140,22 +154,34 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         return;
     lastSync.setTargetVersion(std::min(local.getDatabaseVersion(), remote.getDatabaseVersion()));
     bool otherWallet = false;
+    const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
-        checkBeforeMerge(local, remote, lastSync, log, messageBoxes, otherWallet);
+        checkBeforeMerge(local, remote, lastSync, recorded, log, messageBoxes, otherWallet);
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
     qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
 
-    // A side restored from an older file, or another wallet merged at the user's word: without a
-    // base every record counts as new on both sides.
+    // A side restored from an older file, a copy that never saw this computer's last upload there
+    // (another replica of a file-sync service, kept in its place), or another wallet merged at the
+    // user's word: without a base every record counts as new on both sides, so nothing made here
+    // since is taken as deleted or changed back.
     const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
+    // A file without marks (written by a version or a device that keeps none) syncs as it always
+    // did.
+    const CopyMarks remoteMarks = remote.copyMarks();
+    const bool missedOurUpload = !otherWallet && recorded && recorded->copyMark != 0 && !remoteMarks.empty() &&
+                                 !remoteMarks.contains(recorded->copyMark);
     if (otherWallet)
         log.logDifferentWalletMerged(remote.getMessageName().c_str(), local.getDisplayName().c_str());
+    else if (missedOurUpload)
+        log.logCopyMissedOurChanges(remote.getLocationPath().c_str(), recorded->copyTime);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
-    if (otherWallet || localOlder || remoteOlder) {
+    // Which password both had then still tells which side changed it since.
+    const uint64_t agreedPasswordKey = missedOurUpload ? lastSync.getPasswordKeyId() : 0;
+    if (otherWallet || missedOurUpload || localOlder || remoteOlder) {
         lastSync.close(false);
         lastSync.open(kOpenDestination);
     }
@@ -177,11 +203,14 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     restoreMissingCategories(local, remote, lastSync, localBefore, remoteBefore);
     if (cancelled(cancelFlag))
         return;
-    reconcileKeyRings(local, remote, lastSync, log, otherWallet);
+    reconcileKeyRings(local, remote, lastSync, log, otherWallet, agreedPasswordKey);
     refuseDamagingMerge(local, remote, localSide, key.get());
     const RemoteIdentity remoteIdentity = RemoteIdentity::of(remote);
 
     result = MergeResult{false, false, false};
+    // One commit per file, the local wallet's first: a stop between them leaves both whole, and
+    // the record below, kept only once the pair is, still names the wallet the copy was made with.
+    remote.markNextCommit(CopyMarks::newMark());
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;
@@ -193,7 +222,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);
-    lastSync.recordRemote(remoteIdentity);
+    recordRemote(lastSync, remote, remoteIdentity);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/WalletSoundness.h"
 #include "sync/WriteFailure.h"
 #include "walletcrypto/Cryptor.h"
 #include "walletdb/DDCardRecLister.h"
@@ -48,6 +49,8 @@ constexpr uint32_t kWrongPassword = 49;
 constexpr uint32_t kOlderFile = 52;
 constexpr uint32_t kBadFileName = static_cast<uint32_t>(-3);
 constexpr uint32_t kStopListing = 1004;
+// Any code but 0 makes the engine's outermost transaction end drop its changes.
+constexpr uint32_t kDropChanges = 1;
 
 // Open flags of the wallet: read-write, and read-only source.
 constexpr uint32_t kOpenReadWriteFlags = 4;
@@ -125,7 +128,7 @@ public:
         refused = true;
         refusedId = id;
         const uint16_t* name = card.GetFieldPtr(DDCardRec::NAME);
-        refusedName = name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : resourceText(IDS_NONAME);
+        refusedName = name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : std::wstring();
         return kStopListing;
     }
 
@@ -138,16 +141,16 @@ private:
 };
 
 // Runs the lister over the wallet's cards and turns its refusals and failures into exceptions.
-void listCards(DBWallet::Wallet& wallet, CardIndexLister& lister, const std::wstring& displayName,
-               const wchar_t* failureKey)
+void listCards(DBWallet::Wallet& wallet, CardIndexLister& lister, WalletView& side, const wchar_t* failureKey)
 {
     const uint32_t code = wallet.forEachCard(lister, false);
     if (lister.refused)
-        throw SyncException(lister.refusedId == 0 ? IDS_SYNCEXCEPTION_CARDWITHOUTIDFOUND
-                                                  : IDS_SYNCEXCEPTION_UNENCRYPTEDCARDFOUND,
-                            lister.refusedName.c_str(), displayName.c_str());
+        throw SyncException(
+            lister.refusedId == 0 ? IDS_SYNCEXCEPTION_CARDWITHOUTIDFOUND : IDS_SYNCEXCEPTION_UNENCRYPTEDCARDFOUND,
+            cardReference(lister.refusedName, true).c_str(), side.getMessageName().c_str(), damageAdvice(side).c_str());
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, displayName.c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, side.getMessageName().c_str(),
+                            damageAdvice(side).c_str());
     if (code != 0)
         throw DBWalletSyncException(signedCode(code), failureKey);
 }
@@ -229,6 +232,7 @@ void WalletFileView::openAndRead(uint32_t mode)
         if (const uint32_t code = m_wallet->getPasswordKeyId(m_passwordKeyId))
             throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADKEYRINGDATA);
     }
+    readCopyMarks();
     m_wallet->lock();
     m_open = true;
 }
@@ -282,7 +286,7 @@ void WalletFileView::openOrCreate(uint32_t mode)
         replaceBeside(mode, code == 0);
     } else if (isInvalidFile(code)) {
         if (mode == kOpenOrCreate)
-            throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+            throwNotAWallet();
         replaceBeside(mode, false);
     } else if (code == kBadFileName) {
         if (files->isDirectory(folder.c_str()))
@@ -351,7 +355,7 @@ void WalletFileView::throwOpenError(uint32_t code, uint32_t)
 {
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     if (isInvalidFile(code))
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+        throwNotAWallet();
     if (files->fileExists(m_path.c_str()) && files->isReadOnly(m_path.c_str()))
         throw SyncException(IDS_SYNCEXCEPTION_FILEISREADONLY, m_path.c_str());
     if (code == kInUse)
@@ -375,7 +379,7 @@ void WalletFileView::readCategoryMap(CategoryMap& map)
     map.clear();
     const uint32_t code = m_wallet->loadCategories();
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+        throwNotAWallet();
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADCATEGORYTABLE);
     const DBWallet::CategoryList* tree = m_wallet->getCategoryTree();
@@ -420,7 +424,7 @@ void WalletFileView::readCardIndex()
                                    static_cast<int64_t>(card.GetShortcutSourceId()),
                                    name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : L""};
     });
-    listCards(*m_wallet, lister, getMessageName(), IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS);
+    listCards(*m_wallet, lister, *this, IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS);
     m_recordsRead = m_storedRecords.size() == m_cardIndex.size();
 }
 
@@ -432,7 +436,7 @@ void WalletFileView::readSettings()
     if (code == 0)
         code = m_wallet->getKeyInfo(identity);
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+        throwNotAWallet();
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADAPPDATA);
     m_keyInfo.fill(0);
@@ -444,7 +448,7 @@ void WalletFileView::writeSettings(const SettingsRecord& settings)
 {
     const uint32_t code = m_wallet->setSettings(settings.data(), static_cast<uint32_t>(settings.size()));
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+        throwNotAWallet();
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
     m_settings = settings;
@@ -561,6 +565,7 @@ void WalletFileView::reencryptCards(const CardKey& key, uint64_t keyId)
 {
     if (!m_open || !m_wallet->isUnlocked())
         throw SyncException(IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+    holdChangesUntilClose();
     // The stored records change.
     m_storedRecords.clear();
     m_recordsRead = false;
@@ -577,6 +582,7 @@ void WalletFileView::changePassword(const wchar_t* newPassword, const SettingsRe
         throw SyncException(IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
     if (!m_wallet->isUnlocked() && m_wallet->providePassword(L"") != 0)
         throw SyncException(IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+    holdChangesUntilClose();
     SettingsRecord updated = m_settings;
     std::memcpy(updated.data() + kPasswordTime, otherSettings.data() + kPasswordTime, 4);
     std::memcpy(updated.data() + kPasswordData, otherSettings.data() + kPasswordData, kPasswordDataSize);
@@ -660,6 +666,11 @@ void WalletFileView::throwUnlockFailure(uint32_t code)
     throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
 }
 
+void WalletFileView::throwNotAWallet()
+{
+    throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str(), damageAdvice(*this).c_str());
+}
+
 void WalletFileView::throwDamaged(uint32_t code)
 {
     std::wstring detail;
@@ -667,7 +678,7 @@ void WalletFileView::throwDamaged(uint32_t code)
     // The engine's text is a sentence; here it stands inside one.
     if (!detail.empty() && detail.back() == L'.')
         detail.pop_back();
-    throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, getMessageName().c_str(), detail.c_str());
+    throwDamagedWallet(*this, detail);
 }
 
 int32_t WalletFileView::getDatabaseVersion()
@@ -783,6 +794,10 @@ bool WalletFileView::close(bool commit)
             changed =
                 changed || deleted || categories || syncState || sections || m_keyRingChanged || m_passwordChanged;
             if (changed || m_created) {
+                if (m_nextMark)
+                    writeCopyMarks();
+                if (const uint32_t code = endHeldChanges(true))
+                    throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
                 commitAndCompact();
                 m_commitCount = m_wallet->getCommitCount();
             }
@@ -797,6 +812,9 @@ bool WalletFileView::close(bool commit)
     // What was written makes the records read at open stale.
     m_storedRecords.clear();
     m_recordsRead = false;
+    m_nextMark = 0;
+    // Without commit (or after a failed one) the held re-encryption or password goes too.
+    endHeldChanges(false);
     closeWallet();
     if (commit && m_replacement) {
         if (!m_replacement->replaceTarget())
@@ -852,7 +870,7 @@ void WalletFileView::writeCards(bool& changed)
         if (readCode == 0) {
             const uint32_t code = m_wallet->updateCard(static_cast<uint64_t>(id), *card, unlocked);
             if (code == kInvalidFile)
-                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+                throwNotAWallet();
             if (code)
                 throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
         } else {
@@ -860,7 +878,7 @@ void WalletFileView::writeCards(bool& changed)
             if (code == kNoCardSpace)
                 throw SyncException(IDS_SYNCEXCEPTION_OUTOFCARDSPACE);
             if (code == kInvalidFile)
-                throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+                throwNotAWallet();
             if (code)
                 throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTADDCARDRECORD);
         }
@@ -875,7 +893,7 @@ bool WalletFileView::deleteRemovedCards()
         if (!m_cardIndex.count(id))
             removed.push_back(id);
     });
-    listCards(*m_wallet, lister, getMessageName(), IDS_SYNCEXCEPTION_CANTENUMERATECARDS);
+    listCards(*m_wallet, lister, *this, IDS_SYNCEXCEPTION_CANTENUMERATECARDS);
     bool any = false;
     for (const int64_t id : removed) {
         const uint32_t code = m_wallet->deleteCard(static_cast<uint64_t>(id), true, nullptr);
@@ -953,7 +971,7 @@ bool WalletFileView::writeCategories()
     }
     const uint32_t code = m_wallet->saveCategories();
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str());
+        throwNotAWallet();
     if (code)
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITECATEGORYTABLE);
     return true;
@@ -974,6 +992,41 @@ void WalletFileView::commitAndCompact()
     const uint32_t compacted = m_wallet->compact();
     if (compacted != 0 && compacted != kNothingToCompact)
         throw DBWalletSyncException(signedCode(compacted), IDS_SYNCEXCEPTION_CANTCOMPACTWALLET);
+}
+
+void WalletFileView::holdChangesUntilClose()
+{
+    if (m_holdingChanges)
+        return;
+    if (const uint32_t code = m_wallet->beginTransaction(true))
+        throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
+    m_holdingChanges = true;
+}
+
+uint32_t WalletFileView::endHeldChanges(bool keep)
+{
+    if (!m_holdingChanges)
+        return 0;
+    m_holdingChanges = false;
+    return m_wallet->endTransaction(keep ? 0 : kDropChanges);
+}
+
+void WalletFileView::readCopyMarks()
+{
+    uint8_t bytes[CopyMarks::kMaxBytes] = {};
+    // A file without the section, or one that holds something else, has no marks.
+    m_copyMarks = m_wallet->readSettingsSection(bytes, sizeof bytes) == 0 ? CopyMarks::fromBytes(bytes, sizeof bytes)
+                                                                          : CopyMarks();
+}
+
+void WalletFileView::writeCopyMarks()
+{
+    const CopyMarks marks = m_copyMarks.after(m_nextMark);
+    const std::vector<uint8_t> bytes = marks.toBytes();
+    if (const uint32_t code = m_wallet->writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
+    m_copyMarks = marks;
+    m_nextMark = 0;
 }
 
 void WalletFileView::closeWallet()
@@ -1027,7 +1080,7 @@ void WalletFileView::convertToCurrentVersion(const std::wstring& path)
     }
     m_log->logWalletUpgradedCardsSkipped(display.c_str(), skipped.count());
     for (const std::wstring& card : skipped)
-        m_log->logCardWasSkipped(card.c_str());
+        m_log->logCardWasSkipped(cardReference(card, true).c_str());
 }
 
 } // namespace Sync

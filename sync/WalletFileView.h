@@ -59,6 +59,8 @@ public:
     std::wstring getMessageName() override;
     bool cardExists(int64_t id) override;
     bool isOnMissingVolume() override;
+    CopyMarks copyMarks() override { return m_copyMarks; }
+    void markNextCommit(uint64_t mark) override { m_nextMark = mark; }
 
     virtual bool cardsMustExist() { return true; }
     virtual void setAllowedVersions(int32_t minimum, int32_t maximum);
@@ -102,6 +104,8 @@ private:
     [[noreturn]] void throwOpenError(uint32_t code, uint32_t mode);
     [[noreturn]] void throwVersionError(bool older);
     [[noreturn]] void throwUnlockFailure(uint32_t code);
+    // The file is no wallet the engine can read: damage, naming the place and what to do.
+    [[noreturn]] void throwNotAWallet();
     // The engine's code of damage as the wallet's damage, naming its place.
     [[noreturn]] void throwDamaged(uint32_t code);
     void readCategories();
@@ -117,6 +121,14 @@ private:
     bool writeCategories();
     bool removeUnusedFileSections();
     void commitAndCompact();
+    // The engine commits a re-encryption or a new password on its own; in a sync they wait, in a
+    // transaction held open, for the close that commits everything else of this file with them.
+    void holdChangesUntilClose();
+    // Ends the held transaction: commits it, or drops every change since it began; the engine's
+    // code.
+    uint32_t endHeldChanges(bool keep);
+    void readCopyMarks();
+    void writeCopyMarks();
     void closeWallet();
     void makeWallet();
 
@@ -144,6 +156,10 @@ private:
     bool m_recordsRead = false;
     // A wallet being rebuilt beside the file it replaces; renamed over it only by close(true).
     std::unique_ptr<ReplacementFile> m_replacement;
+    bool m_holdingChanges = false;
+    CopyMarks m_copyMarks;
+    // The mark the next committing close writes; 0 for none.
+    uint64_t m_nextMark = 0;
 };
 
 } // namespace Sync

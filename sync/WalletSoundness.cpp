@@ -19,9 +19,17 @@ namespace {
 using DBWallet::DDCardRec;
 using DBWallet::DDRecord;
 
-std::wstring fault(const wchar_t* key, const std::wstring& name = {})
+std::wstring fault(const wchar_t* key) { return resourceText(key); }
+
+// A fault of a card, naming it by its name or as one without.
+std::wstring cardFault(const wchar_t* key, const std::wstring& name)
 {
-    return formatText(resourceText(key).c_str(), name.c_str());
+    return formatText(resourceText(key).c_str(), cardReference(name).c_str());
+}
+
+std::wstring categoryFaultText(const wchar_t* key, const std::wstring& name)
+{
+    return formatText(resourceText(key).c_str(), categoryReference(name).c_str());
 }
 
 // A character no name holds: a control character other than tab and line ends, a surrogate
@@ -125,23 +133,23 @@ std::wstring protectedPartFault(const BufferedCard& card, const std::wstring& na
         return {};
     DDCardRec plain;
     if (plain.DupRecord(card.GetRecord()) != 0)
-        return fault(IDS_SYNCFAULT_CARDFIELDS, name);
+        return cardFault(IDS_SYNCFAULT_CARDFIELDS, name);
     if (plain.IsEncrypted()) {
         if (!key)
             return {};
         if (plain.DecryptWith(*key) != 0)
-            return fault(IDS_SYNCFAULT_PROTECTEDUNREADABLE, name);
+            return cardFault(IDS_SYNCFAULT_PROTECTEDUNREADABLE, name);
     }
     if (!fieldsDecode(plain) || !plain.FindField(DDRecord::END_MARKER))
-        return fault(IDS_SYNCFAULT_PROTECTEDUNREADABLE, name);
+        return cardFault(IDS_SYNCFAULT_PROTECTEDUNREADABLE, name);
     const uint16_t* stored = card.GetFieldPtr(DDCardRec::PROTECTED_HASH);
     if (!stored)
-        return fault(IDS_SYNCFAULT_NOCHECKSUM, name);
+        return cardFault(IDS_SYNCFAULT_NOCHECKSUM, name);
     if (plain.UpdateProtectedHash() != 0)
-        return fault(IDS_SYNCFAULT_PROTECTEDUNREADABLE, name);
+        return cardFault(IDS_SYNCFAULT_PROTECTEDUNREADABLE, name);
     const uint16_t* computed = plain.GetFieldPtr(DDCardRec::PROTECTED_HASH);
     if (!computed || computed[0] != stored[0] || std::memcmp(computed, stored, stored[0] * sizeof(uint16_t)) != 0)
-        return fault(IDS_SYNCFAULT_PROTECTEDPART, name);
+        return cardFault(IDS_SYNCFAULT_PROTECTEDPART, name);
     return {};
 }
 
@@ -165,32 +173,41 @@ std::wstring firstCardFault(WalletView& side, const CardIndex& index, const std:
 std::wstring indexEntryFault(const CardInfo& info, const CardIndex& index, const CategoryMap& categories)
 {
     if (info.categoryId != 0 && !categories.count(info.categoryId))
-        return fault(IDS_SYNCFAULT_CARDCATEGORY, info.name);
+        return cardFault(IDS_SYNCFAULT_CARDCATEGORY, info.name);
     if (info.shortcutSourceId == 0)
         return {};
     const auto source = index.find(info.shortcutSourceId);
     if (source == index.end() || source->second.shortcutSourceId != 0)
-        return fault(IDS_SYNCFAULT_SHORTCUTSOURCE, info.name);
+        return cardFault(IDS_SYNCFAULT_SHORTCUTSOURCE, info.name);
     return {};
 }
 
-[[noreturn]] void throwDamaged(WalletView& side, const std::wstring& found)
+} // namespace
+
+std::wstring damageAdvice(WalletView& side)
 {
-    throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, side.getMessageName().c_str(), found.c_str());
+    // The backups of the pair are in the link's sync data folder.
+    const std::wstring& backups = side.getBackupFolder();
+    return backups.empty() ? resourceText(IDS_SYNCADVICE_DAMAGED)
+                           : formatText(resourceText(IDS_SYNCADVICE_DAMAGEDWITHBACKUPS).c_str(), backups.c_str());
 }
 
-} // namespace
+void throwDamagedWallet(WalletView& side, const std::wstring& found)
+{
+    throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, side.getMessageName().c_str(), found.c_str(),
+                        damageAdvice(side).c_str());
+}
 
 std::wstring categoryFault(const CategoryMap& categories)
 {
     for (const auto& [id, entry] : categories) {
         const std::wstring name = entry.category.getName();
         if (id == 0)
-            return fault(IDS_SYNCFAULT_CATEGORYNOID, name);
+            return categoryFaultText(IDS_SYNCFAULT_CATEGORYNOID, name);
         if (!isText(name))
             return fault(IDS_SYNCFAULT_CATEGORYNAME);
         if (entry.parentId != 0 && !categories.count(entry.parentId))
-            return fault(IDS_SYNCFAULT_CATEGORYPARENT, name);
+            return categoryFaultText(IDS_SYNCFAULT_CATEGORYPARENT, name);
     }
     return {};
 }
@@ -211,17 +228,17 @@ std::wstring cardRecordFault(int64_t id, const BufferedCard& card, DBWallet::Cry
 {
     const std::wstring name = nameOf(card);
     if (!fieldsDecode(card))
-        return fault(IDS_SYNCFAULT_CARDFIELDS, name);
+        return cardFault(IDS_SYNCFAULT_CARDFIELDS, name);
     if (card.getCardId() != id)
-        return fault(IDS_SYNCFAULT_CARDID, name);
+        return cardFault(IDS_SYNCFAULT_CARDID, name);
     const uint16_t* units = card.GetFieldPtr(DDCardRec::NAME);
     if (!units || !isText(units))
         return fault(IDS_SYNCFAULT_CARDNAME);
     uint32_t type = 0;
     if (!card.GetCardType(type))
-        return fault(IDS_SYNCFAULT_CARDTYPE, name);
+        return cardFault(IDS_SYNCFAULT_CARDTYPE, name);
     if (!card.FindField(DDCardRec::PARENT_ID))
-        return fault(IDS_SYNCFAULT_CARDCATEGORY, name);
+        return cardFault(IDS_SYNCFAULT_CARDCATEGORY, name);
     return protectedPartFault(card, name, key);
 }
 
@@ -259,7 +276,7 @@ void refuseDamagedWallet(WalletView& side, bool withCards, DBWallet::Cryptor* ke
     if (found.empty() && withCards)
         found = firstCardFault(side, index, nullptr, key);
     if (!found.empty())
-        throwDamaged(side, found);
+        throwDamagedWallet(side, found);
 }
 
 SideBefore rememberSide(WalletView& side)

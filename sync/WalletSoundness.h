@@ -41,6 +41,12 @@ std::unique_ptr<DBWallet::Cryptor> keyForChecks(WalletView& side, WalletView& ot
 // with `withCards`, whose cards do: Sync::SyncException naming the side's place and the fault.
 void refuseDamagedWallet(WalletView& side, bool withCards, DBWallet::Cryptor* key);
 
+// What the user can do about a damaged side, as the end of a sentence.
+std::wstring damageAdvice(WalletView& side);
+// Refuses the side as damaged: Sync::SyncException naming its place, the fault, and what the user
+// can do about it.
+[[noreturn]] void throwDamagedWallet(WalletView& side, const std::wstring& found);
+
 // What a side looked like before a merge, so that the check after it blames the merge only for
 // faults it made.
 struct SideBefore {

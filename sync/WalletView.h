@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/CopyMarks.h"
 #include "sync/SyncTypes.h"
 #include "walletdb/KeptPassword.h"
 
@@ -101,6 +102,11 @@ public:
     // The card as stored, or an empty card; the card buffer is neither read nor filled. The base
     // answers from its index and buffer; the last-sync copy reads its file.
     virtual void getCardIfPresent(int64_t id, BufferedCard& card);
+    // The marks of the uploads the wallet at this place descends from, as the file holds them
+    // (read at open, updated by a close that wrote a mark); none for a kind that keeps none.
+    virtual CopyMarks copyMarks() { return {}; }
+    // The next close that commits puts this mark in front of the file's marks, in the same commit.
+    virtual void markNextCommit(uint64_t) {}
 
     void setPrompter(WalletPasswordPrompter* prompter) { m_prompter = prompter; }
     void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }
@@ -109,6 +115,7 @@ public:
     // Also sets the log and clears backupDone.
     void setBackupOptions(bool isRemoteSide, const wchar_t* backupFolder, bool markRemote, Log* log);
     const std::wstring& getBackupPath() const { return m_backupPath; }
+    const std::wstring& getBackupFolder() const { return m_backupFolder; }
     bool isCancelled() const { return m_cancelFlag && m_cancelFlag->load(); }
 
     // Copies the source into the folder under a new, unused backup name and answers that name;

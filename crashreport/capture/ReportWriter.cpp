@@ -4,11 +4,11 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/JsonEncoder.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
 #include "crashreport/capture/StackReading.h"
 #include "crashreport/capture/SymbolLookup.h"
 #include "crashreport/capture/SystemQueries.h"
 #include "crashreport/capture/ThreadSuspension.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
 
 #include <cerrno>
 #include <cstring>

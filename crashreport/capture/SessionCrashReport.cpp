@@ -1,8 +1,8 @@
 #include "crashreport/capture/SessionCrashReport.h"
 
 #include "crashreport/capture/JsonEncoder.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
 #include "crashreport/capture/ReportWriter.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
 
 void NightjarSessionWriteCrashReport(const nightjar::ReportWriter* writer)
 {

@@ -1,7 +1,8 @@
 #include "crashreport/client/Nightjar.h"
 
-#include "crashreport/client/NightjarLog.h"
+#include "crashreport/reports/NightjarFileLocations.h"
 #include "crashreport/reports/NightjarStorageMigratorV0V1.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <mutex>
 
@@ -37,15 +38,17 @@ std::shared_ptr<NightjarClient> Nightjar::startWithApiKey(const QString& apiKey)
     return startWithConfiguration(configuration);
 }
 
-std::shared_ptr<NightjarClient> Nightjar::startWithConfiguration(const NightjarConfiguration& configuration)
+std::shared_ptr<NightjarClient> Nightjar::startWithConfiguration(const NightjarConfiguration& configuration,
+                                                                 const NightjarBundleInfo& application)
 {
     std::lock_guard start(gStartMutex);
     if (std::shared_ptr<NightjarClient> existing = client()) {
         nightjarLog(NightjarLogLevel::Warn, QStringLiteral("Multiple Nightjar.start calls detected. Ignoring."));
         return existing;
     }
-    NightjarStorageMigratorV0V1::migrate();
-    auto created = std::make_shared<NightjarClient>(configuration);
+    const auto locations = NightjarFileLocations::locations(application.identifier);
+    NightjarStorageMigratorV0V1::migrate(application.name, *locations);
+    auto created = std::make_shared<NightjarClient>(configuration, locations, application);
     {
         std::lock_guard lock(gClientMutex);
         gClient = created;

@@ -12,8 +12,10 @@ public:
     static std::shared_ptr<NightjarClient> start();
     static std::shared_ptr<NightjarClient> startWithApiKey(const QString& apiKey);
     // One client per process; later calls return it unchanged. Throws std::invalid_argument
-    // without an API key (and keeps no client then).
-    static std::shared_ptr<NightjarClient> startWithConfiguration(const NightjarConfiguration& configuration);
+    // without an API key (and keeps no client then). The application names the storage and is
+    // described in every report; one that names nothing is named after its process.
+    static std::shared_ptr<NightjarClient> startWithConfiguration(const NightjarConfiguration& configuration,
+                                                                  const NightjarBundleInfo& application = {});
     static std::shared_ptr<NightjarClient> client();
     static bool nightjarStarted();
 

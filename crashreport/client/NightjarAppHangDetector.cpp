@@ -1,9 +1,9 @@
 #include "crashreport/client/NightjarAppHangDetector.h"
 
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarRunContext.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarRunContext.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -140,7 +140,7 @@ void NightjarAppHangDetector::watch()
         }
         nightjarLog(NightjarLogLevel::Info, QStringLiteral("App hang detected"));
         const QDateTime date = QDateTime::currentDateTimeUtc();
-        const QVariantMap systemInfo = NightjarSystemInfo::systemInfo();
+        const QVariantMap systemInfo = NightjarSystemInfo::systemInfo(m_delegate->application());
         std::vector<NightjarThread> threads;
         if (configuration.sendThreads == 0) {
             threads = NightjarThread::allThreads(true, {});

@@ -15,12 +15,15 @@
 #include <vector>
 
 class NightjarConfiguration;
+struct NightjarBundleInfo;
 
 // Told of the main thread's hangs, on the watchdog thread.
 class NightjarAppHangDetectorDelegate {
 public:
     virtual ~NightjarAppHangDetectorDelegate() = default;
     virtual const NightjarConfiguration& configuration() const = 0;
+    // The application the system information of a hang describes.
+    virtual const NightjarBundleInfo& application() const = 0;
     virtual void appHangDetected(const QDateTime& date, const std::vector<NightjarThread>& threads,
                                  const QVariantMap& systemInfo) = 0;
     virtual void appHangEnded() = 0;

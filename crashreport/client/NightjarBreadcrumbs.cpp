@@ -1,12 +1,12 @@
 #include "crashreport/client/NightjarBreadcrumbs.h"
 
 #include "crashreport/capture/BreadcrumbBuffer.h"
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPosixError.h"
-#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "crashreport/client/NightjarBreadcrumb.h"
-#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/model/NightjarBreadcrumb.h"
+#include "crashreport/model/NightjarConfiguration.h"
 
 #include <QDateTime>
 #include <QString>

@@ -5,11 +5,11 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/MonotonicClock.h"
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QUuid>
 
@@ -24,12 +24,9 @@ namespace {
 bool gInstalled = false;
 std::vector<ObservationToken> gObservations;
 
-QString crashStateFileName()
+QString crashStateFileName(const NightjarBundleInfo& application)
 {
-    QString name = nightjarBundleInfo().name;
-    if (name.isEmpty())
-        name = nightjarProcessName();
-    return name + QStringLiteral("-CrashState.json");
+    return (application.name.isEmpty() ? nightjarProcessName() : application.name) + QStringLiteral("-CrashState.json");
 }
 
 void readCrashStateFile(const QString& path, nightjar::CrashState* state)
@@ -110,12 +107,13 @@ uint32_t captureSetHandledTypes(uint32_t mask)
     return mask ? nightjar::installGuards(mask) : 0;
 }
 
-uint32_t NightjarCaptureEngine::install(uint32_t mask, const QString& reportsDirectory)
+uint32_t NightjarCaptureEngine::install(uint32_t mask, const QString& reportsDirectory,
+                                        const NightjarBundleInfo& application)
 {
     const QString crashID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QByteArray crashReport = reportPath(reportsDirectory, "CrashReport", crashID);
     const QByteArray recrashReport = reportPath(reportsDirectory, "RecrashReport", crashID);
-    const QString statePath = reportsDirectory + QLatin1Char('/') + crashStateFileName();
+    const QString statePath = reportsDirectory + QLatin1Char('/') + crashStateFileName(application);
     // A later install only re-arms the guards for its mask; the crash ID and paths stay.
     if (gInstalled) {
         captureSetHandledTypes(mask);
@@ -130,7 +128,7 @@ uint32_t NightjarCaptureEngine::install(uint32_t mask, const QString& reportsDir
         initialiseCrashState(statePath);
         gInstalled = true;
         result = captureSetHandledTypes(context->handledCrashTypes);
-        char* systemInfo = NightjarSystemInfo::systemInfoJSONForCrashContext();
+        char* systemInfo = NightjarSystemInfo::systemInfoJSONForCrashContext(application);
         nightjar::captureSetContextText(&context->systemInfo, systemInfo);
         free(systemInfo);
         nightjar::captureSetContextText(&context->processName, nightjarProcessName().toUtf8().constData());

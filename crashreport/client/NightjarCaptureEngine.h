@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crashreport/model/NightjarBundle.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -12,9 +14,10 @@ public:
     // The one engine; making it sets the default handled crash types once.
     static NightjarCaptureEngine& shared();
 
-    // Installs the guards of the mask with reports going to the folder; returns the mask of
-    // guards installed (0 when none could be). A later call only re-arms the guards.
-    uint32_t install(uint32_t mask, const QString& reportsDirectory);
+    // Installs the guards of the mask with reports going to the folder, describing the
+    // application (named after the process when it names nothing); returns the mask of guards
+    // installed (0 when none could be). A later call only re-arms the guards.
+    uint32_t install(uint32_t mask, const QString& reportsDirectory, const NightjarBundleInfo& application = {});
 
     void applicationDidBecomeActive();
     void applicationWillResignActive();

@@ -1,18 +1,18 @@
 #include "crashreport/client/NightjarClient.h"
 
 #include "crashreport/client/NightjarClientCrashData.h"
-#include "crashreport/client/NightjarCollections.h"
 #include "crashreport/client/NightjarCrashHandlerInstallation.h"
-#include "crashreport/client/NightjarDemangle.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPosixError.h"
-#include "crashreport/client/NightjarRunContext.h"
-#include "crashreport/client/NightjarSystemInfo.h"
 #include "crashreport/client/NightjarTelemetryUsage.h"
 #include "crashreport/delivery/NightjarConnectivity.h"
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
+#include "crashreport/model/NightjarRunContext.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarDemangle.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,13 +29,6 @@
 namespace {
 
 constexpr uint64_t kFatalHangsOnly = NightjarConfiguration::AppHangThresholdFatalOnly;
-
-std::mutex gPluginMutex;
-QHash<QString, std::function<std::unique_ptr<NightjarPlugin>()>>& pluginFactories()
-{
-    static QHash<QString, std::function<std::unique_ptr<NightjarPlugin>()>> factories;
-    return factories;
-}
 
 // The calling thread's return addresses without the frames of the reporter itself.
 std::vector<uintptr_t> currentCallStack(int skipped)
@@ -75,23 +68,18 @@ void crashTimeDelivery()
 
 } // namespace
 
-void NightjarRegisterPluginFactory(const QString& className, std::function<std::unique_ptr<NightjarPlugin>()> factory)
-{
-    std::lock_guard lock(gPluginMutex);
-    pluginFactories().insert(className, std::move(factory));
-}
-
 NightjarClient::NightjarClient(const NightjarConfiguration& configuration,
-                               std::shared_ptr<const NightjarFileLocations> locations)
-    : m_configuration(configuration.copy()),
-      m_locations(locations ? std::move(locations) : NightjarFileLocations::current()),
+                               std::shared_ptr<const NightjarFileLocations> locations, NightjarBundleInfo application)
+    : m_configuration(configuration.copy()), m_application(std::move(application)),
+      m_locations(locations ? std::move(locations) : NightjarFileLocations::locations(m_application.identifier)),
       m_featureFlagStore(m_configuration.featureFlagStore()), m_metadata(m_configuration.metadata()),
       m_breadcrumbStore(m_configuration, m_locations->breadcrumbs()),
       m_eventUploader(m_configuration, m_notifier, m_locations)
 {
     const NightjarUser user = m_configuration.user();
     if (!user.id())
-        m_configuration.setUser(NightjarSystemInfo::deviceAndAppHash(), user.email(), user.name());
+        m_configuration.setUser(NightjarSystemInfo::deviceAndAppHash(m_application.identifier), user.email(),
+                                user.name());
     m_state.addMetadata(
         {{QStringLiteral("context"), m_configuration.context ? QVariant(*m_configuration.context) : nightjarJSONNull()},
          {QStringLiteral("featureFlags"), nightjarVariantFromValue(*m_featureFlagStore.toJSON())}},
@@ -122,9 +110,9 @@ void NightjarClient::start()
     NightjarRunContextInit(m_locations->runContext());
     gDeliveryClient = this;
     NightjarInstallCrashHandlers(m_configuration, NightjarWriteClientCrashData, crashTimeDelivery,
-                                 m_locations->crashReports());
-    m_systemState = std::make_unique<NightjarSystemState>(m_configuration, m_locations->systemState());
-    const QVariantMap report{{QStringLiteral("system"), NightjarSystemInfo::systemInfo()}};
+                                 m_locations->crashReports(), m_application);
+    m_systemState = std::make_unique<NightjarSystemState>(m_configuration, m_locations->systemState(), m_application);
+    const QVariantMap report{{QStringLiteral("system"), NightjarSystemInfo::systemInfo(m_application)}};
     m_metadata.addMetadata(NightjarAppMetadataFromSystemInfo(report), QStringLiteral("app"));
     m_metadata.addMetadata(NightjarDeviceMetadataFromSystemInfo(report), QStringLiteral("device"));
     computeDidCrashLastLaunch();
@@ -152,26 +140,8 @@ void NightjarClient::start()
         [this](const Notification&) { applicationWillTerminate(); }));
     m_started = true;
 
-    {
-        std::lock_guard lock(gPluginMutex);
-        const auto factory = pluginFactories().constFind(QStringLiteral("NightjarReactNativePlugin"));
-        if (factory != pluginFactories().constEnd())
-            m_plugins.push_back((*factory)());
-    }
-    for (const std::unique_ptr<NightjarPlugin>& plugin : m_plugins) {
-        try {
-            plugin->load(*this);
-        } catch (const std::exception& exception) {
-            const NightjarPlugin& thrower = *plugin;
-            nightjarLog(NightjarLogLevel::Error,
-                        QStringLiteral("Plugin %1 threw exception in -load: %2")
-                            .arg(nightjarDemangledTypeName(QString::fromLatin1(typeid(thrower).name())),
-                                 QString::fromUtf8(exception.what())));
-        }
-    }
-
-    m_sessionTracker =
-        std::make_unique<NightjarSessionTracker>(m_configuration, m_notifier, m_locations, [this] { return user(); });
+    m_sessionTracker = std::make_unique<NightjarSessionTracker>(m_configuration, m_application, m_notifier, m_locations,
+                                                                [this] { return user(); });
     m_sessionTracker->startWithNotificationCenter(NotificationCenter::defaultCenter(),
                                                   nightjarRunContext ? nightjarRunContext->isForeground : true);
     addAutoBreadcrumb(BreadcrumbState, QStringLiteral("Nightjar loaded"));
@@ -380,7 +350,7 @@ NightjarDeviceWithState NightjarClient::generateDeviceWithState(const QVariantMa
 
 NightjarUser NightjarClient::userWithDefaultId() const
 {
-    return NightjarUser::withDefaultId(user()).value_or(NightjarUser());
+    return NightjarUser::withDefaultId(user(), m_application.identifier).value_or(NightjarUser());
 }
 
 void NightjarClient::notify(const std::exception& exception, const OnErrorBlock& block)
@@ -435,7 +405,7 @@ void NightjarClient::notifyWithError(NightjarError error, NightjarHandledState s
                                      const std::optional<QString>& eventContext, std::any original,
                                      const OnErrorBlock& block)
 {
-    const QVariantMap systemInfo = NightjarSystemInfo::systemInfo();
+    const QVariantMap systemInfo = NightjarSystemInfo::systemInfo(m_application);
     NightjarMetadata metadata(m_metadata);
     metadata.addMetadata(errorMetadata, errorSection);
     std::vector<NightjarThread> threads;

@@ -4,13 +4,14 @@
 #include "base/qt/NotificationCenter.h"
 #include "crashreport/client/NightjarAppHangDetector.h"
 #include "crashreport/client/NightjarBreadcrumbs.h"
-#include "crashreport/client/NightjarConfiguration.h"
 #include "crashreport/client/NightjarNetworkBreadcrumb.h"
 #include "crashreport/client/NightjarNotificationBreadcrumbs.h"
-#include "crashreport/client/NightjarNotifier.h"
 #include "crashreport/client/NightjarSessionTracker.h"
 #include "crashreport/client/NightjarSystemState.h"
 #include "crashreport/delivery/NightjarEventUploader.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarNotifier.h"
 #include "crashreport/reports/NightjarEvent.h"
 
 #include <QPointer>
@@ -51,14 +52,6 @@ enum NightjarClientObserverEvent {
     NightjarClientObserverUpdateUser = 4,       // value: the NightjarUser
 };
 
-// A plug-in loaded at start; plug-ins are found by class name in the registry.
-class NightjarPlugin {
-public:
-    virtual ~NightjarPlugin() = default;
-    virtual void load(class NightjarClient& client) = 0;
-};
-void NightjarRegisterPluginFactory(const QString& className, std::function<std::unique_ptr<NightjarPlugin>()> factory);
-
 // The one object of the crash reporter that holds everything together; the facade creates it
 // once and forwards every call to it.
 class NightjarClient : public NightjarAppHangDetectorDelegate {
@@ -66,8 +59,11 @@ public:
     using OnErrorBlock = std::function<bool(NightjarEvent&)>;
     using Observer = std::function<void(NightjarClientObserverEvent, const std::any&)>;
 
+    // Stores under the locations (those of the application when none are given); reports
+    // describe the application, named after the process when it names nothing.
     explicit NightjarClient(const NightjarConfiguration& configuration,
-                            std::shared_ptr<const NightjarFileLocations> locations = {});
+                            std::shared_ptr<const NightjarFileLocations> locations = {},
+                            NightjarBundleInfo application = {});
     ~NightjarClient() override;
 
     // Throws std::invalid_argument without an API key.
@@ -112,6 +108,7 @@ public:
     const std::optional<NightjarLastRunInfo>& lastRunInfo() const { return m_lastRunInfo; }
     bool appDidCrashLastLaunch() const { return m_appDidCrashLastLaunch; }
     const NightjarConfiguration& configuration() const override { return m_configuration; }
+    const NightjarBundleInfo& application() const override { return m_application; }
     // Where the callbacks are added and removed (their lists are shared by every copy).
     NightjarConfiguration& callbackConfiguration() { return m_configuration; }
     const NightjarNotifier& notifier() const { return m_notifier; }
@@ -144,6 +141,7 @@ private:
     void notifyObserver(NightjarClientObserverEvent event, const std::any& value);
 
     NightjarConfiguration m_configuration;
+    const NightjarBundleInfo m_application;
     std::shared_ptr<const NightjarFileLocations> m_locations;
     bool m_appDidCrashLastLaunch = false;
     bool m_started = false;
@@ -166,7 +164,6 @@ private:
     // A child of the application, so that it cannot outlive it; the client deletes it too.
     QPointer<QTimer> m_appLaunchTimer;
     std::vector<ObservationToken> m_observations;
-    std::vector<std::unique_ptr<NightjarPlugin>> m_plugins;
     NightjarEventUploader m_eventUploader;
     // Last, so that its thread ends before what it reports to.
     std::unique_ptr<NightjarAppHangDetector> m_appHangDetector;

@@ -1,10 +1,10 @@
 #include "crashreport/client/NightjarClientCrashData.h"
 
 #include "crashreport/capture/BreadcrumbBuffer.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
 #include "crashreport/capture/ReportWriter.h"
 #include "crashreport/capture/SessionCrashReport.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
 
 #include <cstdlib>
 #include <fcntl.h>

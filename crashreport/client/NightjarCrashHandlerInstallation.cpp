@@ -2,9 +2,9 @@
 
 #include "crashreport/capture/Debugger.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
 
 NightjarCrashHandlerRequest NightjarCrashHandlerRequestFor(const NightjarConfiguration& configuration,
                                                            bool debuggerAttached)
@@ -29,7 +29,8 @@ NightjarCrashHandlerRequest NightjarCrashHandlerRequestFor(const NightjarConfigu
 }
 
 uint32_t NightjarInstallCrashHandlers(const NightjarConfiguration& configuration, nightjar::CrashNotifyCallback onCrash,
-                                      void (*attemptDelivery)(), const QString& reportsDirectory)
+                                      void (*attemptDelivery)(), const QString& reportsDirectory,
+                                      const NightjarBundleInfo& application)
 {
     NightjarCaptureEngine& engine = NightjarCaptureEngine::shared();
     nightjar::captureSetCrashNotifyCallback(onCrash);
@@ -39,7 +40,7 @@ uint32_t NightjarInstallCrashHandlers(const NightjarConfiguration& configuration
     if (request.deliveryArmed)
         nightjar::captureGetContext()->guard.attemptDelivery = attemptDelivery;
     NightjarDisableFileProtection(reportsDirectory);
-    const uint32_t installed = engine.install(request.mask, reportsDirectory);
+    const uint32_t installed = engine.install(request.mask, reportsDirectory, application);
     if (installed == 0 && request.mask != 0) {
         nightjarLog(NightjarLogLevel::Error,
                     QStringLiteral("Failed to install crash handlers; no exceptions or crashes will be reported"));

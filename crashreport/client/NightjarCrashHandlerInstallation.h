@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crashreport/capture/CrashContext.h"
+#include "crashreport/model/NightjarBundle.h"
 
 #include <QString>
 
@@ -21,7 +22,9 @@ NightjarCrashHandlerRequest NightjarCrashHandlerRequestFor(const NightjarConfigu
                                                            bool debuggerAttached);
 
 // Installs the handlers the configuration asks for into the reports folder, with the callback
-// that writes the client's sections and, when armed, the crash-time delivery; answers the mask
-// installed. Linux has no Mach exceptions and no NSExceptions: asking for all four installs 6.
+// that writes the client's sections and, when armed, the crash-time delivery; reports describe the
+// application. Answers the mask installed. Linux has no Mach exceptions and no NSExceptions:
+// asking for all four installs 6.
 uint32_t NightjarInstallCrashHandlers(const NightjarConfiguration& configuration, nightjar::CrashNotifyCallback onCrash,
-                                      void (*attemptDelivery)(), const QString& reportsDirectory);
+                                      void (*attemptDelivery)(), const QString& reportsDirectory,
+                                      const NightjarBundleInfo& application);

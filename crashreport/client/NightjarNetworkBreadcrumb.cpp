@@ -1,6 +1,6 @@
 #include "crashreport/client/NightjarNetworkBreadcrumb.h"
 
-#include "crashreport/client/NightjarJSONValues.h"
+#include "crashreport/support/NightjarJSONValues.h"
 
 #include <limits>
 

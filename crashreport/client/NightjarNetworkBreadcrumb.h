@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crashreport/client/NightjarBreadcrumb.h"
+#include "crashreport/model/NightjarBreadcrumb.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "crashreport/client/NightjarNotificationBreadcrumbs.h"
 
-#include "crashreport/client/NightjarBreadcrumb.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
+#include "crashreport/model/NightjarBreadcrumb.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
 
 #include <atomic>
 

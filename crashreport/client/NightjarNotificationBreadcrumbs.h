@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/qt/NotificationCenter.h"
-#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/model/NightjarConfiguration.h"
 
 #include <QHash>
 #include <QString>

@@ -1,16 +1,16 @@
 #include "crashreport/client/NightjarSessionTracker.h"
 
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QUuid>
 
 NightjarSessionTracker::NightjarSessionTracker(const NightjarConfiguration& configuration,
-                                               const NightjarNotifier& notifier,
+                                               NightjarBundleInfo application, const NightjarNotifier& notifier,
                                                std::shared_ptr<const NightjarFileLocations> locations,
                                                std::function<NightjarUser()> user, Clock clock)
-    : m_configuration(configuration), m_user(std::move(user)), m_clock(std::move(clock)),
-      m_uploader(configuration, notifier, std::move(locations))
+    : m_configuration(configuration), m_application(std::move(application)), m_user(std::move(user)),
+      m_clock(std::move(clock)), m_uploader(configuration, notifier, std::move(locations))
 {}
 
 std::chrono::steady_clock::time_point NightjarSessionTracker::now() const
@@ -65,7 +65,7 @@ void NightjarSessionTracker::startNewSession()
                     QStringLiteral("The session tracking endpoint has not been set. Session tracking is disabled"));
         return;
     }
-    const QVariantMap report{{QStringLiteral("system"), NightjarSystemInfo::systemInfo()}};
+    const QVariantMap report{{QStringLiteral("system"), NightjarSystemInfo::systemInfo(m_application)}};
     std::optional<QString> codeBundleId;
     QVariantMap extraRuntimeInfo;
     {
@@ -77,7 +77,8 @@ void NightjarSessionTracker::startNewSession()
     app.setValuesFromConfiguration(m_configuration);
     NightjarDeviceWithState device = NightjarDeviceWithState::deviceWithCrashReport(report);
     device.appendRuntimeInfo(extraRuntimeInfo);
-    const NightjarUser user = NightjarUser::withDefaultId(m_user ? m_user() : NightjarUser()).value_or(NightjarUser());
+    const NightjarUser user = NightjarUser::withDefaultId(m_user ? m_user() : NightjarUser(), m_application.identifier)
+                                  .value_or(NightjarUser());
     NightjarSession session(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
                             QDateTime::currentDateTimeUtc(), user, app, device);
     for (const NightjarConfiguration::OnSessionBlock& block : m_configuration.onSessionBlocks()) {

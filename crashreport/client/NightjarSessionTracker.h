@@ -1,11 +1,12 @@
 #pragma once
 
 #include "base/qt/NotificationCenter.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarSession.h"
-#include "crashreport/client/NightjarUser.h"
 #include "crashreport/delivery/NightjarSessionUploader.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarNotifier.h"
+#include "crashreport/model/NightjarSession.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include <chrono>
 #include <functional>
@@ -23,9 +24,10 @@ class NightjarSessionTracker {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    NightjarSessionTracker(const NightjarConfiguration& configuration, const NightjarNotifier& notifier,
-                           std::shared_ptr<const NightjarFileLocations> locations, std::function<NightjarUser()> user,
-                           Clock clock = {});
+    // Sessions describe the application.
+    NightjarSessionTracker(const NightjarConfiguration& configuration, NightjarBundleInfo application,
+                           const NightjarNotifier& notifier, std::shared_ptr<const NightjarFileLocations> locations,
+                           std::function<NightjarUser()> user, Clock clock = {});
 
     // Starts a session when in front (and tracking is automatic), then follows the application's
     // activation notifications on the centre.
@@ -51,6 +53,7 @@ private:
     std::chrono::steady_clock::time_point now() const;
 
     NightjarConfiguration m_configuration;
+    const NightjarBundleInfo m_application;
     std::function<NightjarUser()> m_user;
     Clock m_clock;
     mutable std::mutex m_mutex;

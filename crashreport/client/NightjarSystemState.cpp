@@ -1,11 +1,10 @@
 #include "crashreport/client/NightjarSystemState.h"
 
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarSerialQueue.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QLocale>
 
@@ -17,10 +16,9 @@ namespace {
 // One write waits on the file-system queue at most; it writes the state as it is then.
 std::atomic_flag gWritePending = ATOMIC_FLAG_INIT;
 
-QVariantMap initialState(const NightjarConfiguration& configuration)
+QVariantMap initialState(const NightjarConfiguration& configuration, const NightjarBundleInfo& bundle)
 {
-    const QVariantMap system = NightjarSystemInfo::systemInfo();
-    const NightjarBundleInfo bundle = nightjarBundleInfo();
+    const QVariantMap system = NightjarSystemInfo::systemInfo(bundle);
     QVariantMap app{{QStringLiteral("id"), bundle.identifier},
                     {QStringLiteral("name"), bundle.name},
                     {QStringLiteral("version"), bundle.shortVersion},
@@ -51,7 +49,8 @@ QVariantMap initialState(const NightjarConfiguration& configuration)
 
 } // namespace
 
-NightjarSystemState::NightjarSystemState(const NightjarConfiguration& configuration, QString persistenceFilePath)
+NightjarSystemState::NightjarSystemState(const NightjarConfiguration& configuration, QString persistenceFilePath,
+                                         const NightjarBundleInfo& application)
     : m_persistenceFilePath(std::move(persistenceFilePath))
 {
     NightjarOptionalError error;
@@ -67,7 +66,7 @@ NightjarSystemState::NightjarSystemState(const NightjarConfiguration& configurat
                             .arg(error ? nightjarErrorDescription(*error) : QStringLiteral("not a JSON object")));
         }
     }
-    m_currentLaunchState = initialState(configuration);
+    m_currentLaunchState = initialState(configuration, application);
     m_consecutiveLaunchCrashes = m_lastLaunchState.value(QStringLiteral("internal"))
                                      .toMap()
                                      .value(QStringLiteral("consecutiveLaunchCrashes"))

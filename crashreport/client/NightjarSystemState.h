@@ -1,6 +1,7 @@
 #pragma once
 
-#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarConfiguration.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -14,8 +15,9 @@
 // state, on the file-system queue.
 class NightjarSystemState {
 public:
-    // Reads the previous launch's file, then writes this launch's state at once.
-    NightjarSystemState(const NightjarConfiguration& configuration, QString persistenceFilePath);
+    // Reads the previous launch's file, then writes this launch's state of the application at once.
+    NightjarSystemState(const NightjarConfiguration& configuration, QString persistenceFilePath,
+                        const NightjarBundleInfo& application);
 
     const QVariantMap& lastLaunchState() const { return m_lastLaunchState; }
     QVariantMap currentLaunchState() const;

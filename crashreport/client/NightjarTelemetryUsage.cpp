@@ -1,7 +1,7 @@
 #include "crashreport/client/NightjarTelemetryUsage.h"
 
 #include "crashreport/capture/ImageCache.h"
-#include "crashreport/client/NightjarConfiguration.h"
+#include "crashreport/model/NightjarConfiguration.h"
 
 #include <QStringList>
 

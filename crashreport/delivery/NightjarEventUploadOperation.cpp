@@ -1,17 +1,17 @@
 #include "crashreport/delivery/NightjarEventUploadOperation.h"
 
 #include "crashreport/capture/CaptureEngine.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarDemangle.h"
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarPosixError.h"
-#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/delivery/NightjarPostJSONData.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarNotifier.h"
 #include "crashreport/reports/NightjarCrashReportFixup.h"
 #include "crashreport/reports/NightjarCutReport.h"
 #include "crashreport/reports/NightjarFileCreationDate.h"
+#include "crashreport/support/NightjarDemangle.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,8 +21,6 @@
 #include <typeinfo>
 
 namespace {
-
-constexpr qint64 kMaxStoredAgeSeconds = 5184000; // 60 days
 
 bool fileIsMissing(const NightjarOptionalError& error)
 {
@@ -218,7 +216,7 @@ void NightjarEventUploadFileOperation::prepareForRetry(const QVariantMap&, qsize
         return;
     }
     const std::optional<QDateTime> created = NightjarFileCreationDate(m_file);
-    if (created && created->secsTo(delegate()->now()) > kMaxStoredAgeSeconds)
+    if (created && created->secsTo(delegate()->now()) > kNightjarMaxStoredAgeSeconds)
         deleteEvent();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "crashreport/client/NightjarJSON.h"
 #include "crashreport/delivery/NightjarOperationQueue.h"
 #include "crashreport/reports/NightjarEvent.h"
+#include "crashreport/support/NightjarJSON.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,11 @@
 #include "crashreport/delivery/NightjarEventUploader.h"
 
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPosixError.h"
-#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/reports/NightjarFileCreationDate.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarNotifier.h"
 #include "crashreport/delivery/NightjarEventUploadOperation.h"
 #include "crashreport/delivery/NightjarOperationQueue.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarNotifier.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
 
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarSystemInfo.h"
 #include "crashreport/delivery/NightjarPostJSONData.h"
+#include "crashreport/model/NightjarNotifier.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/reports/NightjarEvent.h"
+#include "crashreport/support/NightjarLog.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ NightjarDeviceWithState diagnosticDevice()
 {
     NightjarDeviceWithState device;
     device.manufacturer = NightjarDeviceManufacturer();
-    const QVariantMap system = NightjarSystemInfo::systemInfo();
+    // Only the system's facts are read: diagnostic events describe no application.
+    const QVariantMap system = NightjarSystemInfo::systemInfo(NightjarBundleInfo());
     if (system.value(QStringLiteral("system_name")).typeId() == QMetaType::QString)
         device.osName = system.value(QStringLiteral("system_name")).toString();
     if (system.value(QStringLiteral("system_version")).typeId() == QMetaType::QString)

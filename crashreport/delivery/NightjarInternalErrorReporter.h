@@ -1,7 +1,7 @@
 #pragma once
 
-#include "crashreport/client/NightjarInternalErrorReporting.h"
 #include "crashreport/delivery/NightjarOperationQueue.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "crashreport/delivery/NightjarPostJSONData.h"
 
 #include "base/http/HTTPClient.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
 #include "walletcrypto/Sha1.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "crashreport/delivery/NightjarSessionUploader.h"
 
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
-#include "crashreport/client/NightjarSerialQueue.h"
 #include "crashreport/reports/NightjarFileCreationDate.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QDir>
 
@@ -14,8 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr qint64 kMaxStoredAgeSeconds = 5184000; // 60 days
 
 void deleteSessionFile(const QString& path)
 {
@@ -147,7 +145,7 @@ void NightjarSessionUploader::processStoredSessions()
 {
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
     for (const SessionFile& file : sortedSessionFiles()) {
-        if (file.created.secsTo(now) > kMaxStoredAgeSeconds) {
+        if (file.created.secsTo(now) > kNightjarMaxStoredAgeSeconds) {
             deleteSessionFile(file.path);
             continue;
         }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarSession.h"
 #include "crashreport/delivery/NightjarOperationQueue.h"
 #include "crashreport/delivery/NightjarPostJSONData.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarNotifier.h"
+#include "crashreport/model/NightjarSession.h"
 
 #include <QDateTime>
 #include <QSet>

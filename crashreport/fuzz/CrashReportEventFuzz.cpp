@@ -1,10 +1,10 @@
 // Arbitrary JSON read as a crash report left by a crashed process: completing one that was cut
 // short, fixing it up and turning it into an event must neither crash nor hang, since a report
 // that cannot be read is only skipped.
-#include "crashreport/client/NightjarJSON.h"
 #include "crashreport/reports/NightjarCrashReportFixup.h"
 #include "crashreport/reports/NightjarCutReport.h"
 #include "crashreport/reports/NightjarEvent.h"
+#include "crashreport/support/NightjarJSON.h"
 
 #include <cstdint>
 

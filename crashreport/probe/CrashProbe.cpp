@@ -17,9 +17,9 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/client/Nightjar.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
-#include "crashreport/client/NightjarLog.h"
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

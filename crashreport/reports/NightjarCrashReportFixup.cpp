@@ -1,9 +1,9 @@
 #include "crashreport/reports/NightjarCrashReportFixup.h"
 
-#include "crashreport/client/NightjarCollections.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
 
 namespace {
 

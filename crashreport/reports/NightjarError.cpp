@@ -1,7 +1,7 @@
 #include "crashreport/reports/NightjarError.h"
 
-#include "crashreport/client/NightjarDemangle.h"
 #include "crashreport/reports/NightjarCrashDoctor.h"
+#include "crashreport/support/NightjarDemangle.h"
 
 #include <QRegularExpression>
 

@@ -1,12 +1,12 @@
 #include "crashreport/reports/NightjarEvent.h"
 
-#include "crashreport/client/NightjarCollections.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPayloadHelpers.h"
-#include "crashreport/client/NightjarTextValues.h"
-#include "crashreport/client/NightjarTruncation.h"
+#include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
+#include "crashreport/support/NightjarTextValues.h"
+#include "crashreport/support/NightjarTruncation.h"
 
 #include <QSet>
 

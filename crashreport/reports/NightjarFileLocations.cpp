@@ -1,13 +1,14 @@
 #include "crashreport/reports/NightjarFileLocations.h"
 
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarInternalErrorReporting.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPosixError.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <atomic>
 #include <cerrno>
@@ -62,7 +63,7 @@ QString NightjarFileLocations::dataFolder()
     return home.isEmpty() ? QString() : home + QStringLiteral("/.local/share");
 }
 
-QString NightjarFileLocations::rootDirectoryFor(const QString& data)
+QString NightjarFileLocations::rootDirectoryFor(const QString& data, const QString& bundleIdentifier)
 {
     QString base = data;
     if (base.isEmpty()) {
@@ -72,18 +73,22 @@ QString NightjarFileLocations::rootDirectoryFor(const QString& data)
         if (base.isEmpty())
             base = QDir::tempPath();
     }
-    QString identifier = nightjarBundleInfo().identifier;
-    if (identifier.isEmpty())
-        identifier = nightjarProcessName();
+    const QString identifier = bundleIdentifier.isEmpty() ? nightjarProcessName() : bundleIdentifier;
     const QString root = QStringLiteral("%1/com.nightjar.Nightjar/%2/%3").arg(base, identifier, kStorageVersion);
     ensureDirectoryExists(root);
     return root;
 }
 
-QString NightjarFileLocations::rootDirectory()
+QString NightjarFileLocations::rootDirectory(const QString& bundleIdentifier)
 {
-    static const QString root = rootDirectoryFor(dataFolder());
-    return root;
+    // Computed once: without a data folder each computation would make another private folder.
+    static std::mutex mutex;
+    static QHash<QString, QString> roots;
+    std::lock_guard lock(mutex);
+    const auto known = roots.constFind(bundleIdentifier);
+    if (known != roots.constEnd())
+        return *known;
+    return *roots.insert(bundleIdentifier, rootDirectoryFor(dataFolder(), bundleIdentifier));
 }
 
 bool NightjarFileLocations::ensureDirectoryExists(const QString& path)
@@ -125,11 +130,11 @@ NightjarFileLocations::NightjarFileLocations(const QString& root) : m_root(root)
 
 std::shared_ptr<const NightjarFileLocations> NightjarFileLocations::current()
 {
-    static const std::shared_ptr<const NightjarFileLocations> shared = locations();
+    static const std::shared_ptr<const NightjarFileLocations> shared = locations({});
     return shared;
 }
 
-std::shared_ptr<const NightjarFileLocations> NightjarFileLocations::locations()
+std::shared_ptr<const NightjarFileLocations> NightjarFileLocations::locations(const QString& bundleIdentifier)
 {
-    return std::make_shared<const NightjarFileLocations>(rootDirectory());
+    return std::make_shared<const NightjarFileLocations>(rootDirectory(bundleIdentifier));
 }

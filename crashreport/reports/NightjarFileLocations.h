@@ -9,18 +9,20 @@
 // of stored data take their paths from here and from nowhere else.
 class NightjarFileLocations {
 public:
-    // The process-wide instance, made on first use.
+    // The instance of an application that has no bundle identifier, made on first use.
     static std::shared_ptr<const NightjarFileLocations> current();
-    // A new instance under the process's root.
-    static std::shared_ptr<const NightjarFileLocations> locations();
+    // A new instance under the root of the application with this bundle identifier.
+    static std::shared_ptr<const NightjarFileLocations> locations(const QString& bundleIdentifier);
     // An instance under the given root, creating its directories.
     explicit NightjarFileLocations(const QString& root);
 
-    // The root of this process, computed once: the data folder ($XDG_DATA_HOME, else
-    // ~/.local/share), or, when there is none, a new private folder under the temporary folder.
-    static QString rootDirectory();
-    // The root for a data folder, without caching; an empty data folder means none was found.
-    static QString rootDirectoryFor(const QString& dataFolder);
+    // The root of an application in this process, computed once per identifier: under the data
+    // folder ($XDG_DATA_HOME, else ~/.local/share), or, when there is none, a new private folder
+    // under the temporary folder.
+    static QString rootDirectory(const QString& bundleIdentifier);
+    // The root for a data folder, without caching; an empty data folder means none was found, an
+    // empty identifier names the root after the process.
+    static QString rootDirectoryFor(const QString& dataFolder, const QString& bundleIdentifier);
     // The data folder of the environment, empty when there is none.
     static QString dataFolder();
 

@@ -1,6 +1,6 @@
 #include "crashreport/reports/NightjarHandledState.h"
 
-#include "crashreport/client/NightjarTextValues.h"
+#include "crashreport/support/NightjarTextValues.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/SymbolLookup.h"
-#include "crashreport/client/NightjarLog.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QRegularExpression>
 

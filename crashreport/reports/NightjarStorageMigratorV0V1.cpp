@@ -1,9 +1,9 @@
 #include "crashreport/reports/NightjarStorageMigratorV0V1.h"
 
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarLog.h"
-#include "crashreport/client/NightjarPosixError.h"
+#include "crashreport/model/NightjarBundle.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarLog.h"
+#include "crashreport/support/NightjarPosixError.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +102,7 @@ std::unique_ptr<NightjarMigrationFileOperations> NightjarStorageMigratorV0V1::sy
     return std::make_unique<SystemFileOperations>();
 }
 
-bool NightjarStorageMigratorV0V1::migrate()
+bool NightjarStorageMigratorV0V1::migrate(const QString& bundleName, const NightjarFileLocations& locations)
 {
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     if (!QDir::isAbsolutePath(cache)) {
@@ -113,11 +113,8 @@ bool NightjarStorageMigratorV0V1::migrate()
         nightjarLog(NightjarLogLevel::Error, QStringLiteral("Could not migrate v0 data to v1."));
         return false;
     }
-    QString bundleName = nightjarBundleInfo().name;
-    if (bundleName.isEmpty())
-        bundleName = nightjarProcessName();
     const auto files = systemFileOperations();
-    return migrate(cache, bundleName, *NightjarFileLocations::locations(), *files);
+    return migrate(cache, bundleName.isEmpty() ? nightjarProcessName() : bundleName, locations, *files);
 }
 
 bool NightjarStorageMigratorV0V1::migrate(const QString& cache, const QString& bundleName,

@@ -21,8 +21,9 @@ public:
 // once at start-up.
 class NightjarStorageMigratorV0V1 {
 public:
-    // YES when every old entry that existed was moved.
-    static bool migrate();
+    // YES when every old entry that existed was moved. The old layout is named after the bundle
+    // name (the process name when empty).
+    static bool migrate(const QString& bundleName, const NightjarFileLocations& locations);
     // The same with the given cache folder, storage tree and file operations.
     static bool migrate(const QString& cacheFolder, const QString& bundleName, const NightjarFileLocations& locations,
                         NightjarMigrationFileOperations& files);

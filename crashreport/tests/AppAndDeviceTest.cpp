@@ -1,8 +1,8 @@
-#include "crashreport/client/NightjarApp.h"
-#include "crashreport/client/NightjarDevice.h"
+#include "crashreport/model/NightjarApp.h"
+#include "crashreport/model/NightjarDevice.h"
 
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/model/NightjarConfiguration.h"
 
 #include <gtest/gtest.h>
 

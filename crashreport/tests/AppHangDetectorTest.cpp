@@ -1,8 +1,9 @@
 #include "crashreport/client/NightjarAppHangDetector.h"
 
 #include "base/testing/EventLoopTesting.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarRunContextRecord.h"
+#include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/model/NightjarBundle.h"
+#include "crashreport/model/NightjarConfiguration.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ public:
         m_configuration.setAppHangThresholdMillis(thresholdMillis);
     }
     const NightjarConfiguration& configuration() const override { return m_configuration; }
+    const NightjarBundleInfo& application() const override { return m_application; }
     void appHangDetected(const QDateTime&, const std::vector<NightjarThread>& threads, const QVariantMap& info) override
     {
         threadCount = int(threads.size());
@@ -35,6 +37,7 @@ public:
     void appHangEnded() override { ++ended; }
 
     NightjarConfiguration m_configuration;
+    NightjarBundleInfo m_application;
     std::atomic<int> detected = 0;
     std::atomic<int> ended = 0;
     std::atomic<int> threadCount = 0;

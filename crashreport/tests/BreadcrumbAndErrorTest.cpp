@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarBreadcrumb.h"
+#include "crashreport/model/NightjarBreadcrumb.h"
 #include "crashreport/reports/NightjarError.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "crashreport/capture/BreadcrumbBuffer.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/ReportWriter.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
-#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarUser.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include "crashreport/tests/LogCapture.h"
 

@@ -1,6 +1,6 @@
 #include "crashreport/reports/NightjarCrashReportFixup.h"
 
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/FakeHTTPServer.h"
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/model/NightjarConfiguration.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "crashreport/reports/NightjarEvent.h"
 
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
 #include "crashreport/reports/NightjarCrashReportFixup.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QRegularExpression>

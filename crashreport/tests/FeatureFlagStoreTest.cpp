@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarFeatureFlagStore.h"
+#include "crashreport/model/NightjarFeatureFlagStore.h"
 
 #include "crashreport/tests/JsonText.h"
 #include "crashreport/tests/LogCapture.h"

@@ -1,8 +1,7 @@
 #include "crashreport/reports/NightjarFileLocations.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarBundle.h"
-#include "crashreport/client/NightjarInternalErrorReporting.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
 
@@ -36,15 +35,13 @@ public:
 
 class FileLocations : public ::testing::Test {
 protected:
-    void SetUp() override { nightjarSetBundleInfo({"com.velmo.Kestrin", "Kestrin", {}, {}, {}}); }
-    void TearDown() override { nightjarSetBundleInfo({}); }
     ScratchFolder data;
 };
 
 TEST_F(FileLocations, TreeUnderTheDataFolder)
 {
     crashreporttest::LogCapture log;
-    const QString root = NightjarFileLocations::rootDirectoryFor(data.qtPath());
+    const QString root = NightjarFileLocations::rootDirectoryFor(data.qtPath(), "com.velmo.Kestrin");
     EXPECT_EQ(root, data.qtPath() + "/com.nightjar.Nightjar/com.velmo.Kestrin/v1");
     struct stat status;
     ASSERT_EQ(stat(QFile::encodeName(root).constData(), &status), 0);
@@ -69,14 +66,13 @@ TEST_F(FileLocations, TreeUnderTheDataFolder)
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
 
     // A second start finds everything in place and says nothing.
-    const NightjarFileLocations again(NightjarFileLocations::rootDirectoryFor(data.qtPath()));
+    const NightjarFileLocations again(NightjarFileLocations::rootDirectoryFor(data.qtPath(), "com.velmo.Kestrin"));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
 }
 
 TEST_F(FileLocations, WithoutBundleIdentifierTheProcessNameIsUsed)
 {
-    nightjarSetBundleInfo({});
-    EXPECT_EQ(NightjarFileLocations::rootDirectoryFor(data.qtPath()),
+    EXPECT_EQ(NightjarFileLocations::rootDirectoryFor(data.qtPath(), {}),
               data.qtPath() + "/com.nightjar.Nightjar/crashreport_tests/v1");
 }
 
@@ -95,7 +91,7 @@ TEST_F(FileLocations, FailedCreationsAreLoggedAndTheFirstIsReportedOnce)
     const QString dataFolder = blocker.fileName() + "/data";
     EXPECT_TRUE(crashreporttest::passesInChild([&] {
         crashreporttest::LogCapture log;
-        const NightjarFileLocations locations(NightjarFileLocations::rootDirectoryFor(dataFolder));
+        const NightjarFileLocations locations(NightjarFileLocations::rootDirectoryFor(dataFolder, "com.velmo.Kestrin"));
         const QStringList lines = log.lines();
         bool ok = lines.size() == 5; // the root and its four directories
         for (const QString& line : lines) {
@@ -120,7 +116,7 @@ TEST_F(FileLocations, WithoutADataFolderAPrivateTemporaryFolderIsUsed)
 {
     crashreporttest::LogCapture log;
     const bool rootTreeExisted = QFileInfo::exists("/com.nightjar.Nightjar");
-    const QString root = NightjarFileLocations::rootDirectoryFor({});
+    const QString root = NightjarFileLocations::rootDirectoryFor({}, "com.velmo.Kestrin");
     EXPECT_TRUE(root.startsWith(QDir::tempPath() + "/com.nightjar.Nightjar-")) << root.toStdString();
     EXPECT_TRUE(QFileInfo(root).isDir());
     struct stat status;

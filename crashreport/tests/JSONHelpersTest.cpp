@@ -1,9 +1,9 @@
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarCollections.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarJSONValues.h"
-#include "crashreport/client/NightjarSerialQueue.h"
-#include "crashreport/client/NightjarTruncation.h"
+#include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarJSONValues.h"
+#include "crashreport/support/NightjarSerialQueue.h"
+#include "crashreport/support/NightjarTruncation.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crashreport/client/NightjarLog.h"
+#include "crashreport/support/NightjarLog.h"
 
 #include <QStringList>
 

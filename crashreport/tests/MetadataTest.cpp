@@ -1,8 +1,8 @@
-#include "crashreport/client/NightjarMetadata.h"
+#include "crashreport/model/NightjarMetadata.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "crashreport/client/NightjarNotificationBreadcrumbs.h"
 
-#include "crashreport/client/NightjarBreadcrumb.h"
+#include "crashreport/model/NightjarBreadcrumb.h"
 
 #include <gtest/gtest.h>
 

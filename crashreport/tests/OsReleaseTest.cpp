@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarOsRelease.h"
+#include "crashreport/model/NightjarOsRelease.h"
 
 #include "base/testing/ScratchFolder.h"
 #include "crashreport/tests/LogCapture.h"

@@ -1,6 +1,6 @@
-#include "crashreport/client/NightjarPayloadHelpers.h"
-#include "crashreport/client/NightjarRFC3339DateTool.h"
-#include "crashreport/client/NightjarTruncation.h"
+#include "crashreport/support/NightjarPayloadHelpers.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarTruncation.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

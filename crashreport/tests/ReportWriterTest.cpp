@@ -4,7 +4,7 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/ThreadSuspension.h"
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "rest/JSONParser.h"
 #include "rest/RecordValue.h"

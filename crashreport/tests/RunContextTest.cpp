@@ -1,4 +1,4 @@
-#include "crashreport/client/NightjarRunContext.h"
+#include "crashreport/model/NightjarRunContext.h"
 
 #include "base/qt/NotificationCenter.h"
 #include "base/testing/ScratchFolder.h"

@@ -1,11 +1,11 @@
-#include "crashreport/client/NightjarSession.h"
+#include "crashreport/model/NightjarSession.h"
 
 #include "base/testing/ScratchFolder.h"
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/capture/ReportWriter.h"
 #include "crashreport/capture/SessionCrashReport.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarRunContext.h"
+#include "crashreport/model/NightjarRunContext.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/ChildProcess.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@ protected:
     std::unique_ptr<NightjarSessionTracker> tracker(const NightjarConfiguration& config)
     {
         return std::make_unique<NightjarSessionTracker>(
-            config, NightjarNotifier(), locations,
+            config, NightjarBundleInfo(), NightjarNotifier(), locations,
             [] { return NightjarUser(QString("u1"), std::nullopt, std::nullopt); }, [this] { return now; });
     }
     QStringList sentIds(NightjarSessionTracker& tracker) const

@@ -1,6 +1,6 @@
 #include "crashreport/delivery/NightjarSessionUploader.h"
 
-#include "crashreport/client/NightjarRFC3339DateTool.h"
+#include "crashreport/support/NightjarRFC3339DateTool.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 
 #include <QDir>

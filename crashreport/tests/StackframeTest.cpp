@@ -2,7 +2,7 @@
 #include "crashreport/reports/NightjarThread.h"
 
 #include "crashreport/capture/ImageCache.h"
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <gtest/gtest.h>

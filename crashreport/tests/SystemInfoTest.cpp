@@ -1,6 +1,6 @@
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/support/NightjarJSON.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 
 TEST(NightjarSystemInfo, EveryKeyWithItsLinuxValue)
 {
-    const QVariantMap info = NightjarSystemInfo::systemInfo();
+    const QVariantMap info = NightjarSystemInfo::systemInfo(NightjarBundleInfo());
     for (const char* key :
          {"clang_version", "system_name", "system_version", "machine", "model", "os_version", "CFBundleIdentifier",
           "CFBundleName", "CFBundleExecutable", "app_uuid", "cpu_arch", "binary_arch", "device_app_hash", "jailbroken",
@@ -38,10 +38,10 @@ TEST(NightjarSystemInfo, EveryKeyWithItsLinuxValue)
 
 TEST(NightjarSystemInfo, DeviceIdentifierIsStable)
 {
-    const QString hash = NightjarSystemInfo::deviceAndAppHash();
+    const QString hash = NightjarSystemInfo::deviceAndAppHash({});
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}$").match(hash).hasMatch()) << hash.toStdString();
-    EXPECT_EQ(NightjarSystemInfo::deviceAndAppHash(), hash);
-    EXPECT_EQ(NightjarSystemInfo::systemInfo().value("device_app_hash").toString(), hash);
+    EXPECT_EQ(NightjarSystemInfo::deviceAndAppHash({}), hash);
+    EXPECT_EQ(NightjarSystemInfo::systemInfo(NightjarBundleInfo()).value("device_app_hash").toString(), hash);
 }
 
 TEST(NightjarSystemInfo, ProcessorNames)
@@ -58,12 +58,12 @@ TEST(NightjarSystemInfo, ProcessorNames)
 
 TEST(NightjarSystemInfo, JSONForTheCrashContext)
 {
-    char* json = NightjarSystemInfo::systemInfoJSONForCrashContext();
+    char* json = NightjarSystemInfo::systemInfoJSONForCrashContext(NightjarBundleInfo());
     ASSERT_NE(json, nullptr);
     const std::optional<QVariantMap> parsed = NightjarJSONDictionaryFromData(QByteArray(json));
     free(json);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->value("device_app_hash"), NightjarSystemInfo::deviceAndAppHash());
+    EXPECT_EQ(parsed->value("device_app_hash"), NightjarSystemInfo::deviceAndAppHash({}));
     EXPECT_FALSE(NightjarIsRunningInAppExtension());
 }
 

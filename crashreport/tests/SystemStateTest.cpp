@@ -1,8 +1,8 @@
 #include "crashreport/client/NightjarSystemState.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarJSON.h"
-#include "crashreport/client/NightjarSerialQueue.h"
+#include "crashreport/support/NightjarJSON.h"
+#include "crashreport/support/NightjarSerialQueue.h"
 #include "crashreport/tests/LogCapture.h"
 
 #include <QFile>
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(SystemState, TheFileHoldsTheLaunchsFacts)
 {
-    NightjarSystemState state(configuration, path);
+    NightjarSystemState state(configuration, path, NightjarBundleInfo());
     const QVariantMap written = file();
     EXPECT_EQ(written.keys(), (QStringList{"app", "device"}));
     EXPECT_EQ(written.value("app").toMap().keys(), (QStringList{"binaryArch", "bundleVersion", "id", "machoUUID",
@@ -49,7 +49,7 @@ TEST_F(SystemState, TheFileHoldsTheLaunchsFacts)
     EXPECT_EQ(file().value("internal").toMap().value("consecutiveLaunchCrashes"), 2);
     EXPECT_EQ(file().value("app").toMap().value("codeBundleId"), "bundle-7");
 
-    NightjarSystemState next(configuration, path);
+    NightjarSystemState next(configuration, path, NightjarBundleInfo());
     EXPECT_EQ(next.consecutiveLaunchCrashes(), 2u);
     EXPECT_EQ(next.lastLaunchState().value("app").toMap().value("codeBundleId"), "bundle-7");
     EXPECT_FALSE(file().contains("internal")) << "each launch writes its own state";
@@ -62,7 +62,7 @@ TEST_F(SystemState, ACorruptFileIsLoggedOnceAndReplaced)
     corrupt.write("{broken");
     corrupt.close();
     LogCapture log;
-    NightjarSystemState state(configuration, path);
+    NightjarSystemState state(configuration, path, NightjarBundleInfo());
     EXPECT_TRUE(state.lastLaunchState().isEmpty());
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith("[Nightjar] [ERROR] Could not load system_state.json: "))
@@ -75,7 +75,7 @@ TEST_F(SystemState, ChangesInARowAreOneWrite)
     // A folder that does not exist: every write fails and says so, which counts the writes.
     path = folder.qtPath() + "/missing/system_state.json";
     LogCapture log;
-    NightjarSystemState state(configuration, path);
+    NightjarSystemState state(configuration, path, NightjarBundleInfo());
     ASSERT_EQ(log.lines().filter("System state cannot be written as JSON").size(), 1);
 
     std::mutex mutex;
@@ -99,7 +99,7 @@ TEST_F(SystemState, ChangesInARowAreOneWrite)
 
     // Into a folder that exists, the one write holds all three.
     path = folder.qtPath() + "/system_state.json";
-    NightjarSystemState writable(configuration, path);
+    NightjarSystemState writable(configuration, path, NightjarBundleInfo());
     writable.setValue(1, "a", "custom");
     writable.setValue(2, "b", "custom");
     writable.setValue(3, "c", "custom");

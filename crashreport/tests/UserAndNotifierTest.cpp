@@ -1,9 +1,9 @@
-#include "crashreport/client/NightjarNotifier.h"
-#include "crashreport/client/NightjarUser.h"
+#include "crashreport/model/NightjarNotifier.h"
+#include "crashreport/model/NightjarUser.h"
 
 #include "base/UserDefaults.h"
 #include "base/testing/ScratchFolder.h"
-#include "crashreport/client/NightjarSystemInfo.h"
+#include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/tests/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,14 @@ TEST(User, JsonAndDefaultId)
     const NightjarUser read = NightjarUser::initWithDictionary({{"id", "7"}, {"email", "a@b.c"}, {"name", 3}});
     EXPECT_EQ(read.toJson(), (QVariantMap{{"id", "7"}, {"email", "a@b.c"}}));
 
-    const auto withId =
-        NightjarUser::withDefaultId(NightjarUser(std::nullopt, QString("Ann"), QString("ann@example.com")));
+    const auto withId = NightjarUser::withDefaultId(
+        NightjarUser(std::nullopt, QString("Ann"), QString("ann@example.com")), "com.velmo.Kestrin");
     ASSERT_TRUE(withId);
-    EXPECT_EQ(withId->id(), NightjarSystemInfo::deviceAndAppHash());
+    EXPECT_EQ(withId->id(), NightjarSystemInfo::deviceAndAppHash("com.velmo.Kestrin"));
     EXPECT_EQ(withId->name(), QString("Ann"));
     EXPECT_EQ(withId->email(), QString("ann@example.com"));
-    EXPECT_EQ(NightjarUser::withDefaultId(read)->id(), QString("7"));
-    EXPECT_FALSE(NightjarUser::withDefaultId(std::nullopt));
+    EXPECT_EQ(NightjarUser::withDefaultId(read, {})->id(), QString("7"));
+    EXPECT_FALSE(NightjarUser::withDefaultId(std::nullopt, {}));
 }
 
 TEST(User, PersistedInTheSettingsStore)

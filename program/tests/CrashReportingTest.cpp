@@ -5,8 +5,8 @@
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/FakeHTTPServer.h"
 #include "crashreport/client/Nightjar.h"
-#include "crashreport/client/NightjarConfiguration.h"
-#include "crashreport/client/NightjarJSON.h"
+#include "crashreport/model/NightjarConfiguration.h"
+#include "crashreport/support/NightjarJSON.h"
 #include "program/NightjarCrashReporter.h"
 
 #include <QCoreApplication>
@@ -204,4 +204,17 @@ TEST_F(CrashReportingTest, AnExceptionFromAnEventHandlerIsSentAsHandledAndTheEve
     EXPECT_TRUE(apptesting::waitUntil([&] { return ran; }));
     QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
     EXPECT_TRUE(apptesting::waitUntil([&] { return widget.handled == 2; }));
+}
+
+TEST_F(CrashReportingTest, TheProgramNamesItselfInWhatItSendsAndStores)
+{
+    QProcess program;
+    startProgram(program);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !service.bodies("/sessions").isEmpty(); }, 30000));
+    stop(program);
+    const QVariantMap session = service.bodies("/sessions").value(0);
+    const QVariantMap app = session.value("app").toMap();
+    EXPECT_EQ(app.value("id").toString(), "com.zoverivir.Kestrin.mac")
+        << NightjarJSONDataFromObject(session)->toStdString();
+    EXPECT_TRUE(QDir(reporterFolder()).exists("com.zoverivir.Kestrin.mac/v1")) << reporterFolder().toStdString();
 }

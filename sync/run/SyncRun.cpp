@@ -111,14 +111,14 @@ SyncResult SyncRun::perform()
         startProgressReporter(m_shared, m_inputs.delegate);
         try {
             Sync::runSyncDriver(m_records, m_shared->cancelled, m_log, &m_messageBoxes, *m_shared->steps, &m_prompter);
-        } catch (const Sync::SyncException& exception) {
-            m_log.logException(exception);
+        } catch (const Sync::SyncException&) {
+            // The driver logged it with the run's lines.
             endedByException = true;
         }
     }
-    // The progress thread is stopped before the final 100, so no older value can follow it.
-    const SyncResult result =
-        Sync::syncResultCode(m_log.hasWarnings(), m_log.hasErrors(), m_shared->cancelled, endedByException);
+    // The progress thread is stopped before the final 100, so no older value can follow it. The
+    // result is the one the log's result line was written from.
+    const SyncResult result = m_log.runResult().value_or(SyncResult::Failed);
     if (m_inputs.delegate && !endedByException)
         m_inputs.delegate->reportProgress(100);
     switchOffSkippedLinks();

@@ -19,13 +19,20 @@ using cpplib::TCRefPtr;
 struct Counter {
     uint64_t calls = 0;
     uint64_t killAt = 0;
+    bool flushesOnly = false;
 
-    void mutating()
+    void count()
     {
         ++calls;
         if (killAt != 0 && calls == killAt)
             std::raise(SIGKILL);
     }
+    void mutating()
+    {
+        if (!flushesOnly)
+            count();
+    }
+    void flushing() { count(); }
 };
 
 class CountingStream : public FileStream {
@@ -59,7 +66,7 @@ public:
     bool unlock() override { return m_base->unlock(); }
     bool flush() override
     {
-        m_counter.mutating();
+        m_counter.flushing();
         return m_base->flush();
     }
     void close() override { m_base->close(); }
@@ -198,9 +205,9 @@ Counter g_counter;
 
 } // namespace
 
-KillingPlatform::KillingPlatform(uint64_t killAt) : m_base(GetPlatform())
+KillingPlatform::KillingPlatform(uint64_t killAt, Counted counted) : m_base(GetPlatform())
 {
-    g_counter = Counter{0, killAt};
+    g_counter = Counter{0, killAt, counted == Counted::Flushes};
     m_files = TCRefPtr<FileSystem>(new CountingFileSystem(m_base->getFileSystem(), g_counter));
 }
 

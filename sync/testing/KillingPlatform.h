@@ -6,12 +6,14 @@
 namespace synctesting {
 
 // The process platform with a file system that counts every call that changes a file (write,
-// flush, size, copy, move, delete, text write) and kills the process with SIGKILL at the Nth, as a
-// crash would stop it there. With killAt 0 it only counts. For crash tests of the sync, whose views
-// and wallet engine reach the disk through the sync context's platform.
+// flush, size, copy, move, delete, text write), or only the flushes that force data to disk, and
+// kills the process with SIGKILL at the Nth, as a crash would stop it there. With killAt 0 it only
+// counts. For crash tests of the sync, whose views and wallet engine reach the disk through the
+// sync context's platform.
 class KillingPlatform : public cpplib::PlatformFactory {
 public:
-    explicit KillingPlatform(uint64_t killAt);
+    enum class Counted { Changes, Flushes };
+    explicit KillingPlatform(uint64_t killAt, Counted counted = Counted::Changes);
 
     cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override;
     cpplib::TCRefPtr<cpplib::TimeSystem> getTimeSystem() override { return m_base->getTimeSystem(); }
@@ -26,7 +28,7 @@ public:
     cpplib::TCRefPtr<cpplib::FolderSystem> getFolderSystem() override { return m_base->getFolderSystem(); }
     cpplib::TCRefPtr<cpplib::TestSystem> getTestSystem() override { return m_base->getTestSystem(); }
 
-    // Calls that changed a file so far.
+    // Calls counted so far.
     uint64_t mutatingCalls() const;
 
 private:

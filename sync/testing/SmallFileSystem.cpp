@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -68,6 +69,30 @@ bool SmallFileSystem::fill()
     close(file);
     struct statvfs status {};
     return statvfs(m_folder.c_str(), &status) == 0 && status.f_bavail == 0;
+}
+
+bool SmallFileSystem::fillLeaving(size_t left)
+{
+    struct statvfs status {};
+    if (statvfs(m_folder.c_str(), &status) != 0)
+        return false;
+    const size_t free = static_cast<size_t>(status.f_bavail) * status.f_frsize;
+    if (free < left)
+        return false;
+    const std::string path = (m_folder / kFiller).string();
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file < 0)
+        return false;
+    const std::vector<char> chunk(4096, 'x');
+    size_t toTake = free - left;
+    while (toTake > 0) {
+        const size_t size = std::min(toTake, chunk.size());
+        if (write(file, chunk.data(), size) != static_cast<ssize_t>(size))
+            break;
+        toTake -= size;
+    }
+    close(file);
+    return toTake == 0;
 }
 
 void SmallFileSystem::release() { unlink((m_folder / kFiller).c_str()); }

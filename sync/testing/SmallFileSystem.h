@@ -23,6 +23,8 @@ public:
     bool mounted() const { return m_mounted; }
     // Takes every free byte with a filler file; false when some space is still left.
     bool fill();
+    // Takes the free bytes but about `left` of them (whole pages); false when that was not reached.
+    bool fillLeaving(size_t left);
     // Gives the filler's space back.
     void release();
     // From now on nothing can be written there (EROFS).

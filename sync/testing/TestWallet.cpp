@@ -172,4 +172,17 @@ uint32_t commitCountOf(const std::wstring& path)
     return count;
 }
 
+uint64_t dataKeyIdOf(const std::wstring& path)
+{
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    if (wallet.openFile(path.c_str(), created, 4, 0))
+        return 0;
+    uint64_t id = 0;
+    if (wallet.getKeyId(id) != 0)
+        id = 0;
+    wallet.close();
+    return id;
+}
+
 } // namespace synctesting

@@ -44,6 +44,9 @@ std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path, const wch
 uint32_t versionOf(const std::wstring& path);
 // The block file's commit counter of a wallet file; 0 when it does not open.
 uint32_t commitCountOf(const std::wstring& path);
+// The id of a key-ring wallet's data key, which every copy of the wallet shares; 0 when the file
+// does not open or keeps no key ring.
+uint64_t dataKeyIdOf(const std::wstring& path);
 
 // Bytes that differ from file to file.
 std::vector<uint8_t> sampleBytes(size_t size, uint8_t seed);

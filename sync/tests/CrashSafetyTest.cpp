@@ -123,9 +123,12 @@ protected:
 
     std::vector<std::pair<std::wstring, std::wstring>> pairs() const
     {
+        // The record beside the last-sync copy belongs with it: it names the copy of the folder's
+        // file the last sync wrote.
         return {{home, scratch.file("T/Home.wlt")},
                 {remote, scratch.file("T/Remote.wlt")},
-                {lastSync, scratch.file("T/Home.wlt.lastsync")}};
+                {lastSync, scratch.file("T/Home.wlt.lastsync")},
+                {lastSync + L".identity", scratch.file("T/Home.wlt.lastsync.identity")}};
     }
 
     // The two wallets edited apart after a first sync, kept as templates, and the merged result.

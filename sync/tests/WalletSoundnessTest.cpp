@@ -72,9 +72,15 @@ Card encrypted(Card card, DBWallet::Cryptor& key)
     return card;
 }
 
+// A card's fault as the messages word it.
 std::wstring faultText(const wchar_t* key, const wchar_t* name = L"Visa")
 {
-    return formatText(resourceText(key).c_str(), name);
+    return formatText(resourceText(key).c_str(), (std::wstring(L"the card \"") + name + L"\"").c_str());
+}
+
+std::wstring categoryFaultText(const wchar_t* key, const wchar_t* name)
+{
+    return formatText(resourceText(key).c_str(), (std::wstring(L"the category \"") + name + L"\"").c_str());
 }
 
 CategoryEntry category(const wchar_t* name, int64_t parent = 0)
@@ -133,11 +139,11 @@ TEST(WalletSoundness, CardRecords)
                           .int64Field(DDCardRec::PARENT_ID, kCategory)
                           .shortField(DDCardRec::CARD_TYPE, 5)
                           .int64Field(DDCardRec::CARD_ID, kId)),
-         nullptr, faultText(IDS_SYNCFAULT_CARDNAME)},
+         nullptr, resourceText(IDS_SYNCFAULT_CARDNAME)},
         {"a name with a control character", bufferedFrom(header(u"\x16isa")), nullptr,
-         faultText(IDS_SYNCFAULT_CARDNAME)},
+         resourceText(IDS_SYNCFAULT_CARDNAME)},
         {"a name with a lone surrogate", bufferedFrom(header(u"V\xD800sa")), nullptr,
-         faultText(IDS_SYNCFAULT_CARDNAME)},
+         resourceText(IDS_SYNCFAULT_CARDNAME)},
         {"a name in another script", bufferedFrom(header(u"\x8056isa")), nullptr, L""},
         {"no card type",
          bufferedFrom(RecordWords()
@@ -164,9 +170,9 @@ TEST(WalletSoundness, CategoriesAndTheCardIndex)
     CategoryMap categories{{1, category(L"Bank")}, {2, category(L"Cards", 1)}};
     EXPECT_EQ(categoryFault(categories), L"");
     categories[3] = category(L"Lost", 99);
-    EXPECT_EQ(categoryFault(categories), faultText(IDS_SYNCFAULT_CATEGORYPARENT, L"Lost"));
-    EXPECT_EQ(categoryFault({{1, category(L"B\x01nk")}}), faultText(IDS_SYNCFAULT_CATEGORYNAME));
-    EXPECT_EQ(categoryFault({{0, category(L"Bank")}}), faultText(IDS_SYNCFAULT_CATEGORYNOID, L"Bank"));
+    EXPECT_EQ(categoryFault(categories), categoryFaultText(IDS_SYNCFAULT_CATEGORYPARENT, L"Lost"));
+    EXPECT_EQ(categoryFault({{1, category(L"B\x01nk")}}), resourceText(IDS_SYNCFAULT_CATEGORYNAME));
+    EXPECT_EQ(categoryFault({{0, category(L"Bank")}}), categoryFaultText(IDS_SYNCFAULT_CATEGORYNOID, L"Bank"));
 
     categories.erase(3);
     const CardIndex sound{{10, {1, 0, L"Visa"}}, {11, {0, 0, L"On top"}}, {12, {2, 10, L"Visa - Shortcut"}}};
@@ -182,6 +188,13 @@ TEST(WalletSoundness, CategoriesAndTheCardIndex)
     toShortcut[14] = {2, 12, L"Shortcut of a shortcut"};
     EXPECT_EQ(cardIndexFault(toShortcut, categories),
               faultText(IDS_SYNCFAULT_SHORTCUTSOURCE, L"Shortcut of a shortcut"));
+    // A card or category without a name is named as one, never as "".
+    CardIndex unnamed = sound;
+    unnamed[15] = {7, 0, L""};
+    EXPECT_EQ(cardIndexFault(unnamed, categories), L"a card without a name is in a category that does not exist");
+    EXPECT_EQ(categoryFault({{4, category(L"", 99)}}),
+              L"a category without a name is inside a category that does not exist");
+    EXPECT_EQ(cardIndexFault(lost, categories), L"the card \"Amex\" is in a category that does not exist");
 }
 
 TEST(RemoteIdentity, ItsTextAndWhatItProves)
@@ -196,33 +209,54 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     EXPECT_FALSE(RemoteIdentity::fromText("key-type=2\nkey-id=1\n"));
     EXPECT_FALSE(RemoteIdentity::fromText(""));
 
-    // The base holds card 1 and category 5.
+    // The copy of the folder's file the last sync wrote travels with the record; a record without
+    // one (as older versions wrote it) has none.
+    identity.copyMark = 0x1234abcd5678ef90ULL;
+    identity.copyTime = 1700000000;
+    const std::optional<RemoteIdentity> withCopy = RemoteIdentity::fromText(identity.toText());
+    ASSERT_TRUE(withCopy);
+    EXPECT_EQ(withCopy->copyMark, identity.copyMark);
+    EXPECT_EQ(withCopy->copyTime, identity.copyTime);
+    EXPECT_EQ(read->copyMark, 0u);
+
+    // The base holds card 1 and category 5, and the pair's data key 100.
     synctesting::MemoryWalletView base, remote;
     base.open(3);
     remote.open(0);
     base.categories[5] = category(L"Bank");
     base.putCard(*plainCard());
+    base.keyType = 2;
+    base.keyId = 100;
     const RemoteIdentity recorded{"0a", 2, 100, L"Backup"};
     const RemoteIdentity sameKey{"0b", 2, 100, L"Elsewhere"};
     const RemoteIdentity sameFile{"0a", 1, 0, L"Backup"};
     const RemoteIdentity otherKey{"0b", 2, 101, L"Backup"};
-    // The same file, or the same data key, is the same wallet, whatever it holds now.
-    EXPECT_TRUE(isSameWallet(recorded, sameKey, base, remote));
-    EXPECT_TRUE(isSameWallet(recorded, sameFile, base, remote));
-    // Another key and nothing in common: another wallet, also when the copy's identity is unknown.
-    EXPECT_FALSE(isSameWallet(recorded, otherKey, base, remote));
-    EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, base, remote));
-    // A category or card in common: the same wallet, re-keyed.
-    remote.categories[5] = category(L"Bank");
-    EXPECT_TRUE(isSameWallet(recorded, otherKey, base, remote));
-    remote.categories.clear();
-    remote.putCard(*plainCard());
-    EXPECT_TRUE(isSameWallet(std::nullopt, otherKey, base, remote));
-    // A copy that holds nothing cannot take anything as deleted.
     synctesting::MemoryWalletView empty;
     empty.open(3);
     synctesting::MemoryWalletView stranger;
     stranger.open(0);
     stranger.categories[8] = category(L"Elsewhere");
-    EXPECT_TRUE(isSameWallet(recorded, otherKey, empty, stranger));
+
+    // With a record, only what it says counts: the same file or the same data key.
+    EXPECT_TRUE(isSameWallet(recorded, sameKey, base, remote));
+    EXPECT_TRUE(isSameWallet(recorded, sameFile, base, remote));
+    EXPECT_FALSE(isSameWallet(recorded, otherKey, base, remote));
+    // A card or category in common proves nothing against it (a pasted card keeps its id), nor
+    // does a copy that holds nothing.
+    remote.categories[5] = category(L"Bank");
+    remote.putCard(*plainCard());
+    EXPECT_FALSE(isSameWallet(recorded, otherKey, base, remote));
+    EXPECT_FALSE(isSameWallet(recorded, otherKey, empty, stranger));
+
+    // Without a record (an older copy, or the record lost or damaged) the copy's own data key,
+    // which every sync gives it from the pair, tells.
+    EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, base, remote));
+    EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, base, remote));
+    // Wallets without a key ring have only their cards and categories in common.
+    base.keyType = 1;
+    const RemoteIdentity noRing{"0b", 1, 0, L"Backup"};
+    EXPECT_TRUE(isSameWallet(std::nullopt, noRing, base, remote));
+    EXPECT_FALSE(isSameWallet(std::nullopt, noRing, base, stranger));
+    // A first sync: nothing could be taken as deleted.
+    EXPECT_TRUE(isSameWallet(std::nullopt, otherKey, empty, stranger));
 }

@@ -169,6 +169,11 @@ TEST_P(DamagedRemote, IsRefusedOrMergedSoundly)
         EXPECT_EQ(SyncMain::lastSyncResult(), 3);
         EXPECT_TRUE(log.contains(QString::fromStdWString(remote))) << log.toStdString();
         EXPECT_FALSE(log.contains(updated)) << log.toStdString();
+        // It says what the user can do, and names a card by its name or as one without a name.
+        EXPECT_TRUE(log.contains(QStringLiteral("replace that file with a sound copy"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("the newest backup is in"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("&quot;&quot;")) || log.contains(QStringLiteral("\"\"")))
+            << log.toStdString();
         EXPECT_TRUE(bytesOf(home) == localBytes);
         EXPECT_TRUE(bytesOf(remote) == remoteBytes);
         EXPECT_TRUE(delegate.passwordQuestions.empty());

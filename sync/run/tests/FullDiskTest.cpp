@@ -140,3 +140,38 @@ TEST_F(FullDisk, TheWalletFolderFull)
     EXPECT_EQ(SyncMain::lastSyncResult(), 1) << runtest::newestRun().toStdString();
     EXPECT_TRUE(holdsAll(cardNames(home), thereBefore));
 }
+
+TEST_F(FullDisk, ANearlyFullSyncDataFolderLogsTheResultItStores)
+{
+    SmallFileSystem disk(syncFolder(), 4 << 20);
+    ASSERT_TRUE(disk.mounted());
+    {
+        TestWallet wallet(home);
+        wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"4111");
+    }
+    linkAndCopyOut();
+    // A wallet larger than the room left: its backup cannot be made, the last-sync copy can.
+    for (const wchar_t* category : {L"here", L"more", L"most"})
+        addCards(home, category);
+    addCards(remote, L"there");
+    const std::set<std::wstring> wanted = [&] {
+        std::set<std::wstring> names = cardNames(home);
+        for (const std::wstring& name : cardNames(remote))
+            names.insert(name);
+        return names;
+    }();
+    ASSERT_GT(std::filesystem::file_size(QString::fromStdWString(home).toStdString()), 320u << 10);
+    ASSERT_TRUE(disk.fillLeaving(256 << 10));
+    TestSyncDelegate delegate;
+    run(&delegate);
+
+    // The backup is named with its cause, the wallets took the merge, and the log ends with the
+    // result the run returned and stored.
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(noSpace())) << log.toStdString();
+    EXPECT_EQ(cardNames(home), wanted);
+    EXPECT_EQ(cardNames(remote), wanted);
+    const bool saysSuccess = log.contains(QStringLiteral("SYNC RESULT: SUCCESS"));
+    EXPECT_EQ(saysSuccess, result != SyncResult::Failed) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("SYNC RESULT:")), 1) << log.toStdString();
+}

@@ -9,6 +9,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ private:
     QString m_path;
     std::wstring m_password;
 };
+
+// A wide path as the file system library takes it.
+inline std::filesystem::path pathOf(const std::wstring& wide) { return QString::fromStdWString(wide).toStdString(); }
 
 // The sync log as the application shows it.
 QString readLog();

@@ -1,0 +1,68 @@
+#include "sync/CopyMarks.h"
+
+#include "walletdb/UniqueId.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Sync {
+
+namespace {
+
+constexpr uint8_t kTag[4] = {'K', 'C', 'M', '1'};
+constexpr size_t kHeaderSize = 6;
+
+} // namespace
+
+CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
+{
+    CopyMarks marks;
+    if (size < kHeaderSize || std::memcmp(bytes, kTag, sizeof kTag) != 0)
+        return marks;
+    const size_t count = bytes[4] | size_t(bytes[5]) << 8;
+    if (count == 0 || count > kKept || size < kHeaderSize + count * 8)
+        return marks;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t mark = 0;
+        for (int b = 7; b >= 0; --b)
+            mark = mark << 8 | bytes[kHeaderSize + i * 8 + size_t(b)];
+        marks.m_marks.push_back(mark);
+    }
+    return marks;
+}
+
+std::vector<uint8_t> CopyMarks::toBytes() const
+{
+    std::vector<uint8_t> bytes(kTag, kTag + sizeof kTag);
+    bytes.push_back(static_cast<uint8_t>(m_marks.size()));
+    bytes.push_back(static_cast<uint8_t>(m_marks.size() >> 8));
+    for (const uint64_t mark : m_marks)
+        for (int b = 0; b < 8; ++b)
+            bytes.push_back(static_cast<uint8_t>(mark >> (8 * b)));
+    return bytes;
+}
+
+bool CopyMarks::contains(uint64_t mark) const
+{
+    return mark != 0 && std::find(m_marks.begin(), m_marks.end(), mark) != m_marks.end();
+}
+
+CopyMarks CopyMarks::after(uint64_t mark) const
+{
+    CopyMarks next;
+    next.m_marks.push_back(mark);
+    for (const uint64_t earlier : m_marks)
+        if (next.m_marks.size() < kKept && earlier != mark)
+            next.m_marks.push_back(earlier);
+    return next;
+}
+
+uint64_t CopyMarks::newMark()
+{
+    uint64_t mark = 0;
+    while (mark == 0)
+        mark = DBWallet::newUniqueId();
+    return mark;
+}
+
+} // namespace Sync

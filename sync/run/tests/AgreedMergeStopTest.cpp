@@ -1,0 +1,255 @@
+// Another wallet of the same name in the folder, merged at the user's word, and the run stopped on
+// the way: by Cancel, by a full disk, by a kill at each flush to disk. Re-encryption onto the other
+// wallet's key, the password and the merge reach each file in one commit, so both files stay as
+// they were (or as one finished pair) and the next Sync Now asks again.
+#include "SyncRunFixture.h"
+
+#include "sync/TandrelSyncContext.h"
+#include "sync/testing/KillingPlatform.h"
+#include "sync/testing/SmallFileSystem.h"
+#include "sync/testing/TestSyncDelegate.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+using synctesting::KillingPlatform;
+using synctesting::SmallFileSystem;
+using synctesting::TestSyncDelegate;
+using synctesting::TestWallet;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+
+// Which side the merge re-encrypts onto the other's data key: the one whose key id is larger.
+enum class Reencrypted { Folder, Local };
+
+std::string nameOf(const ::testing::TestParamInfo<Reencrypted>& info)
+{
+    return info.param == Reencrypted::Folder ? "FolderReencrypted" : "LocalReencrypted";
+}
+
+class AgreedMergeStopped : public runtest::SyncRunTest, public ::testing::WithParamInterface<Reencrypted> {
+protected:
+    // The local wallet synchronized with the folder; then the folder's copy is replaced by another
+    // wallet of the same name with a password of its own.
+    void SetUp() override
+    {
+        // Data key ids grow with the time they were made: the wallet made first keeps its key.
+        const std::wstring other = scratch.file("Other.wlt");
+        if (GetParam() == Reencrypted::Local)
+            makeOther(other);
+        {
+            TestWallet wallet(home);
+            const uint64_t bank = wallet.addCategory(L"Bank");
+            for (int i = 0; i < 20; ++i)
+                wallet.addCard((L"Mine " + std::to_wstring(i)).c_str(), bank, L"mine");
+        }
+        if (GetParam() == Reencrypted::Folder)
+            makeOther(other);
+        ASSERT_NO_FATAL_FAILURE(linkAndCopyOut());
+        fs::copy_file(runtest::pathOf(other), runtest::pathOf(remote), fs::copy_options::overwrite_existing);
+        const bool folderReencrypted = static_cast<int64_t>(synctesting::dataKeyIdOf(home)) <
+                                       static_cast<int64_t>(synctesting::dataKeyIdOf(remote));
+        ASSERT_EQ(folderReencrypted, GetParam() == Reencrypted::Folder);
+        localBefore = synctesting::contentOf(home, L"secret");
+        theirsBefore = synctesting::contentOf(remote, L"other");
+        localKey_ = synctesting::dataKeyIdOf(home);
+        theirKey = synctesting::dataKeyIdOf(remote);
+        ASSERT_EQ(localBefore.size(), 20u);
+        ASSERT_EQ(theirsBefore.size(), 5u);
+    }
+
+    // Another wallet of the same name with a password of its own.
+    static void makeOther(const std::wstring& path)
+    {
+        TestWallet other(path, 13, L"other");
+        const uint64_t bank = other.addCategory(L"Bank");
+        for (int i = 0; i < 5; ++i)
+            other.addCard((L"Theirs " + std::to_wstring(i)).c_str(), bank, L"theirs");
+    }
+
+    // A delegate that agrees to the merge and gives the other wallet's password.
+    static void agree(TestSyncDelegate& delegate)
+    {
+        delegate.mergeAnswers = {true};
+        delegate.passwordAnswers = {std::wstring(L"other"), std::wstring(L"other")};
+    }
+
+    void expectBothAsBefore(const std::string& when)
+    {
+        EXPECT_EQ(synctesting::contentOf(home, L"secret"), localBefore) << when;
+        EXPECT_FALSE(synctesting::opensWith(home, L"other")) << when;
+        EXPECT_EQ(synctesting::dataKeyIdOf(home), localKey_) << when;
+        EXPECT_EQ(synctesting::contentOf(remote, L"other"), theirsBefore) << when;
+        EXPECT_EQ(synctesting::dataKeyIdOf(remote), theirKey) << when;
+    }
+
+    // The next Sync Now asks "merge it?" again; answered no, it leaves both files as they are.
+    void expectNextRunAsksAgain(const std::string& when)
+    {
+        TestSyncDelegate next;
+        next.passwordAnswers = {std::wstring(L"other")};
+        run(&next);
+        EXPECT_EQ(next.mergeQuestions.size(), 1u) << when;
+        expectBothAsBefore(when + ", then refused");
+    }
+
+    Content localBefore, theirsBefore;
+    uint64_t localKey_ = 0, theirKey = 0;
+};
+
+// Stops the run from the progress thread once the user has given the other wallet's password, and
+// answers only after the run has seen the stop.
+struct StopAfterTheirPassword : TestSyncDelegate {
+    bool reportProgress(int percent) override
+    {
+        TestSyncDelegate::reportProgress(percent);
+        if (!stopping)
+            return false;
+        delivered = true;
+        return true;
+    }
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> delivered{false};
+};
+
+} // namespace
+
+TEST_P(AgreedMergeStopped, ByCancelLeavesBothFilesAsTheyWere)
+{
+    StopAfterTheirPassword delegate;
+    agree(delegate);
+    delegate.whileAsking = [&delegate] {
+        if (delegate.mergeQuestions.empty())
+            return;
+        delegate.stopping = true;
+        for (int wait = 0; wait < 3000 && !delegate.delivered; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    run(&delegate);
+    ASSERT_TRUE(delegate.delivered);
+    ASSERT_EQ(delegate.mergeQuestions.size(), 1u);
+    EXPECT_EQ(result, SyncResult::Failed);
+    expectBothAsBefore("after Cancel");
+    expectNextRunAsksAgain("after Cancel");
+}
+
+TEST_P(AgreedMergeStopped, ByAKillAtEachFlushLosesNothing)
+{
+    const std::wstring identity = lastSyncPath() + L".identity";
+    const std::vector<std::wstring> files{home, remote, lastSyncPath(), identity};
+    for (const std::wstring& file : files)
+        ASSERT_TRUE(fs::exists(runtest::pathOf(file)));
+    const fs::path templates = scratch.path() / "T";
+    fs::create_directories(templates);
+    const auto saved = [&](size_t i) { return templates / std::to_string(i); };
+    for (size_t i = 0; i < files.size(); ++i)
+        fs::copy_file(runtest::pathOf(files[i]), saved(i));
+    const auto restore = [&] {
+        for (size_t i = 0; i < files.size(); ++i)
+            fs::copy_file(saved(i), runtest::pathOf(files[i]), fs::copy_options::overwrite_existing);
+    };
+    // One whole run, its flushes counted: the merged result.
+    const auto runCounted = [&](uint64_t killAt) {
+        KillingPlatform platform(killAt, KillingPlatform::Counted::Flushes);
+        Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
+        cpplib::PlatformFactory* before = context.getPlatform();
+        context.setPlatform(&platform);
+        TestSyncDelegate delegate;
+        agree(delegate);
+        run(&delegate);
+        context.setPlatform(before);
+        return platform.mutatingCalls();
+    };
+    const uint64_t flushes = runCounted(0);
+    ASSERT_NE(result, SyncResult::Failed);
+    const Content merged = synctesting::contentOf(home, L"secret");
+    ASSERT_EQ(merged.size(), localBefore.size() + theirsBefore.size());
+    ASSERT_EQ(synctesting::contentOf(remote, L"secret"), merged);
+    ASSERT_GT(flushes, 2u);
+
+    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
+        restore();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            runCounted(n);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when;
+
+        // Each file whole: as it was, or as the finished merge left it; the local password stays.
+        const Content local = synctesting::contentOf(home, L"secret");
+        EXPECT_TRUE(local == localBefore || local == merged) << when;
+        EXPECT_FALSE(synctesting::opensWith(home, L"other")) << when;
+        const bool folderMerged = synctesting::contentOf(remote, L"secret") == merged;
+        EXPECT_TRUE(folderMerged || synctesting::contentOf(remote, L"other") == theirsBefore) << when;
+
+        // The next Sync Now asks again unless the pair had finished; no changes nothing more.
+        TestSyncDelegate next;
+        next.passwordAnswers = {std::wstring(L"other")};
+        run(&next);
+        if (next.mergeQuestions.empty()) {
+            EXPECT_EQ(synctesting::contentOf(home, L"secret"), merged) << when;
+            EXPECT_EQ(synctesting::contentOf(remote, L"secret"), merged) << when;
+        } else {
+            EXPECT_EQ(synctesting::contentOf(home, L"secret"), local) << when;
+        }
+        EXPECT_FALSE(synctesting::opensWith(home, L"other")) << when;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeStopped, ::testing::Values(Reencrypted::Folder, Reencrypted::Local), nameOf);
+
+namespace {
+
+// The local wallet's folder on a small file system of its own, filled before the merge commits.
+class AgreedMergeOnAFullDisk : public AgreedMergeStopped {
+protected:
+    void SetUp() override
+    {
+        const std::string why = SmallFileSystem::unavailableReason();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        disk = std::make_unique<SmallFileSystem>(scratch.path() / "L", 4 << 20);
+        ASSERT_TRUE(disk->mounted());
+        AgreedMergeStopped::SetUp();
+    }
+
+    std::unique_ptr<SmallFileSystem> disk;
+};
+
+} // namespace
+
+TEST_P(AgreedMergeOnAFullDisk, LeavesBothFilesAsTheyWere)
+{
+    ASSERT_TRUE(disk->fill());
+    TestSyncDelegate delegate;
+    agree(delegate);
+    run(&delegate);
+    EXPECT_EQ(result, SyncResult::Failed);
+    ASSERT_EQ(delegate.mergeQuestions.size(), 1u);
+    disk->release();
+    expectBothAsBefore("after a full disk");
+    expectNextRunAsksAgain("after a full disk");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeOnAFullDisk, ::testing::Values(Reencrypted::Folder, Reencrypted::Local),
+                         nameOf);
