@@ -8,14 +8,12 @@
 #include "synclocations/icloud/iCloudTarget.h"
 #include "synclocations/phone/AvahiServiceBrowser.h"
 #include "synclocations/phone/AvailableTargets.h"
-#include "synclocations/phone/CurlGlobal.h"
 #include "synclocations/phone/FtpLocation.h"
 #include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 
 SyncLocations::SyncLocations()
 {
-    initCurlOnce();
     installFtpLocation();
     // Before anything reads the sync set-up, which may hold targets of every kind.
     registerPhoneTargetClasses();

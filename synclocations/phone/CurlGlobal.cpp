@@ -1,7 +1,5 @@
 #include "synclocations/phone/CurlGlobal.h"
 
-#include <curl/curl.h>
-
 #include <mutex>
 
 namespace {
@@ -14,11 +12,13 @@ struct CurlCleanupAtExit {
 
 } // namespace
 
-void initCurlOnce()
+CURL* makeCurlHandle()
 {
+    // curl_easy_init would set the state up itself, but not safely from two threads at once.
     std::call_once(g_curlInitialised, [] {
         curl_global_init(CURL_GLOBAL_NOTHING);
         // Made after the initialisation, so it is destroyed (and cleans up) at exit.
         static CurlCleanupAtExit cleanup;
     });
+    return curl_easy_init();
 }

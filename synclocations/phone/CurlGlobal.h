@@ -1,5 +1,6 @@
 #pragma once
+#include <curl/curl.h>
 
-// libcurl's process-wide state: set up once, at start-up, before any thread uses it; torn down when
-// the process exits.
-void initCurlOnce();
+// A new libcurl handle (null when libcurl cannot make one). libcurl's process-wide state is set up
+// before the first handle, once, whichever thread asks first, and torn down when the process exits.
+CURL* makeCurlHandle();

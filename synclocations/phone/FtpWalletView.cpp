@@ -6,6 +6,7 @@
 #include "sync/RunTargets.h"
 #include "sync/SyncQaLog.h"
 #include "sync/TandrelSyncContext.h"
+#include "synclocations/phone/CurlGlobal.h"
 #include "synclocations/phone/FtpConnectionRegistry.h"
 
 #include <curl/curl.h>
@@ -201,7 +202,7 @@ CURL* FtpWalletView::connect()
         return m_curl;
     SyncUrl& url = getUrl();
     ++m_connectCount;
-    m_curl = curl_easy_init();
+    m_curl = makeCurlHandle();
     if (!m_curl)
         throw SyncExceptionEx(kCannotConnect, maskedUrl().c_str());
     try {

@@ -2,6 +2,7 @@
 
 #include "sync/DebugFlags.h"
 #include "sync/SyncDebugLog.h"
+#include "synclocations/phone/CurlGlobal.h"
 #include "synclocations/phone/FtpConnectionTimeout.h"
 #include "synclocations/phone/FtpLogText.h"
 
@@ -57,7 +58,7 @@ uint32_t PhoneFtpClient::connect(const QString& address, int port)
     m_replies.lastCommandSent = SiteCommand::Other;
     if (m_curl)
         curl_easy_cleanup(m_curl);
-    m_curl = curl_easy_init();
+    m_curl = makeCurlHandle();
     if (!m_curl)
         return kTransferError;
     m_url = urlForAddress(address, port).toStdString();
