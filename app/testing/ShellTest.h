@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <memory>
+
+class WalletDocument;
 
 // The fixture of a test of the shell: scripted seams, the recording services and the application
 // controller over them at build 40000, with the settings store, the caches and the documents
@@ -17,6 +21,12 @@ protected:
     void TearDown() override;
     // Closes every document and the controller; TearDown does when a fixture has not.
     void closeShell();
+    // What the controller is handed: the recording services, or a fixture's with its own stand-ins
+    // in their place (services.shell({.syncWindows = &mine})).
+    virtual ShellServices shellServices() { return services.shell(); }
+    // Opens a copy of the sample wallet made at the path, typing its password in the prompt; null when
+    // it did not open.
+    WalletDocument* openSampleWallet(const QString& path);
 
     apptesting::ScriptedSeams seams;
     RecordingServices services;

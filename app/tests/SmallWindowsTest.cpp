@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 
 #include "app/AboutController.h"
 #include "app/AppController.h"
@@ -181,19 +182,8 @@ TEST_F(SmallWindowsTest, EachHelpCenterButtonActsAndCloses)
     EXPECT_TRUE(services.calls.contains("showContactUsWindow"));
 }
 
-class RatingTest : public SmallWindowsTest {
+class RatingTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        SmallWindowsTest::SetUp();
-        UserPreferences::setValue("LatestBuild", 40000);
-        app = std::make_unique<AppController>(services.shell(), 40000);
-    }
-    void TearDown() override
-    {
-        app.reset();
-        SmallWindowsTest::TearDown();
-    }
     void dueIn(int64_t seconds)
     {
         UserPreferences::setNextRatingDisplayDate(QDateTime::fromSecsSinceEpoch(seams.clock.now() + seconds, Qt::UTC));
@@ -210,7 +200,6 @@ protected:
             ->findChild<QLabel*>("pageText")
             ->text();
     }
-    std::unique_ptr<AppController> app;
 };
 
 TEST_F(RatingTest, TheLaunchShowsTheWindowOnlyOnceItIsDue)

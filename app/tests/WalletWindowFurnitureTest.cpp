@@ -376,7 +376,7 @@ TEST_F(TreeEditingTest, HidingTheWalletTreeIsKeptForTheNextWindowAndShowingItRes
 
 namespace {
 
-// The information windows with the page due until it is viewed.
+// The information windows with the page due, when it is, until it is viewed.
 class DueWhatsNew : public InformationWindowsService {
 public:
     void showWhatsNewWindow() override { calls << "showWhatsNewWindow"; }
@@ -389,12 +389,19 @@ public:
     bool showNotification() override { return due; }
     void showContactUsWindow() override {}
     QStringList calls;
-    bool due = true;
+    bool due = false;
+};
+
+class WhatsNewNoticeTest : public TreeEditingTest {
+protected:
+    ShellServices shellServices() override { return services.shell({.informationWindows = &whatsNew}); }
+
+    DueWhatsNew whatsNew;
 };
 
 } // namespace
 
-TEST_F(TreeEditingTest, TheWhatsNewNoticeShowsWhileThePageIsDueAndOpensIt)
+TEST_F(WhatsNewNoticeTest, TheWhatsNewNoticeShowsWhileThePageIsDueAndOpensIt)
 {
     const auto fill = [](WalletDatabaseFile& wallet) { addCategory(wallet, "Cards"); };
     {
@@ -403,9 +410,7 @@ TEST_F(TreeEditingTest, TheWhatsNewNoticeShowsWhileThePageIsDueAndOpensIt)
         EXPECT_FALSE(document->window()->isShowingWhatsNewNotice()) << "the page is not due";
         document->close();
     }
-    DueWhatsNew whatsNew;
-    app->documentController().closeAllDocuments();
-    app = std::make_unique<AppController>(services.shell({.informationWindows = &whatsNew}), 40000);
+    whatsNew.due = true;
     WalletDocument* document = openWallet(dir.filePath("w.wlt"));
     ASSERT_NE(document, nullptr);
     EXPECT_TRUE(document->window()->isShowingWhatsNewNotice());

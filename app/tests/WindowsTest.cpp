@@ -8,7 +8,6 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
 #include "walletmodel/CardObject.h"
@@ -30,15 +29,6 @@ namespace {
 
 class WindowsTest : public ShellTest {
 protected:
-    // A copy of the sample wallet in the test's folder.
-    QString sampleCopy()
-    {
-        const QString path = dir.filePath("My Wallet.wlt");
-        QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return path;
-    }
-
     ScratchFolder dir;
 };
 
@@ -137,14 +127,9 @@ TEST_F(WindowsTest, TheLaunchWindowOpensAWalletItBrowsesFor)
 
 TEST_F(WindowsTest, TheWalletWindowOnTheSample)
 {
-    const QString path = sampleCopy();
-    seams.modal.expect([](QDialog& dialog) {
-        apptesting::typeInto(dialog, "passwordField", "sample");
-        apptesting::click(dialog, "okButton");
-    });
-    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
+    WalletDocument* document = openSampleWallet(dir.filePath("My Wallet.wlt"));
+    ASSERT_NE(document, nullptr);
     ASSERT_EQ(app->documentController().documents().size(), 1);
-    WalletDocument* document = app->documentController().documents().first();
     WalletWindow* window = document->window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "My Wallet.wlt");
@@ -175,13 +160,8 @@ TEST_F(WindowsTest, TheWalletWindowOnTheSample)
 
 TEST_F(WindowsTest, UndoAndRedoNameTheStepTheyWouldTakeAsTheManagerChanges)
 {
-    const QString path = sampleCopy();
-    seams.modal.expect([](QDialog& dialog) {
-        apptesting::typeInto(dialog, "passwordField", "sample");
-        apptesting::click(dialog, "okButton");
-    });
-    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
-    WalletDocument* document = app->documentController().documents().first();
+    WalletDocument* document = openSampleWallet(dir.filePath("My Wallet.wlt"));
+    ASSERT_NE(document, nullptr);
     QAction* undo = document->window()->menu().action("undoAction");
     QAction* redo = document->window()->menu().action("redoAction");
     EXPECT_FALSE(undo->isEnabled());

@@ -2,8 +2,6 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "appkit/AppBundle.h"
-#include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardColumn.h"
@@ -11,10 +9,9 @@
 #include "walletmodel/CardObject.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
-#include "AppTestSupport.h"
+#include "ShellTest.h"
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTreeView>
 
 namespace {
@@ -32,24 +29,17 @@ CardObject* firstPaymentCard(WalletObject& object)
     return nullptr;
 }
 
+class CardFaceWindow : public ShellTest {
+protected:
+    ScratchFolder dir;
+};
+
 } // namespace
 
-TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
+TEST_F(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
 {
-    apptesting::ScriptedSeams seams;
-    ScratchFolder dir;
-    UserPreferences::setValue("LatestBuild", 40000);
-    RecordingServices services;
-    auto app = std::make_unique<AppController>(services.shell(), 40000);
-    const QString path = dir.filePath("My Wallet.wlt");
-    QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    seams.modal.expect([](QDialog& dialog) {
-        apptesting::typeInto(dialog, "passwordField", "sample");
-        apptesting::click(dialog, "okButton");
-    });
-    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
-    WalletDocument* document = app->documentController().documents().first();
+    WalletDocument* document = openSampleWallet(dir.filePath("My Wallet.wlt"));
+    ASSERT_NE(document, nullptr);
     WalletWindow* window = document->window();
     ASSERT_NE(window, nullptr);
 
@@ -73,7 +63,4 @@ TEST(CardFaceWindow, TheWalletWindowShowsTheSamplesPaymentCard)
                            int((card->cardColorScalar() >> 16) & 0xFF));
     EXPECT_NEAR(centre.hslHue(), cardColor.hslHue(), 12)
         << centre.name().toStdString() << " " << cardColor.name().toStdString();
-
-    app->documentController().closeAllDocuments();
-    app.reset();
 }

@@ -1,11 +1,9 @@
 #include "CardTestWallet.h"
 
-#include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
 #include "appkit/AppBundle.h"
-#include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "cardui/CardPreview.h"
@@ -15,7 +13,7 @@
 #include "walletmodel/CardField.h"
 #include "walletmodel/CategoryObject.h"
 
-#include "AppTestSupport.h"
+#include "ShellTest.h"
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -149,6 +147,21 @@ TEST(PixelSize, ThePixelsOfAnImageWhateverItsRatio)
     EXPECT_EQ(pixelSize(QImage()), QSize(0, 0));
 }
 
+// The first card of the type under the object, depth first, shortcuts left out.
+std::shared_ptr<CardObject> firstCardOfType(WalletObject& parent, uint32_t type)
+{
+    for (const auto& child : *parent.children()) {
+        if (child->isCard()) {
+            auto card = std::static_pointer_cast<CardObject>(child);
+            if (card->cardType() == type && !card->isShortcut())
+                return card;
+        } else if (auto found = firstCardOfType(*child, type)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 class CardPreviewTest : public ::testing::Test {
 protected:
     // The sample wallet, unlocked.
@@ -160,19 +173,6 @@ protected:
         ASSERT_TRUE(wallet.open(path, QString()));
         ASSERT_TRUE(wallet.providePassword("sample"));
         ASSERT_TRUE(wallet.loadCategories());
-    }
-    std::shared_ptr<CardObject> firstCardOfType(WalletObject& parent, uint32_t type)
-    {
-        for (const auto& child : *parent.children()) {
-            if (child->isCard()) {
-                auto card = std::static_pointer_cast<CardObject>(child);
-                if (card->cardType() == type && !card->isShortcut())
-                    return card;
-            } else if (auto found = firstCardOfType(*child, type)) {
-                return found;
-            }
-        }
-        return nullptr;
     }
 
     apptesting::ScriptedSeams seams;
@@ -256,20 +256,15 @@ TEST_F(CardPreviewTest, ABrokenStyleSheetShowsAnEmptyPageAndNoError)
     EXPECT_EQ(preview.card(), card);
 }
 
-TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
+class CardPreviewWindowTest : public ShellTest {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_F(CardPreviewWindowTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
 {
-    UserPreferences::setValue("LatestBuild", 40000);
-    RecordingServices services;
-    auto app = std::make_unique<AppController>(services.shell(), 40000);
-    path = folder.filePath("My Wallet.wlt");
-    ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    seams.modal.expect([](QDialog& dialog) {
-        apptesting::typeInto(dialog, "passwordField", "sample");
-        apptesting::click(dialog, "okButton");
-    });
-    ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
-    WalletDocument* document = app->documentController().documents().first();
+    WalletDocument* document = openSampleWallet(folder.filePath("My Wallet.wlt"));
+    ASSERT_NE(document, nullptr);
     WalletWindow* window = document->window();
     auto card = firstCardOfType(*document->walletFile().rootCategory(), 0);
     ASSERT_TRUE(card);
@@ -286,9 +281,6 @@ TEST_F(CardPreviewTest, TheWalletWindowShowsThePreviewOfTheSelectedCardInATab)
     EXPECT_TRUE(apptesting::grabToPng(*window, "wallet-window-card-preview", &shot)) << shot.toStdString();
     document->selectWalletObject(card->parent());
     EXPECT_TRUE(preview->toPlainText().isEmpty()) << "a category blanks the preview";
-
-    app->documentController().closeAllDocuments();
-    app.reset();
 }
 
 } // namespace

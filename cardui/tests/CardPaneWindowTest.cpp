@@ -3,7 +3,6 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
-#include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
@@ -28,6 +27,7 @@
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include "AppTestSupport.h"
+#include "ShellTest.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,31 +49,18 @@
 
 namespace {
 
-class CardPaneWindowTest : public ::testing::Test {
+class CardPaneWindowTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        UserPreferences::setValue("LatestBuild", 40000);
+        ShellTest::SetUp();
         UserPreferences::setValue("FlexViewShouldBeHidden", true);
         // A properties window an earlier test left showing would show again in this one's window.
         UserPreferences::setPropertiesViewCollapsed(true);
-        app = std::make_unique<AppController>(services.shell(), 40000);
-        const QString path = dir.filePath("My Wallet.wlt");
-        QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        seams.modal.expect([](QDialog& dialog) {
-            apptesting::typeInto(dialog, "passwordField", "sample");
-            apptesting::click(dialog, "okButton");
-        });
-        ASSERT_TRUE(app->openDocumentFile(QUrl::fromLocalFile(path)));
-        document = app->documentController().documents().first();
+        document = openSampleWallet(dir.filePath("My Wallet.wlt"));
+        ASSERT_NE(document, nullptr);
         window = document->window();
         ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        app->documentController().closeAllDocuments();
-        app.reset();
     }
     std::shared_ptr<CardObject> addCard(uint32_t type, const QString& name)
     {
@@ -86,10 +73,7 @@ protected:
     QWidget* control() const { return window->findChild<QWidget*>("cardDisplayTypeSegmentControl"); }
     QString title() const { return window->findChild<QLabel*>("cardPaneTitle")->text(); }
 
-    apptesting::ScriptedSeams seams;
     ScratchFolder dir;
-    RecordingServices services;
-    std::unique_ptr<AppController> app;
     WalletDocument* document = nullptr;
     WalletWindow* window = nullptr;
 };

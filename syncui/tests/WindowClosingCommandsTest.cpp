@@ -35,10 +35,6 @@ protected:
     void SetUp() override
     {
         SyncRunFixture::SetUp();
-        // The shell with the program's sync windows.
-        service = makeSyncWindows();
-        app.reset();
-        app = std::make_unique<AppController>(services.shell({.syncWindows = service.get()}), 40000);
         AppSeams::setModalRunner(nullptr);
         ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer());
         SyncSetup setup;
@@ -62,6 +58,13 @@ protected:
             return nullptr;
         window->activateWindow();
         return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    }
+
+    // The shell with the program's sync windows.
+    ShellServices shellServices() override
+    {
+        service = makeSyncWindows();
+        return services.shell({.syncWindows = service.get()});
     }
 
     std::unique_ptr<SyncWindowsService> service;

@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "SecurityManagerTestSupport.h"
+#include "ShellTest.h"
 #include "app/AppController.h"
 #include "app/PasswordBioAuthController.h"
 #include "app/SecurityManagerController.h"
@@ -112,15 +113,12 @@ TEST_F(SecurityManagerTouchIdTest, RemovingThePasswordRemovesTheItem)
 
 namespace {
 
-TEST(NewWalletTouchIdTest, ANewWalletsPasswordIsStoredWhenTouchIDIsChosen)
+class NewWalletTouchIdTest : public ShellTest {};
+
+TEST_F(NewWalletTouchIdTest, ANewWalletsPasswordIsStoredWhenTouchIDIsChosen)
 {
     SKIP_WITHOUT_KEYRING();
-    resetApplicationState();
     TestBiometricPolicy policy;
-    apptesting::ScriptedSeams seams;
-    UserPreferences::setValue("LatestBuild", 40000);
-    RecordingServices services;
-    auto app = std::make_unique<AppController>(services.shell(), 40000);
     QDir().mkpath(FolderUtilities::DocumentsFolder());
     const QString path = QDir(FolderUtilities::DocumentsFolder()).filePath("Touch Wallet.wlt");
     QFile::remove(path);
@@ -140,10 +138,8 @@ TEST(NewWalletTouchIdTest, ANewWalletsPasswordIsStoredWhenTouchIDIsChosen)
     ASSERT_TRUE(apptesting::waitUntil([&] { return seams.modal.allRun(); }, 5000));
     EXPECT_EQ(secretToolLookup("WalletFileDataStore", path), "first");
     PasswordBioAuthController().deleteCredentialsWithWalletPath(path, nullptr);
-    app->documentController().closeAllDocuments();
-    app.reset();
+    closeShell();
     QFile::remove(path);
-    resetApplicationState();
 }
 
 } // namespace
