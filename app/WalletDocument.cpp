@@ -1,7 +1,6 @@
 #include "app/WalletDocument.h"
 
 #include "app/AutomaticBackup.h"
-#include "app/BlockRunning.h"
 #include "app/DeferredDeletion.h"
 #include "app/EnterPasswordController.h"
 #include "app/FirstCard.h"
@@ -85,10 +84,13 @@ bool WalletDocument::readFromURL(const QUrl& url, ErrorObject* error)
         m_walletFile.close();
         if (error)
             *error = CocoaErrors::userCancelled();
-        runBlockInForeground([] {
-            if (auto* controller = WalletDocumentController::shared())
-                controller->showLaunchWalletWindow();
-        });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (auto* controller = WalletDocumentController::shared())
+                    controller->showLaunchWalletWindow();
+            },
+            Qt::QueuedConnection);
         return false;
     }
     if (!promptForPassword()) {

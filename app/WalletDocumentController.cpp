@@ -1,7 +1,6 @@
 #include "app/WalletDocumentController.h"
 
 #include "app/BiometricWarningController.h"
-#include "app/BlockRunning.h"
 #include "app/DeferredDeletion.h"
 #include "app/LaunchWalletController.h"
 #include "app/NewWalletPasswordView.h"
@@ -205,10 +204,9 @@ void WalletDocumentController::finishOpening(const QUrl& url, WalletDocument* do
         return;
     }
     if (CocoaErrors::isUserCancelled(*error)) {
-        runBlockInForeground([controller = QPointer<WalletDocumentController>(this), url] {
-            if (controller)
-                controller->handleUserCanceledOpening(url);
-        });
+        // Queued to this controller: dropped if it goes first.
+        QMetaObject::invokeMethod(
+            this, [this, url] { handleUserCanceledOpening(url); }, Qt::QueuedConnection);
     }
     showLaunchWalletWindow();
 }

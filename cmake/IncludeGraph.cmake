@@ -1,13 +1,18 @@
-# cmake -DROOT=<source folder> -DLAYERS=<layers> -P IncludeGraph.cmake
+# cmake -DROOT=<source folder> -DLAYERS=<layers> [-DPLATFORM=<folder> -DPLATFORM_USERS=<folders>]
+#       -P IncludeGraph.cmake
 # Fails when library code includes a folder of a higher layer, or when two top-level folders
 # include each other. LAYERS lists the layers from the bottom up, separated by "|"; a layer is one
 # or more folders (relative to ROOT) separated by spaces, and a file belongs to the longest folder
 # that holds it. Test code (tests/, testing/, synctests/, fuzz/, harness/) may reach higher up, as a
 # test of a lower folder can need the windows or the program to run in.
+# PLATFORM is the folder of the platform's implementations, which sits in the lowest layer but
+# only code under one of PLATFORM_USERS (separated by spaces) may include: the others reach it
+# through the services it implements, so that a library that does not link it never needs it.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 string(REPLACE "|" ";" layers "${LAYERS}")
+string(REPLACE " " ";" platform_users "${PLATFORM_USERS}")
 set(units)
 set(index 0)
 foreach(layer ${layers})
@@ -47,6 +52,17 @@ foreach(unit ${units})
     file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"[^\"]+/")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+      if(PLATFORM AND included MATCHES "^${PLATFORM}/")
+        set(user FALSE)
+        foreach(folder ${platform_users})
+          if(source MATCHES "^${folder}/")
+            set(user TRUE)
+          endif()
+        endforeach()
+        if(NOT user)
+          list(APPEND failures "${source} includes ${included}, the platform, which only ${PLATFORM_USERS} include")
+        endif()
+      endif()
       unit_of(${included} target)
       if(NOT target)
         continue()
