@@ -2,7 +2,7 @@
 
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
-#include "appkit/KeyringAdvice.h"
+#include "base/qt/KeyringAdvice.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
