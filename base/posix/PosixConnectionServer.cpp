@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <netinet/in.h>
@@ -181,7 +181,7 @@ void PosixConnectionServer::onReadable()
     }
     if (taken > 0)
         m_backOff = 0;
-    // Another user's process is closed before it can say anything. The addresses come from the
+    // Another user's connection is reset before it can say anything. The addresses come from the
     // accept and the bind, and the kernel is asked about the whole batch at once.
     const std::vector<bool> own = areOwnUsersLoopbackPeers({peers.data(), taken}, m_address);
     std::weak_ptr<int> alive = m_alive;

@@ -114,7 +114,8 @@ private:
         };
         if (cut) {
             if (datagram.size() >= sizeof(nlmsghdr))
-                take(reinterpret_cast<const nlmsghdr*>(datagram.data()), [](const nlmsghdr*) { return SocketOwnerAnswer{}; });
+                take(reinterpret_cast<const nlmsghdr*>(datagram.data()),
+                     [](const nlmsghdr*) { return SocketOwnerAnswer{}; });
             return;
         }
         int rest = int(datagram.size());

@@ -28,8 +28,7 @@ void OtherUserConnections::run(const void* argument, int report, int control)
     ::_exit(0); // the parent has gone: the connections close with the child
 }
 
-OtherUserConnections::OtherUserConnections(int port) : m_port(port), m_process(&OtherUserConnections::run, &m_port)
-{}
+OtherUserConnections::OtherUserConnections(int port) : m_port(port), m_process(&OtherUserConnections::run, &m_port) {}
 
 bool OtherUserConnections::open(int count, int timeoutMilliseconds)
 {
