@@ -129,6 +129,8 @@ void BaseLog::logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt)
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDOURCHANGES, escape(location), clockText(madeAt).c_str());
 }
 
+void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
+
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETREENCRYPTEDBYSYNC, escape(name));

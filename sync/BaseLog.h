@@ -54,6 +54,8 @@ public:
     virtual void logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName);
     // The location's copy never saw what this computer wrote there at `madeAt` (seconds since 1970).
     virtual void logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt);
+    // Why a location's log-in lacked its password or token, as its target said.
+    virtual void logMissingLogin(const wchar_t* reason);
     virtual void beginGroup();
     virtual void endGroup();
     virtual void log(int kind, int indent, const wchar_t* format, ...);

@@ -100,7 +100,7 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
 }
 
 bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
-                  WalletView& remote)
+                  bool baseIsNew, WalletView& remote)
 {
     // A card id can be pasted into any wallet, and an empty copy says nothing: neither outweighs
     // what the record says.
@@ -110,10 +110,12 @@ bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIde
                 recorded->keyId == now.keyId);
     CardIndex baseCards, remoteCards;
     CategoryMap baseCategories, remoteCategories;
+    // Only a copy made by this very sync is a first sync's: an empty copy an earlier sync kept is
+    // judged like any other, or a lost record would let any wallet through.
+    if (baseIsNew)
+        return true;
     base.getCardIndex(baseCards);
     base.getCategories(baseCategories);
-    if (baseCards.empty() && baseCategories.empty())
-        return true;
     if (base.getKeyType() == kKeyRing && now.keyType == kKeyRing)
         return base.getKeyId() != 0 && base.getKeyId() == now.keyId;
     remote.getCardIndex(remoteCards);

@@ -33,10 +33,11 @@ struct RemoteIdentity {
 // Whether the remote is the wallet the last-sync copy (`base`, open) was made with, so that a
 // three-way merge against the copy is sound. With a record, only what it says counts: the same file
 // stamp or the same data key. Without one (a copy from before records were kept, or a record lost
-// or damaged), the copy's own data key, which every sync gives it from the pair, must be the
-// remote's; a copy of wallets without a key ring is judged by a card or category in common, and a
-// copy that holds nothing (a first sync) can take nothing as deleted.
+// or damaged), a copy this sync just made (`baseIsNew`: a first sync, which can take nothing as
+// deleted) is no evidence either way; an older copy's own data key, which every sync gives it from
+// the pair, must be the remote's; a copy of wallets without a key ring is judged by a card or
+// category in common, so an empty one proves nothing.
 bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
-                  WalletView& remote);
+                  bool baseIsNew, WalletView& remote);
 
 } // namespace Sync

@@ -121,8 +121,8 @@ WalletView& remoteViewFor(SyncLinkInfo& record, RunViews& views, MessageBoxes* m
     return *views.walletViews.back();
 }
 
-void syncLink(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, MessageBoxes* messageBoxes,
-              const std::atomic<bool>& cancelled, WalletPasswordPrompter* prompter)
+void syncLinkSteps(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, MessageBoxes* messageBoxes,
+                   const std::atomic<bool>& cancelled, WalletPasswordPrompter* prompter)
 {
     const std::wstring walletPath = record.walletPath;
     uint32_t direction = record.direction;
@@ -156,6 +156,16 @@ void syncLink(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, Me
     if (!ok)
         record.state = kLinkFailed;
     location.afterSync(local, remote, lastSync, ok, cancelled, changed, record, log);
+}
+
+// A link that failed while its location lacks its log-in's secret says why beside the failure.
+void syncLink(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, MessageBoxes* messageBoxes,
+              const std::atomic<bool>& cancelled, WalletPasswordPrompter* prompter)
+{
+    syncLinkSteps(record, changed, views, log, messageBoxes, cancelled, prompter);
+    const std::wstring& reason = record.syncLocation->missingLoginReason();
+    if (record.state != kLinkHealthy && !reason.empty())
+        log.logMissingLogin(reason.c_str());
 }
 
 bool isTwoWayOf(const SyncLinkInfo& record, const std::wstring& walletPath)

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Sync {
 
@@ -38,6 +39,11 @@ public:
     std::wstring getLocation() const { return m_location; }
     void setName(const wchar_t* name) { m_name = name ? name : L""; }
     void setLocation(const wchar_t* location) { m_location = location ? location : L""; }
+    // Why the log-in this location holds lacks its password or token (the keyring could not keep
+    // it, or give it back), in words for the sync log; empty when nothing is known to be missing.
+    // Never stored: the target says it again each time it reads its secret.
+    const std::wstring& missingLoginReason() const { return m_missingLoginReason; }
+    void setMissingLoginReason(std::wstring reason) { m_missingLoginReason = std::move(reason); }
 
     // A copy of the same kind.
     virtual std::unique_ptr<SyncLocation> clone() const = 0;
@@ -67,6 +73,7 @@ private:
     uint32_t m_kind;
     std::wstring m_location;
     std::wstring m_name;
+    std::wstring m_missingLoginReason;
 };
 
 } // namespace Sync

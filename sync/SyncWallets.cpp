@@ -130,7 +130,7 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletVie
 {
     refuseDamagedWallet(remote, false, nullptr);
     lastSync.open(kOpenOrCreate);
-    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), lastSync, remote);
+    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), lastSync, lastSync.wasCreated(), remote);
     if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
                             local.getDisplayName().c_str());

@@ -42,4 +42,20 @@ bool isOwnUsersLoopbackPeer(const sockaddr_in& peer, const sockaddr_in& ours)
     return owner && *owner == ::geteuid();
 }
 
+std::vector<bool> areOwnUsersLoopbackPeers(std::span<const sockaddr_in> peers, const sockaddr_in& ours)
+{
+    std::vector<bool> own(peers.size(), false);
+    if (ours.sin_family != AF_INET)
+        return own;
+    const std::vector<SocketOwnerAnswer> answers = ownersFromSocketDiag(peers, ours);
+    const uid_t user = ::geteuid();
+    for (size_t i = 0; i < peers.size(); ++i) {
+        if (peers[i].sin_family != AF_INET)
+            continue;
+        const SocketOwnerAnswer answer = answers[i].answered ? answers[i] : ownerFromSocketTables(peers[i], ours);
+        own[i] = answer.owner && *answer.owner == user;
+    }
+    return own;
+}
+
 } // namespace platformlibposix

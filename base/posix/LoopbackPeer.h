@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <netinet/in.h>
 #include <optional>
+#include <span>
 #include <sys/types.h>
+#include <vector>
 
 namespace platformlibposix {
 
@@ -19,5 +21,9 @@ std::optional<uid_t> loopbackPeerOwner(const sockaddr_in& peer, const sockaddr_i
 // Whether the peer's socket belongs to this process's user; false when it cannot be told.
 bool isOwnUsersLoopbackPeer(int socket);
 bool isOwnUsersLoopbackPeer(const sockaddr_in& peer, const sockaddr_in& ours);
+
+// The same for several peers of one socket of ours, asked of the kernel in one go: one question
+// for the lot instead of one each, so that a flood of them costs less to refuse.
+std::vector<bool> areOwnUsersLoopbackPeers(std::span<const sockaddr_in> peers, const sockaddr_in& ours);
 
 } // namespace platformlibposix

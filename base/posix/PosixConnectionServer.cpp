@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <netinet/in.h>
@@ -22,6 +23,10 @@ using cpplib::TCRefPtr;
 namespace {
 
 constexpr int kFirstBackOffMilliseconds = 50;
+
+// Connections taken from the queue at one wake-up at most; the kernel is asked about their
+// owners in one go.
+constexpr size_t kAcceptsPerWakeUp = 64;
 
 // The deepest accept queue the system allows: a flood of another user's connections must not fill
 // it, or the owner's connection waits for the kernel to retry its handshake (a second, then more).
@@ -66,6 +71,14 @@ void dispose(std::unique_ptr<Object>& object, bool later)
         object.reset();
 }
 
+// Closed with a reset: no closing handshake to run, and no connection left lingering on either side.
+void refuse(int descriptor)
+{
+    const linger reset{1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(descriptor);
+}
+
 } // namespace
 
 PosixConnectionServer::PosixConnectionServer(int32_t port) : m_port(port) {}
@@ -80,7 +93,6 @@ bool PosixConnectionServer::start()
         m_lastError = EINVAL;
         return false;
     }
-    m_backlog = largestBacklog();
     int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0) {
         m_lastError = errno;
@@ -94,7 +106,7 @@ bool PosixConnectionServer::start()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(descriptor, m_backlog) != 0 ||
+        ::listen(descriptor, largestBacklog()) != 0 ||
         ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         m_lastError = errno;
         ::close(descriptor);
@@ -142,34 +154,49 @@ std::wstring PosixConnectionServer::getAddress()
     return L"127.0.0.1:" + std::to_wstring(m_boundPort);
 }
 
+// One batch a wake-up. The listener, still readable, wakes again at once; in between the event
+// loop serves the connections already taken, each of which needs a few turns of it for its
+// request. Taking the whole queue at each wake-up would make the owner's request wait, at each of
+// those turns, behind every connection queued after it.
 void PosixConnectionServer::onReadable()
 {
-    std::weak_ptr<int> alive = m_alive;
-    // The whole queue, as deep as it can be: what waits now was there at the wake-up. Then the
-    // event loop serves the connections taken.
-    for (int taken = 0; !alive.expired() && m_descriptor >= 0 && taken < m_backlog; ++taken) {
-        sockaddr_in peer{};
-        socklen_t peerLength = sizeof peer;
-        const int descriptor =
-            ::accept4(m_descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (descriptor < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
-            if (failsOnlyThisConnection(errno))
-                continue;
-            return acceptFailed(errno);
-        }
-        m_backOff = 0;
-        // Another user's process is closed before it can say anything. The addresses come from
-        // the accept and the bind: no more calls than the one look-up for each connection.
-        if (!isOwnUsersLoopbackPeer(peer, m_address)) {
-            ::close(descriptor);
+    std::array<int, kAcceptsPerWakeUp> descriptors;
+    std::array<sockaddr_in, kAcceptsPerWakeUp> peers;
+    size_t taken = 0;
+    int error = 0;
+    for (size_t attempt = 0; attempt < kAcceptsPerWakeUp && taken < kAcceptsPerWakeUp; ++attempt) {
+        socklen_t peerLength = sizeof peers[taken];
+        const int descriptor = ::accept4(m_descriptor, reinterpret_cast<sockaddr*>(&peers[taken]), &peerLength,
+                                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor >= 0) {
+            descriptors[taken++] = descriptor;
             continue;
         }
-        TCRefPtr<PosixConnection> connection(new PosixConnection(descriptor));
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        if (failsOnlyThisConnection(errno))
+            continue;
+        error = errno;
+        break;
+    }
+    if (taken > 0)
+        m_backOff = 0;
+    // Another user's connection is reset before it can say anything. The addresses come from the
+    // accept and the bind, and the kernel is asked about the whole batch at once.
+    const std::vector<bool> own = areOwnUsersLoopbackPeers({peers.data(), taken}, m_address);
+    std::weak_ptr<int> alive = m_alive;
+    for (size_t i = 0; i < taken; ++i) {
+        // The handler may have stopped the server or dropped it: the rest are closed unserved.
+        if (!own[i] || alive.expired() || m_descriptor < 0) {
+            refuse(descriptors[i]);
+            continue;
+        }
+        TCRefPtr<PosixConnection> connection(new PosixConnection(descriptors[i]));
         if (m_accept)
             dispatch(connection); // otherwise it closes as its last reference goes
     }
+    if (error != 0 && !alive.expired() && m_descriptor >= 0)
+        acceptFailed(error);
 }
 
 // Out of descriptors or memory: the waiting connection stays readable, so the listener rests

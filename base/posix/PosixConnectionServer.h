@@ -10,13 +10,14 @@ class QTimer;
 namespace platformlibposix {
 
 // A listener on 127.0.0.1 only, served by the event loop of the thread that starts it. It serves
-// this process's user alone: a connection from another user's socket (LoopbackPeer) is closed as
-// soon as it is accepted. Its accept queue is as deep as the system allows and each wake-up takes
-// all that waits, so that a flood of another user's connections neither fills the queue nor holds
-// the owner's connection long behind them. Each other accepted socket becomes a PosixConnection handed to the
-// accept handler. When accepting fails for want of descriptors or memory, the handler hears of
-// it, and the listener pauses and tries again after a growing back-off instead of spinning on the
-// waiting connection.
+// this process's user alone: a connection from another user's socket (LoopbackPeer) is reset as
+// soon as it is accepted. Its accept queue is as deep as the system allows, so that a flood of
+// another user's connections does not fill it; each wake-up takes one batch of the queue, whose
+// owners the kernel is asked at once, and the event loop serves the connections taken before the
+// next, so that the owner's request does not wait behind all that came after it. Each other
+// accepted socket becomes a PosixConnection handed to the accept handler. When accepting fails
+// for want of descriptors or memory, the handler hears of it, and the listener pauses and tries
+// again after a growing back-off instead of spinning on the waiting connection.
 class PosixConnectionServer : public cpprestlib::ConnectionServer {
 public:
     // Longest pause after failed accepts.
@@ -44,7 +45,6 @@ private:
     int32_t m_port;
     uint16_t m_boundPort = 0;
     int m_descriptor = -1;
-    int m_backlog = 0;
     sockaddr_in m_address{};
     AcceptFunction m_accept = nullptr;
     void* m_acceptContext = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 #include <netinet/in.h>
 #include <optional>
+#include <span>
 #include <sys/types.h>
+#include <vector>
 
 namespace platformlibposix {
 
@@ -15,6 +17,9 @@ struct SocketOwnerAnswer {
 
 // Asks the socket diagnostics of the kernel (netlink, as `ss` does): one exact look-up.
 SocketOwnerAnswer ownerFromSocketDiag(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress);
+// The same for several sockets whose peer is one socket, asked in one message; the answers in order.
+std::vector<SocketOwnerAnswer> ownersFromSocketDiag(std::span<const sockaddr_in> socketAddresses,
+                                                    const sockaddr_in& peerAddress);
 
 // Reads /proc/net/tcp, and /proc/net/tcp6 for an IPv6 socket speaking IPv4: the whole table.
 SocketOwnerAnswer ownerFromSocketTables(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress);

@@ -1,6 +1,7 @@
 #include "base/posix/LoopbackPeer.h"
 #include "base/posix/SocketOwnerLookup.h"
 #include "base/testing/OtherUserClient.h"
+#include "base/testing/OtherUserConnections.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+using platformlibposix::areOwnUsersLoopbackPeers;
 using platformlibposix::isListeningHereOnLoopback;
 using platformlibposix::isOwnUsersLoopbackPeer;
 using platformlibposix::loopbackPeerOwner;
@@ -20,7 +23,7 @@ namespace {
 // A socket listening on 127.0.0.1 at a port the system chose.
 class Listener {
 public:
-    Listener()
+    explicit Listener(int backlog = 8)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -28,7 +31,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_socket, 8) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ::listen(m_socket, backlog) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             ADD_FAILURE() << "cannot listen";
         m_port = ntohs(address.sin_port);
     }
@@ -41,6 +45,7 @@ public:
     }
     uint16_t port() const { return m_port; }
     int accept() { return ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC); }
+    int socket() const { return m_socket; }
 
 private:
     int m_socket = -1;
@@ -129,6 +134,43 @@ TEST(LoopbackPeer, AnotherUsersConnectionIsTheirs)
     EXPECT_FALSE(isOwnUsersLoopbackPeer(accepted));
     ::close(accepted);
     EXPECT_TRUE(other.waitDone());
+}
+
+TEST(LoopbackPeer, PeersAskedTogetherGetEachItsOwnAnswer)
+{
+    if (!kestrintesting::OtherUserConnections::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    // More answers than one read takes: ours and another user's in turn, and one of ours closed.
+    Listener listener(256);
+    kestrintesting::OtherUserConnections other(listener.port());
+    std::vector<int> clients;
+    std::vector<bool> expected;
+    for (int i = 0; i < 150; ++i) {
+        const bool ours = i % 3 != 1;
+        if (ours)
+            clients.push_back(connectIPv4(listener.port()));
+        else
+            ASSERT_TRUE(other.open(1));
+        expected.push_back(ours);
+    }
+    ::close(clients.front());
+    expected.front() = false;
+
+    std::vector<sockaddr_in> peers(expected.size());
+    std::vector<int> accepted;
+    sockaddr_in ours{};
+    for (sockaddr_in& peer : peers) {
+        socklen_t length = sizeof peer;
+        accepted.push_back(::accept4(listener.socket(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
+        ASSERT_GE(accepted.back(), 0);
+    }
+    socklen_t length = sizeof ours;
+    ASSERT_EQ(::getsockname(accepted.front(), reinterpret_cast<sockaddr*>(&ours), &length), 0);
+    EXPECT_EQ(areOwnUsersLoopbackPeers(peers, ours), expected);
+    for (int descriptor : accepted)
+        ::close(descriptor);
+    for (size_t i = 1; i < clients.size(); ++i)
+        ::close(clients[i]);
 }
 
 TEST(LoopbackPeer, AListeningPortIsOursOnlyWhileWeListen)

@@ -1,7 +1,9 @@
 #include "base/posix/PosixConnectionServer.h"
 #include "base/TCRefPtr.h"
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/ListenQueue.h"
 #include "base/testing/OtherUserClient.h"
+#include "base/testing/OtherUserConnections.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,54 @@ TEST_F(PosixConnectionServerTest, AnotherUsersConnectionIsClosedUnseenAndOursSti
     const int ours = connectTo(port);
     ASSERT_TRUE(runEventsUntil([&] { return !accepted.connections.empty(); }));
     EXPECT_EQ(accepted.connections.size(), 1u);
+    ::close(ours);
+}
+
+// Reads from each accepted connection and notes, when its bytes arrive, how many connections
+// then wait in the listener's queue.
+struct Served {
+    int port = 0;
+    std::vector<TCRefPtr<Connection>> connections;
+    std::vector<int> waitingWhenRead;
+};
+
+void readAndNoteTheQueue(TCRefPtr<Connection> connection, void* context)
+{
+    auto* served = static_cast<Served*>(context);
+    served->connections.push_back(connection);
+    connection->readAsync(
+        [](const uint8_t*, size_t, void* context) {
+            auto* served = static_cast<Served*>(context);
+            served->waitingWhenRead.push_back(kestrintesting::waitingConnections(served->port));
+        },
+        served);
+}
+
+TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueuedAfterItAreRefused)
+{
+    if (!kestrintesting::OtherUserConnections::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    ASSERT_TRUE(server->start());
+    Served served;
+    served.port = portOf(server->getAddress());
+    server->setAcceptHandler(readAndNoteTheQueue, &served);
+
+    // Without the event loop nothing is accepted: the other user's connections wait before ours
+    // and after it, many times what one wake-up takes.
+    constexpr int perSide = 1000;
+    kestrintesting::OtherUserConnections flood(served.port);
+    ASSERT_TRUE(flood.open(perSide));
+    const int ours = connectTo(served.port);
+    ASSERT_EQ(::send(ours, "x", 1, MSG_NOSIGNAL), 1);
+    ASSERT_TRUE(flood.open(perSide));
+    ASSERT_EQ(kestrintesting::waitingConnections(served.port), 2 * perSide + 1) << "net.core.somaxconn is too small";
+
+    ASSERT_TRUE(runEventsUntil([&] { return !served.waitingWhenRead.empty(); }));
+    EXPECT_EQ(served.connections.size(), 1u);
+    EXPECT_GT(served.waitingWhenRead[0], 0) << "ours was read only once every later connection had been refused";
+    ASSERT_TRUE(runEventsUntil([&] { return kestrintesting::waitingConnections(served.port) == 0; }));
+    EXPECT_EQ(served.connections.size(), 1u);
     ::close(ours);
 }
 

@@ -41,6 +41,11 @@ NightjarAppHangDetector::~NightjarAppHangDetector()
     NightjarAppHangDetector* self = this;
     if (gDetector.compare_exchange_strong(self, nullptr))
         QInternal::unregisterCallback(QInternal::EventNotifyCallback, eventHook);
+    stop();
+}
+
+void NightjarAppHangDetector::stop()
+{
     if (!m_thread.joinable())
         return;
     m_shouldStop = true;
@@ -95,6 +100,9 @@ void NightjarAppHangDetector::startWithDelegate(NightjarAppHangDetectorDelegate*
     gDetector = this;
     QInternal::registerCallback(QInternal::EventNotifyCallback, eventHook);
     m_thread = std::thread([this] { watch(); });
+    // The watch ends with the event loop it watches: a process ending after its application object
+    // is no hang, and the files a report needs may be gone by then.
+    m_connections.push_back(QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [this] { stop(); }));
 }
 
 void NightjarAppHangDetector::eventDelivered()

@@ -53,6 +53,7 @@ public:
 private:
     std::chrono::steady_clock::time_point now() const;
     void passStarted();
+    void stop();
     void passFinished();
     void watch();
 

@@ -9,7 +9,9 @@
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too. "client-gone-in-launch" destroys a started client before its launch period ends
 // and runs the event loop past it. "overflow-small-stack" overflows a thread with the smallest stack
-// allowed; "cut-report" faults under a file-size limit the report runs into; "thread-argument" runs
+// allowed; "cut-report" faults under a file-size limit the report runs into; "outlive-application"
+// (with KESTRIN_CRASH_CONFIG) ends its application object, then waits past the hang threshold
+// before it ends; "thread-argument" runs
 // the leak checker while a thread's start argument is held by nothing but the thread (run it with
 // LSAN_OPTIONS=use_stacks=0:use_registers=0). KESTRIN_CRASH_TELEMETRY, when set, replaces the configuration's telemetry bits
 // (the configuration file has no such key).
@@ -413,6 +415,20 @@ int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int m
     return 5; // the loop never ends by itself
 }
 
+// The application object goes, then the process takes longer than the hang threshold to end.
+int outliveTheApplication(int argc, char** argv)
+{
+    {
+        QCoreApplication application(argc, argv);
+        Nightjar::startWithConfiguration(probeConfiguration());
+        QTimer::singleShot(0, &application, &QCoreApplication::quit);
+        application.exec();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    puts("ended");
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     // Before anything else allocates: the check sees no stack.
@@ -426,6 +442,8 @@ int main(int argc, char** argv)
         signal(SIGPIPE, SIG_IGN);
         signal(SIGXFSZ, SIG_IGN);
     }
+    if (mode == "outlive-application")
+        return outliveTheApplication(argc, argv);
     QCoreApplication application(argc, argv);
     if (mode == "facade")
         return checkFacadeStarts();

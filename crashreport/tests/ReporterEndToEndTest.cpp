@@ -372,6 +372,17 @@ TEST_F(ReporterEndToEnd, WithTheDefaultThresholdAHangOfTwoAndAHalfSecondsIsKeptW
     EXPECT_TRUE(events().empty());
 }
 
+// Tearing down after the event loop is gone (files deleted, statics freed) is no hang, and what a
+// hang report needs may already be gone.
+TEST_F(ReporterEndToEnd, AProcessEndingAfterItsApplicationObjectIsNoHang)
+{
+    writeConfig({{"appHangThresholdMillis", 250}});
+    const ProbeRun ended = run("outlive-application");
+    ASSERT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) << ended.status;
+    EXPECT_TRUE(ended.output.contains("ended\n")) << ended.output.toStdString();
+    EXPECT_FALSE(ended.log.contains("App hang detected")) << ended.log.toStdString();
+}
+
 TEST_F(ReporterEndToEnd, AHangThatIsKilledIsReportedAtTheNextLaunch)
 {
     writeConfig({{"appHangThresholdMillis", 250}});

@@ -2,8 +2,9 @@
 // another user, a web page in the user's browser, a flood of connections, an endless request
 // line and a process out of descriptors must neither take a record nor stop the server.
 #include "FillgateClient.h"
+#include "base/testing/ListenQueue.h"
 #include "base/testing/OtherUserClient.h"
-#include "base/testing/OtherUserFlood.h"
+#include "base/testing/OtherUserConnections.h"
 #include "fillgate/FillgateServer.h"
 
 #include <QString>
@@ -12,8 +13,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -38,6 +41,61 @@ size_t threadCount()
     return count;
 }
 
+// The record table's clock, which the server's thread asks in each record look-up: the first
+// look-up made there is held until released, and the next notes how many connections then wait
+// in the listener's queue.
+class LookUpGate {
+public:
+    FillgateLoginInfos::Clock clock()
+    {
+        return [this] {
+            if (std::this_thread::get_id() != m_testThread)
+                lookUp();
+            return std::chrono::steady_clock::now();
+        };
+    }
+    void watchListener(int port) { m_port = port; }
+    // Whether the server's thread is held; false when it did not come within the limit.
+    bool waitHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 30s, [&] { return m_lookUps > 0; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    // -1 until the second look-up.
+    int waitingAtNextLookUp()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waitingAtNextLookUp;
+    }
+
+private:
+    void lookUp()
+    {
+        std::unique_lock lock(m_mutex);
+        if (++m_lookUps == 1) {
+            m_changed.notify_all();
+            // Bounded, so that a failed test does not hold the server for good.
+            m_changed.wait_for(lock, 60s, [&] { return m_released; });
+        } else if (m_lookUps == 2) {
+            m_waitingAtNextLookUp = kestrintesting::waitingConnections(m_port);
+        }
+    }
+
+    const std::thread::id m_testThread = std::this_thread::get_id();
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_lookUps = 0;
+    bool m_released = false;
+    int m_waitingAtNextLookUp = -1;
+};
+
 class FillgateHostileClients : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,6 +118,10 @@ protected:
     }
     size_t records() { return m_server->fillgateLoginInfos().count(); }
 
+    void TearDown() override { m_gate.release(); }
+
+    // Made before the server, whose thread may be held in it.
+    LookUpGate m_gate;
     std::unique_ptr<FillgateServer> m_server;
     int port = 0;
     uint64_t id = 0;
@@ -116,17 +178,40 @@ TEST_F(FillgateHostileClients, HeldConnectionsCostNoThreadsAndLeaveARequestServe
 
 TEST_F(FillgateHostileClients, AnotherUsersConnectFloodLeavesTheOwnersRequestsServed)
 {
-    if (!kestrintesting::OtherUserFlood::available())
+    if (!kestrintesting::OtherUserConnections::available())
         GTEST_SKIP() << "acting as another user needs root";
-    kestrintesting::OtherUserFlood flood(port);
-    // Many times the depth of a listen queue of the usual size.
-    ASSERT_TRUE(flood.waitStarted(20000));
-    for (int fetch = 0; fetch < 5; ++fetch) {
-        SCOPED_TRACE(fetch);
-        if (fetch > 0)
-            id = m_server->fillgateLoginInfos().addUrl("https://bank.example/", "ann", "s3cret");
-        EXPECT_EQ(request(port, recordLine()), record());
-    }
+    // The owner's request amid another user's flood: a thousand of their connections wait in the
+    // accept queue before the owner's and a thousand after it, many times what the server takes
+    // at one wake-up. The queue holds them: it is as deep as the system allows (4096 by default).
+    constexpr int perSide = 1000;
+    FillgateServer::Options options;
+    options.ports = {0};
+    options.clock = m_gate.clock();
+    m_server = std::make_unique<FillgateServer>(options);
+    ASSERT_TRUE(m_server->start());
+    port = m_server->port();
+    m_gate.watchListener(port);
+
+    // A first request holds the server's thread in its look-up, and the table's lock, while the
+    // queue fills.
+    const uint64_t first = m_server->fillgateLoginInfos().addUrl("https://first.example/", "ann", "first");
+    id = m_server->fillgateLoginInfos().addUrl("https://bank.example/", "ann", "s3cret");
+    FillgateClient holder(port);
+    holder.send(requestHead(port, "GET /getFillgateInfo/" + QString::number(first, 16).toStdString() + " HTTP/1.1"));
+    ASSERT_TRUE(m_gate.waitHeld());
+    kestrintesting::OtherUserConnections flood(port);
+    ASSERT_TRUE(flood.open(perSide));
+    FillgateClient owner(port);
+    owner.send(requestHead(port, recordLine()));
+    ASSERT_TRUE(flood.open(perSide));
+    ASSERT_EQ(kestrintesting::waitingConnections(port), 2 * perSide + 1) << "net.core.somaxconn is too small";
+    m_gate.release();
+
+    EXPECT_EQ(holder.readAnswer(), expectedAnswer("text/html", "no-store", "https://first.example/\0ann\0first"s));
+    EXPECT_EQ(owner.readAnswer(), record());
+    // An event order, not a time: the owner was answered while the other user's connections that
+    // came after it were still waiting to be refused.
+    EXPECT_GT(m_gate.waitingAtNextLookUp(), 0) << "the owner's request waited until every later connection was refused";
 }
 
 TEST_F(FillgateHostileClients, AnEndlessRequestLineIsRefusedWithoutReadingItAll)

@@ -1,7 +1,6 @@
 #include "sync/run/SyncRun.h"
 
 #include "base/UserDefaults.h"
-#include "base/posix/BlockRunner.h"
 #include "sync/DebugFlags.h"
 #include "sync/RunTargets.h"
 #include "sync/StepCounter.h"
@@ -20,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -27,42 +27,50 @@ struct SyncRun::Shared {
     Sync::SharedStepCounter steps = std::make_shared<Sync::StepCounter>();
     std::atomic<bool> cancelled{false};
     // Guarded by reportMutex together with the delegate's use: once the run has set it, the
-    // delegate (which the run's caller may then destroy) is never called from the thread again.
+    // delegate is never called from the progress thread again.
     bool stop = false;
     std::mutex reportMutex;
 };
 
 namespace {
 
-void startProgressReporter(const std::shared_ptr<SyncRun::Shared>& shared, Sync::SyncDelegate* delegate)
-{
-    platformlibposix::BlockRunner::runBlockInBackground([shared, delegate] {
-        for (;;) {
-            {
-                std::lock_guard lock(shared->reportMutex);
-                if (shared->stop)
-                    return;
-                const int value = Sync::nextProgressValue(*shared->steps);
-                if (delegate)
-                    shared->cancelled = delegate->reportProgress(value);
-            }
-            std::this_thread::sleep_for(std::chrono::nanoseconds(250'000'000));
-        }
-    });
-}
-
-// Stops the progress thread also when an exception leaves the run.
-class ReporterStop {
+// Reports progress a few times a second while the run works. Joined when the run ends: no thread
+// of a run outlives it (a process that forks after a run must not copy a thread caught inside the
+// allocator).
+class ProgressReporter {
 public:
-    explicit ReporterStop(SyncRun::Shared& shared) : m_shared(shared) {}
-    ~ReporterStop()
+    ProgressReporter(SyncRun::Shared& shared, Sync::SyncDelegate* delegate)
+        : m_shared(shared), m_thread([this, delegate] { report(delegate); })
     {
-        std::lock_guard lock(m_shared.reportMutex);
-        m_shared.stop = true;
     }
+    // Also when an exception leaves the run.
+    ~ProgressReporter()
+    {
+        {
+            std::lock_guard lock(m_shared.reportMutex);
+            m_shared.stop = true;
+        }
+        m_stopped.notify_all();
+        m_thread.join();
+    }
+    ProgressReporter(const ProgressReporter&) = delete;
+    ProgressReporter& operator=(const ProgressReporter&) = delete;
 
 private:
+    void report(Sync::SyncDelegate* delegate)
+    {
+        std::unique_lock lock(m_shared.reportMutex);
+        while (!m_shared.stop) {
+            const int value = Sync::nextProgressValue(*m_shared.steps);
+            if (delegate)
+                m_shared.cancelled = delegate->reportProgress(value);
+            m_stopped.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_shared.stop; });
+        }
+    }
+
     SyncRun::Shared& m_shared;
+    std::condition_variable m_stopped;
+    std::thread m_thread; // last: started once the members it reads exist
 };
 
 Sync::SyncLinkList linkRecords(const std::vector<WalletTargetLink>& links)
@@ -107,8 +115,7 @@ SyncResult SyncRun::perform()
 
     bool endedByException = false;
     {
-        ReporterStop reporterStop(*m_shared);
-        startProgressReporter(m_shared, m_inputs.delegate);
+        ProgressReporter reporter(*m_shared, m_inputs.delegate);
         try {
             Sync::runSyncDriver(m_records, m_shared->cancelled, m_log, &m_messageBoxes, *m_shared->steps, &m_prompter);
         } catch (const Sync::SyncException&) {

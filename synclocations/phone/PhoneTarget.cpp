@@ -1,11 +1,14 @@
 #include "synclocations/phone/PhoneTarget.h"
 
+#include "base/qt/KeyringAdvice.h"
 #include "sync/SyncDebugLog.h"
 #include "sync/SyncSetupError.h"
 #include "sync/TargetClasses.h"
 #include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneSyncLocation.h"
 #include "synclocations/phone/SocketAddressText.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -54,8 +57,11 @@ QString PhoneTarget::password() const
 
 void PhoneTarget::setPassword(const QString& password)
 {
-    if (phoneLocation())
-        phoneLocation()->setPassword(password.toStdWString().c_str());
+    if (!phoneLocation())
+        return;
+    phoneLocation()->setPassword(password.toStdWString().c_str());
+    if (!password.isEmpty())
+        phoneLocation()->setMissingLoginReason({});
 }
 
 uint32_t PhoneTarget::requestPartnership()
@@ -132,6 +138,7 @@ std::shared_ptr<Target> PhoneTarget::copy() const
     phone->m_port = m_port;
     phone->m_hostName = m_hostName;
     phone->m_sealedPassword = m_sealedPassword;
+    phone->m_sealMarked = m_sealMarked;
     phone->m_storedInClear = m_storedInClear;
     return result;
 }
@@ -150,21 +157,22 @@ void PhoneTarget::screwUpHostNameForUnitTest()
 }
 
 // The password is stored sealed, never in clear. When it cannot be sealed (no keyring) the sealed
-// form stored before stays; a password an older version stored in clear stays so until it can be
-// sealed, rather than be lost.
+// form stored before stays, or the mark alone says that a password was not kept; a password an
+// older version stored in clear stays so until it can be sealed, rather than be lost. A sealed form
+// the keyring could not open when it was read stays as it is, for when the keyring is back.
 QString PhoneTarget::storedPassword() const
 {
     QString plain = password();
     if (plain.isEmpty()) {
-        m_sealedPassword.clear();
         m_storedInClear = false;
-        return QString();
+        return m_sealMarked ? kSealedMark + m_sealedPassword : QString();
     }
     const SecretSealing& sealing = phonePasswordSealing();
     ErrorObject error;
     const QString sealed = sealing.encrypt ? sealing.encrypt(plain, serviceName(), &error) : QString();
     if (!sealed.isNull()) {
         m_sealedPassword = sealed;
+        m_sealMarked = true;
         m_storedInClear = false;
     } else {
         const QString why = sealing.encrypt ? error.localizedDescription() : QStringLiteral("there is no keyring");
@@ -173,7 +181,33 @@ QString PhoneTarget::storedPassword() const
     if (m_storedInClear)
         return plain;
     wipe(plain);
-    return m_sealedPassword.isEmpty() ? QString() : kSealedMark + m_sealedPassword;
+    m_sealMarked = true;
+    return kSealedMark + m_sealedPassword;
+}
+
+// The password read back from its sealed form; when the keyring cannot give it, the log-in lacks it
+// and the location says why for the sync log.
+QString PhoneTarget::openedPassword()
+{
+    const QString what = QCoreApplication::translate("PhoneTarget", "the sync password of the device %1")
+                             .arg(QString::fromStdWString(phoneLocation() ? phoneLocation()->getName() : L""));
+    if (m_sealedPassword.isEmpty()) {
+        reportMissingPassword(KeyringAdvice::notKeptForSync(what));
+        return QString();
+    }
+    const SecretSealing& sealing = phonePasswordSealing();
+    ErrorObject error(QStringLiteral("SecretSealing"), 0,
+                      {{ErrorObject::localizedDescriptionKey, QStringLiteral("there is no keyring")}});
+    const QString plain = sealing.decrypt ? sealing.decrypt(m_sealedPassword, serviceName(), &error) : QString();
+    if (plain.isNull())
+        reportMissingPassword(KeyringAdvice::notReadableForSync(what, error));
+    return plain;
+}
+
+void PhoneTarget::reportMissingPassword(const QString& reason)
+{
+    if (phoneLocation())
+        phoneLocation()->setMissingLoginReason(reason.toStdWString());
 }
 
 void PhoneTarget::encodeValues(QDataStream& out) const
@@ -197,11 +231,11 @@ void PhoneTarget::decodeValues(QDataStream& in)
     QString plain;
     if (stored.startsWith(kSealedMark)) {
         m_sealedPassword = stored.mid(1);
-        const SecretSealing& sealing = phonePasswordSealing();
-        ErrorObject error;
-        plain = sealing.decrypt ? sealing.decrypt(m_sealedPassword, serviceName(), &error) : QString();
+        m_sealMarked = true;
+        plain = openedPassword();
     } else {
         // Stored in clear by an older version: sealed when the set-up is stored again.
+        m_sealMarked = false;
         plain = stored;
         m_storedInClear = !plain.isEmpty();
     }

@@ -16,7 +16,8 @@
 // exchange, the device's wallet list and, in its location, the sync log-in. Results are
 // SyncSetupError codes. Stored after the base's values as host name, user name, password, then
 // "port" and its value; the password sealed with the keyring's key of the family's account
-// (phonePasswordSealing), marked by a leading line break.
+// (phonePasswordSealing), marked by a leading line break (the mark alone: a password that could
+// not be sealed, so not kept).
 class PhoneTarget : public Target {
 public:
     ~PhoneTarget() override;
@@ -68,11 +69,16 @@ protected:
 private:
     // The password's stored form: sealed, or, until it can be sealed, as an older version left it.
     QString storedPassword() const;
+    QString openedPassword();
+    void reportMissingPassword(const QString& reason);
 
     int m_port = 0;
     QString m_hostName;
     std::unique_ptr<PhoneFtpClient> m_ipc;
     mutable QString m_sealedPassword;
+    // The stored form is the sealed mark: followed by the sealed password, or alone when the
+    // password could not be kept.
+    mutable bool m_sealMarked = false;
     mutable bool m_storedInClear = false;
 };
 

@@ -2,8 +2,8 @@
 
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
-#include "appkit/KeyringAdvice.h"
 #include "base/qt/ErrorObject.h"
+#include "base/qt/KeyringAdvice.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "synclocations/phone/AvailableTargets.h"

@@ -2,7 +2,7 @@
 // with the wizard as the run's delegate.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
-#include "appkit/KeyringAdvice.h"
+#include "base/qt/KeyringAdvice.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"

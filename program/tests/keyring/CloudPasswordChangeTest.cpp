@@ -124,9 +124,11 @@ TEST_F(CloudPasswordChangeTest, TheSecurityManagerChangesTheCloudWalletTooAndThe
         apptesting::typeInto(dialog, "newConfirmField", "n3w");
         apptesting::typeInto(dialog, "newHintField", "the new one");
         apptesting::click(dialog, "newPasswordSaveButton");
-        ASSERT_TRUE(apptesting::waitUntil([&] { return currentPageName(dialog) == "cloudWalletPasswordPage"; }, 30000));
+        // Each page follows key derivations of 20,000 rounds, slow under the sanitizers on a busy
+        // machine: the bound only ends a test that would otherwise wait forever.
+        ASSERT_TRUE(apptesting::waitUntil([&] { return currentPageName(dialog) == "cloudWalletPasswordPage"; }, 300000));
         apptesting::click(dialog, "cloudPasswordYesButton");
-        ASSERT_TRUE(apptesting::waitUntil([&] { return currentPageName(dialog) == "mainPage"; }, 30000));
+        ASSERT_TRUE(apptesting::waitUntil([&] { return currentPageName(dialog) == "mainPage"; }, 300000));
         apptesting::click(dialog, "doneButton");
     });
     EXPECT_TRUE(SecurityManagerController::showSecurityManagerWindow(*document));

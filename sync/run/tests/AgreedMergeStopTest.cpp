@@ -4,6 +4,7 @@
 // they were (or as one finished pair) and the next Sync Now asks again.
 #include "SyncRunFixture.h"
 
+#include "base/testing/ThreadCount.h"
 #include "sync/TandrelSyncContext.h"
 #include "sync/testing/KillingPlatform.h"
 #include "sync/testing/SmallFileSystem.h"
@@ -185,6 +186,7 @@ TEST_P(AgreedMergeStopped, ByAKillAtEachFlushLosesNothing)
     for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
         restore();
         std::fflush(nullptr);
+        ASSERT_EQ(kestrintesting::threadsOfThisProcess(), 1u) << "a child would copy a thread's held locks";
         const pid_t child = fork();
         if (child == 0) {
             runCounted(n);

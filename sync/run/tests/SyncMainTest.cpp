@@ -4,6 +4,7 @@
 #include "base/qt/ErrorObject.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
+#include "base/testing/ThreadCount.h"
 #include "sync/FolderTarget.h"
 #include "sync/StepCounter.h"
 #include "sync/SyncDataFolder.h"
@@ -286,6 +287,22 @@ TEST_F(SyncMainTest, ADelegateThatAsksToStopCancelsTheRun)
     EXPECT_TRUE(delegate.ticked);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
     EXPECT_TRUE(readLog().contains(messageText(125, 30)));
+}
+
+// A process may fork after a run (the crash-safety tests do): a thread of the run still ending
+// could be caught holding a lock that the child then waits on forever.
+TEST_F(SyncMainTest, ARunLeavesNoThreadBehind)
+{
+    {
+        TestWallet wallet(home);
+    }
+    link();
+    const size_t before = kestrintesting::threadsOfThisProcess();
+    TestSyncDelegate delegate;
+    delegate.createAnswers = {true};
+    run(&delegate);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+    EXPECT_EQ(kestrintesting::threadsOfThisProcess(), before);
 }
 
 TEST(SyncProgress, StepsAndTheBar)

@@ -162,7 +162,20 @@ const IdentityCase kIdentityCases[] = {
     // The last sync saw a wallet without a card or a category: another wallet is still another.
     {"EmptyLastSyncCopy", 0, [](IdentityCases& c) { c.replaceFolderWith(L"other"); }, true},
     {"EmptyLastSyncCopySamePassword", 0, [](IdentityCases& c) { c.replaceFolderWith(L"secret"); }, true},
-    // Without the record, the last-sync copy's own data key says which wallet it was made with.
+    // Without the record, the last-sync copy's own data key says which wallet it was made with,
+    // even when that copy holds nothing: only a copy made by this very sync is a first sync.
+    {"RecordDeletedEmptyLastSyncCopy", 0,
+     [](IdentityCases& c) {
+         c.removeRecord();
+         c.replaceFolderWith(L"other");
+     },
+     true},
+    {"RecordDamagedEmptyLastSyncCopySamePassword", 0,
+     [](IdentityCases& c) {
+         c.damageRecord();
+         c.replaceFolderWith(L"secret");
+     },
+     true},
     {"RecordDeletedPastedCard", 12,
      [](IdentityCases& c) {
          c.removeRecord();
@@ -177,6 +190,12 @@ const IdentityCase kIdentityCases[] = {
      true},
     // The same wallet without its record syncs as it always did.
     {"RecordDeletedSameWallet", 12,
+     [](IdentityCases& c) {
+         c.removeRecord();
+         c.addCardThere();
+     },
+     false},
+    {"RecordDeletedEmptySameWallet", 0,
      [](IdentityCases& c) {
          c.removeRecord();
          c.addCardThere();

@@ -1,10 +1,13 @@
 #include "synclocations/dropbox/app/DropboxTarget.h"
 
+#include "base/qt/KeyringAdvice.h"
 #include "sync/SyncDebugLog.h"
 #include "sync/TargetClasses.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
+
+#include <QCoreApplication>
 
 #include <mutex>
 
@@ -27,13 +30,12 @@ QString sealed(const QString& plain, const QString& previous, const char* what)
     return previous;
 }
 
-QString opened(const QString& encrypted)
+// The plain value of a sealed one; null when the keyring cannot give it back, and `error` says why.
+QString opened(const QString& encrypted, ErrorObject& error)
 {
     if (encrypted.isEmpty())
         return QString();
-    ErrorObject error;
-    const QString plain = tokenSealing().decrypt(encrypted, DropboxTarget::keychainAccount, &error);
-    return plain.isNull() ? QString() : plain;
+    return tokenSealing().decrypt(encrypted, DropboxTarget::keychainAccount, &error);
 }
 
 } // namespace
@@ -135,8 +137,18 @@ void DropboxTarget::decodeValues(QDataStream& in)
     bool revoked = false;
     QString account;
     in >> m_encryptedToken >> m_encryptedSecret >> revoked >> account;
-    QString token = opened(m_encryptedToken);
-    QString secret = opened(m_encryptedSecret);
+    ErrorObject error;
+    QString token = opened(m_encryptedToken, error);
+    QString secret = opened(m_encryptedSecret, error);
+    // The sealed values stay stored; the sync that cannot sign in without them says why.
+    std::wstring missingReason;
+    if ((token.isNull() && !m_encryptedToken.isEmpty()) || (secret.isNull() && !m_encryptedSecret.isEmpty()))
+        missingReason =
+            KeyringAdvice::notReadableForSync(QCoreApplication::translate("DropboxTarget", "the sign-in of %1")
+                                                  .arg(QString::fromStdWString(syncLocation()->getName())),
+                                              error)
+                .toStdWString();
+    syncLocation()->setMissingLoginReason(std::move(missingReason));
     updateUserToken(token, secret);
     token.fill(QChar(0));
     secret.fill(QChar(0));

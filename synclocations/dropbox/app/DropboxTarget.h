@@ -10,7 +10,8 @@ class DropboxSyncLocation;
 // Target's three values the token and the secret only encrypted with the keychain key of the
 // account "Dropbox" (each may be null), "revoked" and "accountId". A value that cannot be
 // encrypted keeps its previously stored encrypted form; one that cannot be decrypted reads as
-// empty and is written back as it was.
+// empty, is written back as it was, and the location's `missingLoginReason` says why for the sync
+// log.
 class DropboxTarget : public CloudTarget {
 public:
     static inline const QString keychainAccount = QStringLiteral("Dropbox");

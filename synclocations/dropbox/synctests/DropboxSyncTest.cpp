@@ -10,17 +10,21 @@
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
+#include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/WalletEdits.h"
 #include "synclocations/dropbox/DropboxBridge.h"
 #include "synclocations/dropbox/DropboxSettings.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 #include "synclocations/dropbox/DropboxWalletView.h"
+#include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/dropbox/tests/DropboxClientTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QFile>
+#include <QIODevice>
 
 #include <filesystem>
 #include <fstream>
@@ -393,6 +397,39 @@ TEST_F(DropboxSync, ACloudPasswordThatDiffersIsAskedFor)
     EXPECT_EQ(right.forced, (std::vector<bool>{false, true}));
     EXPECT_EQ(outcome.state, 0u) << outcome.text();
     EXPECT_EQ(contentOf(b.walletPath, L"secret").size(), 3u);
+}
+
+TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
+{
+    registerDropboxTargetClass();
+    makeHomeOfA();
+    const DropboxTarget target(kAccountId, "", "SLT", "Ann's Dropbox");
+    // Stored sealed; the next start finds the keyring locked.
+    setTokenSealingForTesting(
+        {[](const QString& secret, const QString& account, ErrorObject*) { return account + ":" + secret; },
+         [](const QString&, const QString&, ErrorObject* error) {
+             *error = ErrorObject(QStringLiteral("SecretSealing"), 1,
+                                  {{ErrorObject::localizedDescriptionKey, QStringLiteral("the keyring is locked")}});
+             return QString();
+         }});
+    QByteArray archive;
+    {
+        QDataStream out(&archive, QIODevice::WriteOnly);
+        target.encode(out);
+    }
+    QDataStream in(archive);
+    const auto loaded = std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in));
+    setTokenSealingForTesting({});
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->userSecret().isEmpty());
+
+    DropboxSettings::useFileForTesting(storeOf(a));
+    const RunOutcome outcome = syncAs(a, *loaded->syncLocation(), &prompter);
+    EXPECT_NE(outcome.state, 0u);
+    EXPECT_TRUE(outcome.has(L"Kestrin could not take the sign-in of Ann"))
+        << QString::fromStdWString(outcome.text()).toStdString();
+    EXPECT_TRUE(outcome.has(L"from the keyring (the keyring is locked). Install a keyring"))
+        << QString::fromStdWString(outcome.text()).toStdString();
 }
 
 } // namespace

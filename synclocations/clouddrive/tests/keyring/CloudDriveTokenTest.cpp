@@ -131,4 +131,33 @@ TEST_F(CloudDriveSyncTokens, AKeyStoreThatRefusesLeavesTheStoredTokenAndTheRevok
     EXPECT_TRUE(afterRevoked->authorizationRevoked());
 }
 
+TEST_F(CloudDriveSyncTokens, ASyncWithoutTheTokenTheKeyringCouldNotGiveBackSaysWhy)
+{
+    SKIP_WITHOUT_KEYRING();
+    const std::unique_ptr<FakeCloudDrive> fake = makeFakeGoogleDrive();
+    const std::shared_ptr<CloudDriveTarget> target = fake->makeTarget("stored-token");
+    const QString path = QString::fromStdWString(computer.walletPath);
+    ASSERT_TRUE(savedAndLoaded(target, path));
+
+    // The next start finds the keyring locked.
+    setTokenSealingForTesting(
+        {tokenSealing().encrypt, [](const QString&, const QString&, ErrorObject* error) {
+             *error = ErrorObject(QStringLiteral("SecretSealing"), 1,
+                                  {{ErrorObject::localizedDescriptionKey, QStringLiteral("the keyring is locked")}});
+             return QString();
+         }});
+    const auto loaded = savedAndLoaded(target, path);
+    setTokenSealingForTesting({});
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->refreshToken().isEmpty());
+    // The service refuses a sign-in without its token.
+    fake->revokeNextRefresh();
+    const RunOutcome outcome = syncAs(computer, *loaded->syncLocation(), &prompter);
+    EXPECT_NE(outcome.state, 0u);
+    EXPECT_TRUE(outcome.has(L"Kestrin could not take the sign-in of "))
+        << QString::fromStdWString(outcome.text()).toStdString();
+    EXPECT_TRUE(outcome.has(L"from the keyring (the keyring is locked). Install a keyring"))
+        << QString::fromStdWString(outcome.text()).toStdString();
+}
+
 } // namespace
