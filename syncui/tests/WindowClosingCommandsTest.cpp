@@ -1,3 +1,4 @@
+#include "LocationStandIns.h"
 #include "SyncRunFixture.h"
 #include "app/MainMenu.h"
 #include "app/WalletDocument.h"
@@ -36,7 +37,7 @@ protected:
     {
         SyncRunFixture::SetUp();
         // The shell with the program's sync windows.
-        service = makeSyncWindows();
+        service = makeSyncWindows(standins::locationKinds());
         app.reset();
         app = std::make_unique<AppController>(services.shell({.syncWindows = service.get()}), 40000);
         AppSeams::setModalRunner(nullptr);
