@@ -12,6 +12,7 @@
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncDataFolder.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
@@ -117,7 +118,6 @@ public:
             qputenv(variable, (m_private.path() + "/" + variable).toLocal8Bit());
         }
         registerPhoneTargetClasses();
-        installFtpLocation();
         folder = QFileInfo(m_wallet.path).dir();
         passwords = std::make_shared<LocalPassword>(local());
         QDir().mkpath(folder.filePath("remote"));
@@ -178,14 +178,16 @@ public:
     std::shared_ptr<phone::AvailableTargets> availableTargets;
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
     bool ok = false;
+    // The program's views of "ftp:" folders.
+    const SyncLocationKinds kinds{ftpFolderViews()};
 
 private:
     // A first run copies the wallet to the folder and leaves the base; then each side changes.
     bool makeTemplates()
     {
         const auto setup = setupWith(folderTarget(), 1);
-        const SyncResult result =
-            SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr, passwords);
+        const SyncResult result = SyncMain::performSyncOnLinks(kinds, setup->walletTargetLinks().getAll(), nullptr,
+                                                               setup, nullptr, passwords);
         const QString remote = folder.filePath("remote/Local.wlt");
         if (result == SyncResult::Failed || !QFile::exists(remote))
             return false;
@@ -223,7 +225,7 @@ void runLinks(benchmark::State& state, const std::shared_ptr<Target>& target, co
             return;
         }
         state.ResumeTiming();
-        if (SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, availableTargets,
+        if (SyncMain::performSyncOnLinks(f.kinds, setup->walletTargetLinks().getAll(), nullptr, setup, availableTargets,
                                          f.passwords) == SyncResult::Failed) {
             state.SkipWithError("the run failed");
             return;

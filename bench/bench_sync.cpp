@@ -19,6 +19,7 @@
 #include "sync/LastSyncView.h"
 #include "sync/LocalWalletView.h"
 #include "sync/SyncDataFolder.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncQaLog.h"
 #include "sync/SyncSetup.h"
@@ -281,8 +282,8 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        if (SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), nullptr, setup, nullptr, passwords) ==
-            SyncResult::Failed) {
+        if (SyncMain::performSyncOnLinks(SyncLocationKinds(), setup->walletTargetLinks().getAll(), nullptr, setup,
+                                         nullptr, passwords) == SyncResult::Failed) {
             state.SkipWithError("the run failed");
             return;
         }

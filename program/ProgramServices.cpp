@@ -6,7 +6,8 @@
 #include "syncui/wizards/CloudSignIn.h"
 
 ProgramServices::ProgramServices()
-    : m_passwordGenerator(std::make_unique<GeneratePasswordController>()), m_syncWindows(makeSyncWindows())
+    : m_passwordGenerator(std::make_unique<GeneratePasswordController>()),
+      m_syncWindows(makeSyncWindows(m_syncLocations.kinds()))
 {
     signInToCloudDrivesThroughTheBrowser();
 }

@@ -12,9 +12,8 @@
 #include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 
-SyncLocations::SyncLocations()
+SyncLocations::SyncLocations() : m_kinds{ftpFolderViews()}
 {
-    installFtpLocation();
     // Before anything reads the sync set-up, which may hold targets of every kind.
     registerPhoneTargetClasses();
     registerCloudDriveTargetClasses();

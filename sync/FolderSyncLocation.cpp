@@ -1,9 +1,9 @@
 #include "sync/FolderSyncLocation.h"
 
 #include "base/PathUtils.h"
-#include "sync/FtpLocationHooks.h"
 #include "sync/LocalWalletView.h"
 #include "sync/Log.h"
+#include "sync/RunTargets.h"
 #include "sync/SyncException.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncUrl.h"
@@ -34,12 +34,6 @@ bool isServerAddress(const std::wstring& location)
 
 bool isFtpAddress(const std::wstring& path) { return startsWithNoCase(path, L"ftp:"); }
 
-bool isFtpView(WalletView& walletView)
-{
-    const FtpLocationHooks& hooks = ftpLocationHooks();
-    return hooks.isFtpWalletView && hooks.isFtpWalletView(walletView);
-}
-
 bool isFolderView(WalletView& walletView) { return dynamic_cast<FolderWalletView*>(&walletView) != nullptr; }
 
 } // namespace
@@ -62,14 +56,13 @@ FolderSyncLocation::FolderSyncLocation(const wchar_t* name, const wchar_t* locat
 std::unique_ptr<SyncLocation> FolderSyncLocation::clone() const { return std::make_unique<FolderSyncLocation>(*this); }
 
 std::unique_ptr<WalletView> FolderSyncLocation::createWalletView(const std::wstring& walletPath, MessageBoxes*,
-                                                                 uint32_t, Log&)
+                                                                 const RunLocations& run, Log&)
 {
     const std::wstring path = skipTabs(folderRemotePath(getLocation(), walletPath));
     if (isFtpAddress(path)) {
-        const FtpLocationHooks& hooks = ftpLocationHooks();
-        if (!hooks.createWalletView)
+        if (!run.ftpViews.createWalletView)
             throw SyncExceptionEx(100, getLocation().c_str());
-        return hooks.createWalletView(path, getName());
+        return run.ftpViews.createWalletView(path, getName());
     }
     return std::make_unique<FolderWalletView>(path.c_str(), getName().c_str());
 }
@@ -79,7 +72,7 @@ bool FolderSyncLocation::ownsWalletView(WalletView* walletView, const std::wstri
     if (!walletView)
         return false;
     const std::wstring path = skipTabs(folderRemotePath(getLocation(), walletPath));
-    if (!(isFtpAddress(path) ? isFtpView(*walletView) : isFolderView(*walletView)))
+    if (!(isFtpAddress(path) ? walletView->isFtpFolder() : isFolderView(*walletView)))
         return false;
     return walletView->getPath() == path;
 }
@@ -88,7 +81,7 @@ bool FolderSyncLocation::isWalletViewInLocation(WalletView* walletView)
 {
     if (!walletView || walletView->isIPhone() || walletView->isAndroidWireless())
         return false;
-    if (!isFtpView(*walletView) && !isFolderView(*walletView))
+    if (!walletView->isFtpFolder() && !isFolderView(*walletView))
         return false;
     wchar_t* folder = nullptr;
     splitPath(walletView->getPath().c_str(), &folder, nullptr);
@@ -97,14 +90,15 @@ bool FolderSyncLocation::isWalletViewInLocation(WalletView* walletView)
     return inLocation;
 }
 
-bool FolderSyncLocation::isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log)
+bool FolderSyncLocation::isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, const RunLocations& run,
+                                     Log& log)
 {
     if (folderRemotePath(getLocation(), walletPath) == walletPath) {
         log.logCannotSyncWithItself(walletPath.c_str(), getLocation().c_str());
         linkInfo.state = kLinkSkipped;
         return false;
     }
-    if (isFtpAddress(skipTabs(getLocation())) && !ftpLocationHooks().createWalletView) {
+    if (isFtpAddress(skipTabs(getLocation())) && !run.ftpViews.createWalletView) {
         log.logMessage(kLogError, 1, 100, getLocation());
         linkInfo.state = kLinkFailed;
         return false;

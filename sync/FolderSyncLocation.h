@@ -11,19 +11,20 @@ namespace Sync {
 std::wstring folderRemotePath(const std::wstring& location, const std::wstring& walletPath);
 
 // A local folder or a server folder ("ftp://..."); the wallet there has the local wallet's name.
-// Views of "ftp:" addresses come from the FTP location kind (FtpLocationHooks.h).
+// Views of "ftp:" addresses are the run's FTP views (FtpViews.h).
 class FolderSyncLocation : public SyncLocation {
 public:
     FolderSyncLocation(const wchar_t* name, const wchar_t* location);
 
     std::unique_ptr<SyncLocation> clone() const override;
     std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
-                                                 uint32_t reserved, Log& log) override;
+                                                 const RunLocations& run, Log& log) override;
     bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;
     bool isWalletViewInLocation(WalletView* walletView) override;
-    // Refuses a wallet that already lies in this folder (state 2), and an "ftp:" folder while no
-    // FTP location kind is installed (state 1).
-    bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log) override;
+    // Refuses a wallet that already lies in this folder (state 2), and an "ftp:" folder in a run
+    // without FTP views (state 1).
+    bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, const RunLocations& run,
+                     Log& log) override;
 };
 
 } // namespace Sync

@@ -2,11 +2,11 @@
 
 #include "base/PathUtils.h"
 #include "sync/AttachedFileManager.h"
-#include "sync/FtpLocationHooks.h"
 #include "sync/LastSyncView.h"
 #include "sync/LocalWalletView.h"
 #include "sync/Log.h"
 #include "sync/MessageBoxes.h"
+#include "sync/RunTargets.h"
 #include "sync/StepCounter.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncException.h"
@@ -24,6 +24,8 @@ namespace {
 // The views the run made (it owns them, in creation order) and, per link that got its views, what
 // the commit pass finishes.
 struct RunViews {
+    explicit RunViews(const RunLocations& run) : locations(run) {}
+
     struct Commit {
         uint32_t* state;
         WalletView* local;
@@ -32,14 +34,22 @@ struct RunViews {
     };
     std::vector<std::unique_ptr<WalletView>> walletViews;
     std::vector<Commit> commits;
+    // What the locations are handed for the views they make.
+    const RunLocations& locations;
 };
+
+void releaseAllFtpConnections(const FtpViews& ftpViews)
+{
+    if (ftpViews.releaseAllConnections)
+        ftpViews.releaseAllConnections();
+}
 
 // Writes the run's result lines exactly once: at the normal end, or when an exception leaves the
 // driver (then its own failures are swallowed, the first exception goes on).
 class EndOfRun {
 public:
-    EndOfRun(Log& log, const SyncLinkList& links, const std::atomic<bool>& cancelled)
-        : m_log(log), m_links(links), m_cancelled(cancelled)
+    EndOfRun(Log& log, const SyncLinkList& links, const std::atomic<bool>& cancelled, const FtpViews& ftpViews)
+        : m_log(log), m_links(links), m_cancelled(cancelled), m_ftpViews(ftpViews)
     {}
     EndOfRun(const EndOfRun&) = delete;
     EndOfRun& operator=(const EndOfRun&) = delete;
@@ -61,13 +71,14 @@ public:
             (record.state == kLinkHealthy ? anyHealthy : anyNot) = true;
         m_log.logRunResult(m_cancelled, endedByException, anyHealthy, anyNot, static_cast<int>(m_links.size()));
         m_log.endRun();
-        releaseAllFtpConnections();
+        releaseAllFtpConnections(m_ftpViews);
     }
 
 private:
     Log& m_log;
     const SyncLinkList& m_links;
     const std::atomic<bool>& m_cancelled;
+    const FtpViews& m_ftpViews;
     bool m_finished = false;
 };
 
@@ -114,7 +125,7 @@ WalletView& remoteViewFor(SyncLinkInfo& record, RunViews& views, MessageBoxes* m
     }
     // Questions about the place were asked for the first of its views already.
     std::unique_ptr<WalletView> view =
-        location.createWalletView(record.walletPath, placeHasViews ? nullptr : messageBoxes, 0, log);
+        location.createWalletView(record.walletPath, placeHasViews ? nullptr : messageBoxes, views.locations, log);
     if (!view)
         throw SyncExceptionEx(70, record.location.c_str());
     views.walletViews.push_back(std::move(view));
@@ -127,7 +138,7 @@ void syncLinkSteps(SyncLinkInfo& record, bool& changed, RunViews& views, Log& lo
     const std::wstring walletPath = record.walletPath;
     uint32_t direction = record.direction;
     SyncLocation& location = *record.syncLocation;
-    if (!location.isAvailable(walletPath, record, log))
+    if (!location.isAvailable(walletPath, record, views.locations, log))
         return;
 
     WalletView& local = localViewFor(walletPath, views);
@@ -276,13 +287,13 @@ void runPasses(SyncLinkList& links, const std::atomic<bool>& cancelled, RunViews
 
 } // namespace
 
-void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
-                   StepCounter& steps, WalletPasswordPrompter* prompter)
+void runSyncDriver(SyncLinkList& links, const RunLocations& run, const std::atomic<bool>& cancelled, Log& log,
+                   MessageBoxes* messageBoxes, StepCounter& steps, WalletPasswordPrompter* prompter)
 {
-    releaseAllFtpConnections();
+    releaseAllFtpConnections(run.ftpViews);
     // Declared before the guard: the views are rolled back only after the result lines went out.
-    RunViews views;
-    EndOfRun endOfRun(log, links, cancelled);
+    RunViews views(run);
+    EndOfRun endOfRun(log, links, cancelled, run.ftpViews);
     try {
         runPasses(links, cancelled, views, log, messageBoxes, steps, prompter);
     } catch (const SyncException& exception) {

@@ -15,6 +15,7 @@ class MessageBoxes;
 class WalletView;
 class LastSyncView;
 class WalletPasswordPrompter;
+struct RunLocations;
 struct StepCounter;
 
 // The run's link records, in link order.
@@ -26,9 +27,9 @@ using SyncLinkList = std::list<SyncLinkInfo>;
 // every view and writes the result lines. A link's trouble is logged and kept in its state; an
 // exception from a location, a view's creation, the decision or the log ends the run (a
 // Sync::SyncException is logged, and the result lines are still written once). The run's result
-// is the log's runResult, decided with its result line.
-void runSyncDriver(SyncLinkList& links, const std::atomic<bool>& cancelled, Log& log, MessageBoxes* messageBoxes,
-                   StepCounter& steps, WalletPasswordPrompter* prompter);
+// is the log's runResult, decided with its result line. The locations make their views with `run`.
+void runSyncDriver(SyncLinkList& links, const RunLocations& run, const std::atomic<bool>& cancelled, Log& log,
+                   MessageBoxes* messageBoxes, StepCounter& steps, WalletPasswordPrompter* prompter);
 
 // Whether, and which way, a link may sync this run. `direction` may change for this run (a wallet
 // missing on one side is copied over once the user agrees); `state` is set to 1 or 2 when the

@@ -8,7 +8,7 @@ SyncLocation::SyncLocation(uint32_t kind, const wchar_t* name, const wchar_t* lo
 
 void SyncLocation::prepareForSync(const std::wstring&, uint32_t) {}
 
-bool SyncLocation::isAvailable(const std::wstring&, SyncLinkInfo&, Log&) { return true; }
+bool SyncLocation::isAvailable(const std::wstring&, SyncLinkInfo&, const RunLocations&, Log&) { return true; }
 
 bool SyncLocation::checkBeforeSync(WalletView&, WalletView&, LastSyncView&, SyncLinkInfo&, Log&) { return true; }
 

@@ -10,6 +10,7 @@ class Log;
 class MessageBoxes;
 class WalletView;
 class LastSyncView;
+struct RunLocations;
 struct SyncLinkInfo;
 
 // Kinds of sync locations (1 and 4 are not used).
@@ -47,10 +48,10 @@ public:
 
     // A copy of the same kind.
     virtual std::unique_ptr<SyncLocation> clone() const = 0;
-    // The remote view of the local wallet in this location. messageBoxes may be null (no questions
-    // for this view); reserved is 0.
+    // The remote view of the local wallet in this location, with what the run hands its locations.
+    // messageBoxes may be null (no questions for this view).
     virtual std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
-                                                         uint32_t reserved, Log& log) = 0;
+                                                         const RunLocations& run, Log& log) = 0;
     // The view, already made in this run, is the one createWalletView would make for the wallet.
     virtual bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) = 0;
     // The view is of another wallet in this same place.
@@ -59,7 +60,7 @@ public:
     // Called for every link before the first pass.
     virtual void prepareForSync(const std::wstring& walletPath, uint32_t direction);
     // False skips the link; the location has logged why and set the link's state.
-    virtual bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, Log& log);
+    virtual bool isAvailable(const std::wstring& walletPath, SyncLinkInfo& linkInfo, const RunLocations& run, Log& log);
     // False skips the link.
     virtual bool checkBeforeSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, SyncLinkInfo& linkInfo,
                                  Log& log);

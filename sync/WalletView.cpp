@@ -106,6 +106,8 @@ bool WalletView::isDropbox() { return false; }
 
 bool WalletView::isCloudDrive() { return false; }
 
+bool WalletView::isFtpFolder() { return false; }
+
 std::wstring WalletView::getDisplayName() { return getPath(); }
 
 std::wstring WalletView::getLocationPath() { return getPath(); }

@@ -87,6 +87,8 @@ public:
     virtual bool isDropbox();
     // A Google Drive or OneDrive view: like Dropbox, a wallet missing locally is never made from it.
     virtual bool isCloudDrive();
+    // A wallet in an "ftp:" folder (a phone's FTP view is not one).
+    virtual bool isFtpFolder();
     virtual std::wstring getDisplayName();
     virtual std::wstring getLocationPath();
     virtual bool hasBufferedCard(int64_t id) = 0;

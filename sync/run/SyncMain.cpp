@@ -2,16 +2,18 @@
 
 #include "base/PlatformFactory.h"
 #include "base/UserDefaults.h"
+#include "sync/RunTargets.h"
 #include "sync/SyncLogPlaces.h"
 #include "sync/TandrelSyncContext.h"
 #include "sync/run/SyncRun.h"
 
-SyncResult SyncMain::performSyncOnLinks(std::vector<WalletTargetLink> links, Sync::SyncDelegate* delegate,
-                                        std::shared_ptr<SyncSetup> setup,
+SyncResult SyncMain::performSyncOnLinks(const SyncLocationKinds& locations, std::vector<WalletTargetLink> links,
+                                        Sync::SyncDelegate* delegate, std::shared_ptr<SyncSetup> setup,
                                         std::shared_ptr<SyncDeviceFinder> availableTargets,
                                         std::shared_ptr<Sync::SyncPasswordCache> passwords)
 {
-    SyncRun run({std::move(links), delegate, std::move(setup), std::move(availableTargets), std::move(passwords)});
+    SyncRun run(
+        {locations, std::move(links), delegate, std::move(setup), std::move(availableTargets), std::move(passwords)});
     return run.perform();
 }
 
@@ -41,5 +43,3 @@ void SyncMain::onSoftwareUpdate()
     if (time)
         Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(time->nowSeconds());
 }
-
-CurrentRunTargets SyncMain::currentRunTargets() { return Sync::currentRunTargets(); }

@@ -1,5 +1,4 @@
 #pragma once
-#include "sync/RunTargets.h"
 #include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
 
@@ -11,6 +10,7 @@
 
 class SyncDeviceFinder;
 class SyncSetup;
+struct SyncLocationKinds;
 
 namespace Sync {
 class SyncDelegate;
@@ -24,9 +24,10 @@ public:
     // and committed, the sync log written, progress reported to the delegate every 250 ms (its
     // answer cancels), and the run's date and result stored; the result is returned. The delegate
     // may be null: no progress, no to every question, no passwords. A Sync::SyncException ends the
-    // run as failed; any other exception leaves here and nothing is stored.
-    static SyncResult performSyncOnLinks(std::vector<WalletTargetLink> links, Sync::SyncDelegate* delegate,
-                                         std::shared_ptr<SyncSetup> setup,
+    // run as failed; any other exception leaves here and nothing is stored. The locations make their
+    // views with `locations`.
+    static SyncResult performSyncOnLinks(const SyncLocationKinds& locations, std::vector<WalletTargetLink> links,
+                                         Sync::SyncDelegate* delegate, std::shared_ptr<SyncSetup> setup,
                                          std::shared_ptr<SyncDeviceFinder> availableTargets,
                                          std::shared_ptr<Sync::SyncPasswordCache> passwords = nullptr);
 
@@ -44,8 +45,6 @@ public:
     static bool isFtpTransferTimeoutForced();
     // Keeps the time of a software update in the sync context.
     static void onSoftwareUpdate();
-
-    static CurrentRunTargets currentRunTargets();
 
     static inline const QString lastSyncDateKey = QStringLiteral("lastSyncDate");
     static inline const QString lastSyncResultKey = QStringLiteral("lastSyncResult");

@@ -6,6 +6,7 @@
 #include "sync/StepCounter.h"
 #include "sync/SyncDelegate.h"
 #include "sync/SyncException.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncLogPlaces.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncProgress.h"
@@ -110,14 +111,16 @@ SyncResult SyncRun::perform()
     m_log.setFallbackPaths(Sync::logFallbackPaths());
     m_shared->steps->total = Sync::countSyncSteps(m_records);
     preloadPasswords();
-    Sync::setCurrentRunTargets(
-        {Sync::ObjectHolder<SyncDeviceFinder>(m_inputs.deviceFinder), Sync::ObjectHolder<SyncSetup>(m_inputs.setup)});
+    const Sync::RunLocations run{
+        m_inputs.locations.ftpViews,
+        {Sync::ObjectHolder<SyncDeviceFinder>(m_inputs.deviceFinder), Sync::ObjectHolder<SyncSetup>(m_inputs.setup)}};
 
     bool endedByException = false;
     {
         ProgressReporter reporter(*m_shared, m_inputs.delegate);
         try {
-            Sync::runSyncDriver(m_records, m_shared->cancelled, m_log, &m_messageBoxes, *m_shared->steps, &m_prompter);
+            Sync::runSyncDriver(m_records, run, m_shared->cancelled, m_log, &m_messageBoxes, *m_shared->steps,
+                                &m_prompter);
         } catch (const Sync::SyncException&) {
             // The driver logged it with the run's lines.
             endedByException = true;

@@ -11,6 +11,7 @@
 
 class SyncDeviceFinder;
 class SyncSetup;
+struct SyncLocationKinds;
 
 namespace Sync {
 class SyncDelegate;
@@ -23,6 +24,8 @@ class SyncPasswordCache;
 class SyncRun {
 public:
     struct Inputs {
+        // What the locations make their views with; outlives the run.
+        const SyncLocationKinds& locations;
         std::vector<WalletTargetLink> links;
         // May be null: no progress, no to every question, no passwords.
         Sync::SyncDelegate* delegate = nullptr;

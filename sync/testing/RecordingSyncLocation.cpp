@@ -38,8 +38,8 @@ bool RecordingSyncLocation::answer(const std::string& hook)
 }
 
 std::unique_ptr<Sync::WalletView> RecordingSyncLocation::createWalletView(const std::wstring& walletPath,
-                                                                          Sync::MessageBoxes* messageBoxes, uint32_t,
-                                                                          Sync::Log&)
+                                                                          Sync::MessageBoxes* messageBoxes,
+                                                                          const Sync::RunLocations&, Sync::Log&)
 {
     record("createWalletView");
     answer("createWalletView");
@@ -68,7 +68,7 @@ void RecordingSyncLocation::prepareForSync(const std::wstring&, uint32_t directi
     answer("prepareForSync");
 }
 
-bool RecordingSyncLocation::isAvailable(const std::wstring&, Sync::SyncLinkInfo&, Sync::Log&)
+bool RecordingSyncLocation::isAvailable(const std::wstring&, Sync::SyncLinkInfo&, const Sync::RunLocations&, Sync::Log&)
 {
     record("isAvailable");
     return answer("isAvailable");

@@ -21,11 +21,12 @@ public:
 
     std::unique_ptr<Sync::SyncLocation> clone() const override;
     std::unique_ptr<Sync::WalletView> createWalletView(const std::wstring& walletPath, Sync::MessageBoxes* messageBoxes,
-                                                       uint32_t reserved, Sync::Log& log) override;
+                                                       const Sync::RunLocations& run, Sync::Log& log) override;
     bool ownsWalletView(Sync::WalletView* walletView, const std::wstring& walletPath) override;
     bool isWalletViewInLocation(Sync::WalletView* walletView) override;
     void prepareForSync(const std::wstring& walletPath, uint32_t direction) override;
-    bool isAvailable(const std::wstring& walletPath, Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
+    bool isAvailable(const std::wstring& walletPath, Sync::SyncLinkInfo& linkInfo, const Sync::RunLocations& run,
+                     Sync::Log& log) override;
     bool checkBeforeSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync,
                          Sync::SyncLinkInfo& linkInfo, Sync::Log& log) override;
     bool beforeSync(Sync::WalletView& local, Sync::WalletView& remote, Sync::LastSyncView& lastSync, uint32_t direction,

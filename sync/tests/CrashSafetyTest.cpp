@@ -9,6 +9,7 @@
 #include "sync/SyncDriver.h"
 #include "sync/TandrelSyncContext.h"
 #include "sync/testing/KillingPlatform.h"
+#include "sync/testing/PlainRun.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "walletdb/DDCardRec.h"
@@ -88,7 +89,7 @@ protected:
         PasswordPrompter prompter(nullptr);
         prompter.preload(L"Home", L"secret");
         YesBoxes boxes;
-        runSyncDriver(links, cancelled, log, &boxes, steps, &prompter);
+        runSyncDriver(links, synctesting::plainRun(), cancelled, log, &boxes, steps, &prompter);
         context.setPlatform(before);
         return platform.mutatingCalls();
     }

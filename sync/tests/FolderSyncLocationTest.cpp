@@ -1,7 +1,7 @@
 #include "sync/FolderSyncLocation.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/FtpLocationHooks.h"
 #include "sync/LocalWalletView.h"
+#include "sync/RunTargets.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
@@ -20,23 +20,18 @@ public:
     FtpTestWalletView(const std::wstring& address, const std::wstring& locationName)
         : MemoryWalletView(address.c_str()), locationName(locationName)
     {}
+    bool isFtpFolder() override { return true; }
     std::wstring locationName;
 };
 
-// Installs a test FTP kind for the life of the object.
-class TestFtpKind {
-public:
-    TestFtpKind()
-    {
-        setFtpLocationHooks(
-            {[](const std::wstring& address, const std::wstring& name) -> std::unique_ptr<WalletView> {
-                 return std::make_unique<FtpTestWalletView>(address, name);
-             },
-             [](WalletView& walletView) { return dynamic_cast<FtpTestWalletView*>(&walletView) != nullptr; },
-             {}});
-    }
-    ~TestFtpKind() { setFtpLocationHooks({}); }
-};
+// A run with test FTP views, and one without.
+const FtpViews testFtpViews{[](const std::wstring& address, const std::wstring& name) -> std::unique_ptr<WalletView> {
+                                return std::make_unique<FtpTestWalletView>(address, name);
+                            },
+                            {}};
+const RunLocations ftpRun{testFtpViews, {}};
+const FtpViews noFtpViews;
+const RunLocations run{noFtpViews, {}};
 
 } // namespace
 
@@ -63,11 +58,10 @@ TEST(FolderSyncLocation, RemotePathOfAWallet)
 
 TEST(FolderSyncLocation, FtpAddressesGetTheFtpKindsView)
 {
-    TestFtpKind ftp;
     RecordingLog log;
     for (const wchar_t* location : {L"ftp://h/dir", L"ftp://h/dir/", L"\t\tFTP://h/dir"}) {
         FolderSyncLocation folder(L"Server", location);
-        std::unique_ptr<WalletView> view = folder.createWalletView(L"/x/My: W.wlt", nullptr, 0, log);
+        std::unique_ptr<WalletView> view = folder.createWalletView(L"/x/My: W.wlt", nullptr, ftpRun, log);
         auto* ftpView = dynamic_cast<FtpTestWalletView*>(view.get());
         ASSERT_NE(ftpView, nullptr) << location;
         EXPECT_EQ(ftpView->getPath().substr(ftpView->getPath().find(L"//") + 2), L"h/dir/My%3A W.wlt");
@@ -82,7 +76,7 @@ TEST(FolderSyncLocation, AnFtpFolderWithoutTheFtpKindFailsOnlyItsLink)
     RecordingLog log;
     FolderSyncLocation folder(L"Server", L"ftp://h/<dir>");
     SyncLinkInfo link;
-    EXPECT_FALSE(folder.isAvailable(L"/x/W.wlt", link, log));
+    EXPECT_FALSE(folder.isAvailable(L"/x/W.wlt", link, run, log));
     EXPECT_EQ(link.state, kLinkFailed);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].kind, kLogError);
@@ -97,7 +91,7 @@ TEST(FolderSyncLocation, LocalFolderViewsOnRealFolders)
     RecordingLog log;
     FolderSyncLocation folder(L"My Target", target.c_str());
 
-    std::unique_ptr<WalletView> view = folder.createWalletView(L"/home/u/Home.wlt", nullptr, 0, log);
+    std::unique_ptr<WalletView> view = folder.createWalletView(L"/home/u/Home.wlt", nullptr, run, log);
     ASSERT_NE(dynamic_cast<FolderWalletView*>(view.get()), nullptr);
     EXPECT_EQ(view->getPath(), target + L"/Home.wlt");
     EXPECT_EQ(view->getLocationPath(), L"My Target");
@@ -125,10 +119,10 @@ TEST(FolderSyncLocation, AWalletAlreadyInTheFolderIsSkippedForGood)
     RecordingLog log;
     FolderSyncLocation folder(L"Here", L"/home/u/<Sync>&");
     SyncLinkInfo link;
-    EXPECT_TRUE(folder.isAvailable(L"/home/u/Home.wlt", link, log));
+    EXPECT_TRUE(folder.isAvailable(L"/home/u/Home.wlt", link, run, log));
     EXPECT_EQ(link.state, kLinkHealthy);
 
-    EXPECT_FALSE(folder.isAvailable(L"/home/u/<Sync>&/Home.wlt", link, log));
+    EXPECT_FALSE(folder.isAvailable(L"/home/u/<Sync>&/Home.wlt", link, run, log));
     EXPECT_EQ(link.state, kLinkSkipped);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].kind, kLogError);

@@ -12,6 +12,7 @@
 #include "sync/SyncMessages.h"
 #include "sync/SyncWallets.h"
 #include "sync/testing/MemoryWalletView.h"
+#include "sync/testing/PlainRun.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/RecordingSyncLocation.h"
 #include "sync/testing/TestWallet.h"
@@ -116,7 +117,7 @@ protected:
     void run(MessageBoxes* messageBoxes = nullptr)
     {
         steps.total = 1;
-        runSyncDriver(links, cancelled, log, messageBoxes, steps, &prompter);
+        runSyncDriver(links, synctesting::plainRun(), cancelled, log, messageBoxes, steps, &prompter);
     }
 
     const SyncLinkInfo& link(size_t index) { return *std::next(links.begin(), static_cast<long>(index)); }
@@ -152,7 +153,7 @@ TEST_F(SyncDriverTest, LinksRunByPassAndEveryLocationIsPreparedFirst)
     addLink(L"D", kSyncTwoWay, w);
     addLink(L"E", kSyncNothing, scratch.file("E.wlt"));
     steps.total = 4;
-    runSyncDriver(links, cancelled, log, nullptr, steps, &prompter);
+    runSyncDriver(links, synctesting::plainRun(), cancelled, log, nullptr, steps, &prompter);
 
     EXPECT_EQ(namesAt(*journal, "isAvailable"), (std::vector<std::string>{"C", "B", "D", "A", "E"}));
     const std::vector<std::string> prepared = namesAt(*journal, "prepareForSync 0");
@@ -527,7 +528,7 @@ TEST(SyncDriverRealFolder, OneTwoWayLinkSyncsAndKeepsItsLastSyncAndBackups)
         std::atomic<bool> cancelled{false};
         PasswordPrompter prompter(nullptr);
         prompter.preload(L"Home", L"secret");
-        runSyncDriver(links, cancelled, log, boxes, steps, &prompter);
+        runSyncDriver(links, synctesting::plainRun(), cancelled, log, boxes, steps, &prompter);
         EXPECT_EQ(steps.done, 2);
     };
 

@@ -34,7 +34,7 @@ std::unique_ptr<SyncLocation> CloudDriveLocation<Service>::clone() const
 
 template <class Service>
 std::unique_ptr<WalletView> CloudDriveLocation<Service>::createWalletView(const std::wstring& walletPath, MessageBoxes*,
-                                                                          uint32_t, Log& log)
+                                                                          const RunLocations&, Log& log)
 {
     return std::make_unique<CloudDriveWalletView<Service>>(getName().c_str(), getAccountId(), getRefreshToken(),
                                                            walletPath, &log);

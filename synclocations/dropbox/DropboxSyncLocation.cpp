@@ -43,7 +43,7 @@ std::unique_ptr<SyncLocation> DropboxSyncLocation::clone() const
 }
 
 std::unique_ptr<WalletView> DropboxSyncLocation::createWalletView(const std::wstring& walletPath, MessageBoxes*,
-                                                                  uint32_t, Log& log)
+                                                                  const RunLocations&, Log& log)
 {
     return std::make_unique<DropboxWalletView>(accountUid(), m_accessToken, m_tokenSecret, m_accountId,
                                                getName().c_str(), walletPath, &log);

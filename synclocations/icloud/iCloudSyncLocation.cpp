@@ -27,7 +27,7 @@ iCloudSyncLocation::iCloudSyncLocation(const wchar_t* name, const wchar_t* locat
 std::unique_ptr<SyncLocation> iCloudSyncLocation::clone() const { return std::make_unique<iCloudSyncLocation>(*this); }
 
 std::unique_ptr<WalletView> iCloudSyncLocation::createWalletView(const std::wstring& walletPath, MessageBoxes*,
-                                                                 uint32_t, Log&)
+                                                                 const RunLocations&, Log&)
 {
     return std::make_unique<iCloudWalletView>(TandrelSyncContext::instance(), getName().c_str(), walletPath, m_client);
 }

@@ -15,7 +15,7 @@ public:
 
     std::unique_ptr<SyncLocation> clone() const override;
     std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
-                                                 uint32_t reserved, Log& log) override;
+                                                 const RunLocations& run, Log& log) override;
     bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;
     bool isWalletViewInLocation(WalletView* walletView) override;
     // Merges the file's conflict versions into the working copy for directions 0 and 2; for

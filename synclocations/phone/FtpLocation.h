@@ -1,5 +1,6 @@
 #pragma once
+#include "sync/FtpViews.h"
 
-// Makes the sync engine's folder locations with an "ftp:" address sync through FtpWalletView, and the
-// run release the FTP connections at its start and end. Once at start-up.
-void installFtpLocation();
+// The views through which the sync engine's folder locations with an "ftp:" address sync
+// (FtpWalletView), with the release of the FTP connections at a run's start and end.
+Sync::FtpViews ftpFolderViews();

@@ -37,6 +37,8 @@ public:
     std::wstring getDisplayName() override;
     // The display name, else the server's host.
     std::wstring getLocationPath() override;
+    // Phones are views of FTP servers too, but of their own locations.
+    bool isFtpFolder() override { return !isIPhone() && !isAndroidWireless(); }
 
     const std::wstring& lastError() const { return m_lastError; }
     uint32_t connectCount() const { return m_connectCount; }

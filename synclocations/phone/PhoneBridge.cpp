@@ -18,7 +18,7 @@ bool sameLocation(const QString& a, const std::wstring& b)
     return a.compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
 }
 
-phone::AvailableTargets* availableTargetsOf(const CurrentRunTargets& run)
+phone::AvailableTargets* availableTargetsOf(const Sync::RunTargets& run)
 {
     return dynamic_cast<phone::AvailableTargets*>(run.availableTargets.get());
 }
@@ -54,7 +54,7 @@ uint32_t defaultPhoneSyncPort() { return g_defaultPort; }
 
 void setDefaultPhoneSyncPortForTests(uint32_t port) { g_defaultPort = port ? port : kPhoneSyncPort; }
 
-bool findBroadcastingPhone(PhoneFamily family, const CurrentRunTargets& run, const std::wstring& location,
+bool findBroadcastingPhone(PhoneFamily family, const Sync::RunTargets& run, const std::wstring& location,
                            std::wstring& host, uint32_t& port)
 {
     const phone::AvailableTargets* targets = availableTargetsOf(run);
@@ -64,19 +64,19 @@ bool findBroadcastingPhone(PhoneFamily family, const CurrentRunTargets& run, con
                                          : findIn(targets->getBroadcastingAndroid(), location, host, port);
 }
 
-bool findBroadcastingIPhone(const CurrentRunTargets& run, const std::wstring& location, std::wstring& host,
+bool findBroadcastingIPhone(const Sync::RunTargets& run, const std::wstring& location, std::wstring& host,
                             uint32_t& port)
 {
     return findBroadcastingPhone(PhoneFamily::IPhone, run, location, host, port);
 }
 
-bool findBroadcastingAndroid(const CurrentRunTargets& run, const std::wstring& location, std::wstring& host,
+bool findBroadcastingAndroid(const Sync::RunTargets& run, const std::wstring& location, std::wstring& host,
                              uint32_t& port)
 {
     return findBroadcastingPhone(PhoneFamily::Android, run, location, host, port);
 }
 
-std::shared_ptr<PhoneTarget> findStoredPhoneTarget(const CurrentRunTargets& run, const std::wstring& location)
+std::shared_ptr<PhoneTarget> findStoredPhoneTarget(const Sync::RunTargets& run, const std::wstring& location)
 {
     const SyncSetup* setup = run.setup.get();
     if (!setup)
@@ -89,7 +89,7 @@ std::shared_ptr<PhoneTarget> findStoredPhoneTarget(const CurrentRunTargets& run,
     return nullptr;
 }
 
-bool getStoredPhoneAddress(const CurrentRunTargets& run, const std::wstring& location, std::wstring& host,
+bool getStoredPhoneAddress(const Sync::RunTargets& run, const std::wstring& location, std::wstring& host,
                            uint32_t& port)
 {
     const std::shared_ptr<PhoneTarget> target = findStoredPhoneTarget(run, location);
@@ -100,7 +100,7 @@ bool getStoredPhoneAddress(const CurrentRunTargets& run, const std::wstring& loc
     return true;
 }
 
-bool storePhoneAddress(const CurrentRunTargets& run, const std::wstring& location, const std::wstring& host,
+bool storePhoneAddress(const Sync::RunTargets& run, const std::wstring& location, const std::wstring& host,
                        uint32_t port)
 {
     const std::shared_ptr<PhoneTarget> target = findStoredPhoneTarget(run, location);
@@ -115,7 +115,7 @@ bool storePhoneAddress(const CurrentRunTargets& run, const std::wstring& locatio
     return true;
 }
 
-std::wstring getStoredPhoneName(const CurrentRunTargets& run, const std::wstring& location)
+std::wstring getStoredPhoneName(const Sync::RunTargets& run, const std::wstring& location)
 {
     const std::shared_ptr<PhoneTarget> target = findStoredPhoneTarget(run, location);
     if (!target || target->hostName().isNull())
@@ -123,7 +123,7 @@ std::wstring getStoredPhoneName(const CurrentRunTargets& run, const std::wstring
     return target->name().toStdWString();
 }
 
-bool probePhoneAtAddress(PhoneFamily family, const CurrentRunTargets& run, const std::wstring& location,
+bool probePhoneAtAddress(PhoneFamily family, const Sync::RunTargets& run, const std::wstring& location,
                          const std::wstring& address)
 {
     const phone::AvailableTargets* targets = availableTargetsOf(run);
@@ -137,12 +137,12 @@ bool probePhoneAtAddress(PhoneFamily family, const CurrentRunTargets& run, const
     return found && sameLocation(found->location(), location);
 }
 
-bool probeIPhoneAtAddress(const CurrentRunTargets& run, const std::wstring& location, const std::wstring& address)
+bool probeIPhoneAtAddress(const Sync::RunTargets& run, const std::wstring& location, const std::wstring& address)
 {
     return probePhoneAtAddress(PhoneFamily::IPhone, run, location, address);
 }
 
-bool probeAndroidAtAddress(const CurrentRunTargets& run, const std::wstring& location, const std::wstring& address)
+bool probeAndroidAtAddress(const Sync::RunTargets& run, const std::wstring& location, const std::wstring& address)
 {
     return probePhoneAtAddress(PhoneFamily::Android, run, location, address);
 }

@@ -2,6 +2,7 @@
 
 #include "base/PathUtils.h"
 #include "base/SecureWipe.h"
+#include "sync/RunTargets.h"
 #include "synclocations/phone/PhoneWalletView.h"
 
 namespace Sync {
@@ -41,16 +42,17 @@ void PhoneSyncLocation::setPassword(const wchar_t* password)
 }
 
 std::unique_ptr<WalletView> PhoneSyncLocation::createWalletView(const std::wstring& walletPath,
-                                                                MessageBoxes* messageBoxes, uint32_t, Log&)
+                                                                MessageBoxes* messageBoxes, const RunLocations& run,
+                                                                Log&)
 {
     std::wstring credentials = m_user + L":" + m_password;
     std::unique_ptr<WalletView> view;
     if (m_family == PhoneFamily::IPhone)
         view = std::make_unique<IPhoneWalletView>(getLocation(), credentials, getFileNamePart(walletPath.c_str()),
-                                                  getName(), messageBoxes);
+                                                  getName(), messageBoxes, run.targets);
     else
         view = std::make_unique<AndroidWirelessWalletView>(
-            getLocation(), credentials, getFileNamePart(walletPath.c_str()), getName(), messageBoxes);
+            getLocation(), credentials, getFileNamePart(walletPath.c_str()), getName(), messageBoxes, run.targets);
     wipePassword(credentials);
     return view;
 }

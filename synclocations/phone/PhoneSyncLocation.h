@@ -21,9 +21,9 @@ public:
     void setPassword(const wchar_t* password);
     PhoneFamily family() const { return m_family; }
 
-    // A view of the wallet of the path's file name on the device.
+    // A view of the wallet of the path's file name on the device, found through the run's targets.
     std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
-                                                 uint32_t reserved, Log& log) override;
+                                                 const RunLocations& run, Log& log) override;
     // A view of this family, of this device and of the path's file name.
     bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;
     // A view of this family and of this device.

@@ -2,7 +2,6 @@
 
 #include "base/SecureWipe.h"
 #include "sync/MessageBoxes.h"
-#include "sync/RunTargets.h"
 #include "sync/RunValues.h"
 #include "synclocations/phone/PhoneBridge.h"
 
@@ -62,9 +61,9 @@ std::wstring phoneUrlFileName(const std::wstring& fileName) { return escapeUrlPa
 
 PhoneWalletView::PhoneWalletView(PhoneFamily family, const std::wstring& location, const std::wstring& credentials,
                                  const std::wstring& fileName, const std::wstring& displayName,
-                                 MessageBoxes* messageBoxes)
+                                 MessageBoxes* messageBoxes, RunTargets run)
     : FtpWalletView(nullptr, displayName.c_str()), m_family(family), m_location(location), m_credentials(credentials),
-      m_fileName(fileName), m_messageBoxes(messageBoxes)
+      m_fileName(fileName), m_messageBoxes(messageBoxes), m_run(std::move(run))
 {}
 
 PhoneWalletView::~PhoneWalletView() { wipeCredentials(m_credentials); }
@@ -91,7 +90,7 @@ SyncUrl& PhoneWalletView::getUrl()
 
 bool PhoneWalletView::findDevice(std::wstring& host, uint32_t& port)
 {
-    const CurrentRunTargets run = currentRunTargets();
+    const RunTargets& run = m_run;
     bool firstRound = true;
     for (unsigned attempt = 0;; ++attempt) {
         if (findBroadcastingPhone(m_family, run, m_location, host, port))

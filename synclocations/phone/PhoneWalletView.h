@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/RunTargets.h"
 #include "synclocations/phone/FtpWalletView.h"
 #include "synclocations/phone/PhoneFamily.h"
 
@@ -9,13 +10,14 @@ namespace Sync {
 class MessageBoxes;
 
 // A wallet on a phone or tablet: an FTP view whose address is found when first needed, by the
-// device's service id: among the devices announced on the network, at the address stored with the
-// device's target (when a probe confirms it), then at addresses the user types. The greeting tells
+// device's service id: among the devices the run's finder announces, at the address stored with the
+// device's target in the run's set-up (when a probe confirms it), then at addresses the user types. The greeting tells
 // the app's database version; apps too old are refused.
 class PhoneWalletView : public FtpWalletView {
 public:
     PhoneWalletView(PhoneFamily family, const std::wstring& location, const std::wstring& credentials,
-                    const std::wstring& fileName, const std::wstring& displayName, MessageBoxes* messageBoxes);
+                    const std::wstring& fileName, const std::wstring& displayName, MessageBoxes* messageBoxes,
+                    RunTargets run);
     ~PhoneWalletView() override;
 
     bool matches(const std::wstring& location, const std::wstring& fileName) const
@@ -51,6 +53,7 @@ private:
     std::wstring m_credentials;
     std::wstring m_fileName;
     MessageBoxes* m_messageBoxes;
+    RunTargets m_run;
     uint32_t m_deviceDbVersion = 0;
 };
 
@@ -58,8 +61,9 @@ private:
 class IPhoneWalletView : public PhoneWalletView {
 public:
     IPhoneWalletView(const std::wstring& location, const std::wstring& credentials, const std::wstring& fileName,
-                     const std::wstring& displayName, MessageBoxes* messageBoxes)
-        : PhoneWalletView(PhoneFamily::IPhone, location, credentials, fileName, displayName, messageBoxes)
+                     const std::wstring& displayName, MessageBoxes* messageBoxes, RunTargets run)
+        : PhoneWalletView(PhoneFamily::IPhone, location, credentials, fileName, displayName, messageBoxes,
+                          std::move(run))
     {}
 };
 
@@ -67,8 +71,10 @@ public:
 class AndroidWirelessWalletView : public PhoneWalletView {
 public:
     AndroidWirelessWalletView(const std::wstring& location, const std::wstring& credentials,
-                              const std::wstring& fileName, const std::wstring& displayName, MessageBoxes* messageBoxes)
-        : PhoneWalletView(PhoneFamily::Android, location, credentials, fileName, displayName, messageBoxes)
+                              const std::wstring& fileName, const std::wstring& displayName, MessageBoxes* messageBoxes,
+                              RunTargets run)
+        : PhoneWalletView(PhoneFamily::Android, location, credentials, fileName, displayName, messageBoxes,
+                          std::move(run))
     {}
 };
 

@@ -4,9 +4,11 @@
 #include "base/UserDefaults.h"
 #include "base/qt/ErrorObject.h"
 #include "base/testing/PrivateHome.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncQaLog.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
+#include "synclocations/phone/FtpLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,9 @@ SyncResult runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyn
                    std::shared_ptr<Sync::SyncPasswordCache> passwords,
                    const std::shared_ptr<SyncDeviceFinder>& availableTargets)
 {
-    return SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), delegate, setup, availableTargets,
+    // The program's own views of "ftp:" folders.
+    static const SyncLocationKinds kinds{ftpFolderViews()};
+    return SyncMain::performSyncOnLinks(kinds, setup->walletTargetLinks().getAll(), delegate, setup, availableTargets,
                                         std::move(passwords));
 }
 

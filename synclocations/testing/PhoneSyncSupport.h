@@ -30,8 +30,8 @@ private:
 
 // Links the wallet two-way with the target in the set-up.
 void linkTwoWay(SyncSetup& setup, const std::shared_ptr<Target>& target, const std::wstring& walletPath);
-// One run over every link of the set-up, with the passwords known and the devices the finder
-// announces; what the run returned.
+// One run over every link of the set-up, with the passwords known, the devices the finder announces
+// and the program's FTP views; what the run returned.
 SyncResult runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyncDelegate* delegate,
                    std::shared_ptr<Sync::SyncPasswordCache> passwords,
                    const std::shared_ptr<SyncDeviceFinder>& availableTargets = nullptr);

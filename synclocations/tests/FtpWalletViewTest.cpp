@@ -10,7 +10,6 @@
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "synclocations/phone/FtpConnectionRegistry.h"
-#include "synclocations/phone/FtpLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +60,6 @@ void addCard(const std::wstring& path, const wchar_t* name)
 
 class FtpWalletViewSync : public ::testing::Test {
 protected:
-    FtpWalletViewSync() { installFtpLocation(); }
-
     void linkWallets(const std::vector<std::wstring>& wallets)
     {
         QStringList paths;

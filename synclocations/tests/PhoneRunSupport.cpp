@@ -1,7 +1,6 @@
 #include "PhoneRunSupport.h"
 
 #include "base/testing/EventLoopTesting.h"
-#include "sync/run/SyncMain.h"
 #include "synclocations/phone/PhoneBridge.h"
 #include "synclocations/phone/PhoneTarget.h"
 
@@ -27,16 +26,13 @@ PhoneRun::PhoneRun()
     auto scripted = std::make_unique<ScriptedServiceBrowser>();
     browser = scripted.get();
     availableTargets = std::make_shared<phone::AvailableTargets>(std::move(scripted));
-    makeCurrent();
 }
 
-PhoneRun::~PhoneRun()
+PhoneRun::~PhoneRun() { setDefaultPhoneSyncPortForTests(0); }
+
+Sync::RunTargets PhoneRun::targets() const
 {
-    setDefaultPhoneSyncPortForTests(0);
-    // A run over no links only sets the run's targets; none are kept past the test.
-    SyncMain::performSyncOnLinks({}, nullptr, nullptr, nullptr);
+    return {Sync::ObjectHolder<SyncDeviceFinder>(availableTargets), Sync::ObjectHolder<SyncSetup>(setup)};
 }
-
-void PhoneRun::makeCurrent() { SyncMain::performSyncOnLinks({}, nullptr, setup, availableTargets); }
 
 } // namespace phonetest

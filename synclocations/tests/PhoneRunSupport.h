@@ -3,6 +3,7 @@
 #include "TestSealing.h"
 
 #include "sync/MessageBoxes.h"
+#include "sync/RunTargets.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/AvailableTargets.h"
 
@@ -29,12 +30,12 @@ private:
 };
 
 // What a sync run gives the phone views: announced devices (through a scripted browser) and the
-// set-up. Made the run's targets at once, as a run would.
+// set-up.
 struct PhoneRun {
     PhoneRun();
     ~PhoneRun();
-    // Makes these the run's targets.
-    void makeCurrent();
+    // These as a run hands them to its locations.
+    Sync::RunTargets targets() const;
 
     TestSealing sealing;
     ScriptedServiceBrowser* browser = nullptr;

@@ -71,7 +71,6 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     EXPECT_EQ(stored->password(), QStringLiteral("syncpass"));
     EXPECT_TRUE(stored->addresses().empty());
     run.setup = loaded;
-    run.makeCurrent();
 
     TestSyncDelegate first;
     first.createAnswers = {true, true};

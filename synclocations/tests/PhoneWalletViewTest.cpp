@@ -29,13 +29,15 @@ void putWallet(const PhoneApp& app, const char* name = "Home.wlt")
     file.write("a wallet");
 }
 
-std::unique_ptr<Sync::PhoneWalletView> viewOf(PhoneFamily family, Sync::MessageBoxes* messageBoxes = nullptr,
+std::unique_ptr<Sync::PhoneWalletView> viewOf(const PhoneRun& run, PhoneFamily family,
+                                              Sync::MessageBoxes* messageBoxes = nullptr,
                                               const wchar_t* credentials = L"syncuser:syncpass")
 {
     if (family == PhoneFamily::IPhone)
-        return std::make_unique<Sync::IPhoneWalletView>(L"SVC-1234", credentials, L"Home.wlt", L"Phone", messageBoxes);
+        return std::make_unique<Sync::IPhoneWalletView>(L"SVC-1234", credentials, L"Home.wlt", L"Phone", messageBoxes,
+                                                        run.targets());
     return std::make_unique<Sync::AndroidWirelessWalletView>(L"SVC-1234", credentials, L"Home.wlt", L"Phone",
-                                                             messageBoxes);
+                                                             messageBoxes, run.targets());
 }
 
 std::wstring differentVersionText()
@@ -70,7 +72,7 @@ TEST_P(PhoneWalletViewVersions, OnlyVersionsThisProgramSyncsWithAreTaken)
     PhoneRun run;
     run.browser->announce(QStringLiteral("SVC-1234"), app.port(),
                           c.family == PhoneFamily::Android ? kPhoneAndroidTxt : QMap<QString, QByteArray>());
-    const auto view = viewOf(c.family);
+    const auto view = viewOf(run, c.family);
     EXPECT_EQ(view->exists(), c.accepted);
     EXPECT_EQ(view->lastError(), c.accepted ? std::wstring() : differentVersionText());
 }
@@ -90,7 +92,7 @@ TEST(PhoneWalletViewVersion, TheAndroidAppsVersionLessOneHundredGoesToTheEngine)
     putWallet(app);
     PhoneRun run;
     run.browser->announce(QStringLiteral("SVC-1234"), app.port(), kPhoneAndroidTxt);
-    const auto view = viewOf(PhoneFamily::Android);
+    const auto view = viewOf(run, PhoneFamily::Android);
     ASSERT_TRUE(view->exists());
     EXPECT_EQ(view->deviceDbVersion(), 113u);
     EXPECT_EQ(view->minimumVersion(), 13);
@@ -102,7 +104,7 @@ TEST(PhoneWalletViewFailures, ARefusedSyncLogInAsksToRemoveTheDevice)
     PhoneApp app({"--paired"});
     PhoneRun run;
     run.browser->announce(QStringLiteral("SVC-1234"), app.port(), {});
-    const auto view = viewOf(PhoneFamily::IPhone, nullptr, L"syncuser:wrong");
+    const auto view = viewOf(run, PhoneFamily::IPhone, nullptr, L"syncuser:wrong");
     EXPECT_FALSE(view->canCreate());
     EXPECT_EQ(view->lastError(), L"Please remove this device from the list of synchronized devices and try again.");
 }
@@ -111,7 +113,7 @@ TEST(PhoneWalletViewFailures, ADeviceThatStoppedAnsweringIsUnreachable)
 {
     PhoneRun run;
     run.browser->announce(QStringLiteral("SVC-1234"), PhoneApp::closedPort(), {});
-    const auto view = viewOf(PhoneFamily::IPhone);
+    const auto view = viewOf(run, PhoneFamily::IPhone);
     EXPECT_FALSE(view->exists());
     EXPECT_FALSE(view->canCreate());
 }
@@ -149,7 +151,7 @@ TEST_F(PhoneWalletViewSearch, AnAnnouncedDeviceIsUsedWithItsPort)
 {
     storeDevice(QStringLiteral("10.9.9.9"), 1);
     run.browser->announce(QStringLiteral("SVC-1234"), app.port(), {});
-    const auto view = viewOf(PhoneFamily::IPhone, &boxes);
+    const auto view = viewOf(run, PhoneFamily::IPhone, &boxes);
     EXPECT_TRUE(view->exists());
     EXPECT_EQ(view->getUrl().port, static_cast<uint32_t>(app.port()));
     EXPECT_TRUE(boxes.questions.empty());
@@ -159,7 +161,7 @@ TEST_F(PhoneWalletViewSearch, AStoredAddressTheProbeConfirmsIsUsedFirst)
 {
     setDefaultPhoneSyncPortForTests(static_cast<uint32_t>(app.port()));
     storeDevice(QStringLiteral("127.0.0.1"), app.port());
-    const auto view = viewOf(PhoneFamily::IPhone, &boxes);
+    const auto view = viewOf(run, PhoneFamily::IPhone, &boxes);
     EXPECT_TRUE(view->exists());
     EXPECT_EQ(view->getUrl().host, L"127.0.0.1");
     EXPECT_TRUE(boxes.questions.empty());
@@ -170,7 +172,7 @@ TEST_F(PhoneWalletViewSearch, ATypedAddressIsStoredWithTheDefaultPortOnTheMainTh
     setDefaultPhoneSyncPortForTests(static_cast<uint32_t>(app.port()));
     const auto stored = storeDevice(QString(), 0);
     boxes.answers = {std::wstring(L"127.0.0.1")};
-    const auto view = viewOf(PhoneFamily::IPhone, &boxes);
+    const auto view = viewOf(run, PhoneFamily::IPhone, &boxes);
     // The view works on a thread of its own, as in a run; the main thread turns its loop.
     std::atomic<bool> done{false};
     bool exists = false;
@@ -200,7 +202,7 @@ TEST_F(PhoneWalletViewSearch, AnotherDeviceAtTheTypedAddressIsRefusedAndTheQuest
     setDefaultPhoneSyncPortForTests(static_cast<uint32_t>(app.port()));
     storeDevice(QStringLiteral("127.0.0.2"), app.port());
     boxes.answers = {std::wstring(L"127.0.0.2"), std::wstring(L""), std::wstring(L"127.0.0.1")};
-    const auto view = viewOf(PhoneFamily::IPhone, &boxes);
+    const auto view = viewOf(run, PhoneFamily::IPhone, &boxes);
     EXPECT_TRUE(view->exists());
     ASSERT_EQ(boxes.questions.size(), 3u);
     EXPECT_EQ(boxes.questions[0], std::make_pair(std::wstring(L"Anna's iPhone"), 0u));
@@ -212,12 +214,12 @@ TEST_F(PhoneWalletViewSearch, AnotherDeviceAtTheTypedAddressIsRefusedAndTheQuest
 TEST_F(PhoneWalletViewSearch, GivingUpIsNotReadyAndLaterViewsDoNotAsk)
 {
     boxes.answers = {std::nullopt};
-    const auto first = viewOf(PhoneFamily::IPhone, &boxes);
+    const auto first = viewOf(run, PhoneFamily::IPhone, &boxes);
     EXPECT_FALSE(first->canCreate());
     EXPECT_EQ(first->lastError(),
               L"The Mobile Device is not ready.  Please make sure your Mobile Device is set to sync.");
     EXPECT_EQ(boxes.questions.size(), 1u);
-    const auto later = viewOf(PhoneFamily::IPhone, nullptr);
+    const auto later = viewOf(run, PhoneFamily::IPhone, nullptr);
     EXPECT_FALSE(later->canCreate());
     EXPECT_EQ(later->lastError(), first->lastError());
     EXPECT_EQ(boxes.questions.size(), 1u);

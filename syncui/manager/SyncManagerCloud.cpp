@@ -70,15 +70,15 @@ void SyncManagerController::openCloudServiceWizard(const QString& targetClass, c
         return shown;
     };
     if (targetClass == dropboxClass)
-        keep(std::make_unique<DropboxSyncSetupController>(m_openWallets))
+        keep(std::make_unique<DropboxSyncSetupController>(m_openWallets, m_locationKinds))
             ->showDropboxSetupSheetOnWindow(m_window, walletPath, std::dynamic_pointer_cast<DropboxTarget>(target),
                                             *m_syncSetup, m_availableTargets);
     else if (targetClass == iCloudClass)
-        keep(std::make_unique<iCloudSyncSetupController>(m_openWallets))
+        keep(std::make_unique<iCloudSyncSetupController>(m_openWallets, m_locationKinds))
             ->showiCloudSetupSheetOnWindow(m_window, walletPath, std::dynamic_pointer_cast<iCloudTarget>(target),
                                            *m_syncSetup, m_availableTargets);
     else
-        keep(std::make_unique<CloudServiceSyncSetupController>(m_openWallets))
+        keep(std::make_unique<CloudServiceSyncSetupController>(m_openWallets, m_locationKinds))
             ->showCloudSetupSheetOnWindow(m_window, walletPath, std::dynamic_pointer_cast<CloudTarget>(target),
                                           targetClass, *m_syncSetup, m_availableTargets);
 }

@@ -21,8 +21,8 @@
 
 namespace syncui {
 
-SyncManagerController::SyncManagerController(OpenWallets& wallets, QObject* parent)
-    : QObject(parent), m_openWallets(wallets)
+SyncManagerController::SyncManagerController(OpenWallets& wallets, const SyncLocationKinds& locations, QObject* parent)
+    : QObject(parent), m_openWallets(wallets), m_locationKinds(locations)
 {}
 
 SyncManagerController::~SyncManagerController() { delete m_window; }
@@ -193,7 +193,7 @@ void SyncManagerController::refreshSyncingWalletTable()
 
 void SyncManagerController::pressedViewSyncLogButton()
 {
-    SyncController controller(m_openWallets);
+    SyncController controller(m_openWallets, m_locationKinds);
     controller.viewSyncLog();
 }
 

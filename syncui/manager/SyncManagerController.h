@@ -23,6 +23,7 @@ class EditSyncLocationSheet;
 class QLineEdit;
 class SyncDirectionMenu;
 class SyncSetup;
+struct SyncLocationKinds;
 
 namespace syncui {
 
@@ -37,7 +38,9 @@ class SyncManagerController : public QObject, public SyncManagerOpener {
     Q_OBJECT
 public:
     // Its set-up wizards' first syncs and the sync log's run close the open wallets and open them again.
-    explicit SyncManagerController(OpenWallets& wallets, QObject* parent = nullptr);
+    // The set-up is read, and the runs' locations make their views, with `locations`, which outlives
+    // the controller.
+    SyncManagerController(OpenWallets& wallets, const SyncLocationKinds& locations, QObject* parent = nullptr);
     ~SyncManagerController() override;
 
     void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<SyncLocationChanges> m_changes;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     OpenWallets& m_openWallets;
+    const SyncLocationKinds& m_locationKinds;
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
     AddFolderSheet* m_addFolderSheet = nullptr;

@@ -17,7 +17,9 @@
 
 namespace syncui {
 
-SyncController::SyncController(OpenWallets& wallets, QObject* parent) : QObject(parent), m_openWallets(wallets) {}
+SyncController::SyncController(OpenWallets& wallets, const SyncLocationKinds& locations, QObject* parent)
+    : QObject(parent), m_openWallets(wallets), m_locations(locations)
+{}
 
 SyncController::~SyncController() = default;
 
@@ -31,7 +33,7 @@ SyncRunner& SyncController::syncRunner()
     if (!m_syncRunner) {
         if (!m_syncSetup)
             m_syncSetup = std::make_shared<SyncSetup>();
-        m_syncRunner = std::make_unique<SyncRunner>(m_syncSetup, m_availableTargets, m_openWallets);
+        m_syncRunner = std::make_unique<SyncRunner>(m_locations, m_syncSetup, m_availableTargets, m_openWallets);
     }
     return *m_syncRunner;
 }

@@ -14,6 +14,7 @@
 
 class SyncRunner;
 class SyncSetup;
+struct SyncLocationKinds;
 
 namespace syncui {
 
@@ -25,8 +26,9 @@ namespace syncui {
 class SyncController : public QObject, public SyncRunStarter, public Sync::SyncDelegate {
     Q_OBJECT
 public:
-    // A run closes the open wallets and opens them again.
-    explicit SyncController(OpenWallets& wallets, QObject* parent = nullptr);
+    // A run closes the open wallets and opens them again. The set-up is read and the run's locations
+    // make their views with `locations`, which outlives the controller.
+    SyncController(OpenWallets& wallets, const SyncLocationKinds& locations, QObject* parent = nullptr);
     ~SyncController() override;
 
     void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
@@ -68,6 +70,7 @@ private:
     bool m_canPromptDuringSync = true;
     std::unique_ptr<SyncRunner> m_syncRunner;
     OpenWallets& m_openWallets;
+    const SyncLocationKinds& m_locations;
     int32_t m_syncStartMethod = 3;
     QString m_ipAddressEntered;
     QPointer<SynchronizationWindow> m_window;

@@ -19,9 +19,10 @@ namespace {
 constexpr int32_t kSyncInProgressError = 9;
 }
 
-SyncRunner::SyncRunner(std::shared_ptr<SyncSetup> setup, std::shared_ptr<SyncDeviceFinder> deviceFinder,
-                       OpenWallets& wallets, QObject* parent)
-    : QObject(parent), m_syncSetup(std::move(setup)), m_deviceFinder(std::move(deviceFinder)), m_openWallets(wallets)
+SyncRunner::SyncRunner(const SyncLocationKinds& locations, std::shared_ptr<SyncSetup> setup,
+                       std::shared_ptr<SyncDeviceFinder> deviceFinder, OpenWallets& wallets, QObject* parent)
+    : QObject(parent), m_locations(locations), m_syncSetup(std::move(setup)), m_deviceFinder(std::move(deviceFinder)),
+      m_openWallets(wallets)
 {}
 
 SyncRunner::~SyncRunner()
@@ -87,8 +88,8 @@ void SyncRunner::openBookmarksForSyncingWallets(bool canPrompt)
 
 void SyncRunner::syncThreadMain(std::shared_ptr<Sync::SyncPasswordCache> passwords)
 {
-    const SyncResult result = SyncMain::performSyncOnLinks(*m_walletTargetLinksToSync, m_syncDelegate, m_syncSetup,
-                                                           m_deviceFinder, std::move(passwords));
+    const SyncResult result = SyncMain::performSyncOnLinks(m_locations, *m_walletTargetLinksToSync, m_syncDelegate,
+                                                           m_syncSetup, m_deviceFinder, std::move(passwords));
     QMetaObject::invokeMethod(
         this, [this, result] { completeSync(result); }, Qt::QueuedConnection);
 }

@@ -14,6 +14,7 @@
 class QThread;
 class SyncDeviceFinder;
 class SyncSetup;
+struct SyncLocationKinds;
 
 namespace Sync {
 class SyncDelegate;
@@ -30,9 +31,10 @@ class SyncRunner : public QObject {
 public:
     using Completion = std::function<void(SyncResult)>;
 
-    // The open wallets close for the run and open again after it.
-    SyncRunner(std::shared_ptr<SyncSetup> setup, std::shared_ptr<SyncDeviceFinder> deviceFinder, OpenWallets& wallets,
-               QObject* parent = nullptr);
+    // The open wallets close for the run and open again after it; the run's locations make their
+    // views with `locations`, which outlives the runner.
+    SyncRunner(const SyncLocationKinds& locations, std::shared_ptr<SyncSetup> setup,
+               std::shared_ptr<SyncDeviceFinder> deviceFinder, OpenWallets& wallets, QObject* parent = nullptr);
     // Waits for a run still going (only when the application goes away under one).
     ~SyncRunner() override;
 
@@ -49,6 +51,7 @@ private:
     void completeSync(SyncResult result);
     void reopenWalletsAfterSync();
 
+    const SyncLocationKinds& m_locations;
     std::shared_ptr<SyncSetup> m_syncSetup;
     std::shared_ptr<SyncDeviceFinder> m_deviceFinder;
     OpenWallets& m_openWallets;

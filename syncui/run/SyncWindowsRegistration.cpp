@@ -11,13 +11,15 @@ namespace {
 
 class SyncRunWindows : public SyncWindowsService {
 public:
+    explicit SyncRunWindows(const SyncLocationKinds& locations) : m_locations(locations) {}
+
     std::unique_ptr<SyncRunStarter> makeSyncController(OpenWallets& wallets) override
     {
-        return std::make_unique<syncui::SyncController>(wallets);
+        return std::make_unique<syncui::SyncController>(wallets, m_locations);
     }
     std::unique_ptr<SyncManagerOpener> makeSyncManagerController(OpenWallets& wallets) override
     {
-        return std::make_unique<syncui::SyncManagerController>(wallets);
+        return std::make_unique<syncui::SyncManagerController>(wallets, m_locations);
     }
     bool isSyncing() override { return SyncRunner::isSyncing(); }
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
@@ -25,8 +27,14 @@ public:
     {
         syncui::SyncReportController().showSyncReportWindowWithOpenWallet(walletPath, wallets.recentWalletUrls());
     }
+
+private:
+    const SyncLocationKinds& m_locations;
 };
 
 } // namespace
 
-std::unique_ptr<SyncWindowsService> makeSyncWindows() { return std::make_unique<SyncRunWindows>(); }
+std::unique_ptr<SyncWindowsService> makeSyncWindows(const SyncLocationKinds& locations)
+{
+    return std::make_unique<SyncRunWindows>(locations);
+}

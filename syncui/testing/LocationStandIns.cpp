@@ -33,6 +33,12 @@ Sync::SyncLocationKind kindOfRealClass(const QString& className)
 
 } // namespace
 
+const SyncLocationKinds& locationKinds()
+{
+    static const SyncLocationKinds kinds;
+    return kinds;
+}
+
 void registerLocationKinds()
 {
     static std::once_flag once;

@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/CloudTarget.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/Target.h"
 
 #include <QMap>
@@ -9,6 +10,9 @@
 // values go into the set-up's archive like the real ones'. The phones and tablets are the real
 // classes.
 namespace standins {
+
+// What the windows and runs of these tests are handed of the locations: no FTP views.
+const SyncLocationKinds& locationKinds();
 
 // Registers the real phone classes and "DropboxTarget", "iCloudTarget", "OneDriveTarget" and
 // "GDriveTarget" with the set-up (once per process).

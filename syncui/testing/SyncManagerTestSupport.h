@@ -51,5 +51,5 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    syncui::SyncManagerController controller{documents};
+    syncui::SyncManagerController controller{documents, standins::locationKinds()};
 };

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "ApplicationState.h"
+#include "LocationStandIns.h"
 #include "SyncManagerTestSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
@@ -81,7 +82,7 @@ protected:
 
 TEST_F(AddFolderLocationTest, AnEmptyFolderIsLinkedAtOnceAndSyncNowFromTheApplicationFillsIt)
 {
-    const auto service = makeSyncWindows();
+    const auto service = makeSyncWindows(standins::locationKinds());
     {
         RecordingServices services;
         AppController app(services.shell({.syncWindows = service.get()}), 40000);

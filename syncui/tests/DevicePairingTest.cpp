@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationState.h"
 #include "DevicePairingSupport.h"
+#include "LocationStandIns.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
@@ -160,7 +161,7 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     EXPECT_EQ(storedLinks(home), QStringList{"Ann's iPhone|0"});
     EXPECT_EQ(storedPhones(), QStringList{QStringLiteral("Ann's iPhone|SVC-77|127.0.0.1|syncuser")});
 
-    syncui::SyncController sync(app.documentController());
+    syncui::SyncController sync(app.documentController(), standins::locationKinds());
     sync.setAvailableTargets(targets);
     seams.modal.expect([&](QDialog& syncWindow) {
         EXPECT_TRUE(apptesting::waitUntil([&] { return !syncWindow.isVisible(); }, 60000));

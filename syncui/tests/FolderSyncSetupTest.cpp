@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "ApplicationState.h"
 #include "CurrentDocuments.h"
+#include "LocationStandIns.h"
 #include "SyncManagerTestSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
@@ -232,7 +233,7 @@ TEST_F(FolderSyncSetupTest, DownloadTakesAWalletOfAFolderLocationLinksItAndSyncs
                             .arg(local),
                         0);
     CurrentDocuments documents;
-    syncui::SyncController sync(documents);
+    syncui::SyncController sync(documents, standins::locationKinds());
     sync.synchronizeUsingStartMethod(3);
     EXPECT_EQ(cardNames(local, L"pw"), (std::set<std::wstring>{L"Work card"}));
 }
@@ -243,7 +244,7 @@ TEST(CloudWalletInfoTest, OpeningACloudWalletShowsWhatItIsAndOpensNoDocument)
     UserPreferences::setValue("LatestBuild", 40000);
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
-    const auto service = makeSyncWindows();
+    const auto service = makeSyncWindows(standins::locationKinds());
     {
         RecordingServices services;
         AppController app(services.shell({.syncWindows = service.get()}), 40000);

@@ -1,5 +1,6 @@
 #include "syncui/run/SyncController.h"
 #include "CurrentDocuments.h"
+#include "LocationStandIns.h"
 #include "SyncRunFixture.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
@@ -168,7 +169,7 @@ protected:
     static bool showsProgress(QDialog& window) { return stack(window).currentWidget()->objectName() == "progressPage"; }
 
     CurrentDocuments shellDocuments;
-    syncui::SyncController controller{shellDocuments};
+    syncui::SyncController controller{shellDocuments, standins::locationKinds()};
 };
 
 } // namespace
@@ -375,7 +376,7 @@ TEST_F(SyncControllerTest, CancelDuringTheRunKeepsTheWindowUntilTheRunEndsAndAsk
     std::filesystem::copy_file(pathA.toStdString(), remoteA.toStdString());
     saveLinks({pathA});
     UserPreferences::setSyncConfirm(5);
-    HoldingSyncController holding(documents());
+    HoldingSyncController holding(documents(), standins::locationKinds());
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return holding.held.load(); }));
         apptesting::click(window, "cancelProgressButton");

@@ -1,4 +1,5 @@
 #include "syncui/run/SyncRunner.h"
+#include "LocationStandIns.h"
 #include "SyncRunFixture.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
@@ -76,7 +77,7 @@ TEST_F(SyncRunnerTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     openDocument(pathB, "pb");
     const std::vector<WalletTargetLink> links = linkAToFolder();
 
-    SyncRunner runner(setup, nullptr, documents());
+    SyncRunner runner(standins::locationKinds(), setup, nullptr, documents());
     ObservingDelegate delegate(documents());
     std::optional<SyncResult> result;
     bool syncingDuringCompletion = false;
@@ -143,8 +144,8 @@ TEST_F(SyncRunnerTest, ASecondStartDuringARunIsRefusedAndTheFirstRunCompletes)
         synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
     }
     const std::vector<WalletTargetLink> links = linkAToFolder();
-    SyncRunner first(setup, nullptr, documents());
-    SyncRunner second(setup, nullptr, documents());
+    SyncRunner first(standins::locationKinds(), setup, nullptr, documents());
+    SyncRunner second(standins::locationKinds(), setup, nullptr, documents());
     HoldingDelegate delegate;
     int firstCompletions = 0;
     ASSERT_TRUE(first.runSyncWithWalletTargetLinks(links, &delegate, true, false, nullptr,
@@ -178,7 +179,7 @@ TEST_F(SyncRunnerTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
     openDocument(pathA, "pa");
     openDocument(pathB, "pb");
     PassCache::appCache().removePasswordForUrl(QUrl::fromLocalFile(pathB));
-    SyncRunner runner(setup, nullptr, documents());
+    SyncRunner runner(standins::locationKinds(), setup, nullptr, documents());
     bool completed = false;
     ASSERT_TRUE(runner.runSyncWithWalletTargetLinks(linkAToFolder(), nullptr, false, false, nullptr,
                                                     [&](SyncResult) { completed = true; }));
@@ -195,7 +196,7 @@ TEST_F(SyncRunnerTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
 TEST_F(SyncRunnerTest, WithNoWalletOpenTheRunReopensNothing)
 {
     PassCache::syncCache().addPassword("stale", QUrl::fromLocalFile(pathB));
-    SyncRunner runner(setup, nullptr, documents());
+    SyncRunner runner(standins::locationKinds(), setup, nullptr, documents());
     std::optional<SyncResult> result;
     ASSERT_TRUE(runner.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr,
                                                     [&](SyncResult code) { result = code; }));

@@ -1,3 +1,4 @@
+#include "LocationStandIns.h"
 #include "SyncRunFixture.h"
 #include "app/MainMenu.h"
 #include "app/WalletDocument.h"
@@ -63,7 +64,7 @@ protected:
     // The shell with the program's sync windows.
     ShellServices shellServices() override
     {
-        service = makeSyncWindows();
+        service = makeSyncWindows(standins::locationKinds());
         return services.shell({.syncWindows = service.get()});
     }
 

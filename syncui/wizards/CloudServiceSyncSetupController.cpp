@@ -36,8 +36,9 @@ void registerCloudServiceSyncSetupNib()
 
 } // namespace
 
-CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets, QObject* parent)
-    : ManagedNibWindowController(parent), m_openWallets(wallets)
+CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets,
+                                                                 const SyncLocationKinds& locations, QObject* parent)
+    : ManagedNibWindowController(parent), m_openWallets(wallets), m_locations(locations)
 {}
 
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+struct SyncLocationKinds;
+
 class SyncDeviceFinder;
 class CloudServiceSyncSetupWindow;
 class CloudSetupFirstSync;
@@ -49,7 +51,8 @@ public:
     };
 
     // The first sync closes the open wallets and opens them again.
-    explicit CloudServiceSyncSetupController(OpenWallets& wallets, QObject* parent = nullptr);
+    CloudServiceSyncSetupController(OpenWallets& wallets, const SyncLocationKinds& locations,
+                                    QObject* parent = nullptr);
     ~CloudServiceSyncSetupController() override;
 
     // Shows the sheet on the parent for the wallet ("" for none: a cloud wallet is fetched), an
@@ -163,6 +166,7 @@ protected:
     SyncSetup* m_syncSetup = nullptr;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     OpenWallets& m_openWallets;
+    const SyncLocationKinds& m_locations;
     QStringList m_candidateCloudWallets;
     QString m_walletFileName;
 

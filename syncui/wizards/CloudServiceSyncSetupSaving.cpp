@@ -127,7 +127,7 @@ void CloudServiceSyncSetupController::synchronize()
     showCloudServiceSetupTab(kSyncingPage);
     if (!m_firstSync)
         m_firstSync =
-            std::make_unique<CloudSetupFirstSync>(*m_syncSetup, m_availableTargets, m_openWallets,
+            std::make_unique<CloudSetupFirstSync>(m_locations, *m_syncSetup, m_availableTargets, m_openWallets,
                                                   [this](const std::wstring& displayName, bool lastPasswordWrong) {
                                                       return promptForPassword(displayName, lastPasswordWrong);
                                                   });

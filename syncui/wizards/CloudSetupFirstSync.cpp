@@ -2,12 +2,13 @@
 
 #include "syncui/run/SyncRunner.h"
 
-CloudSetupFirstSync::CloudSetupFirstSync(SyncSetup& setup, std::shared_ptr<SyncDeviceFinder> devices,
-                                         OpenWallets& wallets, PasswordAnswer password)
+CloudSetupFirstSync::CloudSetupFirstSync(const SyncLocationKinds& locations, SyncSetup& setup,
+                                         std::shared_ptr<SyncDeviceFinder> devices, OpenWallets& wallets,
+                                         PasswordAnswer password)
     : m_password(std::move(password)),
       // The set-up is the caller's: the runner gets it without owning it.
-      m_runner(std::make_unique<SyncRunner>(std::shared_ptr<SyncSetup>(&setup, [](SyncSetup*) {}), std::move(devices),
-                                            wallets))
+      m_runner(std::make_unique<SyncRunner>(locations, std::shared_ptr<SyncSetup>(&setup, [](SyncSetup*) {}),
+                                            std::move(devices), wallets))
 {}
 
 CloudSetupFirstSync::~CloudSetupFirstSync() { m_runner.reset(); }

@@ -13,6 +13,7 @@ class OpenWallets;
 class SyncDeviceFinder;
 class SyncRunner;
 class SyncSetup;
+struct SyncLocationKinds;
 
 // A cloud set-up wizard's first sync: one run of the link just set up, whose questions need no
 // person (a missing wallet is created, a device is tried again at once, the password is the
@@ -24,8 +25,8 @@ public:
         std::function<std::optional<std::wstring>(const std::wstring& displayName, bool lastPasswordWrong)>;
 
     // The set-up is the wizard's caller's and outlives this object.
-    CloudSetupFirstSync(SyncSetup& setup, std::shared_ptr<SyncDeviceFinder> devices, OpenWallets& wallets,
-                        PasswordAnswer password);
+    CloudSetupFirstSync(const SyncLocationKinds& locations, SyncSetup& setup, std::shared_ptr<SyncDeviceFinder> devices,
+                        OpenWallets& wallets, PasswordAnswer password);
     // Waits for a run still going: it reaches this object.
     ~CloudSetupFirstSync() override;
 

@@ -29,8 +29,9 @@ void callOnce(Block& block, Args&&... args)
 
 } // namespace
 
-DropboxSyncSetupController::DropboxSyncSetupController(OpenWallets& wallets, QObject* parent)
-    : CloudServiceSyncSetupController(wallets, parent)
+DropboxSyncSetupController::DropboxSyncSetupController(OpenWallets& wallets, const SyncLocationKinds& locations,
+                                                       QObject* parent)
+    : CloudServiceSyncSetupController(wallets, locations, parent)
 {}
 
 DropboxSyncSetupController::~DropboxSyncSetupController()

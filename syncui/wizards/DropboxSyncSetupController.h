@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+struct SyncLocationKinds;
+
 class DropboxCloudWallet;
 class DropboxFileTransfer2;
 class DropboxTarget;
@@ -19,7 +21,7 @@ class DropboxTarget;
 class DropboxSyncSetupController : public CloudServiceSyncSetupController, private DropboxTransferDelegate {
     Q_OBJECT
 public:
-    explicit DropboxSyncSetupController(OpenWallets& wallets, QObject* parent = nullptr);
+    DropboxSyncSetupController(OpenWallets& wallets, const SyncLocationKinds& locations, QObject* parent = nullptr);
     ~DropboxSyncSetupController() override;
 
     // Shows the sheet on the parent for the wallet ("" for none: a cloud wallet is fetched) and an

@@ -6,8 +6,9 @@
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudTarget.h"
 
-iCloudSyncSetupController::iCloudSyncSetupController(OpenWallets& wallets, QObject* parent)
-    : CloudServiceSyncSetupController(wallets, parent)
+iCloudSyncSetupController::iCloudSyncSetupController(OpenWallets& wallets, const SyncLocationKinds& locations,
+                                                     QObject* parent)
+    : CloudServiceSyncSetupController(wallets, locations, parent)
 {}
 
 iCloudSyncSetupController::~iCloudSyncSetupController() = default;

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+struct SyncLocationKinds;
+
 class iCloudClient;
 class iCloudTarget;
 
@@ -15,7 +17,7 @@ class iCloudTarget;
 class iCloudSyncSetupController : public CloudServiceSyncSetupController {
     Q_OBJECT
 public:
-    explicit iCloudSyncSetupController(OpenWallets& wallets, QObject* parent = nullptr);
+    iCloudSyncSetupController(OpenWallets& wallets, const SyncLocationKinds& locations, QObject* parent = nullptr);
     ~iCloudSyncSetupController() override;
 
     // Shows the sheet on the parent for the wallet ("" for none: a wallet of the container is

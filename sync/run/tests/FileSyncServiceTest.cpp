@@ -46,8 +46,8 @@ struct Computer {
         TestSyncDelegate delegate;
         if (createMissing)
             delegate.createAnswers = {true};
-        const SyncResult result =
-            SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), &delegate, setup, nullptr, passwords);
+        const SyncResult result = SyncMain::performSyncOnLinks(
+            runtest::folderKinds(), setup->walletTargetLinks().getAll(), &delegate, setup, nullptr, passwords);
         EXPECT_TRUE(delegate.mergeQuestions.empty());
         return result;
     }

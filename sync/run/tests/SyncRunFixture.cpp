@@ -24,6 +24,12 @@ DBWallet::KeptPassword TestPasswordCache::passwordForWallet(const QString&) cons
     return password;
 }
 
+const SyncLocationKinds& folderKinds()
+{
+    static const SyncLocationKinds kinds;
+    return kinds;
+}
+
 QString readLog()
 {
     QFile file(SyncMain::currentLogPath());
@@ -62,7 +68,8 @@ void SyncRunTest::link(int32_t direction)
 
 void SyncRunTest::run(synctesting::TestSyncDelegate* delegate)
 {
-    result = SyncMain::performSyncOnLinks(setup->walletTargetLinks().getAll(), delegate, setup, nullptr, passwords);
+    result = SyncMain::performSyncOnLinks(folderKinds(), setup->walletTargetLinks().getAll(), delegate, setup, nullptr,
+                                          passwords);
     // The caller gets what the run stores for the windows that show it later.
     EXPECT_EQ(static_cast<int>(result), SyncMain::lastSyncResult());
 }

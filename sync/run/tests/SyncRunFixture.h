@@ -1,6 +1,7 @@
 #pragma once
 #include "base/testing/ScratchFolder.h"
 #include "sync/FolderTarget.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncPasswordCache.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
@@ -32,6 +33,8 @@ inline std::filesystem::path pathOf(const std::wstring& wide) { return QString::
 
 // The sync log as the application shows it.
 QString readLog();
+// What the runs are handed of the locations: folders, without FTP views.
+const SyncLocationKinds& folderKinds();
 // The newest run's part of the log.
 QString newestRun();
 

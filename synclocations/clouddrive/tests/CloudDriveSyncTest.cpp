@@ -5,6 +5,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/TandrelSyncContext.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
+#include "sync/testing/PlainRun.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
@@ -332,7 +333,7 @@ TEST_P(CloudDriveSyncTest, ACloudWalletNotThereYetIsCreatedWithoutAVersionCondit
 {
     makeHomeOfA();
     synctesting::RecordingLog log;
-    auto view = location().createWalletView(a.walletPath, nullptr, 0, log);
+    auto view = location().createWalletView(a.walletPath, nullptr, synctesting::plainRun(), log);
     EXPECT_TRUE(view->canCreate());
     EXPECT_FALSE(view->exists());
     view.reset();

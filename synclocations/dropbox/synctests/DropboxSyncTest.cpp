@@ -7,6 +7,7 @@
 #include "sync/SyncLinkInfo.h"
 #include "sync/TandrelSyncContext.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
+#include "sync/testing/PlainRun.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -364,7 +365,7 @@ TEST_F(DropboxSync, LocalOverwritesClearBothRevisionsFirst)
     makeHomeOfA();
     sync(a);
     synctesting::RecordingLog log;
-    auto remote = location.createWalletView(a.walletPath, nullptr, 0, log);
+    auto remote = location.createWalletView(a.walletPath, nullptr, synctesting::plainRun(), log);
     DropboxSettings::useFileForTesting(storeOf(a));
     ASSERT_NE(Sync::getLastSyncCloudRev(kAccountId.toStdWString(), L"Home.wlt"), L"");
     Sync::setLastDownloadCloudRev(kAccountId.toStdWString(), L"Home.wlt", L"old");

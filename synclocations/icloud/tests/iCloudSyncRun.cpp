@@ -6,6 +6,7 @@
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncDriver.h"
 #include "sync/SyncLocation.h"
+#include "sync/testing/PlainRun.h"
 
 #include <atomic>
 
@@ -45,7 +46,7 @@ std::vector<uint32_t> syncLinks(const std::vector<const iCloudTestComputer*>& co
     Sync::PasswordPrompter prompter(nullptr);
     prompter.preload(L"Home", L"secret");
     AgreeingMessageBoxes boxes;
-    Sync::runSyncDriver(links, cancelled, log, &boxes, steps, &prompter);
+    Sync::runSyncDriver(links, synctesting::plainRun(), cancelled, log, &boxes, steps, &prompter);
     std::vector<uint32_t> states;
     for (const Sync::SyncLinkInfo& record : links)
         states.push_back(record.state);

@@ -5,6 +5,7 @@
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncWallets.h"
 #include "sync/WalletView.h"
+#include "sync/testing/PlainRun.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/icloud/iCloudClient.h"
@@ -132,7 +133,8 @@ TEST_F(iCloudSyncTest, LinksOfOneWalletAndAccountShareOneViewThatCopiesInOnce)
     iCloudTarget one(token, QStringLiteral("One")), two(token, QStringLiteral("Two"));
     iCloudTarget other(QStringLiteral("00112233445566778899aabbccddeeff"), QStringLiteral("Other"));
     RecordingLog log;
-    std::unique_ptr<WalletView> view = one.syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, 0, log);
+    std::unique_ptr<WalletView> view =
+        one.syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, synctesting::plainRun(), log);
     EXPECT_TRUE(two.syncLocation()->ownsWalletView(view.get(), L"/x/Home.wlt"));
     EXPECT_FALSE(two.syncLocation()->ownsWalletView(view.get(), L"/y/Home.wlt"));
     EXPECT_TRUE(two.syncLocation()->isWalletViewInLocation(view.get()));
@@ -148,7 +150,8 @@ TEST_F(iCloudSyncTest, LinksOfOneWalletAndAccountShareOneViewThatCopiesInOnce)
     EXPECT_EQ(iCloudTestDrive::readFile(qt(icloud.getPath())), QByteArray("first"));
 
     // Another view takes a working copy of its own.
-    std::unique_ptr<WalletView> later = one.syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, 0, log);
+    std::unique_ptr<WalletView> later =
+        one.syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, synctesting::plainRun(), log);
     ASSERT_TRUE(dynamic_cast<iCloudWalletView&>(*later).copyFromRemote());
     EXPECT_NE(later->getPath(), view->getPath());
     EXPECT_EQ(iCloudTestDrive::readFile(qt(later->getPath())), QByteArray("second"));
@@ -349,7 +352,8 @@ TEST(iCloudSyncTarget, WithoutATokenNoneIsStoredAndSettingOneMakesTheClient)
     EXPECT_TRUE(target->identityToken().isEmpty());
     EXPECT_EQ(target->client(), nullptr);
     RecordingLog log;
-    std::unique_ptr<WalletView> view = target->syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, 0, log);
+    std::unique_ptr<WalletView> view =
+        target->syncLocation()->createWalletView(L"/x/Home.wlt", nullptr, synctesting::plainRun(), log);
     EXPECT_FALSE(view->canCreate());
 
     target->setIdentityToken(QStringLiteral("ffeeddccbbaa99887766554433221100"));

@@ -2,6 +2,7 @@
 
 #include "CurrentDocuments.h"
 #include "appkit/testing/AppTestKit.h"
+#include "sync/SyncLocationKinds.h"
 #include "syncui/report/SyncReportController.h"
 #include "syncui/report/SyncReportWindow.h"
 #include "syncui/run/SyncWindowsRegistration.h"
@@ -149,7 +150,8 @@ TEST_F(SyncReportWindowTest, CannotBeClosedWhileTheReportIsBuilt)
 
 TEST_F(SyncReportWindowTest, TheShellsCommandOpensIt)
 {
-    const std::unique_ptr<SyncWindowsService> service = makeSyncWindows();
+    const SyncLocationKinds kinds;
+    const std::unique_ptr<SyncWindowsService> service = makeSyncWindows(kinds);
     bool opened = false;
     seams.modal.expect([&](QDialog& window) {
         opened = window.objectName() == "syncReportWindow" &&

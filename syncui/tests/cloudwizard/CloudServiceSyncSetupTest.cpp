@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "CloudWizardTestSupport.h"
 #include "CurrentDocuments.h"
+#include "LocationStandIns.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
@@ -591,7 +592,8 @@ TEST_P(CloudServiceSyncSetupTest, AFirstSyncThatCannotStartLeavesItsErrorOnTheSy
     SyncSetup otherSetup;
     HoldingDelegate holding;
     CurrentDocuments documents;
-    SyncRunner other(std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr, documents);
+    SyncRunner other(standins::locationKinds(), std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr,
+                     documents);
     bool otherEnded = false;
     ASSERT_TRUE(other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr,
                                                    [&](SyncResult) { otherEnded = true; }));

@@ -2,6 +2,7 @@
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
 #include "CurrentDocuments.h"
+#include "LocationStandIns.h"
 #include "SyncManagerTestSupport.h"
 #include "rest/testing/FakeBrowser.h"
 #include "synclocations/clouddrive/CloudDriveServices.h"
@@ -55,7 +56,7 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
         DesktopBrowser desktop(browser);
         apptesting::ScriptedSeams seams;
         CurrentDocuments documents;
-        syncui::SyncManagerController controller(documents);
+        syncui::SyncManagerController controller(documents, standins::locationKinds());
         runManagerWindow(controller, seams, "", [&](QDialog& manager) {
             SetupWizardWindow* wizard = openFromSheet(manager, service.serviceButton);
             ASSERT_TRUE(wizard);

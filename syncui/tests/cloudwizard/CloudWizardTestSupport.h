@@ -1,5 +1,6 @@
 #pragma once
 #include "CurrentDocuments.h"
+#include "LocationStandIns.h"
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncSetup.h"
@@ -50,7 +51,7 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    syncui::SyncManagerController controller{documents};
+    syncui::SyncManagerController controller{documents, standins::locationKinds()};
 };
 
 // Runs the manager for the wallet ("" for none) with the seams; the script gets the window, which

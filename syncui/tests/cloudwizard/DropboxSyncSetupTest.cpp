@@ -2,6 +2,7 @@
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
 #include "CurrentDocuments.h"
+#include "LocationStandIns.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocumentController.h"
@@ -132,7 +133,7 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    syncui::SyncManagerController controller{documents};
+    syncui::SyncManagerController controller{documents, standins::locationKinds()};
 };
 
 // The wallet opened as a document, as the manager is opened for it.

@@ -1,6 +1,7 @@
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
 #include "CurrentDocuments.h"
+#include "LocationStandIns.h"
 #include "WalletCards.h"
 #include "base/UserDefaults.h"
 #include "sync/SyncSetup.h"
@@ -73,7 +74,7 @@ protected:
     ScratchFolder dir;
     apptesting::ScriptedSeams seams;
     CurrentDocuments openWallets;
-    syncui::SyncManagerController controller{openWallets};
+    syncui::SyncManagerController controller{openWallets, standins::locationKinds()};
 };
 
 } // namespace
@@ -189,7 +190,7 @@ TEST_F(iCloudSyncSetupTest, AWalletPassedInIsSavedAtOnceAsICloudAndSynced)
         << "the first sync put the wallet into the container";
 
     // The run's password question gets no answer: no container wallet has a password of its own.
-    iCloudSyncSetupController wizard(openWallets);
+    iCloudSyncSetupController wizard(openWallets, standins::locationKinds());
     EXPECT_FALSE(wizard.promptForPassword(L"Notes", false));
 }
 

@@ -5,6 +5,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncDriver.h"
 #include "sync/WalletView.h"
+#include "sync/testing/PlainRun.h"
 
 #include <QString>
 
@@ -67,7 +68,7 @@ RunOutcome syncAs(Computer& computer, Sync::SyncLocation& location, Sync::Wallet
     Sync::StepCounter steps;
     steps.total = int(links.size());
     YesMessageBoxes yes;
-    Sync::runSyncDriver(links, cancelled, *outcome.log, &yes, steps, prompter);
+    Sync::runSyncDriver(links, synctesting::plainRun(), cancelled, *outcome.log, &yes, steps, prompter);
     outcome.state = links.front().state;
     computer.deviceId = Sync::getSyncDeviceId();
     return outcome;
@@ -81,10 +82,10 @@ HookedLocation::HookedLocation(Sync::SyncLocation& inner, std::function<void()> 
 std::unique_ptr<Sync::SyncLocation> HookedLocation::clone() const { return m_inner.clone(); }
 
 std::unique_ptr<Sync::WalletView> HookedLocation::createWalletView(const std::wstring& walletPath,
-                                                                   Sync::MessageBoxes* messageBoxes, uint32_t reserved,
-                                                                   Sync::Log& log)
+                                                                   Sync::MessageBoxes* messageBoxes,
+                                                                   const Sync::RunLocations& run, Sync::Log& log)
 {
-    return m_inner.createWalletView(walletPath, messageBoxes, reserved, log);
+    return m_inner.createWalletView(walletPath, messageBoxes, run, log);
 }
 
 bool HookedLocation::ownsWalletView(Sync::WalletView* walletView, const std::wstring& walletPath)

@@ -50,7 +50,7 @@ public:
 
     std::unique_ptr<SyncLocation> clone() const override;
     std::unique_ptr<Sync::WalletView> createWalletView(const std::wstring& walletPath, Sync::MessageBoxes* messageBoxes,
-                                                       uint32_t reserved, Sync::Log& log) override;
+                                                       const Sync::RunLocations& run, Sync::Log& log) override;
     bool ownsWalletView(Sync::WalletView* walletView, const std::wstring& walletPath) override;
     bool isWalletViewInLocation(Sync::WalletView* walletView) override;
     void prepareForSync(const std::wstring& walletPath, uint32_t direction) override;
