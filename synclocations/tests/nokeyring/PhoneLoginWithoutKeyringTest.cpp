@@ -63,7 +63,6 @@ protected:
         auto loaded = std::make_shared<SyncSetup>();
         loaded->load();
         run.setup = loaded;
-        run.makeCurrent();
         TestSyncDelegate delegate;
         delegate.createAnswers = {true};
         return phonetest::runSync(run.setup, &delegate, passwords, run.availableTargets);
