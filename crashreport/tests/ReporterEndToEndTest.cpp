@@ -376,7 +376,8 @@ TEST_F(ReporterEndToEnd, WithTheDefaultThresholdAHangOfTwoAndAHalfSecondsIsKeptW
 // hang report needs may already be gone.
 TEST_F(ReporterEndToEnd, AProcessEndingAfterItsApplicationObjectIsNoHang)
 {
-    writeConfig({{"appHangThresholdMillis", 250}});
+    // No service: nothing is left being sent when the probe ends without tearing the client down.
+    writeConfig({{"appHangThresholdMillis", 250}, {"endpoints", QVariantMap{{"notify", ""}, {"sessions", ""}}}});
     const ProbeRun ended = run("outlive-application");
     ASSERT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) << ended.status;
     EXPECT_TRUE(ended.output.contains("ended\n")) << ended.output.toStdString();
