@@ -1,6 +1,7 @@
 #include "base/testing/OtherUserConnections.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -26,6 +27,19 @@ void OtherUserConnections::run(const void* argument, int report, int control)
         otheruser::writeAll(report, opened ? "C" : &OtherUserProcess::failed, 1);
     }
     ::_exit(0); // the parent has gone: the connections close with the child
+}
+
+bool OtherUserConnections::canKeepWaiting(int count)
+{
+    int queue = 0;
+    if (FILE* file = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (std::fscanf(file, "%d", &queue) != 1)
+            queue = 0;
+        std::fclose(file);
+    }
+    rlimit limit{};
+    // A few descriptors beside the connections: the child's own and the parent's copies.
+    return queue >= count && ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_max >= rlim_t(count) + 64;
 }
 
 OtherUserConnections::OtherUserConnections(int port) : m_port(port), m_process(&OtherUserConnections::run, &m_port) {}

@@ -9,6 +9,9 @@ namespace kestrintesting {
 class OtherUserConnections {
 public:
     static bool available() { return OtherUserProcess::available(); }
+    // Whether this system lets `count` connections wait in one listener's queue and lets the child
+    // hold them all: net.core.somaxconn and the descriptor limit.
+    static bool canKeepWaiting(int count);
 
     explicit OtherUserConnections(int port);
 

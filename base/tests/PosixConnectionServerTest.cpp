@@ -160,6 +160,8 @@ TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueue
     // Without the event loop nothing is accepted: the other user's connections wait before ours
     // and after it, many times what one wake-up takes.
     constexpr int perSide = 1000;
+    if (!kestrintesting::OtherUserConnections::canKeepWaiting(2 * perSide + 1))
+        GTEST_SKIP() << "this system keeps fewer waiting connections (net.core.somaxconn, descriptors)";
     kestrintesting::OtherUserConnections flood(served.port);
     ASSERT_TRUE(flood.open(perSide));
     const int ours = connectTo(served.port);

@@ -184,6 +184,8 @@ TEST_F(FillgateHostileClients, AnotherUsersConnectFloodLeavesTheOwnersRequestsSe
     // accept queue before the owner's and a thousand after it, many times what the server takes
     // at one wake-up. The queue holds them: it is as deep as the system allows (4096 by default).
     constexpr int perSide = 1000;
+    if (!kestrintesting::OtherUserConnections::canKeepWaiting(2 * perSide + 1))
+        GTEST_SKIP() << "this system keeps fewer waiting connections (net.core.somaxconn, descriptors)";
     FillgateServer::Options options;
     options.ports = {0};
     options.clock = m_gate.clock();
