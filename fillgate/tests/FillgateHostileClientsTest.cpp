@@ -4,6 +4,7 @@
 #include "FillgateClient.h"
 #include "base/testing/OtherUserClient.h"
 #include "base/testing/OtherUserFlood.h"
+#include "base/testing/ThreadCount.h"
 #include "fillgate/FillgateServer.h"
 
 #include <QString>
@@ -12,7 +13,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -26,17 +26,6 @@ using namespace std::string_literals;
 using namespace std::chrono_literals;
 
 namespace {
-
-size_t threadCount()
-{
-    size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
-        ::closedir(tasks);
-    }
-    return count;
-}
 
 class FillgateHostileClients : public ::testing::Test {
 protected:
@@ -102,7 +91,7 @@ TEST_F(FillgateHostileClients, WebPagesAndOtherHostNamesAreRefused)
 
 TEST_F(FillgateHostileClients, HeldConnectionsCostNoThreadsAndLeaveARequestServed)
 {
-    const size_t threadsBefore = threadCount();
+    const size_t threadsBefore = kestrintesting::threadsOfThisProcess();
     std::vector<std::unique_ptr<FillgateClient>> flood;
     for (int i = 0; i < 300; ++i) {
         flood.push_back(std::make_unique<FillgateClient>(port));
@@ -111,7 +100,7 @@ TEST_F(FillgateHostileClients, HeldConnectionsCostNoThreadsAndLeaveARequestServe
             flood.back()->send("GET /fillgate.css HT"); // a request that never ends
     }
     EXPECT_EQ(request(port, recordLine()), record());
-    EXPECT_LE(threadCount(), threadsBefore + 2) << "a thread per held connection";
+    EXPECT_LE(kestrintesting::threadsOfThisProcess(), threadsBefore + 2) << "a thread per held connection";
 }
 
 TEST_F(FillgateHostileClients, AnotherUsersConnectFloodLeavesTheOwnersRequestsServed)
