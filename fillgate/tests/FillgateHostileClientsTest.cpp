@@ -5,6 +5,7 @@
 #include "base/testing/ListenQueue.h"
 #include "base/testing/OtherUserClient.h"
 #include "base/testing/OtherUserConnections.h"
+#include "base/testing/ThreadCount.h"
 #include "fillgate/FillgateServer.h"
 
 #include <QString>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -29,17 +29,6 @@ using namespace std::string_literals;
 using namespace std::chrono_literals;
 
 namespace {
-
-size_t threadCount()
-{
-    size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
-        ::closedir(tasks);
-    }
-    return count;
-}
 
 // The record table's clock, which the server's thread asks in each record look-up: the first
 // look-up made there is held until released, and the next notes how many connections then wait
@@ -164,7 +153,7 @@ TEST_F(FillgateHostileClients, WebPagesAndOtherHostNamesAreRefused)
 
 TEST_F(FillgateHostileClients, HeldConnectionsCostNoThreadsAndLeaveARequestServed)
 {
-    const size_t threadsBefore = threadCount();
+    const size_t threadsBefore = kestrintesting::threadsOfThisProcess();
     std::vector<std::unique_ptr<FillgateClient>> flood;
     for (int i = 0; i < 300; ++i) {
         flood.push_back(std::make_unique<FillgateClient>(port));
@@ -173,7 +162,7 @@ TEST_F(FillgateHostileClients, HeldConnectionsCostNoThreadsAndLeaveARequestServe
             flood.back()->send("GET /fillgate.css HT"); // a request that never ends
     }
     EXPECT_EQ(request(port, recordLine()), record());
-    EXPECT_LE(threadCount(), threadsBefore + 2) << "a thread per held connection";
+    EXPECT_LE(kestrintesting::threadsOfThisProcess(), threadsBefore + 2) << "a thread per held connection";
 }
 
 TEST_F(FillgateHostileClients, AnotherUsersConnectFloodLeavesTheOwnersRequestsServed)

@@ -42,8 +42,7 @@ class ProgressReporter {
 public:
     ProgressReporter(SyncRun::Shared& shared, Sync::SyncDelegate* delegate)
         : m_shared(shared), m_thread([this, delegate] { report(delegate); })
-    {
-    }
+    {}
     // Also when an exception leaves the run.
     ~ProgressReporter()
     {

@@ -126,7 +126,8 @@ TEST_F(CloudPasswordChangeTest, TheSecurityManagerChangesTheCloudWalletTooAndThe
         apptesting::click(dialog, "newPasswordSaveButton");
         // Each page follows key derivations of 20,000 rounds, slow under the sanitizers on a busy
         // machine: the bound only ends a test that would otherwise wait forever.
-        ASSERT_TRUE(apptesting::waitUntil([&] { return currentPageName(dialog) == "cloudWalletPasswordPage"; }, 300000));
+        ASSERT_TRUE(
+            apptesting::waitUntil([&] { return currentPageName(dialog) == "cloudWalletPasswordPage"; }, 300000));
         apptesting::click(dialog, "cloudPasswordYesButton");
         ASSERT_TRUE(apptesting::waitUntil([&] { return currentPageName(dialog) == "mainPage"; }, 300000));
         apptesting::click(dialog, "doneButton");
