@@ -5,12 +5,12 @@
 #include "syncui/run/SyncWindowsRegistration.h"
 #include "syncui/wizards/CloudSignIn.h"
 
-ProgramServices::ProgramServices()
-    : m_passwordGenerator(std::make_unique<GeneratePasswordController>()),
+ProgramServices::ProgramServices() : ProgramServices(cloudDriveCachesSigningInThroughTheBrowser()) {}
+
+ProgramServices::ProgramServices(Sync::CloudDriveCacheMakers cloudDriveCaches)
+    : m_syncLocations(std::move(cloudDriveCaches)), m_passwordGenerator(std::make_unique<GeneratePasswordController>()),
       m_syncWindows(makeSyncWindows(m_syncLocations.kinds()))
-{
-    signInToCloudDrivesThroughTheBrowser();
-}
+{}
 
 ProgramServices::~ProgramServices() = default;
 

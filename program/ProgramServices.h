@@ -16,7 +16,10 @@ class SyncWindowsService;
 // and hands shell() to its application controller.
 class ProgramServices {
 public:
+    // The windows' cloud-drive caches sign in through the user's browser.
     ProgramServices();
+    // Those caches made by these makers instead (a test's fake services).
+    explicit ProgramServices(Sync::CloudDriveCacheMakers cloudDriveCaches);
     ~ProgramServices();
     ProgramServices(const ProgramServices&) = delete;
     ProgramServices& operator=(const ProgramServices&) = delete;
@@ -28,7 +31,7 @@ private:
     NightjarCrashReporter m_crashReporter;
     InformationWindows m_informationWindows;
     SyncLocations m_syncLocations;
-    SyncEngine m_syncEngine;
+    SyncEngine m_syncEngine{m_syncLocations.kinds().cloudDriveCaches};
     std::unique_ptr<GeneratePasswordController> m_passwordGenerator;
     std::unique_ptr<SyncWindowsService> m_syncWindows;
 };

@@ -14,7 +14,8 @@ namespace {
 
 // The wallet's cloud wallet at the target: a Dropbox account and iCloud Drive take the wallet's file
 // name, the cloud drive services keep it as "<name>.cwlt"; other kinds keep none.
-std::shared_ptr<CloudWalletProtocol> cloudWalletOf(const Target& target, const QString& walletPath)
+std::shared_ptr<CloudWalletProtocol> cloudWalletOf(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
+                                                   const Target& target, const QString& walletPath)
 {
     const QFileInfo wallet(walletPath);
     switch (target.kind()) {
@@ -29,7 +30,7 @@ std::shared_ptr<CloudWalletProtocol> cloudWalletOf(const Target& target, const Q
     case Sync::kLocationOneDrive:
         // The cache the cloud wallet works through keeps the target, held by the set-up's copy of the link.
         return const_cast<CloudTarget&>(static_cast<const CloudTarget&>(target))
-            .createCloudWalletWithName(wallet.completeBaseName() + ".cwlt");
+            .createCloudWalletWithName(cloudDriveCaches, wallet.completeBaseName() + ".cwlt");
     default: return nullptr;
     }
 }
@@ -38,4 +39,10 @@ std::shared_ptr<CloudWalletProtocol> cloudWalletOf(const Target& target, const Q
 
 void SyncEngine::onSoftwareUpdate() { SyncMain::onSoftwareUpdate(); }
 
-std::unique_ptr<SyncLinksView> SyncEngine::savedSyncLinks() { return std::make_unique<SavedSyncLinks>(&cloudWalletOf); }
+std::unique_ptr<SyncLinksView> SyncEngine::savedSyncLinks()
+{
+    return std::make_unique<SavedSyncLinks>(
+        [&caches = m_cloudDriveCaches](const Target& target, const QString& wallet) {
+            return cloudWalletOf(caches, target, wallet);
+        });
+}

@@ -12,7 +12,8 @@
 #include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 
-SyncLocations::SyncLocations() : m_kinds{ftpFolderViews()}
+SyncLocations::SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches)
+    : m_kinds{ftpFolderViews(), std::move(cloudDriveCaches)}
 {
     // Before anything reads the sync set-up, which may hold targets of every kind.
     registerPhoneTargetClasses();

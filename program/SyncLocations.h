@@ -3,13 +3,14 @@
 #include "sync/SyncLocationKinds.h"
 
 // The sync locations' part of the start-up: libcurl set up once, the views of "ftp:" folder locations
-// (handed to the sync windows with kinds()), every target class known to the set-up's archive (phones and tablets,
+// and the makers of the windows' cloud-drive caches (handed to the sync windows with kinds()), every target class known to the set-up's archive (phones and tablets,
 // with their sync passwords sealed with the keyring's key of the family's account; OneDrive, Google
 // Drive, Dropbox and iCloud Drive), and the finder of phones and tablets, which browses the local
 // network through the Avahi daemon. At launch the Dropbox client is set up; a redirect URL goes to it.
 class SyncLocations : public SyncLocationsService {
 public:
-    SyncLocations();
+    // The windows' cloud-drive caches are made by these makers.
+    explicit SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches);
 
     void dropboxApplicationDidFinishLaunching() override;
     void handleOpenUrl(const QUrl& url) override;

@@ -18,39 +18,20 @@ CloudDriveCacheSource<GDriveCache>& googleDriveSource()
     return source;
 }
 
-CloudDriveCacheMaker<OneDriveCache>& oneDriveMaker()
-{
-    static CloudDriveCacheMaker<OneDriveCache> maker;
-    return maker;
-}
-
-CloudDriveCacheMaker<GDriveCache>& googleDriveMaker()
-{
-    static CloudDriveCacheMaker<GDriveCache> maker;
-    return maker;
-}
-
 } // namespace
 
-TCRefPtr<OneDriveCache> OneDriveService::newCache(const wchar_t* refreshToken)
+TCRefPtr<OneDriveCache> OneDriveService::newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken)
 {
-    if (oneDriveMaker())
-        return oneDriveMaker()(refreshToken);
+    if (makers.oneDrive)
+        return makers.oneDrive(refreshToken);
     return new OneDriveCache(GetPlatform(), refreshToken);
 }
 
-void OneDriveService::setCacheMaker(CloudDriveCacheMaker<OneDriveCache> maker) { oneDriveMaker() = std::move(maker); }
-
-TCRefPtr<GDriveCache> GoogleDriveService::newCache(const wchar_t* refreshToken)
+TCRefPtr<GDriveCache> GoogleDriveService::newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken)
 {
-    if (googleDriveMaker())
-        return googleDriveMaker()(refreshToken);
+    if (makers.googleDrive)
+        return makers.googleDrive(refreshToken);
     return new GDriveCache(GetPlatform(), refreshToken);
-}
-
-void GoogleDriveService::setCacheMaker(CloudDriveCacheMaker<GDriveCache> maker)
-{
-    googleDriveMaker() = std::move(maker);
 }
 
 TCRefPtr<OneDriveCache> OneDriveService::findCache(const std::wstring& accountId)

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/TCRefPtr.h"
+#include "sync/CloudDriveCacheMakers.h"
 #include "sync/SyncLocation.h"
 #include "synclocations/gdrive/GDriveCache.h"
 #include "synclocations/onedrive/OneDriveCache.h"
@@ -19,11 +20,6 @@ struct CloudDriveCacheSource {
         findOrCreate;
 };
 
-// How caches outside the registry (those of the set-up windows) are made: over the platform and the
-// service's own hosts, unless a test put its own maker (local fake services, a fake browser).
-template <class Cache>
-using CloudDriveCacheMaker = std::function<cpplib::TCRefPtr<Cache>(const wchar_t* refreshToken)>;
-
 // What differs between OneDrive and Google Drive for the wallet views and locations; everything
 // else is one design over these.
 struct OneDriveService {
@@ -35,9 +31,8 @@ struct OneDriveService {
     static cpplib::TCRefPtr<Cache> findCache(const std::wstring& accountId);
     static cpplib::TCRefPtr<Cache> findOrCreateCache(const std::wstring& accountId, const std::wstring& refreshToken);
     static void setCacheSource(CloudDriveCacheSource<Cache> source);
-    // A cache of its own, not in the registry; a null token keeps none.
-    static cpplib::TCRefPtr<Cache> newCache(const wchar_t* refreshToken);
-    static void setCacheMaker(CloudDriveCacheMaker<Cache> maker);
+    // A cache of its own, not in the registry, by the makers' maker; a null token keeps none.
+    static cpplib::TCRefPtr<Cache> newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken);
 
     static uint32_t doesFileExist(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, bool& exists);
     static uint32_t download(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, const wchar_t* localPath,
@@ -59,9 +54,8 @@ struct GoogleDriveService {
     static cpplib::TCRefPtr<Cache> findCache(const std::wstring& accountId);
     static cpplib::TCRefPtr<Cache> findOrCreateCache(const std::wstring& accountId, const std::wstring& refreshToken);
     static void setCacheSource(CloudDriveCacheSource<Cache> source);
-    // A cache of its own, not in the registry; a null token keeps none.
-    static cpplib::TCRefPtr<Cache> newCache(const wchar_t* refreshToken);
-    static void setCacheMaker(CloudDriveCacheMaker<Cache> maker);
+    // A cache of its own, not in the registry, by the makers' maker; a null token keeps none.
+    static cpplib::TCRefPtr<Cache> newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken);
 
     static uint32_t doesFileExist(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, bool& exists);
     static uint32_t download(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, const wchar_t* localPath,

@@ -7,7 +7,6 @@
 #include "synclocations/dropbox/DropboxSettings.h"
 
 #include <QFileInfo>
-#include <QMutex>
 
 namespace Sync {
 
@@ -29,12 +28,6 @@ uint32_t runRequest(DropboxFileTransferSynchronousClient& waiter, Start start)
     DropboxFileTransfer2 transfer(&waiter);
     start(transfer);
     return waiter.runSynchronously();
-}
-
-DropboxBridgeTable& table()
-{
-    static DropboxBridgeTable shared;
-    return shared;
 }
 
 } // namespace
@@ -112,25 +105,5 @@ uint32_t DropboxBridgeIsAccountUnauthorized(const std::wstring& uid, const std::
     }
     return result;
 }
-
-const DropboxBridgeTable& bindDropboxBridge()
-{
-    static QMutex lock;
-    QMutexLocker locker(&lock);
-    DropboxBridgeTable& bridge = table();
-    if (!bridge.bound) {
-        bridge.downloadWallet = &DropboxBridgeDownloadWallet;
-        bridge.uploadWallet = &DropboxBridgeUploadWallet;
-        bridge.isAccountUnauthorized = &DropboxBridgeIsAccountUnauthorized;
-        bridge.doesWalletExist = &DropboxBridgeDoesWalletExist;
-        bridge.getWalletRevision = &DropboxBridgeGetWalletRevision;
-        bridge.bound = true;
-    }
-    return bridge;
-}
-
-const DropboxBridgeTable& dropboxBridge() { return table(); }
-
-void replaceDropboxBridgeForTesting(const DropboxBridgeTable& replacement) { table() = replacement; }
 
 } // namespace Sync

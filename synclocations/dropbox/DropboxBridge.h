@@ -4,8 +4,8 @@
 
 // The core's blocking road to Dropbox: five functions that each run one request of the transfer
 // client on the calling thread, keeping its event loop turning until the answer is in (result
-// codes of DropboxResult). The core calls them through the table, which the first Dropbox data
-// access binds.
+// codes of DropboxResult). The core calls them through the table its location is given: these
+// five unless a test gave others.
 namespace Sync {
 
 // Existence first: a non-zero result is returned as it is and a missing wallet gives 4 without
@@ -28,19 +28,11 @@ uint32_t DropboxBridgeIsAccountUnauthorized(const std::wstring& uid, const std::
                                             const std::wstring& secret, std::wstring* outToken, std::wstring* outUid);
 
 struct DropboxBridgeTable {
-    decltype(&DropboxBridgeDownloadWallet) downloadWallet = nullptr;
-    decltype(&DropboxBridgeUploadWallet) uploadWallet = nullptr;
-    decltype(&DropboxBridgeIsAccountUnauthorized) isAccountUnauthorized = nullptr;
-    decltype(&DropboxBridgeDoesWalletExist) doesWalletExist = nullptr;
-    decltype(&DropboxBridgeGetWalletRevision) getWalletRevision = nullptr;
-    bool bound = false;
+    decltype(&DropboxBridgeDownloadWallet) downloadWallet = &DropboxBridgeDownloadWallet;
+    decltype(&DropboxBridgeUploadWallet) uploadWallet = &DropboxBridgeUploadWallet;
+    decltype(&DropboxBridgeIsAccountUnauthorized) isAccountUnauthorized = &DropboxBridgeIsAccountUnauthorized;
+    decltype(&DropboxBridgeDoesWalletExist) doesWalletExist = &DropboxBridgeDoesWalletExist;
+    decltype(&DropboxBridgeGetWalletRevision) getWalletRevision = &DropboxBridgeGetWalletRevision;
 };
-
-// Binds the table on the first call, in the order above; later calls leave it as it is.
-const DropboxBridgeTable& bindDropboxBridge();
-// The table as it stands (unbound until bindDropboxBridge).
-const DropboxBridgeTable& dropboxBridge();
-// Tests put functions of their own in place (answers the real client cannot give).
-void replaceDropboxBridgeForTesting(const DropboxBridgeTable& table);
 
 } // namespace Sync

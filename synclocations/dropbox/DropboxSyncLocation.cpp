@@ -29,8 +29,9 @@ std::wstring lastComponent(const std::wstring& path)
 } // namespace
 
 DropboxSyncLocation::DropboxSyncLocation(const wchar_t* name, const wchar_t* accountUid, const wchar_t* accessToken,
-                                         const wchar_t* tokenSecret, const wchar_t* accountId)
-    : SyncLocation(kLocationDropbox, name, accountUid)
+                                         const wchar_t* tokenSecret, const wchar_t* accountId,
+                                         DropboxBridgeTable bridge)
+    : SyncLocation(kLocationDropbox, name, accountUid), m_bridge(bridge)
 {
     setAccessToken(accessToken);
     setTokenSecret(tokenSecret);
@@ -45,7 +46,7 @@ std::unique_ptr<SyncLocation> DropboxSyncLocation::clone() const
 std::unique_ptr<WalletView> DropboxSyncLocation::createWalletView(const std::wstring& walletPath, MessageBoxes*,
                                                                   const RunLocations&, Log& log)
 {
-    return std::make_unique<DropboxWalletView>(accountUid(), m_accessToken, m_tokenSecret, m_accountId,
+    return std::make_unique<DropboxWalletView>(m_bridge, accountUid(), m_accessToken, m_tokenSecret, m_accountId,
                                                getName().c_str(), walletPath, &log);
 }
 

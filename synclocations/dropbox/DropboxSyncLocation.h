@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/SyncLocation.h"
+#include "synclocations/dropbox/DropboxBridge.h"
 
 #include <string>
 
@@ -11,9 +12,9 @@ namespace Sync {
 // sync, and after a good link the revision downloaded becomes the last-sync revision.
 class DropboxSyncLocation final : public SyncLocation {
 public:
-    // Null texts are empty.
+    // Null texts are empty. Its wallets reach Dropbox through the bridge's functions.
     DropboxSyncLocation(const wchar_t* name, const wchar_t* accountUid, const wchar_t* accessToken,
-                        const wchar_t* tokenSecret, const wchar_t* accountId);
+                        const wchar_t* tokenSecret, const wchar_t* accountId, DropboxBridgeTable bridge = {});
 
     std::wstring accountUid() const { return getLocation(); }
     const std::wstring& accessToken() const { return m_accessToken; }
@@ -38,6 +39,7 @@ public:
                    bool changed, SyncLinkInfo& linkInfo, Log& log) override;
 
 private:
+    DropboxBridgeTable m_bridge;
     std::wstring m_accessToken;
     std::wstring m_tokenSecret;
     std::wstring m_accountId;

@@ -29,14 +29,13 @@ void wipe(std::wstring& text)
 
 } // namespace
 
-DropboxWalletView::DropboxWalletView(const std::wstring& accountUid, const std::wstring& accessToken,
-                                     const std::wstring& tokenSecret, const std::wstring& accountId,
-                                     const wchar_t* displayName, const std::wstring& localWalletPath, Log* syncLog)
-    : CloudWalletView(displayName, localWalletPath, syncLog), m_accountUid(accountUid), m_accessToken(accessToken),
-      m_tokenSecret(tokenSecret), m_accountId(accountId)
-{
-    bindDropboxBridge();
-}
+DropboxWalletView::DropboxWalletView(const DropboxBridgeTable& bridge, const std::wstring& accountUid,
+                                     const std::wstring& accessToken, const std::wstring& tokenSecret,
+                                     const std::wstring& accountId, const wchar_t* displayName,
+                                     const std::wstring& localWalletPath, Log* syncLog)
+    : CloudWalletView(displayName, localWalletPath, syncLog), m_bridge(bridge), m_accountUid(accountUid),
+      m_accessToken(accessToken), m_tokenSecret(tokenSecret), m_accountId(accountId)
+{}
 
 DropboxWalletView::~DropboxWalletView()
 {
@@ -60,8 +59,7 @@ uint32_t DropboxWalletView::checkAuthorization()
 {
     std::wstring token;
     std::wstring uid;
-    const uint32_t result =
-        dropboxBridge().isAccountUnauthorized(m_accountUid, m_accessToken, m_tokenSecret, &token, &uid);
+    const uint32_t result = m_bridge.isAccountUnauthorized(m_accountUid, m_accessToken, m_tokenSecret, &token, &uid);
     if (result == kDropboxSuccess && !uid.empty())
         m_accountId = uid;
     wipe(token);
@@ -72,7 +70,7 @@ std::wstring DropboxWalletView::currentRevision()
 {
     uint32_t result = kDropboxAccessError;
     std::wstring revision =
-        dropboxBridge().getWalletRevision(m_accountUid, m_accessToken, m_tokenSecret, cloudWalletName(), result);
+        m_bridge.getWalletRevision(m_accountUid, m_accessToken, m_tokenSecret, cloudWalletName(), result);
     return result == kDropboxSuccess ? revision : std::wstring();
 }
 
@@ -83,7 +81,7 @@ void DropboxWalletView::prepare()
     try {
         bool exists = false;
         const uint32_t result =
-            dropboxBridge().doesWalletExist(m_accountUid, m_accessToken, m_tokenSecret, cloudWalletName(), exists);
+            m_bridge.doesWalletExist(m_accountUid, m_accessToken, m_tokenSecret, cloudWalletName(), exists);
         m_canCreateAnswer = result == kDropboxSuccess;
         m_existsAnswer = result == kDropboxSuccess && exists;
         m_prepared = true;
@@ -120,7 +118,7 @@ bool DropboxWalletView::copyFromRemote(bool extract, const std::wstring* remoteN
     const std::wstring path = cloudWalletPath();
     SyncQaLog::instance().logCopyingWalletFromRemote(getLocationPath().c_str());
     const uint32_t result =
-        dropboxBridge().downloadWallet(m_accountUid, m_accessToken, m_tokenSecret, remoteNameOr(remoteName), path);
+        m_bridge.downloadWallet(m_accountUid, m_accessToken, m_tokenSecret, remoteNameOr(remoteName), path);
     // Going on after any other failure would upload over a wallet that was never merged.
     if (result == kDropboxNotAuthorized)
         throw SyncExceptionEx(kMsgDownloadRevokedDropbox);
@@ -140,7 +138,7 @@ bool DropboxWalletView::copyToRemote(bool rebuild, const std::wstring* remoteNam
     const std::wstring path = cloudWalletPath();
     SyncQaLog::instance().logCopyingWalletToRemote(path.c_str());
     const uint32_t result =
-        dropboxBridge().uploadWallet(m_accountUid, m_accessToken, m_tokenSecret, path, remoteNameOr(remoteName));
+        m_bridge.uploadWallet(m_accountUid, m_accessToken, m_tokenSecret, path, remoteNameOr(remoteName));
     switch (result) {
     case kDropboxSuccess: break;
     case kDropboxNotAuthorized: throw SyncExceptionEx(kMsgUploadRevokedDropbox);

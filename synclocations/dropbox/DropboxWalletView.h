@@ -1,5 +1,6 @@
 #pragma once
 #include "synclocations/clouddrive/CloudWalletView.h"
+#include "synclocations/dropbox/DropboxBridge.h"
 
 #include <cstdint>
 #include <string>
@@ -13,10 +14,10 @@ namespace Sync {
 // becomes the last-sync revision.
 class DropboxWalletView : public CloudWalletView {
 public:
-    // The first one made in the process binds the bridge.
-    DropboxWalletView(const std::wstring& accountUid, const std::wstring& accessToken, const std::wstring& tokenSecret,
-                      const std::wstring& accountId, const wchar_t* displayName, const std::wstring& localWalletPath,
-                      Log* syncLog);
+    // Every request goes through the bridge's functions.
+    DropboxWalletView(const DropboxBridgeTable& bridge, const std::wstring& accountUid, const std::wstring& accessToken,
+                      const std::wstring& tokenSecret, const std::wstring& accountId, const wchar_t* displayName,
+                      const std::wstring& localWalletPath, Log* syncLog);
     ~DropboxWalletView() override;
 
     const std::wstring& accountUid() const { return m_accountUid; }
@@ -46,6 +47,7 @@ public:
 private:
     std::wstring remoteNameOr(const std::wstring* remoteName) const;
 
+    DropboxBridgeTable m_bridge;
     std::wstring m_accountUid;
     std::wstring m_accessToken;
     std::wstring m_tokenSecret;

@@ -14,7 +14,10 @@
 
 #include <QFileInfo>
 
-std::shared_ptr<SyncReport> SyncReport::create() { return std::shared_ptr<SyncReport>(new SyncReport()); }
+std::shared_ptr<SyncReport> SyncReport::create(const Sync::CloudDriveCacheMakers& cloudDriveCaches)
+{
+    return std::shared_ptr<SyncReport>(new SyncReport(cloudDriveCaches));
+}
 
 void SyncReport::generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion)
 {
@@ -115,7 +118,8 @@ void SyncReport::startOtherCloudQueries(SyncSetup& setup)
     for (const std::shared_ptr<Target>& target : setup.targetQuickList().getCloudTargets()) {
         const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
         const std::shared_ptr<CloudServiceCache> cache =
-            cloudTarget ? CloudServiceCache::createCloudServiceCacheWithTargetClass(target->className(), cloudTarget)
+            cloudTarget ? CloudServiceCache::createCloudServiceCacheWithTargetClass(m_cloudDriveCaches,
+                                                                                    target->className(), cloudTarget)
                         : nullptr;
         if (!cache)
             continue;

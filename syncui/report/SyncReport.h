@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/CloudDriveCacheMakers.h"
 #include "syncui/report/SyncReportResult.h"
 
 #include <QList>
@@ -21,7 +22,8 @@ class SyncReport : public std::enable_shared_from_this<SyncReport> {
 public:
     using Completion = std::function<void(const GenerateReportResult&)>;
 
-    static std::shared_ptr<SyncReport> create();
+    // The cloud drives' accounts are asked through caches of the makers.
+    static std::shared_ptr<SyncReport> create(const Sync::CloudDriveCacheMakers& cloudDriveCaches);
 
     // Builds the report for the open wallet; the completion is called once, on this thread.
     void generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion);
@@ -39,7 +41,8 @@ private:
         QStringList wallets;
     };
 
-    SyncReport() = default;
+    explicit SyncReport(Sync::CloudDriveCacheMakers cloudDriveCaches) : m_cloudDriveCaches(std::move(cloudDriveCaches))
+    {}
 
     void startDropboxQueries(SyncSetup& setup);
     void startiCloudQuery(SyncSetup& setup);
@@ -50,6 +53,7 @@ private:
     void appendCloudSections();
     void finish();
 
+    Sync::CloudDriveCacheMakers m_cloudDriveCaches;
     QString m_report;
     Completion m_completion;
     int m_pending = 0;

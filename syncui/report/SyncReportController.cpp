@@ -15,7 +15,9 @@
 
 namespace syncui {
 
-SyncReportController::SyncReportController(QObject* parent) : QObject(parent) {}
+SyncReportController::SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches, QObject* parent)
+    : QObject(parent), m_cloudDriveCaches(cloudDriveCaches)
+{}
 
 SyncReportController::~SyncReportController() { delete m_window; }
 
@@ -39,10 +41,11 @@ void SyncReportController::showSyncReportWindowWithOpenWallet(const QString& wal
     }
     m_window->showGenerating();
     const QPointer<SyncReportController> self(this);
-    SyncReport::create()->generate(walletPath, recentWallets, [self](const GenerateReportResult& result) {
-        if (self)
-            self->reportGenerated(result);
-    });
+    SyncReport::create(m_cloudDriveCaches)
+        ->generate(walletPath, recentWallets, [self](const GenerateReportResult& result) {
+            if (self)
+                self->reportGenerated(result);
+        });
     AppSeams::modalRunner().runModal(*m_window);
     delete m_window;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "sync/CloudDriveCacheMakers.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,7 +17,8 @@ namespace syncui {
 class SyncReportController : public QObject {
     Q_OBJECT
 public:
-    explicit SyncReportController(QObject* parent = nullptr);
+    // The report asks the cloud drives through caches of these makers.
+    explicit SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches, QObject* parent = nullptr);
     ~SyncReportController() override;
 
     // Returns when the window has closed.
@@ -30,6 +33,7 @@ private:
     void reportGenerated(const GenerateReportResult& result);
     void saveReport();
 
+    const Sync::CloudDriveCacheMakers& m_cloudDriveCaches;
     QString m_report;
     QPointer<SyncReportWindow> m_window;
 };

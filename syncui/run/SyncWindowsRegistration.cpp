@@ -1,6 +1,7 @@
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include "appkit/services/SyncWindowsService.h"
+#include "sync/SyncLocationKinds.h"
 #include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
 #include "syncui/report/SyncReportController.h"
@@ -25,7 +26,8 @@ public:
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) override
     {
-        syncui::SyncReportController().showSyncReportWindowWithOpenWallet(walletPath, wallets.recentWalletUrls());
+        syncui::SyncReportController(m_locations.cloudDriveCaches)
+            .showSyncReportWindowWithOpenWallet(walletPath, wallets.recentWalletUrls());
     }
 
 private:

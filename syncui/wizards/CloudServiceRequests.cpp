@@ -17,7 +17,8 @@ std::shared_ptr<CloudTarget> asCloudTarget(const std::shared_ptr<Target>& target
 CloudServiceCache* CloudServiceRequests::cache(const std::shared_ptr<Target>& account)
 {
     if (!m_cache)
-        m_cache = CloudServiceCache::createCloudServiceCacheWithTargetClass(m_targetClass, asCloudTarget(account));
+        m_cache =
+            CloudServiceCache::createCloudServiceCacheWithTargetClass(m_makers, m_targetClass, asCloudTarget(account));
     return m_cache.get();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
+#include "sync/CloudDriveCacheMakers.h"
 #include "sync/api/CloudWalletProtocol.h"
 
 #include <QString>
@@ -18,6 +19,9 @@ class Target;
 // longer authorizes Kestrin, any other a failure with its error (when there is one).
 class CloudServiceRequests {
 public:
+    // The service cache's core cache is made by these makers.
+    explicit CloudServiceRequests(const Sync::CloudDriveCacheMakers& makers) : m_makers(makers) {}
+
     using Error = std::optional<ErrorObject>;
     using ResultCompletion = std::function<void(uint32_t, const Error&)>;
     using LoginCompletion = std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>;
@@ -42,6 +46,7 @@ private:
     // The cache for the account; null when the class has none.
     CloudServiceCache* cache(const std::shared_ptr<Target>& account);
 
+    const Sync::CloudDriveCacheMakers& m_makers;
     QString m_targetClass;
     std::shared_ptr<CloudServiceCache> m_cache;
 };

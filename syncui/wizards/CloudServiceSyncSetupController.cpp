@@ -5,6 +5,7 @@
 #include "appkit/KestrinError.h"
 #include "base/QtStrings.h"
 #include "sync/CloudTarget.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
@@ -38,7 +39,8 @@ void registerCloudServiceSyncSetupNib()
 
 CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets,
                                                                  const SyncLocationKinds& locations, QObject* parent)
-    : ManagedNibWindowController(parent), m_openWallets(wallets), m_locations(locations)
+    : ManagedNibWindowController(parent), m_openWallets(wallets), m_locations(locations),
+      m_service(locations.cloudDriveCaches)
 {}
 
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()

@@ -4,14 +4,14 @@
 #include "base/gui/OpenUrlInBrowser.h"
 #include "synclocations/clouddrive/CloudDriveServices.h"
 
-void signInToCloudDrivesThroughTheBrowser()
+Sync::CloudDriveCacheMakers cloudDriveCachesSigningInThroughTheBrowser()
 {
-    Sync::OneDriveService::setCacheMaker([](const wchar_t* refreshToken) {
-        return cpplib::TCRefPtr<Sync::OneDriveCache>(
-            new Sync::OneDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
-    });
-    Sync::GoogleDriveService::setCacheMaker([](const wchar_t* refreshToken) {
-        return cpplib::TCRefPtr<Sync::GDriveCache>(
-            new Sync::GDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
-    });
+    return {[](const wchar_t* refreshToken) {
+                return cpplib::TCRefPtr<Sync::OneDriveCache>(
+                    new Sync::OneDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
+            },
+            [](const wchar_t* refreshToken) {
+                return cpplib::TCRefPtr<Sync::GDriveCache>(
+                    new Sync::GDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
+            }};
 }

@@ -41,10 +41,10 @@ protected:
         SKIP_WITHOUT_KEYRING();
         resetApplicationState();
         UserPreferences::setValue("LatestBuild", 40000);
-        services = std::make_unique<ProgramServices>();
-        app = std::make_unique<AppController>(services->shell(), 40000);
-        // After the program's start-up, which points the windows' cloud caches at the real services.
         drive = makeFakeOneDrive();
+        // The program's windows' cloud caches talk to the fake service.
+        services = std::make_unique<ProgramServices>(drive->windowCaches());
+        app = std::make_unique<AppController>(services->shell(), 40000);
         target = drive->makeTarget("stored-token");
 
         std::filesystem::create_directories(dir.path() / "here");
@@ -66,8 +66,8 @@ protected:
         if (app)
             app->documentController().closeAllDocuments();
         app.reset();
-        drive.reset();
         services.reset();
+        drive.reset();
         Sync::setSyncDeviceId(0);
         resetApplicationState();
     }

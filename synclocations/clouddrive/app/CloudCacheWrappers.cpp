@@ -69,7 +69,7 @@ const TCRefPtr<typename Traits::Cache>& CloudCacheWrapper<Traits>::coreCache()
     if (!m_cache) {
         const auto target = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
         const cpprestlib::SecretText token(target ? wide(target->refreshToken()) : std::wstring());
-        m_cache = Traits::Service::newCache(orNull(token.text()));
+        m_cache = Traits::Service::newCache(m_makers, orNull(token.text()));
     }
     return m_cache;
 }

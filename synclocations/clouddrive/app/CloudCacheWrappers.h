@@ -30,7 +30,7 @@ struct GDriveWrapperTraits {
 
 // A cloud-drive account for the windows over a core cache of its own (not the sync run's): every
 // request goes to the core cache, whose answer comes back as the completion. The core cache is
-// made on first need from the target's refresh token; a core request that cannot start completes
+// made on first need from the target's refresh token, by the makers it was given; a core request that cannot start completes
 // on a later turn with 3 (a log-in with 6); core results above 7 are reported as 8.
 template <class Traits>
 class CloudCacheWrapper : public CloudServiceCache {
@@ -38,7 +38,9 @@ public:
     using Cache = typename Traits::Cache;
     using Args = typename Traits::Args;
 
-    explicit CloudCacheWrapper(std::shared_ptr<CloudTarget> target = nullptr) : CloudServiceCache(std::move(target)) {}
+    explicit CloudCacheWrapper(Sync::CloudDriveCacheMakers makers, std::shared_ptr<CloudTarget> target = nullptr)
+        : CloudServiceCache(std::move(target)), m_makers(std::move(makers))
+    {}
 
     const cpplib::TCRefPtr<Cache>& coreCache();
     void setCoreCache(cpplib::TCRefPtr<Cache> cache) { m_cache = std::move(cache); }
@@ -67,6 +69,7 @@ private:
     void request(const Starter& start, std::function<Value(const Args&)> valueOf, ValueCompletion<Value> completion,
                  uint32_t notStarted = 3);
 
+    Sync::CloudDriveCacheMakers m_makers;
     cpplib::TCRefPtr<Cache> m_cache;
 };
 

@@ -69,11 +69,12 @@ std::shared_ptr<Target> CloudDriveTarget::copy() const
     return result;
 }
 
-std::shared_ptr<CloudWalletProtocol> CloudDriveTarget::createCloudWalletWithName(const QString& name)
+std::shared_ptr<CloudWalletProtocol>
+CloudDriveTarget::createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers, const QString& name)
 {
     const auto self = std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(weak_from_this().lock()));
     const std::shared_ptr<CloudServiceCache> cache =
-        CloudServiceCache::createCloudServiceCacheWithTargetClass(className(), self);
+        CloudServiceCache::createCloudServiceCacheWithTargetClass(makers, className(), self);
     if (!cache)
         return nullptr;
     return cache->createCloudWalletWithName(name);

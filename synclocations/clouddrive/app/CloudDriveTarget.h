@@ -29,7 +29,8 @@ public:
     void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;
     // A cloud wallet over a new cache wrapper of the service for this target.
-    std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const QString& name) override;
+    std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers,
+                                                                   const QString& name) override;
 
     // The keychain account of the token's key.
     virtual QString keychainAccount() const = 0;

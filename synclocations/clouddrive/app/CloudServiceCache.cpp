@@ -7,23 +7,25 @@
 
 #include <array>
 
-std::shared_ptr<CloudServiceCache> CloudServiceCache::createCloudServiceCache(uint32_t kind,
+std::shared_ptr<CloudServiceCache> CloudServiceCache::createCloudServiceCache(const Sync::CloudDriveCacheMakers& makers,
+                                                                              uint32_t kind,
                                                                               std::shared_ptr<CloudTarget> target)
 {
     static const std::array<QString, 4> classes{QStringLiteral("iCloudTarget"), QStringLiteral("DropboxTarget"),
                                                 QStringLiteral("GDriveTarget"), QStringLiteral("OneDriveTarget")};
     if (kind >= classes.size())
         return nullptr;
-    return createCloudServiceCacheWithTargetClass(classes[kind], std::move(target));
+    return createCloudServiceCacheWithTargetClass(makers, classes[kind], std::move(target));
 }
 
 std::shared_ptr<CloudServiceCache>
-CloudServiceCache::createCloudServiceCacheWithTargetClass(const QString& className, std::shared_ptr<CloudTarget> target)
+CloudServiceCache::createCloudServiceCacheWithTargetClass(const Sync::CloudDriveCacheMakers& makers,
+                                                          const QString& className, std::shared_ptr<CloudTarget> target)
 {
     if (className == QLatin1String("GDriveTarget"))
-        return std::make_shared<GDriveCacheWrapper>(std::move(target));
+        return std::make_shared<GDriveCacheWrapper>(makers, std::move(target));
     if (className == QLatin1String("OneDriveTarget"))
-        return std::make_shared<OneDriveCacheWrapper>(std::move(target));
+        return std::make_shared<OneDriveCacheWrapper>(makers, std::move(target));
     return nullptr;
 }
 

@@ -79,12 +79,14 @@ TEST(CloudServiceCache, FactoryByKindAndByExactTargetClass)
     kestrintesting::ensureQtApplication();
     const auto target = std::make_shared<GDriveTarget>("p", "t", "n");
     for (const uint32_t kind : {0u, 1u, 4u})
-        EXPECT_FALSE(CloudServiceCache::createCloudServiceCache(kind, target)) << kind;
-    EXPECT_TRUE(std::dynamic_pointer_cast<GDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache(2, target)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache(3, target)));
-    EXPECT_EQ(CloudServiceCache::createCloudServiceCache(2, target)->cloudTarget(), target);
+        EXPECT_FALSE(CloudServiceCache::createCloudServiceCache({}, kind, target)) << kind;
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<GDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 2, target)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 3, target)));
+    EXPECT_EQ(CloudServiceCache::createCloudServiceCache({}, 2, target)->cloudTarget(), target);
     EXPECT_FALSE(
-        CloudServiceCache::createCloudServiceCacheWithTargetClass(SubclassOfGDriveTarget().className(), target));
+        CloudServiceCache::createCloudServiceCacheWithTargetClass({}, SubclassOfGDriveTarget().className(), target));
 
     const std::pair<const char*, const char*> names[] = {{"GDriveTarget", "Google Drive"},
                                                          {"DropboxTarget", "Dropbox"},
@@ -169,7 +171,8 @@ protected:
     std::shared_ptr<CloudServiceCache> wrapperFor(const QString& token)
     {
         target = fake->makeTarget(token);
-        return CloudServiceCache::createCloudServiceCacheWithTargetClass(target->className(), target);
+        return CloudServiceCache::createCloudServiceCacheWithTargetClass(fake->windowCaches(), target->className(),
+                                                                         target);
     }
 
     ScratchFolder scratch;
@@ -244,7 +247,7 @@ TEST_P(CloudServiceCacheWrappers, WalletListAuthorizationAndRequestsThatCannotSt
 TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissingSetting)
 {
     kestrintesting::ensureQtApplication();
-    const auto wrapper = std::make_shared<GDriveCacheWrapper>();
+    const auto wrapper = std::make_shared<GDriveCacheWrapper>(Sync::CloudDriveCacheMakers{});
     wrapper->setCoreCache(new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
     Answer<std::shared_ptr<CloudTarget>> login;
     wrapper->verifyLoginWithController(nullptr, login.completion());
@@ -260,7 +263,7 @@ TEST(CloudServiceCacheOneDrive, ANotImplementedAnswerAndTheRenewedToken)
     const auto fake = makeFakeOneDrive();
     const auto target = fake->makeTarget("stored-token");
     const auto wrapper = std::static_pointer_cast<OneDriveCacheWrapper>(
-        CloudServiceCache::createCloudServiceCacheWithTargetClass("OneDriveTarget", target));
+        CloudServiceCache::createCloudServiceCacheWithTargetClass(fake->windowCaches(), "OneDriveTarget", target));
     EXPECT_FALSE(wrapper->wasRefreshTokenUpdated()) << "before any request";
     EXPECT_TRUE(wrapper->getUpdatedRefreshToken().isNull());
 

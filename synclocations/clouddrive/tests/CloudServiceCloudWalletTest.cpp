@@ -80,7 +80,8 @@ protected:
 
     std::shared_ptr<CloudServiceCloudWallet> cloudWallet()
     {
-        return std::static_pointer_cast<CloudServiceCloudWallet>(target->createCloudWalletWithName("Home.cwlt"));
+        return std::static_pointer_cast<CloudServiceCloudWallet>(
+            target->createCloudWalletWithName(fake->windowCaches(), "Home.cwlt"));
     }
 
     size_t downloads() const

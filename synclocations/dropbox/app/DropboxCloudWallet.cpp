@@ -98,10 +98,11 @@ bool DropboxCloudWallet::downloadCloudWallet(Error* error)
         return true;
     try {
         if (!m_dataAccess)
-            m_dataAccess = std::make_unique<Sync::DropboxWalletView>(
-                wideCString(m_dropboxUid), cpprestlib::SecretText(wideCString(m_userToken)).text(),
-                cpprestlib::SecretText(wideCString(m_userSecret)).text(), wideCString(m_dropboxUid), L"",
-                std::wstring(), nullptr);
+            m_dataAccess =
+                std::make_unique<Sync::DropboxWalletView>(Sync::DropboxBridgeTable{}, wideCString(m_dropboxUid),
+                                                          cpprestlib::SecretText(wideCString(m_userToken)).text(),
+                                                          cpprestlib::SecretText(wideCString(m_userSecret)).text(),
+                                                          wideCString(m_dropboxUid), L"", std::wstring(), nullptr);
         const std::wstring remote = remoteName();
         m_dataAccess->copyFromRemote(false, &remote);
         m_downloadedPath = wideToQString(m_dataAccess->containerPath().c_str());

@@ -83,10 +83,11 @@ protected:
         return scratch.filePath(QString::fromStdWString(computer.syncDataFolderName) + ".plist");
     }
 
-    RunOutcome sync(Computer& computer, uint32_t expectedState = 0)
+    RunOutcome sync(Computer& computer, uint32_t expectedState = 0) { return sync(computer, location, expectedState); }
+    RunOutcome sync(Computer& computer, Sync::DropboxSyncLocation& at, uint32_t expectedState)
     {
         DropboxSettings::useFileForTesting(storeOf(computer));
-        RunOutcome outcome = syncAs(computer, location, &prompter);
+        RunOutcome outcome = syncAs(computer, at, &prompter);
         EXPECT_EQ(outcome.state, expectedState) << outcome.text();
         return outcome;
     }
@@ -339,19 +340,18 @@ TEST_F(DropboxSync, ADownloadEndingInAnyOtherFailureStopsTheLink)
     }
     const std::string cloudBefore = cloudBytes();
     const size_t uploads = dropbox.requestCount("/2/files/upload");
-    const Sync::DropboxBridgeTable real = Sync::bindDropboxBridge();
     // Codes the client gives for other requests once went on as if Dropbox held no wallet.
     const uint32_t codes[] = {1, 5, 6, 7};
     for (const uint32_t code : codes) {
         SCOPED_TRACE(code);
         static uint32_t s_code;
         s_code = code;
-        Sync::DropboxBridgeTable failing = real;
+        Sync::DropboxBridgeTable failing;
         failing.downloadWallet = [](const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
                                     const std::wstring&) { return s_code; };
-        Sync::replaceDropboxBridgeForTesting(failing);
-        const RunOutcome outcome = sync(a, 1);
-        Sync::replaceDropboxBridgeForTesting(real);
+        Sync::DropboxSyncLocation failingLocation{L"Ann's Dropbox", kAccountId.toStdWString().c_str(), L"",
+                                                  L"SLT",           kAccountId.toStdWString().c_str(), failing};
+        const RunOutcome outcome = sync(a, failingLocation, 1);
         EXPECT_TRUE(outcome.has(L"An error occurred downloading the wallet from Dropbox.  Please be sure you have an "
                                 L"internet connection."))
             << outcome.text();

@@ -91,9 +91,8 @@ TEST_F(DropboxBridge, AFailedRevisionRequestLeavesTheCheckToDropbox)
 
 TEST_F(DropboxBridge, ExistenceRevisionAndAuthorizationAnswerThroughTheTable)
 {
-    const DropboxBridgeTable& bridge = bindDropboxBridge();
-    ASSERT_TRUE(bridge.bound);
-    EXPECT_EQ(&bindDropboxBridge(), &dropboxBridge());
+    // A location's table unless a test gives it another.
+    const DropboxBridgeTable bridge;
     const std::string rev = dropbox.putFile("Home.cwlt", "remote");
     bool exists = false;
     EXPECT_EQ(bridge.doesWalletExist(kUid, L"", kSLT, L"Home.wlt", exists), 0u);

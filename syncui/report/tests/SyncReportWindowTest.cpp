@@ -43,7 +43,8 @@ protected:
     }
 
     apptesting::ScriptedSeams seams;
-    syncui::SyncReportController controller;
+    Sync::CloudDriveCacheMakers noCloudDrives;
+    syncui::SyncReportController controller{noCloudDrives};
 };
 
 TEST_F(SyncReportWindowTest, ShowsTheReportAndSavesItAsUtf8)

@@ -571,6 +571,7 @@ TEST_P(CloudServiceSyncSetupTest, ASignInThatCannotStartShowsItsErrorAndTheOpenW
     // caches.)
     fake.reset();
     fake = service().make();
+    locations.cloudDriveCaches = fake->windowCaches();
     putCloudWallet("Work.cwlt", "", "", L"Desk");
     runManager(home, [&](QDialog& manager) {
         SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);

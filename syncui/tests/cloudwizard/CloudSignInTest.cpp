@@ -5,7 +5,6 @@
 #include "LocationStandIns.h"
 #include "SyncManagerTestSupport.h"
 #include "rest/testing/FakeBrowser.h"
-#include "synclocations/clouddrive/CloudDriveServices.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/SetupWizardWindow.h"
@@ -41,7 +40,7 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
 {
     resetApplicationState();
     registerCloudDriveTargetClasses();
-    signInToCloudDrivesThroughTheBrowser();
+    const SyncLocationKinds locations{{}, cloudDriveCachesSigningInThroughTheBrowser()};
     // OneDrive's client is built in; Google's needs a registration given when the program is built,
     // which test builds have not.
     const struct {
@@ -56,7 +55,7 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
         DesktopBrowser desktop(browser);
         apptesting::ScriptedSeams seams;
         CurrentDocuments documents;
-        syncui::SyncManagerController controller(documents, standins::locationKinds());
+        syncui::SyncManagerController controller(documents, locations);
         runManagerWindow(controller, seams, "", [&](QDialog& manager) {
             SetupWizardWindow* wizard = openFromSheet(manager, service.serviceButton);
             ASSERT_TRUE(wizard);
@@ -72,8 +71,6 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
         });
         EXPECT_TRUE(apptesting::waitUntil([&] { return browser.visitsDone(); }));
     }
-    Sync::OneDriveService::setCacheMaker({});
-    Sync::GoogleDriveService::setCacheMaker({});
     resetApplicationState();
 }
 

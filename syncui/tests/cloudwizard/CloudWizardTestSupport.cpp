@@ -28,6 +28,7 @@ void CloudWizardTest::SetUp()
     // Containers made by the first sync: a key derivation count the sanitizers can afford.
     Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     fake = service().make();
+    locations.cloudDriveCaches = fake->windowCaches();
 }
 
 void CloudWizardTest::TearDown()

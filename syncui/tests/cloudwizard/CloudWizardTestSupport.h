@@ -51,7 +51,9 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    syncui::SyncManagerController controller{documents, standins::locationKinds()};
+    // The windows' cloud caches talk to the fake service (set with it).
+    SyncLocationKinds locations;
+    syncui::SyncManagerController controller{documents, locations};
 };
 
 // Runs the manager for the wallet ("" for none) with the seams; the script gets the window, which

@@ -93,19 +93,6 @@ private:
     std::map<std::wstring, TCRefPtr<Cache>> m_caches;
 };
 
-// Installs the maker of caches outside the registry while it lives.
-template <class Service>
-class CacheMaker {
-public:
-    explicit CacheMaker(Sync::CloudDriveCacheMaker<typename Service::Cache> make)
-    {
-        Service::setCacheMaker(std::move(make));
-    }
-    ~CacheMaker() { Service::setCacheMaker({}); }
-    CacheMaker(const CacheMaker&) = delete;
-    CacheMaker& operator=(const CacheMaker&) = delete;
-};
-
 // The cache's transfers go through a client that counts those under way.
 template <class Cache>
 TCRefPtr<Cache> countingRequests(TCRefPtr<Cache> cache, const resttesting::CountingHTTPClient::Counter& counter)
@@ -194,6 +181,11 @@ private:
     {
         return countingRequests(makeCache(token), m_windowRequests);
     }
+    Sync::CloudDriveCacheMakers windowCaches(Sync::CloudDriveCacheMakers others) const override
+    {
+        others.oneDrive = [this](const wchar_t* token) { return makeWindowCache(token); };
+        return others;
+    }
 
     std::unique_ptr<FakeBrowser> m_browser = consentingBrowser();
     std::unique_ptr<FakeOAuthServer> m_oauth =
@@ -202,7 +194,6 @@ private:
     std::wstring m_graphBase = m_graph->base();
     std::wstring m_loginBase = m_oauth->base();
     CacheSource<Sync::OneDriveService> m_source{[this](const wchar_t* token) { return makeCache(token); }};
-    CacheMaker<Sync::OneDriveService> m_maker{[this](const wchar_t* token) { return makeWindowCache(token); }};
 };
 
 class FakeGoogleDrive : public FakeCloudDrive {
@@ -274,6 +265,11 @@ private:
     {
         return countingRequests(makeCache(token), m_windowRequests);
     }
+    Sync::CloudDriveCacheMakers windowCaches(Sync::CloudDriveCacheMakers others) const override
+    {
+        others.googleDrive = [this](const wchar_t* token) { return makeWindowCache(token); };
+        return others;
+    }
 
     std::unique_ptr<FakeBrowser> m_browser = consentingBrowser();
     std::unique_ptr<FakeOAuthServer> m_oauth =
@@ -282,7 +278,6 @@ private:
     std::wstring m_apiBase = m_drive->base();
     std::wstring m_tokenBase = m_oauth->base();
     CacheSource<Sync::GoogleDriveService> m_source{[this](const wchar_t* token) { return makeCache(token); }};
-    CacheMaker<Sync::GoogleDriveService> m_maker{[this](const wchar_t* token) { return makeWindowCache(token); }};
 };
 
 } // namespace

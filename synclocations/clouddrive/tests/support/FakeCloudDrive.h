@@ -50,8 +50,10 @@ public:
     // File listings get no answer at all from now on (the connection stays open).
     virtual void silenceListings() = 0;
 
-    // Caches made outside the registry (the windows' wrappers) talk to these servers, sign in
-    // through a fake browser that the user lets through, and, once asked, start no request at all.
+    // The makers of caches outside the registry (the windows' wrappers), the others' with this
+    // service's added: its caches talk to these servers, sign in through a fake browser that the
+    // user lets through, and, once asked, start no request at all.
+    virtual Sync::CloudDriveCacheMakers windowCaches(Sync::CloudDriveCacheMakers others = {}) const = 0;
     void refuseToStartRequests() { m_refuseToStart = true; }
     // The requests of those caches that have not ended yet: a test that let its window go waits for
     // none to be left.

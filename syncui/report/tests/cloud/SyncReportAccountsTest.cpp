@@ -28,12 +28,12 @@ protected:
         registerCloudDriveTargetClasses();
         dropbox.sendThrough(dropboxProxy.base());
 
-        Sync::OneDriveService::setCacheMaker([this](const wchar_t* token) {
+        cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
             cpprestlib::OneDriveEndpoints endpoints;
             endpoints.graph = QString::fromStdString(graphProxy.base()).toStdWString();
             endpoints.login = oauth.base();
             return cpplib::TCRefPtr<Sync::OneDriveCache>(new Sync::OneDriveCache(GetPlatform(), token, endpoints));
-        });
+        };
         graph.addItem("approot", "Home.cwlt", "h");
         graph.addItem("approot", "Notes.txt", "n");
         for (const char* name : {"a.cwlt", "b.wlt", "c.CWLT"})
@@ -49,7 +49,6 @@ protected:
     {
         dropboxProxy.release();
         graphProxy.release();
-        Sync::OneDriveService::setCacheMaker({});
         SyncReportTest::TearDown();
     }
 
@@ -58,12 +57,15 @@ protected:
     resttesting::FakeGraphServer graph;
     HoldingProxy graphProxy{graph.base()};
     resttesting::FakeOAuthServer oauth{"/common/oauth2/v2.0/token"};
+    Sync::CloudDriveCacheMakers cloudDriveCaches;
 };
 
 TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 {
     std::optional<GenerateReportResult> result;
-    SyncReport::create()->generate("/w.wlt", {}, [&](const GenerateReportResult& done) { result = done; });
+    SyncReport::create(cloudDriveCaches)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) {
+        result = done;
+    });
     ASSERT_TRUE(apptesting::waitUntil([&] { return dropboxProxy.arrived() >= 1 && graphProxy.arrived() >= 1; }));
     EXPECT_FALSE(result);
 
@@ -87,7 +89,7 @@ TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 TEST_F(SyncReportAccounts, WindowStaysOpenAndBusyUntilTheLastAnswer)
 {
     apptesting::ScriptedSeams seams;
-    syncui::SyncReportController controller;
+    syncui::SyncReportController controller{cloudDriveCaches};
     seams.modal.expect([&](QDialog& window) {
         auto& close = *window.findChild<QPushButton*>("closeButton");
         auto& save = *window.findChild<QPushButton*>("saveButton");
@@ -143,7 +145,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
         resttesting::jsonReply(
             409, "Conflict",
             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
-    syncui::SyncReportController controller;
+    syncui::SyncReportController controller{cloudDriveCaches};
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return window.findChild<QPushButton*>("closeButton")->isEnabled(); }));
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("Error getting Dropbox"));

@@ -31,7 +31,8 @@ protected:
 // The names come in the service's order.
 TEST_F(SyncReportCloudDrive, ListsEachAccountsCloudWalletsByService)
 {
-    const GenerateReportResult result = generate(dir.filePath("Home.wlt"));
+    const GenerateReportResult result =
+        generate(dir.filePath("Home.wlt"), googleDrive->windowCaches(oneDrive->windowCaches()));
     EXPECT_TRUE(result.succeeded());
     const QString home = dir.filePath("Home.wlt");
     EXPECT_TRUE(
@@ -52,7 +53,8 @@ TEST_F(SyncReportCloudDrive, ListsEachAccountsCloudWalletsByService)
 TEST_F(SyncReportCloudDrive, AFailedListingLeavesTheAccountWithoutWallets)
 {
     oneDrive->failNextListing(500);
-    const GenerateReportResult result = generate(dir.filePath("Home.wlt"));
+    const GenerateReportResult result =
+        generate(dir.filePath("Home.wlt"), googleDrive->windowCaches(oneDrive->windowCaches()));
     EXPECT_TRUE(result.succeeded());
     EXPECT_TRUE(result.report.contains("\n    OneDrive:\n      My OneDrive (Email: ann@example.com)\n\nSync Log:\n"))
         << result.report.toStdString();

@@ -26,15 +26,16 @@ void SyncReportTest::TearDown()
     QFile::remove(SyncMain::logPath());
 }
 
-GenerateReportResult SyncReportTest::generate(const QString& openWalletPath)
+GenerateReportResult SyncReportTest::generate(const QString& openWalletPath,
+                                              const Sync::CloudDriveCacheMakers& cloudDriveCaches)
 {
     std::optional<GenerateReportResult> result;
     int calls = 0;
-    SyncReport::create()->generate(openWalletPath, CurrentDocuments().recentWalletUrls(),
-                                   [&](const GenerateReportResult& done) {
-                                       result = done;
-                                       ++calls;
-                                   });
+    SyncReport::create(cloudDriveCaches)
+        ->generate(openWalletPath, CurrentDocuments().recentWalletUrls(), [&](const GenerateReportResult& done) {
+            result = done;
+            ++calls;
+        });
     EXPECT_TRUE(apptesting::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(calls, 1);
     return result.value_or(GenerateReportResult());

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/testing/ScratchFolder.h"
+#include "sync/CloudDriveCacheMakers.h"
 #include "sync/SyncSetupModel.h"
 #include "syncui/report/SyncReportResult.h"
 
@@ -20,8 +21,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the report and turns the event loop until it is complete.
-    static GenerateReportResult generate(const QString& openWalletPath);
+    // Builds the report (its cloud-drive caches by the makers) and turns the event loop until it is
+    // complete.
+    static GenerateReportResult generate(const QString& openWalletPath,
+                                         const Sync::CloudDriveCacheMakers& cloudDriveCaches = {});
     // The report without its first five lines (host, version, system, distributor, date), which
     // are checked for their beginnings.
     static QString body(const QString& report);
