@@ -13,7 +13,7 @@ namespace {
 TEST(PhonePasswordKeyring, TheStoredSetUpHoldsThePasswordSealedWithTheFamilysKey)
 {
     SKIP_WITHOUT_KEYRING();
-    const SyncLocations locations;
+    const SyncLocations locations{Sync::CloudDriveCacheMakers{}};
     auto phone = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-77"), QStringLiteral("Phone"));
     phone->setUserName(QStringLiteral("syncuser"));
     phone->setPassword(QStringLiteral("Pw-Keyring-Larch"));
