@@ -1,8 +1,11 @@
 #include "PhoneRunSupport.h"
 
+#include "PhoneApp.h"
 #include "base/testing/EventLoopTesting.h"
 #include "synclocations/phone/PhoneBridge.h"
 #include "synclocations/phone/PhoneTarget.h"
+
+#include <gtest/gtest.h>
 
 namespace phonetest {
 
@@ -33,6 +36,17 @@ PhoneRun::~PhoneRun() { setDefaultPhoneSyncPortForTests(0); }
 Sync::RunTargets PhoneRun::targets() const
 {
     return {Sync::ObjectHolder<SyncDeviceFinder>(availableTargets), Sync::ObjectHolder<SyncSetup>(setup)};
+}
+
+void pairAnnouncedTablet(PhoneRun& run, PhoneApp& app, std::shared_ptr<AndroidWirelessTarget>& found)
+{
+    run.browser->announce(QStringLiteral("SVC-1234"), app.port(), {{"name", "Tablet"}, {"platform", "Android"}});
+    ASSERT_EQ(run.availableTargets->getBroadcastingAndroid().size(), 1u);
+    found = run.availableTargets->getBroadcastingAndroid()[0];
+    ASSERT_EQ(found->requestPartnership(), 0u);
+    ASSERT_TRUE(app.commands({"SHOWCODE"}).contains(QStringLiteral("SHOWCODE AB12C")));
+    ASSERT_EQ(found->provideAccessCode(QStringLiteral("AB12C")), 0u);
+    found->disconnect();
 }
 
 } // namespace phonetest

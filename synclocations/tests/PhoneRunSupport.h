@@ -7,6 +7,9 @@
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/AvailableTargets.h"
 
+class PhoneApp;
+class AndroidWirelessTarget;
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -42,5 +45,9 @@ struct PhoneRun {
     std::shared_ptr<phone::AvailableTargets> availableTargets;
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
 };
+
+// Announces the phone app as the Android tablet "Tablet" (service id "SVC-1234"), asks it for a
+// partnership and gives the access code it shows; found is the paired target.
+void pairAnnouncedTablet(PhoneRun& run, PhoneApp& app, std::shared_ptr<AndroidWirelessTarget>& found);
 
 } // namespace phonetest

@@ -37,13 +37,8 @@ class PhoneWithoutKeyring : public ::testing::Test {
 protected:
     void pairLinkAndStore()
     {
-        run.browser->announce(QStringLiteral("SVC-1234"), app.port(), {{"name", "Tablet"}, {"platform", "Android"}});
-        ASSERT_EQ(run.availableTargets->getBroadcastingAndroid().size(), 1u);
-        const std::shared_ptr<AndroidWirelessTarget> found = run.availableTargets->getBroadcastingAndroid()[0];
-        ASSERT_EQ(found->requestPartnership(), 0u);
-        ASSERT_TRUE(app.commands({"SHOWCODE"}).contains(QStringLiteral("SHOWCODE AB12C")));
-        ASSERT_EQ(found->provideAccessCode(QStringLiteral("AB12C")), 0u);
-        found->disconnect();
+        std::shared_ptr<AndroidWirelessTarget> found;
+        ASSERT_NO_FATAL_FAILURE(phonetest::pairAnnouncedTablet(run, app, found));
         {
             TestWallet wallet(home);
             wallet.addCard(L"Home first", 0, L"first");
