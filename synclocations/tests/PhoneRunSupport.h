@@ -7,15 +7,15 @@
 #include "sync/SyncSetup.h"
 #include "synclocations/phone/AvailableTargets.h"
 
-class PhoneApp;
-class AndroidWirelessTarget;
-
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+class AndroidWirelessTarget;
+class PhoneApp;
 
 namespace phonetest {
 
