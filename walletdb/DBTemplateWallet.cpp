@@ -28,17 +28,6 @@ constexpr uint16_t kNoGradient = 0x0011;
 // Names tried when setting a file aside, should the first one be taken.
 constexpr int kAsideAttempts = 100;
 
-// The card's own icon when it has one, else its card type's.
-uint16_t templateCardIcon(const DDCardRec& card)
-{
-    const uint16_t own = card.ShortFieldValue(DDCardRec::ICON);
-    if (own >= 1 && own <= 65534)
-        return own;
-    uint32_t type = 0;
-    card.GetCardType(type);
-    return uint16_t(getDefaultIconForCardType(type));
-}
-
 // Failures of the moment: the file is busy, or reading or writing it failed. Any other failure
 // to open says that the file's content cannot be used.
 bool isTransient(uint32_t code)
@@ -68,9 +57,16 @@ bool isTransient(uint32_t code)
 
 } // namespace
 
-DBTemplateWallet::DBTemplateWallet(cpplib::PlatformFactory* platform) : Wallet(0, platform)
+DBTemplateWallet::DBTemplateWallet(cpplib::PlatformFactory* platform) : Wallet(0, platform) {}
+
+uint16_t DBTemplateWallet::templateCardIcon(const DDCardRec& card)
 {
-    setTemplateIconHook(&templateCardIcon);
+    const uint16_t own = card.ShortFieldValue(DDCardRec::ICON);
+    if (own >= 1 && own <= 65534)
+        return own;
+    uint32_t type = 0;
+    card.GetCardType(type);
+    return uint16_t(getDefaultIconForCardType(type));
 }
 
 uint32_t DBTemplateWallet::openTemplates(const wchar_t* path, bool& created)

@@ -6,6 +6,8 @@
 
 namespace DBWallet {
 
+class DDCardRec;
+
 // The wallet of the user's card templates ("template.wlt"), a wallet without password. A missing
 // file is made new; a file of an older format is upgraded. A file whose content cannot be used
 // (another format, damage, a password this program does not know) is set aside under a new name
@@ -13,7 +15,6 @@ namespace DBWallet {
 // for the moment (in use, a read error) is left alone and the error reported.
 class DBTemplateWallet : public Wallet {
 public:
-    // Installs the hook with which the template list finds a template's icon.
     explicit DBTemplateWallet(cpplib::PlatformFactory* platform = nullptr);
 
     // Opens the file at the path, or at the default path when none is given.
@@ -24,6 +25,9 @@ public:
     [[nodiscard]] uint32_t addTemplate(const wchar_t* name, uint32_t cardType, bool border, bool roundCorners,
                                        bool gradient, bool showIcon, uint16_t flexView, uint32_t cardColour,
                                        uint32_t textColour);
+
+    // A template card's icon: its own when it has one, else its card type's.
+    static uint16_t templateCardIcon(const DDCardRec& card);
 
     // Where an unusable file is set aside: its path, ".unreadable-" and the local time.
     static std::wstring asideName(const std::wstring& path, int64_t unixSeconds);

@@ -6,21 +6,16 @@
 #include "walletdb/blockfile/ResultCodes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cwchar>
 
 namespace DBWallet {
 
 namespace {
 
-std::atomic<TemplateIconHook> s_iconHook{nullptr};
-
 constexpr size_t kNameCharacters = 255;
 const wchar_t* const kUnnamed = L"Unknown Card Type";
 
 } // namespace
-
-void setTemplateIconHook(TemplateIconHook hook) { s_iconHook = hook; }
 
 std::wstring getTemplatesFilePath(cpplib::PlatformFactory* platform)
 {
@@ -49,8 +44,7 @@ public:
         entry.name = std::make_unique<ResourceString>(L"IDS_UNKNOWN_CARD_TYPE");
         wchar_t name[kNameCharacters + 1];
         entry.name->assign(card.GetCharField(DDCardRec::NAME, name, kNameCharacters + 1) ? name : kUnnamed);
-        if (TemplateIconHook hook = s_iconHook)
-            entry.icon = hook(card);
+        entry.icon = DBTemplateWallet::templateCardIcon(card);
         entry.id = card.LongLongFieldValue(DDCardRec::CARD_ID);
         m_entries.push_back(std::move(entry));
         return RESULT_OK;

@@ -12,11 +12,6 @@ namespace DBWallet {
 
 class DDCardRec;
 
-// The icon of a template card; installed once for the process by the template wallet. Without
-// one every template's icon is 0.
-using TemplateIconHook = uint16_t (*)(const DDCardRec& card);
-void setTemplateIconHook(TemplateIconHook hook);
-
 // The default templates file: "template.wlt" in the program's templates folder; empty when the
 // folder cannot be had. Without a platform the process platform serves.
 std::wstring getTemplatesFilePath(cpplib::PlatformFactory* platform = nullptr);
