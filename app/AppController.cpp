@@ -227,11 +227,19 @@ void AppController::terminate()
 
 void AppController::startSync(int32_t method)
 {
-    m_isShowingSyncConfirm = true;
+    setShowingSyncWindows(m_isShowingSyncConfirm, true);
     initializeSyncController();
     if (m_syncController)
         m_syncController->synchronizeUsingStartMethod(method);
-    m_isShowingSyncConfirm = false;
+    setShowingSyncWindows(m_isShowingSyncConfirm, false);
+}
+
+void AppController::setShowingSyncWindows(bool& flag, bool showing)
+{
+    const bool wasEnabled = isSyncManagerEnabled();
+    flag = showing;
+    if (isSyncManagerEnabled() != wasEnabled)
+        emit syncManagerEnabledChanged();
 }
 
 void AppController::initializeSyncController()
@@ -264,16 +272,16 @@ void AppController::showSyncManager(WalletDocument* sender)
     if (!isSyncManagerEnabled())
         return;
     const QString path = sender ? sender->fileURL().toLocalFile() : QString("");
-    m_isShowingSyncManager = true;
+    setShowingSyncWindows(m_isShowingSyncManager, true);
     std::unique_ptr<SyncManagerOpener> manager =
         m_services.syncWindows.makeSyncManagerController(*m_documentController);
     if (!manager) {
-        m_isShowingSyncManager = false;
+        setShowingSyncWindows(m_isShowingSyncManager, false);
         return;
     }
     manager->setAvailableTargets(m_availableTargets);
     manager->showSyncManagerWindow(path);
-    m_isShowingSyncManager = false;
+    setShowingSyncWindows(m_isShowingSyncManager, false);
     if (manager->startSyncAfterSyncSetup())
         synchronizeNow();
 }

@@ -86,11 +86,14 @@ public:
 signals:
     // The application is to leave its event loop.
     void terminated();
+    // The Sync Manager can be opened, or no longer: a window opened meanwhile asks again.
+    void syncManagerEnabledChanged();
 
 private:
     void versionCheck();
     void chooseDocumentsToOpen();
     void startSync(int32_t method);
+    void setShowingSyncWindows(bool& flag, bool showing);
     // Without a menu bar of its own, an application with no window left has nothing to offer.
     void quitWhenNothingIsShown();
 

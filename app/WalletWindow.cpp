@@ -225,6 +225,8 @@ void WalletWindow::makeToolbar()
                                                                return app && app->isSyncManagerEnabled();
                                                            }});
     connect(&m_document, &WalletDocument::selectionChanged, this, [this] { m_toolbar->validate(); });
+    if (AppController* app = AppController::shared())
+        connect(app, &AppController::syncManagerEnabledChanged, this, [this] { m_toolbar->validate(); });
 }
 
 void WalletWindow::pressedNavigationSegmentControl(int segment)

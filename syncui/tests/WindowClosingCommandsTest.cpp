@@ -154,7 +154,10 @@ TEST_F(WindowClosingCommandsTest, SyncNowRepeatedByMenuKeysMouseAndToolbarReopen
             EXPECT_TRUE(apptesting::waitUntil(
                 [&] { return !SyncRunner::isSyncing() && documents().documents().size() == 1 && !old; }, 60000));
             EXPECT_EQ(SyncMain::lastSyncResult(), 1);
-            ASSERT_NE(activeWindow(), nullptr) << "the wallet is open again in a window of its own";
+            WalletWindow* reopened = activeWindow();
+            ASSERT_NE(reopened, nullptr) << "the wallet is open again in a window of its own";
+            // Opened while the run still held the sync windows; they are free again now.
+            EXPECT_TRUE(reopened->toolbar().item("Sync Manager Item Identifier")->isEnabled());
         }
     }
     documents().closeAllDocuments();
