@@ -402,7 +402,6 @@ TEST_F(DropboxSync, ACloudPasswordThatDiffersIsAskedFor)
 
 TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
 {
-    registerDropboxTargetClass();
     makeHomeOfA();
     const DropboxTarget target(kAccountId, "", "SLT", "Ann's Dropbox");
     // Stored sealed; the next start finds the keyring locked.
@@ -418,8 +417,10 @@ TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
         QDataStream out(&archive, QIODevice::WriteOnly);
         target.encode(out);
     }
+    Sync::TargetClassTable classes;
+    addDropboxTargetClass(classes);
     QDataStream in(archive);
-    const auto loaded = std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in));
+    const auto loaded = std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in, classes));
     setTokenSealingForTesting({});
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->userSecret().isEmpty());

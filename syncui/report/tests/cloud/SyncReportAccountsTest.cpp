@@ -25,7 +25,8 @@ protected:
     {
         SKIP_WITHOUT_KEYRING();
         SyncReportTest::SetUp();
-        registerCloudDriveTargetClasses();
+        addCloudDriveTargetClasses(targetClasses);
+        addDropboxTargetClass(targetClasses);
         dropbox.sendThrough(dropboxProxy.base());
 
         cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
@@ -63,7 +64,7 @@ protected:
 TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 {
     std::optional<GenerateReportResult> result;
-    SyncReport::create(cloudDriveCaches)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) {
+    SyncReport::create(cloudDriveCaches, targetClasses)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) {
         result = done;
     });
     ASSERT_TRUE(apptesting::waitUntil([&] { return dropboxProxy.arrived() >= 1 && graphProxy.arrived() >= 1; }));
