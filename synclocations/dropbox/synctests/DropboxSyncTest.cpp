@@ -6,6 +6,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/TargetClassTable.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/PlainRun.h"
 #include "sync/testing/RecordingLog.h"

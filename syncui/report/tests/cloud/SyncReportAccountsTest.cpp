@@ -90,7 +90,7 @@ TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 TEST_F(SyncReportAccounts, WindowStaysOpenAndBusyUntilTheLastAnswer)
 {
     apptesting::ScriptedSeams seams;
-    syncui::SyncReportController controller{cloudDriveCaches};
+    syncui::SyncReportController controller{cloudDriveCaches, targetClasses};
     seams.modal.expect([&](QDialog& window) {
         auto& close = *window.findChild<QPushButton*>("closeButton");
         auto& save = *window.findChild<QPushButton*>("saveButton");
@@ -146,7 +146,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
         resttesting::jsonReply(
             409, "Conflict",
             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
-    syncui::SyncReportController controller{cloudDriveCaches};
+    syncui::SyncReportController controller{cloudDriveCaches, targetClasses};
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return window.findChild<QPushButton*>("closeButton")->isEnabled(); }));
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("Error getting Dropbox"));
