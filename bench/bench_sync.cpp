@@ -283,8 +283,8 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        if (SyncMain::performSyncOnLinks(folders, setup->walletTargetLinks().getAll(), nullptr, setup,
-                                         nullptr, passwords) == SyncResult::Failed) {
+        if (SyncMain::performSyncOnLinks(folders, setup->walletTargetLinks().getAll(), nullptr, setup, nullptr,
+                                         passwords) == SyncResult::Failed) {
             state.SkipWithError("the run failed");
             return;
         }

@@ -263,8 +263,7 @@ void IPhoneTarget::allocSyncLocation()
 
 AndroidWirelessTarget::AndroidWirelessTarget(SecretSealing sealing) : PhoneTarget(nullptr, std::move(sealing)) {}
 
-AndroidWirelessTarget::AndroidWirelessTarget(const QString& serviceId, const QString& deviceName,
-                                             SecretSealing sealing)
+AndroidWirelessTarget::AndroidWirelessTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing)
     : PhoneTarget(std::make_unique<Sync::AndroidWirelessSyncLocation>(deviceName.toStdWString().c_str(),
                                                                       serviceId.toStdWString().c_str()),
                   std::move(sealing))

@@ -105,7 +105,8 @@ TEST(PhoneTargetUpdate, TakesOnlyANonEmptyLogInOfItsOwnClass)
 TEST(PhoneTargetArchive, HostLogInAndPortComeBackAddressesDoNot)
 {
     TestSealing sealing;
-    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"), sealing.sealing());
+    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"),
+                                                           sealing.sealing());
     android->setHostName(QStringLiteral("192.168.1.30"));
     android->setPort(49050);
     android->setUserName(QStringLiteral("syncuser"));
@@ -170,7 +171,8 @@ QByteArray olderArchive(const QString& password)
 TEST(PhoneTargetArchive, ThePasswordIsStoredOnlySealedWithTheFamilysKeyringAccount)
 {
     TestSealing sealing;
-    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1"), QStringLiteral("Tablet"), sealing.sealing());
+    auto android =
+        std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1"), QStringLiteral("Tablet"), sealing.sealing());
     android->setUserName(QStringLiteral("syncuser"));
     android->setPassword(QStringLiteral("Pw-Orchid-Sleet"));
     SyncSetup setup{sealing.targetClasses()};
@@ -209,7 +211,8 @@ TEST(PhoneTargetArchive, ACopyStoresThePasswordSealedAsItsOriginalWould)
     std::vector<std::shared_ptr<TargetLinks>> loaded;
     ASSERT_TRUE(SyncSetup::unarchive(SyncSetup::archive(setUpWith(original->copy())), sealing.targetClasses(), loaded));
     EXPECT_EQ(sealing.accounts, QStringList({"IPhone"}));
-    EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(loaded.at(0)->target)->password(), QStringLiteral("Pw-Copied-Wren"));
+    EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(loaded.at(0)->target)->password(),
+              QStringLiteral("Pw-Copied-Wren"));
 }
 
 TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRead)

@@ -12,10 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
-void SyncManagerTestBase::SetUp()
-{
-    resetApplicationState();
-}
+void SyncManagerTestBase::SetUp() { resetApplicationState(); }
 
 void SyncManagerTestBase::TearDown() { resetApplicationState(); }
 

@@ -14,10 +14,7 @@ namespace {
 
 class DropboxSyncUtilitiesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-    }
+    void SetUp() override { resetApplicationState(); }
     void TearDown() override { resetApplicationState(); }
 
     void link(const std::shared_ptr<Target>& target, const QString& wallet, int32_t direction)
@@ -51,10 +48,17 @@ TEST_F(DropboxSyncUtilitiesTest, FindsTheActiveDropboxLinkInTheGivenOrTheSavedSe
     EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Work.wlt", setup), "");
 
     // Without a set-up: the saved one, and nothing before it is saved.
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt", standins::locationKinds().targetClasses), "");
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt",
+                                                                              standins::locationKinds().targetClasses),
+              "");
     setup.save();
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt", standins::locationKinds().targetClasses), "Ann - Dropbox");
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt", standins::locationKinds().targetClasses)->direction, 1);
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt",
+                                                                              standins::locationKinds().targetClasses),
+              "Ann - Dropbox");
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt",
+                                                                                standins::locationKinds().targetClasses)
+                  ->direction,
+              1);
 }
 
 TEST_F(DropboxSyncUtilitiesTest, TheActiveCloudLinkSkipsCloudLocationsThatAreOff)

@@ -13,7 +13,8 @@ TEST(PhonePasswordKeyring, TheStoredSetUpHoldsThePasswordSealedWithTheFamilysKey
 {
     SKIP_WITHOUT_KEYRING();
     const SyncLocations locations{Sync::CloudDriveCacheMakers{}};
-    auto phone = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-77"), QStringLiteral("Phone"), locations.phoneSealing());
+    auto phone =
+        std::make_shared<IPhoneTarget>(QStringLiteral("SVC-77"), QStringLiteral("Phone"), locations.phoneSealing());
     phone->setUserName(QStringLiteral("syncuser"));
     phone->setPassword(QStringLiteral("Pw-Keyring-Larch"));
     const std::vector<std::shared_ptr<TargetLinks>> list{std::make_shared<TargetLinks>(TargetLinks{phone, {}})};

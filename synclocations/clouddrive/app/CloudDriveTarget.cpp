@@ -152,6 +152,7 @@ void GDriveTarget::allocSyncLocation()
 
 void addCloudDriveTargetClasses(Sync::TargetClassTable& table)
 {
-    table.add(QStringLiteral("OneDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); });
+    table.add(QStringLiteral("OneDriveTarget"),
+              [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); });
     table.add(QStringLiteral("GDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); });
 }

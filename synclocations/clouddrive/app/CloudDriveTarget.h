@@ -4,7 +4,7 @@
 namespace Sync {
 class CloudDriveSyncLocation;
 class TargetClassTable;
-}
+} // namespace Sync
 
 // A OneDrive or Google Drive account as a target: the account id and the refresh token live in the
 // sync location, so the run and the windows see the same values. The set-up archive holds the

@@ -156,5 +156,6 @@ void DropboxTarget::decodeValues(QDataStream& in)
 
 void addDropboxTargetClass(Sync::TargetClassTable& table)
 {
-    table.add(QStringLiteral("DropboxTarget"), [] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>()); });
+    table.add(QStringLiteral("DropboxTarget"),
+              [] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>()); });
 }

@@ -4,7 +4,7 @@
 namespace Sync {
 class DropboxSyncLocation;
 class TargetClassTable;
-}
+} // namespace Sync
 
 // A Dropbox account as a target. Its token, secret, account id and revoked flag live in the sync
 // location, so the run and the windows see the same values. The set-up archive holds after

@@ -3,8 +3,8 @@
 
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncLinkInfo.h"
-#include "sync/TargetClassTable.h"
 #include "sync/SyncWallets.h"
+#include "sync/TargetClassTable.h"
 #include "sync/WalletView.h"
 #include "sync/testing/PlainRun.h"
 #include "sync/testing/TestWallet.h"

@@ -593,8 +593,7 @@ TEST_P(CloudServiceSyncSetupTest, AFirstSyncThatCannotStartLeavesItsErrorOnTheSy
     SyncSetup otherSetup{locations.targetClasses};
     HoldingDelegate holding;
     CurrentDocuments documents;
-    SyncRunner other(locations, std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr,
-                     documents);
+    SyncRunner other(locations, std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr, documents);
     bool otherEnded = false;
     ASSERT_TRUE(other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr,
                                                    [&](SyncResult) { otherEnded = true; }));
