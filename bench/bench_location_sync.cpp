@@ -117,14 +117,13 @@ public:
             QDir(m_private.path()).mkpath(QString::fromLatin1(variable));
             qputenv(variable, (m_private.path() + "/" + variable).toLocal8Bit());
         }
-        registerPhoneTargetClasses();
         folder = QFileInfo(m_wallet.path).dir();
         passwords = std::make_shared<LocalPassword>(local());
         QDir().mkpath(folder.filePath("remote"));
         QDir().mkpath(folder.filePath("phone"));
         m_phone = std::make_unique<PhoneStandIn>(folder.filePath("phone"));
         setDefaultPhoneSyncPortForTests(static_cast<uint32_t>(m_phone->port));
-        availableTargets = std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>());
+        availableTargets = std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>(), SecretSealing{});
         ok = m_phone->port != 0 && makeTemplates();
     }
 
@@ -133,7 +132,7 @@ public:
     // A two-way link, or one in which the local wallet overwrites the other side.
     std::shared_ptr<SyncSetup> setupWith(const std::shared_ptr<Target>& target, int32_t direction = 0) const
     {
-        auto setup = std::make_shared<SyncSetup>();
+        auto setup = std::make_shared<SyncSetup>(kinds.targetClasses);
         ErrorObject error;
         WalletTargetLink link = setup->walletTargetLinks().createTargetLinkFromTarget(target, local(), nullptr, &error);
         setup->walletTargetLinks().setDirection(direction, &link, nullptr);
@@ -178,10 +177,17 @@ public:
     std::shared_ptr<phone::AvailableTargets> availableTargets;
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
     bool ok = false;
-    // The program's views of "ftp:" folders.
-    const SyncLocationKinds kinds{ftpFolderViews()};
+    // The program's views of "ftp:" folders; phones that keep no password.
+    const SyncLocationKinds kinds{ftpFolderViews(), {}, phoneClasses()};
 
 private:
+    static Sync::TargetClassTable phoneClasses()
+    {
+        Sync::TargetClassTable classes;
+        addPhoneTargetClasses(classes, {});
+        return classes;
+    }
+
     // A first run copies the wallet to the folder and leaves the base; then each side changes.
     bool makeTemplates()
     {

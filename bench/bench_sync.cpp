@@ -263,7 +263,8 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
     const auto passwords = std::make_shared<BenchPasswordCache>();
     const QString remoteFolder = fixture.folder.filePath("remote");
     QDir().mkpath(remoteFolder);
-    auto setup = std::make_shared<SyncSetup>();
+    const SyncLocationKinds folders;
+    auto setup = std::make_shared<SyncSetup>(folders.targetClasses);
     auto target = std::make_shared<FolderTarget>(remoteFolder, QStringLiteral("Bench"));
     ErrorObject error;
     WalletTargetLink link = setup->walletTargetLinks().createTargetLinkFromTarget(
@@ -282,8 +283,8 @@ void BM_WholeRunOf10000Cards(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        if (SyncMain::performSyncOnLinks(SyncLocationKinds(), setup->walletTargetLinks().getAll(), nullptr, setup,
-                                         nullptr, passwords) == SyncResult::Failed) {
+        if (SyncMain::performSyncOnLinks(folders, setup->walletTargetLinks().getAll(), nullptr, setup, nullptr,
+                                         passwords) == SyncResult::Failed) {
             state.SkipWithError("the run failed");
             return;
         }

@@ -31,7 +31,7 @@ private:
     NightjarCrashReporter m_crashReporter;
     InformationWindows m_informationWindows;
     SyncLocations m_syncLocations;
-    SyncEngine m_syncEngine{m_syncLocations.kinds().cloudDriveCaches};
+    SyncEngine m_syncEngine{m_syncLocations.kinds()};
     std::unique_ptr<GeneratePasswordController> m_passwordGenerator;
     std::unique_ptr<SyncWindowsService> m_syncWindows;
 };

@@ -42,7 +42,8 @@ void SyncEngine::onSoftwareUpdate() { SyncMain::onSoftwareUpdate(); }
 std::unique_ptr<SyncLinksView> SyncEngine::savedSyncLinks()
 {
     return std::make_unique<SavedSyncLinks>(
-        [&caches = m_cloudDriveCaches](const Target& target, const QString& wallet) {
+        m_locations.targetClasses,
+        [&caches = m_locations.cloudDriveCaches](const Target& target, const QString& wallet) {
             return cloudWalletOf(caches, target, wallet);
         });
 }

@@ -9,20 +9,22 @@
 #include "synclocations/phone/AvahiServiceBrowser.h"
 #include "synclocations/phone/AvailableTargets.h"
 #include "synclocations/phone/FtpLocation.h"
-#include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 
-SyncLocations::SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches)
-    : m_kinds{ftpFolderViews(), std::move(cloudDriveCaches)}
+Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing)
 {
-    // Before anything reads the sync set-up, which may hold targets of every kind.
-    registerPhoneTargetClasses();
-    registerCloudDriveTargetClasses();
-    registerDropboxTargetClass();
-    iCloudTarget::registerClass();
-    setPhonePasswordSealing(
-        {&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret});
+    Sync::TargetClassTable classes;
+    addPhoneTargetClasses(classes, phoneSealing);
+    addCloudDriveTargetClasses(classes);
+    addDropboxTargetClass(classes);
+    iCloudTarget::addClassTo(classes);
+    return classes;
 }
+
+SyncLocations::SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches)
+    : m_phoneSealing{&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret},
+      m_kinds{ftpFolderViews(), std::move(cloudDriveCaches), everyTargetClass(m_phoneSealing)}
+{}
 
 void SyncLocations::dropboxApplicationDidFinishLaunching() { setUpDropboxAtLaunch(); }
 
@@ -31,5 +33,5 @@ void SyncLocations::handleOpenUrl(const QUrl& url) { DropboxFileTransfer2::handl
 
 std::shared_ptr<SyncDeviceFinder> SyncLocations::createAvailableTargets()
 {
-    return std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>());
+    return std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>(), m_phoneSealing);
 }

@@ -1,12 +1,18 @@
 #pragma once
 #include "appkit/services/SyncLocationsService.h"
+#include "base/qt/SecretSealing.h"
 #include "sync/SyncLocationKinds.h"
 
-// The sync locations' part of the start-up: libcurl set up once, the views of "ftp:" folder locations
-// and the makers of the windows' cloud-drive caches (handed to the sync windows with kinds()), every target class known to the set-up's archive (phones and tablets,
-// with their sync passwords sealed with the keyring's key of the family's account; OneDrive, Google
-// Drive, Dropbox and iCloud Drive), and the finder of phones and tablets, which browses the local
-// network through the Avahi daemon. At launch the Dropbox client is set up; a redirect URL goes to it.
+// Every target class a stored set-up of this program may name: phones and tablets (their sync
+// passwords sealed with the sealing), OneDrive, Google Drive, Dropbox and iCloud Drive.
+Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing);
+
+// The sync locations' part of the start-up: libcurl set up once, what the sync windows read the
+// set-up with and hand to every run (kinds(): the views of "ftp:" folder locations, the makers of
+// the windows' cloud-drive caches and every target class, the phones' sync passwords sealed with
+// the keyring's key of the family's account), and the finder of phones and tablets, which browses
+// the local network through the Avahi daemon and seals their passwords the same way. At launch the
+// Dropbox client is set up; a redirect URL goes to it.
 class SyncLocations : public SyncLocationsService {
 public:
     // The windows' cloud-drive caches are made by these makers.
@@ -18,7 +24,10 @@ public:
 
     // What the sync windows read the set-up with and hand to every run.
     const SyncLocationKinds& kinds() const { return m_kinds; }
+    // How the phones' sync passwords are sealed before the set-up stores them.
+    const SecretSealing& phoneSealing() const { return m_phoneSealing; }
 
 private:
+    SecretSealing m_phoneSealing;
     SyncLocationKinds m_kinds;
 };

@@ -3,8 +3,8 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 
-SavedSyncLinks::SavedSyncLinks(CloudWalletMaker makeCloudWallet)
-    : m_setup(std::make_unique<SyncSetup>()), m_makeCloudWallet(std::move(makeCloudWallet))
+SavedSyncLinks::SavedSyncLinks(const Sync::TargetClassTable& classes, CloudWalletMaker makeCloudWallet)
+    : m_setup(std::make_unique<SyncSetup>(classes)), m_makeCloudWallet(std::move(makeCloudWallet))
 {
     m_setup->load();
 }

@@ -44,7 +44,7 @@ QString lastPathComponent(const QString& path)
     return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-SyncSetup::SyncSetup() : m_tql(*this), m_wtl(*this)
+SyncSetup::SyncSetup(const Sync::TargetClassTable& classes) : m_classes(classes), m_tql(*this), m_wtl(*this)
 {
     Sync::reloadDebugFlags();
     m_targetLinksArray.reserve(10);
@@ -65,7 +65,8 @@ QByteArray SyncSetup::archive(const std::vector<std::shared_ptr<TargetLinks>>& l
     return bytes;
 }
 
-bool SyncSetup::unarchive(const QByteArray& bytes, std::vector<std::shared_ptr<TargetLinks>>& list)
+bool SyncSetup::unarchive(const QByteArray& bytes, const Sync::TargetClassTable& classes,
+                          std::vector<std::shared_ptr<TargetLinks>>& list)
 {
     QDataStream in(bytes);
     in.setVersion(kStreamVersion);
@@ -77,7 +78,7 @@ bool SyncSetup::unarchive(const QByteArray& bytes, std::vector<std::shared_ptr<T
     // A count is checked against what is left, so a damaged one cannot ask for huge allocations.
     for (quint32 index = 0; index < count; ++index) {
         auto links = std::make_shared<TargetLinks>();
-        links->target = Target::decode(in);
+        links->target = Target::decode(in, classes);
         quint32 directions = 0;
         in >> directions;
         if (!links->target || in.status() != QDataStream::Ok || directions > static_cast<quint32>(bytes.size()))
@@ -110,7 +111,7 @@ void SyncSetup::load()
         return;
     m_targetLinksArray.clear();
     std::vector<std::shared_ptr<TargetLinks>> list;
-    if (stored.typeId() == QMetaType::QByteArray && unarchive(stored.toByteArray(), list)) {
+    if (stored.typeId() == QMetaType::QByteArray && unarchive(stored.toByteArray(), m_classes, list)) {
         m_targetLinksArray = std::move(list);
         if (std::any_of(m_targetLinksArray.begin(), m_targetLinksArray.end(),
                         [](const std::shared_ptr<TargetLinks>& links) { return links->target->needsStoringAgain(); }))

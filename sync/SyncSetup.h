@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/SyncSetupModel.h"
+#include "sync/TargetClassTable.h"
 #include "sync/TargetQuickList.h"
 #include "sync/WalletTargetLinks.h"
 
@@ -10,14 +11,15 @@
 
 // Which wallets sync with which places in which direction: the held targets, each with its linked
 // wallets. Kept in the settings store under "targetLinksArray"; used by one thread at a time (the
-// sync run gets its own instance).
+// sync run gets its own instance). Stored targets are read back through the table of target classes
+// it is made with: one that lacks a stored target's class cannot read the set-up at all.
 class SyncSetup {
 public:
     static inline const QString settingsKey = QStringLiteral("targetLinksArray");
     // Where stored bytes that could not be read are kept (the latest only), so that they are not lost.
     static inline const QString unreadableSettingsKey = QStringLiteral("targetLinksArray.unreadable");
 
-    SyncSetup();
+    explicit SyncSetup(const Sync::TargetClassTable& classes);
     SyncSetup(const SyncSetup&) = delete;
     SyncSetup& operator=(const SyncSetup&) = delete;
 
@@ -37,12 +39,17 @@ public:
 
     QString debugDescription() const;
 
+    const Sync::TargetClassTable& targetClasses() const { return m_classes; }
+
     // The stored form of a list, and back (false when the bytes are not such a list, or name a
-    // target class this process does not know).
+    // target class the table does not know).
     static QByteArray archive(const std::vector<std::shared_ptr<TargetLinks>>& list);
-    static bool unarchive(const QByteArray& bytes, std::vector<std::shared_ptr<TargetLinks>>& list);
+    static bool unarchive(const QByteArray& bytes, const Sync::TargetClassTable& classes,
+                          std::vector<std::shared_ptr<TargetLinks>>& list);
 
 private:
+    // Held by value: a copy shares the makers, and a set-up may outlive whoever made it.
+    Sync::TargetClassTable m_classes;
     TargetQuickList m_tql;
     WalletTargetLinks m_wtl;
     std::vector<std::shared_ptr<TargetLinks>> m_targetLinksArray;

@@ -1,6 +1,6 @@
 #include "sync/Target.h"
 
-#include "sync/TargetClasses.h"
+#include "sync/TargetClassTable.h"
 #include "walletdb/UniqueId.h"
 
 Target::Target(std::unique_ptr<Sync::SyncLocation> syncLocation) : m_syncLocation(std::move(syncLocation)) {}
@@ -55,13 +55,13 @@ void Target::encode(QDataStream& out) const
     encodeValues(out);
 }
 
-std::shared_ptr<Target> Target::decode(QDataStream& in)
+std::shared_ptr<Target> Target::decode(QDataStream& in, const Sync::TargetClassTable& classes)
 {
     QString className;
     in >> className;
     if (in.status() != QDataStream::Ok)
         return nullptr;
-    std::shared_ptr<Target> target = TargetClasses::make(className);
+    std::shared_ptr<Target> target = classes.make(className);
     if (!target)
         return nullptr;
     target->allocSyncLocation();

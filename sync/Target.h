@@ -6,10 +6,14 @@
 
 #include <memory>
 
+namespace Sync {
+class TargetClassTable;
+}
+
 // A place wallets sync with, as the set-up, the sync windows and the run's links hold it: it owns
 // the sync location the run drives and names the folder of the place's sync data. Targets are held
-// through std::shared_ptr; each class registers its name and a maker (TargetClasses.h) so that a
-// stored target is read back as its own class.
+// through std::shared_ptr; a stored target is read back as its own class through the table of
+// classes it is decoded with (TargetClassTable.h).
 class Target : public std::enable_shared_from_this<Target> {
 public:
     Target(const Target&) = delete;
@@ -23,7 +27,7 @@ public:
     // The name, or the location when the name is empty.
     QString userFriendlyName() const;
 
-    // The class's registered name ("FolderTarget", ...), as the stored set-up keeps it.
+    // The class's name ("FolderTarget", ...), as the stored set-up keeps it.
     virtual QString className() const = 0;
     // The kind of place: what the set-up and the windows ask before treating a target as a folder,
     // a phone or a cloud service. The same as its sync location's kind.
@@ -68,9 +72,9 @@ public:
     // The class name, then the values by position: location, name, sync data folder name, then the
     // subclass's own. onTargetLinksArray is not stored.
     void encode(QDataStream& out) const;
-    // A target as encode wrote it; null for a class this process does not know or a stream that
-    // ends or fails early.
-    static std::shared_ptr<Target> decode(QDataStream& in);
+    // A target as encode wrote it, made by the table's maker of its class; null for a class the
+    // table does not know or a stream that ends or fails early.
+    static std::shared_ptr<Target> decode(QDataStream& in, const Sync::TargetClassTable& classes);
 
 protected:
     // A target over the location; decoding makes one without a location and calls

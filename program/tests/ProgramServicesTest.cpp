@@ -3,10 +3,16 @@
 #include "appkit/services/PasswordGeneratorService.h"
 #include "appkit/services/SyncEngineService.h"
 #include "appkit/services/SyncWindowsService.h"
+#include "base/UserDefaults.h"
 #include "base/testing/ScratchFolder.h"
 #include "program/tests/support/SavedSetUp.h"
 #include "sync/FolderTarget.h"
+#include "sync/SyncSetup.h"
 #include "sync/TandrelSyncContext.h"
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/dropbox/app/DropboxTarget.h"
+#include "synclocations/icloud/iCloudTarget.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +69,36 @@ TEST_F(ProgramServicesTest, TheSyncEngineReadsTheSavedLinksOfAWallet)
     const std::vector<SyncLinkView> other = saved->linksOfWallet(dir.filePath("Other.wlt"));
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].direction, 3) << "a wallet without a link does not sync there";
+}
+
+// A stored set-up may hold every kind of location: the program reads it whole (a kind it did not
+// know would leave the whole set-up unreadable).
+TEST_F(ProgramServicesTest, TheSyncEngineReadsASetUpHoldingEveryKindOfLocation)
+{
+    ProgramServices services;
+    ScratchFolder dir;
+    const QString wallet = QString::fromStdWString(dir.file("Home.wlt"));
+    const std::vector<std::shared_ptr<Target>> targets{
+        std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), "Copies"),
+        std::make_shared<IPhoneTarget>("SVC-1", "Phone"),
+        std::make_shared<AndroidWirelessTarget>("SVC-2", "Tablet"),
+        std::make_shared<OneDriveTarget>("user-1", "", "Mine"),
+        std::make_shared<GDriveTarget>("perm-1", "", "Drive"),
+        std::make_shared<DropboxTarget>("dbid:1", "", "", "Box"),
+        std::make_shared<iCloudTarget>("00112233445566778899aabbccddeeff", "iCloud")};
+    std::vector<std::shared_ptr<TargetLinks>> list;
+    QStringList expected;
+    for (const std::shared_ptr<Target>& target : targets) {
+        list.push_back(std::make_shared<TargetLinks>(TargetLinks{target, {WalletDirection{0, wallet}}}));
+        expected << target->serviceName() + (target->isCloud() ? "|cloud" : "|local");
+    }
+    cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, SyncSetup::archive(list));
+
+    QStringList read;
+    for (const SyncLinkView& link : services.shell().syncEngine.savedSyncLinks()->linksOfWallet(wallet))
+        read << link.serviceName + (link.isCloud ? "|cloud" : "|local");
+    read.sort();
+    expected.sort();
+    EXPECT_EQ(read, expected);
+    EXPECT_FALSE(cpplib::openUserDefaults()->contains(SyncSetup::unreadableSettingsKey));
 }

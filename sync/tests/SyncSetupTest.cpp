@@ -5,7 +5,7 @@
 #include "sync/FolderTarget.h"
 #include "sync/SavedSyncLinks.h"
 #include "sync/SyncSetupError.h"
-#include "sync/TargetClasses.h"
+#include "sync/TargetClassTable.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -65,6 +65,14 @@ protected:
     std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<TestDropboxTarget>("", ""); }
 };
 
+// Folders, and the Dropbox stand-in under the real class's name.
+Sync::TargetClassTable testClasses()
+{
+    Sync::TargetClassTable classes;
+    classes.add(QStringLiteral("DropboxTarget"), [] { return std::make_shared<TestDropboxTarget>("", ""); });
+    return classes;
+}
+
 class RecordingDelegate : public WalletPathChangeDelegate {
 public:
     bool changeTargetLinkWalletPath(const std::shared_ptr<Target>&, const QString& current,
@@ -107,7 +115,8 @@ protected:
         return made;
     }
 
-    SyncSetup setup;
+    const Sync::TargetClassTable classes = testClasses();
+    SyncSetup setup{classes};
 };
 
 } // namespace
@@ -121,7 +130,7 @@ TEST_F(SyncSetupTest, SavedAndLoadedItComesBackEqual)
     link(usb, "/home/u/Home.wlt", 2);
     setup.save();
 
-    SyncSetup loaded;
+    SyncSetup loaded{classes};
     loaded.load();
     ASSERT_EQ(loaded.targetLinksArray().size(), 2u);
     for (size_t index = 0; index < 2; ++index) {
@@ -211,8 +220,6 @@ TEST_F(SyncSetupTest, AddingFindsExistingEquivalents)
 
 TEST_F(SyncSetupTest, DropboxTargetsMatchByAccount)
 {
-    TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
-                                 [] { return std::make_shared<TestDropboxTarget>("", ""); });
     TargetQuickList& tql = setup.targetQuickList();
     auto first = std::make_shared<TestDropboxTarget>("/Apps/Kestrin", "acct-1");
     first->setName(QStringLiteral("Dropbox"));
@@ -326,8 +333,6 @@ TEST_F(SyncSetupTest, CreatingLinksAnswersErrorsOfTheDomain)
 
 TEST_F(SyncSetupTest, CloudWalletQueriesCompareExactly)
 {
-    TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
-                                 [] { return std::make_shared<TestDropboxTarget>("", ""); });
     link(std::make_shared<TestDropboxTarget>("/Apps/K", "acct"), "/w/My.Home.wlt");
     TargetQuickList& tql = setup.targetQuickList();
     EXPECT_TRUE(tql.isCloudWalletSyncingWithDropboxLocation(QStringLiteral("My.Home.cwlt"), QStringLiteral("/Apps/K")));
@@ -351,19 +356,17 @@ TEST(SyncSetupError, Messages)
 
 TEST_F(SyncSetupTest, SavedLinksReadTheStoredSetUpAndMakeCloudWalletsOfCloudLinksOnly)
 {
-    TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
-                                 [] { return std::make_shared<TestDropboxTarget>("", ""); });
     link(folderTarget("/f", "Box"), "/w/Home.wlt");
     link(std::make_shared<TestDropboxTarget>("/Apps/Kestrin", "acct-1"), "/w/Home.wlt", 1);
     setup.save();
 
     QStringList made;
-    SavedSyncLinks saved([&made](const Target& target, const QString& walletPath) {
+    SavedSyncLinks saved(classes, [&made](const Target& target, const QString& walletPath) {
         made << target.location() + '|' + walletPath;
         return std::shared_ptr<CloudWalletProtocol>();
     });
     // A later change of the stored set-up is not seen: the view was loaded when made.
-    SyncSetup().clear();
+    SyncSetup(classes).clear();
 
     const std::vector<SyncLinkView> links = saved.linksOfWallet(QStringLiteral("/w/Home.wlt"));
     ASSERT_EQ(links.size(), 2u);

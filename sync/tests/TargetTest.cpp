@@ -4,7 +4,7 @@
 #include "sync/FolderSyncLocation.h"
 #include "sync/FolderTarget.h"
 #include "sync/ObjectHolder.h"
-#include "sync/TargetClasses.h"
+#include "sync/TargetClassTable.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
@@ -23,14 +23,14 @@ QByteArray encoded(const Target& target)
     return bytes;
 }
 
-std::shared_ptr<Target> decoded(const QByteArray& bytes)
+std::shared_ptr<Target> decoded(const QByteArray& bytes, const Sync::TargetClassTable& classes = {})
 {
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
-    return Target::decode(in);
+    return Target::decode(in, classes);
 }
 
-// A cloud service's target with a value of its own, registered as the sync locations register
+// A cloud service's target with a value of its own, added to a table as the sync locations add
 // theirs.
 class TestCloudTarget : public CloudTarget {
 public:
@@ -141,23 +141,28 @@ TEST(Target, CodingIsByPositionAfterTheClassName)
     EXPECT_EQ(decoded(unknown), nullptr);
 }
 
-TEST(Target, RegisteredClassesDecodeWithTheirOwnValues)
+TEST(Target, ClassesOfTheTableDecodeWithTheirOwnValues)
 {
-    TargetClasses::registerClass(QStringLiteral("TestCloudTarget"), [] { return std::make_shared<TestCloudTarget>(); });
+    Sync::TargetClassTable classes;
+    classes.add(QStringLiteral("TestCloudTarget"), [] { return std::make_shared<TestCloudTarget>(); });
     TestCloudTarget cloud;
     cloud.setLocation(QStringLiteral("/remote"));
     cloud.account = QStringLiteral("acct-1");
-    std::shared_ptr<Target> back = decoded(encoded(cloud));
+    std::shared_ptr<Target> back = decoded(encoded(cloud), classes);
     auto* backCloud = dynamic_cast<TestCloudTarget*>(back.get());
     ASSERT_NE(backCloud, nullptr);
     EXPECT_EQ(backCloud->account, QStringLiteral("acct-1"));
     EXPECT_EQ(backCloud->location(), QStringLiteral("/remote"));
 
-    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("TestCloudTarget")), Sync::kLocationGoogleDrive);
-    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("FolderTarget")), Sync::kLocationFolder);
+    EXPECT_EQ(classes.kindOfClass(QStringLiteral("TestCloudTarget")), Sync::kLocationGoogleDrive);
+    EXPECT_EQ(classes.kindOfClass(QStringLiteral("FolderTarget")), Sync::kLocationFolder);
     // An abstract class makes no targets, so it has no kind.
-    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("CloudTarget")), std::nullopt);
-    EXPECT_EQ(TargetClasses::kindOfClass(QStringLiteral("NoSuchTarget")), std::nullopt);
+    EXPECT_EQ(classes.kindOfClass(QStringLiteral("CloudTarget")), std::nullopt);
+    EXPECT_EQ(classes.kindOfClass(QStringLiteral("NoSuchTarget")), std::nullopt);
+
+    // Another table knows only what was added to it.
+    EXPECT_EQ(decoded(encoded(cloud)), nullptr);
+    EXPECT_EQ(Sync::TargetClassTable().kindOfClass(QStringLiteral("TestCloudTarget")), std::nullopt);
 }
 
 TEST(Target, FileListKeepsWalletFilesOnly)

@@ -1,6 +1,6 @@
 #include "synclocations/icloud/iCloudTarget.h"
 
-#include "sync/TargetClasses.h"
+#include "sync/TargetClassTable.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudSyncLocation.h"
 
@@ -29,9 +29,9 @@ iCloudTarget::iCloudTarget(const QString& identityToken, const QString& name)
     setIdentityToken(token);
 }
 
-void iCloudTarget::registerClass()
+void iCloudTarget::addClassTo(Sync::TargetClassTable& table)
 {
-    TargetClasses::registerClass(QStringLiteral("iCloudTarget"), [] { return std::make_shared<iCloudTarget>(); });
+    table.add(QStringLiteral("iCloudTarget"), [] { return std::make_shared<iCloudTarget>(); });
 }
 
 QString iCloudTarget::locationFromIdentityToken(const QString& identityToken)

@@ -5,6 +5,10 @@
 
 class iCloudClient;
 
+namespace Sync {
+class TargetClassTable;
+}
+
 // An iCloud Drive account as a place wallets sync with. The account's identity token lives in the
 // client of its sync location; the stored target keeps it under "identityToken" when there is one.
 class iCloudTarget : public Target {
@@ -14,8 +18,8 @@ public:
     // An empty token stands for the current identity.
     iCloudTarget(const QString& identityToken, const QString& name);
 
-    // Makes the class known to stored set-ups.
-    static void registerClass();
+    // Adds the class to the table.
+    static void addClassTo(Sync::TargetClassTable& table);
     // The token as the set-up archive writes one value, in Base64 without line breaks.
     static QString locationFromIdentityToken(const QString& identityToken);
 

@@ -51,7 +51,8 @@ bool removeByLocation(std::vector<std::shared_ptr<Target>>& targets, const QStri
 
 } // namespace
 
-AvailableTargets::AvailableTargets(std::unique_ptr<ServiceBrowser> browser) : m_browser(std::move(browser))
+AvailableTargets::AvailableTargets(std::unique_ptr<ServiceBrowser> browser, SecretSealing passwordSealing)
+    : m_browser(std::move(browser)), m_passwordSealing(std::move(passwordSealing))
 {
     m_browser->browse(kServiceType, this);
 }
@@ -127,14 +128,14 @@ void AvailableTargets::serviceResolved(const ResolvedService& service)
             break;
         }
     if (android) {
-        auto target = std::make_shared<AndroidWirelessTarget>(service.name, deviceName);
+        auto target = std::make_shared<AndroidWirelessTarget>(service.name, deviceName, m_passwordSealing);
         target->setHostName(host);
         target->setPort(service.port);
         target->setAddresses(service.addresses);
         std::lock_guard lock(m_mutex);
         m_androidWirelessTargets.push_back(std::move(target));
     } else {
-        auto target = std::make_shared<IPhoneTarget>(service.name, deviceName);
+        auto target = std::make_shared<IPhoneTarget>(service.name, deviceName, m_passwordSealing);
         target->setHostName(host);
         target->setPort(service.port);
         std::lock_guard lock(m_mutex);
@@ -185,7 +186,7 @@ std::shared_ptr<DeviceTarget> AvailableTargets::probe(const QString& address, Er
         setError(error, SyncSetupError::kUnexpectedDeviceResponse);
         return nullptr;
     }
-    auto target = std::make_shared<DeviceTarget>(*client->serviceId(), *client->deviceName());
+    auto target = std::make_shared<DeviceTarget>(*client->serviceId(), *client->deviceName(), m_passwordSealing);
     target->setPort(port);
     target->setHostName(address);
     return target;

@@ -28,10 +28,11 @@ public:
 // "_kestrinsync._tcp" (each found service resolved into a target), or by probing an address the
 // user typed. Lives on the main thread, where the browser reports; the lists are copied under a
 // lock, so the sync thread may read them. The shell and the runs hold it as a SyncDeviceFinder.
+// The targets it makes seal their sync passwords with the sealing it is given.
 class AvailableTargets : public QObject, public SyncDeviceFinder, private ServiceBrowserListener {
 public:
     // Browses from now on, for the object's lifetime.
-    explicit AvailableTargets(std::unique_ptr<ServiceBrowser> browser);
+    AvailableTargets(std::unique_ptr<ServiceBrowser> browser, SecretSealing passwordSealing);
     ~AvailableTargets() override;
 
     std::vector<std::shared_ptr<IPhoneTarget>> getBroadcastingIPhone() const;
@@ -65,6 +66,7 @@ private:
     std::shared_ptr<DeviceTarget> probe(const QString& address, ErrorObject* error) const;
 
     std::unique_ptr<ServiceBrowser> m_browser;
+    const SecretSealing m_passwordSealing;
     AvailableTargetsDelegate* m_delegate = nullptr;
     QStringList m_services;
     std::map<QString, QTimer*> m_resolveTimers;

@@ -3,8 +3,7 @@
 #include "base/qt/KeyringAdvice.h"
 #include "sync/SyncDebugLog.h"
 #include "sync/SyncSetupError.h"
-#include "sync/TargetClasses.h"
-#include "synclocations/phone/PhonePasswordSealing.h"
+#include "sync/TargetClassTable.h"
 #include "synclocations/phone/PhoneSyncLocation.h"
 #include "synclocations/phone/SocketAddressText.h"
 
@@ -30,7 +29,9 @@ void wipe(QString& text)
 
 } // namespace
 
-PhoneTarget::PhoneTarget(std::unique_ptr<Sync::PhoneSyncLocation> location) : Target(std::move(location)) {}
+PhoneTarget::PhoneTarget(std::unique_ptr<Sync::PhoneSyncLocation> location, SecretSealing sealing)
+    : Target(std::move(location)), m_sealing(std::move(sealing))
+{}
 
 PhoneTarget::~PhoneTarget() { disconnect(); }
 
@@ -167,15 +168,14 @@ QString PhoneTarget::storedPassword() const
         m_storedInClear = false;
         return m_sealMarked ? kSealedMark + m_sealedPassword : QString();
     }
-    const SecretSealing& sealing = phonePasswordSealing();
     ErrorObject error;
-    const QString sealed = sealing.encrypt ? sealing.encrypt(plain, serviceName(), &error) : QString();
+    const QString sealed = m_sealing.encrypt ? m_sealing.encrypt(plain, serviceName(), &error) : QString();
     if (!sealed.isNull()) {
         m_sealedPassword = sealed;
         m_sealMarked = true;
         m_storedInClear = false;
     } else {
-        const QString why = sealing.encrypt ? error.localizedDescription() : QStringLiteral("there is no keyring");
+        const QString why = m_sealing.encrypt ? error.localizedDescription() : QStringLiteral("there is no keyring");
         Sync::debugLog("Sync", ("The phone's sync password could not be sealed: " + why).toUtf8().constData());
     }
     if (m_storedInClear)
@@ -195,10 +195,9 @@ QString PhoneTarget::openedPassword()
         reportMissingPassword(KeyringAdvice::notKeptForSync(what));
         return QString();
     }
-    const SecretSealing& sealing = phonePasswordSealing();
     ErrorObject error(QStringLiteral("SecretSealing"), 0,
                       {{ErrorObject::localizedDescriptionKey, QStringLiteral("there is no keyring")}});
-    const QString plain = sealing.decrypt ? sealing.decrypt(m_sealedPassword, serviceName(), &error) : QString();
+    const QString plain = m_sealing.decrypt ? m_sealing.decrypt(m_sealedPassword, serviceName(), &error) : QString();
     if (plain.isNull())
         reportMissingPassword(KeyringAdvice::notReadableForSync(what, error));
     return plain;
@@ -246,9 +245,12 @@ void PhoneTarget::decodeValues(QDataStream& in)
     m_port = static_cast<int>(port);
 }
 
-IPhoneTarget::IPhoneTarget(const QString& serviceId, const QString& deviceName)
+IPhoneTarget::IPhoneTarget(SecretSealing sealing) : PhoneTarget(nullptr, std::move(sealing)) {}
+
+IPhoneTarget::IPhoneTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing)
     : PhoneTarget(std::make_unique<Sync::iPhoneSyncLocation>(deviceName.toStdWString().c_str(),
-                                                             serviceId.toStdWString().c_str()))
+                                                             serviceId.toStdWString().c_str()),
+                  std::move(sealing))
 {}
 
 std::unique_ptr<PhoneFtpClient> IPhoneTarget::createFtpClient() const { return std::make_unique<IPhoneFtpClient>(); }
@@ -259,9 +261,12 @@ void IPhoneTarget::allocSyncLocation()
         m_syncLocation = std::make_unique<Sync::iPhoneSyncLocation>(nullptr, nullptr);
 }
 
-AndroidWirelessTarget::AndroidWirelessTarget(const QString& serviceId, const QString& deviceName)
+AndroidWirelessTarget::AndroidWirelessTarget(SecretSealing sealing) : PhoneTarget(nullptr, std::move(sealing)) {}
+
+AndroidWirelessTarget::AndroidWirelessTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing)
     : PhoneTarget(std::make_unique<Sync::AndroidWirelessSyncLocation>(deviceName.toStdWString().c_str(),
-                                                                      serviceId.toStdWString().c_str()))
+                                                                      serviceId.toStdWString().c_str()),
+                  std::move(sealing))
 {}
 
 std::unique_ptr<PhoneFtpClient> AndroidWirelessTarget::createFtpClient() const
@@ -288,9 +293,9 @@ bool AndroidWirelessTarget::isAndroidPlatform(const std::optional<QString>& plat
     return platform && *platform == QLatin1String("Android");
 }
 
-void registerPhoneTargetClasses()
+void addPhoneTargetClasses(Sync::TargetClassTable& table, const SecretSealing& sealing)
 {
-    TargetClasses::registerClass(QStringLiteral("IPhoneTarget"), [] { return std::make_shared<IPhoneTarget>(); });
-    TargetClasses::registerClass(QStringLiteral("AndroidWirelessTarget"),
-                                 [] { return std::make_shared<AndroidWirelessTarget>(); });
+    table.add(QStringLiteral("IPhoneTarget"), [sealing] { return std::make_shared<IPhoneTarget>(sealing); });
+    table.add(QStringLiteral("AndroidWirelessTarget"),
+              [sealing] { return std::make_shared<AndroidWirelessTarget>(sealing); });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/qt/SecretSealing.h"
 #include "sync/Target.h"
 #include "synclocations/phone/PhoneFamily.h"
 #include "synclocations/phone/PhoneFtpClient.h"
@@ -12,12 +13,16 @@
 #include <optional>
 #include <vector>
 
+namespace Sync {
+class TargetClassTable;
+}
+
 // A paired phone or tablet as the set-up keeps it: its address (host and port), the pairing
 // exchange, the device's wallet list and, in its location, the sync log-in. Results are
 // SyncSetupError codes. Stored after the base's values as host name, user name, password, then
-// "port" and its value; the password sealed with the keyring's key of the family's account
-// (phonePasswordSealing), marked by a leading line break (the mark alone: a password that could
-// not be sealed, so not kept).
+// "port" and its value; the password sealed with the keyring's key of the family's account by the
+// sealing the target is given, marked by a leading line break (the mark alone: a password that could
+// not be sealed, so not kept). A target given no sealing never keeps the password.
 class PhoneTarget : public Target {
 public:
     ~PhoneTarget() override;
@@ -51,6 +56,9 @@ public:
     // that differs. Whether anything changed.
     bool updateFromTarget(const Target& other);
 
+    // How the password is sealed for the set-up; copies and empty objects of the class get the same.
+    const SecretSealing& passwordSealing() const { return m_sealing; }
+
     std::shared_ptr<Target> copy() const override;
     // A password read in clear, as older versions stored it, is to be stored again sealed.
     bool needsStoringAgain() const override { return m_storedInClear; }
@@ -60,7 +68,7 @@ public:
     void screwUpHostNameForUnitTest();
 
 protected:
-    explicit PhoneTarget(std::unique_ptr<Sync::PhoneSyncLocation> location = nullptr);
+    PhoneTarget(std::unique_ptr<Sync::PhoneSyncLocation> location, SecretSealing sealing);
 
     Sync::PhoneSyncLocation* phoneLocation() const;
     void encodeValues(QDataStream& out) const override;
@@ -72,6 +80,7 @@ private:
     QString openedPassword();
     void reportMissingPassword(const QString& reason);
 
+    SecretSealing m_sealing;
     int m_port = 0;
     QString m_hostName;
     std::unique_ptr<PhoneFtpClient> m_ipc;
@@ -85,8 +94,8 @@ private:
 // An iPhone or iPad.
 class IPhoneTarget : public PhoneTarget {
 public:
-    IPhoneTarget() = default;
-    IPhoneTarget(const QString& serviceId, const QString& deviceName);
+    explicit IPhoneTarget(SecretSealing sealing = {});
+    IPhoneTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing = {});
 
     QString className() const override { return QStringLiteral("IPhoneTarget"); }
     Sync::SyncLocationKind kind() const override { return Sync::kLocationIPhone; }
@@ -94,7 +103,7 @@ public:
     std::unique_ptr<PhoneFtpClient> createFtpClient() const override;
 
 protected:
-    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<IPhoneTarget>(); }
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<IPhoneTarget>(passwordSealing()); }
     void allocSyncLocation() override;
 };
 
@@ -102,8 +111,8 @@ protected:
 // stored.
 class AndroidWirelessTarget : public PhoneTarget {
 public:
-    AndroidWirelessTarget() = default;
-    AndroidWirelessTarget(const QString& serviceId, const QString& deviceName);
+    explicit AndroidWirelessTarget(SecretSealing sealing = {});
+    AndroidWirelessTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing = {});
 
     QString className() const override { return QStringLiteral("AndroidWirelessTarget"); }
     Sync::SyncLocationKind kind() const override { return Sync::kLocationAndroidWireless; }
@@ -119,12 +128,15 @@ public:
     static bool isAndroidPlatform(const std::optional<QString>& platform);
 
 protected:
-    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<AndroidWirelessTarget>(); }
+    std::shared_ptr<Target> makeEmpty() const override
+    {
+        return std::make_shared<AndroidWirelessTarget>(passwordSealing());
+    }
     void allocSyncLocation() override;
 
 private:
     std::vector<QByteArray> m_addresses;
 };
 
-// Makes the phone target classes known to the set-up's archive; once at start-up.
-void registerPhoneTargetClasses();
+// Adds the phone target classes to the table; their targets seal the sync password with the sealing.
+void addPhoneTargetClasses(Sync::TargetClassTable& table, const SecretSealing& sealing);

@@ -1,6 +1,6 @@
 #include "TestSealing.h"
 
-#include "synclocations/phone/PhonePasswordSealing.h"
+#include "synclocations/phone/PhoneTarget.h"
 
 #include <algorithm>
 
@@ -18,17 +18,22 @@ QString reversed(QString text)
 
 } // namespace
 
-TestSealing::TestSealing()
+SecretSealing TestSealing::sealing()
 {
-    setPhonePasswordSealing({[this](const QString& secret, const QString& account, ErrorObject*) {
-                                 accounts << account;
-                                 return refuse ? QString() : kSealed + reversed(secret);
-                             },
-                             [](const QString& sealed, const QString&, ErrorObject*) {
-                                 return sealed.startsWith(kSealed) ? reversed(sealed.mid(kSealed.size())) : QString();
-                             }});
+    return {[this](const QString& secret, const QString& account, ErrorObject*) {
+                accounts << account;
+                return refuse ? QString() : kSealed + reversed(secret);
+            },
+            [](const QString& sealed, const QString&, ErrorObject*) {
+                return sealed.startsWith(kSealed) ? reversed(sealed.mid(kSealed.size())) : QString();
+            }};
 }
 
-TestSealing::~TestSealing() { setPhonePasswordSealing({}); }
+Sync::TargetClassTable TestSealing::targetClasses()
+{
+    Sync::TargetClassTable classes;
+    addPhoneTargetClasses(classes, sealing());
+    return classes;
+}
 
 } // namespace phonetest

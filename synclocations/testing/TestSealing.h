@@ -1,16 +1,23 @@
 #pragma once
+#include "base/qt/SecretSealing.h"
+#include "sync/TargetClassTable.h"
+
 #include <QStringList>
 
 namespace phonetest {
 
 // The phone targets' sealing as the keyring's would be, without a keyring: reversible only here,
-// refused on demand; installed while the object lives.
+// refused on demand. What it hands out refers to the object, which outlives them.
 class TestSealing {
 public:
-    TestSealing();
-    ~TestSealing();
+    TestSealing() = default;
     TestSealing(const TestSealing&) = delete;
     TestSealing& operator=(const TestSealing&) = delete;
+
+    // The sealing, for phone targets and their finder.
+    SecretSealing sealing();
+    // A table with the phone classes, whose targets seal with it.
+    Sync::TargetClassTable targetClasses();
 
     bool refuse = false;
     // The keyring accounts asked for, in order.

@@ -33,7 +33,7 @@ protected:
         kestrintesting::ensureQtApplication();
         auto scripted = std::make_unique<ScriptedServiceBrowser>();
         browser = scripted.get();
-        targets = std::make_unique<phone::AvailableTargets>(std::move(scripted));
+        targets = std::make_unique<phone::AvailableTargets>(std::move(scripted), SecretSealing{});
         targets->setDelegate(&delegate);
     }
 

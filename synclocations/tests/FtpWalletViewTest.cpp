@@ -74,7 +74,7 @@ protected:
 
     ScratchFolder scratch;
     PhoneApp app{{"--paired"}};
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(Sync::TargetClassTable());
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
 };
 

@@ -25,10 +25,14 @@ const wchar_t* ScriptedMessageBoxes::iPhoneNotReady(const wchar_t* deviceName, u
 PhoneRun::PhoneRun()
 {
     kestrintesting::ensureQtApplication();
-    registerPhoneTargetClasses();
+    findDevicesSealingWith(sealing.sealing());
+}
+
+void PhoneRun::findDevicesSealingWith(const SecretSealing& phoneSealing)
+{
     auto scripted = std::make_unique<ScriptedServiceBrowser>();
     browser = scripted.get();
-    availableTargets = std::make_shared<phone::AvailableTargets>(std::move(scripted));
+    availableTargets = std::make_shared<phone::AvailableTargets>(std::move(scripted), phoneSealing);
 }
 
 PhoneRun::~PhoneRun() { setDefaultPhoneSyncPortForTests(0); }

@@ -33,17 +33,22 @@ private:
 };
 
 // What a sync run gives the phone views: announced devices (through a scripted browser) and the
-// set-up.
+// set-up. Found phones seal their passwords with the test sealing, and stored set-ups are read with
+// it, unless a test says otherwise.
 struct PhoneRun {
     PhoneRun();
     ~PhoneRun();
     // These as a run hands them to its locations.
     Sync::RunTargets targets() const;
+    // The devices are found anew (nothing announced yet), sealing their passwords so.
+    void findDevicesSealingWith(const SecretSealing& phoneSealing);
 
     TestSealing sealing;
     ScriptedServiceBrowser* browser = nullptr;
     std::shared_ptr<phone::AvailableTargets> availableTargets;
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+    // What a stored set-up is read with.
+    Sync::TargetClassTable targetClasses = sealing.targetClasses();
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(targetClasses);
 };
 
 // Announces the phone app as the Android tablet "Tablet" (service id "SVC-1234"), asks it for a

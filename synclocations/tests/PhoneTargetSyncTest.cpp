@@ -55,7 +55,7 @@ TEST(PhoneTargetSync, PairedTabletSyncsTwoWalletsBothWays)
     run.setup->save();
 
     // The set-up as stored.
-    auto loaded = std::make_shared<SyncSetup>();
+    auto loaded = std::make_shared<SyncSetup>(run.sealing.targetClasses());
     loaded->load();
     ASSERT_EQ(loaded->targetLinksArray().size(), 1u);
     const auto stored = std::dynamic_pointer_cast<AndroidWirelessTarget>(loaded->targetLinksArray()[0]->target);

@@ -104,19 +104,19 @@ TEST(PhoneTargetUpdate, TakesOnlyANonEmptyLogInOfItsOwnClass)
 
 TEST(PhoneTargetArchive, HostLogInAndPortComeBackAddressesDoNot)
 {
-    registerPhoneTargetClasses();
-    const TestSealing sealing;
-    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"));
+    TestSealing sealing;
+    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"),
+                                                           sealing.sealing());
     android->setHostName(QStringLiteral("192.168.1.30"));
     android->setPort(49050);
     android->setUserName(QStringLiteral("syncuser"));
     android->setPassword(QStringLiteral("syncpass"));
     android->setAddresses({QByteArray(16, '\0')});
-    auto iPhone = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-9"), QStringLiteral("Phone"));
+    auto iPhone = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-9"), QStringLiteral("Phone"), sealing.sealing());
     std::vector<std::shared_ptr<TargetLinks>> list{std::make_shared<TargetLinks>(TargetLinks{android, {}}),
                                                    std::make_shared<TargetLinks>(TargetLinks{iPhone, {}})};
     std::vector<std::shared_ptr<TargetLinks>> loaded;
-    ASSERT_TRUE(SyncSetup::unarchive(SyncSetup::archive(list), loaded));
+    ASSERT_TRUE(SyncSetup::unarchive(SyncSetup::archive(list), sealing.targetClasses(), loaded));
     ASSERT_EQ(loaded.size(), 2u);
     const auto back = std::dynamic_pointer_cast<AndroidWirelessTarget>(loaded[0]->target);
     ASSERT_TRUE(back);
@@ -170,18 +170,18 @@ QByteArray olderArchive(const QString& password)
 
 TEST(PhoneTargetArchive, ThePasswordIsStoredOnlySealedWithTheFamilysKeyringAccount)
 {
-    registerPhoneTargetClasses();
     TestSealing sealing;
-    auto android = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1"), QStringLiteral("Tablet"));
+    auto android =
+        std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-1"), QStringLiteral("Tablet"), sealing.sealing());
     android->setUserName(QStringLiteral("syncuser"));
     android->setPassword(QStringLiteral("Pw-Orchid-Sleet"));
-    SyncSetup setup;
+    SyncSetup setup{sealing.targetClasses()};
     setup.targetLinksArray() = setUpWith(android);
     setup.save();
     EXPECT_FALSE(settingsHold(QStringLiteral("Pw-Orchid-Sleet")));
     EXPECT_EQ(sealing.accounts, QStringList({"AndroidWireless"}));
 
-    SyncSetup loaded;
+    SyncSetup loaded{sealing.targetClasses()};
     loaded.load();
     ASSERT_EQ(loaded.targetLinksArray().size(), 1u);
     const auto back = std::dynamic_pointer_cast<AndroidWirelessTarget>(loaded.targetLinksArray()[0]->target);
@@ -191,11 +191,11 @@ TEST(PhoneTargetArchive, ThePasswordIsStoredOnlySealedWithTheFamilysKeyringAccou
     // A keyring that refuses keeps the sealed form stored before; without one nothing is stored.
     sealing.refuse = true;
     loaded.save();
-    SyncSetup again;
+    SyncSetup again{sealing.targetClasses()};
     again.load();
     EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(again.targetLinksArray()[0]->target)->password(),
               QStringLiteral("Pw-Orchid-Sleet"));
-    auto fresh = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-2"), QStringLiteral("Phone"));
+    auto fresh = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-2"), QStringLiteral("Phone"), sealing.sealing());
     fresh->setPassword(QStringLiteral("Pw-Never-Clear"));
     setup.targetLinksArray() = setUpWith(fresh);
     setup.save();
@@ -203,14 +203,25 @@ TEST(PhoneTargetArchive, ThePasswordIsStoredOnlySealedWithTheFamilysKeyringAccou
     cpplib::openUserDefaults()->remove(SyncSetup::settingsKey);
 }
 
+TEST(PhoneTargetArchive, ACopyStoresThePasswordSealedAsItsOriginalWould)
+{
+    TestSealing sealing;
+    auto original = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-3"), QStringLiteral("Phone"), sealing.sealing());
+    original->setPassword(QStringLiteral("Pw-Copied-Wren"));
+    std::vector<std::shared_ptr<TargetLinks>> loaded;
+    ASSERT_TRUE(SyncSetup::unarchive(SyncSetup::archive(setUpWith(original->copy())), sealing.targetClasses(), loaded));
+    EXPECT_EQ(sealing.accounts, QStringList({"IPhone"}));
+    EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(loaded.at(0)->target)->password(),
+              QStringLiteral("Pw-Copied-Wren"));
+}
+
 TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRead)
 {
-    registerPhoneTargetClasses();
     TestSealing sealing;
     cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, olderArchive(QStringLiteral("Pw-Legacy-Fjord")));
     ASSERT_TRUE(settingsHold(QStringLiteral("Pw-Legacy-Fjord")));
 
-    SyncSetup setup;
+    SyncSetup setup{sealing.targetClasses()};
     setup.load();
     ASSERT_EQ(setup.targetLinksArray().size(), 1u);
     const auto phone = std::dynamic_pointer_cast<IPhoneTarget>(setup.targetLinksArray()[0]->target);
@@ -218,7 +229,7 @@ TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRe
     EXPECT_EQ(phone->password(), QStringLiteral("Pw-Legacy-Fjord"));
     EXPECT_EQ(phone->hostName(), QStringLiteral("192.168.1.30"));
     EXPECT_FALSE(settingsHold(QStringLiteral("Pw-Legacy-Fjord"))) << "moved out of the file at once";
-    SyncSetup again;
+    SyncSetup again{sealing.targetClasses()};
     again.load();
     EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(again.targetLinksArray()[0]->target)->password(),
               QStringLiteral("Pw-Legacy-Fjord"));
@@ -226,7 +237,7 @@ TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRe
     // Where it cannot be sealed yet, the older clear value stays rather than be lost.
     cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, olderArchive(QStringLiteral("Pw-Kept-Until")));
     sealing.refuse = true;
-    SyncSetup refused;
+    SyncSetup refused{sealing.targetClasses()};
     refused.load();
     EXPECT_EQ(std::static_pointer_cast<PhoneTarget>(refused.targetLinksArray()[0]->target)->password(),
               QStringLiteral("Pw-Kept-Until"));
@@ -235,7 +246,8 @@ TEST(PhoneTargetArchive, APasswordAnOlderVersionStoredInClearIsSealedWhenFirstRe
 
 TEST(PhoneTargetArchive, AStreamWithoutThePortKeyIsRefused)
 {
-    registerPhoneTargetClasses();
+    Sync::TargetClassTable classes;
+    addPhoneTargetClasses(classes, {});
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -244,7 +256,7 @@ TEST(PhoneTargetArchive, AStreamWithoutThePortKeyIsRefused)
             << qint64(1);
     }
     QDataStream in(bytes);
-    EXPECT_FALSE(Target::decode(in));
+    EXPECT_FALSE(Target::decode(in, classes));
 }
 
 } // namespace

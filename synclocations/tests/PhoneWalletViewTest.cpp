@@ -188,7 +188,7 @@ TEST_F(PhoneWalletViewSearch, ATypedAddressIsStoredWithTheDefaultPortOnTheMainTh
     EXPECT_EQ(boxes.questions[0], std::make_pair(std::wstring(), 0u));
     EXPECT_EQ(stored->hostName(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(stored->port(), app.port());
-    SyncSetup saved;
+    SyncSetup saved{run.sealing.targetClasses()};
     saved.load();
     ASSERT_EQ(saved.targetLinksArray().size(), 1u);
     const auto savedTarget = std::dynamic_pointer_cast<IPhoneTarget>(saved.targetLinksArray()[0]->target);

@@ -7,7 +7,6 @@
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "synclocations/phone/AvailableTargets.h"
-#include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/manager/SheetAlert.h"
@@ -206,7 +205,7 @@ void DevicePairing::submitAuthorizationCode(AuthorizationCodeSheet& sheet)
         // The device's sync password is never stored in clear: without a keyring the set-up stops here.
         QString password = m_phoneTargetToSetup->password();
         const std::optional<ErrorObject> refusal =
-            sealingRefusal(phonePasswordSealing(), password, m_phoneTargetToSetup->serviceName());
+            sealingRefusal(m_phoneTargetToSetup->passwordSealing(), password, m_phoneTargetToSetup->serviceName());
         password.fill(QChar(0));
         if (refusal) {
             showAlert(m_window, KeyringAdvice::cannotKeepMessage(tr("the sync password of the device")),

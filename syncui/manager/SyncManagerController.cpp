@@ -3,6 +3,7 @@
 #include "appkit/AppSeams.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/FilePanel.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "syncui/manager/SyncDirectionMenu.h"
@@ -95,7 +96,7 @@ void SyncManagerController::makeWindow()
 void SyncManagerController::initializeSyncManager()
 {
     if (!m_syncSetup)
-        m_syncSetup = std::make_unique<SyncSetup>();
+        m_syncSetup = std::make_unique<SyncSetup>(m_locationKinds.targetClasses);
     m_syncSetup->load();
     m_changes = std::make_unique<SyncLocationChanges>(*m_syncSetup, m_window);
     showSyncManagerSetupTab(0, false);

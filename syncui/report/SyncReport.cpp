@@ -14,9 +14,10 @@
 
 #include <QFileInfo>
 
-std::shared_ptr<SyncReport> SyncReport::create(const Sync::CloudDriveCacheMakers& cloudDriveCaches)
+std::shared_ptr<SyncReport> SyncReport::create(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
+                                               const Sync::TargetClassTable& targetClasses)
 {
-    return std::shared_ptr<SyncReport>(new SyncReport(cloudDriveCaches));
+    return std::shared_ptr<SyncReport>(new SyncReport(cloudDriveCaches, targetClasses));
 }
 
 void SyncReport::generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion)
@@ -25,7 +26,7 @@ void SyncReport::generate(const QString& openWalletPath, const QList<QUrl>& rece
     m_report = syncreport::headerSection() + syncreport::openWalletSection(openWalletPath) +
                syncreport::recentWalletsSection(recentWallets) + syncreport::syncOptionsSection();
 
-    SyncSetup setup;
+    SyncSetup setup(m_targetClasses);
     setup.load();
     const QStringList syncedPaths = syncreport::syncedWalletPaths(setup);
     m_report += syncreport::syncedWalletsSection(syncedPaths, openWalletPath);

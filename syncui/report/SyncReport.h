@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/CloudDriveCacheMakers.h"
+#include "sync/TargetClassTable.h"
 #include "syncui/report/SyncReportResult.h"
 
 #include <QList>
@@ -22,8 +23,10 @@ class SyncReport : public std::enable_shared_from_this<SyncReport> {
 public:
     using Completion = std::function<void(const GenerateReportResult&)>;
 
-    // The cloud drives' accounts are asked through caches of the makers.
-    static std::shared_ptr<SyncReport> create(const Sync::CloudDriveCacheMakers& cloudDriveCaches);
+    // The saved set-up is read with the table of target classes; the cloud drives' accounts are asked
+    // through caches of the makers.
+    static std::shared_ptr<SyncReport> create(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
+                                              const Sync::TargetClassTable& targetClasses);
 
     // Builds the report for the open wallet; the completion is called once, on this thread.
     void generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion);
@@ -41,7 +44,8 @@ private:
         QStringList wallets;
     };
 
-    explicit SyncReport(Sync::CloudDriveCacheMakers cloudDriveCaches) : m_cloudDriveCaches(std::move(cloudDriveCaches))
+    SyncReport(Sync::CloudDriveCacheMakers cloudDriveCaches, Sync::TargetClassTable targetClasses)
+        : m_cloudDriveCaches(std::move(cloudDriveCaches)), m_targetClasses(std::move(targetClasses))
     {}
 
     void startDropboxQueries(SyncSetup& setup);
@@ -54,6 +58,7 @@ private:
     void finish();
 
     Sync::CloudDriveCacheMakers m_cloudDriveCaches;
+    Sync::TargetClassTable m_targetClasses;
     QString m_report;
     Completion m_completion;
     int m_pending = 0;

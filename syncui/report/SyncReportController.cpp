@@ -15,8 +15,9 @@
 
 namespace syncui {
 
-SyncReportController::SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches, QObject* parent)
-    : QObject(parent), m_cloudDriveCaches(cloudDriveCaches)
+SyncReportController::SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
+                                           const Sync::TargetClassTable& targetClasses, QObject* parent)
+    : QObject(parent), m_cloudDriveCaches(cloudDriveCaches), m_targetClasses(targetClasses)
 {}
 
 SyncReportController::~SyncReportController() { delete m_window; }
@@ -41,7 +42,7 @@ void SyncReportController::showSyncReportWindowWithOpenWallet(const QString& wal
     }
     m_window->showGenerating();
     const QPointer<SyncReportController> self(this);
-    SyncReport::create(m_cloudDriveCaches)
+    SyncReport::create(m_cloudDriveCaches, m_targetClasses)
         ->generate(walletPath, recentWallets, [self](const GenerateReportResult& result) {
             if (self)
                 self->reportGenerated(result);

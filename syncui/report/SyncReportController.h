@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/CloudDriveCacheMakers.h"
+#include "sync/TargetClassTable.h"
 
 #include <QList>
 #include <QObject>
@@ -17,8 +18,10 @@ namespace syncui {
 class SyncReportController : public QObject {
     Q_OBJECT
 public:
-    // The report asks the cloud drives through caches of these makers.
-    explicit SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches, QObject* parent = nullptr);
+    // The report reads the saved set-up with the table of target classes and asks the cloud drives
+    // through caches of the makers.
+    SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
+                         const Sync::TargetClassTable& targetClasses, QObject* parent = nullptr);
     ~SyncReportController() override;
 
     // Returns when the window has closed.
@@ -34,6 +37,7 @@ private:
     void saveReport();
 
     const Sync::CloudDriveCacheMakers& m_cloudDriveCaches;
+    const Sync::TargetClassTable& m_targetClasses;
     QString m_report;
     QPointer<SyncReportWindow> m_window;
 };

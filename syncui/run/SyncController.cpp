@@ -4,6 +4,7 @@
 #include "appkit/AppSeams.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/run/SyncLogWindow.h"
@@ -32,7 +33,7 @@ SyncRunner& SyncController::syncRunner()
 {
     if (!m_syncRunner) {
         if (!m_syncSetup)
-            m_syncSetup = std::make_shared<SyncSetup>();
+            m_syncSetup = std::make_shared<SyncSetup>(m_locations.targetClasses);
         m_syncRunner = std::make_unique<SyncRunner>(m_locations, m_syncSetup, m_availableTargets, m_openWallets);
     }
     return *m_syncRunner;
@@ -57,7 +58,7 @@ void SyncController::synchronizeUsingStartMethod(int32_t method)
     m_closingSync = false;
 
     if (!m_syncSetup)
-        m_syncSetup = std::make_shared<SyncSetup>();
+        m_syncSetup = std::make_shared<SyncSetup>(m_locations.targetClasses);
     m_syncSetup->load();
     const std::vector<WalletTargetLink> candidates = m_syncSetup->walletTargetLinks().getAll();
     if (candidates.empty()) {

@@ -1,12 +1,10 @@
 #include "LocationStandIns.h"
 
 #include "sync/FolderSyncLocation.h"
-#include "sync/TargetClasses.h"
+#include "sync/TargetClassTable.h"
 #include "synclocations/phone/PhoneTarget.h"
 
 #include <QHash>
-
-#include <mutex>
 
 namespace standins {
 
@@ -33,22 +31,21 @@ Sync::SyncLocationKind kindOfRealClass(const QString& className)
 
 } // namespace
 
-const SyncLocationKinds& locationKinds()
+Sync::TargetClassTable targetClasses(const SecretSealing& phoneSealing)
 {
-    static const SyncLocationKinds kinds;
-    return kinds;
+    Sync::TargetClassTable classes;
+    addPhoneTargetClasses(classes, phoneSealing);
+    for (const char* cloud : {"DropboxTarget", "iCloudTarget", "OneDriveTarget", "GDriveTarget"}) {
+        const QString name = QString::fromLatin1(cloud);
+        classes.add(name, [name] { return std::make_shared<CloudAccountTarget>(name); });
+    }
+    return classes;
 }
 
-void registerLocationKinds()
+const SyncLocationKinds& locationKinds()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerPhoneTargetClasses();
-        for (const char* cloud : {"DropboxTarget", "iCloudTarget", "OneDriveTarget", "GDriveTarget"}) {
-            const QString name = QString::fromLatin1(cloud);
-            TargetClasses::registerClass(name, [name] { return std::make_shared<CloudAccountTarget>(name); });
-        }
-    });
+    static const SyncLocationKinds kinds{{}, {}, targetClasses()};
+    return kinds;
 }
 
 QMap<QString, QString>& dropboxCredentialStore()

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/qt/SecretSealing.h"
 #include "sync/CloudTarget.h"
 #include "sync/SyncLocationKinds.h"
 #include "sync/Target.h"
@@ -6,17 +7,18 @@
 #include <QMap>
 
 // Stand-ins for the kinds of location whose own classes live in libraries these tests do not link:
-// each registers the class name the real one has, so the windows treat it as that kind. Their own
+// each is made under the class name the real one has, so the windows treat it as that kind. Their own
 // values go into the set-up's archive like the real ones'. The phones and tablets are the real
 // classes.
 namespace standins {
 
-// What the windows and runs of these tests are handed of the locations: no FTP views.
-const SyncLocationKinds& locationKinds();
+// The real phone classes (their passwords sealed with the sealing) and the stand-ins for
+// "DropboxTarget", "iCloudTarget", "OneDriveTarget" and "GDriveTarget".
+Sync::TargetClassTable targetClasses(const SecretSealing& phoneSealing = {});
 
-// Registers the real phone classes and "DropboxTarget", "iCloudTarget", "OneDriveTarget" and
-// "GDriveTarget" with the set-up (once per process).
-void registerLocationKinds();
+// What the windows and runs of these tests are handed of the locations: no FTP views, the classes
+// above with phones that keep no password.
+const SyncLocationKinds& locationKinds();
 
 // The account credentials that the Dropbox stand-in keeps outside the set-up, by account id.
 QMap<QString, QString>& dropboxCredentialStore();

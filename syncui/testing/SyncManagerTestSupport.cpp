@@ -12,11 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
-void SyncManagerTestBase::SetUp()
-{
-    resetApplicationState();
-    standins::registerLocationKinds();
-}
+void SyncManagerTestBase::SetUp() { resetApplicationState(); }
 
 void SyncManagerTestBase::TearDown() { resetApplicationState(); }
 
@@ -113,7 +109,7 @@ void SyncManagerTestBase::chooseMenuItem(QDialog& window, const QString& rowName
 
 QStringList SyncManagerTestBase::storedLinks(const QString& walletPath)
 {
-    SyncSetup stored;
+    SyncSetup stored(standins::locationKinds().targetClasses);
     stored.load();
     QStringList lines;
     for (const WalletTargetLink& link : stored.targetQuickList().getWalletTargetLinksForWallet(walletPath))

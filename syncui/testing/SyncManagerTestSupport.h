@@ -51,5 +51,7 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    syncui::SyncManagerController controller{documents, standins::locationKinds()};
+    // What the manager is handed; a test may give it other target classes before it runs.
+    SyncLocationKinds locations = standins::locationKinds();
+    syncui::SyncManagerController controller{documents, locations};
 };

@@ -40,7 +40,7 @@ protected:
         UserPreferences::setValue("LatestBuild", 40000);
         home = dir.filePath("Home.wlt");
         makeWallet(home, L"ph", L"Home card");
-        SyncSetup setup;
+        SyncSetup setup{standins::locationKinds().targetClasses};
         link(setup, folderTarget("A", "Alpha"), "", 3);
         setup.save();
     }
@@ -158,7 +158,7 @@ TEST_F(AddFolderLocationTest, AFolderWithWalletsAsksWhichWalletAndTheOpenOneIsLi
 
 TEST_F(AddFolderLocationTest, SavingNamesNewLocationsUniquelyAndLinksKnownOnes)
 {
-    SyncSetup setup;
+    SyncSetup setup{standins::locationKinds().targetClasses};
     setup.load();
     link(setup, folderTarget("S1", "Spare"), "", 3);
     setup.save();
@@ -189,7 +189,7 @@ TEST_F(AddFolderLocationTest, SavingNamesNewLocationsUniquelyAndLinksKnownOnes)
             std::make_shared<standins::PhoneTarget>("IPhoneTarget", "phone-9", "Latin Phone"), foreign);
         EXPECT_FALSE(column(window, 0).contains("Latin Phone"));
     });
-    SyncSetup stored;
+    SyncSetup stored{standins::locationKinds().targetClasses};
     stored.load();
     EXPECT_EQ(stored.targetLinksArray().size(), 4u);
 }
@@ -203,7 +203,7 @@ TEST_F(AddFolderLocationTest, WithoutAWalletTheFolderIsAddedWithoutALinkOrAQuest
         EXPECT_EQ(column(window, 0), (QStringList{"Alpha", "My Backup"}));
         EXPECT_TRUE(window.isVisible());
     });
-    SyncSetup stored;
+    SyncSetup stored{standins::locationKinds().targetClasses};
     stored.load();
     ASSERT_EQ(stored.targetLinksArray().size(), 2u);
     EXPECT_TRUE(stored.targetLinksArray()[1]->walletDirectionArray.empty());

@@ -10,8 +10,9 @@ void DevicePairingTestBase::SetUp()
     SyncManagerTestBase::SetUp();
     auto scripted = std::make_unique<ScriptedServiceBrowser>();
     browser = scripted.get();
-    targets = std::make_shared<phone::AvailableTargets>(std::move(scripted));
+    targets = std::make_shared<phone::AvailableTargets>(std::move(scripted), sealing.sealing());
     controller.setAvailableTargets(targets);
+    locations.targetClasses = standins::targetClasses(sealing.sealing());
 }
 
 void DevicePairingTestBase::TearDown()

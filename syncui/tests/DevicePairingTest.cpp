@@ -69,9 +69,9 @@ protected:
     }
 
     // The phone's set-up as stored: "name|location|host|user".
-    static QStringList storedPhones()
+    QStringList storedPhones() const
     {
-        SyncSetup stored;
+        SyncSetup stored(locations.targetClasses);
         stored.load();
         QStringList phones;
         for (const Sync::SyncLocationKind kind : {Sync::kLocationIPhone, Sync::kLocationAndroidWireless})
@@ -161,7 +161,7 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     EXPECT_EQ(storedLinks(home), QStringList{"Ann's iPhone|0"});
     EXPECT_EQ(storedPhones(), QStringList{QStringLiteral("Ann's iPhone|SVC-77|127.0.0.1|syncuser")});
 
-    syncui::SyncController sync(app.documentController(), standins::locationKinds());
+    syncui::SyncController sync(app.documentController(), locations);
     sync.setAvailableTargets(targets);
     seams.modal.expect([&](QDialog& syncWindow) {
         EXPECT_TRUE(apptesting::waitUntil([&] { return !syncWindow.isVisible(); }, 60000));

@@ -48,7 +48,7 @@ TEST_F(DeviceSyncSetupTest, DownloadFindsTheTabletThatAnnouncesItselfLaterAndLin
     QFile(tablet.pathOf("Work.wlt")).open(QIODevice::WriteOnly);
     const QString work = walletFile("Work.wlt");
     {
-        SyncSetup setup;
+        SyncSetup setup{standins::locationKinds().targetClasses};
         link(setup, std::make_shared<AndroidWirelessTarget>("SVC-T", "Tablet"), work, 0);
         setup.save();
     }
@@ -115,7 +115,7 @@ TEST_F(DeviceSyncSetupTest, ADeviceThatIsNotAnnouncedIsLookedForByItsAddress)
     PhoneApp tablet({"--family", "android", "--service-id", "SVC-T", "--device-name", "Tablet"});
     QFile(tablet.pathOf("Home.wlt")).open(QIODevice::WriteOnly);
     PhoneApp stranger({"--family", "android", "--service-id", "SVC-X", "--device-name", "Someone else"});
-    SyncSetup setup;
+    SyncSetup setup{standins::locationKinds().targetClasses};
     auto device = std::make_shared<AndroidWirelessTarget>("svc-t", "Tablet");
 
     seams.modal.expect([&](QDialog& wizard) {
@@ -148,7 +148,7 @@ TEST_F(DeviceSyncSetupTest, AFailedReadAsksToTryAgainAndStartsOverOnTheWaitingPa
 {
     const int port = PhoneApp::closedPort();
     browser->announce("SVC-T", port, kTabletTxt);
-    SyncSetup setup;
+    SyncSetup setup{standins::locationKinds().targetClasses};
     auto device = std::make_shared<AndroidWirelessTarget>("SVC-T", "Tablet");
     seams.modal.expect([&](QDialog& wizard) {
         QStringList pages;

@@ -14,11 +14,7 @@ namespace {
 
 class DropboxSyncUtilitiesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetApplicationState();
-        standins::registerLocationKinds();
-    }
+    void SetUp() override { resetApplicationState(); }
     void TearDown() override { resetApplicationState(); }
 
     void link(const std::shared_ptr<Target>& target, const QString& wallet, int32_t direction)
@@ -29,7 +25,7 @@ protected:
         ASSERT_EQ(setup.walletTargetLinks().setDirection(direction, &made, nullptr), 0);
     }
 
-    SyncSetup setup;
+    SyncSetup setup{standins::locationKinds().targetClasses};
 };
 
 } // namespace
@@ -43,19 +39,26 @@ TEST_F(DropboxSyncUtilitiesTest, FindsTheActiveDropboxLinkInTheGivenOrTheSavedSe
     WalletTargetLink workLink{dropbox, 0, "/w/Work.wlt"};
     ASSERT_EQ(setup.walletTargetLinks().setDirection(3, &workLink, nullptr), 0);
 
-    const auto found = DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt", &setup);
+    const auto found = DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt", setup);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->direction, 1);
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt", &setup), "Ann - Dropbox");
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt", setup), "Ann - Dropbox");
     // A wallet whose Dropbox link is turned off (direction 3).
-    EXPECT_FALSE(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Work.wlt", &setup));
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Work.wlt", &setup), "");
+    EXPECT_FALSE(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Work.wlt", setup));
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Work.wlt", setup), "");
 
     // Without a set-up: the saved one, and nothing before it is saved.
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt", nullptr), "");
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt",
+                                                                              standins::locationKinds().targetClasses),
+              "");
     setup.save();
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt", nullptr), "Ann - Dropbox");
-    EXPECT_EQ(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt", nullptr)->direction, 1);
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt",
+                                                                              standins::locationKinds().targetClasses),
+              "Ann - Dropbox");
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt",
+                                                                                standins::locationKinds().targetClasses)
+                  ->direction,
+              1);
 }
 
 TEST_F(DropboxSyncUtilitiesTest, TheActiveCloudLinkSkipsCloudLocationsThatAreOff)

@@ -69,7 +69,7 @@ protected:
 
     QString shared;
     std::shared_ptr<FolderTarget> target;
-    SyncSetup setup;
+    SyncSetup setup{standins::locationKinds().targetClasses};
 };
 
 } // namespace

@@ -153,7 +153,7 @@ protected:
     // Stores a set-up of two-way links from the wallets to the folder R.
     void saveLinks(const QStringList& wallets, const QString& folder = QString())
     {
-        SyncSetup setup;
+        SyncSetup setup{standins::locationKinds().targetClasses};
         auto target = std::make_shared<FolderTarget>(folder.isEmpty() ? QString::fromStdWString(dir.file("R")) : folder,
                                                      QStringLiteral("Copies"));
         for (const QString& wallet : wallets) {

@@ -39,7 +39,7 @@ protected:
         SyncManagerTestBase::SetUp();
         home = walletFile("Home.wlt");
         work = walletFile("Work.wlt");
-        SyncSetup setup;
+        SyncSetup setup{standins::locationKinds().targetClasses};
         link(setup, folderTarget("A", "Alpha"), home, 0);
         link(setup, folderTarget("B", "beta"), work, 0);
         link(setup, std::make_shared<IPhoneTarget>("phone-1", "iPhone of Ann"), home, 1);
@@ -241,7 +241,7 @@ TEST_F(SyncManagerTest, EditRenamesAFolderAndRefusesEmptyPathsAndTakenNames)
         apptesting::click(window, "editButton");
     });
     EXPECT_TRUE(storedLinks(home).contains("Alpha Drive|2"));
-    SyncSetup stored;
+    SyncSetup stored{standins::locationKinds().targetClasses};
     stored.load();
     const auto folders = stored.targetQuickList().getTargetsOfKind(Sync::kLocationFolder);
     ASSERT_EQ(folders.size(), 2u);
@@ -298,7 +298,7 @@ TEST_F(SyncManagerTest, AWalletSyncsWithOneCloudAccountAtATime)
         EXPECT_EQ(column(window, 1)[0], "None");
         EXPECT_EQ(column(window, 1)[2], "This wallet synchronizes with iCloud Drive");
     });
-    SyncSetup stored;
+    SyncSetup stored{standins::locationKinds().targetClasses};
     stored.load();
     const auto active = getCloudWalletTargetLinkSyncingWithWallet(stored, home);
     ASSERT_TRUE(active);
@@ -336,7 +336,7 @@ TEST_F(SyncManagerTest, RemoveSaysWhoLosesTheLocationAndTakesItsLinksAndStoredAc
             EXPECT_FALSE(window.findChild<QPushButton*>("removeButton")->isEnabled());
         });
     }
-    SyncSetup stored;
+    SyncSetup stored{standins::locationKinds().targetClasses};
     stored.load();
     EXPECT_EQ(stored.targetLinksArray().size(), 3u);
     EXPECT_FALSE(stored.walletTargetLinks().isWalletSyncingWithAnyTargets(work));
@@ -390,14 +390,14 @@ TEST_F(SyncManagerTest, PointingALocationAtAWalletOfTheSameNameInAnotherFolderAs
 TEST_F(SyncManagerTest, TheSyncingWalletsAreTheLinkedFilesThatExistOncePerPath)
 {
     {
-        SyncSetup setup;
+        SyncSetup setup{standins::locationKinds().targetClasses};
         setup.load();
         // An empty path and a missing file are left out.
         setup.targetLinksArray()[0]->walletDirectionArray.push_back({0, ""});
         setup.targetLinksArray()[0]->walletDirectionArray.push_back({0, dir.filePath("Gone.wlt")});
         setup.save();
     }
-    SyncSetup setup;
+    SyncSetup setup{standins::locationKinds().targetClasses};
     setup.load();
     EXPECT_EQ(getSyncingWalletsArray(setup), (QStringList{home, work}));
 

@@ -65,7 +65,7 @@ protected:
         return setup->walletTargetLinks().getAll();
     }
 
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(standins::locationKinds().targetClasses);
 };
 
 } // namespace

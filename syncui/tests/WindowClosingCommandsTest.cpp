@@ -38,7 +38,7 @@ protected:
         SyncRunFixture::SetUp();
         AppSeams::setModalRunner(nullptr);
         ASSERT_NO_FATAL_FAILURE(makeWalletsThatDiffer());
-        SyncSetup setup;
+        SyncSetup setup{standins::locationKinds().targetClasses};
         ErrorObject error;
         WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
             std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), QStringLiteral("Copies")), pathA,

@@ -4,8 +4,8 @@
 
 #include "appkit/Alert.h"
 #include "sync/CloudTarget.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
-#include "sync/TargetClasses.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
 #include "syncui/wizards/cloudpages/CloudWelcomePage.h"
@@ -14,7 +14,7 @@
 
 std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAccounts() const
 {
-    const std::optional<Sync::SyncLocationKind> kind = TargetClasses::kindOfClass(m_cloudTargetClass);
+    const std::optional<Sync::SyncLocationKind> kind = m_locations.targetClasses.kindOfClass(m_cloudTargetClass);
     return kind ? m_syncSetup->targetQuickList().getTargetsOfKind(*kind) : std::vector<std::shared_ptr<Target>>();
 }
 

@@ -4,20 +4,35 @@
 #include "sync/Target.h"
 #include "syncui/manager/CloudWalletLinks.h"
 
+namespace {
+
+QString nameOf(const std::optional<WalletTargetLink>& link) { return link ? link->target->name() : QString(""); }
+
+} // namespace
+
 std::optional<WalletTargetLink>
-DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet(const QString& walletPath, SyncSetup* setup)
+DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet(const QString& walletPath, SyncSetup& setup)
 {
-    SyncSetup saved;
-    if (!setup) {
-        saved.load();
-        setup = &saved;
-    }
-    return firstActiveLinkOfWallet(*setup, walletPath,
+    return firstActiveLinkOfWallet(setup, walletPath,
                                    [](const Target& target) { return target.kind() == Sync::kLocationDropbox; });
 }
 
-QString DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith(const QString& walletPath, SyncSetup* setup)
+std::optional<WalletTargetLink>
+DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet(const QString& walletPath,
+                                                                  const Sync::TargetClassTable& classes)
 {
-    const std::optional<WalletTargetLink> link = getDropboxWalletTargetLinkSyncingWithWallet(walletPath, setup);
-    return link ? link->target->name() : QString("");
+    SyncSetup saved(classes);
+    saved.load();
+    return getDropboxWalletTargetLinkSyncingWithWallet(walletPath, saved);
+}
+
+QString DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith(const QString& walletPath, SyncSetup& setup)
+{
+    return nameOf(getDropboxWalletTargetLinkSyncingWithWallet(walletPath, setup));
+}
+
+QString DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith(const QString& walletPath,
+                                                                        const Sync::TargetClassTable& classes)
+{
+    return nameOf(getDropboxWalletTargetLinkSyncingWithWallet(walletPath, classes));
 }

@@ -5,7 +5,6 @@
 #include "appkit/LocalSecretEncryptor.h"
 #include "program/SyncLocations.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 
 namespace {
@@ -14,7 +13,8 @@ TEST(PhonePasswordKeyring, TheStoredSetUpHoldsThePasswordSealedWithTheFamilysKey
 {
     SKIP_WITHOUT_KEYRING();
     const SyncLocations locations{Sync::CloudDriveCacheMakers{}};
-    auto phone = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-77"), QStringLiteral("Phone"));
+    auto phone =
+        std::make_shared<IPhoneTarget>(QStringLiteral("SVC-77"), QStringLiteral("Phone"), locations.phoneSealing());
     phone->setUserName(QStringLiteral("syncuser"));
     phone->setPassword(QStringLiteral("Pw-Keyring-Larch"));
     const std::vector<std::shared_ptr<TargetLinks>> list{std::make_shared<TargetLinks>(TargetLinks{phone, {}})};
@@ -27,11 +27,10 @@ TEST(PhonePasswordKeyring, TheStoredSetUpHoldsThePasswordSealedWithTheFamilysKey
         << "the family's key is in the keyring";
 
     std::vector<std::shared_ptr<TargetLinks>> loaded;
-    ASSERT_TRUE(SyncSetup::unarchive(stored, loaded));
+    ASSERT_TRUE(SyncSetup::unarchive(stored, locations.kinds().targetClasses, loaded));
     const auto back = std::dynamic_pointer_cast<IPhoneTarget>(loaded.at(0)->target);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->password(), QStringLiteral("Pw-Keyring-Larch"));
-    setPhonePasswordSealing({});
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "SavedSetUp.h"
 
 #include "base/qt/ErrorObject.h"
+#include "program/SyncLocations.h"
 #include "sync/SyncSetup.h"
 
 bool saveTwoWayLink(const std::shared_ptr<Target>& target, const QString& walletPath)
 {
-    SyncSetup setup;
+    SyncSetup setup{everyTargetClass({})};
     setup.load();
     ErrorObject error;
     WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(target, walletPath, nullptr, &error);

@@ -55,7 +55,7 @@ struct Computer {
     std::wstring home, copy;
     QString replica;
     std::shared_ptr<FolderTarget> target;
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(runtest::folderKinds().targetClasses);
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
 };
 

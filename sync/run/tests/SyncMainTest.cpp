@@ -232,7 +232,7 @@ TEST_F(SyncMainTest, AWalletTheUserWillNotCreateIsSwitchedOffAndAFailedLinkKept)
     EXPECT_EQ(delegate.createQuestions.size(), 1u);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
     EXPECT_TRUE(setup->walletTargetLinks().getAll().empty());
-    SyncSetup stored;
+    SyncSetup stored{runtest::folderKinds().targetClasses};
     stored.load();
     ASSERT_EQ(stored.targetLinksArray().size(), 1u);
     EXPECT_TRUE(stored.targetLinksArray()[0]->walletDirectionArray.empty());

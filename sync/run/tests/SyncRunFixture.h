@@ -58,7 +58,7 @@ protected:
     ScratchFolder scratch;
     std::wstring home, remote;
     std::shared_ptr<FolderTarget> target;
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>();
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
     // The passwords the application closed the wallets with; none until knowPassword.
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
     // What the last run returned.

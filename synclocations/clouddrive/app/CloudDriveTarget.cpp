@@ -3,15 +3,13 @@
 #include "base/qt/KeyringAdvice.h"
 #include "rest/SecretText.h"
 #include "sync/SyncDebugLog.h"
-#include "sync/TargetClasses.h"
+#include "sync/TargetClassTable.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 
 #include <QCoreApplication>
-
-#include <mutex>
 
 Sync::CloudDriveSyncLocation* CloudDriveTarget::driveLocation() const
 {
@@ -152,13 +150,9 @@ void GDriveTarget::allocSyncLocation()
         m_syncLocation = std::make_unique<Sync::GoogleDriveSyncLocation>(nullptr, nullptr, nullptr, nullptr);
 }
 
-void registerCloudDriveTargetClasses()
+void addCloudDriveTargetClasses(Sync::TargetClassTable& table)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TargetClasses::registerClass(QStringLiteral("OneDriveTarget"),
-                                     [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); });
-        TargetClasses::registerClass(QStringLiteral("GDriveTarget"),
-                                     [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); });
-    });
+    table.add(QStringLiteral("OneDriveTarget"),
+              [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); });
+    table.add(QStringLiteral("GDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); });
 }

@@ -3,7 +3,8 @@
 
 namespace Sync {
 class CloudDriveSyncLocation;
-}
+class TargetClassTable;
+} // namespace Sync
 
 // A OneDrive or Google Drive account as a target: the account id and the refresh token live in the
 // sync location, so the run and the windows see the same values. The set-up archive holds the
@@ -81,6 +82,5 @@ protected:
     void allocSyncLocation() override;
 };
 
-// Makes the two classes known to the set-up's archive; the program calls it before reading the
-// set-up. Calling it again does nothing more.
-void registerCloudDriveTargetClasses();
+// Adds the two classes to the table.
+void addCloudDriveTargetClasses(Sync::TargetClassTable& table);

@@ -1,4 +1,5 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "sync/TargetClassTable.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 
@@ -50,13 +51,14 @@ std::shared_ptr<Target> roundTrip(const Target& target)
         QDataStream out(&bytes, QIODevice::WriteOnly);
         target.encode(out);
     }
+    Sync::TargetClassTable classes;
+    addCloudDriveTargetClasses(classes);
     QDataStream in(bytes);
-    return Target::decode(in);
+    return Target::decode(in, classes);
 }
 
 TEST(CloudDriveTarget, TheArchiveKeepsAccountTokenFlagAndMailWithTheTokenSealed)
 {
-    registerCloudDriveTargetClasses();
     ReversedSealing sealing;
     GDriveTarget target("perm-7", "token-abc", "My Drive");
     target.setEmail("me@example.com");
@@ -97,7 +99,6 @@ TEST(CloudDriveTarget, TheArchiveKeepsAccountTokenFlagAndMailWithTheTokenSealed)
 
 TEST(CloudDriveTarget, ATokenThatCannotBeSealedKeepsTheOneStoredBefore)
 {
-    registerCloudDriveTargetClasses();
     std::shared_ptr<Target> stored;
     {
         ReversedSealing sealing;

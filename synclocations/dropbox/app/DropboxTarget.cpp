@@ -2,14 +2,12 @@
 
 #include "base/qt/KeyringAdvice.h"
 #include "sync/SyncDebugLog.h"
-#include "sync/TargetClasses.h"
+#include "sync/TargetClassTable.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 
 #include <QCoreApplication>
-
-#include <mutex>
 
 namespace {
 
@@ -156,11 +154,8 @@ void DropboxTarget::decodeValues(QDataStream& in)
     setAccountId(account);
 }
 
-void registerDropboxTargetClass()
+void addDropboxTargetClass(Sync::TargetClassTable& table)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TargetClasses::registerClass(QStringLiteral("DropboxTarget"),
-                                     [] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>()); });
-    });
+    table.add(QStringLiteral("DropboxTarget"),
+              [] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>()); });
 }

@@ -3,7 +3,8 @@
 
 namespace Sync {
 class DropboxSyncLocation;
-}
+class TargetClassTable;
+} // namespace Sync
 
 // A Dropbox account as a target. Its token, secret, account id and revoked flag live in the sync
 // location, so the run and the windows see the same values. The set-up archive holds after
@@ -58,5 +59,5 @@ private:
     mutable QString m_encryptedSecret;
 };
 
-// Makes the class known to the set-up's archive; calling it again does nothing more.
-void registerDropboxTargetClass();
+// Adds the class to the table.
+void addDropboxTargetClass(Sync::TargetClassTable& table);

@@ -6,6 +6,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/TargetClassTable.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/PlainRun.h"
 #include "sync/testing/RecordingLog.h"
@@ -402,7 +403,6 @@ TEST_F(DropboxSync, ACloudPasswordThatDiffersIsAskedFor)
 
 TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
 {
-    registerDropboxTargetClass();
     makeHomeOfA();
     const DropboxTarget target(kAccountId, "", "SLT", "Ann's Dropbox");
     // Stored sealed; the next start finds the keyring locked.
@@ -418,8 +418,10 @@ TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
         QDataStream out(&archive, QIODevice::WriteOnly);
         target.encode(out);
     }
+    Sync::TargetClassTable classes;
+    addDropboxTargetClass(classes);
     QDataStream in(archive);
-    const auto loaded = std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in));
+    const auto loaded = std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in, classes));
     setTokenSealingForTesting({});
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->userSecret().isEmpty());

@@ -1,5 +1,6 @@
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "sync/FolderTarget.h"
+#include "sync/TargetClassTable.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 
@@ -41,13 +42,14 @@ std::shared_ptr<DropboxTarget> roundTrip(const Target& target)
         QDataStream out(&bytes, QIODevice::WriteOnly);
         target.encode(out);
     }
+    Sync::TargetClassTable classes;
+    addDropboxTargetClass(classes);
     QDataStream in(bytes);
-    return std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in));
+    return std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in, classes));
 }
 
 TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
 {
-    registerDropboxTargetClass();
     TestSealing sealing;
     DropboxTarget target("dbid:AB:CD", "token-1", "SLT", "Ann's Dropbox");
     target.setAuthorizationRevoked(true);
@@ -71,7 +73,6 @@ TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
 
 TEST(DropboxTarget, AnEmptyTokenKeepsItsOldSealedFormWhileANewSecretIsSealed)
 {
-    registerDropboxTargetClass();
     TestSealing sealing;
     const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "", "Box"));
     ASSERT_TRUE(stored);
@@ -83,7 +84,6 @@ TEST(DropboxTarget, AnEmptyTokenKeepsItsOldSealedFormWhileANewSecretIsSealed)
 
 TEST(DropboxTarget, ValuesThatCannotBeDecryptedReadAsEmptyAndAreWrittenBackUnchanged)
 {
-    registerDropboxTargetClass();
     std::shared_ptr<DropboxTarget> stored;
     {
         TestSealing sealing;
@@ -105,7 +105,6 @@ TEST(DropboxTarget, ValuesThatCannotBeDecryptedReadAsEmptyAndAreWrittenBackUncha
 
 TEST(DropboxTarget, ARefusedEncryptionKeepsTheOldSealedValue)
 {
-    registerDropboxTargetClass();
     TestSealing sealing;
     const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "secret-1", "Box"));
     stored->updateUserToken("token-2", "secret-2");

@@ -4,6 +4,7 @@
 #include "base/testing/ScratchFolder.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncWallets.h"
+#include "sync/TargetClassTable.h"
 #include "sync/WalletView.h"
 #include "sync/testing/PlainRun.h"
 #include "sync/testing/TestWallet.h"
@@ -296,7 +297,8 @@ TEST_F(iCloudSyncTest, AVersionThatCanBeNeitherMergedNorSavedIsKeptForTheNextRun
 TEST(iCloudSyncTarget, KeepsItsTokenThroughTheSetUpArchive)
 {
     iCloudTestDrive drive;
-    iCloudTarget::registerClass();
+    Sync::TargetClassTable classes;
+    iCloudTarget::addClassTo(classes);
     const QString token = QStringLiteral("00112233445566778899aabbccddeeff");
     auto target = std::make_shared<iCloudTarget>(token, QStringLiteral("My iCloud"));
     target->setSyncDataFolderName(QStringLiteral("iCloud-1"));
@@ -321,7 +323,7 @@ TEST(iCloudSyncTarget, KeepsItsTokenThroughTheSetUpArchive)
     }
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
-    const std::shared_ptr<Target> back = Target::decode(in);
+    const std::shared_ptr<Target> back = Target::decode(in, classes);
     ASSERT_TRUE(back);
     auto* icloud = dynamic_cast<iCloudTarget*>(back.get());
     ASSERT_NE(icloud, nullptr);
@@ -335,7 +337,8 @@ TEST(iCloudSyncTarget, KeepsItsTokenThroughTheSetUpArchive)
 TEST(iCloudSyncTarget, WithoutATokenNoneIsStoredAndSettingOneMakesTheClient)
 {
     iCloudTestDrive drive;
-    iCloudTarget::registerClass();
+    Sync::TargetClassTable classes;
+    iCloudTarget::addClassTo(classes);
     // A target read from an archive that has no token.
     QByteArray bytes;
     {
@@ -346,7 +349,7 @@ TEST(iCloudSyncTarget, WithoutATokenNoneIsStoredAndSettingOneMakesTheClient)
     }
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
-    const std::shared_ptr<Target> decoded = Target::decode(in);
+    const std::shared_ptr<Target> decoded = Target::decode(in, classes);
     auto* target = dynamic_cast<iCloudTarget*>(decoded.get());
     ASSERT_NE(target, nullptr);
     EXPECT_TRUE(target->identityToken().isEmpty());

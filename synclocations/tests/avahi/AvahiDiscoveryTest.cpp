@@ -27,12 +27,11 @@ public:
 TEST(AvahiDiscovery, AnAnnouncedTabletIsFoundSyncedAndGone)
 {
     kestrintesting::ensureQtApplication();
-    registerPhoneTargetClasses();
     PhoneApp app({"--family", "android", "--paired", "--service-id", "SVC-AVAHI", "--db-version", "113",
                   "--db-max-version", "113"});
     auto browser = std::make_unique<AvahiBrowser>();
     ASSERT_TRUE(browser->isConnected());
-    const auto targets = std::make_shared<phone::AvailableTargets>(std::move(browser));
+    const auto targets = std::make_shared<phone::AvailableTargets>(std::move(browser), SecretSealing{});
     AddCounter delegate;
     targets->setDelegate(&delegate);
 
@@ -58,7 +57,9 @@ TEST(AvahiDiscovery, AnAnnouncedTabletIsFoundSyncedAndGone)
     auto paired = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-AVAHI"), QStringLiteral("Tablet"));
     paired->setUserName(QStringLiteral("syncuser"));
     paired->setPassword(QStringLiteral("syncpass"));
-    const auto setup = std::make_shared<SyncSetup>();
+    Sync::TargetClassTable phones;
+    addPhoneTargetClasses(phones, {});
+    const auto setup = std::make_shared<SyncSetup>(phones);
     phonetest::linkTwoWay(*setup, paired, home);
     synctesting::TestSyncDelegate delegateOfRun;
     delegateOfRun.createAnswers = {true};

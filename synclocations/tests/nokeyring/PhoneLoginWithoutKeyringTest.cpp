@@ -11,7 +11,6 @@
 #include "base/testing/ScratchFolder.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
-#include "synclocations/phone/PhonePasswordSealing.h"
 #include "synclocations/phone/PhoneTarget.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +24,11 @@ namespace {
 const QString kInstall = QStringLiteral("Install a keyring that offers the Secret Service (for example the "
                                         "gnome-keyring package), make sure it runs and is unlocked");
 
-void useTheKeyring()
-{
-    setPhonePasswordSealing(
-        {&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret});
-}
+const SecretSealing kKeyring{&LocalSecretEncryptor::EncryptTandrelSecret,
+                             &LocalSecretEncryptor::DecryptEncryptedTandrelSecret};
 
 // A paired Android tablet, a wallet linked two-way with it and the set-up stored with the sealing
-// installed now.
+// its finder gives it.
 class PhoneWithoutKeyring : public ::testing::Test {
 protected:
     void pairLinkAndStore()
@@ -55,7 +51,7 @@ protected:
     // Sync Now with the set-up as the program reads it at its next start.
     SyncResult syncWithStoredSetUp()
     {
-        auto loaded = std::make_shared<SyncSetup>();
+        auto loaded = std::make_shared<SyncSetup>(run.targetClasses);
         loaded->load();
         run.setup = loaded;
         TestSyncDelegate delegate;
@@ -76,8 +72,10 @@ protected:
 
 TEST_F(PhoneWithoutKeyring, TheFailedLogInSaysThePasswordWasNotKept)
 {
-    useTheKeyring();
-    ASSERT_TRUE(sealingRefusal(phonePasswordSealing(), QStringLiteral("syncpass"), QStringLiteral("Android")))
+    // Paired and read back with the program's sealing.
+    run.findDevicesSealingWith(kKeyring);
+    addPhoneTargetClasses(run.targetClasses, kKeyring);
+    ASSERT_TRUE(sealingRefusal(kKeyring, QStringLiteral("syncpass"), QStringLiteral("Android")))
         << "this session has a keyring";
     ASSERT_NO_FATAL_FAILURE(pairLinkAndStore());
 
@@ -95,7 +93,7 @@ TEST_F(PhoneWithoutKeyring, TheFailedLogInSaysTheKeyringCouldNotGiveThePasswordB
 {
     // Sealed while a keyring was there (the stand-in sealing), read back without one.
     ASSERT_NO_FATAL_FAILURE(pairLinkAndStore());
-    useTheKeyring();
+    addPhoneTargetClasses(run.targetClasses, kKeyring);
 
     EXPECT_EQ(syncWithStoredSetUp(), SyncResult::Failed);
     const QString log = phonetest::readSyncLog();
@@ -107,7 +105,7 @@ TEST_F(PhoneWithoutKeyring, TheFailedLogInSaysTheKeyringCouldNotGiveThePasswordB
     // The set-up stored again meanwhile keeps the sealed password: with the keyring back, the
     // next sync logs in.
     run.setup->save();
-    const phonetest::TestSealing keyringBack;
+    run.targetClasses = run.sealing.targetClasses();
     EXPECT_EQ(syncWithStoredSetUp(), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
     EXPECT_TRUE(app.hasFile("Home.wlt"));
 }

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         SyncReportTest::SetUp();
-        iCloudTarget::registerClass();
+        iCloudTarget::addClassTo(targetClasses);
         UserPreferences::setICloudDriveFolder(drive);
         ASSERT_TRUE(QDir().mkpath(documents));
         for (const char* name : {"b.wlt", "A.WLT", "notes.txt", ".hidden.wlt"})
@@ -85,7 +85,7 @@ TEST_F(SyncReportICloud, WindowShowsTheFailureAndKeepsTheReport)
     seams.alerts.expect("Error accessing cloud account(s)");
     seams.panels.answer(saved);
     Sync::CloudDriveCacheMakers noCloudDrives;
-    syncui::SyncReportController controller{noCloudDrives};
+    syncui::SyncReportController controller{noCloudDrives, targetClasses};
     seams.modal.expect([&](QDialog& window) {
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("Error getting iCloud"));
         apptesting::click(window, "saveButton");

@@ -44,7 +44,7 @@ protected:
 
     apptesting::ScriptedSeams seams;
     Sync::CloudDriveCacheMakers noCloudDrives;
-    syncui::SyncReportController controller{noCloudDrives};
+    syncui::SyncReportController controller{noCloudDrives, targetClasses};
 };
 
 TEST_F(SyncReportWindowTest, ShowsTheReportAndSavesItAsUtf8)

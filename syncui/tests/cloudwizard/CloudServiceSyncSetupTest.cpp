@@ -149,7 +149,7 @@ TEST_P(CloudServiceSyncSetupTest, FetchesACloudWalletIntoAChosenFolderAndRunsThe
     });
 
     EXPECT_EQ(storedLinks(local), QStringList{QString(service().targetClass) + "|" + signedInName(service()) + "|0"});
-    SyncSetup stored;
+    SyncSetup stored{locations.targetClasses};
     stored.load();
     const auto target = std::dynamic_pointer_cast<CloudDriveTarget>(stored.targetLinksArray().at(0)->target);
     ASSERT_TRUE(target);
@@ -590,11 +590,10 @@ TEST_P(CloudServiceSyncSetupTest, AFirstSyncThatCannotStartLeavesItsErrorOnTheSy
 {
     const QString home = dir.filePath("Home.wlt");
     ASSERT_TRUE(makeWalletWithCard(home, "", "", "Mine"));
-    SyncSetup otherSetup;
+    SyncSetup otherSetup{locations.targetClasses};
     HoldingDelegate holding;
     CurrentDocuments documents;
-    SyncRunner other(standins::locationKinds(), std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr,
-                     documents);
+    SyncRunner other(locations, std::shared_ptr<SyncSetup>(&otherSetup, [](SyncSetup*) {}), nullptr, documents);
     bool otherEnded = false;
     ASSERT_TRUE(other.runSyncWithWalletTargetLinks({}, &holding, false, false, nullptr,
                                                    [&](SyncResult) { otherEnded = true; }));

@@ -39,8 +39,7 @@ private:
 TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADeclinedOneShowsNothing)
 {
     resetApplicationState();
-    registerCloudDriveTargetClasses();
-    const SyncLocationKinds locations{{}, cloudDriveCachesSigningInThroughTheBrowser()};
+    const SyncLocationKinds locations{{}, cloudDriveCachesSigningInThroughTheBrowser(), realTargetClasses()};
     // OneDrive's client is built in; Google's needs a registration given when the program is built,
     // which test builds have not.
     const struct {

@@ -4,6 +4,7 @@
 #include "SyncManagerTestSupport.h"
 #include "base/PlatformFactory.h"
 #include "base/qt/ErrorObject.h"
+#include "program/SyncLocations.h"
 #include "sync/Target.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
@@ -21,10 +22,11 @@
 
 namespace cloudwizardtesting {
 
+Sync::TargetClassTable realTargetClasses() { return everyTargetClass({}); }
+
 void CloudWizardTest::SetUp()
 {
     resetApplicationState();
-    registerCloudDriveTargetClasses();
     // Containers made by the first sync: a key derivation count the sanitizers can afford.
     Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     fake = service().make();
@@ -52,7 +54,7 @@ void CloudWizardTest::putCloudWallet(const QString& name, const QString& passwor
 std::shared_ptr<Target> CloudWizardTest::storedAccount(const QString& name, const QString& linkedWallet,
                                                        const QString& accountId)
 {
-    SyncSetup setup;
+    SyncSetup setup{locations.targetClasses};
     setup.load();
     std::shared_ptr<CloudDriveTarget> target = fake->makeTarget("good-token", accountId);
     target->setName(name);
@@ -156,7 +158,7 @@ QString textOf(QWidget& wizard, const QString& name)
 
 QStringList storedLinks(const QString& walletPath)
 {
-    SyncSetup setup;
+    SyncSetup setup{realTargetClasses()};
     setup.load();
     QStringList links;
     for (const WalletTargetLink& link : setup.walletTargetLinks().getAll())

@@ -21,6 +21,9 @@ class SetupWizardWindow;
 
 namespace cloudwizardtesting {
 
+// Every target class of the program, the real ones; phones keep no password.
+Sync::TargetClassTable realTargetClasses();
+
 // Which fake service a test runs against, and the names the wizard shows for it.
 struct Service {
     const char* name;        // "OneDrive", "Google Drive"
@@ -52,7 +55,7 @@ protected:
     ScratchFolder dir;
     CurrentDocuments documents;
     // The windows' cloud caches talk to the fake service (set with it).
-    SyncLocationKinds locations;
+    SyncLocationKinds locations{{}, {}, realTargetClasses()};
     syncui::SyncManagerController controller{documents, locations};
 };
 

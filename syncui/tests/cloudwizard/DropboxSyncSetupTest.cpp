@@ -48,7 +48,6 @@ protected:
         if (std::getenv("KESTRIN_KEYRING_MISSING"))
             GTEST_SKIP() << "No private keyring";
         resetApplicationState();
-        registerDropboxTargetClass();
         Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     }
     void TearDown() override
@@ -92,7 +91,7 @@ protected:
         EXPECT_TRUE(store->save(credentials));
         auto target = std::make_shared<DropboxTarget>(account, "", "SLT", name);
         target->setAuthorizationRevoked(revoked);
-        SyncSetup setup;
+        SyncSetup setup{locations.targetClasses};
         setup.load();
         if (linkedWallet.isEmpty()) {
             EXPECT_EQ(setup.targetQuickList().addTarget(target), 0);
@@ -119,7 +118,7 @@ protected:
 
     std::shared_ptr<DropboxTarget> storedTarget()
     {
-        SyncSetup stored;
+        SyncSetup stored{locations.targetClasses};
         stored.load();
         const auto targets = stored.targetQuickList().getDropboxTargets();
         return targets.size() == 1 ? std::dynamic_pointer_cast<DropboxTarget>(targets.front()) : nullptr;
@@ -133,7 +132,8 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    syncui::SyncManagerController controller{documents, standins::locationKinds()};
+    const SyncLocationKinds locations{{}, {}, realTargetClasses()};
+    syncui::SyncManagerController controller{documents, locations};
 };
 
 // The wallet opened as a document, as the manager is opened for it.
@@ -276,7 +276,7 @@ TEST_F(DropboxSyncSetupTest, AStoredLinkKeepingTheUidAsAccountIdIsFoundAndUpdate
         // An older archive: the account id only in accountId, the location something else.
         auto target = std::make_shared<DropboxTarget>("older-location", "", "SLT", "Ann's box");
         target->setAccountId(account);
-        SyncSetup setup;
+        SyncSetup setup{locations.targetClasses};
         setup.load();
         ASSERT_EQ(setup.targetQuickList().addTarget(target), 0);
         setup.save();

@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         resetApplicationState();
-        iCloudTarget::registerClass();
         cpplib::openUserDefaults()->setValue(iCloudDriveFolder::preferenceKey, drive.filePath("iCloud Drive"));
         QDir().mkpath(documents());
     }
@@ -60,7 +59,7 @@ protected:
     // The iCloud location, stored with the wallet linked two-way.
     void storedLocation(const QString& linkedWallet)
     {
-        SyncSetup setup;
+        SyncSetup setup{locations.targetClasses};
         setup.load();
         ErrorObject error;
         EXPECT_TRUE(setup.walletTargetLinks()
@@ -74,7 +73,8 @@ protected:
     ScratchFolder dir;
     apptesting::ScriptedSeams seams;
     CurrentDocuments openWallets;
-    syncui::SyncManagerController controller{openWallets, standins::locationKinds()};
+    const SyncLocationKinds locations{{}, {}, realTargetClasses()};
+    syncui::SyncManagerController controller{openWallets, locations};
 };
 
 } // namespace
@@ -190,7 +190,7 @@ TEST_F(iCloudSyncSetupTest, AWalletPassedInIsSavedAtOnceAsICloudAndSynced)
         << "the first sync put the wallet into the container";
 
     // The run's password question gets no answer: no container wallet has a password of its own.
-    iCloudSyncSetupController wizard(openWallets, standins::locationKinds());
+    iCloudSyncSetupController wizard(openWallets, locations);
     EXPECT_FALSE(wizard.promptForPassword(L"Notes", false));
 }
 

@@ -45,12 +45,14 @@ bool anyFileHolds(const std::filesystem::path& folder, const QString& text)
 std::shared_ptr<CloudDriveTarget> savedAndLoaded(const std::shared_ptr<CloudDriveTarget>& target,
                                                  const QString& walletPath)
 {
-    SyncSetup setup;
+    Sync::TargetClassTable classes;
+    addCloudDriveTargetClasses(classes);
+    SyncSetup setup{classes};
     setup.targetLinksArray().push_back(
         std::make_shared<TargetLinks>(TargetLinks{target, {WalletDirection{0, walletPath}}}));
     setup.save();
     cpplib::openUserDefaults()->sync();
-    SyncSetup loaded;
+    SyncSetup loaded{classes};
     loaded.load();
     if (loaded.targetLinksArray().size() != 1)
         return nullptr;
@@ -61,7 +63,6 @@ class CloudDriveSyncTokens : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerCloudDriveTargetClasses();
         Sync::setSyncDeviceId(0);
         Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
         computer.walletPath = scratch.file("Home.wlt");

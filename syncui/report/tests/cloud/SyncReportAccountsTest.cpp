@@ -25,7 +25,8 @@ protected:
     {
         SKIP_WITHOUT_KEYRING();
         SyncReportTest::SetUp();
-        registerCloudDriveTargetClasses();
+        addCloudDriveTargetClasses(targetClasses);
+        addDropboxTargetClass(targetClasses);
         dropbox.sendThrough(dropboxProxy.base());
 
         cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
@@ -63,7 +64,7 @@ protected:
 TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 {
     std::optional<GenerateReportResult> result;
-    SyncReport::create(cloudDriveCaches)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) {
+    SyncReport::create(cloudDriveCaches, targetClasses)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) {
         result = done;
     });
     ASSERT_TRUE(apptesting::waitUntil([&] { return dropboxProxy.arrived() >= 1 && graphProxy.arrived() >= 1; }));
@@ -89,7 +90,7 @@ TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 TEST_F(SyncReportAccounts, WindowStaysOpenAndBusyUntilTheLastAnswer)
 {
     apptesting::ScriptedSeams seams;
-    syncui::SyncReportController controller{cloudDriveCaches};
+    syncui::SyncReportController controller{cloudDriveCaches, targetClasses};
     seams.modal.expect([&](QDialog& window) {
         auto& close = *window.findChild<QPushButton*>("closeButton");
         auto& save = *window.findChild<QPushButton*>("saveButton");
@@ -145,7 +146,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
         resttesting::jsonReply(
             409, "Conflict",
             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
-    syncui::SyncReportController controller{cloudDriveCaches};
+    syncui::SyncReportController controller{cloudDriveCaches, targetClasses};
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return window.findChild<QPushButton*>("closeButton")->isEnabled(); }));
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("Error getting Dropbox"));

@@ -13,7 +13,7 @@ protected:
     {
         SKIP_WITHOUT_KEYRING();
         SyncReportTest::SetUp();
-        registerCloudDriveTargetClasses();
+        addCloudDriveTargetClasses(targetClasses);
         oneDrive->uploadFromElsewhere("Work.cwlt", "w");
         oneDrive->uploadFromElsewhere("Home.cwlt", "h");
         googleDrive->uploadFromElsewhere("Travel.cwlt", "t");

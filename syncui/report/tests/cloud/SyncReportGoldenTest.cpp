@@ -32,9 +32,10 @@ class SyncReportGolden : public SyncReportTest {};
 TEST_F(SyncReportGolden, WholeReport)
 {
     SKIP_WITHOUT_KEYRING();
-    registerCloudDriveTargetClasses();
-    iCloudTarget::registerClass();
-    registerPhoneTargetClasses();
+    addCloudDriveTargetClasses(targetClasses);
+    iCloudTarget::addClassTo(targetClasses);
+    addPhoneTargetClasses(targetClasses, {});
+    addDropboxTargetClass(targetClasses);
 
     const QString home = touch("Home.wlt");
     const QString work = touch("Work.wlt");

@@ -21,7 +21,6 @@ std::string appKeyAfterQt()
 FakeDropboxAccount::FakeDropboxAccount()
     : server(appKeyAfterQt(), accountId.toStdString(), "Ann Example", "ann@example.com")
 {
-    registerDropboxTargetClass();
     DropboxClientsManager& manager = DropboxClientsManager::shared();
     manager.resetForTesting();
     manager.setupWithAppKey(kAppKey);

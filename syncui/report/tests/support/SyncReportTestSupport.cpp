@@ -27,11 +27,11 @@ void SyncReportTest::TearDown()
 }
 
 GenerateReportResult SyncReportTest::generate(const QString& openWalletPath,
-                                              const Sync::CloudDriveCacheMakers& cloudDriveCaches)
+                                              const Sync::CloudDriveCacheMakers& cloudDriveCaches) const
 {
     std::optional<GenerateReportResult> result;
     int calls = 0;
-    SyncReport::create(cloudDriveCaches)
+    SyncReport::create(cloudDriveCaches, targetClasses)
         ->generate(openWalletPath, CurrentDocuments().recentWalletUrls(), [&](const GenerateReportResult& done) {
             result = done;
             ++calls;
@@ -72,7 +72,8 @@ std::shared_ptr<Target> SyncReportTest::folderTarget(const QString& name)
 
 void SyncReportTest::storeSetUp(const std::vector<Link>& links)
 {
-    SyncSetup setup;
+    // Storing reads no target: the folders' table will do.
+    SyncSetup setup{Sync::TargetClassTable()};
     for (const Link& link : links) {
         if (link.walletPath.isEmpty()) {
             setup.targetQuickList().addTarget(link.target);

@@ -2,6 +2,7 @@
 #include "base/testing/ScratchFolder.h"
 #include "sync/CloudDriveCacheMakers.h"
 #include "sync/SyncSetupModel.h"
+#include "sync/TargetClassTable.h"
 #include "syncui/report/SyncReportResult.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the report (its cloud-drive caches by the makers) and turns the event loop until it is
-    // complete.
-    static GenerateReportResult generate(const QString& openWalletPath,
-                                         const Sync::CloudDriveCacheMakers& cloudDriveCaches = {});
+    // Builds the report (the set-up read with targetClasses, its cloud-drive caches by the makers) and
+    // turns the event loop until it is complete.
+    GenerateReportResult generate(const QString& openWalletPath,
+                                  const Sync::CloudDriveCacheMakers& cloudDriveCaches = {}) const;
     // The report without its first five lines (host, version, system, distributor, date), which
     // are checked for their beginnings.
     static QString body(const QString& report);
@@ -42,4 +43,6 @@ protected:
     static void storeSetUp(const std::vector<Link>& links);
 
     ScratchFolder dir;
+    // The classes of the locations a test stores: folders unless it adds others.
+    Sync::TargetClassTable targetClasses;
 };
