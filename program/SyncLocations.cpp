@@ -1,8 +1,9 @@
 #include "program/SyncLocations.h"
 
 #include "appkit/LocalSecretEncryptor.h"
-#include "program/DropboxLaunch.h"
+#include "program/ProgramDropboxAccess.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"
@@ -13,18 +14,18 @@
 #include "synclocations/phone/PhoneTarget.h"
 
 SyncLocations::SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches)
-    : m_kinds{ftpFolderViews(), std::move(cloudDriveCaches)}
+    : m_kinds{ftpFolderViews(), std::move(cloudDriveCaches), makeProgramDropboxAccess()}
 {
     // Before anything reads the sync set-up, which may hold targets of every kind.
     registerPhoneTargetClasses();
     registerCloudDriveTargetClasses();
-    registerDropboxTargetClass();
+    registerDropboxTargetClass(*m_kinds.dropboxAccess);
     iCloudTarget::registerClass();
     setPhonePasswordSealing(
         {&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret});
 }
 
-void SyncLocations::dropboxApplicationDidFinishLaunching() { setUpDropboxAtLaunch(); }
+void SyncLocations::dropboxApplicationDidFinishLaunching() { DropboxFileTransfer2::applicationDidFinishLaunching(); }
 
 // A redirect with no sign-in of this process waiting is dropped by the client.
 void SyncLocations::handleOpenUrl(const QUrl& url) { DropboxFileTransfer2::handleOpenUrl(url); }

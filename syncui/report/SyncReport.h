@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/CloudDriveCacheMakers.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "syncui/report/SyncReportResult.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class SyncSetup;
+struct SyncLocationKinds;
 
 // Gathers, as one plain text for support, the program and system versions, the open and recent
 // wallets, the sync options, the synced wallets, every location with its links, the cloud accounts
@@ -22,8 +24,9 @@ class SyncReport : public std::enable_shared_from_this<SyncReport> {
 public:
     using Completion = std::function<void(const GenerateReportResult&)>;
 
-    // The cloud drives' accounts are asked through caches of the makers.
-    static std::shared_ptr<SyncReport> create(const Sync::CloudDriveCacheMakers& cloudDriveCaches);
+    // The cloud drives' accounts are asked through caches of the locations' makers, the Dropbox
+    // accounts through the locations' Dropbox access.
+    static std::shared_ptr<SyncReport> create(const SyncLocationKinds& locations);
 
     // Builds the report for the open wallet; the completion is called once, on this thread.
     void generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion);
@@ -41,8 +44,7 @@ private:
         QStringList wallets;
     };
 
-    explicit SyncReport(Sync::CloudDriveCacheMakers cloudDriveCaches) : m_cloudDriveCaches(std::move(cloudDriveCaches))
-    {}
+    explicit SyncReport(const SyncLocationKinds& locations);
 
     void startDropboxQueries(SyncSetup& setup);
     void startiCloudQuery(SyncSetup& setup);
@@ -54,6 +56,7 @@ private:
     void finish();
 
     Sync::CloudDriveCacheMakers m_cloudDriveCaches;
+    DropboxAccountAccess m_dropboxAccess;
     QString m_report;
     Completion m_completion;
     int m_pending = 0;

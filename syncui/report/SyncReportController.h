@@ -1,6 +1,4 @@
 #pragma once
-#include "sync/CloudDriveCacheMakers.h"
-
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +7,7 @@
 
 class SyncReportWindow;
 struct GenerateReportResult;
+struct SyncLocationKinds;
 
 namespace syncui {
 
@@ -17,8 +16,8 @@ namespace syncui {
 class SyncReportController : public QObject {
     Q_OBJECT
 public:
-    // The report asks the cloud drives through caches of these makers.
-    explicit SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches, QObject* parent = nullptr);
+    // The report asks the cloud accounts through the locations' cache makers and Dropbox access.
+    explicit SyncReportController(const SyncLocationKinds& locations, QObject* parent = nullptr);
     ~SyncReportController() override;
 
     // Returns when the window has closed.
@@ -33,7 +32,7 @@ private:
     void reportGenerated(const GenerateReportResult& result);
     void saveReport();
 
-    const Sync::CloudDriveCacheMakers& m_cloudDriveCaches;
+    const SyncLocationKinds& m_locations;
     QString m_report;
     QPointer<SyncReportWindow> m_window;
 };

@@ -47,9 +47,9 @@ std::shared_ptr<DropboxTarget> roundTrip(const Target& target)
 
 TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
 {
-    registerDropboxTargetClass();
+    registerDropboxTargetClass(DropboxAccountAccess());
     TestSealing sealing;
-    DropboxTarget target("dbid:AB:CD", "token-1", "SLT", "Ann's Dropbox");
+    DropboxTarget target(DropboxAccountAccess(), "dbid:AB:CD", "token-1", "SLT", "Ann's Dropbox");
     target.setAuthorizationRevoked(true);
     EXPECT_TRUE(target.isCloud());
     EXPECT_EQ(target.syncLocation()->getKind(), 6u);
@@ -71,9 +71,10 @@ TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
 
 TEST(DropboxTarget, AnEmptyTokenKeepsItsOldSealedFormWhileANewSecretIsSealed)
 {
-    registerDropboxTargetClass();
+    registerDropboxTargetClass(DropboxAccountAccess());
     TestSealing sealing;
-    const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "", "Box"));
+    const std::shared_ptr<DropboxTarget> stored =
+        roundTrip(DropboxTarget(DropboxAccountAccess(), "dbid:A", "token-1", "", "Box"));
     ASSERT_TRUE(stored);
     stored->updateUserToken("", "secret-2");
     const std::shared_ptr<DropboxTarget> again = roundTrip(*stored);
@@ -83,11 +84,11 @@ TEST(DropboxTarget, AnEmptyTokenKeepsItsOldSealedFormWhileANewSecretIsSealed)
 
 TEST(DropboxTarget, ValuesThatCannotBeDecryptedReadAsEmptyAndAreWrittenBackUnchanged)
 {
-    registerDropboxTargetClass();
+    registerDropboxTargetClass(DropboxAccountAccess());
     std::shared_ptr<DropboxTarget> stored;
     {
         TestSealing sealing;
-        stored = roundTrip(DropboxTarget("dbid:A", "token-1", "SLT", "Box"));
+        stored = roundTrip(DropboxTarget(DropboxAccountAccess(), "dbid:A", "token-1", "SLT", "Box"));
     }
     {
         // Another keychain: nothing opens.
@@ -105,9 +106,10 @@ TEST(DropboxTarget, ValuesThatCannotBeDecryptedReadAsEmptyAndAreWrittenBackUncha
 
 TEST(DropboxTarget, ARefusedEncryptionKeepsTheOldSealedValue)
 {
-    registerDropboxTargetClass();
+    registerDropboxTargetClass(DropboxAccountAccess());
     TestSealing sealing;
-    const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "secret-1", "Box"));
+    const std::shared_ptr<DropboxTarget> stored =
+        roundTrip(DropboxTarget(DropboxAccountAccess(), "dbid:A", "token-1", "secret-1", "Box"));
     stored->updateUserToken("token-2", "secret-2");
     sealing.refuse = true;
     const std::shared_ptr<DropboxTarget> again = roundTrip(*stored);
@@ -118,9 +120,9 @@ TEST(DropboxTarget, ARefusedEncryptionKeepsTheOldSealedValue)
 
 TEST(DropboxTarget, AStoredTargetTakesAnEditedCopysCredentialsAndRevokedMark)
 {
-    DropboxTarget held("dbid:A", "token-1", "SLT", "Box");
+    DropboxTarget held(DropboxAccountAccess(), "dbid:A", "token-1", "SLT", "Box");
     held.setAuthorizationRevoked(true);
-    DropboxTarget edited("dbid:A", "token-2", "secret-2", "Other name");
+    DropboxTarget edited(DropboxAccountAccess(), "dbid:A", "token-2", "secret-2", "Other name");
     EXPECT_TRUE(held.updateFromTarget(edited));
     EXPECT_EQ(held.userToken(), "token-2");
     EXPECT_EQ(held.userSecret(), "secret-2");

@@ -2,7 +2,6 @@
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
 #include "CurrentDocuments.h"
-#include "LocationStandIns.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocumentController.h"
@@ -11,6 +10,7 @@
 #include "rest/testing/CountingHTTPClient.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"
@@ -48,7 +48,7 @@ protected:
         if (std::getenv("KESTRIN_KEYRING_MISSING"))
             GTEST_SKIP() << "No private keyring";
         resetApplicationState();
-        registerDropboxTargetClass();
+        registerDropboxTargetClass(*locations.dropboxAccess);
         Sync::CloudWalletView::setNewContainerIterationsForTesting(1000);
     }
     void TearDown() override
@@ -68,8 +68,6 @@ protected:
         manager.resetForTesting();
         manager.setupWithAppKey(appKey);
         manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox->base())));
-        manager.setCredentialStore(store);
-        manager.setBrowserOpener(browser.opener());
         manager.setHTTPClientFactory([requests = requestsUnderWay] {
             return cpplib::TCRefPtr<cpprestlib::HTTPClient>(new resttesting::CountingHTTPClient(requests));
         });
@@ -90,7 +88,7 @@ protected:
         credentials.accessToken = QString::fromStdString(dropbox->issueAccessToken());
         credentials.expiresAt = 4000000000;
         EXPECT_TRUE(store->save(credentials));
-        auto target = std::make_shared<DropboxTarget>(account, "", "SLT", name);
+        auto target = std::make_shared<DropboxTarget>(*locations.dropboxAccess, account, "", "SLT", name);
         target->setAuthorizationRevoked(revoked);
         SyncSetup setup;
         setup.load();
@@ -133,7 +131,10 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    syncui::SyncManagerController controller{documents, standins::locationKinds()};
+    // The wizard signs in through the fake browser and keeps the credentials in the keyring.
+    SyncLocationKinds locations{
+        {}, {}, std::make_shared<const DropboxAccountAccess>(DropboxAccountAccess{store, browser.opener()})};
+    syncui::SyncManagerController controller{documents, locations};
 };
 
 // The wallet opened as a document, as the manager is opened for it.
@@ -274,7 +275,8 @@ TEST_F(DropboxSyncSetupTest, AStoredLinkKeepingTheUidAsAccountIdIsFoundAndUpdate
     OpenWallet open(home);
     {
         // An older archive: the account id only in accountId, the location something else.
-        auto target = std::make_shared<DropboxTarget>("older-location", "", "SLT", "Ann's box");
+        auto target =
+            std::make_shared<DropboxTarget>(*locations.dropboxAccess, "older-location", "", "SLT", "Ann's box");
         target->setAccountId(account);
         SyncSetup setup;
         setup.load();

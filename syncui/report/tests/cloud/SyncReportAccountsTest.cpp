@@ -27,8 +27,9 @@ protected:
         SyncReportTest::SetUp();
         registerCloudDriveTargetClasses();
         dropbox.sendThrough(dropboxProxy.base());
+        locations.dropboxAccess = dropbox.access();
 
-        cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
+        locations.cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
             cpprestlib::OneDriveEndpoints endpoints;
             endpoints.graph = QString::fromStdString(graphProxy.base()).toStdWString();
             endpoints.login = oauth.base();
@@ -57,15 +58,13 @@ protected:
     resttesting::FakeGraphServer graph;
     HoldingProxy graphProxy{graph.base()};
     resttesting::FakeOAuthServer oauth{"/common/oauth2/v2.0/token"};
-    Sync::CloudDriveCacheMakers cloudDriveCaches;
+    SyncLocationKinds locations;
 };
 
 TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 {
     std::optional<GenerateReportResult> result;
-    SyncReport::create(cloudDriveCaches)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) {
-        result = done;
-    });
+    SyncReport::create(locations)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) { result = done; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return dropboxProxy.arrived() >= 1 && graphProxy.arrived() >= 1; }));
     EXPECT_FALSE(result);
 
@@ -89,7 +88,7 @@ TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 TEST_F(SyncReportAccounts, WindowStaysOpenAndBusyUntilTheLastAnswer)
 {
     apptesting::ScriptedSeams seams;
-    syncui::SyncReportController controller{cloudDriveCaches};
+    syncui::SyncReportController controller{locations};
     seams.modal.expect([&](QDialog& window) {
         auto& close = *window.findChild<QPushButton*>("closeButton");
         auto& save = *window.findChild<QPushButton*>("saveButton");
@@ -127,7 +126,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
     const QString text = "Dropbox invalid path: There is nothing at the given path.";
 
-    const GenerateReportResult result = generate("/w.wlt");
+    const GenerateReportResult result = generate("/w.wlt", {{}, {}, dropbox.access()});
     EXPECT_FALSE(result.succeeded());
     EXPECT_TRUE(result.dropboxFailed);
     EXPECT_EQ(result.errorMessage, text);
@@ -145,7 +144,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
         resttesting::jsonReply(
             409, "Conflict",
             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
-    syncui::SyncReportController controller{cloudDriveCaches};
+    syncui::SyncReportController controller{locations};
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return window.findChild<QPushButton*>("closeButton")->isEnabled(); }));
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("Error getting Dropbox"));

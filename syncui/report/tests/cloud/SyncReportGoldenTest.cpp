@@ -71,7 +71,7 @@ TEST_F(SyncReportGolden, WholeReport)
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRIN_SYNCREPORT_TEST_DATA "/KestrinSyncLog.html"), SyncMain::logPath()));
 
-    const GenerateReportResult result = generate(open, oneDrive->windowCaches());
+    const GenerateReportResult result = generate(open, {{}, oneDrive->windowCaches(), dropbox.access()});
     EXPECT_TRUE(result.succeeded());
     const QString masked = body(result.report).replace(dir.qtPath(), "<scratch>");
     EXPECT_EQ(masked, fixture("sync-report.txt"));

@@ -21,11 +21,10 @@ std::string appKeyAfterQt()
 FakeDropboxAccount::FakeDropboxAccount()
     : server(appKeyAfterQt(), accountId.toStdString(), "Ann Example", "ann@example.com")
 {
-    registerDropboxTargetClass();
+    registerDropboxTargetClass(*m_access);
     DropboxClientsManager& manager = DropboxClientsManager::shared();
     manager.resetForTesting();
     manager.setupWithAppKey(kAppKey);
-    manager.setCredentialStore(m_store);
     sendThrough(QString::fromStdWString(server.base()).toStdString());
     // A fresh access token: no refresh is needed while the test runs.
     DropboxCredentials credentials;
@@ -44,5 +43,5 @@ void FakeDropboxAccount::sendThrough(const std::string& base)
 
 std::shared_ptr<DropboxTarget> FakeDropboxAccount::target(const QString& name) const
 {
-    return std::make_shared<DropboxTarget>(accountId, QString(), QStringLiteral("SLT"), name);
+    return std::make_shared<DropboxTarget>(*m_access, accountId, QString(), QStringLiteral("SLT"), name);
 }
