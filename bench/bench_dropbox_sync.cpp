@@ -44,6 +44,7 @@ public:
 
     resttesting::FakeDropboxServer dropbox{"q8nd2kr7vmx4zte", kAccount.toStdString(), "Bench", "bench@example.com"};
     std::shared_ptr<MemoryDropboxCredentialStore> store = std::make_shared<MemoryDropboxCredentialStore>();
+    DropboxAccountAccess access{store, nullptr};
 };
 
 DropboxBench& bench()
@@ -56,8 +57,7 @@ void BM_DropboxTwoWaySyncOf10000Cards(benchmark::State& state)
 {
     bench();
     Sync::DropboxSyncLocation location(L"Bench Dropbox", kAccount.toStdWString().c_str(), L"", L"SLT",
-                                       kAccount.toStdWString().c_str(),
-                                       Sync::DropboxBridgeTable(DropboxAccountAccess{bench().store, nullptr}));
+                                       kAccount.toStdWString().c_str(), Sync::DropboxBridgeTable(bench().access));
     syncAfterLocalChanges(state, location, QStringLiteral("DropboxHome.wlt"));
 }
 BENCHMARK(BM_DropboxTwoWaySyncOf10000Cards)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -78,7 +78,8 @@ void BM_200BlockingExistenceChecks(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
             bool exists = false;
-            if (Sync::DropboxBridgeDoesWalletExist(uid, L"", L"SLT", L"Home.wlt", exists) != 0 || !exists)
+            if (Sync::DropboxBridgeDoesWalletExist(bench().access, uid, L"", L"SLT", L"Home.wlt", exists) != 0 ||
+                !exists)
                 state.SkipWithError("an existence check failed");
         }
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+#include <QSettings>
+
 namespace {
 
 using namespace dropboxtesting;
@@ -192,6 +195,23 @@ TEST_F(DropboxClientSignIn, WithoutABrowserNoSignInStartsAndNothingIsStored)
     EXPECT_EQ(delegate.result, 3u);
     EXPECT_EQ(browser.openCount(), 0);
     EXPECT_FALSE(store->load(kAccountId));
+}
+
+TEST_F(DropboxClientSignIn, TheAppKeyOfTheSettingsStoreIsReadWhenFirstAskedWithoutBeingSet)
+{
+    // Nobody sets the key: the sign-in finds it in the settings store by itself.
+    DropboxClientsManager& manager = DropboxClientsManager::shared();
+    manager.resetForTesting();
+    manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox.base())));
+    QSettings().setValue("DropboxAppKey", kAppKey);
+    const auto forget = qScopeGuard([] { QSettings().remove("DropboxAppKey"); });
+    RecordingDelegate delegate;
+    DropboxFileTransfer2 transfer(access, &delegate);
+    transfer.verifyLoginWithController();
+    ASSERT_TRUE(delegate.waitForCall());
+    EXPECT_EQ(delegate.result, 0u);
+    EXPECT_EQ(browser.queryValue("client_id"), kAppKey.toStdString());
+    EXPECT_TRUE(store->load(kAccountId));
 }
 
 } // namespace
