@@ -25,7 +25,8 @@ namespace {
 
 const QString kAccount = QStringLiteral("dbid:bench");
 
-// The process's Dropbox pointed at one fake account, and private data folders.
+// The process's Dropbox pointed at one fake account, its credentials in the bench's store, and
+// private data folders.
 class DropboxBench : private BenchApplication, private BenchPrivateFolders {
 public:
     DropboxBench()
@@ -33,17 +34,17 @@ public:
         DropboxClientsManager& manager = DropboxClientsManager::shared();
         manager.setupWithAppKey(QStringLiteral("q8nd2kr7vmx4zte"));
         manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox.base())));
-        auto store = std::make_shared<MemoryDropboxCredentialStore>();
         DropboxCredentials credentials;
         credentials.accountId = kAccount;
         credentials.accessToken = QString::fromStdString(dropbox.issueAccessToken());
         credentials.refreshToken = QStringLiteral("unused");
         credentials.expiresAt = QDateTime::currentSecsSinceEpoch() + 14400;
         store->save(credentials);
-        manager.setCredentialStore(store);
     }
 
     resttesting::FakeDropboxServer dropbox{"q8nd2kr7vmx4zte", kAccount.toStdString(), "Bench", "bench@example.com"};
+    std::shared_ptr<MemoryDropboxCredentialStore> store = std::make_shared<MemoryDropboxCredentialStore>();
+    DropboxAccountAccess access{store, nullptr};
 };
 
 DropboxBench& bench()
@@ -56,7 +57,7 @@ void BM_DropboxTwoWaySyncOf10000Cards(benchmark::State& state)
 {
     bench();
     Sync::DropboxSyncLocation location(L"Bench Dropbox", kAccount.toStdWString().c_str(), L"", L"SLT",
-                                       kAccount.toStdWString().c_str());
+                                       kAccount.toStdWString().c_str(), Sync::DropboxBridgeTable(bench().access));
     syncAfterLocalChanges(state, location, QStringLiteral("DropboxHome.wlt"));
 }
 BENCHMARK(BM_DropboxTwoWaySyncOf10000Cards)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -77,7 +78,8 @@ void BM_200BlockingExistenceChecks(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
             bool exists = false;
-            if (Sync::DropboxBridgeDoesWalletExist(uid, L"", L"SLT", L"Home.wlt", exists) != 0 || !exists)
+            if (Sync::DropboxBridgeDoesWalletExist(bench().access, uid, L"", L"SLT", L"Home.wlt", exists) != 0 ||
+                !exists)
                 state.SkipWithError("an existence check failed");
         }
     }

@@ -178,7 +178,7 @@ public:
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
     bool ok = false;
     // The program's views of "ftp:" folders; phones that keep no password.
-    const SyncLocationKinds kinds{ftpFolderViews(), {}, phoneClasses()};
+    const SyncLocationKinds kinds{.ftpViews = ftpFolderViews(), .targetClasses = phoneClasses()};
 
 private:
     static Sync::TargetClassTable phoneClasses()

@@ -21,8 +21,8 @@ std::shared_ptr<CloudWalletProtocol> cloudWalletOf(const Sync::CloudDriveCacheMa
     switch (target.kind()) {
     case Sync::kLocationDropbox: {
         const auto& dropbox = static_cast<const DropboxTarget&>(target);
-        return DropboxCloudWallet::create(dropbox.location(), dropbox.userToken(), dropbox.userSecret(),
-                                          wallet.fileName());
+        return DropboxCloudWallet::create(dropbox.access(), dropbox.location(), dropbox.userToken(),
+                                          dropbox.userSecret(), wallet.fileName());
     }
     case Sync::kLocationICloud:
         return iCloudCloudWallet::create(static_cast<const iCloudTarget&>(target).identityToken(), wallet.fileName());

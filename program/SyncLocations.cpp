@@ -1,8 +1,9 @@
 #include "program/SyncLocations.h"
 
 #include "appkit/LocalSecretEncryptor.h"
-#include "program/DropboxLaunch.h"
+#include "program/ProgramDropboxAccess.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"
@@ -11,22 +12,25 @@
 #include "synclocations/phone/FtpLocation.h"
 #include "synclocations/phone/PhoneTarget.h"
 
-Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing)
+Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing,
+                                        const std::shared_ptr<const DropboxAccountAccess>& dropboxAccess)
 {
     Sync::TargetClassTable classes;
     addPhoneTargetClasses(classes, phoneSealing);
     addCloudDriveTargetClasses(classes);
-    addDropboxTargetClass(classes);
+    addDropboxTargetClass(classes, dropboxAccessOrNone(dropboxAccess));
     iCloudTarget::addClassTo(classes);
     return classes;
 }
 
 SyncLocations::SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches)
     : m_phoneSealing{&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret},
-      m_kinds{ftpFolderViews(), std::move(cloudDriveCaches), everyTargetClass(m_phoneSealing)}
-{}
+      m_kinds{ftpFolderViews(), std::move(cloudDriveCaches), {}, makeProgramDropboxAccess()}
+{
+    m_kinds.targetClasses = everyTargetClass(m_phoneSealing, m_kinds.dropboxAccess);
+}
 
-void SyncLocations::dropboxApplicationDidFinishLaunching() { setUpDropboxAtLaunch(); }
+void SyncLocations::dropboxApplicationDidFinishLaunching() { DropboxFileTransfer2::applicationDidFinishLaunching(); }
 
 // A redirect with no sign-in of this process waiting is dropped by the client.
 void SyncLocations::handleOpenUrl(const QUrl& url) { DropboxFileTransfer2::handleOpenUrl(url); }

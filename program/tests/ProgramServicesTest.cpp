@@ -84,7 +84,7 @@ TEST_F(ProgramServicesTest, TheSyncEngineReadsASetUpHoldingEveryKindOfLocation)
         std::make_shared<AndroidWirelessTarget>("SVC-2", "Tablet"),
         std::make_shared<OneDriveTarget>("user-1", "", "Mine"),
         std::make_shared<GDriveTarget>("perm-1", "", "Drive"),
-        std::make_shared<DropboxTarget>("dbid:1", "", "", "Box"),
+        std::make_shared<DropboxTarget>(DropboxAccountAccess(), "dbid:1", "", "", "Box"),
         std::make_shared<iCloudTarget>("00112233445566778899aabbccddeeff", "iCloud")};
     std::vector<std::shared_ptr<TargetLinks>> list;
     QStringList expected;

@@ -1,33 +1,28 @@
 #include "synclocations/dropbox/DropboxClientsManager.h"
 
+#include "synclocations/dropbox/DropboxAppKey.h"
+
+#include <QSettings>
+
 DropboxClientsManager& DropboxClientsManager::shared()
 {
     static DropboxClientsManager manager;
     return manager;
 }
 
+QString DropboxClientsManager::appKey() const
+{
+    QMutexLocker locker(&m_lock);
+    // Built when first asked, so that nobody must remember to set it.
+    if (!m_appKey)
+        m_appKey = dropboxAppKey(QSettings());
+    return *m_appKey;
+}
+
 void DropboxClientsManager::setupWithAppKey(const QString& appKey)
 {
     QMutexLocker locker(&m_lock);
     m_appKey = appKey;
-}
-
-QString DropboxClientsManager::appKey() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_appKey;
-}
-
-void DropboxClientsManager::setCredentialStore(std::shared_ptr<DropboxCredentialStore> store)
-{
-    QMutexLocker locker(&m_lock);
-    m_store = std::move(store);
-}
-
-void DropboxClientsManager::setBrowserOpener(cpprestlib::BrowserOpener opener)
-{
-    QMutexLocker locker(&m_lock);
-    m_opener = std::move(opener);
 }
 
 void DropboxClientsManager::setEndpoints(const DropboxEndpoints& endpoints)
@@ -58,54 +53,20 @@ cpplib::TCRefPtr<cpprestlib::HTTPClient> DropboxClientsManager::makeHTTPClient()
     return factory ? factory() : cpprestlib::createHTTPClient();
 }
 
-std::optional<DropboxCredentials> DropboxClientsManager::credentials(const QString& accountId) const
+bool DropboxClientsManager::authorize(const DropboxAccountAccess& access,
+                                      std::function<bool(const QUrl&)> redirectHandler)
 {
-    std::shared_ptr<DropboxCredentialStore> store;
-    {
-        QMutexLocker locker(&m_lock);
-        store = m_store;
-    }
-    if (!store || accountId.isEmpty())
-        return std::nullopt;
-    return store->load(accountId);
-}
-
-bool DropboxClientsManager::storeCredentials(const DropboxCredentials& credentials)
-{
-    std::shared_ptr<DropboxCredentialStore> store;
-    {
-        QMutexLocker locker(&m_lock);
-        store = m_store;
-    }
-    return store && !credentials.accountId.isEmpty() && store->save(credentials);
-}
-
-void DropboxClientsManager::unlinkAndResetClient(const QString& accountId)
-{
-    std::shared_ptr<DropboxCredentialStore> store;
-    {
-        QMutexLocker locker(&m_lock);
-        store = m_store;
-    }
-    if (store && !accountId.isEmpty())
-        store->remove(accountId);
-}
-
-bool DropboxClientsManager::authorize(std::function<bool(const QUrl&)> redirectHandler)
-{
-    cpprestlib::BrowserOpener opener;
     cpplib::TCRefPtr<DropboxSignIn> earlier;
     {
         QMutexLocker locker(&m_lock);
-        opener = m_opener;
         earlier = std::move(m_signIn);
         m_signIn = nullptr;
     }
     if (earlier)
         earlier->close();
     cpplib::TCRefPtr<DropboxSignIn> signIn =
-        new DropboxSignIn(appKey(), endpoints(), makeHTTPClient(), std::move(redirectHandler));
-    if (!signIn->start(opener))
+        new DropboxSignIn(appKey(), endpoints(), makeHTTPClient(), access, std::move(redirectHandler));
+    if (!signIn->start())
         return false;
     QMutexLocker locker(&m_lock);
     m_signIn = signIn;
@@ -130,9 +91,7 @@ void DropboxClientsManager::resetForTesting()
         QMutexLocker locker(&m_lock);
         signIn = std::move(m_signIn);
         m_signIn = nullptr;
-        m_appKey.clear();
-        m_store.reset();
-        m_opener = nullptr;
+        m_appKey.reset();
         m_endpoints = DropboxEndpoints();
         m_httpClientFactory = nullptr;
     }

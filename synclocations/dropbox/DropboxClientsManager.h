@@ -1,62 +1,53 @@
 #pragma once
 #include "base/TCRefPtr.h"
 #include "base/http/HTTPClient.h"
-#include "rest/SignInListener.h"
-#include "synclocations/dropbox/DropboxCredentials.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxEndpoints.h"
 #include "synclocations/dropbox/DropboxSignIn.h"
 
 #include <QMutex>
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
-// The process's Dropbox set-up, in the place the SDK's clients manager holds it: the app key, the
-// credential store of signed-in accounts, the endpoints, the browser opener and the sign-in under
-// way. Used from any thread; a sign-in belongs to the thread that started it.
+// What the process's Dropbox clients share, in the place the SDK's clients manager holds it: the
+// app key, read from the build or the settings store when first asked, and the one sign-in waiting
+// for its redirect (the program's URL handler hands redirects to it). The credential store and the
+// browser are not here: each client is handed its `DropboxAccountAccess`. The endpoints and the
+// HTTP client are seams tests replace. Used from any thread; a sign-in belongs to the thread that
+// started it.
 class DropboxClientsManager {
 public:
     static DropboxClientsManager& shared();
 
-    // At launch: the app key (no network traffic).
-    void setupWithAppKey(const QString& appKey);
+    // The app key (no network traffic); empty when the build and the settings store hold none.
     QString appKey() const;
 
-    // The services of the program (Secret Service store, default browser) or of a test.
-    void setCredentialStore(std::shared_ptr<DropboxCredentialStore> store);
-    void setBrowserOpener(cpprestlib::BrowserOpener opener);
+    // Test seams: an app key of the test's, the fake Dropbox's hosts, a test's HTTP client in place
+    // of the platform's (null restores the platform's), and a clean process state.
+    void setupWithAppKey(const QString& appKey);
     void setEndpoints(const DropboxEndpoints& endpoints);
-    DropboxEndpoints endpoints() const;
-    // A test's HTTP client in place of the platform's; null restores the platform's.
     void setHTTPClientFactory(std::function<cpplib::TCRefPtr<cpprestlib::HTTPClient>()> factory);
+    void resetForTesting();
+
+    DropboxEndpoints endpoints() const;
     cpplib::TCRefPtr<cpprestlib::HTTPClient> makeHTTPClient() const;
 
-    // The stored credentials of an account (none without a store).
-    std::optional<DropboxCredentials> credentials(const QString& accountId) const;
-    bool storeCredentials(const DropboxCredentials& credentials);
-    // Forgets the account's stored credentials (locally; nothing is revoked).
-    void unlinkAndResetClient(const QString& accountId);
-
-    // Starts a browser sign-in on this thread; an earlier one still waiting ends as cancelled.
-    // The redirect reaches `redirectHandler`, which hands it back through handleRedirectURL. False
-    // when it could not start (the completion is then not called).
-    bool authorize(std::function<bool(const QUrl&)> redirectHandler);
+    // Starts a browser sign-in on this thread through the access's browser; the credentials it gets
+    // go to the access's store. An earlier one still waiting ends as cancelled. The redirect reaches
+    // `redirectHandler`, which hands it back through handleRedirectURL. False when it could not
+    // start (the completion is then not called).
+    bool authorize(const DropboxAccountAccess& access, std::function<bool(const QUrl&)> redirectHandler);
     // Gives a redirect to the sign-in it belongs to; its end reaches the completion, once. False
     // when no sign-in waits for it.
     bool handleRedirectURL(const QUrl& url, DropboxSignIn::Completion completion);
-
-    // Tests start from a clean process state.
-    void resetForTesting();
 
 private:
     DropboxClientsManager() = default;
 
     mutable QMutex m_lock;
-    QString m_appKey;
-    std::shared_ptr<DropboxCredentialStore> m_store;
-    cpprestlib::BrowserOpener m_opener;
+    mutable std::optional<QString> m_appKey; // none: not read yet
     DropboxEndpoints m_endpoints;
     std::function<cpplib::TCRefPtr<cpprestlib::HTTPClient>()> m_httpClientFactory;
     cpplib::TCRefPtr<DropboxSignIn> m_signIn;

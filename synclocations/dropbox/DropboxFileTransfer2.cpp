@@ -2,7 +2,6 @@
 
 #include "synclocations/dropbox/DropboxAnswers.h"
 #include "synclocations/dropbox/DropboxApiArgument.h"
-#include "synclocations/dropbox/DropboxAppKey.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"
 #include "synclocations/dropbox/DropboxPath.h"
 #include "synclocations/dropbox/DropboxResult.h"
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSettings>
 
 // The sign-in's outcome is logged; the name of each delegate call only when debugging is on.
 Q_LOGGING_CATEGORY(dropboxLog, "kestrin.dropbox", QtInfoMsg)
@@ -47,13 +45,16 @@ DropboxOutcome lookupOutcome(const DropboxReply& reply) { return resultForLookup
 
 } // namespace
 
-DropboxFileTransfer2::DropboxFileTransfer2(DropboxTransferDelegate* delegate) : m_delegate(delegate) {}
+DropboxFileTransfer2::DropboxFileTransfer2(DropboxAccountAccess access, DropboxTransferDelegate* delegate)
+    : m_access(std::move(access)), m_delegate(delegate)
+{}
 
 DropboxFileTransfer2::~DropboxFileTransfer2() = default; // a pending sign-in forgets this object by itself
 
 void DropboxFileTransfer2::applicationDidFinishLaunching()
 {
-    DropboxClientsManager::shared().setupWithAppKey(dropboxAppKey(QSettings()));
+    // The key builds itself when first asked; launch is when it is first asked.
+    DropboxClientsManager::shared().appKey();
 }
 
 bool DropboxFileTransfer2::handleOpenUrl(const QUrl& url)
@@ -61,9 +62,9 @@ bool DropboxFileTransfer2::handleOpenUrl(const QUrl& url)
     return DropboxClientsManager::shared().handleRedirectURL(url, &authorizationFinished);
 }
 
-void DropboxFileTransfer2::unlinkAccountWithToken(const QString& uid)
+void DropboxFileTransfer2::unlinkAccountWithToken(const DropboxAccountAccess& access, const QString& uid)
 {
-    DropboxClientsManager::shared().unlinkAndResetClient(uid);
+    access.forget(uid);
 }
 
 QString DropboxFileTransfer2::accessToken() const
@@ -91,7 +92,7 @@ void DropboxFileTransfer2::verifyLoginWithController()
                 earlier->loginResponseWithResult({false, QString(), {true, 0, QString()}, QString()});
         });
     pendingLogin() = this;
-    if (DropboxClientsManager::shared().authorize(&DropboxFileTransfer2::handleOpenUrl))
+    if (DropboxClientsManager::shared().authorize(m_access, &DropboxFileTransfer2::handleOpenUrl))
         return;
     pendingLogin() = nullptr;
     later([this] {
@@ -106,7 +107,7 @@ void DropboxFileTransfer2::loginResponseWithResult(const DropboxSignInResult& re
         const DropboxOutcome outcome = resultForOAuthError(result.failure);
         return raiseLoginCompleted(outcome.result, DropboxAccountInfo(), outcome.error);
     }
-    m_dropboxClient = DropboxUserClient::forStoredAccount(result.accountId);
+    m_dropboxClient = DropboxUserClient::forStoredAccount(m_access, result.accountId);
     if (!m_dropboxClient)
         return raiseLoginCompleted(kDropboxAccessError, DropboxAccountInfo(), std::nullopt);
     const QPointer<DropboxFileTransfer2> self(this);
@@ -130,7 +131,7 @@ void DropboxFileTransfer2::executeWithToken(const QString& token, const QString&
                                             const std::function<void()>& none)
 {
     if (!m_dropboxClient)
-        m_dropboxClient = secret == kStoredCredentials ? DropboxUserClient::forStoredAccount(uid)
+        m_dropboxClient = secret == kStoredCredentials ? DropboxUserClient::forStoredAccount(m_access, uid)
                                                        : DropboxUserClient::withAccessToken(token);
     if (!m_dropboxClient)
         return later(none);

@@ -1,4 +1,5 @@
 #pragma once
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxEventArgs.h"
 #include "synclocations/dropbox/DropboxResultMapping.h"
 #include "synclocations/dropbox/DropboxSignIn.h"
@@ -14,19 +15,20 @@
 // The program's one Dropbox client: the sign-in, the listing of the cloud wallets in the account's
 // root, download, upload in add or update mode, existence and revision. Each request ends in
 // exactly one call of the delegate (not retained), on the thread that started it, after the
-// starting call has returned. The token secret "SLT" means the credential store keeps the
+// starting call has returned. The token secret "SLT" means the access's credential store keeps the
 // account's credentials; any other secret means a client of the given access token alone.
 class DropboxFileTransfer2 : public QObject {
 public:
-    explicit DropboxFileTransfer2(DropboxTransferDelegate* delegate);
+    // The accounts' credentials and the sign-in's browser are the access's.
+    DropboxFileTransfer2(DropboxAccountAccess access, DropboxTransferDelegate* delegate);
     ~DropboxFileTransfer2() override;
 
-    // At launch: the app key from the build or the settings store; no network traffic.
+    // At launch: the app key is read from the build or the settings store; no network traffic.
     static void applicationDidFinishLaunching();
     // The loopback listener's redirect; false when no sign-in waits for it.
     static bool handleOpenUrl(const QUrl& url);
-    // Forgets the account's stored credentials (locally; nothing is revoked at Dropbox).
-    static void unlinkAccountWithToken(const QString& uid);
+    // Forgets the account's credentials in the access's store (locally; nothing is revoked at Dropbox).
+    static void unlinkAccountWithToken(const DropboxAccountAccess& access, const QString& uid);
 
     DropboxTransferDelegate* delegate() const { return m_delegate; }
     // The client's access token; empty without a client.
@@ -65,6 +67,7 @@ private:
     void raiseDoesWalletExistCompleted(uint32_t result, bool exists, std::optional<ErrorObject> error);
     void raiseGetWalletRevisionCompleted(uint32_t result, const QString& revision, std::optional<ErrorObject> error);
 
+    DropboxAccountAccess m_access;
     DropboxTransferDelegate* m_delegate;
     std::shared_ptr<DropboxUserClient> m_dropboxClient;
 };

@@ -5,7 +5,6 @@
 #include "rest/OAuthForm.h"
 #include "rest/OAuthPkce.h"
 #include "synclocations/dropbox/DropboxAnswers.h"
-#include "synclocations/dropbox/DropboxClientsManager.h"
 #include "synclocations/dropbox/DropboxExchange.h"
 
 #include <QDateTime>
@@ -36,17 +35,17 @@ DropboxSignInResult oauthFailure(const QString& error, const QString& descriptio
 } // namespace
 
 DropboxSignIn::DropboxSignIn(QString appKey, DropboxEndpoints endpoints, TCRefPtr<HTTPClient> http,
-                             RedirectHandler onRedirect)
+                             DropboxAccountAccess access, RedirectHandler onRedirect)
     : m_appKey(std::move(appKey)), m_endpoints(std::move(endpoints)), m_http(std::move(http)),
-      m_onRedirect(std::move(onRedirect))
+      m_access(std::move(access)), m_onRedirect(std::move(onRedirect))
 {}
 
 DropboxSignIn::~DropboxSignIn() { m_listener.close(this); }
 
-bool DropboxSignIn::start(const BrowserOpener& opener)
+bool DropboxSignIn::start()
 {
     cpplib::PlatformFactory* platform = GetPlatform();
-    if (m_appKey.isEmpty() || !opener || !makeSignInState(platform, m_state) ||
+    if (m_appKey.isEmpty() || !m_access.openBrowser || !makeSignInState(platform, m_state) ||
         !makeCodeVerifier(platform, m_verifier) || !m_listener.open(&DropboxSignIn::onBrowserRequest, this))
         return false;
     m_redirectUri = m_listener.redirectUri();
@@ -58,7 +57,7 @@ bool DropboxSignIn::start(const BrowserOpener& opener)
     query += L"&state=" + m_state;
     query += L"&redirect_uri=" + m_redirectUri;
     const TCRefPtr<HTTPUrl> url = endpointUrl(wideCString(m_endpoints.web), L"/oauth2/authorize", query);
-    if (url && opener(url->toString()))
+    if (url && m_access.openBrowser(url->toString()))
         return true;
     m_listener.close(this);
     return false;
@@ -157,7 +156,7 @@ void DropboxSignIn::onTokenReply(HTTPClient::Args args)
     credentials.refreshToken = answer->refreshToken;
     credentials.accessToken = answer->accessToken;
     credentials.expiresAt = QDateTime::currentSecsSinceEpoch() + answer->expiresIn;
-    if (!DropboxClientsManager::shared().storeCredentials(credentials))
+    if (!m_access.storeCredentials(credentials))
         return fail(kOtherError, QStringLiteral("The Dropbox credentials could not be stored."));
     finish({true, answer->accountId, {}, QString()});
 }

@@ -5,6 +5,7 @@
 #include "rest/HTTPServerAsync.h"
 #include "rest/SecretText.h"
 #include "rest/SignInListener.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxEndpoints.h"
 #include "synclocations/dropbox/DropboxResultMapping.h"
 
@@ -27,8 +28,8 @@ struct DropboxSignInResult {
 
 // One browser sign-in with PKCE: the consent page opened with an S256 challenge and a redirect to
 // a fresh loopback listener, the redirect's code exchanged with the verifier for an access and a
-// refresh token, which go to the credential store under the answer's "account_id". It belongs to
-// the thread that started it.
+// refresh token, which go to the access's credential store under the answer's "account_id". It
+// belongs to the thread that started it.
 class DropboxSignIn : public cpplib::CRefCount {
 public:
     using Completion = std::function<void(const DropboxSignInResult&)>;
@@ -37,11 +38,11 @@ public:
     using RedirectHandler = std::function<bool(const QUrl&)>;
 
     DropboxSignIn(QString appKey, DropboxEndpoints endpoints, cpplib::TCRefPtr<cpprestlib::HTTPClient> http,
-                  RedirectHandler onRedirect);
+                  DropboxAccountAccess access, RedirectHandler onRedirect);
     ~DropboxSignIn() override;
 
-    // Opens the listener and the consent page; false when either fails.
-    bool start(const cpprestlib::BrowserOpener& opener);
+    // Opens the listener and the consent page in the access's browser; false when either fails.
+    bool start();
     // Takes a redirect to this sign-in's listener: the code, a refusal, or a state that is not
     // this sign-in's; the end goes to the completion.
     bool takeRedirect(const QUrl& url, Completion completion);
@@ -64,6 +65,7 @@ private:
     QString m_appKey;
     DropboxEndpoints m_endpoints;
     cpplib::TCRefPtr<cpprestlib::HTTPClient> m_http;
+    DropboxAccountAccess m_access;
     RedirectHandler m_onRedirect;
     cpprestlib::SignInListener m_listener;
     std::wstring m_state;

@@ -31,7 +31,7 @@ std::wstring lastComponent(const std::wstring& path)
 DropboxSyncLocation::DropboxSyncLocation(const wchar_t* name, const wchar_t* accountUid, const wchar_t* accessToken,
                                          const wchar_t* tokenSecret, const wchar_t* accountId,
                                          DropboxBridgeTable bridge)
-    : SyncLocation(kLocationDropbox, name, accountUid), m_bridge(bridge)
+    : SyncLocation(kLocationDropbox, name, accountUid), m_bridge(std::move(bridge))
 {
     setAccessToken(accessToken);
     setTokenSecret(tokenSecret);

@@ -14,7 +14,7 @@ class DropboxSyncLocation final : public SyncLocation {
 public:
     // Null texts are empty. Its wallets reach Dropbox through the bridge's functions.
     DropboxSyncLocation(const wchar_t* name, const wchar_t* accountUid, const wchar_t* accessToken,
-                        const wchar_t* tokenSecret, const wchar_t* accountId, DropboxBridgeTable bridge = {});
+                        const wchar_t* tokenSecret, const wchar_t* accountId, DropboxBridgeTable bridge);
 
     std::wstring accountUid() const { return getLocation(); }
     const std::wstring& accessToken() const { return m_accessToken; }

@@ -41,23 +41,26 @@ DropboxReply refreshRefused(const DropboxReply& reply)
 
 } // namespace
 
-std::shared_ptr<DropboxUserClient> DropboxUserClient::forStoredAccount(const QString& accountId)
+std::shared_ptr<DropboxUserClient> DropboxUserClient::forStoredAccount(const DropboxAccountAccess& access,
+                                                                       const QString& accountId)
 {
-    std::optional<DropboxCredentials> stored = DropboxClientsManager::shared().credentials(accountId);
+    std::optional<DropboxCredentials> stored = access.credentials(accountId);
     if (!stored)
         return nullptr;
-    return std::shared_ptr<DropboxUserClient>(new DropboxUserClient(std::move(*stored), true));
+    return std::shared_ptr<DropboxUserClient>(new DropboxUserClient(std::move(*stored), access, true));
 }
 
 std::shared_ptr<DropboxUserClient> DropboxUserClient::withAccessToken(const QString& accessToken)
 {
     DropboxCredentials credentials;
     credentials.accessToken = accessToken;
-    return std::shared_ptr<DropboxUserClient>(new DropboxUserClient(std::move(credentials), false));
+    return std::shared_ptr<DropboxUserClient>(
+        new DropboxUserClient(std::move(credentials), DropboxAccountAccess(), false));
 }
 
-DropboxUserClient::DropboxUserClient(DropboxCredentials credentials, bool refreshable)
-    : m_credentials(std::move(credentials)), m_refreshable(refreshable),
+DropboxUserClient::DropboxUserClient(DropboxCredentials credentials, DropboxAccountAccess refreshedInto,
+                                     bool refreshable)
+    : m_credentials(std::move(credentials)), m_access(std::move(refreshedInto)), m_refreshable(refreshable),
       m_endpoints(DropboxClientsManager::shared().endpoints()), m_http(DropboxClientsManager::shared().makeHTTPClient())
 {}
 
@@ -81,8 +84,7 @@ void DropboxUserClient::run(Exchange exchange, Done done)
 {
     if (m_refreshable) {
         // Another client of the account may have refreshed the token meanwhile.
-        if (std::optional<DropboxCredentials> stored =
-                DropboxClientsManager::shared().credentials(m_credentials.accountId))
+        if (std::optional<DropboxCredentials> stored = m_access.credentials(m_credentials.accountId))
             m_credentials = std::move(*stored);
     }
     if (!m_refreshable || m_credentials.expiresAt - now() > kRefreshMargin)
@@ -153,7 +155,7 @@ void DropboxUserClient::refresh(std::function<void(const DropboxReply*)> then)
             wipeString(self->m_credentials.refreshToken);
             self->m_credentials.refreshToken = answer->refreshToken;
         }
-        DropboxClientsManager::shared().storeCredentials(self->m_credentials);
+        self->m_access.storeCredentials(self->m_credentials);
         then(nullptr);
     };
     if (!request || !start(request, Transfer::Send, QString(), onReply))

@@ -1,7 +1,7 @@
 #pragma once
 #include "base/TCRefPtr.h"
 #include "base/http/HTTPClient.h"
-#include "synclocations/dropbox/DropboxCredentials.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxEndpoints.h"
 #include "synclocations/dropbox/DropboxExchange.h"
 
@@ -10,7 +10,7 @@
 #include <memory>
 
 // The client of one account over the Dropbox HTTP API v2 with a bearer access token. An account
-// whose credentials the store keeps has its access token refreshed when it is within 60 seconds of
+// whose credentials the access's store keeps has its access token refreshed when it is within 60 seconds of
 // its expiry, and once when an answer says it expired (the request is then sent once more); a
 // bare access token is used as it is. Each request's `done` is called once, on the thread that
 // started it, never inside the starting call.
@@ -18,8 +18,9 @@ class DropboxUserClient : public std::enable_shared_from_this<DropboxUserClient>
 public:
     using Done = std::function<void(const DropboxReply&)>;
 
-    // Null when the store keeps nothing for the account.
-    static std::shared_ptr<DropboxUserClient> forStoredAccount(const QString& accountId);
+    // Null when the access's store keeps nothing for the account (or there is no store).
+    static std::shared_ptr<DropboxUserClient> forStoredAccount(const DropboxAccountAccess& access,
+                                                               const QString& accountId);
     static std::shared_ptr<DropboxUserClient> withAccessToken(const QString& accessToken);
 
     QString accessToken() const { return m_credentials.accessToken; }
@@ -39,7 +40,8 @@ private:
         QString file;
     };
 
-    DropboxUserClient(DropboxCredentials credentials, bool refreshable);
+    // Refreshed tokens go to the access's store; a bare token's client has none.
+    DropboxUserClient(DropboxCredentials credentials, DropboxAccountAccess refreshedInto, bool refreshable);
 
     void run(Exchange exchange, Done done);
     void send(Exchange exchange, Done done, bool retried);
@@ -49,6 +51,7 @@ private:
                DropboxExchangeDone done);
 
     DropboxCredentials m_credentials;
+    DropboxAccountAccess m_access;
     bool m_refreshable;
     DropboxEndpoints m_endpoints;
     cpplib::TCRefPtr<cpprestlib::HTTPClient> m_http;

@@ -39,14 +39,15 @@ QString dropboxListingErrorText(const DropboxReply& reply)
     return error && !error->localizedDescription().isEmpty() ? error->localizedDescription() : kNoDescription;
 }
 
-std::shared_ptr<DropboxAccountQuery> DropboxAccountQuery::make(const DropboxReportAccount& account)
+std::shared_ptr<DropboxAccountQuery> DropboxAccountQuery::make(const DropboxAccountAccess& access,
+                                                               const DropboxReportAccount& account)
 {
-    return std::shared_ptr<DropboxAccountQuery>(new DropboxAccountQuery(account));
+    return std::shared_ptr<DropboxAccountQuery>(new DropboxAccountQuery(access, account));
 }
 
-DropboxAccountQuery::DropboxAccountQuery(const DropboxReportAccount& account)
+DropboxAccountQuery::DropboxAccountQuery(const DropboxAccountAccess& access, const DropboxReportAccount& account)
     : m_account(account),
-      m_client(account.secret == kStoredCredentials ? DropboxUserClient::forStoredAccount(account.accountId)
+      m_client(account.secret == kStoredCredentials ? DropboxUserClient::forStoredAccount(access, account.accountId)
                                                     : DropboxUserClient::withAccessToken(account.token))
 {}
 

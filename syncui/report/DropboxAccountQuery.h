@@ -1,4 +1,6 @@
 #pragma once
+#include "synclocations/dropbox/DropboxAccountAccess.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,21 +22,23 @@ struct DropboxReportAccount {
 };
 
 // Asks one Dropbox account for its e-mail address and for the cloud wallets of its root, both at
-// once, through our Dropbox client. Each answer arrives once, on this thread, after start returns.
+// once, through our Dropbox client (an "SLT" account with its credentials from the access's
+// store). Each answer arrives once, on this thread, after start returns.
 class DropboxAccountQuery : public std::enable_shared_from_this<DropboxAccountQuery> {
 public:
     using AccountAnswer = std::function<void(const QString& email)>;
     // The ".cwlt" names sorted, or the failure's text.
     using ListingAnswer = std::function<void(const QStringList& wallets, const std::optional<QString>& error)>;
 
-    static std::shared_ptr<DropboxAccountQuery> make(const DropboxReportAccount& account);
+    static std::shared_ptr<DropboxAccountQuery> make(const DropboxAccountAccess& access,
+                                                     const DropboxReportAccount& account);
 
     // "SLT" for an account of the credential store, else "LLT".
     QString authorizationKind() const;
     void start(AccountAnswer accountAnswer, ListingAnswer listingAnswer);
 
 private:
-    explicit DropboxAccountQuery(const DropboxReportAccount& account);
+    DropboxAccountQuery(const DropboxAccountAccess& access, const DropboxReportAccount& account);
     void listPage(const QString& route, const QByteArray& argument);
 
     DropboxReportAccount m_account;

@@ -1,6 +1,7 @@
 #include "syncui/report/SyncReport.h"
 
 #include "sync/CloudTarget.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "sync/run/SyncMain.h"
@@ -14,11 +15,15 @@
 
 #include <QFileInfo>
 
-std::shared_ptr<SyncReport> SyncReport::create(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
-                                               const Sync::TargetClassTable& targetClasses)
+std::shared_ptr<SyncReport> SyncReport::create(const SyncLocationKinds& locations)
 {
-    return std::shared_ptr<SyncReport>(new SyncReport(cloudDriveCaches, targetClasses));
+    return std::shared_ptr<SyncReport>(new SyncReport(locations));
 }
+
+SyncReport::SyncReport(const SyncLocationKinds& locations)
+    : m_cloudDriveCaches(locations.cloudDriveCaches), m_targetClasses(locations.targetClasses),
+      m_dropboxAccess(dropboxAccessOrNone(locations.dropboxAccess))
+{}
 
 void SyncReport::generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion)
 {
@@ -59,7 +64,8 @@ void SyncReport::startDropboxQueries(SyncSetup& setup)
         const std::optional<syncreport::DropboxReportAccount> account = syncreport::dropboxReportAccount(*target);
         if (!account)
             continue;
-        const std::shared_ptr<syncreport::DropboxAccountQuery> query = syncreport::DropboxAccountQuery::make(*account);
+        const std::shared_ptr<syncreport::DropboxAccountQuery> query =
+            syncreport::DropboxAccountQuery::make(m_dropboxAccess, *account);
         const QString id = account->accountId;
         const QString name = account->name.isEmpty() ? QStringLiteral("unknown account name") : account->name;
         const QString kind = query->authorizationKind();

@@ -1,6 +1,7 @@
 #pragma once
 #include "sync/CloudDriveCacheMakers.h"
 #include "sync/TargetClassTable.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "syncui/report/SyncReportResult.h"
 
 #include <QList>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class SyncSetup;
+struct SyncLocationKinds;
 
 // Gathers, as one plain text for support, the program and system versions, the open and recent
 // wallets, the sync options, the synced wallets, every location with its links, the cloud accounts
@@ -23,10 +25,10 @@ class SyncReport : public std::enable_shared_from_this<SyncReport> {
 public:
     using Completion = std::function<void(const GenerateReportResult&)>;
 
-    // The saved set-up is read with the table of target classes; the cloud drives' accounts are asked
-    // through caches of the makers.
-    static std::shared_ptr<SyncReport> create(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
-                                              const Sync::TargetClassTable& targetClasses);
+    // The saved set-up is read with the locations' table of target classes; the cloud drives'
+    // accounts are asked through caches of the locations' makers, the Dropbox accounts through the
+    // locations' Dropbox access.
+    static std::shared_ptr<SyncReport> create(const SyncLocationKinds& locations);
 
     // Builds the report for the open wallet; the completion is called once, on this thread.
     void generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion);
@@ -44,9 +46,7 @@ private:
         QStringList wallets;
     };
 
-    SyncReport(Sync::CloudDriveCacheMakers cloudDriveCaches, Sync::TargetClassTable targetClasses)
-        : m_cloudDriveCaches(std::move(cloudDriveCaches)), m_targetClasses(std::move(targetClasses))
-    {}
+    explicit SyncReport(const SyncLocationKinds& locations);
 
     void startDropboxQueries(SyncSetup& setup);
     void startiCloudQuery(SyncSetup& setup);
@@ -59,6 +59,7 @@ private:
 
     Sync::CloudDriveCacheMakers m_cloudDriveCaches;
     Sync::TargetClassTable m_targetClasses;
+    DropboxAccountAccess m_dropboxAccess;
     QString m_report;
     Completion m_completion;
     int m_pending = 0;

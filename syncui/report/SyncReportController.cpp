@@ -15,9 +15,8 @@
 
 namespace syncui {
 
-SyncReportController::SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
-                                           const Sync::TargetClassTable& targetClasses, QObject* parent)
-    : QObject(parent), m_cloudDriveCaches(cloudDriveCaches), m_targetClasses(targetClasses)
+SyncReportController::SyncReportController(const SyncLocationKinds& locations, QObject* parent)
+    : QObject(parent), m_locations(locations)
 {}
 
 SyncReportController::~SyncReportController() { delete m_window; }
@@ -42,11 +41,10 @@ void SyncReportController::showSyncReportWindowWithOpenWallet(const QString& wal
     }
     m_window->showGenerating();
     const QPointer<SyncReportController> self(this);
-    SyncReport::create(m_cloudDriveCaches, m_targetClasses)
-        ->generate(walletPath, recentWallets, [self](const GenerateReportResult& result) {
-            if (self)
-                self->reportGenerated(result);
-        });
+    SyncReport::create(m_locations)->generate(walletPath, recentWallets, [self](const GenerateReportResult& result) {
+        if (self)
+            self->reportGenerated(result);
+    });
     AppSeams::modalRunner().runModal(*m_window);
     delete m_window;
 }

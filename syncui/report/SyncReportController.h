@@ -1,7 +1,4 @@
 #pragma once
-#include "sync/CloudDriveCacheMakers.h"
-#include "sync/TargetClassTable.h"
-
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +7,7 @@
 
 class SyncReportWindow;
 struct GenerateReportResult;
+struct SyncLocationKinds;
 
 namespace syncui {
 
@@ -18,10 +16,8 @@ namespace syncui {
 class SyncReportController : public QObject {
     Q_OBJECT
 public:
-    // The report reads the saved set-up with the table of target classes and asks the cloud drives
-    // through caches of the makers.
-    SyncReportController(const Sync::CloudDriveCacheMakers& cloudDriveCaches,
-                         const Sync::TargetClassTable& targetClasses, QObject* parent = nullptr);
+    // The report asks the cloud accounts through the locations' cache makers and Dropbox access.
+    explicit SyncReportController(const SyncLocationKinds& locations, QObject* parent = nullptr);
     ~SyncReportController() override;
 
     // Returns when the window has closed.
@@ -36,8 +32,7 @@ private:
     void reportGenerated(const GenerateReportResult& result);
     void saveReport();
 
-    const Sync::CloudDriveCacheMakers& m_cloudDriveCaches;
-    const Sync::TargetClassTable& m_targetClasses;
+    const SyncLocationKinds& m_locations;
     QString m_report;
     QPointer<SyncReportWindow> m_window;
 };

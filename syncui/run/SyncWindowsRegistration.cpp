@@ -26,7 +26,7 @@ public:
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) override
     {
-        syncui::SyncReportController(m_locations.cloudDriveCaches, m_locations.targetClasses)
+        syncui::SyncReportController(m_locations)
             .showSyncReportWindowWithOpenWallet(walletPath, wallets.recentWalletUrls());
     }
 

@@ -44,7 +44,7 @@ Sync::TargetClassTable targetClasses(const SecretSealing& phoneSealing)
 
 const SyncLocationKinds& locationKinds()
 {
-    static const SyncLocationKinds kinds{{}, {}, targetClasses()};
+    static const SyncLocationKinds kinds{.targetClasses = targetClasses()};
     return kinds;
 }
 

@@ -3,6 +3,7 @@
 #include "syncui/wizards/DropboxSyncSetupController.h"
 
 #include "base/QtStrings.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
@@ -31,7 +32,8 @@ void callOnce(Block& block, Args&&... args)
 
 DropboxSyncSetupController::DropboxSyncSetupController(OpenWallets& wallets, const SyncLocationKinds& locations,
                                                        QObject* parent)
-    : CloudServiceSyncSetupController(wallets, locations, parent)
+    : CloudServiceSyncSetupController(wallets, locations, parent),
+      m_access(dropboxAccessOrNone(locations.dropboxAccess))
 {}
 
 DropboxSyncSetupController::~DropboxSyncSetupController()
@@ -63,13 +65,14 @@ std::vector<std::shared_ptr<Target>> DropboxSyncSetupController::storedAccounts(
 
 std::shared_ptr<DropboxTarget> DropboxSyncSetupController::buildTarget(const QString& name) const
 {
-    return std::make_shared<DropboxTarget>(m_dropboxUid, m_userToken, m_userSecret, name);
+    return std::make_shared<DropboxTarget>(m_access, m_dropboxUid, m_userToken, m_userSecret, name);
 }
 
 DropboxFileTransfer2& DropboxSyncSetupController::dropboxFileTransfer()
 {
     if (!m_dropboxFileTransfer)
-        m_dropboxFileTransfer = std::make_unique<DropboxFileTransfer2>(static_cast<DropboxTransferDelegate*>(this));
+        m_dropboxFileTransfer =
+            std::make_unique<DropboxFileTransfer2>(m_access, static_cast<DropboxTransferDelegate*>(this));
     return *m_dropboxFileTransfer;
 }
 
@@ -154,7 +157,7 @@ QString DropboxSyncSetupController::unauthorizedMessage() const
 
 std::shared_ptr<CloudWalletProtocol> DropboxSyncSetupController::makeCloudWallet(const QString& name)
 {
-    m_dropboxCloudWallet = DropboxCloudWallet::create(m_dropboxUid, m_userToken, m_userSecret, name);
+    m_dropboxCloudWallet = DropboxCloudWallet::create(m_access, m_dropboxUid, m_userToken, m_userSecret, name);
     return m_dropboxCloudWallet;
 }
 

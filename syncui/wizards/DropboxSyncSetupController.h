@@ -1,4 +1,5 @@
 #pragma once
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxTransferDelegate.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
@@ -15,7 +16,8 @@ class DropboxTarget;
 
 // The cloud wizard's pages for a Dropbox account. The account is held as four strings (uid, token,
 // secret, display name) and a target is built from them whenever one is needed; the service is the
-// program's Dropbox client, which answers this wizard as its delegate. Each pending answer (sign-in,
+// program's Dropbox client over the access to the user's accounts the locations carry, which
+// answers this wizard as its delegate. Each pending answer (sign-in,
 // authorization check, wallet list) is called once and dropped; dropping the client (the waiting
 // page's Cancel, opening another account) means no answer comes later.
 class DropboxSyncSetupController : public CloudServiceSyncSetupController, private DropboxTransferDelegate {
@@ -71,6 +73,7 @@ private:
     // A target of the four strings under the name.
     std::shared_ptr<DropboxTarget> buildTarget(const QString& name) const;
 
+    const DropboxAccountAccess m_access;
     QString m_dropboxUid;
     QString m_userToken;
     QString m_userSecret;

@@ -101,11 +101,10 @@ TEST_F(DropboxKeychainStoreTest, ASignInKeepsTheRefreshTokenInTheKeyring)
     manager.resetForTesting();
     manager.setupWithAppKey("q8nd2kr7vmx4zte");
     manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox.base())));
-    manager.setCredentialStore(std::make_shared<DropboxKeychainStore>());
-    manager.setBrowserOpener(browser.opener());
 
     DropboxDelegate delegate;
-    DropboxFileTransfer2 transfer(&delegate);
+    DropboxFileTransfer2 transfer(DropboxAccountAccess{std::make_shared<DropboxKeychainStore>(), browser.opener()},
+                                  &delegate);
     transfer.verifyLoginWithController();
     ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return delegate.done && browser.visitsDone(); }));
     manager.resetForTesting();

@@ -6,7 +6,7 @@
 
 bool saveTwoWayLink(const std::shared_ptr<Target>& target, const QString& walletPath)
 {
-    SyncSetup setup{everyTargetClass({})};
+    SyncSetup setup{everyTargetClass({}, nullptr)};
     setup.load();
     ErrorObject error;
     WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(target, walletPath, nullptr, &error);

@@ -60,18 +60,19 @@ cpplib::TCRefPtr<cpplib::File> fileAt(const QString& path)
 
 } // namespace
 
-std::shared_ptr<DropboxCloudWallet> DropboxCloudWallet::create(const QString& dropboxUid, const QString& userToken,
+std::shared_ptr<DropboxCloudWallet> DropboxCloudWallet::create(const DropboxAccountAccess& access,
+                                                               const QString& dropboxUid, const QString& userToken,
                                                                const QString& userSecret,
                                                                const QString& cloudWalletName)
 {
     return std::shared_ptr<DropboxCloudWallet>(
-        new DropboxCloudWallet(dropboxUid, userToken, userSecret, cloudWalletName));
+        new DropboxCloudWallet(access, dropboxUid, userToken, userSecret, cloudWalletName));
 }
 
-DropboxCloudWallet::DropboxCloudWallet(QString dropboxUid, QString userToken, QString userSecret,
-                                       QString cloudWalletName)
-    : m_dropboxUid(std::move(dropboxUid)), m_userToken(std::move(userToken)), m_userSecret(std::move(userSecret)),
-      m_cloudWalletName(std::move(cloudWalletName))
+DropboxCloudWallet::DropboxCloudWallet(DropboxAccountAccess access, QString dropboxUid, QString userToken,
+                                       QString userSecret, QString cloudWalletName)
+    : m_access(std::move(access)), m_dropboxUid(std::move(dropboxUid)), m_userToken(std::move(userToken)),
+      m_userSecret(std::move(userSecret)), m_cloudWalletName(std::move(cloudWalletName))
 {}
 
 DropboxCloudWallet::~DropboxCloudWallet()
@@ -99,7 +100,7 @@ bool DropboxCloudWallet::downloadCloudWallet(Error* error)
     try {
         if (!m_dataAccess)
             m_dataAccess =
-                std::make_unique<Sync::DropboxWalletView>(Sync::DropboxBridgeTable{}, wideCString(m_dropboxUid),
+                std::make_unique<Sync::DropboxWalletView>(Sync::DropboxBridgeTable(m_access), wideCString(m_dropboxUid),
                                                           cpprestlib::SecretText(wideCString(m_userToken)).text(),
                                                           cpprestlib::SecretText(wideCString(m_userSecret)).text(),
                                                           wideCString(m_dropboxUid), L"", std::wstring(), nullptr);

@@ -2,6 +2,7 @@
 #include "base/TCRefPtr.h"
 #include "sync/api/CloudWalletProtocol.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 
 #include <QString>
 
@@ -24,8 +25,10 @@ class DropboxCloudWallet : public CloudWalletProtocol, public std::enable_shared
 public:
     using Error = std::optional<ErrorObject>;
 
-    static std::shared_ptr<DropboxCloudWallet> create(const QString& dropboxUid, const QString& userToken,
-                                                      const QString& userSecret, const QString& cloudWalletName);
+    // The account's requests go through a client of the access.
+    static std::shared_ptr<DropboxCloudWallet> create(const DropboxAccountAccess& access, const QString& dropboxUid,
+                                                      const QString& userToken, const QString& userSecret,
+                                                      const QString& cloudWalletName);
     ~DropboxCloudWallet() override;
 
     const QString& cloudWalletName() const { return m_cloudWalletName; }
@@ -62,7 +65,8 @@ public:
     void cancel() override { m_cancelAsync = true; }
 
 private:
-    DropboxCloudWallet(QString dropboxUid, QString userToken, QString userSecret, QString cloudWalletName);
+    DropboxCloudWallet(DropboxAccountAccess access, QString dropboxUid, QString userToken, QString userSecret,
+                       QString cloudWalletName);
 
     // Download, file check and open: what every question but existence needs first.
     bool ready(Error* error);
@@ -70,6 +74,7 @@ private:
     std::wstring remoteName() const;
     void ask(std::function<bool(DropboxCloudWallet&, Error*)> question, Answer completion);
 
+    DropboxAccountAccess m_access;
     QString m_dropboxUid;
     QString m_userToken;
     QString m_userSecret;

@@ -38,11 +38,14 @@ QString opened(const QString& encrypted, ErrorObject& error)
 
 } // namespace
 
-DropboxTarget::DropboxTarget(const QString& dropboxUid, const QString& userToken, const QString& userSecret,
-                             const QString& userFriendlyLocationName)
-    : CloudTarget(std::make_unique<Sync::DropboxSyncLocation>(wide(userFriendlyLocationName).c_str(),
-                                                              wide(dropboxUid).c_str(), wide(userToken).c_str(),
-                                                              wide(userSecret).c_str(), wide(dropboxUid).c_str()))
+DropboxTarget::DropboxTarget(DropboxAccountAccess access) : m_access(std::move(access)) { allocSyncLocation(); }
+
+DropboxTarget::DropboxTarget(DropboxAccountAccess access, const QString& dropboxUid, const QString& userToken,
+                             const QString& userSecret, const QString& userFriendlyLocationName)
+    : CloudTarget(std::make_unique<Sync::DropboxSyncLocation>(
+          wide(userFriendlyLocationName).c_str(), wide(dropboxUid).c_str(), wide(userToken).c_str(),
+          wide(userSecret).c_str(), wide(dropboxUid).c_str(), Sync::DropboxBridgeTable(access))),
+      m_access(std::move(access))
 {}
 
 Sync::DropboxSyncLocation* DropboxTarget::dropboxLocation() const
@@ -53,7 +56,8 @@ Sync::DropboxSyncLocation* DropboxTarget::dropboxLocation() const
 void DropboxTarget::allocSyncLocation()
 {
     if (!m_syncLocation)
-        m_syncLocation = std::make_unique<Sync::DropboxSyncLocation>(nullptr, nullptr, nullptr, nullptr, nullptr);
+        m_syncLocation = std::make_unique<Sync::DropboxSyncLocation>(nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                     Sync::DropboxBridgeTable(m_access));
 }
 
 QString DropboxTarget::userToken() const { return QString::fromStdWString(dropboxLocation()->accessToken()); }
@@ -96,7 +100,7 @@ bool DropboxTarget::updateFromTarget(const Target& other)
 void DropboxTarget::unlinkStoredAccount()
 {
     if (userSecret() == QLatin1String("SLT"))
-        DropboxFileTransfer2::unlinkAccountWithToken(accountId());
+        DropboxFileTransfer2::unlinkAccountWithToken(m_access, accountId());
 }
 
 void DropboxTarget::generateSyncDataFolderName()
@@ -154,8 +158,8 @@ void DropboxTarget::decodeValues(QDataStream& in)
     setAccountId(account);
 }
 
-void addDropboxTargetClass(Sync::TargetClassTable& table)
+void addDropboxTargetClass(Sync::TargetClassTable& table, const DropboxAccountAccess& access)
 {
     table.add(QStringLiteral("DropboxTarget"),
-              [] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>()); });
+              [access] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>(access)); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/CloudTarget.h"
+#include "synclocations/dropbox/DropboxAccountAccess.h"
 
 namespace Sync {
 class DropboxSyncLocation;
@@ -12,14 +13,15 @@ class TargetClassTable;
 // account "Dropbox" (each may be null), "revoked" and "accountId". A value that cannot be
 // encrypted keeps its previously stored encrypted form; one that cannot be decrypted reads as
 // empty, is written back as it was, and the location's `missingLoginReason` says why for the sync
-// log.
+// log. Its location and that location's wallets reach Dropbox through the account access it was
+// made with, which its copies keep.
 class DropboxTarget : public CloudTarget {
 public:
     static inline const QString keychainAccount = QStringLiteral("Dropbox");
 
-    DropboxTarget() { allocSyncLocation(); }
-    DropboxTarget(const QString& dropboxUid, const QString& userToken, const QString& userSecret,
-                  const QString& userFriendlyLocationName);
+    explicit DropboxTarget(DropboxAccountAccess access);
+    DropboxTarget(DropboxAccountAccess access, const QString& dropboxUid, const QString& userToken,
+                  const QString& userSecret, const QString& userFriendlyLocationName);
 
     QString className() const override { return QStringLiteral("DropboxTarget"); }
     Sync::SyncLocationKind kind() const override { return Sync::kLocationDropbox; }
@@ -34,8 +36,9 @@ public:
     void setAccountId(const QString& accountId);
     bool authorizationRevoked() const override;
     void setAuthorizationRevoked(bool revoked);
-    // An account whose credentials the store keeps (secret "SLT") has them removed there.
+    // An account whose credentials the access's store keeps (secret "SLT") has them removed there.
     void unlinkStoredAccount() override;
+    const DropboxAccountAccess& access() const { return m_access; }
     const QString& encryptedToken() const { return m_encryptedToken; }
     const QString& encryptedSecret() const { return m_encryptedSecret; }
 
@@ -46,7 +49,7 @@ public:
     std::shared_ptr<Target> copy() const override;
 
 protected:
-    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<DropboxTarget>(); }
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<DropboxTarget>(m_access); }
     void allocSyncLocation() override;
     void encodeValues(QDataStream& out) const override;
     void decodeValues(QDataStream& in) override;
@@ -54,10 +57,11 @@ protected:
 private:
     Sync::DropboxSyncLocation* dropboxLocation() const;
 
+    DropboxAccountAccess m_access;
     // As last read from or written to the archive.
     mutable QString m_encryptedToken;
     mutable QString m_encryptedSecret;
 };
 
-// Adds the class to the table.
-void addDropboxTargetClass(Sync::TargetClassTable& table);
+// Adds the class to the table, its targets made with the access.
+void addDropboxTargetClass(Sync::TargetClassTable& table, const DropboxAccountAccess& access);

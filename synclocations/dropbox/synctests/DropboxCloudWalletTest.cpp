@@ -96,7 +96,7 @@ protected:
 
     std::shared_ptr<DropboxCloudWallet> walletNamed(const QString& name)
     {
-        return DropboxCloudWallet::create(kAccountId, QString(), "SLT", name);
+        return DropboxCloudWallet::create(access, kAccountId, QString(), "SLT", name);
     }
 
     ScratchFolder scratch;

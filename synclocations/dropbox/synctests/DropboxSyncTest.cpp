@@ -113,8 +113,9 @@ protected:
     }
 
     ScratchFolder scratch;
-    Sync::DropboxSyncLocation location{L"Ann's Dropbox", kAccountId.toStdWString().c_str(), L"", L"SLT",
-                                       kAccountId.toStdWString().c_str()};
+    Sync::DropboxSyncLocation location{
+        L"Ann's Dropbox", kAccountId.toStdWString().c_str(), L"",
+        L"SLT",           kAccountId.toStdWString().c_str(), Sync::DropboxBridgeTable(access)};
     Computer a, b;
     ScriptedPrompter prompter;
     uint64_t bank = 0, visa = 0, amex = 0, note = 0;
@@ -347,7 +348,7 @@ TEST_F(DropboxSync, ADownloadEndingInAnyOtherFailureStopsTheLink)
         SCOPED_TRACE(code);
         static uint32_t s_code;
         s_code = code;
-        Sync::DropboxBridgeTable failing;
+        Sync::DropboxBridgeTable failing(access);
         failing.downloadWallet = [](const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
                                     const std::wstring&) { return s_code; };
         Sync::DropboxSyncLocation failingLocation{L"Ann's Dropbox", kAccountId.toStdWString().c_str(), L"",
@@ -404,7 +405,7 @@ TEST_F(DropboxSync, ACloudPasswordThatDiffersIsAskedFor)
 TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
 {
     makeHomeOfA();
-    const DropboxTarget target(kAccountId, "", "SLT", "Ann's Dropbox");
+    const DropboxTarget target(access, kAccountId, "", "SLT", "Ann's Dropbox");
     // Stored sealed; the next start finds the keyring locked.
     setTokenSealingForTesting(
         {[](const QString& secret, const QString& account, ErrorObject*) { return account + ":" + secret; },
@@ -419,7 +420,7 @@ TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
         target.encode(out);
     }
     Sync::TargetClassTable classes;
-    addDropboxTargetClass(classes);
+    addDropboxTargetClass(classes, access);
     QDataStream in(archive);
     const auto loaded = std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in, classes));
     setTokenSealingForTesting({});
@@ -433,6 +434,35 @@ TEST_F(DropboxSync, ASyncWithoutTheCredentialTheKeyringCouldNotGiveBackSaysWhy)
         << QString::fromStdWString(outcome.text()).toStdString();
     EXPECT_TRUE(outcome.has(L"from the keyring (the keyring is locked). Install a keyring"))
         << QString::fromStdWString(outcome.text()).toStdString();
+}
+
+TEST_F(DropboxSync, ALoadedTargetAndItsCopyReachTheStoreItsClassWasAddedWith)
+{
+    Sync::TargetClassTable classes;
+    addDropboxTargetClass(classes, access);
+    makeHomeOfA();
+    setTokenSealingForTesting(
+        {[](const QString& secret, const QString& account, ErrorObject*) { return account + ":" + secret; },
+         [](const QString& sealed, const QString& account, ErrorObject*) { return sealed.mid(account.size() + 1); }});
+    QByteArray archive;
+    {
+        // Made with no access at all: what it reaches after loading is the table's.
+        QDataStream out(&archive, QIODevice::WriteOnly);
+        DropboxTarget(DropboxAccountAccess(), kAccountId, "", "SLT", "Ann's Dropbox").encode(out);
+    }
+    QDataStream in(archive);
+    const std::shared_ptr<Target> loaded = Target::decode(in, classes);
+    setTokenSealingForTesting({});
+    ASSERT_TRUE(loaded);
+    const std::shared_ptr<Target> copy = loaded->copy();
+
+    DropboxSettings::useFileForTesting(storeOf(a));
+    const RunOutcome outcome = syncAs(a, *copy->syncLocation(), &prompter);
+    EXPECT_EQ(outcome.state, 0u) << QString::fromStdWString(outcome.text()).toStdString();
+    EXPECT_TRUE(dropbox.entry("Home.cwlt"));
+
+    copy->unlinkStoredAccount();
+    EXPECT_FALSE(store->load(kAccountId));
 }
 
 } // namespace

@@ -43,7 +43,7 @@ std::shared_ptr<DropboxTarget> roundTrip(const Target& target)
         target.encode(out);
     }
     Sync::TargetClassTable classes;
-    addDropboxTargetClass(classes);
+    addDropboxTargetClass(classes, DropboxAccountAccess());
     QDataStream in(bytes);
     return std::dynamic_pointer_cast<DropboxTarget>(Target::decode(in, classes));
 }
@@ -51,7 +51,7 @@ std::shared_ptr<DropboxTarget> roundTrip(const Target& target)
 TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
 {
     TestSealing sealing;
-    DropboxTarget target("dbid:AB:CD", "token-1", "SLT", "Ann's Dropbox");
+    DropboxTarget target(DropboxAccountAccess(), "dbid:AB:CD", "token-1", "SLT", "Ann's Dropbox");
     target.setAuthorizationRevoked(true);
     EXPECT_TRUE(target.isCloud());
     EXPECT_EQ(target.syncLocation()->getKind(), 6u);
@@ -74,7 +74,8 @@ TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
 TEST(DropboxTarget, AnEmptyTokenKeepsItsOldSealedFormWhileANewSecretIsSealed)
 {
     TestSealing sealing;
-    const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "", "Box"));
+    const std::shared_ptr<DropboxTarget> stored =
+        roundTrip(DropboxTarget(DropboxAccountAccess(), "dbid:A", "token-1", "", "Box"));
     ASSERT_TRUE(stored);
     stored->updateUserToken("", "secret-2");
     const std::shared_ptr<DropboxTarget> again = roundTrip(*stored);
@@ -87,7 +88,7 @@ TEST(DropboxTarget, ValuesThatCannotBeDecryptedReadAsEmptyAndAreWrittenBackUncha
     std::shared_ptr<DropboxTarget> stored;
     {
         TestSealing sealing;
-        stored = roundTrip(DropboxTarget("dbid:A", "token-1", "SLT", "Box"));
+        stored = roundTrip(DropboxTarget(DropboxAccountAccess(), "dbid:A", "token-1", "SLT", "Box"));
     }
     {
         // Another keychain: nothing opens.
@@ -106,7 +107,8 @@ TEST(DropboxTarget, ValuesThatCannotBeDecryptedReadAsEmptyAndAreWrittenBackUncha
 TEST(DropboxTarget, ARefusedEncryptionKeepsTheOldSealedValue)
 {
     TestSealing sealing;
-    const std::shared_ptr<DropboxTarget> stored = roundTrip(DropboxTarget("dbid:A", "token-1", "secret-1", "Box"));
+    const std::shared_ptr<DropboxTarget> stored =
+        roundTrip(DropboxTarget(DropboxAccountAccess(), "dbid:A", "token-1", "secret-1", "Box"));
     stored->updateUserToken("token-2", "secret-2");
     sealing.refuse = true;
     const std::shared_ptr<DropboxTarget> again = roundTrip(*stored);
@@ -117,9 +119,9 @@ TEST(DropboxTarget, ARefusedEncryptionKeepsTheOldSealedValue)
 
 TEST(DropboxTarget, AStoredTargetTakesAnEditedCopysCredentialsAndRevokedMark)
 {
-    DropboxTarget held("dbid:A", "token-1", "SLT", "Box");
+    DropboxTarget held(DropboxAccountAccess(), "dbid:A", "token-1", "SLT", "Box");
     held.setAuthorizationRevoked(true);
-    DropboxTarget edited("dbid:A", "token-2", "secret-2", "Other name");
+    DropboxTarget edited(DropboxAccountAccess(), "dbid:A", "token-2", "secret-2", "Other name");
     EXPECT_TRUE(held.updateFromTarget(edited));
     EXPECT_EQ(held.userToken(), "token-2");
     EXPECT_EQ(held.userSecret(), "secret-2");

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(DropboxBridge, AWalletNotInDropboxIsNotDownloaded)
 {
-    EXPECT_EQ(DropboxBridgeDownloadWallet(kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 4u);
+    EXPECT_EQ(DropboxBridgeDownloadWallet(access, kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 4u);
     EXPECT_EQ(dropbox.requestCount("/2/files/download"), 0u);
     EXPECT_EQ(getLastDownloadCloudRev(kUid, L"Home.wlt"), L"");
     EXPECT_FALSE(QFile::exists(DropboxSettings::filePath()));
@@ -56,16 +56,16 @@ TEST_F(DropboxBridge, AWalletNotInDropboxIsNotDownloaded)
 TEST_F(DropboxBridge, AnUploadAfterTheDownloadUpdatesTheRevisionItDownloaded)
 {
     const std::string rev = dropbox.putFile("Home.cwlt", "remote");
-    EXPECT_EQ(DropboxBridgeDownloadWallet(kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 0u);
+    EXPECT_EQ(DropboxBridgeDownloadWallet(access, kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 0u);
     EXPECT_EQ(getLastDownloadCloudRev(kUid, L"Home.wlt"), std::wstring(rev.begin(), rev.end()));
-    EXPECT_EQ(DropboxBridgeUploadWallet(kUid, L"", kSLT, source, L"Home.cwlt"), 0u);
+    EXPECT_EQ(DropboxBridgeUploadWallet(access, kUid, L"", kSLT, source, L"Home.cwlt"), 0u);
     EXPECT_NE(lastUploadArgument().find("\"update\":\"" + rev + "\""), std::string::npos) << lastUploadArgument();
     EXPECT_EQ(dropbox.entry("Home.cwlt")->content, "local container");
 }
 
 TEST_F(DropboxBridge, TheFirstUploadAddsWithoutACheck)
 {
-    EXPECT_EQ(DropboxBridgeUploadWallet(kUid, L"", kSLT, source, L"Home.cwlt"), 0u);
+    EXPECT_EQ(DropboxBridgeUploadWallet(access, kUid, L"", kSLT, source, L"Home.cwlt"), 0u);
     EXPECT_NE(lastUploadArgument().find("{\".tag\":\"add\"}"), std::string::npos) << lastUploadArgument();
     EXPECT_EQ(dropbox.entry("Home.cwlt")->content, "local container");
 }
@@ -73,9 +73,9 @@ TEST_F(DropboxBridge, TheFirstUploadAddsWithoutACheck)
 TEST_F(DropboxBridge, AWalletChangedSinceTheDownloadIsNotUploaded)
 {
     dropbox.putFile("Home.cwlt", "remote");
-    ASSERT_EQ(DropboxBridgeDownloadWallet(kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 0u);
+    ASSERT_EQ(DropboxBridgeDownloadWallet(access, kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 0u);
     dropbox.putFile("Home.cwlt", "another computer's");
-    EXPECT_EQ(DropboxBridgeUploadWallet(kUid, L"", kSLT, source, L"Home.cwlt"), 7u);
+    EXPECT_EQ(DropboxBridgeUploadWallet(access, kUid, L"", kSLT, source, L"Home.cwlt"), 7u);
     EXPECT_EQ(dropbox.requestCount("/2/files/upload"), 0u);
     EXPECT_EQ(dropbox.entry("Home.cwlt")->content, "another computer's");
 }
@@ -83,16 +83,16 @@ TEST_F(DropboxBridge, AWalletChangedSinceTheDownloadIsNotUploaded)
 TEST_F(DropboxBridge, AFailedRevisionRequestLeavesTheCheckToDropbox)
 {
     const std::string rev = dropbox.putFile("Home.cwlt", "remote");
-    ASSERT_EQ(DropboxBridgeDownloadWallet(kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 0u);
+    ASSERT_EQ(DropboxBridgeDownloadWallet(access, kUid, L"", kSLT, L"Home.wlt", scratch.file("copy.cwlt")), 0u);
     dropbox.failNext("POST /2/files/get_metadata", resttesting::jsonReply(500, "Internal Server Error", "{}"));
-    EXPECT_EQ(DropboxBridgeUploadWallet(kUid, L"", kSLT, source, L"Home.cwlt"), 0u);
+    EXPECT_EQ(DropboxBridgeUploadWallet(access, kUid, L"", kSLT, source, L"Home.cwlt"), 0u);
     EXPECT_NE(lastUploadArgument().find("\"update\":\"" + rev + "\""), std::string::npos) << lastUploadArgument();
 }
 
 TEST_F(DropboxBridge, ExistenceRevisionAndAuthorizationAnswerThroughTheTable)
 {
     // A location's table unless a test gives it another.
-    const DropboxBridgeTable bridge;
+    const DropboxBridgeTable bridge(access);
     const std::string rev = dropbox.putFile("Home.cwlt", "remote");
     bool exists = false;
     EXPECT_EQ(bridge.doesWalletExist(kUid, L"", kSLT, L"Home.wlt", exists), 0u);

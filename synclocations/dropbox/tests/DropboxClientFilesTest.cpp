@@ -39,12 +39,13 @@ class DropboxClientFiles : public FakeDropboxTest {
 protected:
     void SetUp() override { storeSignedInAccount(); }
 
-    // Runs one request on a new transfer object and waits for its one delegate call.
+    // Runs one request on a new transfer object (of the fixture's access unless another is given)
+    // and waits for its one delegate call.
     template <class Start>
-    RecordingDelegate run(Start start)
+    RecordingDelegate run(Start start, const std::optional<DropboxAccountAccess>& handed = std::nullopt)
     {
         RecordingDelegate delegate;
-        DropboxFileTransfer2 transfer(&delegate);
+        DropboxFileTransfer2 transfer(handed.value_or(access), &delegate);
         start(transfer);
         delegate.starterReturned = true;
         EXPECT_TRUE(delegate.waitForCall());
@@ -210,6 +211,21 @@ TEST_F(DropboxClientFiles, StoredCredentialsThatAreMissingGiveAnAccessErrorWitho
     EXPECT_EQ(dropbox.requests().size(), before);
 }
 
+TEST_F(DropboxClientFiles, ATransferHandedNoStoreFindsNoCredentialsAndSendsNothing)
+{
+    // The fixture's store keeps the account; this transfer was handed no store at all.
+    const size_t before = dropbox.requests().size();
+    for (const auto& [name, start] : everyRequest(scratch.qtPath())) {
+        SCOPED_TRACE(name);
+        const RecordingDelegate none =
+            run([&, &start = start](DropboxFileTransfer2& transfer) { start(transfer, "", kFilesSLT); },
+                DropboxAccountAccess());
+        EXPECT_EQ(none.result, 3u);
+        EXPECT_FALSE(none.error);
+    }
+    EXPECT_EQ(dropbox.requests().size(), before);
+}
+
 TEST_F(DropboxClientFiles, AnExpiredAccessTokenIsRefreshedOnceAndTheRequestSucceeds)
 {
     dropbox.putFile("Home.cwlt", "x");
@@ -249,7 +265,7 @@ TEST_F(DropboxClientFiles, ATokenLifetimeOutOfAllRangeIsBoundedNotAddedUp)
             transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt");
         });
         EXPECT_EQ(answered.result, 0u);
-        const std::optional<DropboxCredentials> kept = DropboxClientsManager::shared().credentials(kAccountId);
+        const std::optional<DropboxCredentials> kept = store->load(kAccountId);
         ASSERT_TRUE(kept);
         const int64_t now = QDateTime::currentSecsSinceEpoch();
         EXPECT_GE(kept->expiresAt, now - 5);
@@ -336,7 +352,7 @@ TEST_F(DropboxClientFiles, ARequestOnAnotherThreadEndsOnThatThread)
     RecordingDelegate delegate;
     QThread* thread = QThread::create([&] {
         worker = std::this_thread::get_id();
-        DropboxFileTransfer2 transfer(&delegate);
+        DropboxFileTransfer2 transfer(access, &delegate);
         transfer.doesWalletExist(kAccountId, QString(), kFilesSLT, "Home.wlt");
         delegate.starterReturned = true;
         delegate.waitForCall();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+#include <QSettings>
+
 namespace {
 
 using namespace dropboxtesting;
@@ -12,7 +15,7 @@ TEST_F(DropboxClientSignIn, TheBrowserSignInEndsWithTheAccountAndStoredCredentia
 {
     DropboxLogLines log;
     RecordingDelegate delegate;
-    DropboxFileTransfer2 transfer(&delegate);
+    DropboxFileTransfer2 transfer(access, &delegate);
     delegate.transfer = &transfer;
     transfer.verifyLogin();
     delegate.starterReturned = true;
@@ -90,7 +93,7 @@ TEST_F(DropboxClientSignIn, RefusalsAndErrorsMapToTheirResults)
                 return dropbox.consentRedirectTarget(opened.openedUrl());
             });
         RecordingDelegate delegate;
-        DropboxFileTransfer2 transfer(&delegate);
+        DropboxFileTransfer2 transfer(access, &delegate);
         transfer.verifyLoginWithController();
         ASSERT_TRUE(delegate.waitForCall());
         EXPECT_EQ(delegate.calls, QStringList{"LoginCompleted"});
@@ -113,7 +116,7 @@ TEST_F(DropboxClientSignIn, RedirectsWithAnotherStateAreRefusedAndTheSignInGoesO
     // Any local process may send them; only the consent page's own redirect ends the sign-in.
     browser.onOpen([](const resttesting::FakeBrowser&) { return std::string("/?code=evil&state=NOTOURS"); });
     RecordingDelegate delegate;
-    DropboxFileTransfer2 transfer(&delegate);
+    DropboxFileTransfer2 transfer(access, &delegate);
     transfer.verifyLoginWithController();
     ASSERT_TRUE(kestrintesting::runEventsUntil([&] { return browser.visitsDone() && !browser.visits().empty(); }));
     browser.visit("/?error=access_denied&state=NOTOURS");
@@ -140,7 +143,7 @@ TEST_F(DropboxClientSignIn, ARedirectAfterTheTransferObjectWentAwayReachesNoDele
 {
     DropboxLogLines log;
     RecordingDelegate delegate;
-    auto transfer = std::make_unique<DropboxFileTransfer2>(&delegate);
+    auto transfer = std::make_unique<DropboxFileTransfer2>(access, &delegate);
     transfer->verifyLoginWithController();
     transfer.reset(); // the window closed while the browser was open
     ASSERT_TRUE(kestrintesting::runEventsUntil(
@@ -154,10 +157,10 @@ TEST_F(DropboxClientSignIn, ANewSignInEndsTheOneItReplacesAsCancelled)
 {
     browser.onOpen(nullptr);
     RecordingDelegate first;
-    DropboxFileTransfer2 firstTransfer(&first);
+    DropboxFileTransfer2 firstTransfer(access, &first);
     firstTransfer.verifyLoginWithController();
     RecordingDelegate second;
-    DropboxFileTransfer2 secondTransfer(&second);
+    DropboxFileTransfer2 secondTransfer(access, &second);
     browser.onOpen(
         [this](const resttesting::FakeBrowser& opened) { return dropbox.consentRedirectTarget(opened.openedUrl()); });
     secondTransfer.verifyLoginWithController();
@@ -172,13 +175,43 @@ TEST_F(DropboxClientSignIn, WithoutAnAppKeyNoBrowserOpensAndTheLoginFails)
 {
     DropboxClientsManager::shared().setupWithAppKey(QString());
     RecordingDelegate delegate;
-    DropboxFileTransfer2 transfer(&delegate);
+    DropboxFileTransfer2 transfer(access, &delegate);
     transfer.verifyLoginWithController();
     delegate.starterReturned = true;
     ASSERT_TRUE(delegate.waitForCall());
     EXPECT_TRUE(delegate.afterStarter);
     EXPECT_EQ(delegate.result, 3u);
     EXPECT_EQ(browser.openCount(), 0);
+}
+
+TEST_F(DropboxClientSignIn, WithoutABrowserNoSignInStartsAndNothingIsStored)
+{
+    RecordingDelegate delegate;
+    DropboxFileTransfer2 transfer(DropboxAccountAccess{store, nullptr}, &delegate);
+    transfer.verifyLoginWithController();
+    delegate.starterReturned = true;
+    ASSERT_TRUE(delegate.waitForCall());
+    EXPECT_TRUE(delegate.afterStarter);
+    EXPECT_EQ(delegate.result, 3u);
+    EXPECT_EQ(browser.openCount(), 0);
+    EXPECT_FALSE(store->load(kAccountId));
+}
+
+TEST_F(DropboxClientSignIn, TheAppKeyOfTheSettingsStoreIsReadWhenFirstAskedWithoutBeingSet)
+{
+    // Nobody sets the key: the sign-in finds it in the settings store by itself.
+    DropboxClientsManager& manager = DropboxClientsManager::shared();
+    manager.resetForTesting();
+    manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox.base())));
+    QSettings().setValue("DropboxAppKey", kAppKey);
+    const auto forget = qScopeGuard([] { QSettings().remove("DropboxAppKey"); });
+    RecordingDelegate delegate;
+    DropboxFileTransfer2 transfer(access, &delegate);
+    transfer.verifyLoginWithController();
+    ASSERT_TRUE(delegate.waitForCall());
+    EXPECT_EQ(delegate.result, 0u);
+    EXPECT_EQ(browser.queryValue("client_id"), kAppKey.toStdString());
+    EXPECT_TRUE(store->load(kAccountId));
 }
 
 } // namespace

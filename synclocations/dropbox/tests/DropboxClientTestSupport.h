@@ -136,8 +136,8 @@ struct QtFirst {
     QtFirst() { kestrintesting::ensureQtApplication(); }
 };
 
-// A fake Dropbox of one account, the process's Dropbox set-up pointed at it with an in-memory
-// credential store and the fake browser.
+// A fake Dropbox of one account, the process's Dropbox set-up pointed at it, and an access of an
+// in-memory credential store and the fake browser for the clients a test makes.
 class FakeDropboxTest : public ::testing::Test, private QtFirst {
 protected:
     FakeDropboxTest()
@@ -146,8 +146,6 @@ protected:
         manager.resetForTesting();
         manager.setupWithAppKey(kAppKey);
         manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox.base())));
-        manager.setCredentialStore(store);
-        manager.setBrowserOpener(browser.opener());
         browser.onOpen([this](const resttesting::FakeBrowser& opened) {
             return dropbox.consentRedirectTarget(opened.openedUrl());
         });
@@ -173,7 +171,7 @@ protected:
     std::string signInRefreshToken()
     {
         RecordingDelegate delegate;
-        DropboxFileTransfer2 transfer(&delegate);
+        DropboxFileTransfer2 transfer(access, &delegate);
         transfer.verifyLoginWithController();
         EXPECT_TRUE(delegate.waitForCall());
         store->remove(kAccountId);
@@ -184,6 +182,7 @@ protected:
                                            "ann@example.com"};
     std::shared_ptr<MemoryDropboxCredentialStore> store = std::make_shared<MemoryDropboxCredentialStore>();
     resttesting::FakeBrowser browser;
+    DropboxAccountAccess access{store, browser.opener()};
 };
 
 } // namespace dropboxtesting

@@ -68,7 +68,7 @@ TEST_F(DropboxBearerWiped, TheAuthorizationHeaderOfARequestLeavesNoCopyOfTheAcce
     DropboxClientsManager::shared().setHTTPClientFactory([http] { return http; });
     {
         RecordingDelegate delegate;
-        DropboxFileTransfer2 transfer(&delegate);
+        DropboxFileTransfer2 transfer(access, &delegate);
         transfer.getDropboxCloudWallets(kAccountId, QString(), QStringLiteral("SLT"));
         ASSERT_TRUE(delegate.waitForCall());
     }

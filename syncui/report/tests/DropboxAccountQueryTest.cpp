@@ -16,11 +16,11 @@ struct Answers {
     bool listed = false;
 };
 
-// Runs the query to both answers.
-Answers ask(const DropboxReportAccount& account, QString* kind = nullptr)
+// Runs the query over the access to both answers.
+Answers ask(const DropboxAccountAccess& access, const DropboxReportAccount& account, QString* kind = nullptr)
 {
     Answers answers;
-    const auto query = DropboxAccountQuery::make(account);
+    const auto query = DropboxAccountQuery::make(access, account);
     if (kind)
         *kind = query->authorizationKind();
     query->start([&](const QString& email) { answers.email = email; },
@@ -46,7 +46,7 @@ TEST_F(SyncReportDropboxQuery, StoredAccountListsOnlyCloudWalletsOfEveryPage)
     dropbox.putFolder("folder.cwlt");
     dropbox.setPageSize(2);
     QString kind;
-    const Answers answers = ask({kAccountId, QString(), "SLT", "Ann's Dropbox"}, &kind);
+    const Answers answers = ask(access, {kAccountId, QString(), "SLT", "Ann's Dropbox"}, &kind);
     EXPECT_EQ(kind, "SLT");
     EXPECT_EQ(answers.email, "ann@example.com");
     EXPECT_FALSE(answers.error) << answers.error->toStdString();
@@ -58,8 +58,8 @@ TEST_F(SyncReportDropboxQuery, AccessTokenAccountIsLongLived)
 {
     dropbox.putFile("Home.cwlt", "x");
     QString kind;
-    const Answers answers =
-        ask({kAccountId, QString::fromStdString(dropbox.issueAccessToken()), QString(), "Token account"}, &kind);
+    const Answers answers = ask(
+        access, {kAccountId, QString::fromStdString(dropbox.issueAccessToken()), QString(), "Token account"}, &kind);
     EXPECT_EQ(kind, "LLT");
     EXPECT_EQ(answers.email, "ann@example.com");
     EXPECT_EQ(answers.wallets, QStringList({"Home.cwlt"}));
@@ -91,7 +91,7 @@ TEST_F(SyncReportDropboxQuery, ListingFailuresBecomeTheReportsTexts)
     };
     for (const Case& c : cases) {
         dropbox.failNext("POST /2/files/list_folder", c.reply);
-        const Answers answers = ask({kAccountId, QString(), "SLT", "Ann"});
+        const Answers answers = ask(access, {kAccountId, QString(), "SLT", "Ann"});
         EXPECT_EQ(answers.error, c.text) << c.what;
         EXPECT_EQ(answers.email, "ann@example.com") << c.what;
     }
@@ -99,7 +99,7 @@ TEST_F(SyncReportDropboxQuery, ListingFailuresBecomeTheReportsTexts)
 
 TEST_F(SyncReportDropboxQuery, UnknownStoredAccountAnswersWithoutDescription)
 {
-    const Answers answers = ask({"dbid:nobody", QString(), "SLT", "Gone"});
+    const Answers answers = ask(access, {"dbid:nobody", QString(), "SLT", "Gone"});
     EXPECT_EQ(answers.email, QString());
     EXPECT_EQ(answers.error, "Drobox error");
     EXPECT_TRUE(dropbox.requests().empty());
@@ -112,7 +112,7 @@ TEST_F(SyncReportDropboxQuery, UnreachableServiceGivesTheTransportsText)
         resttesting::FakeDropboxServer gone{"k", "a", "n", "e"};
         DropboxClientsManager::shared().setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(gone.base())));
     }
-    const Answers answers = ask({kAccountId, "token", QString(), "Ann"});
+    const Answers answers = ask(access, {kAccountId, "token", QString(), "Ann"});
     ASSERT_TRUE(answers.error);
     EXPECT_FALSE(answers.error->isEmpty());
     EXPECT_NE(*answers.error, "Drobox error");

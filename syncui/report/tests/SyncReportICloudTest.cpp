@@ -84,8 +84,8 @@ TEST_F(SyncReportICloud, WindowShowsTheFailureAndKeepsTheReport)
     const QString saved = dir.filePath("report.txt");
     seams.alerts.expect("Error accessing cloud account(s)");
     seams.panels.answer(saved);
-    Sync::CloudDriveCacheMakers noCloudDrives;
-    syncui::SyncReportController controller{noCloudDrives, targetClasses};
+    SyncLocationKinds noCloudAccounts{.targetClasses = targetClasses};
+    syncui::SyncReportController controller{noCloudAccounts};
     seams.modal.expect([&](QDialog& window) {
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("Error getting iCloud"));
         apptesting::click(window, "saveButton");

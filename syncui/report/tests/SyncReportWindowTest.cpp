@@ -43,8 +43,8 @@ protected:
     }
 
     apptesting::ScriptedSeams seams;
-    Sync::CloudDriveCacheMakers noCloudDrives;
-    syncui::SyncReportController controller{noCloudDrives, targetClasses};
+    SyncLocationKinds noCloudAccounts{.targetClasses = targetClasses};
+    syncui::SyncReportController controller{noCloudAccounts};
 };
 
 TEST_F(SyncReportWindowTest, ShowsTheReportAndSavesItAsUtf8)

@@ -39,7 +39,8 @@ private:
 TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADeclinedOneShowsNothing)
 {
     resetApplicationState();
-    const SyncLocationKinds locations{{}, cloudDriveCachesSigningInThroughTheBrowser(), realTargetClasses()};
+    const SyncLocationKinds locations{.cloudDriveCaches = cloudDriveCachesSigningInThroughTheBrowser(),
+                                      .targetClasses = realTargetClasses()};
     // OneDrive's client is built in; Google's needs a registration given when the program is built,
     // which test builds have not.
     const struct {

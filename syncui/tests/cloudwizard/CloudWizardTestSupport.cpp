@@ -22,7 +22,10 @@
 
 namespace cloudwizardtesting {
 
-Sync::TargetClassTable realTargetClasses() { return everyTargetClass({}); }
+Sync::TargetClassTable realTargetClasses(const std::shared_ptr<const DropboxAccountAccess>& dropbox)
+{
+    return everyTargetClass({}, dropbox);
+}
 
 void CloudWizardTest::SetUp()
 {

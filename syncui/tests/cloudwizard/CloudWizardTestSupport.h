@@ -21,8 +21,9 @@ class SetupWizardWindow;
 
 namespace cloudwizardtesting {
 
-// Every target class of the program, the real ones; phones keep no password.
-Sync::TargetClassTable realTargetClasses();
+// Every target class of the program, the real ones; phones keep no password, Dropbox locations
+// reach their accounts through the access (none: no credentials).
+Sync::TargetClassTable realTargetClasses(const std::shared_ptr<const DropboxAccountAccess>& dropbox = nullptr);
 
 // Which fake service a test runs against, and the names the wizard shows for it.
 struct Service {
@@ -55,7 +56,7 @@ protected:
     ScratchFolder dir;
     CurrentDocuments documents;
     // The windows' cloud caches talk to the fake service (set with it).
-    SyncLocationKinds locations{{}, {}, realTargetClasses()};
+    SyncLocationKinds locations{.targetClasses = realTargetClasses()};
     syncui::SyncManagerController controller{documents, locations};
 };
 

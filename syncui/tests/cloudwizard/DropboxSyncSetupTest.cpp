@@ -2,7 +2,6 @@
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
 #include "CurrentDocuments.h"
-#include "LocationStandIns.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocumentController.h"
@@ -11,6 +10,7 @@
 #include "rest/testing/CountingHTTPClient.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeDropboxServer.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"
@@ -67,8 +67,6 @@ protected:
         manager.resetForTesting();
         manager.setupWithAppKey(appKey);
         manager.setEndpoints(DropboxEndpoints::allAt(QString::fromStdWString(dropbox->base())));
-        manager.setCredentialStore(store);
-        manager.setBrowserOpener(browser.opener());
         manager.setHTTPClientFactory([requests = requestsUnderWay] {
             return cpplib::TCRefPtr<cpprestlib::HTTPClient>(new resttesting::CountingHTTPClient(requests));
         });
@@ -89,7 +87,7 @@ protected:
         credentials.accessToken = QString::fromStdString(dropbox->issueAccessToken());
         credentials.expiresAt = 4000000000;
         EXPECT_TRUE(store->save(credentials));
-        auto target = std::make_shared<DropboxTarget>(account, "", "SLT", name);
+        auto target = std::make_shared<DropboxTarget>(*locations.dropboxAccess, account, "", "SLT", name);
         target->setAuthorizationRevoked(revoked);
         SyncSetup setup{locations.targetClasses};
         setup.load();
@@ -132,7 +130,10 @@ protected:
     apptesting::ScriptedSeams seams;
     ScratchFolder dir;
     CurrentDocuments documents;
-    const SyncLocationKinds locations{{}, {}, realTargetClasses()};
+    // The wizard signs in through the fake browser and keeps the credentials in the keyring.
+    const std::shared_ptr<const DropboxAccountAccess> access =
+        std::make_shared<const DropboxAccountAccess>(DropboxAccountAccess{store, browser.opener()});
+    SyncLocationKinds locations{.targetClasses = realTargetClasses(access), .dropboxAccess = access};
     syncui::SyncManagerController controller{documents, locations};
 };
 
@@ -274,7 +275,8 @@ TEST_F(DropboxSyncSetupTest, AStoredLinkKeepingTheUidAsAccountIdIsFoundAndUpdate
     OpenWallet open(home);
     {
         // An older archive: the account id only in accountId, the location something else.
-        auto target = std::make_shared<DropboxTarget>("older-location", "", "SLT", "Ann's box");
+        auto target =
+            std::make_shared<DropboxTarget>(*locations.dropboxAccess, "older-location", "", "SLT", "Ann's box");
         target->setAccountId(account);
         SyncSetup setup{locations.targetClasses};
         setup.load();

@@ -73,7 +73,7 @@ protected:
     ScratchFolder dir;
     apptesting::ScriptedSeams seams;
     CurrentDocuments openWallets;
-    const SyncLocationKinds locations{{}, {}, realTargetClasses()};
+    const SyncLocationKinds locations{.targetClasses = realTargetClasses()};
     syncui::SyncManagerController controller{openWallets, locations};
 };
 

@@ -26,10 +26,12 @@ protected:
         SKIP_WITHOUT_KEYRING();
         SyncReportTest::SetUp();
         addCloudDriveTargetClasses(targetClasses);
-        addDropboxTargetClass(targetClasses);
+        addDropboxTargetClass(targetClasses, *dropbox.access());
         dropbox.sendThrough(dropboxProxy.base());
+        locations.dropboxAccess = dropbox.access();
+        locations.targetClasses = targetClasses;
 
-        cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
+        locations.cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
             cpprestlib::OneDriveEndpoints endpoints;
             endpoints.graph = QString::fromStdString(graphProxy.base()).toStdWString();
             endpoints.login = oauth.base();
@@ -58,15 +60,13 @@ protected:
     resttesting::FakeGraphServer graph;
     HoldingProxy graphProxy{graph.base()};
     resttesting::FakeOAuthServer oauth{"/common/oauth2/v2.0/token"};
-    Sync::CloudDriveCacheMakers cloudDriveCaches;
+    SyncLocationKinds locations;
 };
 
 TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 {
     std::optional<GenerateReportResult> result;
-    SyncReport::create(cloudDriveCaches, targetClasses)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) {
-        result = done;
-    });
+    SyncReport::create(locations)->generate("/w.wlt", {}, [&](const GenerateReportResult& done) { result = done; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return dropboxProxy.arrived() >= 1 && graphProxy.arrived() >= 1; }));
     EXPECT_FALSE(result);
 
@@ -90,7 +90,7 @@ TEST_F(SyncReportAccounts, QueriesGoOutTogetherAndTheReportWaitsForTheLast)
 TEST_F(SyncReportAccounts, WindowStaysOpenAndBusyUntilTheLastAnswer)
 {
     apptesting::ScriptedSeams seams;
-    syncui::SyncReportController controller{cloudDriveCaches, targetClasses};
+    syncui::SyncReportController controller{locations};
     seams.modal.expect([&](QDialog& window) {
         auto& close = *window.findChild<QPushButton*>("closeButton");
         auto& save = *window.findChild<QPushButton*>("saveButton");
@@ -128,7 +128,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
     const QString text = "Dropbox invalid path: There is nothing at the given path.";
 
-    const GenerateReportResult result = generate("/w.wlt");
+    const GenerateReportResult result = generate("/w.wlt", {.dropboxAccess = dropbox.access()});
     EXPECT_FALSE(result.succeeded());
     EXPECT_TRUE(result.dropboxFailed);
     EXPECT_EQ(result.errorMessage, text);
@@ -146,7 +146,7 @@ TEST_F(SyncReportAccounts, DropboxListingFailureIsReportedAndTheReportKept)
         resttesting::jsonReply(
             409, "Conflict",
             R"({"error_summary": "path/not_found/..", "error": {".tag": "path", "path": {".tag": "not_found"}}})"));
-    syncui::SyncReportController controller{cloudDriveCaches, targetClasses};
+    syncui::SyncReportController controller{locations};
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return window.findChild<QPushButton*>("closeButton")->isEnabled(); }));
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>("textView")->toPlainText().contains("Error getting Dropbox"));

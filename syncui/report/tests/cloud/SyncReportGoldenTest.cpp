@@ -35,7 +35,6 @@ TEST_F(SyncReportGolden, WholeReport)
     addCloudDriveTargetClasses(targetClasses);
     iCloudTarget::addClassTo(targetClasses);
     addPhoneTargetClasses(targetClasses, {});
-    addDropboxTargetClass(targetClasses);
 
     const QString home = touch("Home.wlt");
     const QString work = touch("Work.wlt");
@@ -49,6 +48,7 @@ TEST_F(SyncReportGolden, WholeReport)
     od->setEmail("ann@example.com");
 
     FakeDropboxAccount dropbox;
+    addDropboxTargetClass(targetClasses, *dropbox.access());
     for (const char* name : {"a.cwlt", "b.wlt", "c.CWLT"})
         dropbox.server.putFile(name, "x");
     dropbox.server.setPageSize(2);
@@ -72,7 +72,7 @@ TEST_F(SyncReportGolden, WholeReport)
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRIN_SYNCREPORT_TEST_DATA "/KestrinSyncLog.html"), SyncMain::logPath()));
 
-    const GenerateReportResult result = generate(open, oneDrive->windowCaches());
+    const GenerateReportResult result = generate(open, {{}, oneDrive->windowCaches(), {}, dropbox.access()});
     EXPECT_TRUE(result.succeeded());
     const QString masked = body(result.report).replace(dir.qtPath(), "<scratch>");
     EXPECT_EQ(masked, fixture("sync-report.txt"));

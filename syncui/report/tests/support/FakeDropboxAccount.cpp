@@ -24,7 +24,6 @@ FakeDropboxAccount::FakeDropboxAccount()
     DropboxClientsManager& manager = DropboxClientsManager::shared();
     manager.resetForTesting();
     manager.setupWithAppKey(kAppKey);
-    manager.setCredentialStore(m_store);
     sendThrough(QString::fromStdWString(server.base()).toStdString());
     // A fresh access token: no refresh is needed while the test runs.
     DropboxCredentials credentials;
@@ -43,5 +42,5 @@ void FakeDropboxAccount::sendThrough(const std::string& base)
 
 std::shared_ptr<DropboxTarget> FakeDropboxAccount::target(const QString& name) const
 {
-    return std::make_shared<DropboxTarget>(accountId, QString(), QStringLiteral("SLT"), name);
+    return std::make_shared<DropboxTarget>(*m_access, accountId, QString(), QStringLiteral("SLT"), name);
 }

@@ -26,16 +26,16 @@ void SyncReportTest::TearDown()
     QFile::remove(SyncMain::logPath());
 }
 
-GenerateReportResult SyncReportTest::generate(const QString& openWalletPath,
-                                              const Sync::CloudDriveCacheMakers& cloudDriveCaches) const
+GenerateReportResult SyncReportTest::generate(const QString& openWalletPath, SyncLocationKinds locations) const
 {
+    locations.targetClasses = targetClasses;
     std::optional<GenerateReportResult> result;
     int calls = 0;
-    SyncReport::create(cloudDriveCaches, targetClasses)
-        ->generate(openWalletPath, CurrentDocuments().recentWalletUrls(), [&](const GenerateReportResult& done) {
-            result = done;
-            ++calls;
-        });
+    SyncReport::create(locations)->generate(openWalletPath, CurrentDocuments().recentWalletUrls(),
+                                            [&](const GenerateReportResult& done) {
+                                                result = done;
+                                                ++calls;
+                                            });
     EXPECT_TRUE(apptesting::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(calls, 1);
     return result.value_or(GenerateReportResult());

@@ -1,6 +1,6 @@
 #pragma once
 #include "base/testing/ScratchFolder.h"
-#include "sync/CloudDriveCacheMakers.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetupModel.h"
 #include "sync/TargetClassTable.h"
 #include "syncui/report/SyncReportResult.h"
@@ -22,10 +22,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the report (the set-up read with targetClasses, its cloud-drive caches by the makers) and
-    // turns the event loop until it is complete.
-    GenerateReportResult generate(const QString& openWalletPath,
-                                  const Sync::CloudDriveCacheMakers& cloudDriveCaches = {}) const;
+    // Builds the report (the set-up read with targetClasses, its cloud accounts asked through the
+    // locations' cache makers and Dropbox access) and turns the event loop until it is complete.
+    GenerateReportResult generate(const QString& openWalletPath, SyncLocationKinds locations = {}) const;
     // The report without its first five lines (host, version, system, distributor, date), which
     // are checked for their beginnings.
     static QString body(const QString& report);
