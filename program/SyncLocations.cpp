@@ -27,6 +27,7 @@ SyncLocations::SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches)
     : m_phoneSealing{&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret},
       m_kinds{ftpFolderViews(), std::move(cloudDriveCaches), {}, makeProgramDropboxAccess()}
 {
+    // The stored Dropbox targets reach the accounts through the same access as the windows do.
     m_kinds.targetClasses = everyTargetClass(m_phoneSealing, m_kinds.dropboxAccess);
 }
 

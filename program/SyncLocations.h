@@ -9,13 +9,12 @@
 Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing,
                                         const std::shared_ptr<const DropboxAccountAccess>& dropboxAccess);
 
-// The sync locations' part of the start-up: libcurl set up once, what the sync windows read the
-// set-up with and hand to every run (kinds(): the views of "ftp:" folder locations, the makers of
-// the windows' cloud-drive caches, every target class, the phones' sync passwords sealed with the
-// keyring's key of the family's account, and the Dropbox client's access to the user's accounts),
-// and the finder of phones and tablets, which browses the local network through the Avahi daemon
-// and seals their passwords the same way. At launch the Dropbox client reads its app key; a
-// redirect URL goes to it.
+// The sync locations' part of the start-up: what the sync windows read the set-up with and hand
+// to every run (kinds(): the views of "ftp:" folder locations, the makers of the windows'
+// cloud-drive caches, every target class, the phones' sync passwords sealed with the keyring's key
+// of the family's account, and the Dropbox client's access to the user's accounts), and the finder
+// of phones and tablets, which browses the local network through the Avahi daemon and seals their
+// passwords the same way. At launch the Dropbox client reads its app key; a redirect URL goes to it.
 class SyncLocations : public SyncLocationsService {
 public:
     // The windows' cloud-drive caches are made by these makers.

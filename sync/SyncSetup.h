@@ -39,8 +39,6 @@ public:
 
     QString debugDescription() const;
 
-    const Sync::TargetClassTable& targetClasses() const { return m_classes; }
-
     // The stored form of a list, and back (false when the bytes are not such a list, or name a
     // target class the table does not know).
     static QByteArray archive(const std::vector<std::shared_ptr<TargetLinks>>& list);

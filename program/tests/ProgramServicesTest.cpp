@@ -80,8 +80,8 @@ TEST_F(ProgramServicesTest, TheSyncEngineReadsASetUpHoldingEveryKindOfLocation)
     const QString wallet = QString::fromStdWString(dir.file("Home.wlt"));
     const std::vector<std::shared_ptr<Target>> targets{
         std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), "Copies"),
-        std::make_shared<IPhoneTarget>("SVC-1", "Phone"),
-        std::make_shared<AndroidWirelessTarget>("SVC-2", "Tablet"),
+        std::make_shared<IPhoneTarget>("SVC-1", "Phone", SecretSealing()),
+        std::make_shared<AndroidWirelessTarget>("SVC-2", "Tablet", SecretSealing()),
         std::make_shared<OneDriveTarget>("user-1", "", "Mine"),
         std::make_shared<GDriveTarget>("perm-1", "", "Drive"),
         std::make_shared<DropboxTarget>(DropboxAccountAccess(), "dbid:1", "", "", "Box"),
@@ -101,4 +101,39 @@ TEST_F(ProgramServicesTest, TheSyncEngineReadsASetUpHoldingEveryKindOfLocation)
     expected.sort();
     EXPECT_EQ(read, expected);
     EXPECT_FALSE(cpplib::openUserDefaults()->contains(SyncSetup::unreadableSettingsKey));
+}
+
+// What the stored phones and Dropbox locations are read with: the keyring's sealing for the phones'
+// sync passwords, and the program's Dropbox access (the same credential store the wizard and the
+// report use), so that a loaded location can log in.
+TEST_F(ProgramServicesTest, StoredPhonesAndDropboxLocationsAreReadWithWhatTheyLogInWith)
+{
+    const SyncLocations locations({});
+    ASSERT_TRUE(locations.kinds().dropboxAccess && locations.kinds().dropboxAccess->store);
+    ScratchFolder dir;
+    const QString wallet = QString::fromStdWString(dir.file("Home.wlt"));
+    std::vector<std::shared_ptr<TargetLinks>> list;
+    for (const std::shared_ptr<Target>& target :
+         {std::shared_ptr<Target>(std::make_shared<IPhoneTarget>("SVC-1", "Phone", SecretSealing())),
+          std::shared_ptr<Target>(std::make_shared<AndroidWirelessTarget>("SVC-2", "Tablet", SecretSealing())),
+          std::shared_ptr<Target>(std::make_shared<DropboxTarget>(DropboxAccountAccess(), "dbid:1", "", "", "Box"))})
+        list.push_back(std::make_shared<TargetLinks>(TargetLinks{target, {WalletDirection{0, wallet}}}));
+    cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, SyncSetup::archive(list));
+
+    SyncSetup setup{locations.kinds().targetClasses};
+    setup.load();
+    ASSERT_EQ(setup.targetLinksArray().size(), 3u);
+    for (const std::shared_ptr<TargetLinks>& links : setup.targetLinksArray()) {
+        SCOPED_TRACE(links->target->className().toStdString());
+        for (const std::shared_ptr<Target>& target : {links->target, links->target->copy()}) {
+            if (const auto phone = std::dynamic_pointer_cast<PhoneTarget>(target)) {
+                EXPECT_TRUE(phone->passwordSealing().encrypt && phone->passwordSealing().decrypt);
+            } else {
+                const auto dropbox = std::dynamic_pointer_cast<DropboxTarget>(target);
+                ASSERT_TRUE(dropbox);
+                EXPECT_EQ(dropbox->access().store, locations.kinds().dropboxAccess->store);
+                EXPECT_TRUE(dropbox->access().openBrowser);
+            }
+        }
+    }
 }

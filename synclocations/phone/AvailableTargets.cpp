@@ -167,7 +167,7 @@ std::shared_ptr<DeviceTarget> AvailableTargets::probe(const QString& address, Er
         setError(error, SyncSetupError::kNullArgument);
         return nullptr;
     }
-    DeviceTarget family;
+    const DeviceTarget family{m_passwordSealing};
     const std::unique_ptr<PhoneFtpClient> client = family.createFtpClient();
     client->addHeader(QStringLiteral("SITE GETSERVICEID"));
     client->addHeader(QStringLiteral("SITE GETDEVICENAME"));

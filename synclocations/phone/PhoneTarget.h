@@ -94,8 +94,8 @@ private:
 // An iPhone or iPad.
 class IPhoneTarget : public PhoneTarget {
 public:
-    explicit IPhoneTarget(SecretSealing sealing = {});
-    IPhoneTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing = {});
+    explicit IPhoneTarget(SecretSealing sealing);
+    IPhoneTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing);
 
     QString className() const override { return QStringLiteral("IPhoneTarget"); }
     Sync::SyncLocationKind kind() const override { return Sync::kLocationIPhone; }
@@ -111,8 +111,8 @@ protected:
 // stored.
 class AndroidWirelessTarget : public PhoneTarget {
 public:
-    explicit AndroidWirelessTarget(SecretSealing sealing = {});
-    AndroidWirelessTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing = {});
+    explicit AndroidWirelessTarget(SecretSealing sealing);
+    AndroidWirelessTarget(const QString& serviceId, const QString& deviceName, SecretSealing sealing);
 
     QString className() const override { return QStringLiteral("AndroidWirelessTarget"); }
     Sync::SyncLocationKind kind() const override { return Sync::kLocationAndroidWireless; }

@@ -44,7 +44,7 @@ SyncResult runSync(const std::shared_ptr<SyncSetup>& setup, synctesting::TestSyn
                    const std::shared_ptr<SyncDeviceFinder>& availableTargets)
 {
     // The program's own views of "ftp:" folders.
-    static const SyncLocationKinds kinds{ftpFolderViews()};
+    static const SyncLocationKinds kinds{.ftpViews = ftpFolderViews()};
     return SyncMain::performSyncOnLinks(kinds, setup->walletTargetLinks().getAll(), delegate, setup, availableTargets,
                                         std::move(passwords));
 }

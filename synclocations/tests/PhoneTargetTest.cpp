@@ -15,7 +15,7 @@ using phonetest::TestSealing;
 
 std::shared_ptr<IPhoneTarget> iPhoneAt(const PhoneApp& app)
 {
-    auto target = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Anna's iPhone"));
+    auto target = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Anna's iPhone"), SecretSealing());
     target->setHostNameAndPortForUnitTest(QStringLiteral("127.0.0.1"), app.port());
     return target;
 }
@@ -76,7 +76,7 @@ TEST(PhoneTargetPairing, TheDevicesWalletList)
     PhoneApp app({"--family", "android"});
     QFile(app.pathOf("Home.wlt")).open(QIODevice::WriteOnly);
     QFile(app.pathOf("notes.txt")).open(QIODevice::WriteOnly);
-    AndroidWirelessTarget target(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"));
+    AndroidWirelessTarget target(QStringLiteral("SVC-1234"), QStringLiteral("Tablet"), SecretSealing());
     target.setHostNameAndPortForUnitTest(QStringLiteral("127.0.0.1"), app.port());
     EXPECT_EQ(target.refreshFileList(), 0u);
     ASSERT_TRUE(target.fileList());
@@ -85,16 +85,16 @@ TEST(PhoneTargetPairing, TheDevicesWalletList)
 
 TEST(PhoneTargetUpdate, TakesOnlyANonEmptyLogInOfItsOwnClass)
 {
-    IPhoneTarget mine(QStringLiteral("SVC-1"), QStringLiteral("Phone"));
+    IPhoneTarget mine(QStringLiteral("SVC-1"), QStringLiteral("Phone"), SecretSealing());
     mine.setUserName(QStringLiteral("old"));
     mine.setPassword(QStringLiteral("oldpass"));
-    AndroidWirelessTarget android(QStringLiteral("SVC-1"), QStringLiteral("Phone"));
+    AndroidWirelessTarget android(QStringLiteral("SVC-1"), QStringLiteral("Phone"), SecretSealing());
     android.setUserName(QStringLiteral("new"));
     EXPECT_FALSE(mine.updateFromTarget(android));
     EXPECT_FALSE(android.updateFromTarget(mine));
     EXPECT_EQ(android.userName(), QStringLiteral("new"));
 
-    IPhoneTarget edited(QStringLiteral("SVC-1"), QStringLiteral("Phone"));
+    IPhoneTarget edited(QStringLiteral("SVC-1"), QStringLiteral("Phone"), SecretSealing());
     edited.setPassword(QStringLiteral("newpass"));
     EXPECT_TRUE(mine.updateFromTarget(edited));
     EXPECT_EQ(mine.userName(), QStringLiteral("old"));

@@ -49,7 +49,7 @@ TEST_F(DeviceSyncSetupTest, DownloadFindsTheTabletThatAnnouncesItselfLaterAndLin
     const QString work = walletFile("Work.wlt");
     {
         SyncSetup setup{standins::locationKinds().targetClasses};
-        link(setup, std::make_shared<AndroidWirelessTarget>("SVC-T", "Tablet"), work, 0);
+        link(setup, std::make_shared<AndroidWirelessTarget>("SVC-T", "Tablet", SecretSealing()), work, 0);
         setup.save();
     }
     const QString taken = folder("Taken");
@@ -116,7 +116,7 @@ TEST_F(DeviceSyncSetupTest, ADeviceThatIsNotAnnouncedIsLookedForByItsAddress)
     QFile(tablet.pathOf("Home.wlt")).open(QIODevice::WriteOnly);
     PhoneApp stranger({"--family", "android", "--service-id", "SVC-X", "--device-name", "Someone else"});
     SyncSetup setup{standins::locationKinds().targetClasses};
-    auto device = std::make_shared<AndroidWirelessTarget>("svc-t", "Tablet");
+    auto device = std::make_shared<AndroidWirelessTarget>("svc-t", "Tablet", SecretSealing());
 
     seams.modal.expect([&](QDialog& wizard) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return page(wizard) == "deviceNotFoundTabItem"; }));
@@ -149,7 +149,7 @@ TEST_F(DeviceSyncSetupTest, AFailedReadAsksToTryAgainAndStartsOverOnTheWaitingPa
     const int port = PhoneApp::closedPort();
     browser->announce("SVC-T", port, kTabletTxt);
     SyncSetup setup{standins::locationKinds().targetClasses};
-    auto device = std::make_shared<AndroidWirelessTarget>("SVC-T", "Tablet");
+    auto device = std::make_shared<AndroidWirelessTarget>("SVC-T", "Tablet", SecretSealing());
     seams.modal.expect([&](QDialog& wizard) {
         QStringList pages;
         QObject::connect(wizard.findChild<QStackedWidget*>("tabView"), &QStackedWidget::currentChanged,

@@ -42,7 +42,7 @@ protected:
         SyncSetup setup{standins::locationKinds().targetClasses};
         link(setup, folderTarget("A", "Alpha"), home, 0);
         link(setup, folderTarget("B", "beta"), work, 0);
-        link(setup, std::make_shared<IPhoneTarget>("phone-1", "iPhone of Ann"), home, 1);
+        link(setup, std::make_shared<IPhoneTarget>("phone-1", "iPhone of Ann", SecretSealing()), home, 1);
         auto oneDrive = std::make_shared<CloudAccountTarget>("OneDriveTarget", "od-1", "Ann - OneDrive");
         link(setup, oneDrive, home, 2);
         dropbox = std::make_shared<CloudAccountTarget>("DropboxTarget", "dbid:ann", "Ann - Dropbox");

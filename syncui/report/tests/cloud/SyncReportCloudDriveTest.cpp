@@ -32,7 +32,7 @@ protected:
 TEST_F(SyncReportCloudDrive, ListsEachAccountsCloudWalletsByService)
 {
     const GenerateReportResult result =
-        generate(dir.filePath("Home.wlt"), {{}, googleDrive->windowCaches(oneDrive->windowCaches())});
+        generate(dir.filePath("Home.wlt"), {.cloudDriveCaches = googleDrive->windowCaches(oneDrive->windowCaches())});
     EXPECT_TRUE(result.succeeded());
     const QString home = dir.filePath("Home.wlt");
     EXPECT_TRUE(
@@ -54,7 +54,7 @@ TEST_F(SyncReportCloudDrive, AFailedListingLeavesTheAccountWithoutWallets)
 {
     oneDrive->failNextListing(500);
     const GenerateReportResult result =
-        generate(dir.filePath("Home.wlt"), {{}, googleDrive->windowCaches(oneDrive->windowCaches())});
+        generate(dir.filePath("Home.wlt"), {.cloudDriveCaches = googleDrive->windowCaches(oneDrive->windowCaches())});
     EXPECT_TRUE(result.succeeded());
     EXPECT_TRUE(result.report.contains("\n    OneDrive:\n      My OneDrive (Email: ann@example.com)\n\nSync Log:\n"))
         << result.report.toStdString();

@@ -61,7 +61,7 @@ TEST_F(SyncReportGolden, WholeReport)
     const auto iCloud = std::make_shared<iCloudTarget>(QString(), "iCloud Drive");
 
     const std::shared_ptr<Target> stick = folderTarget("Stick");
-    storeSetUp({{std::make_shared<IPhoneTarget>("4f1c2a9e-6b3d-4e8f-9a70-1d2c3b4a5f60", "Ann's iPhone"), home, 0},
+    storeSetUp({{std::make_shared<IPhoneTarget>("4f1c2a9e-6b3d-4e8f-9a70-1d2c3b4a5f60", "Ann's iPhone", SecretSealing()), home, 0},
                 {stick, home, 0},
                 {stick, gone, 1},
                 {od, home, 1},
