@@ -146,7 +146,8 @@ public:
 
     std::shared_ptr<Target> phoneTarget() const
     {
-        auto target = std::make_shared<IPhoneTarget>(QStringLiteral("BENCH-PHONE"), QStringLiteral("Bench phone"), SecretSealing());
+        auto target = std::make_shared<IPhoneTarget>(QStringLiteral("BENCH-PHONE"), QStringLiteral("Bench phone"),
+                                                     SecretSealing());
         target->setHostNameAndPortForUnitTest(QStringLiteral("127.0.0.1"), m_phone->port);
         target->setUserName(QStringLiteral("syncuser"));
         target->setPassword(QStringLiteral("syncpass"));

@@ -15,7 +15,8 @@ using phonetest::TestSealing;
 
 std::shared_ptr<IPhoneTarget> iPhoneAt(const PhoneApp& app)
 {
-    auto target = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Anna's iPhone"), SecretSealing());
+    auto target =
+        std::make_shared<IPhoneTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Anna's iPhone"), SecretSealing());
     target->setHostNameAndPortForUnitTest(QStringLiteral("127.0.0.1"), app.port());
     return target;
 }

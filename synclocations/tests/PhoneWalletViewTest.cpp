@@ -135,7 +135,8 @@ protected:
     // The device stored in the set-up, with or without an address.
     std::shared_ptr<IPhoneTarget> storeDevice(const QString& host, int port)
     {
-        auto target = std::make_shared<IPhoneTarget>(QStringLiteral("svc-1234"), QStringLiteral("Anna's iPhone"), SecretSealing());
+        auto target = std::make_shared<IPhoneTarget>(QStringLiteral("svc-1234"), QStringLiteral("Anna's iPhone"),
+                                                     SecretSealing());
         if (!host.isNull())
             target->setHostNameAndPortForUnitTest(host, port);
         run.setup->targetLinksArray().push_back(std::make_shared<TargetLinks>(TargetLinks{target, {}}));

@@ -54,7 +54,8 @@ TEST(AvahiDiscovery, AnAnnouncedTabletIsFoundSyncedAndGone)
         synctesting::TestWallet wallet(home);
         ASSERT_NE(wallet.addCard(L"Found by Avahi", 0, L"n"), 0u);
     }
-    auto paired = std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-AVAHI"), QStringLiteral("Tablet"), SecretSealing());
+    auto paired =
+        std::make_shared<AndroidWirelessTarget>(QStringLiteral("SVC-AVAHI"), QStringLiteral("Tablet"), SecretSealing());
     paired->setUserName(QStringLiteral("syncuser"));
     paired->setPassword(QStringLiteral("syncpass"));
     Sync::TargetClassTable phones;

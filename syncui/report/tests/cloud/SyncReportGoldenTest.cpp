@@ -61,14 +61,16 @@ TEST_F(SyncReportGolden, WholeReport)
     const auto iCloud = std::make_shared<iCloudTarget>(QString(), "iCloud Drive");
 
     const std::shared_ptr<Target> stick = folderTarget("Stick");
-    storeSetUp({{std::make_shared<IPhoneTarget>("4f1c2a9e-6b3d-4e8f-9a70-1d2c3b4a5f60", "Ann's iPhone", SecretSealing()), home, 0},
-                {stick, home, 0},
-                {stick, gone, 1},
-                {od, home, 1},
-                {iCloud, home, 2},
-                {iCloud, work, 3},
-                {od, work, 0},
-                {dropbox.target("Ann's Dropbox"), work, 2}});
+    storeSetUp(
+        {{std::make_shared<IPhoneTarget>("4f1c2a9e-6b3d-4e8f-9a70-1d2c3b4a5f60", "Ann's iPhone", SecretSealing()), home,
+          0},
+         {stick, home, 0},
+         {stick, gone, 1},
+         {od, home, 1},
+         {iCloud, home, 2},
+         {iCloud, work, 3},
+         {od, work, 0},
+         {dropbox.target("Ann's Dropbox"), work, 2}});
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRIN_SYNCREPORT_TEST_DATA "/KestrinSyncLog.html"), SyncMain::logPath()));
 
