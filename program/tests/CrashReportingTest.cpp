@@ -204,6 +204,8 @@ TEST_F(CrashReportingTest, AnExceptionFromAnEventHandlerIsSentAsHandledAndTheEve
     EXPECT_TRUE(apptesting::waitUntil([&] { return ran; }));
     QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
     EXPECT_TRUE(apptesting::waitUntil([&] { return widget.handled == 2; }));
+    // Its report is sent too; the test ends with no upload under way.
+    EXPECT_TRUE(apptesting::waitUntil([&] { return service.events().size() == 2; }));
 }
 
 TEST_F(CrashReportingTest, TheProgramNamesItselfInWhatItSendsAndStores)

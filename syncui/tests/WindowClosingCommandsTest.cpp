@@ -1,5 +1,6 @@
 #include "LocationStandIns.h"
 #include "SyncRunFixture.h"
+#include "WalletCards.h"
 #include "app/MainMenu.h"
 #include "app/WalletDocument.h"
 #include "app/WalletToolbar.h"
