@@ -1,6 +1,9 @@
 #pragma once
+#include "base/qt/ErrorObject.h"
 #include "sync/CloudDriveCacheMakers.h"
 #include "sync/Target.h"
+
+#include <optional>
 
 #include <memory>
 
@@ -26,4 +29,8 @@ public:
 
 protected:
     using Target::Target;
+
+    // Why the location's log-in lacks the sealed sign-in the keyring could not give back (none:
+    // nothing is missing); the sync that cannot sign in says so in its log.
+    void setUnreadableSignIn(const std::optional<ErrorObject>& why);
 };

@@ -1,6 +1,5 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 
-#include "base/qt/KeyringAdvice.h"
 #include "rest/SecretText.h"
 #include "sync/SyncDebugLog.h"
 #include "sync/TargetClassTable.h"
@@ -8,8 +7,6 @@
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
-
-#include <QCoreApplication>
 
 Sync::CloudDriveSyncLocation* CloudDriveTarget::driveLocation() const
 {
@@ -105,19 +102,15 @@ void CloudDriveTarget::decodeValues(QDataStream& in)
     QString account;
     in >> m_encryptedToken >> revoked >> account >> m_email;
     QString token;
-    std::wstring missingReason;
+    std::optional<ErrorObject> unreadable;
     if (!m_encryptedToken.isEmpty()) {
         ErrorObject error;
         token = tokenSealing().decrypt(m_encryptedToken, keychainAccount(), &error);
         // The sealed token stays stored; the sync that cannot sign in without it says why.
         if (token.isNull())
-            missingReason =
-                KeyringAdvice::notReadableForSync(QCoreApplication::translate("CloudDriveTarget", "the sign-in of %1")
-                                                      .arg(QString::fromStdWString(syncLocation()->getName())),
-                                                  error)
-                    .toStdWString();
+            unreadable = error;
     }
-    syncLocation()->setMissingLoginReason(std::move(missingReason));
+    setUnreadableSignIn(unreadable);
     setRefreshToken(token);
     token.fill(QChar(0));
     setAuthorizationRevoked(revoked);

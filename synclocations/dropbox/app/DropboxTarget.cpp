@@ -1,13 +1,10 @@
 #include "synclocations/dropbox/app/DropboxTarget.h"
 
-#include "base/qt/KeyringAdvice.h"
 #include "sync/SyncDebugLog.h"
 #include "sync/TargetClassTable.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -143,14 +140,9 @@ void DropboxTarget::decodeValues(QDataStream& in)
     QString token = opened(m_encryptedToken, error);
     QString secret = opened(m_encryptedSecret, error);
     // The sealed values stay stored; the sync that cannot sign in without them says why.
-    std::wstring missingReason;
-    if ((token.isNull() && !m_encryptedToken.isEmpty()) || (secret.isNull() && !m_encryptedSecret.isEmpty()))
-        missingReason =
-            KeyringAdvice::notReadableForSync(QCoreApplication::translate("DropboxTarget", "the sign-in of %1")
-                                                  .arg(QString::fromStdWString(syncLocation()->getName())),
-                                              error)
-                .toStdWString();
-    syncLocation()->setMissingLoginReason(std::move(missingReason));
+    const bool unreadable =
+        (token.isNull() && !m_encryptedToken.isEmpty()) || (secret.isNull() && !m_encryptedSecret.isEmpty());
+    setUnreadableSignIn(unreadable ? std::optional(error) : std::nullopt);
     updateUserToken(token, secret);
     token.fill(QChar(0));
     secret.fill(QChar(0));

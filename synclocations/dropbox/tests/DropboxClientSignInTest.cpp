@@ -171,30 +171,32 @@ TEST_F(DropboxClientSignIn, ANewSignInEndsTheOneItReplacesAsCancelled)
     EXPECT_EQ(second.result, 0u);
 }
 
-TEST_F(DropboxClientSignIn, WithoutAnAppKeyNoBrowserOpensAndTheLoginFails)
+// A sign-in that cannot start (no app key, no browser to open) ends the log-in with the access
+// error, after the starter returned, and keeps nothing.
+TEST_F(DropboxClientSignIn, ALoginThatCannotStartOpensNoBrowserFailsAndStoresNothing)
 {
-    DropboxClientsManager::shared().setupWithAppKey(QString());
-    RecordingDelegate delegate;
-    DropboxFileTransfer2 transfer(access, &delegate);
-    transfer.verifyLoginWithController();
-    delegate.starterReturned = true;
-    ASSERT_TRUE(delegate.waitForCall());
-    EXPECT_TRUE(delegate.afterStarter);
-    EXPECT_EQ(delegate.result, 3u);
-    EXPECT_EQ(browser.openCount(), 0);
-}
-
-TEST_F(DropboxClientSignIn, WithoutABrowserNoSignInStartsAndNothingIsStored)
-{
-    RecordingDelegate delegate;
-    DropboxFileTransfer2 transfer(DropboxAccountAccess{store, nullptr}, &delegate);
-    transfer.verifyLoginWithController();
-    delegate.starterReturned = true;
-    ASSERT_TRUE(delegate.waitForCall());
-    EXPECT_TRUE(delegate.afterStarter);
-    EXPECT_EQ(delegate.result, 3u);
-    EXPECT_EQ(browser.openCount(), 0);
-    EXPECT_FALSE(store->load(kAccountId));
+    struct Case {
+        const char* name;
+        QString appKey;
+        DropboxAccountAccess access;
+    };
+    const Case cases[] = {
+        {"without an app key", QString(), access},
+        {"without a browser", kAppKey, DropboxAccountAccess{store, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropboxClientsManager::shared().setupWithAppKey(c.appKey);
+        RecordingDelegate delegate;
+        DropboxFileTransfer2 transfer(c.access, &delegate);
+        transfer.verifyLoginWithController();
+        delegate.starterReturned = true;
+        ASSERT_TRUE(delegate.waitForCall());
+        EXPECT_TRUE(delegate.afterStarter);
+        EXPECT_EQ(delegate.result, 3u);
+        EXPECT_EQ(browser.openCount(), 0);
+        EXPECT_FALSE(store->load(kAccountId));
+    }
 }
 
 TEST_F(DropboxClientSignIn, TheAppKeyOfTheSettingsStoreIsReadWhenFirstAskedWithoutBeingSet)

@@ -1,0 +1,17 @@
+#include "sync/CloudTarget.h"
+
+#include "base/qt/KeyringAdvice.h"
+#include "sync/SyncLocation.h"
+
+#include <QCoreApplication>
+
+void CloudTarget::setUnreadableSignIn(const std::optional<ErrorObject>& why)
+{
+    std::wstring reason;
+    if (why)
+        reason = KeyringAdvice::notReadableForSync(QCoreApplication::translate("CloudTarget", "the sign-in of %1")
+                                                       .arg(QString::fromStdWString(syncLocation()->getName())),
+                                                   *why)
+                     .toStdWString();
+    syncLocation()->setMissingLoginReason(std::move(reason));
+}
