@@ -10,14 +10,17 @@ namespace nightjar {
 
 namespace {
 
-bool writeAll(int fd, const char* data, int length)
+bool writeAll(BufferedWriter* writer, const char* data, int length)
 {
     while (length > 0) {
-        const ssize_t written = write(fd, data, size_t(length));
+        const ssize_t written = write(writer->fd, data, size_t(length));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            if (writer->error == 0)
+                writer->error = written < 0 ? errno : EIO;
             return false;
+        }
         data += written;
         length -= int(written);
     }
@@ -32,6 +35,7 @@ void bufferedWriterOpen(BufferedWriter* writer, int fd, char* buffer, int capaci
     writer->buffer = buffer;
     writer->capacity = capacity;
     writer->fill = 0;
+    writer->error = 0;
 }
 
 bool bufferedWriterWrite(BufferedWriter* writer, const char* data, int length)
@@ -50,7 +54,7 @@ bool bufferedWriterWrite(BufferedWriter* writer, const char* data, int length)
     data += first;
     length -= first;
     if (length >= writer->capacity)
-        return writeAll(writer->fd, data, length);
+        return writeAll(writer, data, length);
     memcpy(writer->buffer, data, size_t(length));
     writer->fill = length;
     return true;
@@ -60,7 +64,7 @@ bool bufferedWriterFlush(BufferedWriter* writer)
 {
     const int fill = writer->fill;
     writer->fill = 0;
-    return fill == 0 || writeAll(writer->fd, writer->buffer, fill);
+    return fill == 0 || writeAll(writer, writer->buffer, fill);
 }
 
 int bufferedWriterJsonCallback(const char* data, int length, void* userData)

@@ -8,6 +8,7 @@ struct BufferedWriter {
     char* buffer;
     int capacity;
     int fill;
+    int error; // the errno of the first write the file refused; 0 while none was
 };
 
 void bufferedWriterOpen(BufferedWriter* writer, int fd, char* buffer, int capacity);

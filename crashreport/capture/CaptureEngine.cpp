@@ -110,8 +110,8 @@ int writeCrashStateFile()
 {
     if (!gCrashStatePath)
         return -ENOENT;
-    unlink(gCrashStatePath);
-    const int fd = open(gCrashStatePath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Rewritten in place: the blocks it has keep it writable on a full disk.
+    const int fd = open(gCrashStatePath, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -errno;
     char buffer[kCrashStateBufferSize];
@@ -119,15 +119,21 @@ int writeCrashStateFile()
     bufferedWriterOpen(&file, fd, buffer, sizeof buffer);
     JsonEncodeContext encoder;
     jsonBeginEncode(&encoder, false, bufferedWriterJsonCallback, &file);
+    const CrashState* state = captureGetAppState();
     int error = jsonBeginObject(&encoder, nullptr);
     if (!error)
         error = jsonAddIntegerElement(&encoder, "version", 1);
     if (!error)
-        error = jsonAddBooleanElement(&encoder, "crashedLastLaunch", captureGetAppState()->crashedThisLaunch);
+        error = jsonAddBooleanElement(&encoder, "crashedLastLaunch", state->crashedThisLaunch);
+    if (!error && state->reportError != 0)
+        error = jsonAddIntegerElement(&encoder, "reportError", state->reportError);
     const int ended = jsonEndEncode(&encoder);
     if (!error)
         error = ended;
     if (!bufferedWriterFlush(&file) && !error)
+        error = JsonErrorCannotAddData;
+    const off_t length = lseek(fd, 0, SEEK_CUR);
+    if (!error && (length < 0 || ftruncate(fd, length) != 0))
         error = JsonErrorCannotAddData;
     close(fd);
     return error;
@@ -150,7 +156,10 @@ void onCrash(CrashContext* context)
     if (context->guard.crashedDuringCrashHandling) {
         writeMinimalReport(context, context->recrashReportPath);
     } else {
-        writeStandardReport(context, context->crashReportPath);
+        // The next launch says why, where nothing of the crash could be kept.
+        context->state.reportError = writeStandardReport(context, context->crashReportPath);
+        if (context->state.reportError != 0)
+            writeCrashStateFile();
     }
 
     sigset_t pending;

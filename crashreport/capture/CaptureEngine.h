@@ -19,10 +19,11 @@ void resumeThreadsForCrash(GuardContext* guard);
 
 // The on-crash handler: brings the durations up to date, records that this launch crashed,
 // writes the crash-state file, then the standard report (or, for a crash inside the handler,
-// the minimal one).
+// the minimal one); a standard report that could not be kept is recorded in the crash-state file.
 void onCrash(CrashContext* context);
 
-// The crash-state file: {"version":1,"crashedLastLaunch":<crashed this launch>}, written anew
+// The crash-state file: {"version":1,"crashedLastLaunch":<crashed this launch>}, and
+// "reportError":<errno> when this launch's crash report could not be written; rewritten in place
 // through a 256-byte buffer. The path is set once at install (run time).
 void setCrashStatePath(const char* path);
 const char* crashStatePath();

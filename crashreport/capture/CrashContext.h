@@ -32,6 +32,10 @@ struct CrashState {
     uint64_t appLaunchTime;      // monotonic ticks at install
     uint64_t lastTransitionTime; // monotonic ticks of the last foreground change
     bool applicationIsInForeground;
+    // The errno that kept this launch's crash report from being written, 0 when none did; and
+    // what the last launch's crash-state file said of its own.
+    int reportError;
+    int lastLaunchReportError;
 };
 
 // What every guard fills when it catches a crash.

@@ -16,6 +16,7 @@ struct LoadedImage {
     uint64_t slide; // the load bias
     std::atomic<bool> unloaded;
     std::atomic<bool> usedInBacktrace;
+    std::atomic<bool> writtenInReport;
     std::atomic<LoadedImage*> next;
 
     // The dynamic symbol table in memory, for symbol lookup.

@@ -5,6 +5,7 @@
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/capture/ReportSpace.h"
 #include "crashreport/capture/StackReading.h"
 #include "crashreport/capture/SymbolLookup.h"
 #include "crashreport/capture/SystemQueries.h"
@@ -280,7 +281,8 @@ void writeRegisters(const ReportWriter* w, const MachineContext& machine)
     w->endContainer(w);
 }
 
-// runState < 1 writes no "state"; member is nullptr inside the threads array.
+// runState < 1 writes no "state"; member is nullptr inside the threads array. What tells the
+// crash comes first (the overflow mark, the frames), so that a report cut short keeps it.
 void writeThread(const ReportWriter* w, const char* member, const CrashContext* context, ThreadId thread, int index,
                  int runState)
 {
@@ -310,24 +312,24 @@ void writeThread(const ReportWriter* w, const char* member, const CrashContext* 
     }
 
     w->beginObject(w, member);
+    w->addIntegerElement(w, "index", index);
+    w->addBooleanElement(w, "crashed", crashed);
+    if (crashed && hasMachine && stackPointer(machine) != 0) {
+        w->beginObject(w, "stack");
+        w->addBooleanElement(w, "overflow", guard.isStackOverflow || skipped > 0);
+        w->endContainer(w);
+    }
+    // Every thread's name, not only the writing thread's: the others are read from /proc.
+    char name[64];
+    if (threadName(thread, name, sizeof name))
+        w->addStringElement(w, "name", name);
     if (hasBacktrace)
         writeBacktrace(w, addresses, count, skipped, !recorded);
     if (crashed && hasMachine)
         writeRegisters(w, machine);
     if (runState >= 1 && runState <= 5)
         w->addStringElement(w, "state", kRunStateNames[runState - 1]);
-    w->addIntegerElement(w, "index", index);
-    w->addBooleanElement(w, "crashed", crashed);
     w->addBooleanElement(w, "current_thread", current);
-    // Every thread's name, not only the writing thread's: the others are read from /proc.
-    char name[64];
-    if (threadName(thread, name, sizeof name))
-        w->addStringElement(w, "name", name);
-    if (crashed && hasMachine && stackPointer(machine) != 0) {
-        w->beginObject(w, "stack");
-        w->addBooleanElement(w, "overflow", guard.isStackOverflow || skipped > 0);
-        w->endContainer(w);
-    }
     w->endContainer(w);
 }
 
@@ -431,8 +433,23 @@ void writeImage(const ReportWriter* w, const LoadedImage& image)
 void clearImageMarks()
 {
     for (const LoadedImage* image = imageCacheHead(); image; image = image->next.load(std::memory_order_acquire)) {
-        const_cast<LoadedImage*>(image)->usedInBacktrace.store(false, std::memory_order_relaxed);
+        auto* record = const_cast<LoadedImage*>(image);
+        record->usedInBacktrace.store(false, std::memory_order_relaxed);
+        record->writtenInReport.store(false, std::memory_order_relaxed);
     }
+}
+
+// The images the frames written so far lie in, each once per report.
+void writeUsedImages(const ReportWriter* w, const char* name)
+{
+    w->beginArray(w, name);
+    for (const LoadedImage* image = imageCacheHead(); image; image = image->next.load(std::memory_order_acquire)) {
+        if (image->usedInBacktrace.load(std::memory_order_relaxed) &&
+            !const_cast<LoadedImage*>(image)->writtenInReport.exchange(true, std::memory_order_relaxed)) {
+            writeImage(w, *image);
+        }
+    }
+    w->endContainer(w);
 }
 
 void writeSystemAtCrash(const ReportWriter* w, const CrashContext* context, int fd)
@@ -460,6 +477,15 @@ void writeSystemAtCrash(const ReportWriter* w, const CrashContext* context, int 
 // Reports hold the user's breadcrumbs and metadata: the owner's alone.
 int openReport(const char* path) { return path ? open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1; }
 
+int threadRunState(const GuardContext& guard, ThreadId thread)
+{
+    for (int i = 0; i < guard.allThreadsCount; ++i) {
+        if (guard.allThreads[i] == thread)
+            return guard.threadRunStates[i];
+    }
+    return 0;
+}
+
 int positionOf(const GuardContext& guard, ThreadId thread)
 {
     for (int i = 0; i < guard.allThreadsCount; ++i) {
@@ -471,11 +497,12 @@ int positionOf(const GuardContext& guard, ThreadId thread)
 
 } // namespace
 
-void writeStandardReport(CrashContext* context, const char* path)
+int writeStandardReport(CrashContext* context, const char* path)
 {
-    const int fd = openReport(path);
+    int error = 0;
+    const int fd = openReportFile(path, &error);
     if (fd < 0)
-        return;
+        return error;
     GuardContext& guard = context->guard;
     // Before any walk: the walks by the unwind tables need every loaded image.
     imageCacheAddLoadedAtCrash();
@@ -495,32 +522,36 @@ void writeStandardReport(CrashContext* context, const char* path)
     initialiseWriter(&writer, &encoderContext);
     const ReportWriter* w = &writer;
 
+    // What names the crash first, so that a report cut short by a file-size limit or a full disk
+    // still names it: the error, the crashed thread and the images its frames lie in.
     w->beginObject(w, nullptr);
     writeReportHeader(w, context, "standard");
+    w->beginObject(w, "crash");
+    writeError(w, context);
+    // Whether the crash reached the file at all: a report that does not name it is no report.
+    if (!bufferedWriterFlush(&file)) {
+        unlink(path);
+        close(fd);
+        return file.error != 0 ? file.error : EIO;
+    }
+    writeThread(w, "crashed_thread", context, guard.offendingThread, positionOf(guard, guard.offendingThread),
+                threadRunState(guard, guard.offendingThread));
+    w->endContainer(w);
+    writeUsedImages(w, "binary_images");
+    w->beginArray(w, "other_threads");
+    if (guard.threadTracingEnabled) {
+        for (int i = 0; i < guard.allThreadsCount; ++i) {
+            if (guard.allThreads[i] != guard.offendingThread)
+                writeThread(w, nullptr, context, guard.allThreads[i], i, guard.threadRunStates[i]);
+        }
+    }
+    w->endContainer(w);
+    writeUsedImages(w, "other_binary_images");
     w->beginObject(w, "process");
     w->endContainer(w);
     if (context->systemInfo)
         jsonAddJSONElement(&encoderContext, "system", context->systemInfo, -1);
     writeSystemAtCrash(w, context, fd);
-    w->beginObject(w, "crash");
-    writeError(w, context);
-    w->beginArray(w, "threads");
-    if (guard.threadTracingEnabled) {
-        for (int i = 0; i < guard.allThreadsCount; ++i)
-            writeThread(w, nullptr, context, guard.allThreads[i], i, guard.threadRunStates[i]);
-    } else {
-        const int index = positionOf(guard, guard.offendingThread);
-        writeThread(w, nullptr, context, guard.offendingThread, index,
-                    index < guard.allThreadsCount ? guard.threadRunStates[index] : 0);
-    }
-    w->endContainer(w);
-    w->endContainer(w);
-    w->beginArray(w, "binary_images");
-    for (const LoadedImage* image = imageCacheHead(); image; image = image->next.load(std::memory_order_acquire)) {
-        if (image->usedInBacktrace.load(std::memory_order_relaxed))
-            writeImage(w, *image);
-    }
-    w->endContainer(w);
     if (context->onCrashNotify) {
         w->beginObject(w, "user_atcrash");
         context->onCrashNotify(w);
@@ -528,7 +559,8 @@ void writeStandardReport(CrashContext* context, const char* path)
     }
     jsonEndEncode(&encoderContext);
     bufferedWriterFlush(&file);
-    close(fd);
+    finishReportFile(fd);
+    return 0;
 }
 
 void writeMinimalReport(CrashContext* context, const char* path)
@@ -549,8 +581,8 @@ void writeMinimalReport(CrashContext* context, const char* path)
     w->beginObject(w, nullptr);
     writeReportHeader(w, context, "minimal");
     w->beginObject(w, "crash");
-    writeThread(w, "crashed_thread", context, guard.offendingThread, positionOf(guard, guard.offendingThread), 0);
     writeError(w, context);
+    writeThread(w, "crashed_thread", context, guard.offendingThread, positionOf(guard, guard.offendingThread), 0);
     w->endContainer(w);
     w->beginArray(w, "binary_images");
     if (const LoadedImage* program = imageCacheMainImage())

@@ -29,9 +29,10 @@ struct ReportWriter {
     void* context; // the JSON encoder's context
 };
 
-// Writes the standard report to the context's crash report path. A file that already exists
-// or cannot be created is left alone.
-void writeStandardReport(CrashContext* context, const char* path);
+// Writes the standard report to path, into the room reserved for it where there is one. A file
+// that already exists is left alone. 0 when the report names the crash (the rest may have been
+// cut short); otherwise the errno of what kept it from the file, and no file is left.
+int writeStandardReport(CrashContext* context, const char* path);
 // Writes the minimal report, for a crash inside the crash handler.
 void writeMinimalReport(CrashContext* context, const char* path);
 

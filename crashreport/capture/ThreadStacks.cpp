@@ -39,15 +39,22 @@ void rememberCallingThreadsStack()
 bool isStackOverflowFault(uintptr_t faultAddress, uintptr_t stackPointer)
 {
     const uintptr_t page = pageSize();
-    // A push or call that found no stack left; also on threads whose stack is not remembered.
-    if (stackPointer >= page && faultAddress < stackPointer && faultAddress >= stackPointer - page)
+    // A push, call or store at the stack pointer, or just below it, that found no stack left; also
+    // on threads whose stack is not remembered.
+    if (faultAddress <= stackPointer && stackPointer - faultAddress < page)
         return true;
     const StackLimits limits = tStack;
     if (limits.lowest == 0)
         return false;
+    if (faultAddress >= limits.lowest)
+        return false;
     // A thread given its own stack has no guard of the system's: the page below still tells it.
     const uintptr_t guard = std::max(limits.guardSize, page);
-    return faultAddress < limits.lowest && faultAddress >= limits.lowest - std::min(guard, limits.lowest);
+    if (faultAddress >= limits.lowest - std::min(guard, limits.lowest))
+        return true;
+    // A frame larger than the guard moved the stack pointer past it: its first store faults
+    // anywhere between the new stack pointer and the stack.
+    return stackPointer < limits.lowest && faultAddress >= stackPointer - std::min(page, stackPointer);
 }
 
 } // namespace nightjar

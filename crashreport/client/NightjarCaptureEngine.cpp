@@ -6,6 +6,7 @@
 #include "crashreport/capture/JsonEncoder.h"
 #include "crashreport/capture/MonotonicClock.h"
 #include "crashreport/capture/NightjarRunContextRecord.h"
+#include "crashreport/capture/ReportSpace.h"
 #include "crashreport/model/NightjarBundle.h"
 #include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/support/NightjarJSON.h"
@@ -52,6 +53,7 @@ void readCrashStateFile(const QString& path, nightjar::CrashState* state)
         return;
     }
     state->crashedLastLaunch = file->value(QStringLiteral("crashedLastLaunch")).toBool();
+    state->lastLaunchReportError = file->value(QStringLiteral("reportError")).toInt();
 }
 
 void writeCrashStateFile()
@@ -76,6 +78,8 @@ void initialiseCrashState(const QString& statePath)
     state->backgroundDurationSinceLaunch = 0;
     state->crashedLastLaunch = false;
     state->crashedThisLaunch = false;
+    state->reportError = 0;
+    state->lastLaunchReportError = 0;
     readCrashStateFile(statePath, state);
     state->appLaunchTime = now;
     state->lastTransitionTime = now;
@@ -86,6 +90,16 @@ void initialiseCrashState(const QString& statePath)
 QByteArray reportPath(const QString& directory, const char* kind, const QString& crashID)
 {
     return QStringLiteral("%1/%2-%3.json").arg(directory, QLatin1String(kind), crashID).toUtf8();
+}
+
+void reserveReportSpace(const QString& directory, const QString& crashID)
+{
+    const QByteArray path = QStringLiteral("%1/ReportSpace-%2.reserve").arg(directory, crashID).toUtf8();
+    const int error = nightjar::reserveReportSpace(directory.toUtf8().constData(), path.constData());
+    if (error != 0) {
+        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("Could not reserve room for a crash report in %1: %2")
+                                                .arg(directory, QString::fromLocal8Bit(strerror(error))));
+    }
 }
 
 } // namespace
@@ -126,6 +140,7 @@ uint32_t NightjarCaptureEngine::install(uint32_t mask, const QString& reportsDir
         nightjar::captureSetContextText(&context->recrashReportPath, recrashReport.constData());
         nightjar::captureSetContextText(&context->crashID, crashID.toUtf8().constData());
         initialiseCrashState(statePath);
+        reserveReportSpace(reportsDirectory, crashID);
         gInstalled = true;
         result = captureSetHandledTypes(context->handledCrashTypes);
         char* systemInfo = NightjarSystemInfo::systemInfoJSONForCrashContext(application);

@@ -5,6 +5,7 @@
 #include "crashreport/client/NightjarTelemetryUsage.h"
 #include "crashreport/delivery/NightjarConnectivity.h"
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
+#include "crashreport/delivery/NightjarUnwrittenCrashReport.h"
 #include "crashreport/model/NightjarRunContext.h"
 #include "crashreport/model/NightjarSystemInfo.h"
 #include "crashreport/reports/NightjarFileLocations.h"
@@ -24,6 +25,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <semaphore>
 
 namespace {
@@ -170,6 +172,8 @@ void NightjarClient::computeDidCrashLastLaunch()
     const QString marker = m_locations->flagHandledCrash();
     if (nightjar::captureGetAppState()->crashedLastLaunch || QFile::exists(marker)) {
         nightjarLog(NightjarLogLevel::Info, QStringLiteral("Last run terminated due to a crash."));
+        if (const int reportError = nightjar::captureGetAppState()->lastLaunchReportError)
+            NightjarReportUnwrittenCrashReport(QString::fromLocal8Bit(strerror(reportError)));
         removeFileQuietly(marker);
         crashed = true;
     } else {

@@ -2,6 +2,7 @@
 
 #include "crashreport/capture/CaptureEngine.h"
 #include "crashreport/delivery/NightjarPostJSONData.h"
+#include "crashreport/delivery/NightjarUnwrittenCrashReport.h"
 #include "crashreport/model/NightjarConfiguration.h"
 #include "crashreport/model/NightjarNotifier.h"
 #include "crashreport/reports/NightjarCrashReportFixup.h"
@@ -238,21 +239,31 @@ std::optional<NightjarEvent> NightjarEventUploadCrashReportOperation::loadEvent(
             reportBadReport(QStringLiteral("File could not be read"), *error, std::nullopt);
         return std::nullopt;
     }
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
+    // The room reserved for the report that it did not fill.
+    qsizetype end = data.size();
+    while (end > 0 && data[end - 1] == '\0')
+        --end;
+    data.truncate(end);
     std::optional<QVariantMap> report = NightjarJSONDictionaryFromData(data, error);
     if (!report) {
+        if (data.isEmpty()) {
+            *error = uploadError(QStringLiteral("The crash report is empty"));
+            NightjarReportUnwrittenCrashReport(QStringLiteral("nothing reached its file"),
+                                               {{QStringLiteral("fileName"), name()}});
+            return std::nullopt;
+        }
         if (!*error)
-            *error = uploadError(QStringLiteral("Not a JSON dictionary"));
-        if (data.isEmpty())
-            reportBadReport(QStringLiteral("File is empty"), *error, std::nullopt);
-        else if (data.front() != '{')
+            *error = uploadError(QStringLiteral("The crash report is JSON, but not an object"));
+        if (data.front() != '{')
             reportBadReport(QStringLiteral("Does not start with \"{\""), *error, std::nullopt);
         else if (data.back() == '}')
             reportBadReport(QStringLiteral("JSON parsing error"), *error, data);
-        else {
+        else if ((report = cutReportNamingItsCrash(data)))
             reportBadReport(QStringLiteral("Does not end with \"}\""), *error, data);
-            report = cutReportNamingItsCrash(data);
-        }
+        else
+            NightjarReportUnwrittenCrashReport(QStringLiteral("it was cut short before it named the crash"),
+                                               {{QStringLiteral("fileName"), name()}});
         if (!report)
             return std::nullopt;
         *error = std::nullopt;
@@ -299,7 +310,8 @@ void NightjarEventUploadCrashReportOperation::reportBadReport(const QString& mes
             diagnostics.insert(QStringLiteral("modificationInterval"),
                                double(created->msecsTo(info.lastModified())) / 1000.0);
     }
-    if (data && error && error->domain() == QStringLiteral("NSCocoaErrorDomain") && error->code() == 3840) {
+    if (data && error && error->domain() == NightjarJSONSerializationErrorDomain &&
+        error->code() == NightjarJSONParseErrorCode) {
         const qsizetype offset = error->userInfo().value(NightjarJSONErrorIndexKey).toLongLong();
         if (offset != 0)
             diagnostics.insert(QStringLiteral("keys"), NightjarCrashReportKeysBefore(*data, offset));

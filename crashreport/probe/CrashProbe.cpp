@@ -9,7 +9,8 @@
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too. "client-gone-in-launch" destroys a started client before its launch period ends
 // and runs the event loop past it. "overflow-small-stack" overflows a thread with the smallest stack
-// allowed; "cut-report" faults under a file-size limit the report runs into; "outlive-application"
+// allowed; "big-frame-small-stack" overflows a small thread's stack with frames larger than a guard; "cut-report [bytes]" faults under a file-size limit the report runs into;
+// "segv-on-full-disk" fills the reports folder's file system, then faults; "outlive-application"
 // (with KESTRIN_CRASH_CONFIG) ends its application object, then waits past the hang threshold
 // before it ends; "thread-argument" runs
 // the leak checker while a thread's start argument is held by nothing but the thread (run it with
@@ -100,6 +101,17 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeOv
     gSink = pad[0];
 }
 
+// A frame far larger than any guard below a stack: its first store lands well below the stack.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBigFrame()
+{
+    volatile char frame[256 * 1024];
+    frame[0] = char(gSink);
+    if (gZero == 1)
+        return; // never: the recursion has no end
+    crashProbeBigFrame();
+    gSink = frame[0];
+}
+
 __attribute__((noinline)) void crashProbeThrowRuntimeError() { throw std::runtime_error("boom"); }
 
 __attribute__((noinline)) void crashProbeThrowInt() { throw 42; }
@@ -133,6 +145,7 @@ const PlainCrash kPlainCrashes[] = {
     {"abrt", crashProbeAbort},
     {"trap", crashProbeTrap},
     {"overflow", crashProbeOverflow},
+    {"big-frame", crashProbeBigFrame},
     {"cpp-exception", crashProbeThrowRuntimeError},
     {"cpp-int", crashProbeThrowInt},
     {"terminate", crashProbeTerminate},
@@ -220,14 +233,64 @@ void overflowOnASmallStack()
     pthread_join(thread, nullptr);
 }
 
-// A file-size limit that the report runs into after its error object, then a segmentation fault.
-constexpr rlim_t kCutReportBytes = 2048;
-
-void segvWithAFileSizeLimit()
+// The big-frame recursion on a thread whose 64 KiB stack has a megabyte of inaccessible memory
+// below it, so that the frame's store faults wherever it lands.
+void bigFrameOnASmallStack()
 {
-    const rlimit limit{kCutReportBytes, kCutReportBytes};
+    constexpr size_t kStack = 64 * 1024;
+    constexpr size_t kBelow = 1024 * 1024;
+    auto* mapping = static_cast<char*>(
+        mmap(nullptr, kBelow + kStack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    if (mapping == MAP_FAILED || mprotect(mapping + kBelow, kStack, PROT_READ | PROT_WRITE) != 0)
+        exit(3);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, mapping + kBelow, kStack);
+    pthread_t thread;
+    const auto overflow = [](void*) -> void* {
+        pthread_setname_np(pthread_self(), "probe-big-frame");
+        crashProbeCaller("big-frame");
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, overflow, nullptr) != 0)
+        exit(3);
+    pthread_join(thread, nullptr);
+}
+
+// A file-size limit (2 KiB unless given) that the report runs into, then a segmentation fault,
+// with eight more threads waiting and every thread reported: a report of some kilobytes.
+void segvWithAFileSizeLimit(const std::string& bytes)
+{
+    nightjar::captureSetThreadTracingEnabled(true);
+    for (int i = 0; i < 8; ++i) {
+        std::thread([] {
+            for (;;)
+                pause();
+        }).detach();
+    }
+    const rlim_t size = bytes.empty() ? 2048 : rlim_t(std::stoul(bytes));
+    const rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         exit(3);
+    crashProbeCaller("segv");
+}
+
+// Takes every free byte of the reports folder's file system after the install, then faults: the
+// report has only the room the install reserved.
+void segvOnAFullDisk()
+{
+    const QByteArray filler = (NightjarFileLocations::current()->crashReports() + "/filler").toUtf8();
+    const int fd = open(filler.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        exit(3);
+    const std::vector<char> chunk(4096, 'x');
+    for (size_t size = chunk.size(); size > 0; size /= 2) {
+        while (write(fd, chunk.data(), size) == ssize_t(size)) {
+        }
+    }
+    close(fd);
+    puts("disk full");
+    fflush(stdout);
     crashProbeCaller("segv");
 }
 
@@ -500,8 +563,12 @@ int main(int argc, char** argv)
         segvWhileAllocating();
     else if (mode == "overflow-small-stack")
         overflowOnASmallStack();
+    else if (mode == "big-frame-small-stack")
+        bigFrameOnASmallStack();
+    else if (mode == "segv-on-full-disk")
+        segvOnAFullDisk();
     else if (mode == "cut-report")
-        segvWithAFileSizeLimit();
+        segvWithAFileSizeLimit(placement);
     else if (mode == "write-signals-ignored") {
         raise(SIGPIPE);
         raise(SIGXFSZ);

@@ -1,5 +1,7 @@
 #include "crashreport/reports/NightjarCrashDoctor.h"
 
+#include "crashreport/support/NightjarDemangle.h"
+
 #include <QVariantList>
 
 namespace {
@@ -56,6 +58,58 @@ bool corruptsMemory(const QVariantMap& frame)
             text(frame.value(QStringLiteral("object_name"))) == QStringLiteral("libobjc.A.dylib"));
 }
 
+// The function a stack overflowed in: the first, from the top of the stack, that appears again
+// below it (the recursion), the program's own before a library's; without a recursion, the top
+// frame's function.
+QString overflowingFunction(const QVariantList& frames, const QString& processName)
+{
+    QStringList names;
+    QList<bool> ours;
+    for (const QVariant& frame : frames) {
+        const QVariantMap entry = frame.toMap();
+        names.append(text(entry.value(QStringLiteral("symbol_name"))));
+        ours.append(text(entry.value(QStringLiteral("object_name"))) == processName);
+    }
+    const auto first = [&](bool recursing, bool programOnly) -> std::optional<QString> {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].isEmpty() || (programOnly && !ours[i]) || (recursing && names.indexOf(names[i], i + 1) < 0))
+                continue;
+            return nightjarDemangledSymbolName(names[i]);
+        }
+        return std::nullopt;
+    };
+    for (const auto& [recursing, programOnly] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        if (const std::optional<QString> name = first(recursing, programOnly))
+            return *name;
+    }
+    if (!frames.isEmpty()) {
+        const qulonglong address = frames.front().toMap().value(QStringLiteral("instruction_addr")).toULongLong();
+        return QStringLiteral("an unnamed function at 0x%1").arg(address, 0, 16);
+    }
+    return QStringLiteral("an unknown function");
+}
+
+// What the signals that say nothing more of themselves mean.
+std::optional<QString> signalText(const QString& signalName, qulonglong address)
+{
+    if (signalName == QStringLiteral("SIGABRT"))
+        return QStringLiteral("The program aborted itself (abort was called).");
+    if (signalName == QStringLiteral("SIGBUS"))
+        return QStringLiteral("Attempted to access memory that cannot be reached at 0x%1 (bus error).")
+            .arg(address, 0, 16);
+    if (signalName == QStringLiteral("SIGILL"))
+        return QStringLiteral("Attempted to execute an illegal instruction.");
+    if (signalName == QStringLiteral("SIGTRAP"))
+        return QStringLiteral("Stopped at a trap or breakpoint instruction.");
+    if (signalName == QStringLiteral("SIGPIPE"))
+        return QStringLiteral("Wrote to a pipe or socket that has no reader.");
+    if (signalName == QStringLiteral("SIGSYS"))
+        return QStringLiteral("Made a system call that is not allowed.");
+    if (signalName == QStringLiteral("SIGXFSZ"))
+        return QStringLiteral("Wrote past the file-size limit.");
+    return std::nullopt;
+}
+
 std::optional<QString> diagnoseReport(const QVariantMap& report)
 {
     const QVariantMap crash = dictionaryOrEmpty(report.value(QStringLiteral("crash")));
@@ -69,18 +123,8 @@ std::optional<QString> diagnoseReport(const QVariantMap& report)
         frames.append(dictionaryOrEmpty(frame));
     }
 
-    if (dictionaryOrEmpty(thread.value(QStringLiteral("stack"))).value(QStringLiteral("overflow")).toBool()) {
-        QString symbol = QStringLiteral("(null)");
-        for (const QVariant& frame : frames) {
-            const QVariantMap entry = frame.toMap();
-            if (text(entry.value(QStringLiteral("object_name"))) == processName) {
-                const QString name = text(entry.value(QStringLiteral("symbol_name")));
-                symbol = name.isNull() ? QStringLiteral("(null)") : name;
-                break;
-            }
-        }
-        return QStringLiteral("Stack overflow in ") + symbol;
-    }
+    if (dictionaryOrEmpty(thread.value(QStringLiteral("stack"))).value(QStringLiteral("overflow")).toBool())
+        return QStringLiteral("Stack overflow in ") + overflowingFunction(frames, processName);
     for (const QVariant& frame : frames) {
         if (corruptsMemory(frame.toMap()))
             return QStringLiteral("Rogue memory write has corrupted memory.");
@@ -99,7 +143,7 @@ std::optional<QString> diagnoseReport(const QVariantMap& report)
             return QStringLiteral("Attempted to dereference null pointer.");
         return QStringLiteral("Attempted to dereference garbage pointer 0x%1.").arg(address, 0, 16);
     }
-    return std::nullopt;
+    return hasMach ? std::nullopt : signalText(signalName, error.value(QStringLiteral("address")).toULongLong());
 }
 
 } // namespace

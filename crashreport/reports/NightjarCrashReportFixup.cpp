@@ -5,6 +5,8 @@
 #include "crashreport/support/NightjarLog.h"
 #include "crashreport/support/NightjarRFC3339DateTool.h"
 
+#include <algorithm>
+
 namespace {
 
 void mergeInto(QVariantMap& report, const QString& sourceKey, const QString& destinationKey)
@@ -21,6 +23,33 @@ void mergeInto(QVariantMap& report, const QString& sourceKey, const QString& des
     }
     report.insert(destinationKey, NightjarDictionaryMerge(report.value(sourceKey).toMap(), destination.toMap()));
     report.remove(sourceKey);
+}
+
+// The writer puts the crashed thread and the images its frames lie in ahead of the other threads
+// and theirs; readers see all threads in "crash"."threads" in their order, and all images in
+// "binary_images". Whatever a cut report kept of them is taken.
+void gatherThreads(QVariantMap& report)
+{
+    QVariantMap crash = report.value(QStringLiteral("crash")).toMap();
+    if (!crash.contains(QStringLiteral("crashed_thread")) || crash.contains(QStringLiteral("threads")))
+        return;
+    QVariantList threads;
+    if (const QVariant crashed = crash.take(QStringLiteral("crashed_thread"));
+        crashed.typeId() == QMetaType::QVariantMap)
+        threads.append(crashed);
+    for (const QVariant& thread : report.take(QStringLiteral("other_threads")).toList()) {
+        if (thread.typeId() == QMetaType::QVariantMap)
+            threads.append(thread);
+    }
+    std::stable_sort(threads.begin(), threads.end(), [](const QVariant& a, const QVariant& b) {
+        return a.toMap().value(QStringLiteral("index")).toLongLong() <
+               b.toMap().value(QStringLiteral("index")).toLongLong();
+    });
+    crash.insert(QStringLiteral("threads"), threads);
+    report.insert(QStringLiteral("crash"), crash);
+    QVariantList images = report.value(QStringLiteral("binary_images")).toList();
+    images.append(report.take(QStringLiteral("other_binary_images")).toList());
+    report.insert(QStringLiteral("binary_images"), images);
 }
 
 } // namespace
@@ -43,5 +72,6 @@ QVariantMap NightjarFixupCrashReport(const QVariantMap& original)
     report.insert(QStringLiteral("report"), header);
     mergeInto(report, QStringLiteral("system_atcrash"), QStringLiteral("system"));
     mergeInto(report, QStringLiteral("user_atcrash"), QStringLiteral("user"));
+    gatherThreads(report);
     return report;
 }

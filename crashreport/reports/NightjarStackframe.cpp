@@ -105,7 +105,9 @@ std::optional<NightjarStackframe> NightjarStackframe::frameFromCrashReportFrame(
         frame.machoVmAddress = unsignedIn(record, "image_vmaddr");
         return frame;
     }
-    if (frame.isPc || frame.isLr)
+    // A program counter outside every object is no frame; one in an object whose record a cut
+    // report lost keeps what the frame itself says.
+    if ((frame.isPc || frame.isLr) && !frame.machoLoadAddress)
         return std::nullopt;
     if (images.size() >= 2) {
         nightjarLog(NightjarLogLevel::Warn, QStringLiteral("NightjarStackframe: no image found for address %1")

@@ -12,3 +12,9 @@ QString nightjarDemangledTypeName(const QString& name)
     std::free(readable);
     return text;
 }
+
+QString nightjarDemangledSymbolName(const QString& symbol)
+{
+    // Only mangled names: a C function named "i" is no int.
+    return symbol.startsWith(QLatin1String("_Z")) ? nightjarDemangledTypeName(symbol) : symbol;
+}

@@ -72,12 +72,10 @@ std::optional<QVariantMap> NightjarJSONDictionaryFromData(const QByteArray& data
         return nightjarVariantFromValue(*value).toMap();
     } catch (const cpprestlib::JSONParser::JSONParserException& fault) {
         const qsizetype offset = byteOffsetOfCharacter(data, fault.getIndex());
-        setError(error,
-                 ErrorObject(
-                     QStringLiteral("NSCocoaErrorDomain"), 3840,
-                     {{ErrorObject::localizedDescriptionKey,
-                       QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.")},
-                      {NightjarJSONErrorIndexKey, qlonglong(offset)}}));
+        setError(error, ErrorObject(NightjarJSONSerializationErrorDomain, NightjarJSONParseErrorCode,
+                                    {{ErrorObject::localizedDescriptionKey,
+                                      QStringLiteral("Invalid JSON at byte %1").arg(offset)},
+                                     {NightjarJSONErrorIndexKey, qlonglong(offset)}}));
         return std::nullopt;
     }
 }

@@ -13,8 +13,9 @@
 // with the project's parser.
 
 inline const QString NightjarJSONSerializationErrorDomain = QStringLiteral("NJJSONSerializationErrorDomain");
-// The parser's error: domain "NSCocoaErrorDomain", code 3840, and the byte offset of the fault in
-// the UTF-8 input under this key.
+// The parser's error: code 2 of the serialization domain, "Invalid JSON at byte N", and the byte
+// offset of the fault in the UTF-8 input under this key.
+constexpr int NightjarJSONParseErrorCode = 2;
 inline const QString NightjarJSONErrorIndexKey = QStringLiteral("NSJSONSerializationErrorIndex");
 
 using NightjarOptionalError = std::optional<ErrorObject>;

@@ -3,6 +3,9 @@
 #include "crashreport/capture/CrashContext.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
 #include "crashreport/reports/NightjarCrashDoctor.h"
+#include "crashreport/reports/NightjarCrashReportFixup.h"
+#include "crashreport/reports/NightjarCutReport.h"
+#include "crashreport/reports/NightjarEvent.h"
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
@@ -14,6 +17,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,9 +46,10 @@ bool pythonParses(const QString& path)
     return system(command.c_str()) == 0;
 }
 
+// The crashed thread among all threads, as the report's readers see them.
 QVariantMap crashedThread(const QVariantMap& report)
 {
-    for (const QVariant& thread : report.value("crash").toMap().value("threads").toList()) {
+    for (const QVariant& thread : NightjarFixupCrashReport(report).value("crash").toMap().value("threads").toList()) {
         if (thread.toMap().value("crashed").toBool())
             return thread.toMap();
     }
@@ -244,6 +250,23 @@ TEST(CrashProbeExtras, AnOverflowOnASmallStackIsAStackOverflow)
     EXPECT_EQ(NightjarCrashDoctor::diagnose(report), QString("Stack overflow in crashProbeOverflow"));
 }
 
+// A frame larger than any guard moves the stack pointer far below the stack; its first store
+// faults at or above the new stack pointer, not in the guard.
+TEST(CrashProbeExtras, ABigFrameOverflowingASmallStackIsAStackOverflow)
+{
+    ScratchFolder home;
+    const ProbeRun run = runProbe("big-frame-small-stack", home.qtPath());
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const QStringList reports = reportsIn(run.reports, "CrashReport");
+    ASSERT_EQ(reports.size(), 1);
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(run.reports + "/" + reports[0]);
+    ASSERT_TRUE(report);
+    const QVariantMap thread = crashedThread(*report);
+    EXPECT_EQ(thread.value("name"), "probe-big-frame");
+    EXPECT_TRUE(thread.value("stack").toMap().value("overflow").toBool());
+    EXPECT_EQ(NightjarCrashDoctor::diagnose(report), QString("Stack overflow in crashProbeBigFrame"));
+}
+
 // A fault that is no overflow, whatever its address, is not called one.
 TEST(CrashProbeExtras, ANullPointerOnASecondThreadIsNoOverflow)
 {
@@ -255,22 +278,71 @@ TEST(CrashProbeExtras, ANullPointerOnASecondThreadIsNoOverflow)
     EXPECT_FALSE(thread.value("stack").toMap().value("overflow").toBool());
 }
 
-// The file-size limit cuts the report; the process still ends of its own crash, and what was
-// written up to the limit stays.
-TEST(CrashProbeExtras, AReportCutByTheFileSizeLimitKeepsWhatWasWritten)
+// The file-size limit cuts the report; the process still ends of its own crash, what was written
+// up to the limit stays, and however short, it names the crashing function.
+TEST(CrashProbeExtras, AReportCutByTheFileSizeLimitStillNamesTheCrashingFunction)
 {
+    for (const int limit : {1024, 2048, 4096, 8192}) {
+        ScratchFolder home;
+        const ProbeRun run = runProbe("cut-report", home.qtPath(), {}, QByteArray::number(limit).constData());
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << limit << " status " << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), SIGSEGV) << limit;
+        const QStringList reports = reportsIn(run.reports, "CrashReport");
+        ASSERT_EQ(reports.size(), 1) << limit;
+        EXPECT_TRUE(reportsIn(run.reports, "RecrashReport").isEmpty()) << "the limit is no crash inside the handler";
+        QFile file(run.reports + "/" + reports[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_EQ(written.size(), limit) << "the report, some kilobytes, is cut";
+        const std::optional<QByteArray> completed = NightjarCompleteCutReport(written);
+        ASSERT_TRUE(completed) << limit;
+        const std::optional<NightjarEvent> event =
+            NightjarEvent::initWithCrashReport(NightjarFixupCrashReport(*NightjarJSONDictionaryFromData(*completed)));
+        ASSERT_TRUE(event) << limit;
+        ASSERT_FALSE(event->errors.empty());
+        const NightjarError& error = event->errors.front();
+        EXPECT_EQ(error.errorClass, "SIGSEGV") << limit;
+        EXPECT_EQ(error.errorMessage, "Attempted to dereference null pointer.") << limit;
+        ASSERT_FALSE(error.stacktrace.empty()) << limit << ": " << written.toStdString();
+        EXPECT_EQ(error.stacktrace.front().method, QString("crashProbeSegv")) << limit;
+    }
+}
+
+// The name of the function a report's crashed thread crashed in, as the event of the next start
+// gives it; empty when there is none.
+QString crashingFunction(const QString& reportPath)
+{
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromFile(reportPath);
+    const std::optional<NightjarEvent> event =
+        report ? NightjarEvent::initWithCrashReport(NightjarFixupCrashReport(*report)) : std::nullopt;
+    if (!event || event->errors.empty() || event->errors.front().stacktrace.empty())
+        return {};
+    return event->errors.front().stacktrace.front().method.value_or(QString());
+}
+
+// The reports folder's file system is full when the process crashes: the room the install
+// reserved keeps the crash. The file system is a small tmpfs in a mount namespace of a child's own.
+TEST(CrashProbeExtras, AFullDiskStillKeepsTheCrash)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
     ScratchFolder home;
-    const ProbeRun run = runProbe("cut-report", home.qtPath());
-    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
-    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
-    const QStringList reports = reportsIn(run.reports, "CrashReport");
-    ASSERT_EQ(reports.size(), 1);
-    QFile report(run.reports + "/" + reports[0]);
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    const QByteArray written = report.readAll();
-    EXPECT_EQ(written.size(), 2048);
-    EXPECT_TRUE(written.contains(R"("name":"SIGSEGV")"));
-    EXPECT_TRUE(reportsIn(run.reports, "RecrashReport").isEmpty()) << "the limit is no crash inside the handler";
+    const QString data = home.qtPath() + "/data";
+    ASSERT_TRUE(QDir().mkpath(data));
+    EXPECT_TRUE(crashreporttest::passesInChild([&data] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("crash-test", data.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0) {
+            perror("a small file system");
+            return false;
+        }
+        const ProbeRun run = runProbe("segv-on-full-disk", data);
+        const QStringList reports = reportsIn(run.reports, "CrashReport");
+        const QString function = reports.size() == 1 ? crashingFunction(run.reports + "/" + reports[0]) : QString();
+        fprintf(stderr, "status %d, output %s, reports %s, function %s\n", run.status, qPrintable(run.output),
+                qPrintable(reports.join(", ")), qPrintable(function));
+        return WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGSEGV && run.output.contains("disk full") &&
+               function == "crashProbeSegv";
+    }));
 }
 
 // The leak checker, reading no stack and no register, finds a running thread's start argument

@@ -70,15 +70,18 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
     cut.truncate(cut.indexOf("\"address\":0"));
     struct Row {
         QByteArray bytes;
+        const char* errorClass;
         const char* context;
         QStringList keys;
     };
+    // A report that holds nothing of its crash says so; one that is no report of ours is invalid.
     const Row rows[] = {
-        {"", "File is empty", {}},
-        {"[1]", "Does not start with \"{\"", {}},
-        {cut, "Does not end with \"}\"", {"report", "process", "system", "system_atcrash", "crash", "error"}},
-        {"{\"report\":{\"id\":}}", "JSON parsing error", {"report"}},
-        {"{\"user\":{\"state\":{\"didOOM\":true}}}", "Invalid JSON payload", {}},
+        {"", "Crash report not written", "nothing reached its file", {}},
+        {QByteArray(4096, '\0'), "Crash report not written", "nothing reached its file", {}},
+        {cut, "Crash report not written", "it was cut short before it named the crash", {}},
+        {"[1]", "Invalid crash report", "Does not start with \"{\"", {}},
+        {"{\"report\":{\"id\":}}", "Invalid crash report", "JSON parsing error", {"report"}},
+        {"{\"user\":{\"state\":{\"didOOM\":true}}}", "Invalid crash report", "Invalid JSON payload", {}},
     };
     NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
     size_t reports = 0;
@@ -89,7 +92,7 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
         const auto bodies = service.bodies("/internal");
         ASSERT_EQ(bodies.size(), ++reports) << row.context;
         const QVariantMap event = bodies.back().value("events").toList().value(0).toMap();
-        EXPECT_EQ(event.value("exceptions").toList().value(0).toMap().value("errorClass"), "Invalid crash report");
+        EXPECT_EQ(event.value("exceptions").toList().value(0).toMap().value("errorClass"), row.errorClass);
         EXPECT_EQ(event.value("context"), row.context);
         const QVariantMap diagnostics = event.value("metaData").toMap().value("NightjarDiagnostics").toMap();
         EXPECT_EQ(diagnostics.value("fileName"), "CrashReport-bad.json");

@@ -449,7 +449,8 @@ TEST(EventFromCrashReport, TheClientsSections)
 
     const QVariantMap json = viaJSON(event->toJsonWithRedactedKeys({}));
     EXPECT_EQ(json.value("exceptions").toList().value(0).toMap(),
-              parse(R"({"stacktrace": [{"method": "f"}], "type": "flutter", "errorClass": "SIGABRT", "message": ""})"));
+              parse(R"({"stacktrace": [{"method": "f"}], "type": "flutter", "errorClass": "SIGABRT",
+                     "message": "The program aborted itself (abort was called)."})"));
     const QVariantMap metadata = json.value("metaData").toMap();
     EXPECT_EQ(metadata.value("wallet").toMap().value("cards"), 3);
     EXPECT_EQ(metadata.value("extra").toMap().value("shown"), true);

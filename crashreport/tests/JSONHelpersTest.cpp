@@ -1,5 +1,6 @@
 #include "base/testing/ScratchFolder.h"
 #include "crashreport/support/NightjarCollections.h"
+#include "crashreport/support/NightjarInternalErrorReporting.h"
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/support/NightjarJSONValues.h"
 #include "crashreport/support/NightjarSerialQueue.h"
@@ -49,7 +50,9 @@ TEST(JSONHelpers, OnlyDictionariesAreRead)
     EXPECT_FALSE(error);
     EXPECT_FALSE(NightjarJSONDictionaryFromData("{\"\xC3\xA9\": x}", &error));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), 3840);
+    EXPECT_EQ(error->domain(), NightjarJSONSerializationErrorDomain);
+    EXPECT_EQ(error->code(), NightjarJSONParseErrorCode);
+    EXPECT_EQ(nightjarErrorDescription(*error), "NJJSONSerializationErrorDomain 2: Invalid JSON at byte 7");
     EXPECT_EQ(error->userInfo().value(NightjarJSONErrorIndexKey).toLongLong(), 7); // bytes, not characters
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <ucontext.h>
 #include <vector>
@@ -151,8 +152,10 @@ TEST_F(ReportWriter, StandardReportOfASignal)
     EXPECT_TRUE(pythonParses(path));
     const auto report = parseFile(path);
     ASSERT_TRUE(report);
-    EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"process", L"system", L"system_atcrash",
-                                                              L"crash", L"binary_images"}));
+    // What names the crash first: the error, the crashed thread and the images its frames lie in.
+    EXPECT_EQ(memberNames(report),
+              (std::vector<std::wstring>{L"report", L"crash", L"binary_images", L"other_threads",
+                                         L"other_binary_images", L"process", L"system", L"system_atcrash"}));
     const auto header = report->getMember(L"report");
     EXPECT_EQ(memberNames(header), (std::vector<std::wstring>{L"version", L"id", L"process_name", L"timestamp",
                                                               L"timestamp_millis", L"type"}));
@@ -161,6 +164,7 @@ TEST_F(ReportWriter, StandardReportOfASignal)
     EXPECT_EQ(header->getMember(L"id")->getString(), L"0A1B2C3D-0000-4000-8000-00000000ABCD");
     EXPECT_EQ(report->getMember(L"system")->getMember(L"machine")->getString(), L"x86_64");
 
+    EXPECT_EQ(memberNames(report->getMember(L"crash")), (std::vector<std::wstring>{L"error", L"crashed_thread"}));
     const auto error = report->getMember(L"crash")->getMember(L"error");
     EXPECT_EQ(memberNames(error), (std::vector<std::wstring>{L"address", L"signal", L"type"}));
     EXPECT_EQ(error->getMember(L"address")->getNumber(), 16);
@@ -171,58 +175,72 @@ TEST_F(ReportWriter, StandardReportOfASignal)
     EXPECT_EQ(signal->getMember(L"code")->getNumber(), 1);
     EXPECT_EQ(signal->getMember(L"code_name")->getString(), L"SEGV_MAPERR");
 
-    const auto threads = report->getMember(L"crash")->getMember(L"threads");
-    ASSERT_GE(threads->getCount(), 4u);
-    int crashedCount = 0;
-    int currentCount = 0;
-    QSet<qulonglong> frameImages;
-    for (size_t i = 0; i < threads->getCount(); ++i) {
-        const auto thread = threads->getAt(int(i));
-        EXPECT_EQ(thread->getMember(L"index")->getNumber(), int64_t(i));
-        const bool crashed = thread->getMember(L"crashed")->getBoolean();
-        const bool current = thread->getMember(L"current_thread")->getBoolean();
-        crashedCount += crashed;
-        currentCount += current;
-        EXPECT_EQ(!thread->getMember(L"registers")->isNull(), crashed);
-        // Every thread's name, not only the writing thread's.
-        EXPECT_FALSE(thread->getMember(L"name")->isNull());
+    const auto imagesOf = [](const auto& thread) {
+        QSet<qulonglong> images;
         const auto frames = thread->getMember(L"backtrace")->getMember(L"contents");
         for (size_t f = 0; f < frames->getCount(); ++f) {
             const auto frame = frames->getAt(int(f));
-            if (!frame->getMember(L"object_addr")->isNull()) {
-                frameImages.insert(qulonglong(frame->getMember(L"object_addr")->getNumber()));
-            }
+            if (!frame->getMember(L"object_addr")->isNull())
+                images.insert(qulonglong(frame->getMember(L"object_addr")->getNumber()));
         }
-        if (crashed) {
-            EXPECT_EQ(memberNames(thread),
-                      (std::vector<std::wstring>{L"backtrace", L"registers", L"state", L"index", L"crashed",
-                                                 L"current_thread", L"name", L"stack"}));
-            std::vector<std::wstring> symbols;
-            for (size_t f = 0; f < frames->getCount(); ++f)
-                symbols.push_back(frames->getAt(int(f))->getMember(L"symbol_name")->getString());
-            ASSERT_GE(symbols.size(), 2u);
-            EXPECT_EQ(symbols[0], L"crashreportFaultingFunction");
-            EXPECT_EQ(symbols[1], L"crashreportFaultingCaller");
-            EXPECT_EQ(memberNames(frames->getAt(1)),
-                      (std::vector<std::wstring>{L"object_addr", L"object_name", L"symbol_addr", L"symbol_name",
-                                                 L"instruction_addr"}));
-            EXPECT_EQ(frames->getAt(1)->getMember(L"object_name")->getString(), L"crashreport_tests");
-            EXPECT_FALSE(thread->getMember(L"stack")->getMember(L"overflow")->getBoolean());
-            EXPECT_FALSE(thread->getMember(L"registers")->getMember(L"basic")->getMember(L"rip")->isNull());
+        return images;
+    };
+    const auto listed = [](const auto& array) {
+        QSet<qulonglong> images;
+        for (size_t i = 0; i < array->getCount(); ++i) {
+            const auto image = array->getAt(int(i));
+            EXPECT_EQ(memberNames(image), (std::vector<std::wstring>{L"image_addr", L"image_vmaddr", L"image_size",
+                                                                     L"name", L"uuid", L"cpu_type", L"cpu_subtype"}));
+            images.insert(qulonglong(image->getMember(L"image_addr")->getNumber()));
         }
-    }
-    EXPECT_EQ(crashedCount, 1);
-    EXPECT_EQ(currentCount, 1);
+        EXPECT_EQ(size_t(images.size()), array->getCount()) << "each image once";
+        return images;
+    };
 
-    QSet<qulonglong> listedImages;
-    const auto images = report->getMember(L"binary_images");
-    for (size_t i = 0; i < images->getCount(); ++i) {
-        const auto image = images->getAt(int(i));
-        EXPECT_EQ(memberNames(image), (std::vector<std::wstring>{L"image_addr", L"image_vmaddr", L"image_size", L"name",
-                                                                 L"uuid", L"cpu_type", L"cpu_subtype"}));
-        listedImages.insert(qulonglong(image->getMember(L"image_addr")->getNumber()));
+    const auto crashed = report->getMember(L"crash")->getMember(L"crashed_thread");
+    EXPECT_EQ(memberNames(crashed), (std::vector<std::wstring>{L"index", L"crashed", L"stack", L"name", L"backtrace",
+                                                               L"registers", L"state", L"current_thread"}));
+    EXPECT_TRUE(crashed->getMember(L"crashed")->getBoolean());
+    EXPECT_FALSE(crashed->getMember(L"current_thread")->getBoolean());
+    EXPECT_FALSE(crashed->getMember(L"stack")->getMember(L"overflow")->getBoolean());
+    EXPECT_FALSE(crashed->getMember(L"registers")->getMember(L"basic")->getMember(L"rip")->isNull());
+    const auto frames = crashed->getMember(L"backtrace")->getMember(L"contents");
+    std::vector<std::wstring> symbols;
+    for (size_t f = 0; f < frames->getCount(); ++f)
+        symbols.push_back(frames->getAt(int(f))->getMember(L"symbol_name")->getString());
+    ASSERT_GE(symbols.size(), 2u);
+    EXPECT_EQ(symbols[0], L"crashreportFaultingFunction");
+    EXPECT_EQ(symbols[1], L"crashreportFaultingCaller");
+    EXPECT_EQ(memberNames(frames->getAt(1)), (std::vector<std::wstring>{L"object_addr", L"object_name", L"symbol_addr",
+                                                                        L"symbol_name", L"instruction_addr"}));
+    EXPECT_EQ(frames->getAt(1)->getMember(L"object_name")->getString(), L"crashreport_tests");
+    const QSet<qulonglong> crashedImages = listed(report->getMember(L"binary_images"));
+    EXPECT_EQ(crashedImages, imagesOf(crashed));
+
+    // The other threads in their order, every one named.
+    const auto others = report->getMember(L"other_threads");
+    ASSERT_GE(others->getCount(), 3u);
+    std::set<int64_t> indexes{crashed->getMember(L"index")->getNumber()};
+    int currentCount = 0;
+    QSet<qulonglong> otherImages;
+    int64_t previous = -1;
+    for (size_t i = 0; i < others->getCount(); ++i) {
+        const auto thread = others->getAt(int(i));
+        EXPECT_FALSE(thread->getMember(L"crashed")->getBoolean());
+        EXPECT_TRUE(thread->getMember(L"registers")->isNull());
+        EXPECT_FALSE(thread->getMember(L"name")->isNull());
+        const int64_t index = thread->getMember(L"index")->getNumber();
+        EXPECT_GT(index, previous);
+        previous = index;
+        indexes.insert(index);
+        currentCount += thread->getMember(L"current_thread")->getBoolean();
+        otherImages += imagesOf(thread);
     }
-    EXPECT_EQ(listedImages, frameImages);
+    EXPECT_EQ(indexes.size(), others->getCount() + 1);
+    EXPECT_EQ(currentCount, 1);
+    const QSet<qulonglong> laterImages = listed(report->getMember(L"other_binary_images"));
+    EXPECT_FALSE(laterImages.intersects(crashedImages));
+    EXPECT_EQ(laterImages, otherImages - crashedImages);
 }
 
 TEST_F(ReportWriter, AnOverflowedStackKeepsTheLast150Frames)
@@ -242,9 +260,9 @@ TEST_F(ReportWriter, AnOverflowedStackKeepsTheLast150Frames)
     context->guard.threadTracingEnabled = false;
     nightjar::writeStandardReport(context, path.toUtf8().constData());
 
-    const auto threads = parseFile(path)->getMember(L"crash")->getMember(L"threads");
-    ASSERT_EQ(threads->getCount(), 1u); // without thread tracing only the crashed thread
-    const auto thread = threads->getAt(0);
+    const auto report = parseFile(path);
+    EXPECT_EQ(report->getMember(L"other_threads")->getCount(), 0u); // without thread tracing only the crashed thread
+    const auto thread = report->getMember(L"crash")->getMember(L"crashed_thread");
     EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"contents")->getCount(), 150u);
     EXPECT_EQ(thread->getMember(L"backtrace")->getMember(L"skipped")->getNumber(), 100);
     EXPECT_EQ(
@@ -304,7 +322,7 @@ TEST_F(ReportWriter, MinimalReport)
     ASSERT_TRUE(report);
     EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"crash", L"binary_images"}));
     EXPECT_EQ(report->getMember(L"report")->getMember(L"type")->getString(), L"minimal");
-    EXPECT_EQ(memberNames(report->getMember(L"crash")), (std::vector<std::wstring>{L"crashed_thread", L"error"}));
+    EXPECT_EQ(memberNames(report->getMember(L"crash")), (std::vector<std::wstring>{L"error", L"crashed_thread"}));
     EXPECT_TRUE(report->getMember(L"crash")->getMember(L"crashed_thread")->getMember(L"state")->isNull());
     const auto images = report->getMember(L"binary_images");
     ASSERT_EQ(images->getCount(), 1u);

@@ -1,4 +1,5 @@
 #include "base/testing/ScratchFolder.h"
+#include "crashreport/reports/NightjarCrashReportFixup.h"
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 #include "crashreport/tests/ProbeRun.h"
@@ -286,12 +287,13 @@ TEST_F(ReporterEndToEnd, EveryThreadOfACrashReportHasItsName)
     ASSERT_TRUE(WIFSIGNALED(crashed.status));
     const QStringList reports = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
     ASSERT_EQ(reports.size(), 1);
-    const QVariantList threads = NightjarJSONDictionaryFromFile(reportsFolder() + "/" + reports[0])
-                                     .value_or(QVariantMap())
-                                     .value("crash")
-                                     .toMap()
-                                     .value("threads")
-                                     .toList();
+    const QVariantList threads =
+        NightjarFixupCrashReport(
+            NightjarJSONDictionaryFromFile(reportsFolder() + "/" + reports[0]).value_or(QVariantMap()))
+            .value("crash")
+            .toMap()
+            .value("threads")
+            .toList();
     ASSERT_GE(threads.size(), 2);
     QStringList names;
     for (const QVariant& thread : threads)

@@ -74,9 +74,20 @@ TEST(Stackframe, FromReportEntries)
     EXPECT_EQ(found->machoUuid, QString("00112233-4455-6677-8899-AABBCCDDEEFF"));
     EXPECT_EQ(found->method, QString("foo"));
 
+    // A program counter outside every object is dropped; one whose image record a cut report lost
+    // keeps what the frame says.
+    EXPECT_FALSE(NightjarStackframe::frameFromCrashReportFrame({{"instruction_addr", 0x10}, {"isPC", true}}, images));
+    const auto cutAway = NightjarStackframe::frameFromCrashReportFrame({{"instruction_addr", 0x7123},
+                                                                        {"object_addr", 0x7000},
+                                                                        {"object_name", "kestrin"},
+                                                                        {"symbol_name", "f"},
+                                                                        {"isPC", true}},
+                                                                       {});
+    ASSERT_TRUE(cutAway);
+    EXPECT_EQ(cutAway->method, QString("f"));
+    EXPECT_EQ(cutAway->machoFile, QString("kestrin"));
+
     crashreporttest::LogCapture log;
-    EXPECT_FALSE(NightjarStackframe::frameFromCrashReportFrame(
-        {{"instruction_addr", 0x7123}, {"object_addr", 0x7000}, {"isPC", true}}, images));
     const auto kept =
         NightjarStackframe::frameFromCrashReportFrame({{"instruction_addr", 0x7123}, {"object_addr", 0x7000}}, images);
     ASSERT_TRUE(kept);

@@ -1,0 +1,106 @@
+#include "crashreport/capture/ReportSpace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace nightjar {
+
+namespace {
+
+constexpr char kPrefix[] = "ReportSpace-";
+constexpr char kSuffix[] = ".reserve";
+
+int gReserveFd = -1;
+char* gReservePath = nullptr;
+
+bool isReserveName(const char* name)
+{
+    const size_t length = strlen(name);
+    return strncmp(name, kPrefix, sizeof kPrefix - 1) == 0 && length > sizeof kSuffix - 1 &&
+           strcmp(name + length - (sizeof kSuffix - 1), kSuffix) == 0;
+}
+
+// A reserve no process holds any more: its lock is free.
+void removeLeftovers(const char* directory)
+{
+    DIR* folder = opendir(directory);
+    if (!folder)
+        return;
+    while (const dirent* entry = readdir(folder)) {
+        if (!isReserveName(entry->d_name))
+            continue;
+        const int fd = openat(dirfd(folder), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirfd(folder), entry->d_name, 0);
+        close(fd);
+    }
+    closedir(folder);
+}
+
+} // namespace
+
+int reserveReportSpace(const char* directory, const char* reservePath)
+{
+    if (gReserveFd >= 0)
+        return 0;
+    removeLeftovers(directory);
+    const int fd = open(reservePath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno;
+    // Blocks that are allocated, not a sparse file's promise of them.
+    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? posix_fallocate(fd, 0, off_t(kReportSpaceBytes)) : errno;
+    if (error != 0) {
+        unlink(reservePath);
+        close(fd);
+        return error;
+    }
+    gReserveFd = fd;
+    gReservePath = strdup(reservePath);
+    return 0;
+}
+
+int openReportFile(const char* path, int* error)
+{
+    *error = 0;
+    if (!path) {
+        *error = ENOENT;
+        return -1;
+    }
+    // Renamed before the first byte, so that a report the process could not finish is still found
+    // where reports are.
+    if (gReserveFd >= 0 && renameat2(AT_FDCWD, gReservePath, AT_FDCWD, path, RENAME_NOREPLACE) == 0) {
+        const int fd = gReserveFd;
+        gReserveFd = -1;
+        lseek(fd, 0, SEEK_SET);
+        return fd;
+    }
+    // A file system that cannot rename so: the room is given back for the new file to take.
+    if (gReserveFd >= 0) {
+        unlink(gReservePath);
+        close(gReserveFd);
+        gReserveFd = -1;
+    }
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        *error = errno;
+    return fd;
+}
+
+void finishReportFile(int fd)
+{
+    const off_t written = lseek(fd, 0, SEEK_CUR);
+    if (written >= 0 && ftruncate(fd, written) != 0) {
+        // The rest of the room stays; the reader ignores what follows the report.
+    }
+    close(fd);
+}
+
+} // namespace nightjar
