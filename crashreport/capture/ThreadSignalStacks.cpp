@@ -62,16 +62,56 @@ void removeSignalStack(SignalStack* stack)
     stack->mapping = nullptr;
 }
 
+// What a thread started through the wrapper was handed. Every hand-over of a running thread is
+// linked into one list that static storage holds: a leak checker finds each one, and the argument
+// in it, whatever the checker knows of the thread (one the C library started for another library's
+// own pthread_create has no stack it reads) and wherever the compiler kept the pointer.
 struct ThreadStart {
     void* (*routine)(void*);
     void* argument;
+    ThreadStart* previous;
+    ThreadStart* next;
 };
 
-// What a thread started through the wrapper holds for its life: its signal stack, and the
-// hand-over with the start argument. A leak checker finds a running thread's argument through
-// what pthread_create was given, which is the hand-over: freed before the thread ends, an
-// argument the thread keeps only in registers would look leaked. The destructor also runs when
-// the thread ends through pthread_exit or cancellation, which unwind the thread's frames.
+pthread_mutex_t gStartsLock = PTHREAD_MUTEX_INITIALIZER;
+ThreadStart* gStarts = nullptr;
+
+void lockStarts() { pthread_mutex_lock(&gStartsLock); }
+void unlockStarts() { pthread_mutex_unlock(&gStartsLock); }
+
+// A fork while another thread holds the lock would leave it held in the child.
+void guardStartsAcrossFork()
+{
+    static const bool registered = pthread_atfork(lockStarts, unlockStarts, unlockStarts) == 0;
+    (void)registered;
+}
+
+void linkStart(ThreadStart* start)
+{
+    lockStarts();
+    start->previous = nullptr;
+    start->next = gStarts;
+    if (gStarts)
+        gStarts->previous = start;
+    gStarts = start;
+    unlockStarts();
+}
+
+void unlinkStart(ThreadStart* start)
+{
+    lockStarts();
+    if (start->previous)
+        start->previous->next = start->next;
+    else
+        gStarts = start->next;
+    if (start->next)
+        start->next->previous = start->previous;
+    unlockStarts();
+}
+
+// What a thread started through the wrapper holds for its life: its signal stack and its
+// hand-over, given up when the thread ends, also through pthread_exit or cancellation, which
+// unwind the thread's frames.
 class ThreadLife {
 public:
     explicit ThreadLife(ThreadStart* start) : m_start(start)
@@ -82,6 +122,7 @@ public:
     ~ThreadLife()
     {
         removeSignalStack(&m_stack);
+        unlinkStart(m_start);
         free(m_start);
     }
     ThreadLife(const ThreadLife&) = delete;
@@ -125,9 +166,13 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     // Without memory for the hand-over the thread still starts, only without a stack of its own.
     if (!start)
         return next(thread, attributes, routine, argument);
-    *start = {routine, argument};
+    *start = {routine, argument, nullptr, nullptr};
+    nightjar::guardStartsAcrossFork();
+    nightjar::linkStart(start);
     const int result = next(thread, attributes, nightjar::startWithSignalStack, start);
-    if (result != 0)
+    if (result != 0) {
+        nightjar::unlinkStart(start);
         free(start);
+    }
     return result;
 }

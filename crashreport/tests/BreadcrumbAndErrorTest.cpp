@@ -72,7 +72,7 @@ TEST(Error, FromCrashReportsAndJson)
     const QVariantMap signal{{"type", "signal"}, {"address", 8}, {"signal", QVariantMap{{"name", "SIGABRT"}}}};
     const NightjarError abort = NightjarError::initWithCrashReport({{"crash", QVariantMap{{"error", signal}}}}, {});
     EXPECT_EQ(abort.errorClass, "SIGABRT");
-    EXPECT_EQ(abort.errorMessage, "");
+    EXPECT_EQ(abort.errorMessage, "The program aborted itself (abort was called).");
     EXPECT_EQ(abort.typeString(), "cocoa");
 
     const QVariantMap segv{{"type", "signal"}, {"address", 0}, {"signal", QVariantMap{{"name", "SIGSEGV"}}}};

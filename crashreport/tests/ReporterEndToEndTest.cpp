@@ -70,7 +70,7 @@ struct Crash {
     const char* mode;
     int signal;
     const char* errorClass;
-    const char* message; // nullptr: not checked
+    const char* message; // how the message begins; nullptr: not checked
 };
 
 class EveryWayOfCrashing : public ReporterEndToEnd, public ::testing::WithParamInterface<Crash> {};
@@ -104,8 +104,11 @@ TEST_P(EveryWayOfCrashing, TheNextRunSendsOneEventAndEveryLaunchItsSession)
     const QVariantMap event = body.value("events").toList().value(0).toMap();
     const QVariantMap error = event.value("exceptions").toList().value(0).toMap();
     EXPECT_EQ(error.value("errorClass"), crash.errorClass);
+    // Every signal has a message; its start where it goes on with an address.
+    EXPECT_FALSE(error.value("message").toString().isEmpty());
     if (crash.message) {
-        EXPECT_EQ(error.value("message"), crash.message);
+        EXPECT_TRUE(error.value("message").toString().startsWith(crash.message))
+            << error.value("message").toString().toStdString();
     }
     EXPECT_EQ(event.value("unhandled"), true);
     EXPECT_EQ(event.value("severity"), "error");
@@ -116,10 +119,12 @@ TEST_P(EveryWayOfCrashing, TheNextRunSendsOneEventAndEveryLaunchItsSession)
 INSTANTIATE_TEST_SUITE_P(
     Modes, EveryWayOfCrashing,
     ::testing::Values(Crash{"segv", SIGSEGV, "SIGSEGV", "Attempted to dereference null pointer."},
-                      Crash{"bus", SIGBUS, "SIGBUS", nullptr},
+                      Crash{"bus", SIGBUS, "SIGBUS", "Attempted to access memory that cannot be reached at 0x"},
                       Crash{"fpe", SIGFPE, "SIGFPE", "Math error (usually caused from division by 0)."},
-                      Crash{"ill", SIGILL, "SIGILL", nullptr}, Crash{"abrt", SIGABRT, "SIGABRT", nullptr},
-                      Crash{"trap", SIGTRAP, "SIGTRAP", nullptr}, Crash{"overflow", SIGSEGV, "SIGSEGV", nullptr},
+                      Crash{"ill", SIGILL, "SIGILL", "Attempted to execute an illegal instruction."},
+                      Crash{"abrt", SIGABRT, "SIGABRT", "The program aborted itself (abort was called)."},
+                      Crash{"trap", SIGTRAP, "SIGTRAP", "Stopped at a trap or breakpoint instruction."},
+                      Crash{"overflow", SIGSEGV, "SIGSEGV", "Stack overflow in crashProbeOverflow"},
                       Crash{"cpp-exception", SIGABRT, "std::runtime_error", "boom"},
                       Crash{"terminate", SIGABRT, "std::terminate", nullptr}),
     [](const ::testing::TestParamInfo<Crash>& info) {
@@ -181,6 +186,33 @@ TEST_F(ReporterEndToEnd, AReportCutShortStillNamesTheCrashAtTheNextStart)
     ASSERT_EQ(ownErrors.size(), 1u);
     EXPECT_EQ(ownErrors[0].value("context"), "Does not end with \"}\"");
     EXPECT_TRUE(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).isEmpty());
+}
+
+// A file-size limit below the error keeps nothing of the crash: the crash-state file says why,
+// and the next start says so instead of reading an empty report.
+TEST_F(ReporterEndToEnd, ACrashWhoseReportCouldNotBeWrittenIsSaidSoAtTheNextStart)
+{
+    const ProbeRun crashed = run("cut-report", "120");
+    ASSERT_TRUE(WIFSIGNALED(crashed.status)) << crashed.status;
+    EXPECT_TRUE(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).isEmpty());
+    const ProbeRun delivered = run("deliver");
+    ASSERT_TRUE(WIFEXITED(delivered.status) && WEXITSTATUS(delivered.status) == 0) << delivered.status;
+    EXPECT_TRUE(delivered.log.contains(
+        "[Nightjar] [ERROR] the last run crashed, and its report could not be written: File too large\n"))
+        << delivered.log.toStdString();
+    EXPECT_FALSE(delivered.log.contains("JSON dictionary"));
+    std::vector<QVariantMap> ownErrors;
+    for (const auto& request : service.requests()) {
+        if (request.target == "/notify" && request.headerCount("Nightjar-Internal-Error") > 0) {
+            const QVariantMap body =
+                NightjarJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
+            ownErrors.push_back(body.value("events").toList().value(0).toMap());
+        }
+    }
+    ASSERT_EQ(ownErrors.size(), 1u);
+    const QVariantMap error = ownErrors[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "Crash report not written");
+    EXPECT_EQ(error.value("message"), "the last run crashed, and its report could not be written: File too large");
 }
 
 TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)
