@@ -44,4 +44,40 @@ TEST(CrashReportFixup, TheProbesReport)
     EXPECT_EQ(fixed.value("report").toMap().value("timestamp").toString().size(), 24);
 }
 
+// The crashed thread, written first, and the others go back into one list by their index; the
+// images into one list. A report of the older shape, or a minimal one, keeps its threads.
+TEST(CrashReportFixup, GathersTheThreadsWrittenApart)
+{
+    const auto thread = [](int index) { return QVariantMap{{"index", index}, {"crashed", index == 1}}; };
+    const QVariantMap fixed = NightjarFixupCrashReport(
+        {{"report", QVariantMap{{"timestamp", 1}}},
+         {"crash", QVariantMap{{"error", QVariantMap{{"type", "signal"}}}, {"crashed_thread", thread(1)}}},
+         {"binary_images", QVariantList{QVariantMap{{"image_addr", 10}}}},
+         {"other_threads", QVariantList{thread(2), thread(0), "not a thread"}},
+         {"other_binary_images", QVariantList{QVariantMap{{"image_addr", 20}}}}});
+    const QVariantMap crash = fixed.value("crash").toMap();
+    EXPECT_EQ(crash.value("threads").toList(), (QVariantList{thread(0), thread(1), thread(2)}));
+    EXPECT_FALSE(crash.contains("crashed_thread"));
+    EXPECT_EQ(fixed.value("binary_images").toList(),
+              (QVariantList{QVariantMap{{"image_addr", 10}}, QVariantMap{{"image_addr", 20}}}));
+    EXPECT_FALSE(fixed.contains("other_threads"));
+    EXPECT_FALSE(fixed.contains("other_binary_images"));
+
+    // Cut after the crashed thread: what was kept.
+    const QVariantMap cut = NightjarFixupCrashReport(
+        {{"report", QVariantMap{{"timestamp", 1}}}, {"crash", QVariantMap{{"crashed_thread", thread(1)}}}});
+    EXPECT_EQ(cut.value("crash").toMap().value("threads").toList(), QVariantList{thread(1)});
+
+    const QVariantMap older = NightjarFixupCrashReport(
+        {{"report", QVariantMap{{"timestamp", 1}}}, {"crash", QVariantMap{{"threads", QVariantList{thread(0)}}}}});
+    EXPECT_EQ(older.value("crash").toMap().value("threads").toList(), QVariantList{thread(0)});
+
+    const std::optional<QVariantMap> probe =
+        NightjarJSONDictionaryFromFile(KESTRIN_TEST_DATA "/crash_probe-segv-on-thread.json");
+    ASSERT_TRUE(probe);
+    const QVariantList threads = NightjarFixupCrashReport(*probe).value("crash").toMap().value("threads").toList();
+    ASSERT_EQ(threads.size(), 1);
+    EXPECT_EQ(threads[0].toMap().value("name"), "probe-worker");
+}
+
 } // namespace
