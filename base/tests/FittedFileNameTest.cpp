@@ -36,7 +36,7 @@ TEST(FittedFileName, ALongBaseIsCutAndMarkedWithItsDigest)
     // Two-, three- and four-byte characters are never split.
     for (const QString& character :
          {QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x82\xAC"), QString::fromUtf8("\xF0\x9F\x98\x80")}) {
-        const QString name = fittedFileName(character.repeated(100), "-20240305T090702.wlt");
+        const QString name = fittedFileName(character.repeated(150), "-20240305T090702.wlt");
         EXPECT_LE(bytes(name), 255) << name.toStdString();
         EXPECT_GT(bytes(name), 255 - 4) << "as much of the name as fits";
         EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
