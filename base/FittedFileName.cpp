@@ -27,14 +27,19 @@ QString leadingCharacters(const QString& text, qsizetype limit)
 
 } // namespace
 
-QString fittedFileNameBase(const QString& base, const QString& suffix)
+QString fittedFileNameBase(const QString& base, const QString& added)
 {
-    const qsizetype room = kMaxFileNameBytes - nameBytes(suffix);
+    const qsizetype room = kMaxFileNameBytes - nameBytes(added);
     if (nameBytes(base) <= room)
         return base;
     const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(base), QCryptographicHash::Sha256);
     const QString mark = "~" + QString::fromLatin1(digest.toHex().left(kDigestDigits));
     return leadingCharacters(base, room - mark.size()) + mark;
+}
+
+std::wstring fittedFileNameBase(const std::wstring& base, const std::wstring& added)
+{
+    return fittedFileNameBase(QString::fromStdWString(base), QString::fromStdWString(added)).toStdWString();
 }
 
 QString fittedFileName(const QString& base, const QString& suffix) { return fittedFileNameBase(base, suffix) + suffix; }
