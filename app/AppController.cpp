@@ -97,6 +97,9 @@ void AppController::applicationWillFinishLaunching()
 void AppController::handleCommandLine(const QList<QByteArray>& arguments)
 {
     for (const QByteArray& argument : arguments) {
+        // What follows is Qt WebEngine's own (for example "--no-sandbox"), no file to open.
+        if (argument == "--webEngineArgs")
+            break;
         if (const std::optional<QString> text = FileNameBytes::decode(argument))
             handleArguments({*text});
         else

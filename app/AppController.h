@@ -39,7 +39,8 @@ public:
     // Before the launch steps: the format of new wallets.
     void applicationWillFinishLaunching();
     // The program's arguments as the system gave them: a file name that is not UTF-8 is refused
-    // by name once launching has finished; the others go to handleArguments.
+    // by name once launching has finished; the others go to handleArguments, up to Qt WebEngine's
+    // own after "--webEngineArgs".
     void handleCommandLine(const QList<QByteArray>& arguments);
     // Paths open as files, arguments with a URL scheme are get-URL events.
     void handleArguments(const QStringList& arguments);

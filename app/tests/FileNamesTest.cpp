@@ -201,3 +201,14 @@ TEST_F(FileNamesTest, AWalletChosenInTheOpenPanelWhoseNameIsNotUtf8IsRefusedByNa
     EXPECT_TRUE(app.documentController().documents().isEmpty());
     EXPECT_EQ(namesIn(folder.path()), wallets);
 }
+
+// Qt WebEngine's own arguments follow "--webEngineArgs": they name no file and suppress nothing.
+TEST_F(FileNamesTest, QtWebEnginesOwnArgumentsAreNoFiles)
+{
+    QDir().mkpath(folder.path());
+    const QString wallet = folder.filePath("Home.wlt");
+    AppController& app = launch();
+    app.handleCommandLine({QFile::encodeName(wallet), "--webEngineArgs", "--no-sandbox", "Other.wlt"});
+    ASSERT_EQ(app.filesToOpen().size(), 1);
+    EXPECT_EQ(app.filesToOpen().first().toLocalFile(), wallet);
+}

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     if (const QLabel* problem = controller.viewController()->pageProblemLabel())
         std::printf("shown: %s\n", problem->text().toUtf8().constData());
     QString png;
-    const bool grabbed = kestrintesting::grabToPng(controller, QStringLiteral("ContactUsWithoutWebEngine"), &png);
+    const bool grabbed = kestrintesting::grabToPng(controller, QStringLiteral("ContactUsAsRoot"), &png);
     std::printf("screenshot: %s %s\n", grabbed ? "drawn" : "blank", png.toUtf8().constData());
     controller.close();
     application.processEvents();
