@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/AboutController.h"
+#include "app/FileNameBytes.h"
 #include "app/HelpCenterController.h"
 #include "app/KestrinPicoConverter.h"
 #include "app/LaunchWalletController.h"
@@ -93,6 +94,31 @@ void AppController::applicationWillFinishLaunching()
         WalletDatabaseFile::setCurrentDatabaseVersion(version);
 }
 
+void AppController::handleCommandLine(const QList<QByteArray>& arguments)
+{
+    for (const QByteArray& argument : arguments) {
+        // What follows is Qt WebEngine's own (for example "--no-sandbox"), no file to open.
+        if (argument == "--webEngineArgs")
+            break;
+        if (const std::optional<QString> text = FileNameBytes::decode(argument))
+            handleArguments({*text});
+        else
+            m_undecodableFiles << argument;
+    }
+    if (m_didFinishLaunching)
+        refuseUndecodableFiles();
+}
+
+void AppController::refuseUndecodableFiles()
+{
+    const QList<QByteArray> refused = m_undecodableFiles;
+    m_undecodableFiles.clear();
+    for (const QByteArray& name : refused)
+        m_documentController->presentError(FileNameBytes::undecodableNameError(FileNameBytes::shown(name)));
+    if (!refused.isEmpty() && m_documentController->documents().isEmpty())
+        m_documentController->showLaunchWalletWindow();
+}
+
 void AppController::handleArguments(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
@@ -136,6 +162,7 @@ void AppController::applicationDidFinishLaunching()
     m_filesToOpen.clear();
     for (const QUrl& url : files)
         openDocumentFile(url);
+    refuseUndecodableFiles();
     if (files.isEmpty() && m_documentController->documents().isEmpty())
         m_documentController->showLaunchWalletWindow();
 
@@ -180,7 +207,8 @@ void AppController::versionCheck()
 
 void AppController::chooseDocumentsToOpen()
 {
-    if (!m_filesToOpen.isEmpty())
+    // A file the user named is what they asked for, even when it cannot be opened.
+    if (!m_filesToOpen.isEmpty() || !m_undecodableFiles.isEmpty())
         return;
     const QList<QUrl> recent = m_documentController->recentDocumentURLs();
     if (!recent.isEmpty()) {

@@ -38,6 +38,10 @@ public:
 
     // Before the launch steps: the format of new wallets.
     void applicationWillFinishLaunching();
+    // The program's arguments as the system gave them: a file name that is not UTF-8 is refused
+    // by name once launching has finished; the others go to handleArguments, up to Qt WebEngine's
+    // own after "--webEngineArgs".
+    void handleCommandLine(const QList<QByteArray>& arguments);
     // Paths open as files, arguments with a URL scheme are get-URL events.
     void handleArguments(const QStringList& arguments);
     // Before launching has finished the file waits; afterwards it opens at once.
@@ -92,6 +96,7 @@ signals:
 private:
     void versionCheck();
     void chooseDocumentsToOpen();
+    void refuseUndecodableFiles();
     void startSync(int32_t method);
     void setShowingSyncWindows(bool& flag, bool showing);
     // Without a menu bar of its own, an application with no window left has nothing to offer.
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<SyncRunStarter> m_syncController;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
     QList<QUrl> m_filesToOpen;
+    QList<QByteArray> m_undecodableFiles;
     bool m_didFinishLaunching = false;
     bool m_isShowingSyncManager = false;
     bool m_isShowingSyncConfirm = false;

@@ -5,6 +5,7 @@
 #include "appkit/FileCopy.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/UserPreferences.h"
+#include "base/FittedFileName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,20 @@ QString baseName(const QString& fileName)
     return suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
 }
 
+QString extensionPart(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    return suffix.isEmpty() ? QString() : "." + suffix;
+}
+
+// What every backup of the wallet begins with: its name without extension, shortened when a
+// stamped name would not fit, the same for every stamp.
+QString backupBase(const QString& walletFileName)
+{
+    return fittedFileNameBase(baseName(walletFileName),
+                              "-" + QString(kStampLength, '0') + extensionPart(walletFileName));
+}
+
 } // namespace
 
 namespace AutomaticBackup {
@@ -39,8 +54,7 @@ QString autoBackupNameForWallet(const QString& walletFileName, const QDateTime& 
     const QTime time = localTime.time();
     const QString stamp = QString::asprintf("%4d%02d%02dT%02d%02d%02d", date.year(), date.month(), date.day(),
                                             time.hour(), time.minute(), time.second());
-    const QString suffix = QFileInfo(walletFileName).suffix();
-    return baseName(walletFileName) + "-" + stamp + (suffix.isEmpty() ? QString() : "." + suffix);
+    return backupBase(walletFileName) + "-" + stamp + extensionPart(walletFileName);
 }
 
 std::optional<QStringList> autoBackupListFromFolder(const QString& folder, const QString& walletFileName)
@@ -48,9 +62,9 @@ std::optional<QStringList> autoBackupListFromFolder(const QString& folder, const
     const QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
         return std::nullopt;
-    const QString base = baseName(walletFileName);
+    const QString base = backupBase(walletFileName);
     const QString suffix = QFileInfo(walletFileName).suffix();
-    const QString olderForm = base + " Backup.wlt";
+    const QString olderForm = fittedFileName(baseName(walletFileName), " Backup.wlt");
     QStringList names;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
         if (entry.isDir())

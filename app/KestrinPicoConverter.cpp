@@ -6,6 +6,7 @@
 #include "appkit/FilePanel.h"
 #include "appkit/FolderUtilities.h"
 #include "appkit/KestrinError.h"
+#include "base/FittedFileName.h"
 #include "walletmodel/WalletError.h"
 #include "walletmodel/kPoWalletWrapper.h"
 #include "walletmodel/xml/WltXmlWrapper.h"
@@ -37,7 +38,8 @@ bool convertReplacing(const QString& destination, ErrorObject* error,
                       const std::function<bool(const QString&, ErrorObject*)>& convert)
 {
     const QFileInfo target(destination);
-    QTemporaryFile reserved(target.absolutePath() + "/." + target.completeBaseName() + ".XXXXXX.wlt");
+    QTemporaryFile reserved(target.absolutePath() + "/" +
+                            fittedFileName("." + target.completeBaseName(), ".XXXXXX.wlt"));
     if (!reserved.open()) {
         if (error)
             *error = fileError(513, tr("The new wallet could not be written in that folder."));

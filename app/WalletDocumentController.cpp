@@ -2,6 +2,7 @@
 
 #include "app/BiometricWarningController.h"
 #include "app/DeferredDeletion.h"
+#include "app/FileNameBytes.h"
 #include "app/LaunchWalletController.h"
 #include "app/NewWalletPasswordView.h"
 #include "app/PasswordBioAuthController.h"
@@ -31,10 +32,14 @@ QString tr(const char* text) { return QCoreApplication::translate("WalletDocumen
 
 ErrorObject noSuchFile(const QUrl& url)
 {
-    return ErrorObject(CocoaErrors::cocoaErrorDomain, 260,
-                       {{ErrorObject::localizedDescriptionKey,
-                         tr("The file \u201c%1\u201d couldn\u2019t be opened because there is no such file.")
-                             .arg(QFileInfo(url.toLocalFile()).fileName())}});
+    // Qt shows the bytes of a name that is not UTF-8 as U+FFFD: the file chosen has another name.
+    const QString name = QFileInfo(url.toLocalFile()).fileName();
+    if (name.contains(QChar::ReplacementCharacter))
+        return FileNameBytes::undecodableNameError(name);
+    return ErrorObject(
+        CocoaErrors::cocoaErrorDomain, 260,
+        {{ErrorObject::localizedDescriptionKey,
+          tr("The file \u201c%1\u201d couldn\u2019t be opened because there is no such file.").arg(name)}});
 }
 
 ErrorObject unknownType(const QUrl& url)

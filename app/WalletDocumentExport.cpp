@@ -5,6 +5,7 @@
 #include "appkit/FileCopy.h"
 #include "appkit/FilePanel.h"
 #include "appkit/FolderUtilities.h"
+#include "base/FittedFileName.h"
 #include "base/QtStrings.h"
 #include "base/SecureWipe.h"
 #include "walletmodel/CardField.h"
@@ -65,7 +66,8 @@ void WalletDocument::doSaveAsTextFile()
     FilePanel panel;
     panel.kind = FilePanel::Kind::Save;
     panel.directory = FolderUtilities::DocumentsFolder();
-    panel.fileName = tr("%1 Export").arg(QFileInfo(m_fileURL.toLocalFile()).completeBaseName());
+    panel.fileName =
+        fittedFileNameBase(tr("%1 Export").arg(QFileInfo(m_fileURL.toLocalFile()).completeBaseName()), ".txt");
     panel.allowedFileTypes = {"txt"};
     panel.parentWindow = m_window;
     const QString path = panel.run();

@@ -21,6 +21,7 @@ inline const QString osStatusErrorDomain = QStringLiteral("NSOSStatusErrorDomain
 constexpr qint64 userCancelledError = 3072;
 constexpr qint64 unimplementedError = -4;
 constexpr qint64 fileNotFoundError = -43;
+constexpr qint64 invalidFileNameError = 258;
 inline ErrorObject userCancelled() { return ErrorObject(cocoaErrorDomain, userCancelledError); }
 inline bool isUserCancelled(const ErrorObject& e)
 {

@@ -4,11 +4,11 @@
 #include "ui_ContactUsController.h"
 
 ContactUsController::ContactUsController(InfoServices& services, const QString& contactAddress, QWidget* parent,
-                                         std::chrono::milliseconds requestTimeout)
+                                         std::chrono::milliseconds requestTimeout, const WebEngineLaunch& launch)
     : QDialog(parent), m_ui(std::make_unique<Ui::ContactUsController>())
 {
     m_ui->setupUi(this);
-    m_viewController = new ContactUsViewController(services, contactAddress, this, requestTimeout);
+    m_viewController = new ContactUsViewController(services, contactAddress, this, requestTimeout, launch);
     m_ui->contentLayout->addWidget(m_viewController);
     connect(m_viewController, &ContactUsViewController::endModal, this, [this] { done(1); });
 }

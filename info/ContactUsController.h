@@ -20,7 +20,8 @@ public:
     // The contact page's address is the program's own (https); its request is given up after the
     // time-out.
     ContactUsController(InfoServices& services, const QString& contactAddress, QWidget* parent = nullptr,
-                        std::chrono::milliseconds requestTimeout = ContactUsViewController::defaultRequestTimeout);
+                        std::chrono::milliseconds requestTimeout = ContactUsViewController::defaultRequestTimeout,
+                        const WebEngineLaunch& launch = WebEngineLaunch::current());
     ~ContactUsController() override;
 
     // Runs the window modally; returns when it has closed.

@@ -4,6 +4,7 @@
 #include "info/InfoServices.h"
 #include "ui_ContactUsViewController.h"
 
+#include <QLabel>
 #include <QSysInfo>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
@@ -35,23 +36,60 @@ private:
 } // namespace
 
 ContactUsViewController::ContactUsViewController(InfoServices& services, const QString& contactAddress, QWidget* parent,
-                                                 std::chrono::milliseconds requestTimeout)
+                                                 std::chrono::milliseconds requestTimeout,
+                                                 const WebEngineLaunch& launch)
     : QWidget(parent), m_services(services), m_contactUs(contactAddress), m_requestTimeout(requestTimeout),
       m_ui(std::make_unique<Ui::ContactUsViewController>())
 {
     m_ui->setupUi(this);
-    m_ui->contactUsWebView->setPage(new ContactUsPage(services, contactAddress, m_ui->contactUsWebView));
     connect(m_ui->closeButton, &QPushButton::clicked, this, &ContactUsViewController::endModal);
     connect(m_ui->openInBrowserButton, &QPushButton::clicked, this, &ContactUsViewController::launchContactUsInBrowser);
     m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, m_ui->contactUsWebView, &QWebEngineView::stop);
-    connect(m_ui->contactUsWebView, &QWebEngineView::loadFinished, &m_timeout, &QTimer::stop);
+    const QString reason = whyWebEngineCannotStart(launch);
+    if (!reason.isEmpty()) {
+        showPageProblem(reason);
+        return;
+    }
+    startWebView();
     sendForm();
 }
 
 ContactUsViewController::~ContactUsViewController() = default;
 
-QWebEngineView* ContactUsViewController::contactUsWebView() const { return m_ui->contactUsWebView; }
+void ContactUsViewController::startWebView()
+{
+    m_webView = new QWebEngineView(m_ui->pageArea);
+    m_webView->setObjectName(QStringLiteral("contactUsWebView"));
+    m_webView->setPage(new ContactUsPage(m_services, m_contactUs, m_webView));
+    m_ui->pageLayout->addWidget(m_webView);
+    connect(&m_timeout, &QTimer::timeout, m_webView, &QWebEngineView::stop);
+    connect(m_webView, &QWebEngineView::loadFinished, &m_timeout, &QTimer::stop);
+    connect(m_webView->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                showPageProblem(tr("The page stopped: the process that showed it ended (exit code %1).").arg(exitCode));
+            });
+}
+
+void ContactUsViewController::showPageProblem(const QString& reason)
+{
+    m_timeout.stop();
+    if (m_webView) {
+        // Its page's signal is still being delivered.
+        m_webView->hide();
+        m_webView->deleteLater();
+        m_webView = nullptr;
+    }
+    m_problemLabel =
+        new QLabel(reason + "\n\n" + tr("Open in Browser shows the contact form in your web browser."), m_ui->pageArea);
+    m_problemLabel->setObjectName(QStringLiteral("pageProblemLabel"));
+    m_problemLabel->setWordWrap(true);
+    m_problemLabel->setAlignment(Qt::AlignCenter);
+    m_problemLabel->setMargin(24);
+    m_problemLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_ui->pageLayout->addWidget(m_problemLabel);
+}
 
 void ContactUsViewController::sendForm()
 {
@@ -60,7 +98,7 @@ void ContactUsViewController::sendForm()
     QWebEngineHttpRequest request(QUrl(m_contactUs), QWebEngineHttpRequest::Post);
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setPostData(contactform::formBody(installation));
-    m_ui->contactUsWebView->load(request);
+    m_webView->load(request);
     m_timeout.start(m_requestTimeout);
 }
 

@@ -1,5 +1,6 @@
 #include "sync/SyncDataFolder.h"
 
+#include "base/FittedFileName.h"
 #include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
 #include "base/UnicodeConversions.h"
@@ -45,7 +46,9 @@ std::wstring lastSyncPathFor(const SyncLinkInfo& record, const std::wstring& wal
     if (path.empty())
         return path;
     ensureTrailingSlash(path);
-    return path + getFileNamePart(walletPath.c_str()) + L".lastsync";
+    // The copy's name and its identity record's ("<copy>.identity") fit beside a wallet's name of any
+    // length; a name that fits both stays as it always was.
+    return path + fittedFileNameBase(getFileNamePart(walletPath.c_str()), L".lastsync.identity") + L".lastsync";
 }
 
 void pruneBackups(const std::wstring& folder, Log& log)

@@ -11,8 +11,9 @@ struct SyncLinkInfo;
 // made with its parents when missing. Empty when the sync folder cannot be had.
 std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName);
 
-// The link's ".lastsync" copy: its sync data folder / the wallet's file name + ".lastsync"; empty
-// when the folder cannot be had.
+// The link's ".lastsync" copy: its sync data folder / the wallet's file name + ".lastsync" (the
+// name shortened where the copy's identity record, "<copy>.identity", would not fit); empty when the
+// folder cannot be had.
 std::wstring lastSyncPathFor(const SyncLinkInfo& record, const std::wstring& walletPath);
 
 // The number of wallet backups a sync data folder keeps before a pair sync adds its own.

@@ -1,5 +1,6 @@
 #include "sync/WalletView.h"
 
+#include "base/FittedFileName.h"
 #include "base/PlatformFactory.h"
 #include "sync/Log.h"
 #include "sync/SettingsFields.h"
@@ -168,7 +169,9 @@ std::wstring WalletView::makeBackupCopy(const std::wstring& folder, const std::w
     std::wstring base = folder;
     files->ensureTrailingSlash(base);
     base += stamp;
-    const std::wstring name = fileName + (markRemote ? L".remote" : L"") + L".backup";
+    const std::wstring suffix = std::wstring(markRemote ? L".remote" : L"") + L".backup";
+    // The stamp, the number and the suffix must fit beside a wallet's name of any length.
+    const std::wstring name = fittedFileNameBase(fileName, stamp + std::wstring(L"000-") + suffix) + suffix;
 
     std::wstring candidate;
     for (int n = 0; n < kBackupNumbers && candidate.empty(); ++n) {

@@ -1,5 +1,6 @@
 #include "walletmodel/WalletDatabaseFile.h"
 
+#include "base/FittedFileName.h"
 #include "base/PlatformFactory.h"
 #include "base/QtStrings.h"
 #include "base/SecureWipe.h"
@@ -244,7 +245,7 @@ bool WalletDatabaseFile::createBackupFile(const QString& path, const QString& ba
     cpplib::TCRefPtr<cpplib::FileSystem> files = fileSystem();
     if (!files || !files->createDirectoryPath(wideCString(backupFolder).c_str()))
         return false;
-    const QString name = QFileInfo(path).completeBaseName() + QStringLiteral(" Backup.wlt");
+    const QString name = fittedFileName(QFileInfo(path).completeBaseName(), QStringLiteral(" Backup.wlt"));
     const QString target = QDir(backupFolder).filePath(name);
     // The copy is complete under a temporary name before it replaces an older backup.
     if (!files->copyFile(wideCString(path).c_str(), wideCString(target).c_str(), true))

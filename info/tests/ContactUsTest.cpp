@@ -7,6 +7,7 @@
 #include "info/ContactUsController.h"
 #include "info/ContactUsViewController.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTimer>
@@ -14,6 +15,8 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using kestrintesting::FakeHTTPServer;
 using kestrintesting::runEventsUntil;
@@ -151,4 +154,27 @@ TEST_F(ContactUsTest, ARequestThatIsNeverAnsweredIsGivenUpAfterTheTimeOutAndTheW
     controller.showContactUsWindow();
     EXPECT_EQ(controller.result(), 1);
     EXPECT_EQ(services.opened, QList<QUrl>{QUrl(silentAddress)});
+}
+
+// A page process that dies (a crash, the GPU, the system's memory killer) leaves the reason in the
+// page's place; the window and its buttons live on.
+TEST_F(ContactUsTest, APageProcessThatEndsLeavesTheReasonInThePagesPlace)
+{
+    ContactUsController controller(services, address);
+    QWebEngineView& view = *controller.viewController()->contactUsWebView();
+    controller.show();
+    ASSERT_TRUE(waitForLoad(view));
+    const qint64 pid = view.page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(runEventsUntil([&] { return controller.viewController()->pageProblemLabel() != nullptr; }, 20000));
+    EXPECT_EQ(controller.viewController()->contactUsWebView(), nullptr);
+    EXPECT_TRUE(controller.viewController()->pageProblemLabel()->text().startsWith("The page stopped"));
+    QString png;
+    EXPECT_TRUE(kestrintesting::grabToPng(controller, QStringLiteral("ContactUsPageStopped"), &png))
+        << png.toStdString();
+    QTimer::singleShot(0, &controller,
+                       [&] { controller.findChild<QPushButton*>(QStringLiteral("closeButton"))->click(); });
+    controller.showContactUsWindow();
+    EXPECT_EQ(controller.result(), 1);
 }

@@ -16,7 +16,11 @@ int main(int argc, char** argv)
     QObject::connect(&controller, &AppController::terminated, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     controller.applicationWillFinishLaunching();
-    controller.handleArguments(application.arguments().mid(1));
+    // The names as given: a name that is not UTF-8 has no text of its own (Qt would change it).
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    controller.handleCommandLine(arguments);
     QTimer::singleShot(0, &controller, &AppController::applicationDidFinishLaunching);
     return application.exec();
 }

@@ -377,3 +377,46 @@ TEST(SyncMainValues, LogPathSoftwareUpdateAndFtpFlag)
     SyncMain::forceFtpTransferTimeout(false);
     EXPECT_FALSE(SyncMain::isFtpTransferTimeoutForced());
 }
+
+// A wallet whose name takes 250 of the 255 bytes a name may have syncs as any other: its last-sync
+// copy, that copy's identity record and the run's backups get shortened names of their own. Before,
+// the last-sync copy's name (259 bytes) could not be made.
+TEST_F(SyncMainTest, AWalletWithA250ByteNameSyncsAndTheNamesMadeFromItFit)
+{
+    const std::wstring name = std::wstring(246, L'L') + L".wlt";
+    home = scratch.file((L"L/" + name).c_str());
+    remote = scratch.file((L"R/" + name).c_str());
+    {
+        TestWallet wallet(home);
+        wallet.addCard(L"Visa", 0, L"first");
+    }
+    knowPassword();
+    link();
+    TestSyncDelegate delegate;
+    delegate.createAnswers = {true};
+    run(&delegate);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << runtest::newestRun().toStdString();
+    for (const std::wstring& side : {home, remote}) {
+        TestWallet wallet(side);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        wallet.addCard(side == home ? L"Local new" : L"Remote new", 0, L"n");
+    }
+    run(nullptr);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << runtest::newestRun().toStdString();
+    EXPECT_EQ(cardsOf(remote), cardsOf(home));
+    EXPECT_EQ(cardsOf(home).size(), 3u);
+
+    const std::filesystem::path data =
+        runtest::pathOf(Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString()));
+    int lastSync = 0, identities = 0, backups = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(data)) {
+        const std::string made = entry.path().filename().string();
+        EXPECT_LE(made.size(), 255u) << made;
+        lastSync += made.ends_with(".lastsync");
+        identities += made.ends_with(".lastsync.identity");
+        backups += made.ends_with(".backup");
+    }
+    EXPECT_EQ(lastSync, 1);
+    EXPECT_EQ(identities, 1);
+    EXPECT_GE(backups, 1) << "the second run changed both sides after backing them up";
+}
