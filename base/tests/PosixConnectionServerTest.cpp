@@ -2,13 +2,16 @@
 #include "base/TCRefPtr.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ListenQueue.h"
+#include "base/testing/OtherUserAbandonedRequests.h"
 #include "base/testing/OtherUserClient.h"
 #include "base/testing/OtherUserConnections.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -125,6 +128,93 @@ TEST_F(PosixConnectionServerTest, AnotherUsersConnectionIsClosedUnseenAndOursSti
     ASSERT_TRUE(runEventsUntil([&] { return !accepted.connections.empty(); }));
     EXPECT_EQ(accepted.connections.size(), 1u);
     ::close(ours);
+}
+
+// Our own client connected from the port given: a blocking socket that has sent the bytes.
+int connectFrom(uint16_t localPort, int port, const std::string& bytes)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{}, server{};
+    local.sin_family = server.sin_family = AF_INET;
+    local.sin_addr.s_addr = server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(localPort);
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(socket, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 ||
+        ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size())) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+// What each accepted connection sent, gathered as it arrives.
+struct Requests {
+    struct Request {
+        TCRefPtr<Connection> connection;
+        std::string bytes;
+    };
+    std::vector<std::unique_ptr<Request>> accepted;
+
+    size_t count(const std::string& bytes) const
+    {
+        return size_t(std::count_if(accepted.begin(), accepted.end(),
+                                    [&](const auto& request) { return request->bytes == bytes; }));
+    }
+};
+
+void gatherRequest(TCRefPtr<Connection> connection, void* context)
+{
+    if (!connection)
+        return;
+    auto& request = static_cast<Requests*>(context)->accepted.emplace_back(new Requests::Request{connection, {}});
+    connection->readAsync(
+        [](const uint8_t* bytes, size_t length, void* context) {
+            static_cast<Requests::Request*>(context)->bytes.append(reinterpret_cast<const char*>(bytes), length);
+        },
+        request.get());
+}
+
+// Another user sends requests and resets the connections while they wait to be accepted; our own
+// connections then come from the same ports. The server's ends of the reset connections still
+// hold the other user's requests, and asked by address, the kernel names the socket now at that
+// address: ours.
+TEST_F(PosixConnectionServerTest, AConnectionResetInTheQueueIsNotServedWhenOursReusesItsPort)
+{
+    if (!kestrintesting::OtherUserAbandonedRequests::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    ASSERT_TRUE(server->start());
+    Requests requests;
+    server->setAcceptHandler(gatherRequest, &requests);
+    const int port = portOf(server->getAddress());
+
+    // Nothing is accepted until the event loop turns.
+    constexpr int count = 16;
+    const std::string theirs = "GET /?state=theirs&code=stolen HTTP/1.0\r\n\r\n";
+    const std::string ours = "GET /?state=ours&code=real HTTP/1.0\r\n\r\n";
+    kestrintesting::OtherUserAbandonedRequests other(port, theirs, count);
+    const std::vector<uint16_t> ports = other.ports();
+    ASSERT_EQ(ports.size(), size_t(count));
+    ASSERT_TRUE(other.reset());
+    std::vector<int> clients;
+    for (uint16_t localPort : ports) {
+        clients.push_back(connectFrom(localPort, port, ours));
+        ASSERT_GE(clients.back(), 0) << "port " << localPort;
+    }
+
+    // Each request is sent whole at once, and arrives so.
+    ASSERT_TRUE(runEventsUntil([&] {
+        return requests.count(ours) == size_t(count) && kestrintesting::waitingConnections(port) == 0;
+    })) << requests.count(ours)
+        << " of ours served";
+    kestrintesting::runEventsFor(50);
+    EXPECT_EQ(requests.count(theirs), 0u) << "a reset connection was served as ours";
+    EXPECT_EQ(requests.accepted.size(), size_t(count));
+    for (int client : clients)
+        ::close(client);
 }
 
 // Reads from each accepted connection and notes, when its bytes arrive, how many connections
