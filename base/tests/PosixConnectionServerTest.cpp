@@ -237,7 +237,9 @@ void readAndNoteTheQueue(TCRefPtr<Connection> connection, void* context)
         served);
 }
 
-TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueuedAfterItAreRefused)
+// While anything else runs on the server's thread, another user's flood refills the queue, and a
+// full queue drops our handshake for a second: each wake-up empties the queue first.
+TEST_F(PosixConnectionServerTest, AWakeUpTakesTheWholeQueueBeforeOursIsRead)
 {
     if (!kestrintesting::OtherUserConnections::available())
         GTEST_SKIP() << "acting as another user needs root";
@@ -248,7 +250,7 @@ TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueue
     server->setAcceptHandler(readAndNoteTheQueue, &served);
 
     // Without the event loop nothing is accepted: the other user's connections wait before ours
-    // and after it, many times what one wake-up takes.
+    // and after it, many times what the kernel is asked about at once.
     constexpr int perSide = 1000;
     if (!kestrintesting::OtherUserConnections::canKeepWaiting(2 * perSide + 1))
         GTEST_SKIP() << "this system keeps fewer waiting connections (net.core.somaxconn, descriptors)";
@@ -261,9 +263,7 @@ TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueue
 
     ASSERT_TRUE(runEventsUntil([&] { return !served.waitingWhenRead.empty(); }));
     EXPECT_EQ(served.connections.size(), 1u);
-    EXPECT_GT(served.waitingWhenRead[0], 0) << "ours was read only once every later connection had been refused";
-    ASSERT_TRUE(runEventsUntil([&] { return kestrintesting::waitingConnections(served.port) == 0; }));
-    EXPECT_EQ(served.connections.size(), 1u);
+    EXPECT_EQ(served.waitingWhenRead[0], 0) << "ours was read while connections still waited in the queue";
     ::close(ours);
 }
 
