@@ -12,15 +12,17 @@ namespace {
 
 // The peer is asked for by address pair, and a port is free for anyone to connect from as soon as
 // the connection that used it is reset, even while our end of that connection, the request in
-// it, still waits to be read. So the connection itself is checked after the look-up: one still
-// established then was established all through it, and while our end stands no other socket can
-// be connected at that address pair (SocketOwnerAnswer takes only connected sockets), so the
-// socket found was its other end. A connection reset or closed by then is not served.
-bool isStillEstablished(int socket)
+// it, still waits to be read. So the connection itself is checked after the look-up: one whose end
+// still stands then (established, or told by its peer that it has finished sending) stood all
+// through it, and while it stands no other socket can be connected at that address pair
+// (SocketOwnerAnswer takes only connected sockets), so the socket found was its other end. A
+// connection reset by then is not served.
+bool stillStands(int socket)
 {
     tcp_info info{};
     socklen_t length = sizeof info;
-    return ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_ESTABLISHED;
+    return ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+           (info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT);
 }
 
 std::optional<uid_t> ownerOf(const sockaddr_in& peer, const sockaddr_in& ours)
@@ -50,7 +52,7 @@ std::optional<uid_t> loopbackPeerOwner(int socket)
 bool isOwnUsersLoopbackPeer(int socket)
 {
     const std::optional<uid_t> owner = loopbackPeerOwner(socket);
-    return owner && *owner == ::geteuid() && isStillEstablished(socket);
+    return owner && *owner == ::geteuid() && stillStands(socket);
 }
 
 std::vector<bool> areOwnUsersConnections(std::span<const int> sockets, std::span<const sockaddr_in> peers,
@@ -69,7 +71,7 @@ std::vector<bool> areOwnUsersConnections(std::span<const int> sockets, std::span
     }
     // Only once every owner is known: each connection must have stood all through its look-up.
     for (size_t i = 0; i < sockets.size(); ++i)
-        own[i] = own[i] && isStillEstablished(sockets[i]);
+        own[i] = own[i] && stillStands(sockets[i]);
     return own;
 }
 

@@ -16,7 +16,7 @@ namespace platformlibposix {
 std::optional<uid_t> loopbackPeerOwner(int socket);
 
 // Whether an accepted connection is this process's user's own: its peer's socket is the user's,
-// and the connection still stands once that has been asked (ConnectionOwnership). False when it
+// and the connection still stands once that has been asked (not reset). False when it
 // cannot be told.
 bool isOwnUsersLoopbackPeer(int socket);
 

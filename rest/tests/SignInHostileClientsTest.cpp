@@ -3,6 +3,7 @@
 // must neither end it, nor hijack it, nor starve it: the browser's redirect still completes it.
 #include "RestTestPlatform.h"
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/OtherUserAbandonedRequests.h"
 #include "base/testing/OtherUserClient.h"
 #include "rest/GoogleDriveCompletionArgs.h"
 #include "rest/GoogleDriveRequest.h"
@@ -55,14 +56,19 @@ struct OneDriveService {
     }
 };
 
-int connectTo(int port)
+// From the local port given, or one the system chooses (0).
+int connectTo(int port, uint16_t localPort = 0)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{}, address{};
+    local.sin_family = address.sin_family = AF_INET;
+    local.sin_addr.s_addr = address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(localPort);
     address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(socket);
         return -1;
     }
@@ -97,6 +103,41 @@ private:
     std::string m_answer;
     std::atomic<bool> m_done{false};
     std::thread m_thread;
+};
+
+// A request of this user's, connected and sent before the call returns; its answer is gathered
+// while the test turns the events.
+class SentRequest {
+public:
+    SentRequest(int port, uint16_t localPort, const std::string& bytes) : m_socket(connectTo(port, localPort))
+    {
+        if (m_socket < 0 || ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size()))
+            ADD_FAILURE() << "cannot send from port " << localPort;
+    }
+    ~SentRequest()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    // Takes what has arrived; true once the listener has closed the connection.
+    bool answered()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while (!m_closed && (n = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT)) != 0) {
+            if (n < 0)
+                return false;
+            m_answer.append(buffer, size_t(n));
+        }
+        m_closed = true;
+        return true;
+    }
+    const std::string& answer() const { return m_answer; }
+
+private:
+    int m_socket;
+    bool m_closed = false;
+    std::string m_answer;
 };
 
 bool answeredNotFound(const std::string& answer) { return answer.rfind("HTTP/1.0 404 Not Found\r\n", 0) == 0; }
@@ -176,7 +217,7 @@ TYPED_TEST(SignInHostileClients, AnotherUsersRedirectGetsNothing)
     if (!kestrintesting::OtherUserClient::available())
         GTEST_SKIP() << "acting as another user needs root";
     this->startSignIn();
-    // The state is on the browser's command line for every user to read.
+    // Say the state were known to another user.
     kestrintesting::OtherUserClient other(this->port, this->request(this->redirect("code=evil"), this->ownHost()));
     ASSERT_TRUE(runEventsUntil([&] { return other.done(); }));
     EXPECT_TRUE(other.connected());
@@ -184,6 +225,38 @@ TYPED_TEST(SignInHostileClients, AnotherUsersRedirectGetsNothing)
     runEventsFor(20);
     EXPECT_EQ(0, this->completion->calls);
     this->expectCompletedWithCode("real");
+}
+
+TYPED_TEST(SignInHostileClients, AnotherUsersRedirectResetInTheQueueIsNotTakenForTheBrowsersOnItsPort)
+{
+    if (!kestrintesting::OtherUserAbandonedRequests::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    this->startSignIn();
+    // Their redirects wait in the queue and are reset; the browser's connections then come from the
+    // freed ports, the last with the real redirect. Nothing is accepted until the events turn.
+    constexpr int count = 8;
+    kestrintesting::OtherUserAbandonedRequests other(
+        this->port, this->request(this->redirect("code=stolen"), this->ownHost()), count);
+    const std::vector<uint16_t> ports = other.ports();
+    ASSERT_EQ(ports.size(), size_t(count));
+    ASSERT_TRUE(other.reset());
+    std::vector<std::unique_ptr<SentRequest>> browser;
+    for (int i = 0; i < count; ++i) {
+        const std::string target = i + 1 < count ? "/favicon.ico" : this->redirect("code=real");
+        browser.push_back(
+            std::make_unique<SentRequest>(this->port, ports[size_t(i)], this->request(target, this->ownHost())));
+    }
+    ASSERT_TRUE(runEventsUntil([&] {
+        const bool allAnswered =
+            std::all_of(browser.begin(), browser.end(), [](const auto& request) { return request->answered(); });
+        return this->completion->calls > 0 && allAnswered;
+    }));
+    runEventsFor(20);
+    EXPECT_TRUE(isSuccessPage(browser.back()->answer())) << browser.back()->answer();
+    EXPECT_EQ(1, this->completion->calls);
+    const auto exchanges = this->oauth.tokenRequests();
+    ASSERT_EQ(1u, exchanges.size());
+    EXPECT_EQ(0u, exchanges[0].body.rfind("code=real&", 0)) << exchanges[0].body;
 }
 
 TYPED_TEST(SignInHostileClients, OnlyTheFirstRedirectWithTheStateIsTaken)
