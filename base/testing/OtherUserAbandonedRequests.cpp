@@ -83,4 +83,20 @@ bool OtherUserAbandonedRequests::reset(int timeoutMilliseconds)
            readReport(&answer, 1, timeoutMilliseconds) && answer == 'R';
 }
 
+int connectFromPort(uint16_t localPort, int port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in local = otheruser::loopback(localPort), server = otheruser::loopback(port);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(socket, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+        const int error = errno;
+        ::close(socket);
+        errno = error;
+        return -1;
+    }
+    return socket;
+}
+
 } // namespace kestrintesting

@@ -41,4 +41,9 @@ private:
     OtherUserProcess m_process;
 };
 
+// This process's own connection to 127.0.0.1:port from the local port given (one a reset freed),
+// blocking, or -1 with errno: EADDRINUSE or EADDRNOTAVAIL when another socket of the computer took
+// the port first.
+int connectFromPort(uint16_t localPort, int port);
+
 } // namespace kestrintesting

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -130,26 +131,6 @@ TEST_F(PosixConnectionServerTest, AnotherUsersConnectionIsClosedUnseenAndOursSti
     ::close(ours);
 }
 
-// Our own client connected from the port given: a blocking socket that has sent the bytes.
-int connectFrom(uint16_t localPort, int port, const std::string& bytes)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{}, server{};
-    local.sin_family = server.sin_family = AF_INET;
-    local.sin_addr.s_addr = server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    local.sin_port = htons(localPort);
-    server.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(socket, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 ||
-        ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size())) {
-        ::close(socket);
-        return -1;
-    }
-    return socket;
-}
-
 // What each accepted connection sent, gathered as it arrives.
 struct Requests {
     struct Request {
@@ -201,18 +182,23 @@ TEST_F(PosixConnectionServerTest, AConnectionResetInTheQueueIsNotServedWhenOursR
     ASSERT_TRUE(other.reset());
     std::vector<int> clients;
     for (uint16_t localPort : ports) {
-        clients.push_back(connectFrom(localPort, port, ours));
-        ASSERT_GE(clients.back(), 0) << "port " << localPort;
+        const int client = kestrintesting::connectFromPort(localPort, port);
+        if (client < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
+            continue; // another socket of the computer took the port first
+        ASSERT_GE(client, 0) << "port " << localPort << ": " << std::strerror(errno);
+        ASSERT_EQ(::send(client, ours.data(), ours.size(), MSG_NOSIGNAL), ssize_t(ours.size()));
+        clients.push_back(client);
     }
+    ASSERT_FALSE(clients.empty()) << "no port could be reused";
 
     // Each request is sent whole at once, and arrives so.
     ASSERT_TRUE(runEventsUntil([&] {
-        return requests.count(ours) == size_t(count) && kestrintesting::waitingConnections(port) == 0;
+        return requests.count(ours) == clients.size() && kestrintesting::waitingConnections(port) == 0;
     })) << requests.count(ours)
         << " of ours served";
     kestrintesting::runEventsFor(50);
     EXPECT_EQ(requests.count(theirs), 0u) << "a reset connection was served as ours";
-    EXPECT_EQ(requests.accepted.size(), size_t(count));
+    EXPECT_EQ(requests.accepted.size(), clients.size());
     for (int client : clients)
         ::close(client);
 }

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -56,19 +58,14 @@ struct OneDriveService {
     }
 };
 
-// From the local port given, or one the system chooses (0).
-int connectTo(int port, uint16_t localPort = 0)
+int connectTo(int port)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{}, address{};
-    local.sin_family = address.sin_family = AF_INET;
-    local.sin_addr.s_addr = address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    local.sin_port = htons(localPort);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port));
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(socket);
         return -1;
     }
@@ -105,19 +102,14 @@ private:
     std::thread m_thread;
 };
 
-// A request of this user's, connected and sent before the call returns; its answer is gathered
-// while the test turns the events.
+// A connection of this user's whose answer is gathered while the test turns the events.
 class SentRequest {
 public:
-    SentRequest(int port, uint16_t localPort, const std::string& bytes) : m_socket(connectTo(port, localPort))
+    explicit SentRequest(int socket) : m_socket(socket) {}
+    ~SentRequest() { ::close(m_socket); }
+    void send(const std::string& bytes)
     {
-        if (m_socket < 0 || ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size()))
-            ADD_FAILURE() << "cannot send from port " << localPort;
-    }
-    ~SentRequest()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
+        EXPECT_EQ(::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     }
     // Takes what has arrived; true once the listener has closed the connection.
     bool answered()
@@ -241,10 +233,17 @@ TYPED_TEST(SignInHostileClients, AnotherUsersRedirectResetInTheQueueIsNotTakenFo
     ASSERT_EQ(ports.size(), size_t(count));
     ASSERT_TRUE(other.reset());
     std::vector<std::unique_ptr<SentRequest>> browser;
-    for (int i = 0; i < count; ++i) {
-        const std::string target = i + 1 < count ? "/favicon.ico" : this->redirect("code=real");
-        browser.push_back(
-            std::make_unique<SentRequest>(this->port, ports[size_t(i)], this->request(target, this->ownHost())));
+    for (uint16_t localPort : ports) {
+        const int socket = kestrintesting::connectFromPort(localPort, this->port);
+        if (socket < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
+            continue; // another socket of the computer took the port first
+        ASSERT_GE(socket, 0) << "port " << localPort << ": " << std::strerror(errno);
+        browser.push_back(std::make_unique<SentRequest>(socket));
+    }
+    ASSERT_FALSE(browser.empty()) << "no port could be reused";
+    for (const auto& request : browser) {
+        const bool last = request == browser.back();
+        request->send(this->request(last ? this->redirect("code=real") : "/favicon.ico", this->ownHost()));
     }
     ASSERT_TRUE(runEventsUntil([&] {
         const bool allAnswered =
