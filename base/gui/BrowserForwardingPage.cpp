@@ -36,15 +36,11 @@ private:
 };
 
 // The pages' folder, open: the user's own, a real folder (not a link), closed to everyone else.
-int openPageFolder()
+int openPageFolder(const QByteArray& path)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return -1;
-    const QByteArray folder = (runtime + QLatin1Char('/') + QLatin1String(kFolderName)).toLocal8Bit();
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
     if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || status.st_uid != ::geteuid() ||
         ((status.st_mode & 077) != 0 && ::fchmod(descriptor, 0700) != 0)) {
@@ -119,9 +115,11 @@ bool writeAll(int descriptor, const QByteArray& bytes)
 
 std::optional<QString> writeForwardingPage(const QUrl& address)
 {
-    if (!address.isValid())
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!address.isValid() || runtime.isEmpty())
         return std::nullopt;
-    const Descriptor folder(openPageFolder());
+    const QString folderPath = runtime + QLatin1Char('/') + QLatin1String(kFolderName);
+    const Descriptor folder(openPageFolder(folderPath.toLocal8Bit()));
     if (folder.get() < 0)
         return std::nullopt;
     removeOldPages(folder.get());
@@ -135,6 +133,5 @@ std::optional<QString> writeForwardingPage(const QUrl& address)
         ::unlinkat(folder.get(), name.constData(), 0);
         return std::nullopt;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') +
-           QLatin1String(kFolderName) + QLatin1Char('/') + QString::fromLatin1(name);
+    return folderPath + QLatin1Char('/') + QString::fromLatin1(name);
 }
