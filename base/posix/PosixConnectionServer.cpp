@@ -203,6 +203,8 @@ PosixConnectionServer::AcceptedBatch PosixConnectionServer::acceptBatch()
 // The addresses come from the accept and the bind.
 void PosixConnectionServer::serve(const AcceptedBatch& batch)
 {
+    if (m_beforeOwnerLookUp)
+        m_beforeOwnerLookUp();
     const std::vector<bool> own =
         areOwnUsersConnections({batch.descriptors.data(), batch.count}, {batch.peers.data(), batch.count}, m_address);
     std::weak_ptr<int> alive = m_alive;

@@ -2,6 +2,7 @@
 #include "base/http/ConnectionServer.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 
@@ -37,6 +38,10 @@ public:
     // The error number of the last failure to listen or accept.
     int getLastError() const { return m_lastError; }
 
+    // For tests: runs once a batch of connections is accepted and before their owners are asked,
+    // so that a test can change what the kernel then answers.
+    void setBeforeOwnerLookUpForTesting(std::function<void()> hook) { m_beforeOwnerLookUp = std::move(hook); }
+
 private:
     // Connections taken from the queue at a time; the kernel is asked about their owners in one go.
     static constexpr size_t kAcceptsPerLookUp = 64;
@@ -69,6 +74,7 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>();
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_resumeTimer;
+    std::function<void()> m_beforeOwnerLookUp;
 };
 
 } // namespace platformlibposix

@@ -203,6 +203,54 @@ TEST_F(PosixConnectionServerTest, AConnectionResetInTheQueueIsNotServedWhenOursR
         ::close(client);
 }
 
+// The same between the accept and the look-up: the other user's connections are still established
+// when they are taken, and are reset, and ours made from their ports, before the kernel is asked
+// who is at the other end. Whatever was true of a connection before its look-up proves nothing.
+TEST_F(PosixConnectionServerTest, AConnectionResetBeforeItsLookUpIsNotServedWhenOursReusesItsPort)
+{
+    if (!kestrintesting::OtherUserAbandonedRequests::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    ASSERT_TRUE(server->start());
+    Requests requests;
+    server->setAcceptHandler(gatherRequest, &requests);
+    const int port = portOf(server->getAddress());
+
+    constexpr int count = 16;
+    const std::string theirs = "GET /?state=theirs&code=stolen HTTP/1.0\r\n\r\n";
+    const std::string ours = "GET /?state=ours&code=real HTTP/1.0\r\n\r\n";
+    kestrintesting::OtherUserAbandonedRequests other(port, theirs, count);
+    const std::vector<uint16_t> ports = other.ports();
+    ASSERT_EQ(ports.size(), size_t(count));
+    std::vector<int> clients;
+    bool held = false;
+    server->setBeforeOwnerLookUpForTesting([&] {
+        if (held)
+            return;
+        held = true;
+        ASSERT_TRUE(other.reset());
+        for (uint16_t localPort : ports) {
+            const int client = kestrintesting::connectFromPort(localPort, port);
+            if (client < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
+                continue; // another socket of the computer took the port first
+            ASSERT_GE(client, 0) << "port " << localPort << ": " << std::strerror(errno);
+            ASSERT_EQ(::send(client, ours.data(), ours.size(), MSG_NOSIGNAL), ssize_t(ours.size()));
+            clients.push_back(client);
+        }
+    });
+
+    ASSERT_TRUE(runEventsUntil([&] {
+        return held && !clients.empty() && requests.count(ours) == clients.size() &&
+               kestrintesting::waitingConnections(port) == 0;
+    })) << requests.count(ours)
+        << " of ours served";
+    kestrintesting::runEventsFor(50);
+    EXPECT_EQ(requests.count(theirs), 0u) << "a reset connection was served as ours";
+    EXPECT_EQ(requests.accepted.size(), clients.size());
+    for (int client : clients)
+        ::close(client);
+}
+
 // Reads from each accepted connection and notes, when its bytes arrive, how many connections
 // then wait in the listener's queue.
 struct Served {
