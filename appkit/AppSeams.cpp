@@ -100,7 +100,7 @@ public:
 class DesktopUrlOpener : public UrlOpener {
 public:
     // Web addresses through a private page: none shows on a command line (OpenUrlInBrowser).
-    bool openUrl(const QUrl& url) override { return openUrlInBrowser(url); }
+    bool openUrl(const QUrl& url) override { return openUrlInBrowser(url.toString(QUrl::FullyEncoded).toStdWString()); }
 };
 
 template <typename Seam, typename Default>

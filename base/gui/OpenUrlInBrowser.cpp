@@ -4,9 +4,11 @@
 #include "base/gui/BrowserForwardingPage.h"
 
 #include <QDesktopServices>
+#include <QUrl>
 
-bool openUrlInBrowser(const QUrl& url)
+bool openUrlInBrowser(const std::wstring& text)
 {
+    const QUrl url(wideToQString(text.c_str()), QUrl::StrictMode);
     // A registered handler would be given even a malformed URL.
     if (!url.isValid() || url.isEmpty())
         return false;
@@ -16,9 +18,4 @@ bool openUrlInBrowser(const QUrl& url)
     // Never the address itself, should the page fail: it may carry a secret.
     const std::optional<QString> page = writeForwardingPage(url);
     return page && QDesktopServices::openUrl(QUrl::fromLocalFile(*page));
-}
-
-bool openUrlInBrowser(const std::wstring& url)
-{
-    return openUrlInBrowser(QUrl(wideToQString(url.c_str()), QUrl::StrictMode));
 }

@@ -80,7 +80,7 @@ TEST_F(OpenUrlInBrowserTest, AWebAddressGoesToTheBrowserThroughAPageOnlyTheUserC
         desktop.opened.clear();
         const QUrl address(QString::fromUtf8(c.address), QUrl::StrictMode);
         ASSERT_TRUE(address.isValid()) << c.address;
-        EXPECT_TRUE(openUrlInBrowser(address)) << c.address;
+        EXPECT_TRUE(openUrlInBrowser(address.toString(QUrl::FullyEncoded).toStdWString())) << c.address;
         ASSERT_EQ(desktop.opened.size(), 1) << c.address;
         const QUrl page = desktop.opened[0];
         EXPECT_TRUE(page.isLocalFile()) << page.toString().toStdString();
