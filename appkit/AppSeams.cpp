@@ -1,7 +1,8 @@
 #include "appkit/AppSeams.h"
 
+#include "base/gui/OpenUrlInBrowser.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -98,7 +99,8 @@ public:
 
 class DesktopUrlOpener : public UrlOpener {
 public:
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    // Web addresses through a private page: none shows on a command line (OpenUrlInBrowser).
+    bool openUrl(const QUrl& url) override { return openUrlInBrowser(url.toString(QUrl::FullyEncoded).toStdWString()); }
 };
 
 template <typename Seam, typename Default>

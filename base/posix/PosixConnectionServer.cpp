@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <netinet/in.h>
@@ -23,10 +22,6 @@ using cpplib::TCRefPtr;
 namespace {
 
 constexpr int kFirstBackOffMilliseconds = 50;
-
-// Connections taken from the queue at one wake-up at most; the kernel is asked about their
-// owners in one go.
-constexpr size_t kAcceptsPerWakeUp = 64;
 
 // The deepest accept queue the system allows: a flood of another user's connections must not fill
 // it, or the owner's connection waits for the kernel to retry its handshake (a second, then more).
@@ -105,14 +100,16 @@ bool PosixConnectionServer::start()
     address.sin_port = htons(static_cast<uint16_t>(m_port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
+    const int backlog = largestBacklog();
     if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(descriptor, largestBacklog()) != 0 ||
+        ::listen(descriptor, backlog) != 0 ||
         ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         m_lastError = errno;
         ::close(descriptor);
         return false;
     }
     m_descriptor = descriptor;
+    m_backlog = backlog;
     m_address = address;
     m_boundPort = ntohs(address.sin_port);
     m_backOff = 0;
@@ -154,49 +151,73 @@ std::wstring PosixConnectionServer::getAddress()
     return L"127.0.0.1:" + std::to_wstring(m_boundPort);
 }
 
-// One batch a wake-up. The listener, still readable, wakes again at once; in between the event
-// loop serves the connections already taken, each of which needs a few turns of it for its
-// request. Taking the whole queue at each wake-up would make the owner's request wait, at each of
-// those turns, behind every connection queued after it.
+// The whole queue at each wake-up, before anything else runs on this thread. While other work
+// runs (the connections taken, the rest of the program), a flood refills the queue, and a full
+// queue drops the owner's handshake, which the kernel retries only a second later; a request
+// taken waits only for the rest of the queue to be refused, which costs little. A batch at a time,
+// each batch's owners asked of the kernel at once; at most a backlog's worth, so that a flood
+// that never ends cannot hold the thread: the listener, still readable, wakes again at once.
 void PosixConnectionServer::onReadable()
 {
-    std::array<int, kAcceptsPerWakeUp> descriptors;
-    std::array<sockaddr_in, kAcceptsPerWakeUp> peers;
-    size_t taken = 0;
-    int error = 0;
-    for (size_t attempt = 0; attempt < kAcceptsPerWakeUp && taken < kAcceptsPerWakeUp; ++attempt) {
-        socklen_t peerLength = sizeof peers[taken];
-        const int descriptor = ::accept4(m_descriptor, reinterpret_cast<sockaddr*>(&peers[taken]), &peerLength,
-                                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+    std::weak_ptr<int> alive = m_alive;
+    for (int taken = 0; taken < m_backlog;) {
+        AcceptedBatch batch = acceptBatch();
+        taken += int(batch.count);
+        if (batch.count > 0)
+            m_backOff = 0;
+        serve(batch);
+        // The handler may have stopped the server or dropped it.
+        if (alive.expired() || m_descriptor < 0)
+            return;
+        if (batch.error != 0)
+            return acceptFailed(batch.error);
+        if (batch.drained)
+            return;
+    }
+}
+
+PosixConnectionServer::AcceptedBatch PosixConnectionServer::acceptBatch()
+{
+    AcceptedBatch batch;
+    for (size_t attempt = 0; attempt < kAcceptsPerLookUp && batch.count < kAcceptsPerLookUp; ++attempt) {
+        socklen_t peerLength = sizeof batch.peers[batch.count];
+        const int descriptor = ::accept4(m_descriptor, reinterpret_cast<sockaddr*>(&batch.peers[batch.count]),
+                                         &peerLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor >= 0) {
-            descriptors[taken++] = descriptor;
+            batch.descriptors[batch.count++] = descriptor;
             continue;
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            batch.drained = true;
             break;
+        }
         if (failsOnlyThisConnection(errno))
             continue;
-        error = errno;
+        batch.error = errno;
         break;
     }
-    if (taken > 0)
-        m_backOff = 0;
-    // Another user's connection is reset before it can say anything. The addresses come from the
-    // accept and the bind, and the kernel is asked about the whole batch at once.
-    const std::vector<bool> own = areOwnUsersLoopbackPeers({peers.data(), taken}, m_address);
+    return batch;
+}
+
+// Another user's connection, and one no longer connected, is reset before it can say anything.
+// The addresses come from the accept and the bind.
+void PosixConnectionServer::serve(const AcceptedBatch& batch)
+{
+    if (m_beforeOwnerLookUp)
+        m_beforeOwnerLookUp();
+    const std::vector<bool> own =
+        areOwnUsersConnections({batch.descriptors.data(), batch.count}, {batch.peers.data(), batch.count}, m_address);
     std::weak_ptr<int> alive = m_alive;
-    for (size_t i = 0; i < taken; ++i) {
+    for (size_t i = 0; i < batch.count; ++i) {
         // The handler may have stopped the server or dropped it: the rest are closed unserved.
         if (!own[i] || alive.expired() || m_descriptor < 0) {
-            refuse(descriptors[i]);
+            refuse(batch.descriptors[i]);
             continue;
         }
-        TCRefPtr<PosixConnection> connection(new PosixConnection(descriptors[i]));
+        TCRefPtr<PosixConnection> connection(new PosixConnection(batch.descriptors[i]));
         if (m_accept)
             dispatch(connection); // otherwise it closes as its last reference goes
     }
-    if (error != 0 && !alive.expired() && m_descriptor >= 0)
-        acceptFailed(error);
 }
 
 // Out of descriptors or memory: the waiting connection stays readable, so the listener rests

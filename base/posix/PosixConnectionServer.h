@@ -1,6 +1,8 @@
 #pragma once
 #include "base/http/ConnectionServer.h"
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 
@@ -10,14 +12,14 @@ class QTimer;
 namespace platformlibposix {
 
 // A listener on 127.0.0.1 only, served by the event loop of the thread that starts it. It serves
-// this process's user alone: a connection from another user's socket (LoopbackPeer) is reset as
-// soon as it is accepted. Its accept queue is as deep as the system allows, so that a flood of
-// another user's connections does not fill it; each wake-up takes one batch of the queue, whose
-// owners the kernel is asked at once, and the event loop serves the connections taken before the
-// next, so that the owner's request does not wait behind all that came after it. Each other
-// accepted socket becomes a PosixConnection handed to the accept handler. When accepting fails
-// for want of descriptors or memory, the handler hears of it, and the listener pauses and tries
-// again after a growing back-off instead of spinning on the waiting connection.
+// this process's user alone: a connection from another user's socket, or one no longer connected
+// by the time its owner is known (LoopbackPeer), is reset as soon as it is accepted, before a byte
+// of it is read. Its accept queue is as deep as the system allows, and each wake-up takes all that
+// waits in it before the event loop does anything else, so that a flood of another user's
+// connections fills it as little as this thread can help. Each other accepted socket becomes a
+// PosixConnection handed to the accept handler. When accepting fails for want of descriptors or
+// memory, the handler hears of it, and the listener pauses and tries again after a growing
+// back-off instead of spinning on the waiting connection.
 class PosixConnectionServer : public cpprestlib::ConnectionServer {
 public:
     // Longest pause after failed accepts.
@@ -36,8 +38,25 @@ public:
     // The error number of the last failure to listen or accept.
     int getLastError() const { return m_lastError; }
 
+    // For tests: runs once a batch of connections is accepted and before their owners are asked,
+    // so that a test can change what the kernel then answers.
+    void setBeforeOwnerLookUpForTesting(std::function<void()> hook) { m_beforeOwnerLookUp = std::move(hook); }
+
 private:
+    // Connections taken from the queue at a time; the kernel is asked about their owners in one go.
+    static constexpr size_t kAcceptsPerLookUp = 64;
+
+    struct AcceptedBatch {
+        std::array<int, kAcceptsPerLookUp> descriptors;
+        std::array<sockaddr_in, kAcceptsPerLookUp> peers;
+        size_t count = 0;
+        bool drained = false; // the queue was empty
+        int error = 0;        // accepting failed for want of descriptors or memory
+    };
+
     void onReadable();
+    AcceptedBatch acceptBatch();
+    void serve(const AcceptedBatch& batch);
     void acceptFailed(int error);
     void resumeAccepting();
     void dispatch(cpplib::TCRefPtr<cpprestlib::Connection> connection);
@@ -45,6 +64,7 @@ private:
     int32_t m_port;
     uint16_t m_boundPort = 0;
     int m_descriptor = -1;
+    int m_backlog = 0;
     sockaddr_in m_address{};
     AcceptFunction m_accept = nullptr;
     void* m_acceptContext = nullptr;
@@ -54,6 +74,7 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>();
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_resumeTimer;
+    std::function<void()> m_beforeOwnerLookUp;
 };
 
 } // namespace platformlibposix

@@ -140,7 +140,7 @@ private:
             return {};
         const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(message));
         // Inode 0: a socket its process has closed, or a connection in TIME_WAIT.
-        if (socket->idiag_inode == 0 || socket->idiag_state == TCP_LISTEN)
+        if (socket->idiag_inode == 0 || !isConnectedState(socket->idiag_state))
             return {true, std::nullopt};
         return {true, uid_t(socket->idiag_uid)};
     }
@@ -182,6 +182,11 @@ DiagSocket& diagSocket()
 }
 
 } // namespace
+
+bool isConnectedState(int state)
+{
+    return state == TCP_ESTABLISHED || state == TCP_FIN_WAIT1 || state == TCP_FIN_WAIT2;
+}
 
 SocketOwnerAnswer ownerFromSocketDiag(const sockaddr_in& socketAddress, const sockaddr_in& peerAddress)
 {

@@ -147,9 +147,13 @@ bool findOwner(const std::string& table, const std::string& local, const std::st
         if (entry.local != local || entry.remote != remote)
             return false;
         uid_t uid = 0;
+        int state = 0;
         const auto [end, error] = std::from_chars(entry.uid.data(), entry.uid.data() + entry.uid.size(), uid);
+        const auto [stateEnd, stateError] =
+            std::from_chars(entry.state.data(), entry.state.data() + entry.state.size(), state, 16);
         // Inode 0: a socket its process has closed, or a connection in TIME_WAIT.
-        if (entry.inode != "0" && error == std::errc() && end == entry.uid.data() + entry.uid.size())
+        if (entry.inode != "0" && error == std::errc() && end == entry.uid.data() + entry.uid.size() &&
+            stateError == std::errc() && stateEnd == entry.state.data() + entry.state.size() && isConnectedState(state))
             owner = uid;
         return true;
     });

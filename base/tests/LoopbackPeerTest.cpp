@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-using platformlibposix::areOwnUsersLoopbackPeers;
+using platformlibposix::areOwnUsersConnections;
 using platformlibposix::isListeningHereOnLoopback;
 using platformlibposix::isOwnUsersLoopbackPeer;
 using platformlibposix::loopbackPeerOwner;
@@ -103,6 +104,32 @@ TEST(LoopbackPeer, OurOwnConnectionIsOurs)
     ::close(accepted);
 }
 
+// A socket that has taken over the address pair of a connection reset while it waited to be
+// accepted is still connecting: it is nobody's peer, whoever owns it.
+TEST(LoopbackPeer, ASocketStillConnectingIsNobodysPeer)
+{
+    // A full queue drops the handshake: the client keeps trying, in SYN_SENT.
+    Listener listener(0);
+    const int first = connectIPv4(listener.port());
+    const int connecting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(listener.port());
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_NE(::connect(connecting, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    ASSERT_EQ(errno, EINPROGRESS);
+    sockaddr_in client{};
+    socklen_t length = sizeof client;
+    ASSERT_EQ(::getsockname(connecting, reinterpret_cast<sockaddr*>(&client), &length), 0);
+    for (const auto& [name, lookup] : lookups) {
+        const SocketOwnerAnswer answer = lookup(client, server);
+        EXPECT_TRUE(answer.answered) << name;
+        EXPECT_EQ(answer.owner, std::nullopt) << name;
+    }
+    ::close(connecting);
+    ::close(first);
+}
+
 TEST(LoopbackPeer, AnIPv6SocketSpeakingIPv4IsFoundToo)
 {
     const int client = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -166,7 +193,7 @@ TEST(LoopbackPeer, PeersAskedTogetherGetEachItsOwnAnswer)
     }
     socklen_t length = sizeof ours;
     ASSERT_EQ(::getsockname(accepted.front(), reinterpret_cast<sockaddr*>(&ours), &length), 0);
-    EXPECT_EQ(areOwnUsersLoopbackPeers(peers, ours), expected);
+    EXPECT_EQ(areOwnUsersConnections(accepted, peers, ours), expected);
     for (int descriptor : accepted)
         ::close(descriptor);
     for (size_t i = 1; i < clients.size(); ++i)

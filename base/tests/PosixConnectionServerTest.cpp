@@ -2,13 +2,17 @@
 #include "base/TCRefPtr.h"
 #include "base/testing/EventLoopTesting.h"
 #include "base/testing/ListenQueue.h"
+#include "base/testing/OtherUserAbandonedRequests.h"
 #include "base/testing/OtherUserClient.h"
 #include "base/testing/OtherUserConnections.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -127,6 +131,126 @@ TEST_F(PosixConnectionServerTest, AnotherUsersConnectionIsClosedUnseenAndOursSti
     ::close(ours);
 }
 
+// What each accepted connection sent, gathered as it arrives.
+struct Requests {
+    struct Request {
+        TCRefPtr<Connection> connection;
+        std::string bytes;
+    };
+    std::vector<std::unique_ptr<Request>> accepted;
+
+    size_t count(const std::string& bytes) const
+    {
+        return size_t(std::count_if(accepted.begin(), accepted.end(),
+                                    [&](const auto& request) { return request->bytes == bytes; }));
+    }
+};
+
+void gatherRequest(TCRefPtr<Connection> connection, void* context)
+{
+    if (!connection)
+        return;
+    auto& request = static_cast<Requests*>(context)->accepted.emplace_back(new Requests::Request{connection, {}});
+    connection->readAsync(
+        [](const uint8_t* bytes, size_t length, void* context) {
+            static_cast<Requests::Request*>(context)->bytes.append(reinterpret_cast<const char*>(bytes), length);
+        },
+        request.get());
+}
+
+// Another user sends requests and resets the connections while they wait to be accepted; our own
+// connections then come from the same ports. The server's ends of the reset connections still
+// hold the other user's requests, and asked by address, the kernel names the socket now at that
+// address: ours.
+TEST_F(PosixConnectionServerTest, AConnectionResetInTheQueueIsNotServedWhenOursReusesItsPort)
+{
+    if (!kestrintesting::OtherUserAbandonedRequests::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    ASSERT_TRUE(server->start());
+    Requests requests;
+    server->setAcceptHandler(gatherRequest, &requests);
+    const int port = portOf(server->getAddress());
+
+    // Nothing is accepted until the event loop turns.
+    constexpr int count = 16;
+    const std::string theirs = "GET /?state=theirs&code=stolen HTTP/1.0\r\n\r\n";
+    const std::string ours = "GET /?state=ours&code=real HTTP/1.0\r\n\r\n";
+    kestrintesting::OtherUserAbandonedRequests other(port, theirs, count);
+    const std::vector<uint16_t> ports = other.ports();
+    ASSERT_EQ(ports.size(), size_t(count));
+    ASSERT_TRUE(other.reset());
+    std::vector<int> clients;
+    for (uint16_t localPort : ports) {
+        const int client = kestrintesting::connectFromPort(localPort, port);
+        if (client < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
+            continue; // another socket of the computer took the port first
+        ASSERT_GE(client, 0) << "port " << localPort << ": " << std::strerror(errno);
+        ASSERT_EQ(::send(client, ours.data(), ours.size(), MSG_NOSIGNAL), ssize_t(ours.size()));
+        clients.push_back(client);
+    }
+    ASSERT_FALSE(clients.empty()) << "no port could be reused";
+
+    // Each request is sent whole at once, and arrives so.
+    ASSERT_TRUE(runEventsUntil([&] {
+        return requests.count(ours) == clients.size() && kestrintesting::waitingConnections(port) == 0;
+    })) << requests.count(ours)
+        << " of ours served";
+    kestrintesting::runEventsFor(50);
+    EXPECT_EQ(requests.count(theirs), 0u) << "a reset connection was served as ours";
+    EXPECT_EQ(requests.accepted.size(), clients.size());
+    for (int client : clients)
+        ::close(client);
+}
+
+// The same between the accept and the look-up: the other user's connections are still established
+// when they are taken, and are reset, and ours made from their ports, before the kernel is asked
+// who is at the other end. Whatever was true of a connection before its look-up proves nothing.
+TEST_F(PosixConnectionServerTest, AConnectionResetBeforeItsLookUpIsNotServedWhenOursReusesItsPort)
+{
+    if (!kestrintesting::OtherUserAbandonedRequests::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    TCRefPtr<PosixConnectionServer> server(new PosixConnectionServer(0));
+    ASSERT_TRUE(server->start());
+    Requests requests;
+    server->setAcceptHandler(gatherRequest, &requests);
+    const int port = portOf(server->getAddress());
+
+    constexpr int count = 16;
+    const std::string theirs = "GET /?state=theirs&code=stolen HTTP/1.0\r\n\r\n";
+    const std::string ours = "GET /?state=ours&code=real HTTP/1.0\r\n\r\n";
+    kestrintesting::OtherUserAbandonedRequests other(port, theirs, count);
+    const std::vector<uint16_t> ports = other.ports();
+    ASSERT_EQ(ports.size(), size_t(count));
+    std::vector<int> clients;
+    bool held = false;
+    server->setBeforeOwnerLookUpForTesting([&] {
+        if (held)
+            return;
+        held = true;
+        ASSERT_TRUE(other.reset());
+        for (uint16_t localPort : ports) {
+            const int client = kestrintesting::connectFromPort(localPort, port);
+            if (client < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
+                continue; // another socket of the computer took the port first
+            ASSERT_GE(client, 0) << "port " << localPort << ": " << std::strerror(errno);
+            ASSERT_EQ(::send(client, ours.data(), ours.size(), MSG_NOSIGNAL), ssize_t(ours.size()));
+            clients.push_back(client);
+        }
+    });
+
+    ASSERT_TRUE(runEventsUntil([&] {
+        return held && !clients.empty() && requests.count(ours) == clients.size() &&
+               kestrintesting::waitingConnections(port) == 0;
+    })) << requests.count(ours)
+        << " of ours served";
+    kestrintesting::runEventsFor(50);
+    EXPECT_EQ(requests.count(theirs), 0u) << "a reset connection was served as ours";
+    EXPECT_EQ(requests.accepted.size(), clients.size());
+    for (int client : clients)
+        ::close(client);
+}
+
 // Reads from each accepted connection and notes, when its bytes arrive, how many connections
 // then wait in the listener's queue.
 struct Served {
@@ -147,7 +271,9 @@ void readAndNoteTheQueue(TCRefPtr<Connection> connection, void* context)
         served);
 }
 
-TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueuedAfterItAreRefused)
+// While anything else runs on the server's thread, another user's flood refills the queue, and a
+// full queue drops our handshake for a second: each wake-up empties the queue first.
+TEST_F(PosixConnectionServerTest, AWakeUpTakesTheWholeQueueBeforeOursIsRead)
 {
     if (!kestrintesting::OtherUserConnections::available())
         GTEST_SKIP() << "acting as another user needs root";
@@ -158,7 +284,7 @@ TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueue
     server->setAcceptHandler(readAndNoteTheQueue, &served);
 
     // Without the event loop nothing is accepted: the other user's connections wait before ours
-    // and after it, many times what one wake-up takes.
+    // and after it, many times what the kernel is asked about at once.
     constexpr int perSide = 1000;
     if (!kestrintesting::OtherUserConnections::canKeepWaiting(2 * perSide + 1))
         GTEST_SKIP() << "this system keeps fewer waiting connections (net.core.somaxconn, descriptors)";
@@ -171,9 +297,7 @@ TEST_F(PosixConnectionServerTest, OursIsServedBeforeAnotherUsersConnectionsQueue
 
     ASSERT_TRUE(runEventsUntil([&] { return !served.waitingWhenRead.empty(); }));
     EXPECT_EQ(served.connections.size(), 1u);
-    EXPECT_GT(served.waitingWhenRead[0], 0) << "ours was read only once every later connection had been refused";
-    ASSERT_TRUE(runEventsUntil([&] { return kestrintesting::waitingConnections(served.port) == 0; }));
-    EXPECT_EQ(served.connections.size(), 1u);
+    EXPECT_EQ(served.waitingWhenRead[0], 0) << "ours was read while connections still waited in the queue";
     ::close(ours);
 }
 

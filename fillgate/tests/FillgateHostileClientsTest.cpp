@@ -170,8 +170,9 @@ TEST_F(FillgateHostileClients, AnotherUsersConnectFloodLeavesTheOwnersRequestsSe
     if (!kestrintesting::OtherUserConnections::available())
         GTEST_SKIP() << "acting as another user needs root";
     // The owner's request amid another user's flood: a thousand of their connections wait in the
-    // accept queue before the owner's and a thousand after it, many times what the server takes
-    // at one wake-up. The queue holds them: it is as deep as the system allows (4096 by default).
+    // accept queue before the owner's and a thousand after it, many times what the server asks
+    // the kernel about at once. The queue holds them: it is as deep as the system allows (4096 by
+    // default).
     constexpr int perSide = 1000;
     if (!kestrintesting::OtherUserConnections::canKeepWaiting(2 * perSide + 1))
         GTEST_SKIP() << "this system keeps fewer waiting connections (net.core.somaxconn, descriptors)";
@@ -200,9 +201,9 @@ TEST_F(FillgateHostileClients, AnotherUsersConnectFloodLeavesTheOwnersRequestsSe
 
     EXPECT_EQ(holder.readAnswer(), expectedAnswer("text/html", "no-store", "https://first.example/\0ann\0first"s));
     EXPECT_EQ(owner.readAnswer(), record());
-    // An event order, not a time: the owner was answered while the other user's connections that
-    // came after it were still waiting to be refused.
-    EXPECT_GT(m_gate.waitingAtNextLookUp(), 0) << "the owner's request waited until every later connection was refused";
+    // An event order, not a time: the queue was emptied before the owner's request was read, so
+    // that a flood goes on finding room in it while requests are served.
+    EXPECT_EQ(m_gate.waitingAtNextLookUp(), 0) << "the owner's request was read while connections waited in the queue";
 }
 
 TEST_F(FillgateHostileClients, AnEndlessRequestLineIsRefusedWithoutReadingItAll)

@@ -3,6 +3,7 @@
 // must neither end it, nor hijack it, nor starve it: the browser's redirect still completes it.
 #include "RestTestPlatform.h"
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/OtherUserAbandonedRequests.h"
 #include "base/testing/OtherUserClient.h"
 #include "rest/GoogleDriveCompletionArgs.h"
 #include "rest/GoogleDriveRequest.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -99,6 +102,36 @@ private:
     std::thread m_thread;
 };
 
+// A connection of this user's whose answer is gathered while the test turns the events.
+class SentRequest {
+public:
+    explicit SentRequest(int socket) : m_socket(socket) {}
+    ~SentRequest() { ::close(m_socket); }
+    void send(const std::string& bytes)
+    {
+        EXPECT_EQ(::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    // Takes what has arrived; true once the listener has closed the connection.
+    bool answered()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while (!m_closed && (n = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT)) != 0) {
+            if (n < 0)
+                return false;
+            m_answer.append(buffer, size_t(n));
+        }
+        m_closed = true;
+        return true;
+    }
+    const std::string& answer() const { return m_answer; }
+
+private:
+    int m_socket;
+    bool m_closed = false;
+    std::string m_answer;
+};
+
 bool answeredNotFound(const std::string& answer) { return answer.rfind("HTTP/1.0 404 Not Found\r\n", 0) == 0; }
 bool isSuccessPage(const std::string& answer) { return answer.find("Authentication Complete") != std::string::npos; }
 
@@ -176,7 +209,7 @@ TYPED_TEST(SignInHostileClients, AnotherUsersRedirectGetsNothing)
     if (!kestrintesting::OtherUserClient::available())
         GTEST_SKIP() << "acting as another user needs root";
     this->startSignIn();
-    // The state is on the browser's command line for every user to read.
+    // Say the state were known to another user.
     kestrintesting::OtherUserClient other(this->port, this->request(this->redirect("code=evil"), this->ownHost()));
     ASSERT_TRUE(runEventsUntil([&] { return other.done(); }));
     EXPECT_TRUE(other.connected());
@@ -184,6 +217,45 @@ TYPED_TEST(SignInHostileClients, AnotherUsersRedirectGetsNothing)
     runEventsFor(20);
     EXPECT_EQ(0, this->completion->calls);
     this->expectCompletedWithCode("real");
+}
+
+TYPED_TEST(SignInHostileClients, AnotherUsersRedirectResetInTheQueueIsNotTakenForTheBrowsersOnItsPort)
+{
+    if (!kestrintesting::OtherUserAbandonedRequests::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    this->startSignIn();
+    // Their redirects wait in the queue and are reset; the browser's connections then come from the
+    // freed ports, the last with the real redirect. Nothing is accepted until the events turn.
+    constexpr int count = 8;
+    kestrintesting::OtherUserAbandonedRequests other(
+        this->port, this->request(this->redirect("code=stolen"), this->ownHost()), count);
+    const std::vector<uint16_t> ports = other.ports();
+    ASSERT_EQ(ports.size(), size_t(count));
+    ASSERT_TRUE(other.reset());
+    std::vector<std::unique_ptr<SentRequest>> browser;
+    for (uint16_t localPort : ports) {
+        const int socket = kestrintesting::connectFromPort(localPort, this->port);
+        if (socket < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
+            continue; // another socket of the computer took the port first
+        ASSERT_GE(socket, 0) << "port " << localPort << ": " << std::strerror(errno);
+        browser.push_back(std::make_unique<SentRequest>(socket));
+    }
+    ASSERT_FALSE(browser.empty()) << "no port could be reused";
+    for (const auto& request : browser) {
+        const bool last = request == browser.back();
+        request->send(this->request(last ? this->redirect("code=real") : "/favicon.ico", this->ownHost()));
+    }
+    ASSERT_TRUE(runEventsUntil([&] {
+        const bool allAnswered =
+            std::all_of(browser.begin(), browser.end(), [](const auto& request) { return request->answered(); });
+        return this->completion->calls > 0 && allAnswered;
+    }));
+    runEventsFor(20);
+    EXPECT_TRUE(isSuccessPage(browser.back()->answer())) << browser.back()->answer();
+    EXPECT_EQ(1, this->completion->calls);
+    const auto exchanges = this->oauth.tokenRequests();
+    ASSERT_EQ(1u, exchanges.size());
+    EXPECT_EQ(0u, exchanges[0].body.rfind("code=real&", 0)) << exchanges[0].body;
 }
 
 TYPED_TEST(SignInHostileClients, OnlyTheFirstRedirectWithTheStateIsTaken)

@@ -1,16 +1,20 @@
 // The test desktop's web browser: the private XDG set-up of the end-to-end test names this as the
-// handler of http and https links, so xdg-open runs it with the address. It hands the address to
-// the test's running Chromium, as a desktop's launcher hands a link to the browser already
-// running: Chromium opens it in a new tab (through its DevTools endpoint, whose port Chromium
-// writes into its profile).
-// Usage: open-in-test-browser.mjs <Chromium's profile folder> <address>
+// handler of http and https links and of HTML files, so xdg-open runs it with the address or the
+// file's path. It hands the address to the test's running Chromium, as a desktop's launcher hands
+// a link to the browser already running: Chromium opens it in a new tab (through its DevTools
+// endpoint, whose port Chromium writes into its profile). A path (the program opens web addresses
+// through a private page that forwards to them) is handed over as its file URL, as Chromium's own
+// launcher does.
+// Usage: open-in-test-browser.mjs <Chromium's profile folder> <address or path>
 import { readFileSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
-const [profile, address] = process.argv.slice(2);
-if (!profile || !address) {
-  console.error("usage: open-in-test-browser.mjs PROFILE ADDRESS");
+const [profile, given] = process.argv.slice(2);
+const address = given && path.isAbsolute(given) ? pathToFileURL(given).href : given;
+if (!profile || !given) {
+  console.error("usage: open-in-test-browser.mjs PROFILE ADDRESS-OR-PATH");
   process.exit(2);
 }
 const port = Number(readFileSync(path.join(profile, "DevToolsActivePort"), "utf8").split("\n")[0]);

@@ -4,6 +4,7 @@
 #include "CurrentDocuments.h"
 #include "LocationStandIns.h"
 #include "SyncManagerTestSupport.h"
+#include "base/testing/ForwardingPageReader.h"
 #include "rest/testing/FakeBrowser.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
@@ -17,18 +18,27 @@ using namespace cloudwizardtesting;
 
 namespace {
 
-// The desktop's default browser: every https page it is asked to open goes to the fake browser.
+// The desktop's default browser: it is handed the private page that forwards to the sign-in's
+// address, and follows it with the fake browser.
 class DesktopBrowser : public QObject {
     Q_OBJECT
 public:
     explicit DesktopBrowser(resttesting::FakeBrowser& browser) : m_browser(browser)
     {
-        QDesktopServices::setUrlHandler("https", this, "open");
+        QDesktopServices::setUrlHandler("file", this, "open");
     }
-    ~DesktopBrowser() override { QDesktopServices::unsetUrlHandler("https"); }
+    ~DesktopBrowser() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    // What the desktop's opener was started with.
+    QList<QUrl> pages;
 
 public slots:
-    void open(const QUrl& url) { m_browser.opener()(url.toString(QUrl::FullyEncoded).toStdWString()); }
+    void open(const QUrl& page)
+    {
+        pages.append(page);
+        const QUrl address = kestrintesting::forwardedAddress(page.toLocalFile());
+        m_browser.opener()(address.toString(QUrl::FullyEncoded).toStdWString());
+    }
 
 private:
     resttesting::FakeBrowser& m_browser;
@@ -63,6 +73,9 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
             login->click();
             ASSERT_TRUE(apptesting::waitUntil([&] { return browser.openCount() == 1; })) << service.host;
             EXPECT_EQ(browser.openedUrl().rfind(service.host, 0), 0u) << browser.openedUrl();
+            ASSERT_EQ(desktop.pages.size(), 1);
+            EXPECT_FALSE(desktop.pages[0].toString().contains(QString::fromStdString(browser.queryValue("state"))))
+                << "the state stands on no command line";
             EXPECT_EQ(browser.listenerAddress().rfind("127.0.0.1:", 0), 0u) << "the redirect comes back here";
             EXPECT_FALSE(login->isEnabled());
             ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); })) << service.host;
