@@ -246,6 +246,18 @@ protected:
         disk = std::make_unique<SmallFileSystem>(scratch.path() / "L", 4 << 20);
         ASSERT_TRUE(disk->mounted());
         AgreedMergeStopped::SetUp();
+        // The local wallet keeps its key, so only the other wallet's cards make it grow: enough of
+        // them that they cannot fit in the room its file already has.
+        {
+            TestWallet other(remote, 13, nullptr);
+            ASSERT_EQ(other.wallet.providePassword(L"other"), 0u);
+            const uint64_t shelf = other.addCategory(L"Shelf");
+            const std::wstring notes(2000, L'n');
+            for (int i = 0; i < 40; ++i)
+                ASSERT_NE(other.addCard((L"Bulky " + std::to_wstring(i)).c_str(), shelf, notes.c_str()), 0u);
+        }
+        theirsBefore = synctesting::contentOf(remote, L"other");
+        ASSERT_EQ(theirsBefore.size(), 45u);
     }
 
     std::unique_ptr<SmallFileSystem> disk;
