@@ -98,7 +98,7 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
     return identity;
 }
 
-bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, const RemoteIdentity& local,
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& local,
                   WalletView& base, bool baseIsNew, WalletView& remote)
 {
     // A card id can be pasted into any wallet, and an empty copy says nothing: neither outweighs
@@ -112,8 +112,15 @@ bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIde
     // Only a copy made by this very sync is a first sync's: an empty copy an earlier sync kept is
     // judged like any other, or a lost record would let any wallet through. A first sync merges
     // without deleting, but would still hand one wallet's password to the other.
-    if (baseIsNew)
-        return local.keyType != kKeyTypeKeyRing || now.keyType != kKeyTypeKeyRing || local.keyId == now.keyId;
+    if (baseIsNew) {
+        CardIndex localCards;
+        CategoryMap localCategories;
+        local.getCardIndex(localCards);
+        local.getCategories(localCategories);
+        if (localCards.empty() && localCategories.empty())
+            return true;
+        return local.getKeyType() != kKeyTypeKeyRing || now.keyType != kKeyTypeKeyRing || local.getKeyId() == now.keyId;
+    }
     base.getCardIndex(baseCards);
     base.getCategories(baseCategories);
     if (base.getKeyType() == kKeyTypeKeyRing && now.keyType == kKeyTypeKeyRing)

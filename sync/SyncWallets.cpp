@@ -139,8 +139,7 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletVie
 {
     refuseDamagedWallet(remote, false, nullptr);
     lastSync.open(kOpenOrCreate);
-    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), RemoteIdentity::of(local), lastSync,
-                                lastSync.wasCreated(), remote);
+    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), local, lastSync, lastSync.wasCreated(), remote);
     if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
                             local.getDisplayName().c_str());

@@ -231,8 +231,12 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     const RemoteIdentity sameKey{"0b", 2, 100, L"Elsewhere"};
     const RemoteIdentity sameFile{"0a", 1, 0, L"Backup"};
     const RemoteIdentity otherKey{"0b", 2, 101, L"Backup"};
-    // The local wallet, with the pair's data key.
-    const RemoteIdentity local{"0c", 2, 100, L""};
+    // The local wallet, with the pair's data key and a category of its own.
+    synctesting::MemoryWalletView local;
+    local.open(0);
+    local.keyType = 2;
+    local.keyId = 100;
+    local.categories[9] = category(L"Mine");
     synctesting::MemoryWalletView empty;
     empty.open(3);
     synctesting::MemoryWalletView stranger;
@@ -261,10 +265,12 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     EXPECT_FALSE(isSameWallet(std::nullopt, noRing, local, base, false, stranger));
     // A copy this sync just made: a first sync, nothing could be taken as deleted; but a remote
     // whose data key is not the local wallet's is another wallet, whose password would otherwise
-    // become this one's.
+    // become this one's. A local wallet that holds nothing yet was made to take the remote in.
     EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, local, empty, true, stranger));
     EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, local, empty, true, stranger));
     EXPECT_TRUE(isSameWallet(std::nullopt, noRing, local, empty, true, stranger));
+    local.categories.clear();
+    EXPECT_TRUE(isSameWallet(std::nullopt, otherKey, local, empty, true, stranger));
     // An empty copy an earlier sync kept proves nothing by being empty: its data key tells, and
     // without a key ring nothing in common makes the remote the same.
     EXPECT_FALSE(isSameWallet(std::nullopt, noRing, local, empty, false, stranger));
