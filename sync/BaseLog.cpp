@@ -129,6 +129,13 @@ void BaseLog::logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt)
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDOURCHANGES, escape(location), clockText(madeAt).c_str());
 }
 
+void BaseLog::logRecordNotSaved(const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
+                                const wchar_t* cause)
+{
+    logKey(kLogError, 1, IDS_SYNCLOG_RECORDNOTSAVED, escape(localName), escape(location), escape(recordPath),
+           escape(cause));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

@@ -54,6 +54,10 @@ public:
     virtual void logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName);
     // The location's copy never saw what this computer wrote there at `madeAt` (seconds since 1970).
     virtual void logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt);
+    // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
+    // not be written (an error, though nothing that was synchronized is undone).
+    virtual void logRecordNotSaved(const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
+                                   const wchar_t* cause);
     // Why a location's log-in lacked its password or token, as its target said.
     virtual void logMissingLogin(const wchar_t* reason);
     virtual void beginGroup();

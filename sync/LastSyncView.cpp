@@ -43,6 +43,10 @@ void fromBytes(const uint8_t bytes[LastSyncView::kCountsSize], uint32_t counts[2
 
 } // namespace
 
+RecordNotSaved::RecordNotSaved(const std::wstring& path, const std::wstring& cause)
+    : SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, path.c_str(), cause.c_str()), m_path(path), m_cause(cause)
+{}
+
 LastSyncView::LastSyncView(TandrelSyncContext& context, const wchar_t* path, bool keepsSections)
     : RollbackCopyView(context, path), m_keepsSections(keepsSections)
 {}
@@ -137,10 +141,10 @@ void LastSyncView::finish()
         return;
     const std::string text = m_newRemote->toText();
     ReplacementFile file(identityPath().c_str());
-    if (!file.write(text.data(), text.size()) || !file.replaceTarget())
-        throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, identityPath().c_str(),
-                            platformErrorText(file.lastError()).c_str());
+    const bool written = file.write(text.data(), text.size()) && file.replaceTarget();
     m_newRemote.reset();
+    if (!written)
+        throw RecordNotSaved(identityPath(), platformErrorText(file.lastError()));
 }
 
 std::optional<RemoteIdentity> LastSyncView::recordedRemote()
@@ -151,7 +155,13 @@ std::optional<RemoteIdentity> LastSyncView::recordedRemote()
     if (!wideToPath(identityPath().c_str(), path))
         return std::nullopt;
     std::ifstream file(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // A record that cannot be read (a folder in its place, a read error) is no record.
+        return std::nullopt;
+    }
     return RemoteIdentity::fromText(text);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/RemoteIdentity.h"
+#include "sync/SyncException.h"
 #include "sync/WorkingCopyView.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
 
@@ -7,7 +8,17 @@
 
 namespace Sync {
 
-class SyncException;
+// The last-sync copy was kept, but the record beside it could not be written.
+class RecordNotSaved : public SyncException {
+public:
+    RecordNotSaved(const std::wstring& path, const std::wstring& cause);
+    const std::wstring& path() const { return m_path; }
+    const std::wstring& cause() const { return m_cause; }
+
+private:
+    std::wstring m_path;
+    std::wstring m_cause;
+};
 
 // The ".lastsync" copy of a pair: the state both sides agreed on after the previous sync, with the
 // two commit counters they had then. Its cards keep only their plain part.
@@ -25,7 +36,8 @@ public:
     bool close(bool commit) override;
     void addCard(const BufferedCard& card) override;
     bool saveSyncState() override;
-    // Keeps the changes, and the identity of the remote they were made with when one was recorded.
+    // Keeps the changes, and the identity of the remote they were made with when one was recorded;
+    // RecordNotSaved when only the identity could not be written.
     void finish() override;
 
     // The stored card, or an empty one; the card buffer is not used.

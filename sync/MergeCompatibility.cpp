@@ -1,7 +1,9 @@
 #include "sync/MergeCompatibility.h"
 
+#include "sync/HeldLogLines.h"
 #include "sync/Log.h"
 #include "sync/PasswordList.h"
+#include "sync/PasswordRecency.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
@@ -14,13 +16,22 @@ namespace Sync {
 
 namespace {
 
-constexpr uint32_t kPasswordKey = 1;
-constexpr uint32_t kKeyRing = 2;
 // Key records of another data key, and records that do not link up.
 constexpr int32_t kNoSuchRecord = 46;
 constexpr int32_t kKeysDoNotFit = 56;
 
 bool hasPassword(WalletView& side) { return side.getPassword()[0] != 0; }
+
+// The line names the wallet as it was called when the change was made.
+std::function<void(BaseLog&)> reencryptedLine(WalletView& side)
+{
+    return [name = side.getDisplayName()](BaseLog& log) { log.logWalletReencryptedBySync(name.c_str()); };
+}
+
+std::function<void(BaseLog&)> passwordUpdatedLine(WalletView& side)
+{
+    return [name = side.getDisplayName()](BaseLog& log) { log.logWalletPasswordUpdated(name.c_str()); };
+}
 
 } // namespace
 
@@ -31,14 +42,16 @@ bool unlockWithRemotePassword(WalletView& local, WalletView& remote)
     return local.unlock(&candidates) && remote.unlock(&candidates);
 }
 
-bool reconcileCardKeys(WalletView& local, WalletView& remote, Log& log)
+bool reconcileCardKeys(WalletView& local, WalletView& remote, HeldLogLines& afterCommit, bool localKeepsKey)
 {
     if (!unlockWithRemotePassword(local, remote))
         return false;
     const int64_t localKey = static_cast<int64_t>(local.getKeyId());
     const int64_t remoteKey = static_cast<int64_t>(remote.getKeyId());
     bool localKeeps = false;
-    if (!hasPassword(local) && hasPassword(remote))
+    if (localKeepsKey)
+        localKeeps = true;
+    else if (!hasPassword(local) && hasPassword(remote))
         localKeeps = false;
     else if (hasPassword(local) && !hasPassword(remote))
         localKeeps = true;
@@ -49,13 +62,14 @@ bool reconcileCardKeys(WalletView& local, WalletView& remote, Log& log)
     CardKey key;
     keeper.getCardKey(key);
     other.reencryptCards(key, keeper.getKeyId());
-    log.logWalletReencryptedBySync(other.getDisplayName().c_str());
+    afterCommit.afterCommitOf({&other}, reencryptedLine(other));
     local.lock();
     remote.lock();
     return true;
 }
 
-void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log)
+void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log, HeldLogLines& afterCommit,
+                             bool localKeepsKey)
 {
     if (local.getEncryptionType() != remote.getEncryptionType())
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);
@@ -68,12 +82,12 @@ void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log)
                                  remote.getDisplayName().c_str(), static_cast<uint32_t>(remote.getDatabaseVersion()));
         return;
     }
-    if (localType == kKeyRing) {
-        if (local.getKeyId() != remote.getKeyId() && !reconcileCardKeys(local, remote, log))
+    if (localType == kKeyTypeKeyRing) {
+        if (local.getKeyId() != remote.getKeyId() && !reconcileCardKeys(local, remote, afterCommit, localKeepsKey))
             throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYS);
         return;
     }
-    if (localType == kPasswordKey) {
+    if (localType == kKeyTypePassword) {
         KeyInfo localInfo, remoteInfo;
         local.getKeyInfo(localInfo);
         remote.getKeyInfo(remoteInfo);
@@ -85,7 +99,7 @@ void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log)
     throw SyncException(IDS_SYNCEXCEPTION_UNRECOGNIZEDENCRYPTIONTYPE);
 }
 
-void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSync, Log& log)
+void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSync, HeldLogLines& afterCommit)
 {
     SettingsRecord settings{};
     source.getSettings(settings);
@@ -100,14 +114,14 @@ void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSy
             throw;
         throwDamagedWallet(source, resourceText(IDS_SYNCFAULT_KEYRING));
     }
-    log.logWalletPasswordUpdated(destination.getDisplayName().c_str());
+    afterCommit.afterCommitOf({&destination}, passwordUpdatedLine(destination));
     lastSync.replaceKeyRing(ring);
 }
 
-void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, bool localKeepsPassword,
-                       uint64_t agreedPasswordKey)
+void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSync, HeldLogLines& afterCommit,
+                       bool localKeepsPassword, uint64_t agreedPasswordKey)
 {
-    if (local.getKeyType() != kKeyRing || remote.getKeyType() != kKeyRing)
+    if (local.getKeyType() != kKeyTypeKeyRing || remote.getKeyType() != kKeyTypeKeyRing)
         return;
     const int64_t localKey = static_cast<int64_t>(local.getPasswordKeyId());
     const int64_t remoteKey = static_cast<int64_t>(remote.getPasswordKeyId());
@@ -119,10 +133,15 @@ void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSy
         return;
     }
     bool localIsSource = false;
+    const NewerPassword newer = newerPassword(local, remote);
     if (localKeepsPassword)
         localIsSource = true;
     else if (local.hasEmptyPassword() != remote.hasEmptyPassword())
         localIsSource = !local.hasEmptyPassword();
+    // A password never goes back: not when the base was dropped, is older than one side, or a side
+    // is a file restored from before the change.
+    else if (newer != NewerPassword::Unknown)
+        localIsSource = newer == NewerPassword::Local;
     else if (remoteKey == agreedKey)
         localIsSource = true;
     else if (localKey == agreedKey)
@@ -130,9 +149,9 @@ void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSy
     else
         localIsSource = localKey > remoteKey;
     if (localIsSource)
-        copyKeyRing(local, remote, lastSync, log);
+        copyKeyRing(local, remote, lastSync, afterCommit);
     else
-        copyKeyRing(remote, local, lastSync, log);
+        copyKeyRing(remote, local, lastSync, afterCommit);
 }
 
 } // namespace Sync

@@ -1,6 +1,7 @@
 #include "sync/RemoteIdentity.h"
 
 #include "base/UnicodeConversions.h"
+#include "sync/SettingsFields.h"
 #include "sync/WalletView.h"
 
 #include <cinttypes>
@@ -11,11 +12,9 @@ namespace Sync {
 
 namespace {
 
-constexpr uint32_t kKeyRing = 2;
 constexpr const char* kHeading = "Kestrin sync identity 1";
-// Where the settings record keeps the time the file was made (8 bytes) and a random number (4).
-constexpr size_t kCreationStamp = 84;
-constexpr size_t kCreationStampSize = 12;
+using SettingsFields::kCreationStamp;
+using SettingsFields::kCreationStampSize;
 
 std::string stampOf(const SettingsRecord& settings)
 {
@@ -48,7 +47,7 @@ RemoteIdentity RemoteIdentity::of(WalletView& remote)
     remote.getSettings(settings);
     identity.fileStamp = stampOf(settings);
     identity.keyType = remote.getKeyType();
-    identity.keyId = identity.keyType == kKeyRing ? remote.getKeyId() : 0;
+    identity.keyId = identity.keyType == kKeyTypeKeyRing ? remote.getKeyId() : 0;
     identity.location = remote.getLocationPath();
     return identity;
 }
@@ -99,24 +98,32 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
     return identity;
 }
 
-bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
-                  bool baseIsNew, WalletView& remote)
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& local,
+                  WalletView& base, bool baseIsNew, WalletView& remote)
 {
     // A card id can be pasted into any wallet, and an empty copy says nothing: neither outweighs
     // what the record says.
     if (recorded)
         return (!recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp) ||
-               (recorded->keyType == kKeyRing && now.keyType == kKeyRing && recorded->keyId != 0 &&
+               (recorded->keyType == kKeyTypeKeyRing && now.keyType == kKeyTypeKeyRing && recorded->keyId != 0 &&
                 recorded->keyId == now.keyId);
     CardIndex baseCards, remoteCards;
     CategoryMap baseCategories, remoteCategories;
     // Only a copy made by this very sync is a first sync's: an empty copy an earlier sync kept is
-    // judged like any other, or a lost record would let any wallet through.
-    if (baseIsNew)
-        return true;
+    // judged like any other, or a lost record would let any wallet through. A first sync merges
+    // without deleting, but would still hand one wallet's password to the other.
+    if (baseIsNew) {
+        CardIndex localCards;
+        CategoryMap localCategories;
+        local.getCardIndex(localCards);
+        local.getCategories(localCategories);
+        if (localCards.empty() && localCategories.empty())
+            return true;
+        return local.getKeyType() != kKeyTypeKeyRing || now.keyType != kKeyTypeKeyRing || local.getKeyId() == now.keyId;
+    }
     base.getCardIndex(baseCards);
     base.getCategories(baseCategories);
-    if (base.getKeyType() == kKeyRing && now.keyType == kKeyRing)
+    if (base.getKeyType() == kKeyTypeKeyRing && now.keyType == kKeyTypeKeyRing)
         return base.getKeyId() != 0 && base.getKeyId() == now.keyId;
     remote.getCardIndex(remoteCards);
     remote.getCategories(remoteCategories);

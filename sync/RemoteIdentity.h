@@ -33,11 +33,14 @@ struct RemoteIdentity {
 // Whether the remote is the wallet the last-sync copy (`base`, open) was made with, so that a
 // three-way merge against the copy is sound. With a record, only what it says counts: the same file
 // stamp or the same data key. Without one (a copy from before records were kept, or a record lost
-// or damaged), a copy this sync just made (`baseIsNew`: a first sync, which can take nothing as
-// deleted) is no evidence either way; an older copy's own data key, which every sync gives it from
-// the pair, must be the remote's; a copy of wallets without a key ring is judged by a card or
-// category in common, so an empty one proves nothing.
-bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& base,
-                  bool baseIsNew, WalletView& remote);
+// or damaged), a copy this sync just made (`baseIsNew`: a first sync) is no evidence either way, but
+// the data keys are: a key-ring remote whose data key is not the local wallet's (`local`, open) is
+// another wallet, since every copy of one wallet shares its key, unless the local wallet holds
+// nothing yet (made to take in the location's copy: a cloud drive's never makes the local wallet).
+// An older copy's own data key, which every sync gives it from the pair, must be the remote's; a
+// copy of wallets without a key ring is judged by a card or category in common, so an empty one
+// proves nothing.
+bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& local,
+                  WalletView& base, bool baseIsNew, WalletView& remote);
 
 } // namespace Sync

@@ -19,8 +19,11 @@ constexpr size_t kKeyData = 36; // 40 bytes, taken only between wallets of versi
 constexpr size_t kKeyDataSize = 40;
 constexpr size_t kWord76 = 76;         // u32
 constexpr size_t kEncryptionType = 82; // signed 16-bit
-constexpr size_t kPasswordTime = 96;   // u32
-constexpr size_t kPasswordData = 100;  // 64 bytes
+// The time the file was made (8 bytes) and a random number (4): the file's own identity.
+constexpr size_t kCreationStamp = 84;
+constexpr size_t kCreationStampSize = 12;
+constexpr size_t kPasswordTime = 96;  // u32: when the password was set, seconds since 1970 (UTC)
+constexpr size_t kPasswordData = 100; // 64 bytes
 constexpr size_t kPasswordDataSize = 64;
 constexpr size_t kWord164 = 164; // u16
 

@@ -4,25 +4,16 @@
 #include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
 #include "base/UnicodeConversions.h"
+#include "sync/BackupNames.h"
 #include "sync/Log.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncQaLog.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 namespace Sync {
-
-namespace {
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-} // namespace
 
 std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName)
 {
@@ -57,17 +48,10 @@ void pruneBackups(const std::wstring& folder, Log& log)
     if (!wideToPath(folder.c_str(), folderPath))
         return;
     std::error_code error;
-    std::filesystem::directory_iterator entries(folderPath, error);
-    if (error)
+    if (!std::filesystem::is_directory(folderPath, error))
         return;
-    const std::string extension = wideToUtf8String(SyncQaLog::backupExtension);
-    std::vector<std::string> names;
-    for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(error) && endsWith(name, extension))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = backupNamesIn(folder);
+    sortOldestFirst(names);
     SyncQaLog::instance().logBackupsFound(static_cast<int>(kBackupsKept), static_cast<int>(names.size()),
                                           folder.c_str());
     for (size_t index = 0; names.size() - index > kBackupsKept; ++index) {

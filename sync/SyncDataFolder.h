@@ -19,8 +19,8 @@ std::wstring lastSyncPathFor(const SyncLinkInfo& record, const std::wstring& wal
 // The number of wallet backups a sync data folder keeps before a pair sync adds its own.
 constexpr size_t kBackupsKept = 15;
 
-// Deletes the oldest backups (regular files named "*.backup"; their names begin with their time,
-// so byte order is age order) until kBackupsKept remain. A read-only backup is made writable
+// Deletes the oldest backups (regular files named "*.backup", in the order they were made:
+// BackupNames) until kBackupsKept remain. A read-only backup is made writable
 // first; a backup that cannot be deleted is logged (message 66) and passed over.
 void pruneBackups(const std::wstring& folder, Log& log);
 

@@ -233,11 +233,25 @@ bool finishView(WalletView& view, uint32_t& state, Log& log)
     try {
         view.finish();
         return true;
+    } catch (const RecordNotSaved&) {
+        throw;
     } catch (const SyncException& exception) {
         log.logException(exception);
         if (state == kLinkHealthy)
             state = kLinkFailed;
         return false;
+    }
+}
+
+// Once its last-sync copy is kept the pair is synchronized: a record beside the copy that could
+// not be written is an error of its own that says so, and fails nothing.
+void finishLastSync(RunViews::Commit& commit, Log& log)
+{
+    try {
+        finishView(*commit.lastSync, *commit.state, log);
+    } catch (const RecordNotSaved& failure) {
+        log.logRecordNotSaved(commit.local->getDisplayName().c_str(), commit.remote->getLocationPath().c_str(),
+                              failure.path().c_str(), failure.cause().c_str());
     }
 }
 
@@ -247,7 +261,7 @@ void commitViews(RunViews& views, Log& log)
         const bool localDone = finishView(*commit.local, *commit.state, log);
         const bool remoteDone = localDone && finishView(*commit.remote, *commit.state, log);
         if (remoteDone)
-            finishView(*commit.lastSync, *commit.state, log);
+            finishLastSync(commit, log);
     }
 }
 

@@ -22,6 +22,11 @@ using KeyInfo = std::array<uint8_t, kKeyInfoSize>;
 // A wallet's key ring: the words of its key records.
 using KeyRing = std::vector<uint16_t>;
 
+// Key types (getKeyType): the password protects the cards itself, or a key ring does (a data key
+// with an id, wrapped by a password key with an id of its own).
+constexpr uint32_t kKeyTypePassword = 1;
+constexpr uint32_t kKeyTypeKeyRing = 2;
+
 // The key that encrypts a wallet's cards, and its id; wiped when freed.
 struct CardKey {
     uint8_t key[32] = {};

@@ -3,6 +3,7 @@
 #include "sync/BaseQALog.h"
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
+#include "sync/HeldLogLines.h"
 #include "sync/LastSyncView.h"
 #include "sync/Log.h"
 #include "sync/MergeCompatibility.h"
@@ -28,6 +29,13 @@ struct MergeResult {
 };
 
 bool cancelled(const std::atomic<bool>* flag) { return flag && flag->load(); }
+
+SettingsRecord settingsOf(WalletView& side)
+{
+    SettingsRecord settings{};
+    side.getSettings(settings);
+    return settings;
+}
 
 // Kept beside the last-sync copy once it is: which wallet the location held and which copy of it
 // this computer last wrote or read there.
@@ -126,15 +134,17 @@ bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageB
 // the remote is another wallet the user chose to merge.
 std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletView& remote, LastSyncView& lastSync,
                                                     const std::optional<RemoteIdentity>& recorded, Log& log,
-                                                    MessageBoxes* messageBoxes, bool& otherWallet)
+                                                    HeldLogLines& afterCommit, MessageBoxes* messageBoxes,
+                                                    bool& otherWallet)
 {
     refuseDamagedWallet(remote, false, nullptr);
     lastSync.open(kOpenOrCreate);
-    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), lastSync, lastSync.wasCreated(), remote);
+    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), local, lastSync, lastSync.wasCreated(), remote);
     if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
                             local.getDisplayName().c_str());
-    checkMergeCompatibility(local, remote, log);
+    // Merged at the user's word, the location's file becomes this wallet: its data key too.
+    checkMergeCompatibility(local, remote, log, afterCommit, otherWallet);
     std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(local, remote);
     refuseDamagedWallet(remote, true, key.get());
     return key;
@@ -154,9 +164,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         return;
     lastSync.setTargetVersion(std::min(local.getDatabaseVersion(), remote.getDatabaseVersion()));
     bool otherWallet = false;
+    HeldLogLines afterCommit(log);
     const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
-        checkBeforeMerge(local, remote, lastSync, recorded, log, messageBoxes, otherWallet);
+        checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, otherWallet);
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -174,7 +185,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool missedOurUpload = !otherWallet && recorded && recorded->copyMark != 0 && !remoteMarks.empty() &&
                                  !remoteMarks.contains(recorded->copyMark);
     if (otherWallet)
-        log.logDifferentWalletMerged(remote.getMessageName().c_str(), local.getDisplayName().c_str());
+        afterCommit.afterCommitOf({&local, &remote}, [remoteName = remote.getMessageName(),
+                                                      localName = local.getDisplayName()](BaseLog& out) {
+            out.logDifferentWalletMerged(remoteName.c_str(), localName.c_str());
+        });
     else if (missedOurUpload)
         log.logCopyMissedOurChanges(remote.getLocationPath().c_str(), recorded->copyTime);
     else if (localOlder || remoteOlder)
@@ -203,7 +217,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     restoreMissingCategories(local, remote, lastSync, localBefore, remoteBefore);
     if (cancelled(cancelFlag))
         return;
-    reconcileKeyRings(local, remote, lastSync, log, otherWallet, agreedPasswordKey);
+    reconcileKeyRings(local, remote, lastSync, afterCommit, otherWallet, agreedPasswordKey);
+    // The other wallet's own computer then meets this wallet there, and is asked before it takes
+    // anything from it.
+    if (otherWallet)
+        remote.takeCreationStamp(settingsOf(local));
     refuseDamagingMerge(local, remote, localSide, key.get());
     const RemoteIdentity remoteIdentity = RemoteIdentity::of(remote);
 
@@ -215,10 +233,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;
     }
+    afterCommit.committed(local);
     if (remote.close(true)) {
         log.logWalletChangedBySync(remote.getDisplayName().c_str());
         result.anyChanged = result.remoteChanged = true;
     }
+    afterCommit.committed(remote);
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);

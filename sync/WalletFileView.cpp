@@ -599,6 +599,20 @@ void WalletFileView::changePassword(const wchar_t* newPassword, const SettingsRe
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADAPPDATA);
 }
 
+void WalletFileView::takeCreationStamp(const SettingsRecord& otherSettings)
+{
+    using namespace SettingsFields;
+    if (std::memcmp(otherSettings.data() + kCreationStamp, m_settings.data() + kCreationStamp, kCreationStampSize) == 0)
+        return;
+    if (!m_open)
+        throw SyncException(IDS_SYNCEXCEPTION_WALLETNOTUNLOCKED);
+    holdChangesUntilClose();
+    SettingsRecord updated = m_settings;
+    std::memcpy(updated.data() + kCreationStamp, otherSettings.data() + kCreationStamp, kCreationStampSize);
+    writeSettings(updated);
+    m_stampChanged = true;
+}
+
 bool WalletFileView::unlock(PasswordList* candidates) { return unlockWallet(*m_wallet, candidates); }
 
 void WalletFileView::lock() { m_wallet->lock(); }
@@ -791,8 +805,8 @@ bool WalletFileView::close(bool commit)
             const bool categories = writeCategories();
             const bool syncState = saveSyncState();
             const bool sections = removeUnusedFileSections();
-            changed =
-                changed || deleted || categories || syncState || sections || m_keyRingChanged || m_passwordChanged;
+            changed = changed || deleted || categories || syncState || sections || m_keyRingChanged ||
+                      m_passwordChanged || m_stampChanged;
             if (changed || m_created) {
                 if (m_nextMark)
                     writeCopyMarks();

@@ -43,6 +43,7 @@ public:
     void getCardKey(CardKey& key) override;
     void reencryptCards(const CardKey& key, uint64_t keyId) override;
     void changePassword(const wchar_t* newPassword, const SettingsRecord& otherSettings) override;
+    void takeCreationStamp(const SettingsRecord& otherSettings) override;
     bool unlock(PasswordList* candidates) override;
     void lock() override;
     bool hasEmptyPassword() override { return m_emptyPassword; }
@@ -143,6 +144,7 @@ private:
     bool m_created = false;
     bool m_keyRingChanged = false;
     bool m_passwordChanged = false;
+    bool m_stampChanged = false;
     int32_t m_minimumVersion = 12;
     int32_t m_maximumVersion = 13;
     int32_t m_targetVersion = 0;

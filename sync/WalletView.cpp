@@ -1,21 +1,20 @@
 #include "sync/WalletView.h"
 
-#include "base/FittedFileName.h"
 #include "base/PlatformFactory.h"
+#include "sync/BackupNames.h"
 #include "sync/Log.h"
 #include "sync/SettingsFields.h"
 #include "sync/SyncClock.h"
 #include "sync/TandrelSyncContext.h"
 
 #include <cerrno>
-#include <cwchar>
 
 namespace Sync {
 
 namespace {
 
-// Backups of one second are numbered 000 to 999.
-constexpr int kBackupNumbers = 1000;
+// How many numbers past the folder's largest are tried when another process took them meanwhile.
+constexpr uint64_t kBackupNumbers = 1000;
 
 } // namespace
 
@@ -163,28 +162,22 @@ std::wstring WalletView::makeBackupCopy(const std::wstring& folder, const std::w
     if (!files->isDirectory(folder.c_str()))
         files->createDirectoryPath(folder.c_str());
     const std::tm local = syncLocalTime();
-    wchar_t stamp[50];
-    if (std::wcsftime(stamp, 50, L"%y%m%d-%H%M%S-", &local) == 0)
-        stamp[0] = 0;
     std::wstring base = folder;
     files->ensureTrailingSlash(base);
-    base += stamp;
-    const std::wstring suffix = std::wstring(markRemote ? L".remote" : L"") + L".backup";
-    // The stamp, the number and the suffix must fit beside a wallet's name of any length.
-    const std::wstring name = fittedFileNameBase(fileName, stamp + std::wstring(L"000-") + suffix) + suffix;
+    const uint64_t first = nextBackupNumber(backupNamesIn(folder));
 
     std::wstring candidate;
-    for (int n = 0; n < kBackupNumbers && candidate.empty(); ++n) {
-        wchar_t number[8];
-        std::swprintf(number, 8, L"%03d", n);
-        const std::wstring path = base + number + L"-" + name;
+    for (uint64_t number = first; number < first + kBackupNumbers && candidate.empty(); ++number) {
+        const std::wstring path = base + backupName(number, local, fileName, markRemote);
         if (!files->fileExists(path.c_str()))
             candidate = path;
     }
     if (candidate.empty()) {
-        // Every name of this second is taken: go on without a backup rather than overwrite one.
+        // Every number was taken meanwhile: go on without a backup rather than overwrite one.
         if (log)
-            log->logUnableToBackupWallet(sourcePath.c_str(), (base + L"999-" + name).c_str(), EEXIST);
+            log->logUnableToBackupWallet(
+                sourcePath.c_str(), (base + backupName(first + kBackupNumbers, local, fileName, markRemote)).c_str(),
+                EEXIST);
         return {};
     }
     const bool copied = files->copyFile(sourcePath.c_str(), candidate.c_str(), false);

@@ -71,6 +71,9 @@ public:
     virtual void getCardKey(CardKey& key) = 0;
     virtual void reencryptCards(const CardKey& key, uint64_t keyId) = 0;
     virtual void changePassword(const wchar_t* newPassword, const SettingsRecord& otherSettings) = 0;
+    // The file takes the other's creation stamp (the time and random number its settings record got
+    // when it was made), so that it counts as that wallet from now on; committed by close(true).
+    virtual void takeCreationStamp(const SettingsRecord& otherSettings) = 0;
     virtual bool unlock(PasswordList* candidates) = 0;
     virtual void lock() = 0;
     virtual bool hasEmptyPassword() = 0;
@@ -120,9 +123,9 @@ public:
     const std::wstring& getBackupFolder() const { return m_backupFolder; }
     bool isCancelled() const { return m_cancelFlag && m_cancelFlag->load(); }
 
-    // Copies the source into the folder under a new, unused backup name and answers that name;
-    // a failed copy is logged. Empty when every name of this second is taken (nothing is ever
-    // overwritten).
+    // Copies the source into the folder under the next backup number (BackupNames) and answers
+    // that name; a failed copy is logged. Nothing is ever overwritten: empty when the name cannot
+    // be had.
     static std::wstring makeBackupCopy(const std::wstring& folder, const std::wstring& sourcePath,
                                        const std::wstring& fileName, bool markRemote, Log* log);
 

@@ -1,8 +1,11 @@
 #include "sync/testing/MemoryWalletView.h"
 
+#include "sync/SettingsFields.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/TandrelSyncContext.h"
+
+#include <algorithm>
 
 namespace synctesting {
 
@@ -133,6 +136,14 @@ void MemoryWalletView::mergeKeyRing(const Sync::KeyRing& ring, const Sync::Setti
     calls.push_back("mergeKeyRing");
     for (uint16_t word : ring)
         keyRing.push_back(word);
+    m_changed = true;
+}
+
+void MemoryWalletView::takeCreationStamp(const Sync::SettingsRecord& otherSettings)
+{
+    using namespace Sync::SettingsFields;
+    calls.push_back("takeCreationStamp");
+    std::copy_n(otherSettings.begin() + kCreationStamp, kCreationStampSize, settings.begin() + kCreationStamp);
     m_changed = true;
 }
 

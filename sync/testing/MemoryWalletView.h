@@ -48,6 +48,7 @@ public:
     void getCardKey(Sync::CardKey& key) override { key = cardKey; }
     void reencryptCards(const Sync::CardKey& key, uint64_t newKeyId) override;
     void changePassword(const wchar_t* newPassword, const Sync::SettingsRecord& otherSettings) override;
+    void takeCreationStamp(const Sync::SettingsRecord& otherSettings) override;
     bool unlock(Sync::PasswordList*) override { return unlocked; }
     void lock() override { unlocked = false; }
     bool isUnlocked() override { return unlocked; }

@@ -115,6 +115,15 @@ std::map<std::wstring, std::wstring> cardsOf(const std::wstring& path, const wch
     return cards;
 }
 
+uint32_t TestWallet::changePassword(const wchar_t* password, uint32_t atSeconds)
+{
+    return change([&]() -> uint32_t {
+        if (const uint32_t code = wallet.setPassword(password))
+            return code;
+        return wallet.setPasswordSetTime(atSeconds);
+    });
+}
+
 uint32_t TestWallet::editNotes(uint64_t id, const wchar_t* notes)
 {
     return change([&]() -> uint32_t {

@@ -27,6 +27,9 @@ public:
                      const std::function<uint32_t(DBWallet::DDCardRec&)>& edit = {});
     // A shortcut to the source card; its id (0 on failure).
     uint64_t addShortcut(const wchar_t* name, uint64_t categoryId, uint64_t sourceId);
+    // The user changes the (unlocked) wallet's password, on a computer whose clock says `atSeconds`
+    // (seconds since 1970, UTC); its code.
+    uint32_t changePassword(const wchar_t* password, uint32_t atSeconds);
     // Replaces the notes of a card in one transaction; its code.
     uint32_t editNotes(uint64_t id, const wchar_t* notes);
     // The id of the card of that name; 0 when there is none.

@@ -1,6 +1,8 @@
 #include "sync/MergeCompatibility.h"
 #include "base/testing/ScratchFolder.h"
+#include "sync/HeldLogLines.h"
 #include "sync/LastSyncView.h"
+#include "sync/SettingsFields.h"
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
 #include "sync/SyncStringKeys.h"
@@ -48,7 +50,15 @@ struct Sides {
     MemoryWalletView local{L"/l/W.wlt"};
     MemoryWalletView remote{L"/r/W.wlt"};
     RecordingLog log;
+    HeldLogLines afterCommit{log};
 };
+
+// The time a side's password was set, as its settings record keeps it.
+void setPasswordTime(MemoryWalletView& side, uint32_t seconds)
+{
+    for (size_t byte = 0; byte < 4; ++byte)
+        side.settings[SettingsFields::kPasswordTime + byte] = static_cast<uint8_t>(seconds >> (8 * byte));
+}
 
 // A remote that reports check values that do not agree.
 class DisagreeingWalletView : public MemoryWalletView {
@@ -81,15 +91,19 @@ TEST(MergeCompatibility, RefusesWhatCannotBeReconciled)
     {
         Sides sides(2);
         sides.remote.settings[82] = 1;
-        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf(
+                         [&] { checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit); }),
                      IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);
     }
     {
         Sides sides(1);
-        EXPECT_EQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
+        EXPECT_EQ(compatibilityKeyOf(
+                      [&] { checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit); }),
+                  nullptr);
         // Different passwords are refused even when both sides unlock.
         sides.remote.keyInfo[0] = 7;
-        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf(
+                         [&] { checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit); }),
                      IDS_SYNCEXCEPTION_DIFFERENTPASSWORDS);
     }
     {
@@ -97,17 +111,21 @@ TEST(MergeCompatibility, RefusesWhatCannotBeReconciled)
         sides.remote.keyType = 2;
         sides.remote.databaseVersion = 13;
         sides.local.databaseVersion = 12;
-        EXPECT_EQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }), nullptr);
+        EXPECT_EQ(compatibilityKeyOf(
+                      [&] { checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit); }),
+                  nullptr);
         ASSERT_EQ(sides.log.lines.size(), 1u);
         EXPECT_EQ(sides.log.lines[0].text,
                   formatText(resourceText(IDS_SYNCLOG_DIFFERENTVERSIONS).c_str(), L"/l/W.wlt", 12u, L"/r/W.wlt", 13u));
         sides.remote.unlocked = false;
-        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf(
+                         [&] { checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit); }),
                      IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYTYPES);
     }
     {
         Sides sides(5);
-        EXPECT_STREQ(compatibilityKeyOf([&] { checkMergeCompatibility(sides.local, sides.remote, sides.log); }),
+        EXPECT_STREQ(compatibilityKeyOf(
+                         [&] { checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit); }),
                      IDS_SYNCEXCEPTION_UNRECOGNIZEDENCRYPTIONTYPE);
     }
 }
@@ -118,11 +136,27 @@ TEST(MergeCompatibility, TheSmallerCardKeyOrThePasswordedSideKeepsItsKey)
         Sides sides(2);
         sides.local.keyId = 5;
         sides.remote.keyId = 9;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log);
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit);
         EXPECT_TRUE(called(sides.remote, "reencryptCards"));
         EXPECT_FALSE(called(sides.local, "reencryptCards"));
         EXPECT_EQ(sides.remote.keyId, 5u);
+        // Told once the re-encrypted wallet's commit kept it, not before.
+        EXPECT_EQ(sides.log.count(L"/r/W.wlt"), 0u);
+        sides.afterCommit.committed(sides.local);
+        EXPECT_EQ(sides.log.count(L"/r/W.wlt"), 0u);
+        sides.afterCommit.committed(sides.remote);
         EXPECT_EQ(sides.log.count(L"/r/W.wlt"), 1u);
+    }
+    {
+        // Another wallet merged at the user's word: the local wallet keeps its key whatever the ids,
+        // so the location's file becomes this wallet.
+        Sides sides(2);
+        sides.local.keyId = 9;
+        sides.remote.keyId = 5;
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, true);
+        EXPECT_TRUE(called(sides.remote, "reencryptCards"));
+        EXPECT_FALSE(called(sides.local, "reencryptCards"));
+        EXPECT_EQ(sides.remote.keyId, 9u);
     }
     {
         // A local side without a password takes the remote's key whatever the ids.
@@ -130,7 +164,7 @@ TEST(MergeCompatibility, TheSmallerCardKeyOrThePasswordedSideKeepsItsKey)
         sides.local.setPassword(nullptr);
         sides.local.keyId = 5;
         sides.remote.keyId = 9;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log);
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit);
         EXPECT_TRUE(called(sides.local, "reencryptCards"));
         EXPECT_EQ(sides.local.keyId, 9u);
     }
@@ -153,14 +187,56 @@ TEST(MergeCompatibility, KeyRingsFollowThePasswordChange)
         base.passwordKeyId = c.base;
         sides.local.keyRing = {1};
         sides.remote.keyRing = {2};
-        reconcileKeyRings(sides.local, sides.remote, base, sides.log);
+        reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit);
         EXPECT_EQ(called(sides.local, "mergeKeyRing"), std::string(c.receiver) == "local") << c.what;
         EXPECT_EQ(called(sides.remote, "mergeKeyRing"), std::string(c.receiver) == "remote") << c.what;
         EXPECT_EQ(called(base, "replaceKeyRing"), std::string(c.receiver) != "") << c.what;
+        sides.afterCommit.committed(sides.local);
+        sides.afterCommit.committed(sides.remote);
         EXPECT_EQ(sides.log.lines.size(),
                   std::string(c.receiver) == "local" || std::string(c.receiver) == "remote" ? 1u : 0u)
             << c.what;
     }
+}
+
+TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
+{
+    struct Case {
+        const char* what;
+        uint64_t local, remote, base;
+        uint32_t localTime, remoteTime;
+        const char* receiver; // "local" or "remote"
+    };
+    for (const Case& c : {
+             // The base names the local key, as after a dropped upload or a file restored from a
+             // backup: still the newer password wins.
+             Case{"newer remotely, base on the local", 1, 2, 1, 100, 200, "local"},
+             Case{"newer locally, base on the remote", 2, 1, 1, 200, 100, "remote"},
+             Case{"newer locally, base on neither, smaller id", 1, 2, 3, 200, 100, "remote"},
+             Case{"same time: the base decides", 1, 2, 1, 100, 100, "local"},
+             Case{"no time on one side: the base decides", 2, 1, 1, 0, 300, "remote"},
+         }) {
+        Sides sides(2);
+        MemoryWalletView base(L"/b/W.lastsync");
+        sides.local.passwordKeyId = c.local;
+        sides.remote.passwordKeyId = c.remote;
+        base.passwordKeyId = c.base;
+        setPasswordTime(sides.local, c.localTime);
+        setPasswordTime(sides.remote, c.remoteTime);
+        reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit);
+        EXPECT_EQ(called(sides.local, "mergeKeyRing"), std::string(c.receiver) == "local") << c.what;
+        EXPECT_EQ(called(sides.remote, "mergeKeyRing"), std::string(c.receiver) == "remote") << c.what;
+    }
+    // Another wallet merged at the user's word keeps the local ring, however new the other is.
+    Sides sides(2);
+    MemoryWalletView base(L"/b/W.lastsync");
+    sides.local.passwordKeyId = 1;
+    sides.remote.passwordKeyId = 2;
+    setPasswordTime(sides.local, 100);
+    setPasswordTime(sides.remote, 200);
+    reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit, true);
+    EXPECT_TRUE(called(sides.remote, "mergeKeyRing"));
+    EXPECT_FALSE(called(sides.local, "mergeKeyRing"));
 }
 
 TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)

@@ -168,6 +168,7 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCEXCEPTION_CANTSAVEFILE", "ls,ls"},
     {"IDS_SYNCLOG_DIFFERENTWALLETMERGED", "ls,ls"},
     {"IDS_SYNCLOG_LOGKEPTELSEWHERE", "ls,ls,ls"},
+    {"IDS_SYNCLOG_RECORDNOTSAVED", "ls,ls,ls,ls"},
     {"IDS_SYNCLOG_COPYMISSEDOURCHANGES", "ls,ls"},
     {"IDS_SYNCLOG_RESULTWITHERRORS", ""},
     {"IDS_SYNCFAULT_CATEGORYNOID", "ls"},

@@ -462,6 +462,31 @@ TEST(BackupPruning, TheFifteenNewestStay)
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST(BackupPruning, TheOrderTheyWereMadeInCountsNotTheirTime)
+{
+    ScratchFolder scratch;
+    // Two names of an older version, then 18 numbered backups whose times went back an hour after
+    // the ninth.
+    for (const char* name : {"241212-134501-000-Home.wlt.backup", "241212-134502-000-Home.wlt.backup"})
+        std::ofstream(scratch.path() / name) << "b";
+    std::vector<std::string> numbered;
+    for (int number = 1; number <= 18; ++number) {
+        char name[64];
+        std::snprintf(name, sizeof name, "n%010d-241212-%02d%02d00-Home.wlt.backup", number, number <= 9 ? 14 : 13,
+                      number);
+        numbered.push_back(name);
+        std::ofstream(scratch.path() / name) << "b";
+    }
+    RecordingLog log;
+    pruneBackups(scratch.widePath(), log);
+
+    // Both old names and the three lowest numbers go; the newest, made after the clock went back,
+    // stay.
+    const std::vector<std::string> kept(numbered.begin() + 3, numbered.end());
+    EXPECT_EQ(scratch.names(), kept);
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST(BackupPruning, ABackupThatCannotBeDeletedIsLoggedAndPassedOver)
 {
     ScratchFolder scratch;

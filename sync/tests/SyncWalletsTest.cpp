@@ -4,6 +4,7 @@
 #include "sync/AttachedFileManager.h"
 #include "sync/LastSyncView.h"
 #include "sync/LocalWalletView.h"
+#include "sync/MessageBoxes.h"
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
 #include "sync/SyncStringKeys.h"
@@ -37,6 +38,14 @@ constexpr uint16_t kNumber = 0x8016;
 using synctest::contentOf;
 using synctest::opensWith;
 
+// The user agrees to merge another wallet of the same name.
+class MergeItBoxes : public MessageBoxes {
+public:
+    int walletDoesntExistShouldWeCreateIt(const wchar_t*, const wchar_t*) override { return kAnswerNo; }
+    const wchar_t* iPhoneNotReady(const wchar_t*, unsigned) override { return nullptr; }
+    int differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*) override { return kAnswerYes; }
+};
+
 class SyncWalletsTest : public ::testing::Test {
 protected:
     std::wstring path(const char* name) const { return scratch.file(name); }
@@ -53,14 +62,15 @@ protected:
     };
 
     bool sync(uint32_t direction, bool& changed, const wchar_t* localPassword = L"secret",
-              const wchar_t* remotePassword = L"secret", const std::atomic<bool>* cancel = nullptr)
+              const wchar_t* remotePassword = L"secret", const std::atomic<bool>* cancel = nullptr,
+              MessageBoxes* messageBoxes = nullptr)
     {
         AttachedFileManager::Scope files;
         Pair pair(path("Local.wlt"), path("Remote.wlt"), path("Local.wlt.lastsync"));
         pair.local.setPassword(localPassword);
         pair.remote.setPassword(remotePassword);
-        const bool result =
-            syncWallets(pair.local, pair.remote, pair.base, direction, log, SyncQaLog::instance(), changed, cancel);
+        const bool result = syncWallets(pair.local, pair.remote, pair.base, direction, log, SyncQaLog::instance(),
+                                        changed, cancel, messageBoxes);
         if (result)
             pair.base.finish();
         return result;
@@ -264,7 +274,7 @@ TEST_F(SyncWalletsTest, NothingAndCancelledRuns)
     EXPECT_EQ(commitCountOf(path("Local.wlt")), localCount);
 }
 
-TEST_F(SyncWalletsTest, KeyRingWalletsWithDifferentCardKeysMeetOnOne)
+TEST_F(SyncWalletsTest, AnotherKeyRingWalletMeetsTheLocalKeyOnlyAtTheUsersWord)
 {
     {
         Home home(path("Local.wlt"));
@@ -273,12 +283,22 @@ TEST_F(SyncWalletsTest, KeyRingWalletsWithDifferentCardKeysMeetOnOne)
         TestWallet remote(path("Remote.wlt"), 13, L"secret");
         remote.addCard(L"Remote card", remote.addCategory(L"Bank"), L"R");
     }
+    const uint64_t localKey = synctesting::dataKeyIdOf(path("Local.wlt"));
+    // A first sync against a wallet of another data key: another wallet, merged only on a yes.
     bool changed = false;
-    ASSERT_TRUE(sync(kSyncTwoWay, changed));
+    EXPECT_FALSE(sync(kSyncTwoWay, changed));
+    EXPECT_EQ(log.count(L"different wallet of the same name"), 1u);
+    EXPECT_EQ(contentOf(path("Local.wlt"), L"secret").size(), 2u);
+
+    MergeItBoxes yes;
+    ASSERT_TRUE(sync(kSyncTwoWay, changed, L"secret", L"secret", nullptr, &yes));
     EXPECT_EQ(log.count(L"re-encrypted"), 1u);
     const auto local = contentOf(path("Local.wlt"), L"secret");
     EXPECT_EQ(local.size(), 3u);
     EXPECT_EQ(local, contentOf(path("Remote.wlt"), L"secret"));
+    // The local wallet keeps its data key; the remote was re-encrypted onto it.
+    EXPECT_EQ(synctesting::dataKeyIdOf(path("Local.wlt")), localKey);
+    EXPECT_EQ(synctesting::dataKeyIdOf(path("Remote.wlt")), localKey);
 }
 
 TEST_F(SyncWalletsTest, APasswordChangedOnTheRemoteReachesTheLocalWallet)

@@ -231,6 +231,12 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     const RemoteIdentity sameKey{"0b", 2, 100, L"Elsewhere"};
     const RemoteIdentity sameFile{"0a", 1, 0, L"Backup"};
     const RemoteIdentity otherKey{"0b", 2, 101, L"Backup"};
+    // The local wallet, with the pair's data key and a category of its own.
+    synctesting::MemoryWalletView local;
+    local.open(0);
+    local.keyType = 2;
+    local.keyId = 100;
+    local.categories[9] = category(L"Mine");
     synctesting::MemoryWalletView empty;
     empty.open(3);
     synctesting::MemoryWalletView stranger;
@@ -238,32 +244,38 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     stranger.categories[8] = category(L"Elsewhere");
 
     // With a record, only what it says counts: the same file or the same data key.
-    EXPECT_TRUE(isSameWallet(recorded, sameKey, base, false, remote));
-    EXPECT_TRUE(isSameWallet(recorded, sameFile, base, false, remote));
-    EXPECT_FALSE(isSameWallet(recorded, otherKey, base, false, remote));
+    EXPECT_TRUE(isSameWallet(recorded, sameKey, local, base, false, remote));
+    EXPECT_TRUE(isSameWallet(recorded, sameFile, local, base, false, remote));
+    EXPECT_FALSE(isSameWallet(recorded, otherKey, local, base, false, remote));
     // A card or category in common proves nothing against it (a pasted card keeps its id), nor
     // does a copy that holds nothing.
     remote.categories[5] = category(L"Bank");
     remote.putCard(*plainCard());
-    EXPECT_FALSE(isSameWallet(recorded, otherKey, base, false, remote));
-    EXPECT_FALSE(isSameWallet(recorded, otherKey, empty, false, stranger));
+    EXPECT_FALSE(isSameWallet(recorded, otherKey, local, base, false, remote));
+    EXPECT_FALSE(isSameWallet(recorded, otherKey, local, empty, false, stranger));
 
     // Without a record (an older copy, or the record lost or damaged) the copy's own data key,
     // which every sync gives it from the pair, tells.
-    EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, base, false, remote));
-    EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, base, false, remote));
+    EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, local, base, false, remote));
+    EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, local, base, false, remote));
     // Wallets without a key ring have only their cards and categories in common.
     base.keyType = 1;
     const RemoteIdentity noRing{"0b", 1, 0, L"Backup"};
-    EXPECT_TRUE(isSameWallet(std::nullopt, noRing, base, false, remote));
-    EXPECT_FALSE(isSameWallet(std::nullopt, noRing, base, false, stranger));
-    // A copy this sync just made: a first sync, nothing could be taken as deleted.
-    EXPECT_TRUE(isSameWallet(std::nullopt, otherKey, empty, true, stranger));
+    EXPECT_TRUE(isSameWallet(std::nullopt, noRing, local, base, false, remote));
+    EXPECT_FALSE(isSameWallet(std::nullopt, noRing, local, base, false, stranger));
+    // A copy this sync just made: a first sync, nothing could be taken as deleted; but a remote
+    // whose data key is not the local wallet's is another wallet, whose password would otherwise
+    // become this one's. A local wallet that holds nothing yet was made to take the remote in.
+    EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, local, empty, true, stranger));
+    EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, local, empty, true, stranger));
+    EXPECT_TRUE(isSameWallet(std::nullopt, noRing, local, empty, true, stranger));
+    local.categories.clear();
+    EXPECT_TRUE(isSameWallet(std::nullopt, otherKey, local, empty, true, stranger));
     // An empty copy an earlier sync kept proves nothing by being empty: its data key tells, and
     // without a key ring nothing in common makes the remote the same.
-    EXPECT_FALSE(isSameWallet(std::nullopt, noRing, empty, false, stranger));
+    EXPECT_FALSE(isSameWallet(std::nullopt, noRing, local, empty, false, stranger));
     empty.keyType = 2;
     empty.keyId = 100;
-    EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, empty, false, stranger));
-    EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, empty, false, stranger));
+    EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, local, empty, false, stranger));
+    EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, local, empty, false, stranger));
 }

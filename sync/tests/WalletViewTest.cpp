@@ -166,10 +166,10 @@ TEST_F(Backups, EachSideBacksUpInItsOwnModesOnce)
     }
     std::filesystem::remove_all(scratch.path() / "backups");
     side(true)->open(2);
-    EXPECT_EQ(backups(), std::vector<std::string>{"241212-134501-000-Home.wlt.remote.backup"});
+    EXPECT_EQ(backups(), std::vector<std::string>{"n0000000001-241212-134501-Home.wlt.remote.backup"});
     std::filesystem::remove_all(scratch.path() / "backups");
     side(false)->open(0);
-    EXPECT_EQ(backups(), std::vector<std::string>{"241212-134501-000-Home.wlt.backup"});
+    EXPECT_EQ(backups(), std::vector<std::string>{"n0000000001-241212-134501-Home.wlt.backup"});
     EXPECT_EQ(synctest::readFile((scratch.path() / "backups" / backups()[0]).string()), "wallet bytes");
 }
 
@@ -205,27 +205,27 @@ TEST_F(Backups, ManyBackupsInOneSecondAllStay)
         side(false)->open(0);
     const std::vector<std::string> names = backups();
     ASSERT_EQ(names.size(), 40u);
-    EXPECT_EQ(names.front(), "241212-134501-000-Home.wlt.backup");
-    EXPECT_EQ(names.back(), "241212-134501-039-Home.wlt.backup");
+    EXPECT_EQ(names.front(), "n0000000001-241212-134501-Home.wlt.backup");
+    EXPECT_EQ(names.back(), "n0000000040-241212-134501-Home.wlt.backup");
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(Backups, WhenEveryNameIsTakenNoBackupIsMadeAndNoneOverwritten)
+TEST_F(Backups, NumbersFollowTheFolderAndOverwriteNothing)
 {
     std::filesystem::create_directories(scratch.path() / "backups");
-    for (int n = 0; n < 1000; ++n) {
-        char name[64];
-        std::snprintf(name, sizeof name, "241212-134501-%03d-Home.wlt.backup", n);
+    // Names of an older version, and a numbered one made with the clock an hour ahead.
+    for (const char* name : {"241212-134501-000-Home.wlt.backup", "241212-134501-001-Home.wlt.backup",
+                             "n0000000007-241212-144501-Home.wlt.backup"})
         synctest::writeFile((scratch.path() / "backups" / name).string(), "old");
-    }
     auto view = side(false);
     view->open(0);
-    EXPECT_TRUE(view->opened);
-    EXPECT_TRUE(view->getBackupPath().empty());
-    EXPECT_EQ(synctest::readFile((scratch.path() / "backups" / "241212-134501-035-Home.wlt.backup").string()), "old");
-    EXPECT_EQ(backups().size(), 1000u);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].kind, kLogError);
+    EXPECT_EQ(QString::fromStdWString(view->getBackupPath()).toStdString(),
+              (scratch.path() / "backups" / "n0000000008-241212-134501-Home.wlt.backup").string());
+    for (const std::string& name : backups())
+        if (name != "n0000000008-241212-134501-Home.wlt.backup")
+            EXPECT_EQ(synctest::readFile((scratch.path() / "backups" / name).string()), "old") << name;
+    EXPECT_EQ(backups().size(), 4u);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(Backups, AFailedCopyIsLoggedAndTheOpenGoesOn)

@@ -226,11 +226,12 @@ bool SyncController::differentWalletShouldWeMergeIt(const std::wstring& walletNa
 {
     // Not merging is the first answer: it changes nothing.
     return askFromSyncThread(
-               tr("The wallet at '%2' is not the wallet '%1' was last synchronized with, but a different wallet of "
-                  "the same name.  Would you like Kestrin to merge the two?")
+               tr("The wallet at '%2' is not the wallet '%1' or a copy of it, but a different wallet of the same "
+                  "name.  Would you like Kestrin to merge the two?")
                    .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
                tr("Merging keeps every card of both wallets and deletes none; the wallet at the location then "
-                  "opens with this wallet's password.  If you pick Don't Merge, neither wallet is changed."),
+                  "becomes this wallet and opens with its password.  If you pick Don't Merge, neither wallet is "
+                  "changed."),
                tr("Don't Merge"), tr("Merge")) == Alert::secondButtonReturn;
 }
 

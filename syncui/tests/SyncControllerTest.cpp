@@ -432,8 +432,8 @@ TEST_F(SyncControllerTest, ARunWithErrorsOffersTheLogWhichShowsItsText)
 
 TEST_F(SyncControllerTest, ADifferentWalletIsMergedOnlyWhenTheUserPicksMerge)
 {
-    const QString question = "The wallet at 'Home.wlt on Copies' is not the wallet 'Home' was last synchronized "
-                             "with, but a different wallet of the same name.  Would you like Kestrin to merge the two?";
+    const QString question = "The wallet at 'Home.wlt on Copies' is not the wallet 'Home' or a copy of it, but a "
+                             "different wallet of the same name.  Would you like Kestrin to merge the two?";
     seams.alerts.expect(question, 0);
     seams.alerts.expect(question, 1);
     std::vector<bool> answers;

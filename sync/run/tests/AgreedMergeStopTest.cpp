@@ -1,7 +1,8 @@
 // Another wallet of the same name in the folder, merged at the user's word, and the run stopped on
-// the way: by Cancel, by a full disk, by a kill at each flush to disk. Re-encryption onto the other
+// the way: by Cancel, by a full disk, by a kill at each flush to disk. Re-encryption onto the local
 // wallet's key, the password and the merge reach each file in one commit, so both files stay as
-// they were (or as one finished pair) and the next Sync Now asks again.
+// they were (or as one finished pair), the log tells of no change that was dropped, and the next
+// Sync Now asks again.
 #include "SyncRunFixture.h"
 
 #include "base/testing/ThreadCount.h"
@@ -35,15 +36,17 @@ namespace {
 namespace fs = std::filesystem;
 using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
 
-// Which side the merge re-encrypts onto the other's data key: the one whose key id is larger.
-enum class Reencrypted { Folder, Local };
+// Which wallet's data key is older (its id smaller): the merge of two copies of one wallet keeps
+// the older key, but the folder's file merged at the user's word becomes the local wallet, and takes
+// the local key either way.
+enum class OlderKey { Local, Other };
 
-std::string nameOf(const ::testing::TestParamInfo<Reencrypted>& info)
+std::string nameOf(const ::testing::TestParamInfo<OlderKey>& info)
 {
-    return info.param == Reencrypted::Folder ? "FolderReencrypted" : "LocalReencrypted";
+    return info.param == OlderKey::Local ? "LocalKeyOlder" : "OtherKeyOlder";
 }
 
-class AgreedMergeStopped : public runtest::SyncRunTest, public ::testing::WithParamInterface<Reencrypted> {
+class AgreedMergeStopped : public runtest::SyncRunTest, public ::testing::WithParamInterface<OlderKey> {
 protected:
     // The local wallet synchronized with the folder; then the folder's copy is replaced by another
     // wallet of the same name with a password of its own.
@@ -51,7 +54,7 @@ protected:
     {
         // Data key ids grow with the time they were made: the wallet made first keeps its key.
         const std::wstring other = scratch.file("Other.wlt");
-        if (GetParam() == Reencrypted::Local)
+        if (GetParam() == OlderKey::Other)
             makeOther(other);
         {
             TestWallet wallet(home);
@@ -59,13 +62,13 @@ protected:
             for (int i = 0; i < 20; ++i)
                 wallet.addCard((L"Mine " + std::to_wstring(i)).c_str(), bank, L"mine");
         }
-        if (GetParam() == Reencrypted::Folder)
+        if (GetParam() == OlderKey::Local)
             makeOther(other);
         ASSERT_NO_FATAL_FAILURE(linkAndCopyOut());
         fs::copy_file(runtest::pathOf(other), runtest::pathOf(remote), fs::copy_options::overwrite_existing);
-        const bool folderReencrypted = static_cast<int64_t>(synctesting::dataKeyIdOf(home)) <
-                                       static_cast<int64_t>(synctesting::dataKeyIdOf(remote));
-        ASSERT_EQ(folderReencrypted, GetParam() == Reencrypted::Folder);
+        const bool localKeyOlder = static_cast<int64_t>(synctesting::dataKeyIdOf(home)) <
+                                   static_cast<int64_t>(synctesting::dataKeyIdOf(remote));
+        ASSERT_EQ(localKeyOlder, GetParam() == OlderKey::Local);
         localBefore = synctesting::contentOf(home, L"secret");
         theirsBefore = synctesting::contentOf(remote, L"other");
         localKey_ = synctesting::dataKeyIdOf(home);
@@ -97,6 +100,15 @@ protected:
         EXPECT_EQ(synctesting::dataKeyIdOf(home), localKey_) << when;
         EXPECT_EQ(synctesting::contentOf(remote, L"other"), theirsBefore) << when;
         EXPECT_EQ(synctesting::dataKeyIdOf(remote), theirKey) << when;
+    }
+
+    // The stopped run's log tells of no re-encryption, password or merge it did not keep.
+    static void expectNoChangeTold(const std::string& when)
+    {
+        const QString log = runtest::newestRun();
+        EXPECT_FALSE(log.contains(QStringLiteral("re-encrypted"))) << when << "\n" << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("password of the wallet"))) << when << "\n" << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("were merged"))) << when << "\n" << log.toStdString();
     }
 
     // The next Sync Now asks "merge it?" again; answered no, it leaves both files as they are.
@@ -145,6 +157,7 @@ TEST_P(AgreedMergeStopped, ByCancelLeavesBothFilesAsTheyWere)
     ASSERT_TRUE(delegate.delivered);
     ASSERT_EQ(delegate.mergeQuestions.size(), 1u);
     EXPECT_EQ(result, SyncResult::Failed);
+    expectNoChangeTold("after Cancel");
     expectBothAsBefore("after Cancel");
     expectNextRunAsksAgain("after Cancel");
 }
@@ -218,7 +231,7 @@ TEST_P(AgreedMergeStopped, ByAKillAtEachFlushLosesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeStopped, ::testing::Values(Reencrypted::Folder, Reencrypted::Local), nameOf);
+INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeStopped, ::testing::Values(OlderKey::Local, OlderKey::Other), nameOf);
 
 namespace {
 
@@ -233,6 +246,18 @@ protected:
         disk = std::make_unique<SmallFileSystem>(scratch.path() / "L", 4 << 20);
         ASSERT_TRUE(disk->mounted());
         AgreedMergeStopped::SetUp();
+        // The local wallet keeps its key, so only the other wallet's cards make it grow: enough of
+        // them that they cannot fit in the room its file already has.
+        {
+            TestWallet other(remote, 13, nullptr);
+            ASSERT_EQ(other.wallet.providePassword(L"other"), 0u);
+            const uint64_t shelf = other.addCategory(L"Shelf");
+            const std::wstring notes(2000, L'n');
+            for (int i = 0; i < 40; ++i)
+                ASSERT_NE(other.addCard((L"Bulky " + std::to_wstring(i)).c_str(), shelf, notes.c_str()), 0u);
+        }
+        theirsBefore = synctesting::contentOf(remote, L"other");
+        ASSERT_EQ(theirsBefore.size(), 45u);
     }
 
     std::unique_ptr<SmallFileSystem> disk;
@@ -248,10 +273,10 @@ TEST_P(AgreedMergeOnAFullDisk, LeavesBothFilesAsTheyWere)
     run(&delegate);
     EXPECT_EQ(result, SyncResult::Failed);
     ASSERT_EQ(delegate.mergeQuestions.size(), 1u);
+    expectNoChangeTold("after a full disk");
     disk->release();
     expectBothAsBefore("after a full disk");
     expectNextRunAsksAgain("after a full disk");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeOnAFullDisk, ::testing::Values(Reencrypted::Folder, Reencrypted::Local),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Keys, AgreedMergeOnAFullDisk, ::testing::Values(OlderKey::Local, OlderKey::Other), nameOf);

@@ -1,69 +1,22 @@
 // A folder kept in step by a file-sync service: each computer syncs with its own replica, and the
 // service keeps one of two uploads made apart. A copy that never saw this computer's last upload
 // is merged as on a first sync: nothing is deleted and no edit is taken back.
-#include "SyncRunFixture.h"
+#include "SyncComputers.h"
 
-#include "base/qt/ErrorObject.h"
-#include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-using synctesting::TestSyncDelegate;
+using runtest::carry;
+using runtest::Computer;
 using synctesting::TestWallet;
 
 namespace {
 
-namespace fs = std::filesystem;
 using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
-
-// One computer: its wallet, its replica of the shared folder ("Shared") and its own set-up, whose
-// sync data (the last-sync copy) is its own.
-struct Computer {
-    Computer(const fs::path& root, const char* name)
-    {
-        fs::create_directories(root / name / "wallet");
-        fs::create_directories(root / name / "replica");
-        home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
-        replica = QString::fromStdString((root / name / "replica").string());
-        copy = replica.toStdWString() + L"/Home.wlt";
-        target = std::make_shared<FolderTarget>(replica, QStringLiteral("Shared"));
-        passwords = std::make_shared<runtest::TestPasswordCache>(QString::fromStdWString(home), L"secret");
-        ErrorObject error;
-        WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
-            target, QString::fromStdWString(home), nullptr, &error);
-        EXPECT_TRUE(made.target);
-        EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
-    }
-
-    SyncResult sync(bool createMissing = false)
-    {
-        TestSyncDelegate delegate;
-        if (createMissing)
-            delegate.createAnswers = {true};
-        const SyncResult result = SyncMain::performSyncOnLinks(
-            runtest::folderKinds(), setup->walletTargetLinks().getAll(), &delegate, setup, nullptr, passwords);
-        EXPECT_TRUE(delegate.mergeQuestions.empty());
-        return result;
-    }
-
-    std::wstring home, copy;
-    QString replica;
-    std::shared_ptr<FolderTarget> target;
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(runtest::folderKinds().targetClasses);
-    std::shared_ptr<Sync::SyncPasswordCache> passwords;
-};
-
-// The service carries one replica's file over the other's.
-void carry(const Computer& from, const Computer& to)
-{
-    fs::copy_file(runtest::pathOf(from.copy), runtest::pathOf(to.copy), fs::copy_options::overwrite_existing);
-}
 
 void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited)
 {

@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace Sync {
+
+class BaseLog;
+class WalletView;
+
+// Log lines that tell of a change to wallets (re-encrypted, a password taken, another wallet
+// merged), held until the commits of those wallets kept the change: a pair stopped before them
+// (Cancel, a full disk, a failed write) drops the change, and the line goes with it.
+class HeldLogLines {
+public:
+    explicit HeldLogLines(BaseLog& log) : m_log(log) {}
+    HeldLogLines(const HeldLogLines&) = delete;
+    HeldLogLines& operator=(const HeldLogLines&) = delete;
+
+    // The line is written once every one of the wallets has committed, in the order held.
+    void afterCommitOf(std::initializer_list<const WalletView*> wallets, std::function<void(BaseLog&)> line);
+    // The wallet's commit kept its changes: the lines that waited only for it go out.
+    void committed(const WalletView& wallet);
+
+private:
+    struct Line {
+        std::vector<const WalletView*> waitingFor;
+        std::function<void(BaseLog&)> write;
+    };
+    BaseLog& m_log;
+    std::vector<Line> m_lines;
+};
+
+} // namespace Sync

@@ -1,0 +1,57 @@
+#include "SyncComputers.h"
+
+#include "base/qt/ErrorObject.h"
+
+#include <gtest/gtest.h>
+
+namespace runtest {
+
+namespace fs = std::filesystem;
+
+Computer::Computer(const fs::path& root, const char* name, const QString& sharedFolder)
+{
+    fs::create_directories(root / name / "wallet");
+    home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
+    if (sharedFolder.isEmpty()) {
+        fs::create_directories(root / name / "replica");
+        folder = QString::fromStdString((root / name / "replica").string());
+    } else {
+        folder = sharedFolder;
+    }
+    copy = folder.toStdWString() + L"/Home.wlt";
+    target = std::make_shared<FolderTarget>(folder, QStringLiteral("Shared"));
+    knowPassword(L"secret");
+    ErrorObject error;
+    WalletTargetLink made =
+        setup->walletTargetLinks().createTargetLinkFromTarget(target, QString::fromStdWString(home), nullptr, &error);
+    EXPECT_TRUE(made.target);
+    EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
+}
+
+SyncResult Computer::sync(bool createMissing)
+{
+    synctesting::TestSyncDelegate delegate;
+    if (createMissing)
+        delegate.createAnswers = {true};
+    const SyncResult result = sync(delegate);
+    EXPECT_TRUE(delegate.mergeQuestions.empty());
+    return result;
+}
+
+SyncResult Computer::sync(synctesting::TestSyncDelegate& delegate)
+{
+    return SyncMain::performSyncOnLinks(folderKinds(), setup->walletTargetLinks().getAll(), &delegate, setup, nullptr,
+                                        passwords);
+}
+
+void Computer::knowPassword(const wchar_t* password)
+{
+    passwords = std::make_shared<TestPasswordCache>(QString::fromStdWString(home), password);
+}
+
+void carry(const Computer& from, const Computer& to)
+{
+    fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
+}
+
+} // namespace runtest

@@ -1,0 +1,36 @@
+#pragma once
+#include "SyncRunFixture.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace runtest {
+
+// One computer: its wallet, its folder of the shared wallet ("Shared") and its own set-up, whose
+// sync data (the last-sync copy and its record, the backups) is its own. The folder is the
+// computer's replica of a file-sync service's folder, or, when given, a folder every computer
+// reaches.
+struct Computer {
+    Computer(const std::filesystem::path& root, const char* name, const QString& sharedFolder = QString());
+
+    // Sync Now, which must ask nothing; the user agrees to make a missing wallet when asked to.
+    SyncResult sync(bool createMissing = false);
+    // Sync Now with the delegate's answers.
+    SyncResult sync(synctesting::TestSyncDelegate& delegate);
+    // The password the application closed the wallet with, from now on.
+    void knowPassword(const wchar_t* password);
+
+    std::wstring home, copy;
+    QString folder;
+    std::shared_ptr<FolderTarget> target;
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
+    std::shared_ptr<Sync::SyncPasswordCache> passwords;
+};
+
+// The file-sync service carries one replica's file over the other's.
+void carry(const Computer& from, const Computer& to);
+
+} // namespace runtest
