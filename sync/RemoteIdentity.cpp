@@ -11,7 +11,7 @@ namespace Sync {
 
 namespace {
 
-constexpr uint32_t kKeyRing = 2;
+constexpr uint32_t kKeyRingType = 2;
 constexpr const char* kHeading = "Kestrin sync identity 1";
 // Where the settings record keeps the time the file was made (8 bytes) and a random number (4).
 constexpr size_t kCreationStamp = 84;
@@ -48,7 +48,7 @@ RemoteIdentity RemoteIdentity::of(WalletView& remote)
     remote.getSettings(settings);
     identity.fileStamp = stampOf(settings);
     identity.keyType = remote.getKeyType();
-    identity.keyId = identity.keyType == kKeyRing ? remote.getKeyId() : 0;
+    identity.keyId = identity.keyType == kKeyRingType ? remote.getKeyId() : 0;
     identity.location = remote.getLocationPath();
     return identity;
 }
@@ -106,7 +106,7 @@ bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIde
     // what the record says.
     if (recorded)
         return (!recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp) ||
-               (recorded->keyType == kKeyRing && now.keyType == kKeyRing && recorded->keyId != 0 &&
+               (recorded->keyType == kKeyRingType && now.keyType == kKeyRingType && recorded->keyId != 0 &&
                 recorded->keyId == now.keyId);
     CardIndex baseCards, remoteCards;
     CategoryMap baseCategories, remoteCategories;
@@ -116,7 +116,7 @@ bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIde
         return true;
     base.getCardIndex(baseCards);
     base.getCategories(baseCategories);
-    if (base.getKeyType() == kKeyRing && now.keyType == kKeyRing)
+    if (base.getKeyType() == kKeyRingType && now.keyType == kKeyRingType)
         return base.getKeyId() != 0 && base.getKeyId() == now.keyId;
     remote.getCardIndex(remoteCards);
     remote.getCategories(remoteCategories);

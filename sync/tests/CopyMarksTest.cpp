@@ -37,7 +37,7 @@ TEST(CopyMarks, KeepTheNewestOnly)
     for (size_t i = 0; i < CopyMarks::kKept; ++i)
         marks = marks.after(CopyMarks::newMark());
     EXPECT_FALSE(marks.contains(oldest));
-    EXPECT_EQ(marks.toBytes().size(), CopyMarks::kMaxBytes);
+    EXPECT_EQ(marks.toBytes().size(), CopyMarks::kMaxMarkBytes);
 }
 
 TEST(CopyMarks, OtherBytesAreNoMarks)
