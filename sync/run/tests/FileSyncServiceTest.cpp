@@ -7,6 +7,7 @@
 
 #include "base/qt/ErrorObject.h"
 #include "base/testing/ThreadCount.h"
+#include "sync/CopyMarks.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/TandrelSyncContext.h"
 #include "sync/testing/KillingPlatform.h"
@@ -329,4 +330,85 @@ TEST_F(FileSyncService, AKillAnywhereInTheUploadThenAStaleReplicaLosesNothing)
             EXPECT_TRUE(editA && editB) << when << "\n" << listed(content);
         }
     }
+}
+
+// The advice for a damaged copy followed as written: the file removed, the next sync makes it anew
+// from this computer's wallet, and the other computer, whose work only the removed file held,
+// keeps it and brings it back.
+TEST_F(FileSyncService, TheDamagedCopyAdviceFollowedLosesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(work(b.home, L"B", L"Amex", L"Gym"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a);
+    {
+        TestWallet wallet(a.home);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Visa"), L"edited on A"), 0u);
+    }
+    fs::resize_file(runtest::pathOf(a.copy), fs::file_size(runtest::pathOf(a.copy)) / 2);
+    EXPECT_EQ(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    ASSERT_TRUE(log.contains(QStringLiteral("remove that file"))) << log.toStdString();
+    fs::remove(runtest::pathOf(a.copy));
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    for (const Computer* computer : {&a, &b}) {
+        const Content content = synctesting::contentOf(computer->home, L"secret");
+        for (const wchar_t* name : {L"Visa", L"Amex", L"Library"})
+            EXPECT_EQ(content.count(name), 1u) << listed(content);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(content.count(L"New on B " + std::to_wstring(i)), 1u) << listed(content);
+        bool editA = false, editB = false;
+        for (const auto& [name, card] : content) {
+            editA = editA || card.second == L"edited on A";
+            editB = editB || card.second == L"edited on B";
+        }
+        EXPECT_TRUE(editA && editB) << listed(content);
+    }
+}
+
+// A computer away while others write the file more than a thousand times (more than any list of
+// marks keeps): its next sync still finds the copy it last saw among the copy's ancestors, takes
+// their deletions and doubles nothing. The others write as a sync does, through the wallet engine,
+// each write's mark and count in the same commit as its change (a thousand whole runs would take
+// a quarter of an hour under the sanitizers).
+TEST_F(FileSyncService, AComputerAwayForAThousandWritesTakesTheirDeletions)
+{
+    const uint64_t others[2] = {Sync::WriterCounts::newWriter(), Sync::WriterCounts::newWriter()};
+    {
+        TestWallet wallet(a.copy);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        for (int write = 0; write < 1005; ++write) {
+            std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+            ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+            const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+            const uint64_t writer = others[write % 2];
+            const std::vector<uint8_t> next =
+                marks.after(Sync::CopyWrite{Sync::CopyMarks::newMark(), writer, marks.counts().countOf(writer) + 1})
+                    .toBytes();
+            ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Amex"), (L"write " + std::to_wstring(write)).c_str()), 0u);
+            if (write == 500) {
+                const uint64_t gone = wallet.cardId(L"Gym");
+                ASSERT_EQ(
+                    wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }),
+                    0u);
+            }
+            ASSERT_EQ(wallet.change([&] {
+                return wallet.wallet.writeSettingsSection(next.data(), static_cast<uint32_t>(next.size()));
+            }),
+                      0u)
+                << write;
+        }
+    }
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(log.contains(QStringLiteral("first sync"))) << log.toStdString();
+    const Content content = synctesting::contentOf(a.home, L"secret");
+    EXPECT_EQ(content.size(), 3u) << listed(content);
+    EXPECT_EQ(content.count(L"Gym"), 0u);
+    ASSERT_EQ(content.count(L"Amex"), 1u);
+    EXPECT_EQ(content.at(L"Amex").second, L"write 1004");
 }
