@@ -124,7 +124,7 @@ void BaseLog::logUnableToBackupWallet(const wchar_t* source, const wchar_t* dest
     logKey(kLogError, 1, IDS_SYNCLOG_UNABLETOBACKUPWALLET, escape(source), escape(destination), reason.c_str());
 }
 
-void BaseLog::logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt)
+void BaseLog::logCopyMissedOurUpload(const wchar_t* location, int64_t madeAt)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDOURCHANGES, escape(location), clockText(madeAt).c_str());
 }
@@ -134,6 +134,21 @@ void BaseLog::logRecordNotSaved(const wchar_t* localName, const wchar_t* locatio
 {
     logKey(kLogError, 1, IDS_SYNCLOG_RECORDNOTSAVED, escape(localName), escape(location), escape(recordPath),
            escape(cause));
+}
+
+void BaseLog::logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDWHATWEREAD, escape(location), clockText(readAt).c_str());
+}
+
+void BaseLog::logDescentNotRecorded(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_DESCENTNOTRECORDED, escape(location));
+}
+
+void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE, escape(location));
 }
 
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }

@@ -52,8 +52,14 @@ public:
     virtual void logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count);
     virtual void logCardWasSkipped(const wchar_t* card);
     virtual void logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName);
-    // The location's copy never saw what this computer wrote there at `madeAt` (seconds since 1970).
-    virtual void logCopyMissedOurChanges(const wchar_t* location, int64_t madeAt);
+    // The location's copy does not hold this computer's last upload there, made at `madeAt`
+    // (seconds since 1970), or the copy it last read there at `readAt`; or no evidence of either
+    // was kept with the last-sync copy. Each is merged as on a first sync.
+    virtual void logCopyMissedOurUpload(const wchar_t* location, int64_t madeAt);
+    virtual void logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt);
+    virtual void logDescentNotRecorded(const wchar_t* location);
+    // The copy descends from the base before the last one, and was merged three ways against it.
+    virtual void logMergedAgainstEarlierBase(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,

@@ -28,6 +28,9 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
             mark = mark << 8 | bytes[kHeaderSize + i * 8 + size_t(b)];
         marks.m_marks.push_back(mark);
     }
+    const size_t countsAt = kHeaderSize + count * 8;
+    size_t used = 0;
+    marks.m_counts = WriterCounts::fromBytes(bytes + countsAt, size - countsAt, used);
     return marks;
 }
 
@@ -39,6 +42,10 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     for (const uint64_t mark : m_marks)
         for (int b = 0; b < 8; ++b)
             bytes.push_back(static_cast<uint8_t>(mark >> (8 * b)));
+    if (!m_counts.empty()) {
+        const std::vector<uint8_t> counts = m_counts.toBytes();
+        bytes.insert(bytes.end(), counts.begin(), counts.end());
+    }
     return bytes;
 }
 
@@ -47,9 +54,17 @@ bool CopyMarks::contains(uint64_t mark) const
     return mark != 0 && std::find(m_marks.begin(), m_marks.end(), mark) != m_marks.end();
 }
 
+CopyMarks CopyMarks::after(const CopyWrite& write) const
+{
+    CopyMarks next = after(write.mark);
+    next.m_counts = m_counts.after(write.writer, write.count);
+    return next;
+}
+
 CopyMarks CopyMarks::after(uint64_t mark) const
 {
     CopyMarks next;
+    next.m_counts = m_counts;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

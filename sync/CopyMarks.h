@@ -1,21 +1,34 @@
 #pragma once
+#include "sync/WriterCounts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace Sync {
 
+// One write of a wallet file at a location: its random mark, and who wrote it as which of its
+// writes (WriterCounts).
+struct CopyWrite {
+    uint64_t mark = 0;
+    uint64_t writer = 0;
+    uint64_t count = 0;
+};
+
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
 // new random mark in front of the marks the file had (the newest first, at most kKept), so a
 // later copy made from it still holds the mark, and a copy made apart (a file-sync service's
-// other replica) does not. Kept in the file's extra settings section, which the wallet engine
-// carries through every change, which the location's wallet leaves unused and which other
-// programs pass over.
+// other replica) does not; and it raises its own count among the file's writer counts, which
+// follow the marks and which versions that keep only marks leave as they were. Kept in the file's
+// extra settings section, which the wallet engine carries through every change, which the
+// location's wallet leaves unused and which other programs pass over.
 class CopyMarks {
 public:
     static constexpr size_t kKept = 64;
     // The most bytes the marks take in the file.
-    static constexpr size_t kMaxBytes = 6 + kKept * 8;
+    static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
+    // The most bytes the marks and the writer counts take.
+    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes;
 
     // The marks stored in these bytes; none when they are not marks (an older file, or a section
     // that holds something else).
@@ -26,13 +39,19 @@ public:
     // The mark of the last write; 0 when there is none.
     uint64_t newest() const { return m_marks.empty() ? 0 : m_marks.front(); }
     bool contains(uint64_t mark) const;
-    // These marks after a write marked `mark`.
+    // The writer counts behind the marks; none when the file has none (written by a version that
+    // keeps only marks, over the counts' place).
+    const WriterCounts& counts() const { return m_counts; }
+    // These marks after a write marked `mark`, the counts as they were.
     CopyMarks after(uint64_t mark) const;
+    // These marks and counts after the write.
+    CopyMarks after(const CopyWrite& write) const;
     // A mark no other write has.
     static uint64_t newMark();
 
 private:
     std::vector<uint64_t> m_marks;
+    WriterCounts m_counts;
 };
 
 } // namespace Sync

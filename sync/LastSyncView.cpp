@@ -5,6 +5,7 @@
 #include "base/UnicodeConversions.h"
 #include "sync/Log.h"
 #include "sync/SettingsFields.h"
+#include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
@@ -13,6 +14,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace Sync {
 
@@ -24,6 +26,8 @@ constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
+// The counts and the evidence after them.
+constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -106,6 +110,10 @@ bool LastSyncView::close(bool commit)
         else
             m_newCounts[i] = m_savedCounts[i];
     }
+    if (commit)
+        m_savedEvidence = m_newEvidence;
+    else
+        m_newEvidence = m_savedEvidence;
     return changed;
 }
 
@@ -124,20 +132,102 @@ void LastSyncView::addCard(const BufferedCard& card)
 
 bool LastSyncView::saveSyncState()
 {
-    if (m_newCounts[0] == m_savedCounts[0] && m_newCounts[1] == m_savedCounts[1])
+    if (m_newEvidence) {
+        m_newEvidence->counts[0] = m_newCounts[0];
+        m_newEvidence->counts[1] = m_newCounts[1];
+    }
+    const bool sameEvidence = m_newEvidence.has_value() == m_savedEvidence.has_value() &&
+                              (!m_newEvidence || m_newEvidence->toBytes() == m_savedEvidence->toBytes());
+    if (m_newCounts[0] == m_savedCounts[0] && m_newCounts[1] == m_savedCounts[1] && sameEvidence)
         return false;
-    uint8_t bytes[kCountsSize];
-    toBytes(m_newCounts, bytes);
+    std::vector<uint8_t> bytes(kCountsSize);
+    toBytes(m_newCounts, bytes.data());
+    if (m_newEvidence) {
+        const std::vector<uint8_t> evidence = m_newEvidence->toBytes();
+        bytes.insert(bytes.end(), evidence.begin(), evidence.end());
+    }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
-    if (const uint32_t code = wallet().writeSettingsSection(bytes, kCountsSize))
+    if (const uint32_t code = wallet().writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
         throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
     return true;
 }
 
+std::optional<DescentEvidence> LastSyncView::descentEvidence()
+{
+    loadCounts();
+    return m_savedEvidence;
+}
+
+CopyWrite LastSyncView::nextWrite(const CopyMarks& copy)
+{
+    loadCounts();
+    if (m_writer == 0)
+        m_writer = WriterCounts::newWriter();
+    CopyWrite write;
+    write.mark = CopyMarks::newMark();
+    write.writer = m_writer;
+    write.count = std::max(copy.counts().countOf(m_writer), m_ownCount) + 1;
+    return write;
+}
+
+void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
+{
+    loadCounts();
+    const std::optional<DescentEvidence>& before = m_openedEvidence;
+    // The same copy as before keeps what was known of it: who wrote it and when.
+    if (before && before->copyMark == copy.newest() && before->copyCounts == copy.counts()) {
+        m_newEvidence = before;
+        return;
+    }
+    DescentEvidence evidence;
+    if (m_writer == 0)
+        m_writer = WriterCounts::newWriter();
+    evidence.writer = m_writer;
+    evidence.wroteCopy = wroteIt;
+    evidence.time = static_cast<int64_t>(syncNow());
+    evidence.copyMark = copy.newest();
+    evidence.copyCounts = copy.counts();
+    m_newEvidence = evidence;
+}
+
+void LastSyncView::dropBase()
+{
+    close(false);
+    m_baseUsed = false;
+    open(kOpenDestination);
+}
+
+void LastSyncView::adoptBase(const std::wstring& earlier)
+{
+    workOn(earlier);
+    m_baseUsed = false;
+    m_loaded = false;
+    open(kOpenOrCreate);
+}
+
+// The base this run merged against goes aside as the earlier base before the new one replaces it,
+// while the copy it names is one that another replica may still build on. A stop before the
+// rename leaves both files as the one base.
+void LastSyncView::keepEarlierBase()
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    const std::optional<DescentEvidence>& before = m_openedEvidence;
+    if (!m_baseUsed || !willReplace() || !before || !m_savedEvidence ||
+        (before->copyMark == m_savedEvidence->copyMark && before->copyCounts == m_savedEvidence->copyCounts) ||
+        !files->fileExists(m_target.c_str()))
+        return;
+    const std::wstring earlier = earlierBasePath();
+    const std::wstring pending = earlier + L".pending";
+    if (!files->copyFile(m_target.c_str(), pending.c_str(), true) || !files->moveFile(pending.c_str(), earlier.c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, earlier.c_str(),
+                            platformErrorText(files->getLastError()).c_str());
+}
+
 void LastSyncView::finish()
 {
+    keepEarlierBase();
     RollbackCopyView::finish();
-    if (!m_newRemote || m_path.empty())
+    if (!m_newRemote || m_target.empty())
         return;
     const std::string text = m_newRemote->toText();
     ReplacementFile file(identityPath().c_str());
@@ -149,20 +239,19 @@ void LastSyncView::finish()
 
 std::optional<RemoteIdentity> LastSyncView::recordedRemote()
 {
-    if (m_path.empty())
+    if (m_target.empty())
         return std::nullopt;
     std::string path;
     if (!wideToPath(identityPath().c_str(), path))
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    std::string text;
+    // The stream library throws on a read error (a folder in the record's place): no record.
     try {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        // A record that cannot be read (a folder in its place, a read error) is no record.
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return RemoteIdentity::fromText(text);
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    return RemoteIdentity::fromText(text);
 }
 
 void LastSyncView::getCard(int64_t id, BufferedCard& card)
@@ -196,13 +285,25 @@ void LastSyncView::loadCounts()
 {
     if (m_loaded)
         return;
-    uint8_t bytes[kCountsSize] = {};
+    std::vector<uint8_t> bytes(kMaxSectionSize);
     // A copy without the section (61), or one that cannot be read now, is read again next time.
-    if (wallet().readSettingsSection(bytes, kCountsSize) != 0)
+    if (wallet().readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
         return;
-    fromBytes(bytes, m_newCounts);
+    fromBytes(bytes.data(), m_newCounts);
     m_savedCounts[0] = m_newCounts[0];
     m_savedCounts[1] = m_newCounts[1];
+    m_savedEvidence = DescentEvidence::fromBytes(bytes.data() + kCountsSize, bytes.size() - kCountsSize);
+    // Counts rewritten without it (by a version that keeps none) leave it behind: it is no evidence.
+    if (m_savedEvidence &&
+        (m_savedEvidence->counts[0] != m_newCounts[0] || m_savedEvidence->counts[1] != m_newCounts[1]))
+        m_savedEvidence.reset();
+    m_newEvidence = m_savedEvidence;
+    if (!m_openedEvidence)
+        m_openedEvidence = m_savedEvidence;
+    if (m_savedEvidence) {
+        m_writer = m_savedEvidence->writer;
+        m_ownCount = std::max(m_ownCount, m_savedEvidence->copyCounts.countOf(m_writer));
+    }
     m_loaded = true;
 }
 
@@ -235,13 +336,18 @@ uint32_t LastSyncWalletUpgrader::finishUpgrade()
         return kLastSyncNewerFile;
     if (m_targetVersion <= version)
         return kConversion;
-    uint8_t counts[LastSyncView::kCountsSize] = {};
-    const uint32_t code = source().readSettingsSection(counts, LastSyncView::kCountsSize);
+    std::vector<uint8_t> section(kMaxSectionSize);
+    const uint32_t code = source().readSettingsSection(section.data(), static_cast<uint32_t>(section.size()));
     if (code == kNoSection)
         return 0;
     if (code)
         return code;
-    return target().writeSettingsSection(counts, LastSyncView::kCountsSize);
+    // The evidence after the counts goes with them.
+    size_t size = LastSyncView::kCountsSize;
+    if (const std::optional<DescentEvidence> evidence =
+            DescentEvidence::fromBytes(section.data() + size, section.size() - size))
+        size += evidence->toBytes().size();
+    return target().writeSettingsSection(section.data(), static_cast<uint32_t>(size));
 }
 
 } // namespace Sync

@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/DescentEvidence.h"
 #include "sync/RemoteIdentity.h"
 #include "sync/SyncException.h"
 #include "sync/WorkingCopyView.h"
@@ -21,7 +22,10 @@ private:
 };
 
 // The ".lastsync" copy of a pair: the state both sides agreed on after the previous sync, with the
-// two commit counters they had then. Its cards keep only their plain part.
+// two commit counters they had then and the evidence of which copy at the location it belongs to
+// (DescentEvidence), both in one settings section, so one commit keeps the three together. Its
+// cards keep only their plain part. Changed in a copy beside it, it replaces the file when the run
+// finishes it, after the location's view: a working copy's upload comes first.
 class LastSyncView : public RollbackCopyView {
 public:
     LastSyncView(TandrelSyncContext& context, const wchar_t* path, bool keepsSections);
@@ -36,8 +40,9 @@ public:
     bool close(bool commit) override;
     void addCard(const BufferedCard& card) override;
     bool saveSyncState() override;
-    // Keeps the changes, and the identity of the remote they were made with when one was recorded;
-    // RecordNotSaved when only the identity could not be written.
+    // Keeps the changes (the base they replace kept as the earlier base when the copy at the
+    // location moved on from it), and the identity of the remote they were made with when one was
+    // recorded; RecordNotSaved when only the identity could not be written.
     void finish() override;
 
     // The stored card, or an empty one; the card buffer is not used.
@@ -47,19 +52,34 @@ public:
     void getCard(int64_t id, BufferedCard& card) override;
     void getCommitCounts(uint32_t& local, uint32_t& remote);
     void setCommitCounts(uint32_t local, uint32_t remote);
+    // The evidence stored with the base as it was opened; nothing when it has none (a copy made by
+    // an older version, or one whose counts a version that keeps none rewrote).
+    std::optional<DescentEvidence> descentEvidence();
+    // This computer's next write of the copy at the location, whose marks these are.
+    CopyWrite nextWrite(const CopyMarks& copy);
+    // The copy at the location is now the one with these marks, written by this computer or only
+    // read: the evidence committed with the base by the next setCommitCounts.
+    void noteCopy(const CopyMarks& copy, bool wroteIt);
+    // The base is rebuilt from nothing (every record counts as new on both sides).
+    void dropBase();
+    // The kept earlier base (`earlier`'s file) is the base of this merge instead.
+    void adoptBase(const std::wstring& earlier);
+    // Where the base before this one is kept.
+    std::wstring earlierBasePath() const { return m_target.empty() ? m_target : m_target + L".previous"; }
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
     // identities were kept, or none at all).
     std::optional<RemoteIdentity> recordedRemote();
     // The wallet this sync made the copy with (once the copy is committed), written beside it by
     // finish; a close without commit forgets it.
     void recordRemote(const RemoteIdentity& identity) { m_newRemote = identity; }
-    std::wstring identityPath() const { return m_path.empty() ? m_path : m_path + L".identity"; }
+    std::wstring identityPath() const { return m_target.empty() ? m_target : m_target + L".identity"; }
 
     // The size of the counts section: local then remote count, each u32 little-endian.
     static constexpr uint32_t kCountsSize = 8;
 
 private:
     void loadCounts();
+    void keepEarlierBase();
     void upgrade();
     // Deletes the copy so that the sync goes on with a new one, logging why.
     void startAnew(const SyncException& cause, uint32_t code, bool asWarning);
@@ -70,6 +90,14 @@ private:
     bool m_rewriting = false;
     bool m_keepsSections;
     std::optional<RemoteIdentity> m_newRemote;
+    // The evidence as stored, as it is to be stored, and as the base had it when first opened.
+    std::optional<DescentEvidence> m_savedEvidence, m_newEvidence, m_openedEvidence;
+    // This link as a writer, and the highest count it used that the evidence showed.
+    uint64_t m_writer = 0;
+    uint64_t m_ownCount = 0;
+    // The base this run started from was merged against (not dropped, not replaced by the earlier
+    // one): once the copy moves on, it becomes the earlier base.
+    bool m_baseUsed = true;
 };
 
 // Brings an older ".lastsync" file to the version the sync needs, carrying its counts over. The

@@ -4,6 +4,7 @@
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
 #include "sync/HeldLogLines.h"
+#include "sync/KeptBases.h"
 #include "sync/LastSyncView.h"
 #include "sync/Log.h"
 #include "sync/MergeCompatibility.h"
@@ -108,16 +109,17 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     if (cancelled(cancelFlag))
         return;
     if (localIsSource)
-        destination.markNextCommit(CopyMarks::newMark());
+        destination.markNextCommit(lastSync.nextWrite(destination.copyMarks()));
     source.close(false);
     destination.close(true);
+    WalletView& remoteSide = localIsSource ? destination : source;
+    lastSync.noteCopy(remoteSide.copyMarks(), localIsSource);
 
     const uint32_t localCount = localIsSource ? source.getCommitCount() : destination.getCommitCount();
     const uint32_t remoteCount = localIsSource ? destination.getCommitCount() : source.getCommitCount();
     qaLog.logFinalCommitCounts(localCount, remoteCount);
     lastSync.setCommitCounts(localCount, remoteCount);
     lastSync.close(true);
-    WalletView& remoteSide = localIsSource ? destination : source;
     recordRemote(lastSync, remoteSide, RemoteIdentity::of(remoteSide));
 }
 
@@ -168,6 +170,15 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
         checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, otherWallet);
+    // Deletions and changed-back values are taken only against a base the remote is shown to
+    // descend from: the last-sync copy, or the one before it when a replica written apart took
+    // the place of this computer's last upload.
+    const Ancestry ancestry = otherWallet ? Ancestry::LastBase : findAncestry(lastSync, remote);
+    const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
+    if (ancestry == Ancestry::EarlierBase) {
+        lastSync.adoptBase(lastSync.earlierBasePath());
+        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str());
+    }
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -179,26 +190,24 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // since is taken as deleted or changed back.
     const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
-    // A file without marks (written by a version or a device that keeps none) syncs as it always
-    // did.
-    const CopyMarks remoteMarks = remote.copyMarks();
-    const bool missedOurUpload = !otherWallet && recorded && recorded->copyMark != 0 && !remoteMarks.empty() &&
-                                 !remoteMarks.contains(recorded->copyMark);
+    const bool missedOurUpload = ancestry == Ancestry::NotShown || ancestry == Ancestry::NoEvidence;
     if (otherWallet)
         afterCommit.afterCommitOf({&local, &remote}, [remoteName = remote.getMessageName(),
                                                       localName = local.getDisplayName()](BaseLog& out) {
             out.logDifferentWalletMerged(remoteName.c_str(), localName.c_str());
         });
+    else if (ancestry == Ancestry::NoEvidence)
+        log.logDescentNotRecorded(remote.getLocationPath().c_str());
+    else if (missedOurUpload && evidence->wroteCopy)
+        log.logCopyMissedOurUpload(remote.getLocationPath().c_str(), evidence->time);
     else if (missedOurUpload)
-        log.logCopyMissedOurChanges(remote.getLocationPath().c_str(), recorded->copyTime);
+        log.logCopyMissedWhatWeRead(remote.getLocationPath().c_str(), evidence->time);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
     // Which password both had then still tells which side changed it since.
     const uint64_t agreedPasswordKey = missedOurUpload ? lastSync.getPasswordKeyId() : 0;
-    if (otherWallet || missedOurUpload || localOlder || remoteOlder) {
-        lastSync.close(false);
-        lastSync.open(kOpenDestination);
-    }
+    if (otherWallet || missedOurUpload || localOlder || remoteOlder)
+        lastSync.dropBase();
 
     CategoryMap localBefore, remoteBefore;
     local.getCategories(localBefore);
@@ -228,7 +237,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     result = MergeResult{false, false, false};
     // One commit per file, the local wallet's first: a stop between them leaves both whole, and
     // the record below, kept only once the pair is, still names the wallet the copy was made with.
-    remote.markNextCommit(CopyMarks::newMark());
+    // The base and the evidence of which copy it belongs to are one commit, the last.
+    remote.markNextCommit(lastSync.nextWrite(remote.copyMarks()));
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;
@@ -240,6 +250,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     }
     afterCommit.committed(remote);
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
+    lastSync.noteCopy(remote.copyMarks(), result.remoteChanged);
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);
     recordRemote(lastSync, remote, remoteIdentity);

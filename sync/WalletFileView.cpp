@@ -147,10 +147,9 @@ void listCards(DBWallet::Wallet& wallet, CardIndexLister& lister, WalletView& si
     if (lister.refused)
         throw SyncException(
             lister.refusedId == 0 ? IDS_SYNCEXCEPTION_CARDWITHOUTIDFOUND : IDS_SYNCEXCEPTION_UNENCRYPTEDCARDFOUND,
-            cardReference(lister.refusedName, true).c_str(), side.getMessageName().c_str(), damageAdvice(side).c_str());
+            cardReference(lister.refusedName, true).c_str(), side.getMessageName().c_str(), damageAdvice().c_str());
     if (code == kInvalidFile)
-        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, side.getMessageName().c_str(),
-                            damageAdvice(side).c_str());
+        throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, side.getMessageName().c_str(), damageAdvice().c_str());
     if (code != 0)
         throw DBWalletSyncException(signedCode(code), failureKey);
 }
@@ -682,7 +681,7 @@ void WalletFileView::throwUnlockFailure(uint32_t code)
 
 void WalletFileView::throwNotAWallet()
 {
-    throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str(), damageAdvice(*this).c_str());
+    throw SyncException(IDS_SYNCEXCEPTION_INVALIDWALLETFILE, getMessageName().c_str(), damageAdvice().c_str());
 }
 
 void WalletFileView::throwDamaged(uint32_t code)
@@ -808,7 +807,7 @@ bool WalletFileView::close(bool commit)
             changed = changed || deleted || categories || syncState || sections || m_keyRingChanged ||
                       m_passwordChanged || m_stampChanged;
             if (changed || m_created) {
-                if (m_nextMark)
+                if (m_nextWrite.mark)
                     writeCopyMarks();
                 if (const uint32_t code = endHeldChanges(true))
                     throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
@@ -826,7 +825,7 @@ bool WalletFileView::close(bool commit)
     // What was written makes the records read at open stale.
     m_storedRecords.clear();
     m_recordsRead = false;
-    m_nextMark = 0;
+    m_nextWrite = {};
     // Without commit (or after a failed one) the held re-encryption or password goes too.
     endHeldChanges(false);
     closeWallet();
@@ -1027,20 +1026,21 @@ uint32_t WalletFileView::endHeldChanges(bool keep)
 
 void WalletFileView::readCopyMarks()
 {
-    uint8_t bytes[CopyMarks::kMaxBytes] = {};
+    std::vector<uint8_t> bytes(CopyMarks::kMaxBytes);
     // A file without the section, or one that holds something else, has no marks.
-    m_copyMarks = m_wallet->readSettingsSection(bytes, sizeof bytes) == 0 ? CopyMarks::fromBytes(bytes, sizeof bytes)
-                                                                          : CopyMarks();
+    m_copyMarks = m_wallet->readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0
+                      ? CopyMarks::fromBytes(bytes.data(), bytes.size())
+                      : CopyMarks();
 }
 
 void WalletFileView::writeCopyMarks()
 {
-    const CopyMarks marks = m_copyMarks.after(m_nextMark);
+    const CopyMarks marks = m_copyMarks.after(m_nextWrite);
     const std::vector<uint8_t> bytes = marks.toBytes();
     if (const uint32_t code = m_wallet->writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
     m_copyMarks = marks;
-    m_nextMark = 0;
+    m_nextWrite = {};
 }
 
 void WalletFileView::closeWallet()

@@ -61,7 +61,7 @@ public:
     bool cardExists(int64_t id) override;
     bool isOnMissingVolume() override;
     CopyMarks copyMarks() override { return m_copyMarks; }
-    void markNextCommit(uint64_t mark) override { m_nextMark = mark; }
+    void markNextCommit(const CopyWrite& write) override { m_nextWrite = write; }
 
     virtual bool cardsMustExist() { return true; }
     virtual void setAllowedVersions(int32_t minimum, int32_t maximum);
@@ -160,8 +160,8 @@ private:
     std::unique_ptr<ReplacementFile> m_replacement;
     bool m_holdingChanges = false;
     CopyMarks m_copyMarks;
-    // The mark the next committing close writes; 0 for none.
-    uint64_t m_nextMark = 0;
+    // The write the next committing close marks the file with; none while its mark is 0.
+    CopyWrite m_nextWrite;
 };
 
 } // namespace Sync

@@ -184,18 +184,14 @@ std::wstring indexEntryFault(const CardInfo& info, const CardIndex& index, const
 
 } // namespace
 
-std::wstring damageAdvice(WalletView& side)
-{
-    // The backups of the pair are in the link's sync data folder.
-    const std::wstring& backups = side.getBackupFolder();
-    return backups.empty() ? resourceText(IDS_SYNCADVICE_DAMAGED)
-                           : formatText(resourceText(IDS_SYNCADVICE_DAMAGEDWITHBACKUPS).c_str(), backups.c_str());
-}
+// Only what loses nothing: the backups in the link's folder are of the local wallet, and one of
+// them put in the location's place would be taken for its successor.
+std::wstring damageAdvice() { return resourceText(IDS_SYNCADVICE_DAMAGED); }
 
 void throwDamagedWallet(WalletView& side, const std::wstring& found)
 {
     throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, side.getMessageName().c_str(), found.c_str(),
-                        damageAdvice(side).c_str());
+                        damageAdvice().c_str());
 }
 
 std::wstring categoryFault(const CategoryMap& categories)

@@ -42,7 +42,7 @@ std::unique_ptr<DBWallet::Cryptor> keyForChecks(WalletView& side, WalletView& ot
 void refuseDamagedWallet(WalletView& side, bool withCards, DBWallet::Cryptor* key);
 
 // What the user can do about a damaged side, as the end of a sentence.
-std::wstring damageAdvice(WalletView& side);
+std::wstring damageAdvice();
 // Refuses the side as damaged: Sync::SyncException naming its place, the fault, and what the user
 // can do about it.
 [[noreturn]] void throwDamagedWallet(WalletView& side, const std::wstring& found);

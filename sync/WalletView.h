@@ -110,8 +110,11 @@ public:
     // The marks of the uploads the wallet at this place descends from, as the file holds them
     // (read at open, updated by a close that wrote a mark); none for a kind that keeps none.
     virtual CopyMarks copyMarks() { return {}; }
-    // The next close that commits puts this mark in front of the file's marks, in the same commit.
-    virtual void markNextCommit(uint64_t) {}
+    // Whether a program that keeps no marks writes the wallet at this place too (a phone's own).
+    virtual bool hasWritersWithoutMarks() { return false; }
+    // The next close that commits puts this write's mark in front of the file's marks and its count
+    // among the file's writer counts, in the same commit.
+    virtual void markNextCommit(const CopyWrite&) {}
 
     void setPrompter(WalletPasswordPrompter* prompter) { m_prompter = prompter; }
     void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }

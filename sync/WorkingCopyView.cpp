@@ -1,21 +1,20 @@
 #include "sync/WorkingCopyView.h"
 
 #include "base/PlatformFactory.h"
-#include "base/ReplacementFile.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
 
 #include <cwchar>
+#include <map>
 #include <string>
-#include <vector>
 
 namespace Sync {
 
 namespace {
 
-// Names of working copies and saved copies; the sync runs on one thread at a time.
+// Names of working copies; the sync runs on one thread at a time.
 int32_t g_copyCounter = 0;
-int32_t g_localCopyCounter = 0;
 
 std::wstring tempCopyName(const wchar_t* prefix, int32_t& counter)
 {
@@ -26,25 +25,13 @@ std::wstring tempCopyName(const wchar_t* prefix, int32_t& counter)
     return getSyncTempFolder() + L"/" + prefix + number + L".wlt";
 }
 
-// The whole file; false when it cannot be read.
-bool readWholeFile(cpplib::FileSystem& files, const std::wstring& path, std::vector<char>& bytes)
+// The copies beside files that views of this run work on, and whether one of them committed into
+// it. The views of one file in one run (a wallet swept again) share its copy: each sees what the
+// one before left, and the first finish puts the whole in place.
+std::map<std::wstring, bool>& pendingCopies()
 {
-    cpplib::TCRefPtr<cpplib::FileStream> stream =
-        files.openStream(path.c_str(), cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
-                         cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None, cpplib::OpenOptions::None);
-    if (!stream)
-        return false;
-    char chunk[65536];
-    for (;;) {
-        size_t done = 0;
-        if (!stream->read(chunk, sizeof chunk, done))
-            return false;
-        if (done == 0)
-            break;
-        bytes.insert(bytes.end(), chunk, chunk + done);
-    }
-    stream->close();
-    return true;
+    static std::map<std::wstring, bool> copies;
+    return copies;
 }
 
 } // namespace
@@ -132,28 +119,61 @@ void WorkingCopyView::finish()
 }
 
 RollbackCopyView::RollbackCopyView(TandrelSyncContext& context, const wchar_t* path)
-    : WalletFileView(context, path, nullptr)
+    : WalletFileView(context, path, nullptr), m_target(m_path)
 {}
 
 void RollbackCopyView::open(uint32_t mode)
 {
-    if (mode == kOpenSource || m_prepared) {
+    if (mode == kOpenSource || m_prepared || m_target.empty()) {
         WalletFileView::open(mode);
         return;
     }
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
-    m_savedPath.clear();
-    if (files->fileExists(m_path.c_str())) {
-        const std::wstring saved = tempCopyName(L"SLDATLocalCopy", g_localCopyCounter);
-        if (files->fileExists(saved.c_str()) && files->isReadOnly(saved.c_str()))
-            files->setReadOnly(saved.c_str(), false);
-        if (!files->copyFile(m_path.c_str(), saved.c_str(), true))
-            throw PlatformSyncException(files->getLastError(), IDS_SYNCEXCEPTION_CANTCOPYFILE, m_path.c_str(),
-                                        saved.c_str());
-        m_savedPath = saved;
+    const std::wstring pending = m_target + L".pending";
+    if (!pendingCopies().count(m_target) || !files->fileExists(pending.c_str())) {
+        // Left by a run that stopped: it never replaced the file.
+        files->deleteFile(pending.c_str());
+        if (files->fileExists(m_target.c_str()) && !files->copyFile(m_target.c_str(), pending.c_str(), true))
+            throw PlatformSyncException(files->getLastError(), IDS_SYNCEXCEPTION_CANTCOPYFILE, m_target.c_str(),
+                                        pending.c_str());
+        pendingCopies()[m_target] = false;
     }
+    m_path = pending;
     m_prepared = true;
     WalletFileView::open(mode);
+}
+
+bool RollbackCopyView::close(bool commit)
+{
+    const bool created = wasCreated();
+    const bool changed = WalletFileView::close(commit);
+    if (m_prepared && commit && (changed || created))
+        pendingCopies()[m_target] = true;
+    return changed;
+}
+
+void RollbackCopyView::workOn(const std::wstring& path)
+{
+    WalletFileView::close(false);
+    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    if (!files->copyFile(path.c_str(), m_path.c_str(), true))
+        throw PlatformSyncException(files->getLastError(), IDS_SYNCEXCEPTION_CANTCOPYFILE, path.c_str(),
+                                    m_path.c_str());
+}
+
+bool RollbackCopyView::willReplace() const
+{
+    const auto copy = pendingCopies().find(m_target);
+    return m_prepared && copy != pendingCopies().end() && copy->second;
+}
+
+void RollbackCopyView::finish()
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    // Another view of the file may have put the shared copy in place already.
+    if (willReplace() && files->fileExists(m_path.c_str()) && !files->moveFile(m_path.c_str(), m_target.c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, m_target.c_str(),
+                            platformErrorText(files->getLastError()).c_str());
 }
 
 RollbackCopyView::~RollbackCopyView()
@@ -161,38 +181,14 @@ RollbackCopyView::~RollbackCopyView()
     try {
         WalletFileView::close(false);
     } catch (...) {
-        // The wallet is put back below whatever the close says.
+        // The copy goes below whatever the close says.
     }
-    if (m_prepared && !m_keep)
-        restore();
+    if (!m_prepared)
+        return;
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
-    if (!m_savedPath.empty() && files->fileExists(m_savedPath.c_str())) {
-        if (files->isReadOnly(m_savedPath.c_str()))
-            files->setReadOnly(m_savedPath.c_str(), false);
-        files->deleteFile(m_savedPath.c_str());
-    }
-}
-
-// The saved copy goes back under the wallet's path by a copy beside it and a rename over it: at no
-// moment is there no wallet file, and the temporary folder may be on another file system.
-void RollbackCopyView::restore()
-{
-    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
-    if (m_savedPath.empty()) {
-        // The wallet was made during this use.
+    if (files->fileExists(m_path.c_str()))
         files->deleteFile(m_path.c_str());
-        return;
-    }
-    std::vector<char> bytes;
-    if (!readWholeFile(*files, m_savedPath, bytes))
-        return;
-    if (files->fileExists(m_path.c_str()) && files->isReadOnly(m_path.c_str()))
-        files->setReadOnly(m_path.c_str(), false);
-    ReplacementFile replacement(m_path.c_str());
-    if (replacement.write(bytes.data(), bytes.size()) && replacement.replaceTarget())
-        return;
-    // Not put back: keep the saved copy for the user rather than delete it.
-    m_savedPath.clear();
+    pendingCopies().erase(m_target);
 }
 
 } // namespace Sync

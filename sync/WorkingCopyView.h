@@ -43,22 +43,32 @@ protected:
     bool m_fetched = false;
 };
 
-// A wallet file changed in place after a copy of it was saved in the private sync folder; unless
-// finish is called, the wallet is put back as it was when the object goes.
+// A wallet file changed in a copy beside it ("<file>.pending") and put in its place only by
+// finish, by a rename: a run that stops before (Cancel, a failure, a kill) leaves the file as it
+// was, with nothing to put back.
 class RollbackCopyView : public WalletFileView {
 public:
     RollbackCopyView(TandrelSyncContext& context, const wchar_t* path);
     ~RollbackCopyView() override;
 
+    // The file the copy stands for.
+    std::wstring getPath() override { return m_target; }
     void open(uint32_t mode) override;
-    void finish() override { m_keep = true; }
+    bool close(bool commit) override;
+    // Renames the committed copy over the file; one that holds no commit goes with the view.
+    void finish() override;
+
+protected:
+    // Whether finish will put a committed copy in the file's place.
+    bool willReplace() const;
+    // The copy the view works on stands in for the file at `path` from now on (closed first).
+    void workOn(const std::wstring& path);
+
+    // The file's own path.
+    const std::wstring m_target;
 
 private:
-    void restore();
-
     bool m_prepared = false;
-    bool m_keep = false;
-    std::wstring m_savedPath;
 };
 
 } // namespace Sync

@@ -86,7 +86,9 @@ protected:
 
 } // namespace
 
-TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
+// The file changes only by the rename of finish: a run stopped before it, even by a kill that runs
+// no destructor, leaves the file as it was.
+TEST_F(WorkingCopies, ALocalCopyReplacesTheFileOnlyWhenFinished)
 {
     makeWallet(path("W.wlt"));
     const std::string before = bytesOnDisk(file("W.wlt"));
@@ -97,11 +99,11 @@ TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
         ASSERT_TRUE(copy.unlock(nullptr));
         copy.addCard(*plainCardRecord(77, L"Added", 1));
         EXPECT_TRUE(copy.close(true));
-        EXPECT_NE(bytesOnDisk(file("W.wlt")), before);
-        EXPECT_EQ(tempCopies("SLDATLocalCopy"), 1u);
+        EXPECT_EQ(bytesOnDisk(file("W.wlt")), before);
+        EXPECT_TRUE(std::filesystem::exists(file("W.wlt.pending")));
     }
     EXPECT_EQ(bytesOnDisk(file("W.wlt")), before);
-    EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file("W.wlt.pending")));
 
     {
         RollbackCopyView copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
@@ -111,9 +113,10 @@ TEST_F(WorkingCopies, ALocalCopyIsPutBackUnlessFinished)
         copy.addCard(*plainCardRecord(77, L"Added", 1));
         EXPECT_TRUE(copy.close(true));
         copy.finish();
+        EXPECT_EQ(copy.getPath(), path("W.wlt"));
     }
     EXPECT_NE(bytesOnDisk(file("W.wlt")), before);
-    EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file("W.wlt.pending")));
 }
 
 TEST_F(WorkingCopies, ALocalCopyOpenedOnlyToReadChangesNothing)
@@ -123,7 +126,7 @@ TEST_F(WorkingCopies, ALocalCopyOpenedOnlyToReadChangesNothing)
     {
         RollbackCopyView copy(TandrelSyncContext::instance(), path("W.wlt").c_str());
         copy.open(kOpenSource);
-        EXPECT_EQ(tempCopies("SLDATLocalCopy"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(file("W.wlt.pending")));
         copy.close(false);
     }
     EXPECT_EQ(bytesOnDisk(file("W.wlt")), before);
@@ -134,9 +137,10 @@ TEST_F(WorkingCopies, ALocalCopyOpenedOnlyToReadChangesNothing)
         ASSERT_TRUE(created.unlock(nullptr));
         created.addCard(*plainCardRecord(1, L"Card", 1));
         created.close(true);
-        EXPECT_TRUE(std::filesystem::exists(file("New.wlt")));
+        EXPECT_FALSE(std::filesystem::exists(file("New.wlt")));
     }
     EXPECT_FALSE(std::filesystem::exists(file("New.wlt")));
+    EXPECT_FALSE(std::filesystem::exists(file("New.wlt.pending")));
 }
 
 TEST_F(WorkingCopies, ARemoteCopyIsFetchedAndStoredOnlyWhenItMustBe)
@@ -338,7 +342,8 @@ TEST_F(WorkingCopies, AVeryOldLastSyncCopyIsStartedAnew)
     EXPECT_EQ(log.lines[0].kind, kLogError);
 }
 
-TEST_F(WorkingCopies, ALastSyncCopyThatCanBeNeitherUpgradedNorDeletedStopsTheSync)
+// Its copy cannot be made beside it, let alone the file upgraded or deleted.
+TEST_F(WorkingCopies, ALastSyncCopyInAFolderThatCannotBeWrittenStopsTheSync)
 {
     const std::wstring lastSync = wallets.write("locked/W.lastsync", walletfixture::WalletDescription(6));
     std::filesystem::permissions(file("locked"),
@@ -350,7 +355,7 @@ TEST_F(WorkingCopies, ALastSyncCopyThatCanBeNeitherUpgradedNorDeletedStopsTheSyn
             base.open(kOpenOrCreate);
             ADD_FAILURE() << "no exception";
         } catch (const SyncException& exception) {
-            EXPECT_TRUE(exception.isKey(IDS_SYNCEXCEPTION_CANTCONVERTWALLET));
+            EXPECT_TRUE(exception.isKey(IDS_SYNCEXCEPTION_CANTCOPYFILE));
         }
     });
     std::filesystem::permissions(file("locked"), std::filesystem::perms::owner_all);

@@ -30,6 +30,8 @@ public:
 
     bool isIPhone() override { return m_family == PhoneFamily::IPhone; }
     bool isAndroidWireless() override { return m_family == PhoneFamily::Android; }
+    // The device's own app writes the wallet too, and keeps no copy marks.
+    bool hasWritersWithoutMarks() override { return true; }
 
     // Finds the device (once); throws SyncExceptionEx 179 when it cannot be found.
     SyncUrl& getUrl() override;

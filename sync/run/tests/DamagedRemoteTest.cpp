@@ -170,8 +170,9 @@ TEST_P(DamagedRemote, IsRefusedOrMergedSoundly)
         EXPECT_TRUE(log.contains(QString::fromStdWString(remote))) << log.toStdString();
         EXPECT_FALSE(log.contains(updated)) << log.toStdString();
         // It says what the user can do, and names a card by its name or as one without a name.
-        EXPECT_TRUE(log.contains(QStringLiteral("replace that file with a sound copy"))) << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("the newest backup is in"))) << log.toStdString();
+        // Only what loses nothing: the backups here are of the local wallet, never the location's.
+        EXPECT_TRUE(log.contains(QStringLiteral("remove that file"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("backup"))) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("&quot;&quot;")) || log.contains(QStringLiteral("\"\"")))
             << log.toStdString();
         EXPECT_TRUE(bytesOf(home) == localBytes);

@@ -1,6 +1,7 @@
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
+#include "sync/SyncDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,12 @@ SyncResult Computer::sync(synctesting::TestSyncDelegate& delegate)
 void Computer::knowPassword(const wchar_t* password)
 {
     passwords = std::make_shared<TestPasswordCache>(QString::fromStdWString(home), password);
+}
+
+fs::path Computer::identity() const
+{
+    return pathOf(Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString()) +
+                  L"/Home.wlt.lastsync.identity");
 }
 
 void carry(const Computer& from, const Computer& to)

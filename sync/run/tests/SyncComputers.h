@@ -22,6 +22,8 @@ struct Computer {
     SyncResult sync(synctesting::TestSyncDelegate& delegate);
     // The password the application closed the wallet with, from now on.
     void knowPassword(const wchar_t* password);
+    // The record kept beside this computer's last-sync copy.
+    std::filesystem::path identity() const;
 
     std::wstring home, copy;
     QString folder;

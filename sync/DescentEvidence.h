@@ -1,0 +1,44 @@
+#pragma once
+#include "sync/CopyMarks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace Sync {
+
+// What shows that a copy at a location descends from the one this computer last wrote or read
+// there: that copy's newest mark and writer counts (CopyMarks), kept inside the last-sync copy
+// (after its commit counts, in the same settings section) so that the base and the evidence about
+// it are committed together and no stop or lost record can part them. Also which writer this
+// computer's link is, whether it wrote that copy, and when.
+struct DescentEvidence {
+    // The last-sync copy's commit counts it was written with: a version that rewrites only the
+    // counts leaves evidence that no longer matches them, and that is taken as none.
+    uint32_t counts[2] = {0, 0};
+    // This computer's link with the location, as a writer of its file (WriterCounts).
+    uint64_t writer = 0;
+    // This computer wrote the copy (uploaded it) rather than only read it.
+    bool wroteCopy = false;
+    // When, in seconds since 1970.
+    int64_t time = 0;
+    // The copy's newest mark (0 when it had none) and its writer counts.
+    uint64_t copyMark = 0;
+    WriterCounts copyCounts;
+
+    std::vector<uint8_t> toBytes() const;
+    // Nothing for bytes that are not evidence, or evidence cut short.
+    static std::optional<DescentEvidence> fromBytes(const uint8_t* bytes, size_t size);
+
+    // Whether a copy with these marks holds the copy this evidence names. Where a writer that keeps
+    // no marks really writes the file (`writersWithoutMarks`: a phone's own program), a copy
+    // without marks, or one this evidence saw without, follows as it always did; anywhere else a
+    // file without marks was put there from elsewhere (a backup of a local wallet, say) and
+    // descends from nothing shown.
+    bool isAncestorOf(const CopyMarks& copy, bool writersWithoutMarks) const;
+
+    static constexpr size_t kMaxBytes = 37 + WriterCounts::kMaxBytes;
+};
+
+} // namespace Sync
