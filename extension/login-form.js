@@ -1,6 +1,6 @@
 // Which fields of a page take a log-in: plain rules over descriptions of the page's usable inputs,
-// kept apart from the page script so that they run under Node.js too. content.js describes the
-// page; extension/DESIGN.md ("Which form") states the rules.
+// kept apart from the page script so that they run under Node.js too. page-forms.js describes
+// the page; extension/DESIGN.md ("Which form") states the rules.
 //
 // A group is the usable inputs of one form (or of no form) with what surrounds them:
 // { fields, form, buttons, headings }.
