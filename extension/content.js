@@ -46,85 +46,25 @@
     return Array.from(location.ancestorOrigins || []).every((origin) => origin === location.origin);
   }
 
-  // --- describing the page for the log-in form's rules (login-form.js) ------------------------
-
-  const { findLoginForm: chooseLoginForm, findStandaloneUserNameField: chooseUserNameField } = globalThis.kestrinLoginForm;
-
-  function isUsable(input) {
-    return !input.disabled && !input.readOnly && input.getClientRects().length > 0;
-  }
-
-  const lowerAttribute = (element, name) => (element.getAttribute(name) || "").toLowerCase();
-
-  function labelTexts(input) {
-    const labelledBy = (input.getAttribute("aria-labelledby") || "").split(/\s+/).filter(Boolean)
-      .map((id) => document.getElementById(id)?.textContent || "");
-    return [...Array.from(input.labels || [], (label) => label.textContent), ...labelledBy,
-      input.getAttribute("placeholder") || "", input.getAttribute("aria-label") || ""].join(" ");
-  }
-
-  function describeField(input) {
-    return {
-      element: input,
-      type: lowerAttribute(input, "type"),
-      autocomplete: lowerAttribute(input, "autocomplete").split(/\s+/),
-      name: input.getAttribute("name") || "",
-      id: input.getAttribute("id") || "",
-      labels: labelTexts(input),
-    };
-  }
-
-  function isSubmitButton(element) {
-    if (element.tagName === "BUTTON") return (lowerAttribute(element, "type") || "submit") === "submit";
-    return element.tagName === "INPUT" && ["submit", "image"].includes(lowerAttribute(element, "type"));
-  }
-
-  // Attributes, not properties: an input named "id" or "action" shadows the form's own.
-  function describeForm(form) {
-    if (form === document) return null;
-    return {
-      action: form.getAttribute("action") || "",
-      name: form.getAttribute("name") || "",
-      id: form.getAttribute("id") || "",
-      buttons: Array.from(form.elements).filter(isSubmitButton)
-        .map((button) => [button.textContent, button.getAttribute("value"), button.getAttribute("alt")].join(" ")),
-    };
-  }
-
-  // The usable inputs of each form, and those outside any form as one more group.
-  function inputGroups() {
-    const groups = new Map();
-    for (const input of document.querySelectorAll("input")) {
-      if (!isUsable(input)) continue;
-      const owner = input.form || document;
-      if (!groups.has(owner)) groups.set(owner, { fields: [], form: describeForm(owner) });
-      groups.get(owner).fields.push(describeField(input));
-    }
-    return Array.from(groups.values());
-  }
-
-  // The log-in form's inputs: { userName (or undefined), password }, or null.
-  function findLoginForm() {
-    const form = chooseLoginForm(inputGroups());
-    return form && { userName: form.userName?.element, password: form.password.element };
-  }
-
-  function findStandaloneUserNameField() {
-    return chooseUserNameField(inputGroups())?.element;
-  }
+  const { findLoginForm, findStandaloneUserNameField, sendsElsewhere } = globalThis.kestrinPageForms;
 
   // --- filling -----------------------------------------------------------------------------------
 
   let passwordFilled = false;
   let userNameFilledAlone = null;
 
-  function fillField(input, value) {
+  function setValue(input, value) {
     // The native setter, so that pages that track their fields see the new value.
     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-    input.focus();
     setter.call(input, value);
     input.dispatchEvent(new Event("input", { bubbles: true }));
     input.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+
+  function fillField(input, value) {
+    input.focus();
+    setValue(input, value);
+    guardFilledField(input);
   }
 
   // True when the log-in form was filled; the user name alone does not end the log-in.
@@ -145,6 +85,42 @@
       send("setTwoPageLogin", {});
     }
     return false;
+  }
+
+  // --- a filled form sent elsewhere ----------------------------------------------------------
+  // A form chosen because it posts to the page's own origin can be pointed elsewhere afterwards,
+  // by markup alone (a changed action, a base address, a button with an address of its own). The
+  // fields filled are then emptied: when the change is seen, and again when the form is sent.
+
+  const filledFields = new Set();
+  let redirectWatcher = null;
+
+  function clearFilledFields() {
+    for (const input of filledFields) setValue(input, "");
+    filledFields.clear();
+  }
+
+  function clearIfSentElsewhere(form, submitter) {
+    if (form && Array.from(filledFields).some((input) => input.form === form) && sendsElsewhere(form, submitter)) {
+      clearFilledFields();
+    }
+  }
+
+  function guardFilledField(input) {
+    filledFields.add(input);
+    if (redirectWatcher) return;
+    redirectWatcher = new MutationObserver(() => {
+      for (const input of filledFields) clearIfSentElsewhere(input.form);
+    });
+    redirectWatcher.observe(document, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      attributeFilter: ["action", "formaction", "form", "href"],
+    });
+    // Capture on the window: before any of the page's own listeners, and before the browser
+    // gathers the form's values.
+    window.addEventListener("submit", (event) => clearIfSentElsewhere(event.target, event.submitter), true);
   }
 
   // --- forms that appear later ----------------------------------------------------------------

@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 
 import { makeHome, startProgram, startXServer } from "./desktop.mjs";
-import { startSites } from "./site.mjs";
+import { signUpShapes, startSites } from "./site.mjs";
 
 const extensionFolder = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const harnessPath = process.env.CARD_LINK_HARNESS;
@@ -177,9 +177,9 @@ async function step(name, body) {
 }
 
 // Clicks the form's button in the tab, brought to the front first (a background tab takes no clicks).
-async function submit(tab) {
+async function submit(tab, button = "#submit") {
   await tab.bringToFront();
-  await Promise.all([tab.waitForNavigation({ waitUntil: "load", timeout: TIMEOUT }), tab.click("#submit")]);
+  await Promise.all([tab.waitForNavigation({ waitUntil: "load", timeout: TIMEOUT }), tab.click(button)]);
 }
 
 // The extension holds a log-in 8 seconds from its fetch, and the first page of each kind a freshly
@@ -287,6 +287,63 @@ test("a page with only a sign-up form, or only a new-password field, is not fill
     });
   }
 });
+
+// Sign-up forms that say so only in plain words (a heading, a button that is no submit button, no
+// form element, a second button that signs in): alone on a page they get nothing; before the log-in
+// form, the log-in form is filled.
+for (const shape of Object.keys(signUpShapes)) {
+  test(`a sign-up form (${shape}): alone not filled, before the log-in form the log-in form is`, async () => {
+    await step(`join-${shape}`, async () => {
+      const address = `http://bank.test/join/${shape}`;
+      const tab = await openCardLink(address, "kim", "pw 11");
+      await extensionWorld(tab);
+      await assertStillHeld(address, "kim", "pw 11");
+      for (const value of Object.values(await fieldsOf(tab.mainFrame()))) assert.equal(value, "");
+    });
+    await step(`join-${shape}-then-login`, async () => {
+      const tab = await openCardLink(`http://bank.test/join/${shape}/then-login`, "lee", "pw 12");
+      await waitUntilFilled(tab.mainFrame(), "the log-in form is filled");
+      const { q, username, password, ...joinFields } = await fieldsOf(tab.mainFrame());
+      assert.deepEqual({ q, username, password }, { q: "", username: "lee", password: "pw 12" });
+      for (const value of Object.values(joinFields)) assert.equal(value, "");
+    });
+  });
+}
+
+// --- where the form posts --------------------------------------------------------------------------
+
+test("a log-in form that posts to another site is not filled", async () => {
+  await step("foreign-action", async () => {
+    const tab = await openCardLink("http://bank.test/foreign-action", "max", "pw 13");
+    await extensionWorld(tab);
+    await assertStillHeld("http://bank.test/foreign-action", "max", "pw 13");
+    assert.deepEqual(await fieldsOf(tab.mainFrame()), EMPTY);
+  });
+});
+
+// What the page's markup may do once the form is filled; each sends the form to other.test.
+const redirections = [
+  { what: "its action changed to another site",
+    change: () => document.querySelector("form").setAttribute("action", "http://other.test/login") },
+  { what: "a base address of another site added to the page (its action is relative)",
+    change: () => document.head.insertAdjacentHTML("beforeend", "<base href='http://other.test/'>") },
+  { what: "a submit button added that sends it to another site", button: "#elsewhere",
+    change: () => document.querySelector("form").insertAdjacentHTML("beforeend",
+      "<button type='submit' id='elsewhere' formaction='http://other.test/login'>Log in</button>") },
+];
+
+for (const { what, change, button } of redirections) {
+  test(`a filled log-in form sent to another site after the fill carries no log-in: ${what}`, async () => {
+    await step(`redirected: ${what}`, async () => {
+      sites.posted.length = 0;
+      const tab = await openCardLink("http://bank.test/login", "nat", "pw 14");
+      await waitUntilFilled(tab.mainFrame(), "the form is filled");
+      await tab.evaluate(change);
+      await submit(tab, button);
+      assert.deepEqual(sites.posted, [{ origin: "http://other.test", path: "/login", fields: { q: "", username: "", password: "" } }]);
+    });
+  });
+}
 
 test("a log-in form that appears after the page has loaded is filled", async () => {
   await step("late-form", async () => {

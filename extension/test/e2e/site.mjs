@@ -32,7 +32,37 @@ const unmarkedSignUpForm = `<form method="post" action="/account">
   <label>New password <input type="password" name="password" id="join-password"></label>
   <button type="submit">Continue</button></form>`;
 
+// Sign-up forms that say so only in plain words, each alone on a page and before the log-in form.
+// Their fields' ids begin with "join-".
+const joinFields = `<label>E-mail <input type="email" name="email" id="join-email"></label>
+  <label>Password <input type="password" name="password" id="join-password"></label>`;
+export const signUpShapes = {
+  "create-an-account": `<form method="post" action="/account">${joinFields}
+    <button type="submit">Create an account</button></form>`,
+  "confirm-email": `<form method="post" action="/account">${joinFields}
+    <button type="submit">Confirm email</button></form>`,
+  "confirm-email-field": `<form method="post" action="/account">${joinFields}
+    <label>Confirm e-mail <input type="email" name="email2" id="join-email-again"></label>
+    <button type="submit">Continue</button></form>`,
+  "heading": `<section><h2>Create your account</h2><form method="post" action="/account">${joinFields}
+    <button type="submit">Continue</button></form></section>`,
+  "plain-button": `<form method="post" action="/account">${joinFields}
+    <button type="button" onclick="this.form.requestSubmit()">Sign up</button></form>`,
+  "no-form": `<div>${joinFields}<button type="button">Sign up</button></div>`,
+  "sign-in-instead": `<form method="post" action="/account">${joinFields}
+    <button type="submit">Create account</button>
+    <button type="submit" formaction="/login" formnovalidate>Sign in instead</button></form>`,
+};
+
+// A log-in form that posts to another site: markup injected into the site needs no script for it.
+const foreignLoginForm = loginForm.replace(`action="/login"`, `action="http://other.test/login"`);
+
 const pages = {
+  ...Object.fromEntries(Object.entries(signUpShapes).flatMap(([shape, form]) => [
+    [`/join/${shape}`, () => page("Join", form)],
+    [`/join/${shape}/then-login`, () => page("Join or log in", form + loginForm)],
+  ])),
+  "/foreign-action": () => page("Log in", foreignLoginForm),
   "/welcome": () => page("Welcome", "<p>Welcome</p>"),
   "/login": () => page("Log in", loginForm),
   "/signup": () => page("Sign up", signUpForm),
