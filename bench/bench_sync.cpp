@@ -9,7 +9,9 @@
 // of the same entries, groups and changes, imported from KeePass XML. Both sides' password keys take
 // the time the wallet's key derivation was measured to take here (KeePassXC's import is told it).
 // The two alternate, round after round, so that a change in the machine's load reaches both; each
-// round starts from fresh copies of the files, copied outside the timed part.
+// round starts from fresh copies of the files, copied outside the timed part. Each side's processor
+// time is kept too (cpu_ms: this process's for the run, the child's for KeePassXC), which a shared
+// machine's load moves less than the wall time.
 //
 // Everything goes into a new folder under $KESTRIN_BENCH_DIR (else the current folder), removed at
 // the end: any number of runs can use one benchmark folder. The run's settings, sync log and sync
@@ -162,12 +164,15 @@ bool changeSide(const QString& path, const std::vector<uint64_t>& cards, const s
     return code == 0 && (compacted == 0 || compacted == kNothingToCompact);
 }
 
-double threadMilliseconds()
+double clockMilliseconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
+
+double threadMilliseconds() { return clockMilliseconds(CLOCK_THREAD_CPUTIME_ID); }
+double processMilliseconds() { return clockMilliseconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The processor time of one derivation of the wallet's password key, the median of three.
 double derivationMilliseconds(uint32_t iterations)
@@ -439,13 +444,16 @@ public:
                copyOver(data.path("T-Local.wlt.lastsync.identity"), m_lastSync + ".identity");
     }
 
-    // Milliseconds, or a negative number when the run failed.
-    double run() const
+    // Milliseconds of wall time, or a negative number when the run failed; the processor time of
+    // the whole process (the run's threads) in `processorMs`.
+    double run(double& processorMs) const
     {
         QElapsedTimer timer;
         timer.start();
+        const double processorStart = processMilliseconds();
         const SyncResult result = SyncMain::performSyncOnLinks(m_kinds, m_setup->walletTargetLinks().getAll(), nullptr,
                                                                m_setup, nullptr, m_passwords);
+        processorMs = processMilliseconds() - processorStart;
         const double milliseconds = double(timer.nsecsElapsed()) / 1e6;
         // Cards changed on both sides are kept twice, with a message.
         return result != SyncResult::Failed ? milliseconds : -1;
@@ -465,9 +473,10 @@ private:
 // What one case measured, round by round, in milliseconds.
 struct Measured {
     std::vector<double> kestrin, keepass;
-    std::string failure;        // Kestrin's side could not be measured
-    std::string keepassMissing; // KeePassXC's side could not be
-    double derivationMs = 0;    // of one password key, on both sides
+    std::vector<double> kestrinProcessor, keepassProcessor; // processor time, less sensitive to load
+    std::string failure;                                    // Kestrin's side could not be measured
+    std::string keepassMissing;                             // KeePassXC's side could not be
+    double derivationMs = 0;                                // of one password key, on both sides
 };
 
 // The data of one size, made at its first case and kept while its cases run; one size at a time.
@@ -498,12 +507,14 @@ Measured measureCase(int cards, bool changed)
             measured.failure = "the wallets could not be copied";
             return measured;
         }
-        const double milliseconds = syncNow.run();
+        double processorMs = 0;
+        const double milliseconds = syncNow.run(processorMs);
         if (milliseconds < 0) {
             measured.failure = "the run failed";
             return measured;
         }
         measured.kestrin.push_back(milliseconds);
+        measured.kestrinProcessor.push_back(processorMs);
         if (!measured.keepassMissing.empty())
             continue;
         if (!copyOver(data.path(changed ? "local.kdbx" : "base.kdbx"), QString::fromStdString(local))) {
@@ -514,8 +525,10 @@ Measured measureCase(int cards, bool changed)
             runChild({"keepassxc-cli", "merge", "-q", "-s", local, remote}, std::string(kPasswordText) + "\n");
         if (merge.exitCode != 0)
             measured.keepassMissing = "keepassxc-cli merge failed (exit " + std::to_string(merge.exitCode) + ")";
-        else
+        else {
             measured.keepass.push_back(merge.seconds * 1000);
+            measured.keepassProcessor.push_back(merge.processorSeconds * 1000);
+        }
     }
     return measured;
 }
@@ -529,7 +542,8 @@ const Measured& measuredCase(int cards, bool changed)
     return found != g_measured.end() ? found->second : g_measured[key] = measureCase(cards, changed);
 }
 
-void report(benchmark::State& state, const std::vector<double>& values, const std::string& failure, double derivation)
+void report(benchmark::State& state, const std::vector<double>& values, const std::vector<double>& processor,
+            const std::string& failure, double derivation)
 {
     if (!failure.empty() || values.empty()) {
         state.SkipWithError(failure.empty() ? "nothing measured" : failure.c_str());
@@ -540,6 +554,7 @@ void report(benchmark::State& state, const std::vector<double>& values, const st
         state.SetIterationTime(values[next % values.size()] / 1000);
         ++next;
     }
+    state.counters["cpu_ms"] = median(processor);
     state.counters["derivation_ms"] = derivation;
 }
 
@@ -551,7 +566,7 @@ void registerCases()
             benchmark::RegisterBenchmark(("Kestrin" + suffix).c_str(),
                                          [cards, changes](benchmark::State& state) {
                                              const Measured& m = measuredCase(cards, changes != 0);
-                                             report(state, m.kestrin, m.failure, m.derivationMs);
+                                             report(state, m.kestrin, m.kestrinProcessor, m.failure, m.derivationMs);
                                          })
                 ->UseManualTime()
                 ->Iterations(kRounds)
@@ -559,8 +574,8 @@ void registerCases()
             benchmark::RegisterBenchmark(("KeePassXC" + suffix).c_str(),
                                          [cards, changes](benchmark::State& state) {
                                              const Measured& m = measuredCase(cards, changes != 0);
-                                             report(state, m.keepass, m.failure.empty() ? m.keepassMissing : m.failure,
-                                                    m.derivationMs);
+                                             report(state, m.keepass, m.keepassProcessor,
+                                                    m.failure.empty() ? m.keepassMissing : m.failure, m.derivationMs);
                                          })
                 ->UseManualTime()
                 ->Iterations(kRounds)
@@ -575,9 +590,13 @@ void printComparison()
     for (const auto& [key, m] : g_measured) {
         const double ours = median(m.kestrin);
         const double theirs = median(m.keepass);
-        std::printf("  %5d cards, %3d changes a side: Kestrin %7.0f ms", key.first, key.second ? 100 : 0, ours);
-        if (theirs > 0)
-            std::printf(", KeePassXC %7.0f ms = %.2fx\n", theirs, ours / theirs);
+        const double ourProcessor = median(m.kestrinProcessor);
+        const double theirProcessor = median(m.keepassProcessor);
+        std::printf("  %5d cards, %3d changes a side: Kestrin %7.0f ms (processor %7.0f)", key.first,
+                    key.second ? 100 : 0, ours, ourProcessor);
+        if (theirs > 0 && theirProcessor > 0)
+            std::printf(", KeePassXC %7.0f ms (processor %7.0f) = %.2fx (processor %.2fx)\n", theirs, theirProcessor,
+                        ours / theirs, ourProcessor / theirProcessor);
         else
             std::printf(" (%s)\n", m.failure.empty() ? m.keepassMissing.c_str() : m.failure.c_str());
     }
@@ -586,9 +605,10 @@ void printComparison()
         const auto large = g_measured.find({40000, changed});
         if (small == g_measured.end() || large == g_measured.end() || median(small->second.kestrin) <= 0)
             continue;
-        std::printf("  40,000 ÷ 10,000 cards, %s: %.2fx (goal <= 4.5x)\n",
+        std::printf("  40,000 ÷ 10,000 cards, %s: %.2fx (processor %.2fx; goal <= 4.5x)\n",
                     changed ? "100 changes a side" : "nothing to merge",
-                    median(large->second.kestrin) / median(small->second.kestrin));
+                    median(large->second.kestrin) / median(small->second.kestrin),
+                    median(large->second.kestrinProcessor) / median(small->second.kestrinProcessor));
     }
 }
 
