@@ -74,11 +74,12 @@ public:
             return 0;
         }
         if (id != DDCardRec::PROTECTED_HASH && id != DDCardRec::RANDOM_BLOCK && id != DDRecord::END_MARKER)
-            ids.push_back(id);
+            fields.push_back({id, payload - 1});
         return 0;
     }
 
-    std::vector<uint16_t> ids;
+    // Each listed field with the whole field (id word first).
+    std::vector<std::pair<uint16_t, const uint16_t*>> fields;
     bool encrypted = false;
 
 private:
@@ -180,13 +181,21 @@ CardInfo BufferedCard::makeCardInfo() const
 
 std::vector<uint16_t> BufferedCard::listSyncedFields(bool includeProtected) const
 {
+    std::vector<uint16_t> ids;
+    for (const auto& [id, field] : syncedFields(includeProtected))
+        ids.push_back(id);
+    return ids;
+}
+
+std::vector<std::pair<uint16_t, const uint16_t*>> BufferedCard::syncedFields(bool includeProtected) const
+{
     SyncedFieldLister lister(includeProtected);
     const uint32_t code = ListFields(lister);
     if (lister.encrypted)
         throwFormatted(IDS_SYNCEXCEPTION_CANTLISTPROTECTEDFIELDSINENCRYPTEDCARD);
     if (code != 0 && code != kStopWalk)
         throwFormatted(IDS_SYNCEXCEPTION_PROBLEMENUMERATINGFIELDS, static_cast<int>(code));
-    return lister.ids;
+    return std::move(lister.fields);
 }
 
 void BufferedCard::setCategoryId(int64_t id)
@@ -315,19 +324,23 @@ bool BufferedCard::cardsEqual(const BufferedCard& a, const BufferedCard& b)
     if (hashA && !fieldsEqual(hashA, hashB))
         return false;
 
-    std::vector<uint16_t> listA = a.listSyncedFields(false);
-    std::vector<uint16_t> listB = b.listSyncedFields(false);
+    // The fields as found in one walk of each record: looking each up by id again would walk the
+    // record once per field.
+    auto listA = a.syncedFields(false);
+    auto listB = b.syncedFields(false);
+    const auto hasId = [](const auto& list, uint16_t id) {
+        return std::find_if(list.begin(), list.end(), [id](const auto& field) { return field.first == id; });
+    };
     if (listA.size() != listB.size()) {
         const bool aLonger = listA.size() > listB.size();
-        std::vector<uint16_t>& longer = aLonger ? listA : listB;
-        const std::vector<uint16_t>& shorter = aLonger ? listB : listA;
+        auto& longer = aLonger ? listA : listB;
+        const auto& shorter = aLonger ? listB : listA;
         const BufferedCard& longerCard = aLonger ? a : b;
         // A display flag of 0 on one side and none on the other says the same.
         if (longer.size() == shorter.size() + 1) {
             for (const uint16_t id : {FLEXIBLE_VIEW, DISPLAY_FLAGS}) {
-                const auto at = std::find(longer.begin(), longer.end(), id);
-                if (at != longer.end() && std::find(shorter.begin(), shorter.end(), id) == shorter.end() &&
-                    longerCard.ShortFieldValue(id) == 0) {
+                const auto at = hasId(longer, id);
+                if (at != longer.end() && hasId(shorter, id) == shorter.end() && longerCard.ShortFieldValue(id) == 0) {
                     longer.erase(at);
                     break;
                 }
@@ -336,12 +349,17 @@ bool BufferedCard::cardsEqual(const BufferedCard& a, const BufferedCard& b)
         if (listA.size() != listB.size())
             return false;
     }
-    std::sort(listA.begin(), listA.end());
-    std::sort(listB.begin(), listB.end());
+    for (auto* list : {&listA, &listB}) {
+        std::stable_sort(list->begin(), list->end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        // A field listed twice is compared by its first occurrence, as a look-up by id finds it.
+        for (size_t i = 1; i < list->size(); ++i)
+            if ((*list)[i].first == (*list)[i - 1].first)
+                (*list)[i].second = (*list)[i - 1].second;
+    }
     for (size_t i = 0; i < listA.size(); ++i) {
-        if (listA[i] != listB[i])
+        if (listA[i].first != listB[i].first)
             return false;
-        if (listA[i] != CARD_ID && !fieldsEqual(a.findField(listA[i]), b.findField(listB[i])))
+        if (listA[i].first != CARD_ID && !fieldsEqual(listA[i].second, listB[i].second))
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace DBWallet {
@@ -40,6 +41,10 @@ public:
     void assignFrom(const BufferedCard& card);
 
     bool byReference() const { return m_byReference; }
+    // A card buffer's copy of the card exactly as its wallet stores it (read, never replaced): a
+    // close has nothing of it to write unless every card is written anew.
+    bool isAsStored() const { return m_asStored; }
+    void markAsStored() { m_asStored = true; }
     const DBWallet::DDCardRec& loadedRecord() const { return m_loaded; }
 
     std::wstring getName() const;
@@ -75,10 +80,13 @@ public:
     static bool isProtectedField(uint16_t id) { return (id & 0x0FFC) >= 0x14; }
 
 private:
+    // The synced fields in record order, each with the whole field (id word first).
+    std::vector<std::pair<uint16_t, const uint16_t*>> syncedFields(bool includeProtected) const;
     void copyRecord(DBWallet::DDCardRec& target, const DBWallet::DDRecord& source) const;
     void writeFile(DBWallet::WalletDatabase& wallet, bool isPicture);
 
     bool m_byReference = false;
+    bool m_asStored = false;
     DBWallet::DDCardRec m_loaded;
 };
 

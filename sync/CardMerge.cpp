@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace Sync {
@@ -41,6 +42,17 @@ bool sortsFirst(const std::wstring& a, const std::wstring& b)
     if (order != 0)
         return order < 0;
     return a.size() < b.size();
+}
+
+// A card's category and its name as the case-blind comparison sees it (A-Z folded, up to a NUL).
+using NameKey = std::pair<int64_t, std::wstring>;
+
+NameKey nameKey(int64_t categoryId, const std::wstring& name)
+{
+    std::wstring folded(name.c_str());
+    for (wchar_t& c : folded)
+        c = static_cast<wchar_t>(foldAsciiCase(static_cast<uint32_t>(c)));
+    return {categoryId, folded};
 }
 
 } // namespace
@@ -198,12 +210,17 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
 {
     CardIndex index;
     local.getCardIndex(index);
+    // Only cards of one category and one name (ignoring case) can be pairs: each card meets just
+    // those, not every other card. A name once held stays held (the last card of a name keeps it,
+    // a renamed card keeps its new one), so the groups also tell which names are taken.
+    std::map<NameKey, std::vector<int64_t>> sameName;
+    for (const auto& [id, info] : index)
+        sameName[nameKey(info.categoryId, info.name)].push_back(id);
     std::vector<std::pair<int64_t, int64_t>> removals;
     for (auto x = index.begin(); x != index.end(); ++x) {
-        for (auto y = std::next(x); y != index.end(); ++y) {
-            if (x->second.categoryId != y->second.categoryId ||
-                wcsCompareNoCase(x->second.name.c_str(), y->second.name.c_str()) != 0)
-                continue;
+        const std::vector<int64_t>& group = sameName[nameKey(x->second.categoryId, x->second.name)];
+        for (auto later = std::upper_bound(group.begin(), group.end(), x->first); later != group.end(); ++later) {
+            const auto y = index.find(*later);
             BufferedCard cardX, cardY;
             local.getCard(x->first, cardX);
             remote.getCard(y->first, cardY);
@@ -221,11 +238,7 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
             std::wstring candidate;
             for (int n = 2;; ++n) {
                 candidate = x->second.name + L" " + std::to_wstring(n);
-                const bool taken = std::any_of(index.begin(), index.end(), [&](const auto& entry) {
-                    return entry.second.categoryId == x->second.categoryId &&
-                           wcsCompareNoCase(entry.second.name.c_str(), candidate.c_str()) == 0;
-                });
-                if (!taken)
+                if (!sameName.count(nameKey(x->second.categoryId, candidate)))
                     break;
             }
             BufferedCard renamed;
@@ -238,19 +251,27 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
                 side->addCard(renamed);
             }
             x->second.name = candidate;
+            sameName[nameKey(x->second.categoryId, candidate)].push_back(x->first);
+            // Its new name matches no other card.
+            break;
         }
     }
+    std::map<int64_t, std::vector<int64_t>> shortcutsTo;
+    for (const auto& [id, info] : index)
+        if (info.shortcutSourceId != 0)
+            shortcutsTo[info.shortcutSourceId].push_back(id);
     for (auto removal = removals.rbegin(); removal != removals.rend(); ++removal) {
         const auto [removed, kept] = *removal;
-        for (const auto& [id, info] : index) {
-            if (info.shortcutSourceId != removed)
-                continue;
-            for (WalletView* side : {&local, &remote}) {
-                BufferedCard shortcut;
-                side->getCard(id, shortcut);
-                if (const uint32_t code = shortcut.SetShortcutSourceId(static_cast<uint64_t>(kept)))
-                    throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetShortcutSourceId");
-                side->addCard(shortcut);
+        if (const auto shortcuts = shortcutsTo.find(removed); shortcuts != shortcutsTo.end()) {
+            for (const int64_t id : shortcuts->second) {
+                for (WalletView* side : {&local, &remote}) {
+                    BufferedCard shortcut;
+                    side->getCard(id, shortcut);
+                    if (const uint32_t code = shortcut.SetShortcutSourceId(static_cast<uint64_t>(kept)))
+                        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code),
+                                            L"SetShortcutSourceId");
+                    side->addCard(shortcut);
+                }
             }
         }
         local.removeCard(removed);

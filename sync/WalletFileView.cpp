@@ -465,6 +465,8 @@ void WalletFileView::getCard(int64_t id, BufferedCard& card)
         auto made = code
                         ? std::make_unique<BufferedCard>()
                         : std::make_unique<BufferedCard>(m_wallet.get(), record, keepsFileSections(), isLastSyncCopy());
+        if (!code)
+            made->markAsStored();
         buffered = m_cardBuffer.emplace(id, std::move(made)).first;
     }
     card.assignFrom(*buffered->second);
@@ -856,11 +858,17 @@ bool WalletFileView::differsFromStored(int64_t id, const BufferedCard& card, uin
     return m_forceRewrite || !BufferedCard::cardsEqual(stored, card);
 }
 
+bool WalletFileView::mayDifferFromStored(const BufferedCard& card) const
+{
+    return m_forceRewrite || !card.isAsStored();
+}
+
 bool WalletFileView::willWriteCard(int64_t id)
 {
     const auto buffered = m_cardBuffer.find(id);
     uint32_t readCode = 0;
-    return buffered != m_cardBuffer.end() && differsFromStored(id, *buffered->second, readCode);
+    return buffered != m_cardBuffer.end() && mayDifferFromStored(*buffered->second) &&
+           differsFromStored(id, *buffered->second, readCode);
 }
 
 bool WalletFileView::isUnlocked() { return m_open && m_wallet->isUnlocked(); }
@@ -876,7 +884,7 @@ void WalletFileView::writeCards(bool& changed)
     const bool unlocked = m_wallet->isUnlocked();
     for (auto& [id, card] : m_cardBuffer) {
         uint32_t readCode = 0;
-        if (!differsFromStored(id, *card, readCode))
+        if (!mayDifferFromStored(*card) || !differsFromStored(id, *card, readCode))
             continue;
         if (keepsFileSections())
             card->writeFiles(*m_wallet);

@@ -117,6 +117,8 @@ private:
     void writeCards(bool& changed);
     // Whether the buffered card differs from the stored one (any code of the read but 0 and 46 is
     // thrown); a missing stored card is 46.
+    // False for a card only read, which the close need not compare with the stored one.
+    bool mayDifferFromStored(const BufferedCard& card) const;
     bool differsFromStored(int64_t id, const BufferedCard& card, uint32_t& readCode);
     bool deleteRemovedCards();
     bool writeCategories();

@@ -116,6 +116,31 @@ TEST(CardMerge, AFieldChangedDifferentlyOnBothSidesGivesTwoCards)
     }
 }
 
+TEST(CardMerge, SameNamedCardsAreRenamedInIdOrderAndOnlyWithinTheirCategory)
+{
+    // Three different "Visa" cards in one category, one more in another, and a "visa 2" that has
+    // that name already: each card but the last of a name gets the first free number, in id order.
+    const WalletSpec both{{{1, L"Bank"}, {2, L"Cards"}},
+                          {{10, 1, L"Visa", {{kNumber, L"1111"}}},
+                           {20, 1, L"VISA", {{kNumber, L"2222"}}},
+                           {30, 1, L"visa", {{kNumber, L"3333"}}},
+                           {40, 2, L"Visa", {{kNumber, L"4444"}}},
+                           {50, 1, L"visa 2", {{kNumber, L"5555"}}}}};
+    Trio trio(both, both, both);
+    trio.merge();
+    for (auto* side : {&trio.local, &trio.remote}) {
+        const auto cards = cardsOf(*side);
+        EXPECT_EQ(cards.at(10).name, L"Visa 3");
+        EXPECT_EQ(cards.at(20).name, L"VISA 4");
+        EXPECT_EQ(cards.at(30).name, L"visa");
+        EXPECT_EQ(cards.at(40).name, L"Visa");
+        EXPECT_EQ(cards.at(50).name, L"visa 2");
+    }
+    ASSERT_EQ(trio.log.lines.size(), 2u);
+    EXPECT_NE(trio.log.lines[0].text.find(L"\"Visa 3\""), std::wstring::npos);
+    EXPECT_NE(trio.log.lines[1].text.find(L"\"VISA 4\""), std::wstring::npos);
+}
+
 TEST(CardMerge, RemovedAndAddedFieldsCarryOver)
 {
     const CardSpec base{10, 1, L"Visa", {{kUserText, L"note"}, {kNumber, L"1111"}}};
