@@ -4,7 +4,7 @@ template <class Measure>
 QSizeF RememberingMeasurer::remembered(Question question, const QString& text, const QFont& font, qreal width,
                                        Measure measure) const
 {
-    QString key = QChar(char16_t(question)) + font.key() + u'\n' + QString::number(width, 'g', 17) + u'\n' + text;
+    Asked key{question, font, width, text};
     const auto found = m_answers.constFind(key);
     if (found != m_answers.constEnd())
         return *found;

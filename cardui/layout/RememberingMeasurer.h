@@ -1,6 +1,7 @@
 #pragma once
 #include "appkit/widgets/TextMeasurer.h"
 
+#include <QFont>
 #include <QHash>
 
 // A measurer that answers each question it was asked before from memory: a card's layout measures
@@ -17,9 +18,23 @@ public:
 
 private:
     enum class Question : char { Line, Block, Wrapped };
+    struct Asked {
+        Question question;
+        QFont font;
+        qreal width;
+        QString text;
+        bool operator==(const Asked& other) const
+        {
+            return question == other.question && width == other.width && text == other.text && font == other.font;
+        }
+        friend size_t qHash(const Asked& asked, size_t seed = 0)
+        {
+            return qHashMulti(seed, int(asked.question), asked.width, asked.text, asked.font);
+        }
+    };
     template <class Measure>
     QSizeF remembered(Question question, const QString& text, const QFont& font, qreal width, Measure measure) const;
 
     const TextMeasurer& m_measurer;
-    mutable QHash<QString, QSizeF> m_answers;
+    mutable QHash<Asked, QSizeF> m_answers;
 };
