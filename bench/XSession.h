@@ -113,6 +113,17 @@ public:
         xcb_flush(m_connection);
     }
 
+    // Turns the wheel under the pointer by clicks, toward the end of the list (button 5), as a
+    // user flicks it: every click sent at once.
+    void wheelDown(int clicks)
+    {
+        for (int i = 0; i < clicks; ++i) {
+            xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        xcb_flush(m_connection);
+    }
+
     // The rectangle of the first shown top-level window whose title holds the text.
     std::optional<QRect> windowTitled(const QString& part)
     {

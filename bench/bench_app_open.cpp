@@ -7,9 +7,10 @@
 // driven by real key events and timed from the key to the last repaint it causes (the DAMAGE
 // extension reports every drawing): Return in the password prompt until the wallet window is
 // painted; the first search keystroke (one that reads every card's fields: Kestrin searches from
-// the first letter, KeePassXC from the second); Down and Page_Down in the list of the 10,000 search
-// results, each until the next card is shown; and the resident memory after opening, after the
-// search and after clearing it. The closing table sets Kestrin's medians beside KeePassXC's.
+// the first letter, KeePassXC from the second); Down, Page_Down and End in the list of the 10,000
+// search results, each until the next card is shown; five wheel clicks over that list, until it is
+// drawn scrolled; and the resident memory after opening, after the search and after clearing it.
+// The closing table sets Kestrin's medians beside KeePassXC's.
 // KeePassXC (Debian's keepassxc) is the yardstick only: tools/bench installs it, the tests never
 // use it; without it only Kestrin is measured.
 //
@@ -46,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointF>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -68,6 +70,9 @@ const wchar_t* const kPassword = L"bench password";
 // Launches of each program, and key presses of each kind in each launch.
 constexpr int kSessions = 3;
 constexpr int kPresses = 8;
+// End only moves once: each is undone by an unmeasured Home.
+constexpr int kEnds = 4;
+constexpr int kWheelClicks = 5;
 
 QString benchFolder(const QTemporaryDir& scratch)
 {
@@ -223,6 +228,8 @@ struct Measured {
     std::vector<double> firstSearch;
     std::vector<double> down;
     std::vector<double> pageDown;
+    std::vector<double> end;
+    std::vector<double> wheel;
     std::vector<double> residentAfterOpen;
     std::vector<double> residentAfterSearch;
     std::vector<double> residentAfterClearing;
@@ -246,6 +253,9 @@ struct Program {
     xcb_keysym_t searchKey;
     // Keys that move the focus from the search field into the results.
     std::function<void(xsession::Driver&)> focusResults;
+    // A point on the list of results, as fractions of the window's width and height: the wheel
+    // turns under the pointer.
+    QPointF resultsSpot;
     // Keys that clear the search.
     std::function<void(xsession::Driver&)> clearSearch;
 };
@@ -316,6 +326,18 @@ void measureLaunch(const Program& program, const QString& display, Measured& mea
         measured.down.push_back(x.respond([&] { x.key(XK_Down); }));
     for (int i = 0; i < kPresses; ++i)
         measured.pageDown.push_back(x.respond([&] { x.key(XK_Page_Down); }));
+    for (int i = 0; i < kEnds; ++i) {
+        measured.end.push_back(x.respond([&] { x.key(XK_End); }));
+        x.key(XK_Home);
+        x.settle();
+    }
+    x.movePointer(window->topLeft() + QPoint(int(window->width() * program.resultsSpot.x()),
+                                             int(window->height() * program.resultsSpot.y())));
+    x.settle();
+    for (int i = 0; i < kPresses; ++i)
+        measured.wheel.push_back(x.respond([&] { x.wheelDown(kWheelClicks); }));
+    x.movePointer(window->center());
+    x.settle();
 
     program.clearSearch(x);
     x.settle(3000);
@@ -348,6 +370,8 @@ Program kestrinProgram()
     program.focusSearch = [](xsession::Driver& x) { x.key(XK_f, true); };
     program.searchKey = XK_v;
     program.focusResults = [](xsession::Driver& x) { x.key(XK_Tab); };
+    // The results take the left column, below the search field.
+    program.resultsSpot = {0.15, 0.5};
     program.clearSearch = [](xsession::Driver& x) {
         x.key(XK_f, true);
         x.settle();
@@ -371,6 +395,8 @@ Program keepassxcProgram()
     program.typedFirst = "v";
     program.searchKey = XK_a;
     program.focusResults = [](xsession::Driver& x) { x.key(XK_Down); };
+    // The entries' table takes the upper right of the window, the entry's preview the lower.
+    program.resultsSpot = {0.6, 0.3};
     program.clearSearch = [](xsession::Driver& x) { x.key(XK_Escape); };
     return program;
 }
@@ -450,6 +476,8 @@ void registerWindowBenchmarks()
         add(who + "/firstSearchKeystroke", keepassxc, &Measured::firstSearch, kSessions);
         add(who + "/downInResults", keepassxc, &Measured::down, kSessions * kPresses);
         add(who + "/pageDownInResults", keepassxc, &Measured::pageDown, kSessions * kPresses);
+        add(who + "/endInResults", keepassxc, &Measured::end, kSessions * kEnds);
+        add(who + "/fiveWheelClicksInResults", keepassxc, &Measured::wheel, kSessions * kPresses);
     }
 }
 
@@ -475,6 +503,8 @@ void printRatios()
     line("first search keystroke", ours.firstSearch, theirs.firstSearch, "ms");
     line("Down in the results", ours.down, theirs.down, "ms");
     line("Page_Down in the results", ours.pageDown, theirs.pageDown, "ms");
+    line("End in the results", ours.end, theirs.end, "ms");
+    line("five wheel clicks over the results", ours.wheel, theirs.wheel, "ms");
     line("resident after opening", ours.residentAfterOpen, theirs.residentAfterOpen, "MiB");
     line("resident after the search", ours.residentAfterSearch, theirs.residentAfterSearch, "MiB");
     line("resident after clearing it", ours.residentAfterClearing, theirs.residentAfterClearing, "MiB");

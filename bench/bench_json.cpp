@@ -4,15 +4,13 @@
 // first, then five times; the median counts.
 //
 // The written text is 40 MB of wide characters, above the largest size glibc takes from its heap:
-// by default each write gets it freshly mapped and returns it on free, so each run paid the kernel's
-// zeroing of 40 MB of new pages (on a loaded virtual machine anything from 30 to 100 ms, which made
-// the figure swing between runs) besides the writing. The write case keeps its memory in the heap,
-// as a running program's heap holds it for the texts it writes, so that it times the writing; the
-// page faults of each run are printed beside it.
+// each write gets it freshly mapped and returns it on free, so each run pays the kernel's zeroing
+// of 40 MB of new pages besides the writing, as the program does (it keeps glibc's defaults; on a
+// loaded virtual machine that zeroing takes from 30 to 100 ms). The page faults of each run are
+// printed beside the figure.
 #include "rest/JSONParser.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <string>
@@ -71,9 +69,6 @@ long minorPageFaults()
 
 void JsonWrite(benchmark::State& state)
 {
-    // Large blocks from the heap, and the heap kept when they are freed.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     cpplib::TCRefPtr<cpprestlib::JSONParser> parser(new cpprestlib::JSONParser);
     const cpplib::TCRefPtr<cpprestlib::Value> tree = parser->parse(document().c_str());
     size_t written = tree->toJSON().size(); // untimed, as for the parse

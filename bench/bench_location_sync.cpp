@@ -119,8 +119,13 @@ public:
         }
         folder = QFileInfo(m_wallet.path).dir();
         passwords = std::make_shared<LocalPassword>(local());
-        QDir().mkpath(folder.filePath("remote"));
-        QDir().mkpath(folder.filePath("phone"));
+        // What an earlier run in the same folder left: copying onto it would fail.
+        for (const char* left : {"T-Base.wlt", "T-Local.wlt", "T-Remote.wlt"})
+            QFile::remove(folder.filePath(left));
+        for (const char* side : {"remote", "phone"}) {
+            QDir(folder.filePath(side)).removeRecursively();
+            QDir().mkpath(folder.filePath(side));
+        }
         m_phone = std::make_unique<PhoneStandIn>(folder.filePath("phone"));
         setDefaultPhoneSyncPortForTests(static_cast<uint32_t>(m_phone->port));
         availableTargets = std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>(), SecretSealing{});

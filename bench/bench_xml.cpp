@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,11 +126,9 @@ double roundTripPeakMiB(bool pictures)
 constexpr int kTimedRuns = 3;
 
 // Each case runs in a child forked from the same state (the wallets made, nothing else run), so
-// that none inherits what an earlier case left behind, and with an allocator that keeps the memory
-// it freed, as in a program that has run a while. With glibc's defaults a fresh export mapped and
-// zero-filled its large buffers anew on every run (three times the page faults), while in the round
-// trip the import before it had left a heap it reused: the export alone cost more than the round
-// trip's export and import together.
+// that none inherits what an earlier case left behind. The allocator keeps glibc's defaults, as the
+// program does: the untimed run leaves the heap as a program that has exported once has it (glibc
+// raises its threshold for mapping a block afresh to the largest block freed, up to 32 MiB).
 // The child makes the document the import reads, does the case's work once untimed, syncs what it
 // wrote, then times kTimedRuns runs and hands back, through a pipe, each run's wall seconds and then
 // each run's processor seconds (the disk's flushes vary a lot from run to run on a busy machine;
@@ -153,8 +150,6 @@ std::vector<double> timeInChild(bool pictures, Work work, std::string& failure)
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
         double seconds[2 * kTimedRuns] = {};
         try {
             exportWallet(pictures);

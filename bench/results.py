@@ -3,10 +3,10 @@
 
 Reads every program's Google Benchmark JSON output (<program>.json, with <program>.status holding
 its exit status) from the results folder, with the run's start ("started"), the load average at
-its start and end ("load-start", "load-end"), the commit ("commit") and the programs run again
-later ("reruns"), evaluates each row of the goals table on them and writes
-a Markdown table: the date, the commit, the machine and its load, then one row per goal with the
-measured figure and whether the goal is met.
+its start and end ("load-start", "load-end"), the commit ("commit"), the allocator's settings
+("allocator") and the programs run again later ("reruns"), evaluates each row of the goals table on
+them and writes a Markdown table: the date, the commit, the machine, its load and the allocator,
+then one row per goal with the measured figure and whether the goal is met.
 
 The goals table (bench/goals.tsv) has tab-separated columns: program, what is measured, an
 expression of the measured figure, the goal ("<= 0.3", ">= 100", or "-" where none is set) and the
@@ -26,6 +26,8 @@ import statistics
 import subprocess
 import sys
 
+# What changes how the C library's allocator behaves for every program started from the environment.
+ALLOCATOR_VARIABLES = re.compile(r"^(MALLOC_|GLIBC_TUNABLES$|LD_PRELOAD$)")
 SUFFIX = re.compile(r"^(iterations|repeats|min_time|min_warmup_time|threads):|^(real_time|manual_time|process_time)$")
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}
 
@@ -126,6 +128,27 @@ def commit_text(root):
     return commit
 
 
+def allocator_text():
+    """The allocator the benchmarks run with: the C library, the environment's settings of its
+    allocator and the kernel's transparent huge pages. No benchmark program sets its own."""
+    try:
+        library = os.confstr("CS_GNU_LIBC_VERSION") or "unknown C library"
+    except (ValueError, OSError):
+        library = "unknown C library"
+    settings = sorted("%s=%s" % (name, value) for name, value in os.environ.items() if ALLOCATOR_VARIABLES.match(name))
+    huge_pages = "unknown"
+    try:
+        with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
+            huge_pages = next((word.strip("[]") for word in f.read().split() if word.startswith("[")), "unknown")
+    except OSError:
+        pass
+    return "%s malloc, %s; transparent huge pages: %s" % (
+        library,
+        "set in the environment: " + ", ".join(settings) if settings else "its defaults (nothing set in the environment)",
+        huge_pages,
+    )
+
+
 def read(folder, name, default):
     try:
         with open(os.path.join(folder, name)) as f:
@@ -149,8 +172,9 @@ def machine_lines(args):
             memory = ", %.0f GiB of memory" % (kib / 1024 / 1024)
     except (OSError, StopIteration):
         pass
-    started, commit, load_start_text, load_end_text = (
-        read(args.results, name, "unknown") for name in ("started", "commit", "load-start", "load-end")
+    started, commit, load_start_text, load_end_text, allocator = (
+        read(args.results, name, "unknown")
+        for name in ("started", "commit", "load-start", "load-end", "allocator")
     )
     load_start = float(load_start_text.split()[0]) if load_start_text != "unknown" else 0.0
     lines = [
@@ -158,15 +182,24 @@ def machine_lines(args):
         "- Commit: %s" % commit,
         "- Machine: %s, %d cores%s" % (model or "unknown processor", cores, memory),
         "- Load average (1, 5, 15 min): %s at the start, %s at the end" % (load_start_text, load_end_text),
+        "- Allocator: %s; no benchmark program sets allocator settings of its own" % allocator,
     ]
     reruns = read(args.results, "reruns", "")
     if reruns:
-        # The last run of each program is the one whose figures the table holds.
-        runs = dict(line.split("|", 1) for line in reruns.splitlines() if line.count("|") == 3)
-        lines.append(
-            "- Run again alone afterwards (the figures in the table are from these runs): "
-            + ", ".join("`%s` at %s (load %s, commit %s)" % ((name,) + tuple(run.split("|"))) for name, run in runs.items())
-        )
+        # The last run of each program is the one whose figures the table holds. A fifth field, the
+        # allocator, is named where it differs from the whole run's.
+        runs = {}
+        for line in reruns.splitlines():
+            fields = line.split("|")
+            if len(fields) in (4, 5):
+                runs[fields[0]] = fields[1:]
+        texts = []
+        for name, fields in runs.items():
+            text = "`%s` at %s (load %s, commit %s" % (name, fields[0], fields[1], fields[2])
+            if len(fields) == 4 and fields[3] != allocator:
+                text += "; allocator: %s" % fields[3]
+            texts.append(text + ")")
+        lines.append("- Run again alone afterwards (the figures in the table are from these runs): " + ", ".join(texts))
     if load_start >= 0.5:
         lines.append(
             "- The machine was not quiet: other work ran beside the benchmarks (a load of %.1f on %d cores at "
@@ -179,12 +212,16 @@ def machine_lines(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--commit", action="store_true", help="print the checked-out commit and stop")
+    parser.add_argument("--allocator", action="store_true", help="print the allocator's settings and stop")
     parser.add_argument("--results", help="folder of the programs' JSON outputs")
     parser.add_argument("--goals")
     parser.add_argument("--out")
     args = parser.parse_args()
     if args.commit:
         print(commit_text(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+        return
+    if args.allocator:
+        print(allocator_text())
         return
     if not (args.results and args.goals and args.out):
         parser.error("--results, --goals and --out are needed")

@@ -224,4 +224,6 @@ void CardViewController::selectCardViewTypeForSetting(int setting)
 void CardViewController::selectCardViewType(int type)
 {
     m_mainPanes->setCurrentWidget(type == 1 ? m_gridController->containerView() : m_facePanes);
+    if (type == 1)
+        m_gridController->bringUpToDate();
 }

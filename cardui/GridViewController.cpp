@@ -62,7 +62,53 @@ GridViewController::~GridViewController()
         delete m_container.data();
 }
 
-const GridRows& GridViewController::tableValues() const { return m_table->rowModel().rows(); }
+FieldRowTable& GridViewController::tableView()
+{
+    bringUpToDate();
+    return *m_table;
+}
+
+QTextEdit& GridViewController::notesView()
+{
+    bringUpToDate();
+    return *m_notesView;
+}
+
+GridHeaderView& GridViewController::headerView()
+{
+    bringUpToDate();
+    return *m_headerView;
+}
+
+QLabel& GridViewController::iconView()
+{
+    bringUpToDate();
+    return *m_iconView;
+}
+
+PictureView* GridViewController::pictureView()
+{
+    bringUpToDate();
+    return m_pictureView;
+}
+
+const GridRows& GridViewController::tableValues()
+{
+    bringUpToDate();
+    return m_table->rowModel().rows();
+}
+
+bool GridViewController::isHidden() const
+{
+    // A page behind another in its owner's stack; a pane of its own (no owner) is always current.
+    return m_container && m_container->parentWidget() && !m_container->isVisibleTo(m_container->parentWidget());
+}
+
+void GridViewController::bringUpToDate()
+{
+    if (m_stale)
+        rebuild();
+}
 
 void GridViewController::selectCard(const std::shared_ptr<CardObject>& card)
 {
@@ -102,6 +148,19 @@ void GridViewController::showIcon()
 
 void GridViewController::refreshView()
 {
+    if (isHidden()) {
+        // The rows hold their card: none is kept past its selection.
+        if (!m_table->rowModel().rows().empty())
+            m_table->setRows({});
+        m_stale = true;
+        return;
+    }
+    rebuild();
+}
+
+void GridViewController::rebuild()
+{
+    m_stale = false;
     m_headerView->setText(m_card ? m_card->name() : QString());
     showIcon();
     m_table->setRows({});

@@ -25,7 +25,7 @@ QFont userFont(const char* name, int size, const char* which)
 } // namespace
 
 CardLayout::CardLayout(CardLayoutHost* view, const TextMeasurer* measurer)
-    : m_view(view), m_measurer(measurer ? measurer : &TextMeasurer::qt())
+    : m_view(view), m_measurer(measurer ? *measurer : TextMeasurer::qt())
 {
     initializeAttributes();
 }

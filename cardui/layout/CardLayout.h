@@ -1,6 +1,7 @@
 #pragma once
 #include "cardui/layout/CardLayoutCell.h"
 #include "cardui/layout/CardLayoutRow.h"
+#include "cardui/layout/RememberingMeasurer.h"
 
 #include <QColor>
 #include <QFont>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class CardLayoutHost;
-class TextMeasurer;
 
 // The root of a card face's layout: its items in rows, spread down the card, with the fonts and
 // colours the cells draw with. Made anew by each reload of its view.
@@ -24,7 +24,8 @@ public:
 
     CardLayoutHost* view() const { return m_view; }
     void setView(CardLayoutHost* view) { m_view = view; }
-    const TextMeasurer& measurer() const { return *m_measurer; }
+    // Measures for the cells, remembering what it measured for this layout's card.
+    const TextMeasurer& measurer() const { return m_measurer; }
     const QColor& textColor() const { return m_textColor; }
     void setTextColor(const QColor& color) { m_textColor = color; }
     const std::optional<QColor>& embossColor() const { return m_embossColor; }
@@ -58,7 +59,7 @@ private:
     int layoutRows(QRectF& free);
 
     CardLayoutHost* m_view;
-    const TextMeasurer* m_measurer;
+    RememberingMeasurer m_measurer;
     std::vector<std::unique_ptr<CardLayoutRow>> m_rows;
     CardLayoutRow* m_currentRow = nullptr;
     QColor m_textColor;

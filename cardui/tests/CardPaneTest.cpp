@@ -170,6 +170,31 @@ TEST_F(CardPaneTest, NoteAndPictureCardsHaveFixedPanesAndACategoryClearsTheViews
     EXPECT_FALSE(controller.noteFieldViewController().containerView()->isVisibleTo(controller.widget()));
 }
 
+TEST_F(CardPaneTest, TheGridBehindTheFaceShowsTheLastCardAndItsChangesOnceItShows)
+{
+    CardViewController controller(wallet.wallet, services);
+    clickSegment(controller, "cardFaceSegment");
+    auto first = wallet.addCard(kPasswordCard, {{0x8016, "Mail"}});
+    auto second = wallet.addCard(kPasswordCard, {{0x8016, "Bank"}, {0x8017, "alex"}});
+    controller.selectCard(first);
+    controller.selectCard(second);
+    second->setNotes("Changed behind the face");
+    ASSERT_EQ(shownPane(controller), 0);
+
+    clickSegment(controller, "gridSegment");
+    ASSERT_EQ(shownPane(controller), 1);
+    // Read from the widgets, as the screen shows them, not through the controller's accessors.
+    const auto* table = controller.flexViewContainerView()->findChild<FieldRowTable*>("flexViewTableView");
+    ASSERT_NE(table, nullptr);
+    const GridRows& rows = table->rowModel().rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front()->value(), "Bank");
+    EXPECT_EQ(rows.back()->value(), "Changed behind the face");
+    const auto* header = controller.flexViewContainerView()->findChild<GridHeaderView*>("gridHeaderView");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), second->name());
+}
+
 TEST_F(CardPaneTest, AHighResolutionPictureIsShownAtOnePointPerPixel)
 {
     CardViewController controller(wallet.wallet, services);

@@ -8,7 +8,9 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
@@ -126,6 +128,43 @@ TEST_F(WidgetsTest, ImageAndSubtitleRowsDrawBothLines)
         for (int x = 46; x < 200; ++x)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 2) << "title and subtitle are drawn in the text column";
+}
+
+TEST_F(WidgetsTest, ImageAndSubtitleRowsKeptFromAnEarlierDrawingFollowTheWidthAndTheText)
+{
+    QStandardItemModel model;
+    auto* item = new QStandardItem("A wallet whose name is longer than a narrow list");
+    item->setData("/home/me/Documents/a folder of wallets", ImageAndSubtitleDelegate::subtitleRole);
+    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkGreen);
+    item->setData(picture, Qt::DecorationRole);
+    model.appendRow(item);
+    QListView view;
+    const auto drawn = [&](const ImageAndSubtitleDelegate& delegate, int width) {
+        QImage image(width, 36, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.rect = QRect(0, 0, width, 36);
+        option.widget = &view;
+        delegate.paint(&painter, option, model.index(0, 0));
+        return image;
+    };
+
+    // Drawn wide, then narrow: the lines are elided again, as by a delegate that draws narrow at once.
+    const ImageAndSubtitleDelegate reused;
+    const QImage wide = drawn(reused, 420);
+    EXPECT_EQ(drawn(reused, 160), drawn(ImageAndSubtitleDelegate(), 160));
+    EXPECT_NE(wide.copy(0, 0, 160, 36), drawn(ImageAndSubtitleDelegate(), 160));
+    EXPECT_EQ(drawn(reused, 420), wide) << "drawn again the same";
+
+    // A new title and a new picture in the same row are drawn, not the ones kept.
+    item->setText("Short");
+    picture.fill(Qt::darkRed);
+    item->setData(picture, Qt::DecorationRole);
+    EXPECT_EQ(drawn(reused, 420), drawn(ImageAndSubtitleDelegate(), 420));
+    EXPECT_NE(drawn(reused, 420), wide);
 }
 
 } // namespace
