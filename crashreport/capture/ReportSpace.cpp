@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace nightjar {
@@ -45,6 +46,16 @@ void removeLeftovers(const char* directory)
     closedir(folder);
 }
 
+// The room, kept within the file-size limit: reaching past it raises SIGXFSZ, which ends the
+// process before its handlers are installed.
+off_t reservableBytes()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kReportSpaceBytes)
+        return off_t(kReportSpaceBytes);
+    return off_t(limit.rlim_cur);
+}
+
 } // namespace
 
 int reserveReportSpace(const char* directory, const char* reservePath)
@@ -52,11 +63,14 @@ int reserveReportSpace(const char* directory, const char* reservePath)
     if (gReserveFd >= 0)
         return 0;
     removeLeftovers(directory);
+    const off_t bytes = reservableBytes();
+    if (bytes == 0)
+        return EFBIG;
     const int fd = open(reservePath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno;
     // Blocks that are allocated, not a sparse file's promise of them.
-    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? posix_fallocate(fd, 0, off_t(kReportSpaceBytes)) : errno;
+    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? posix_fallocate(fd, 0, bytes) : errno;
     if (error != 0) {
         unlink(reservePath);
         close(fd);

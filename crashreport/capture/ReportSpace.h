@@ -12,7 +12,7 @@ namespace nightjar {
 constexpr size_t kReportSpaceBytes = 128 * 1024;
 
 // Run time, at install: removes the leftovers of ended processes and reserves this process's room
-// at reservePath. 0, or the errno of the step that failed (the report is then created when it is
+// at reservePath, no more than the file-size limit allows. 0, or the errno of the step that failed (the report is then created when it is
 // written, if the disk allows).
 int reserveReportSpace(const char* directory, const char* reservePath);
 

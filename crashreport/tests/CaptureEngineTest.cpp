@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,6 +342,27 @@ TEST(CrashProbeExtras, AFullDiskStillKeepsTheCrash)
         fprintf(stderr, "status %d, output %s, reports %s, function %s\n", run.status, qPrintable(run.output),
                 qPrintable(reports.join(", ")), qPrintable(function));
         return WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGSEGV && run.output.contains("disk full") &&
+               function == "crashProbeSegv";
+    }));
+}
+
+// A program started under a file-size limit smaller than the room reserved for a report: the
+// install stays below the limit (reaching past it raises SIGXFSZ, which would end the program
+// before its first window), and the crash is still kept.
+TEST(CrashProbeExtras, AFileSizeLimitBelowTheReservedRoomLeavesTheStartAlone)
+{
+    ScratchFolder home;
+    EXPECT_TRUE(crashreporttest::passesInChild([&home] {
+        constexpr rlim_t limitBytes = 64 * 1024;
+        const rlimit limit{limitBytes, limitBytes};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return false;
+        const ProbeRun run = runProbe("segv", home.qtPath());
+        const QStringList reports = reportsIn(run.reports, "CrashReport");
+        const QString function = reports.size() == 1 ? crashingFunction(run.reports + "/" + reports[0]) : QString();
+        fprintf(stderr, "status %d, output %s, reports %s, function %s\n", run.status, qPrintable(run.output),
+                qPrintable(reports.join(", ")), qPrintable(function));
+        return WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGSEGV && run.output.contains("installed") &&
                function == "crashProbeSegv";
     }));
 }

@@ -85,7 +85,7 @@ TEST_F(OpenUrlInBrowserTest, AWebAddressGoesToTheBrowserThroughAPageOnlyTheUserC
         const QUrl page = desktop.opened[0];
         EXPECT_TRUE(page.isLocalFile()) << page.toString().toStdString();
         EXPECT_FALSE(page.toString(QUrl::FullyEncoded).contains(QString::fromUtf8(c.secret)));
-        EXPECT_FALSE(page.toString(QUrl::FullyDecoded).contains(QString::fromUtf8(c.secret)));
+        EXPECT_FALSE(page.toLocalFile().contains(QString::fromUtf8(c.secret)));
         EXPECT_EQ(modeOf(page.toLocalFile()), 0600u);
         EXPECT_EQ(modeOf(QFileInfo(page.toLocalFile()).path()), 0700u);
         EXPECT_EQ(QFileInfo(page.toLocalFile()).path(), runtime.qtPath() + "/kestrin-pages");
