@@ -154,7 +154,6 @@ void ResetCardFlow::leave()
 
 void ResetCardFlow::setUpPage(Page page)
 {
-    WalletDatabaseFile& wallet = m_window.wallet();
     switch (page) {
     case Page::ResetCardChooseCategory:
         if (!m_categoryTree)
