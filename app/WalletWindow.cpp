@@ -226,7 +226,22 @@ void WalletWindow::makeToolbar()
                                                            }});
     connect(&m_document, &WalletDocument::selectionChanged, this, [this] { m_toolbar->validate(); });
     if (AppController* app = AppController::shared())
-        connect(app, &AppController::syncManagerEnabledChanged, this, [this] { m_toolbar->validate(); });
+        connect(app, &AppController::syncManagerEnabledChanged, this, &WalletWindow::validateCommands);
+}
+
+void WalletWindow::validateCommands()
+{
+    m_toolbar->validate();
+    m_menu->validate();
+}
+
+bool WalletWindow::event(QEvent* event)
+{
+    // Whatever changed while the window was behind another (a sync, a wizard, an alert), the toolbar
+    // and the menu show it when the window comes to the front.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && m_toolbar)
+        validateCommands();
+    return QMainWindow::event(event);
 }
 
 void WalletWindow::pressedNavigationSegmentControl(int segment)
