@@ -257,6 +257,9 @@ QString stepTitle(const QString& command, const QString& actionName)
 
 void MainMenu::validate()
 {
+    // The menu of a wallet closed under it (see WalletWindow::validateCommands) asks nothing.
+    if (m_document && !m_document->walletFile().isOpen())
+        return;
     AppController* app = AppController::shared();
     for (QAction* item : std::as_const(m_commands)) {
         const QString name = item->objectName();

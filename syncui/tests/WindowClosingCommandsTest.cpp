@@ -5,6 +5,7 @@
 #include "app/WalletDocument.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
+#include "appkit/AppBundle.h"
 #include "appkit/AppSeams.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/widgets/WindowTitleRoom.h"
@@ -248,8 +249,9 @@ QStringList disagreements(WalletWindow& window)
             differing << QString("no menu command %1").arg(command);
         else if (menuCommand->isEnabled() != toolbarBefore[item] ||
                  window.toolbar().item(item)->isEnabled() != toolbarBefore[item])
-            differing << QString("%1 %2, %3 %4")
-                             .arg(item, toolbarBefore[item] ? "enabled" : "disabled", command,
+            differing << QString("%1 %2 (%3 after the menu's validation), %4 %5")
+                             .arg(item, toolbarBefore[item] ? "enabled" : "disabled",
+                                  window.toolbar().item(item)->isEnabled() ? "enabled" : "disabled", command,
                                   menuCommand->isEnabled() ? "enabled" : "disabled");
     }
     return differing;
@@ -257,12 +259,31 @@ QStringList disagreements(WalletWindow& window)
 
 } // namespace
 
-// Sync Now that succeeds, chosen by keys, by mouse and from the toolbar, run after run: no alert of
-// any kind is left on the screen, the wallet is back in its window, and the window's toolbar and
-// menu agree on every command.
+// Sync Now that succeeds, chosen by keys, by mouse and from the toolbar, run after run, on the sample
+// wallet as a new user has it (a card selected): no alert of any kind is left on the screen, the
+// wallet is back in its window, and the window's toolbar and menu agree on every command.
 TEST_F(WindowClosingCommandsTest, ASuccessfulSyncNowLeavesNoAlertAndTheToolbarAgreesWithTheMenu)
 {
-    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    const QString sample = QString::fromStdWString(dir.file("My Wallet.wlt"));
+    ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), sample));
+    QFile::setPermissions(sample, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        // The sample's link alone, in place of the fixture's.
+        SyncSetup setup{standins::locationKinds().targetClasses};
+        ErrorObject error;
+        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
+            std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), QStringLiteral("Copies")), sample,
+            nullptr, &error);
+        ASSERT_TRUE(made.target);
+        ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        setup.save();
+    }
+    ASSERT_NO_FATAL_FAILURE(openDocument(sample, "sample"));
+    ASSERT_NE(documents().documents().first()->getSelectedWalletObject(), nullptr);
+    // The first run makes the folder's copy: its question is the one alert of all the runs.
+    seams.alerts.expect("Kestrin is synchronizing 'My Wallet' but cannot locate a copy of the wallet at 'Copies'.  "
+                        "Would you like Kestrin to create it?",
+                        0);
     for (const Way way : {Way::MenuKeys, Way::MenuMouse, Way::Toolbar}) {
         for (int run = 0; run < 3; ++run) {
             SCOPED_TRACE(testing::Message() << "way " << int(way) << ", run " << run);
@@ -278,7 +299,7 @@ TEST_F(WindowClosingCommandsTest, ASuccessfulSyncNowLeavesNoAlertAndTheToolbarAg
             WalletWindow* reopened = activeWindow();
             ASSERT_NE(reopened, nullptr) << "the wallet is open again in a window of its own";
             EXPECT_EQ(otherWindowsShown(), QStringList());
-            EXPECT_TRUE(seams.alerts.shown().isEmpty()) << seams.alerts.shown().first().messageText.toStdString();
+            EXPECT_EQ(seams.alerts.shown().size(), 1) << seams.alerts.shown().last().messageText.toStdString();
             EXPECT_EQ(disagreements(*reopened), QStringList());
             EXPECT_TRUE(reopened->toolbar().item("Sync Manager Item Identifier")->isEnabled());
         }
