@@ -226,6 +226,7 @@ MainMenu::MainMenu(QMainWindow& window, WalletDocument* document)
             case Item::Kind::Action: {
                 QAction* command = menu->addAction(tr(item.title));
                 command->setObjectName(item.objectName);
+                m_commands << command;
                 if (!item.shortcut.isEmpty())
                     command->setShortcut(item.shortcut);
                 connect(command, &QAction::triggered, this, [alive, run = item.command] { run(alive.data()); });
@@ -256,8 +257,11 @@ QString stepTitle(const QString& command, const QString& actionName)
 
 void MainMenu::validate()
 {
+    // The menu of a wallet closed under it (see WalletWindow::validateCommands) asks nothing.
+    if (m_document && !m_document->walletFile().isOpen())
+        return;
     AppController* app = AppController::shared();
-    for (QAction* item : m_window.findChildren<QAction*>()) {
+    for (QAction* item : std::as_const(m_commands)) {
         const QString name = item->objectName();
         bool enabled = true;
         if (name == "syncNowAction" || name == "whatsNewAction")

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/qt/ObservationToken.h"
 
+#include <QList>
 #include <QObject>
 
 class QAction;
@@ -11,7 +12,8 @@ class WalletDocument;
 // The menu bar of a wallet window: File, Edit, View, Wallet, Sync and Help. Every command is an action
 // with an object name; the items are validated when a menu is about to show and when the
 // document's selection changes; Undo and Redo also follow the undo manager's checkpoints and
-// name the step they would take.
+// name the step they would take. Only the menus' own commands are validated here: the window's
+// other actions (the toolbar's items) follow rules of their own.
 class MainMenu : public QObject {
     Q_OBJECT
 public:
@@ -26,5 +28,6 @@ private:
     QMainWindow& m_window;
     WalletDocument* m_document;
     QMenu* m_recentMenu;
+    QList<QAction*> m_commands;
     ObservationToken m_undoCheckpoint;
 };

@@ -3,6 +3,7 @@
 #include "app/AppController.h"
 #include "app/DeferredDeletion.h"
 #include "appkit/AppSeams.h"
+#include "appkit/widgets/WindowTitleRoom.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,8 @@ WalletApplication::WalletApplication(int& argc, char** argv)
     // The desktop entry kestrin.desktop names the program's windows and icon.
     setDesktopFileName(QStringLiteral("kestrin"));
     setWindowIcon(programIcon());
+    // No window is narrower than its title.
+    installEventFilter(new WindowTitleRoom(this));
 }
 
 WalletApplication* WalletApplication::instance()

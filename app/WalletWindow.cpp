@@ -224,9 +224,29 @@ void WalletWindow::makeToolbar()
                                                                AppController* app = AppController::shared();
                                                                return app && app->isSyncManagerEnabled();
                                                            }});
-    connect(&m_document, &WalletDocument::selectionChanged, this, [this] { m_toolbar->validate(); });
+    connect(&m_document, &WalletDocument::selectionChanged, this, &WalletWindow::validateCommands);
     if (AppController* app = AppController::shared())
-        connect(app, &AppController::syncManagerEnabledChanged, this, [this] { m_toolbar->validate(); });
+        connect(app, &AppController::syncManagerEnabledChanged, this, &WalletWindow::validateCommands);
+}
+
+void WalletWindow::validateCommands()
+{
+    // A closed wallet's window lives on, hidden, until the handler that closed it returns (a sync
+    // run closes it inside its own): its rules would ask a closed wallet, which answers with an
+    // error for the user.
+    if (!m_document.walletFile().isOpen())
+        return;
+    m_toolbar->validate();
+    m_menu->validate();
+}
+
+bool WalletWindow::event(QEvent* event)
+{
+    // Whatever changed while the window was behind another (a sync, a wizard, an alert), the toolbar
+    // and the menu show it when the window comes to the front.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && m_toolbar)
+        validateCommands();
+    return QMainWindow::event(event);
 }
 
 void WalletWindow::pressedNavigationSegmentControl(int segment)

@@ -88,6 +88,7 @@ public:
     void setEPRNotificationVisible(bool visible);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -96,6 +97,8 @@ private:
     QModelIndex selectedIndex() const;
     void makeCardColumn(const ShellServices& services);
     void makeToolbar();
+    // The toolbar's items and the menu's commands, by the same rules at the same moments.
+    void validateCommands();
     void setUpFrame();
     void hideNavigationPane(bool animate, bool saveSize, bool saveState);
     void showNavigationPane(bool animate);

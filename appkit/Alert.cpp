@@ -27,6 +27,8 @@ Alert Alert::alertWithTitle(const QString& title, const QString& message, const 
 
 int Alert::runModal() const { return AppSeams::alerts().runModal(*this); }
 
+void Alert::showModeless() const { AppSeams::alerts().showModeless(*this); }
+
 void Alert::showAlertWithTitle(const QString& title) { showAlertWithTitle(title, QString()); }
 
 void Alert::showAlertWithTitle(const QString& title, const QString& message)

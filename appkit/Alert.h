@@ -21,6 +21,9 @@ struct Alert {
     static Alert alertWithTitle(const QString& title, const QString& message, const QString& defaultButton,
                                 const QString& secondButton);
     int runModal() const;
+    // Shows the alert and returns at once, blocking no window: for news the user only reads (a
+    // wallet that could not open again), so that every window, Quit included, stays usable.
+    void showModeless() const;
 
     static void showAlertWithTitle(const QString& title);
     static void showAlertWithTitle(const QString& title, const QString& message);
@@ -38,4 +41,6 @@ class AlertRunner {
 public:
     virtual ~AlertRunner() = default;
     virtual int runModal(const Alert& alert) = 0;
+    // By default as a modal alert whose answer nobody reads.
+    virtual void showModeless(const Alert& alert) { runModal(alert); }
 };

@@ -20,6 +20,25 @@ public:
         QMessageBox box(alert.parentWindow);
         if (alert.parentWindow)
             box.setWindowModality(Qt::WindowModal);
+        const QList<QAbstractButton*> buttons = fill(box, alert);
+        box.exec();
+        const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
+        return Alert::firstButtonReturn + (index < 0 ? static_cast<int>(buttons.size()) - 1 : index);
+    }
+    void showModeless(const Alert& alert) override
+    {
+        auto* box = new QMessageBox(alert.parentWindow);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        fill(*box, alert);
+        box->show();
+        box->raise();
+        box->activateWindow();
+    }
+
+private:
+    static QList<QAbstractButton*> fill(QMessageBox& box, const Alert& alert)
+    {
         box.setText(alert.messageText);
         box.setInformativeText(alert.informativeText);
         QList<QAbstractButton*> buttons;
@@ -27,9 +46,7 @@ public:
             buttons << box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         if (!buttons.isEmpty())
             box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-        box.exec();
-        const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
-        return Alert::firstButtonReturn + (index < 0 ? static_cast<int>(buttons.size()) - 1 : index);
+        return buttons;
     }
 };
 

@@ -34,6 +34,7 @@ public:
             return std::nullopt;
         return path;
     }
+    bool approvalGrantsAccess() const override { return false; }
 };
 
 } // namespace
@@ -73,7 +74,7 @@ QByteArray BookmarkController::getBookmarkForUrl(const QUrl& url, int type, bool
     if (dictionary.contains(path))
         return dictionary.value(path);
     QByteArray data = m_access.makeBookmarkData(path).value_or(QByteArray());
-    if (data.isEmpty() && doPrompt)
+    if (data.isEmpty() && doPrompt && m_access.approvalGrantsAccess())
         data = promptToApproveAccessToUrl(url, type);
     if (!data.isEmpty())
         saveBookmark(data, url);

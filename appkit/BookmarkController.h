@@ -14,6 +14,10 @@ public:
     virtual ~BookmarkAccess() = default;
     virtual std::optional<QByteArray> makeBookmarkData(const QString& path) = 0;
     virtual std::optional<QString> resolveBookmarkData(const QByteArray& data) = 0;
+    // Whether the user's approval of a file can give access that the file system refused. Not on
+    // Linux, where files open by their path and their permissions alone decide: no approval is
+    // ever asked for there.
+    virtual bool approvalGrantsAccess() const = 0;
 
     // The program's own, made when first asked.
     static BookmarkAccess& pathBookmarks();
@@ -28,8 +32,8 @@ public:
 
     explicit BookmarkController(BookmarkAccess& access = BookmarkAccess::pathBookmarks()) : m_access(access) {}
 
-    // The saved data, else data made directly, else (when prompting) the user's approval; the
-    // data obtained is saved. Empty when none.
+    // The saved data, else data made directly, else (when prompting, and only where an approval
+    // grants access) the user's approval; the data obtained is saved. Empty when none.
     QByteArray getBookmarkForUrl(const QUrl& url, int type, bool doPrompt = true);
     void saveBookmarkOfSecureUrl(const QUrl& url);
     void saveBookmark(const QByteArray& data, const QUrl& url);

@@ -26,9 +26,11 @@ QByteArray runPython(const QString& script, const QStringList& arguments = {})
     return python.readAllStandardOutput();
 }
 
-// Direct creation always fails, as for a file the system does not let us reach.
+// Direct creation always fails, as for a file the system does not let us reach, on a platform
+// where the user's approval opens it.
 class RefusingAccess : public BookmarkAccess {
 public:
+    bool approvalGrantsAccess() const override { return true; }
     std::optional<QByteArray> makeBookmarkData(const QString& path) override
     {
         if (!allowed.contains(path))
@@ -160,6 +162,33 @@ TEST_F(BookmarkTest, AFolderPanelAcceptsOnlyThatFolder)
     EXPECT_EQ(seams.panels.shown().first().title, "Approve Folder Access");
     EXPECT_TRUE(seams.panels.shown().first().canChooseDirectories);
     EXPECT_FALSE(seams.panels.shown().first().canChooseFiles);
+}
+
+// Linux opens files by their path: where no bookmark can be made (a file that is not there, a server
+// address, a folder not made yet) the program's controller asks for no approval, shows no chooser and
+// saves nothing, whatever the kind of location.
+TEST_F(BookmarkTest, OnLinuxNoApprovalIsAskedForAnyKindOfLocation)
+{
+    struct Case {
+        const char* name;
+        QUrl url;
+        BookmarkController::Type type;
+    };
+    const Case cases[] = {
+        {"a wallet not there", QUrl::fromLocalFile(dir.filePath("gone/Home.wlt")), BookmarkController::WalletFile},
+        {"a folder not there", QUrl::fromLocalFile(dir.filePath("not made/")), BookmarkController::Folder},
+        {"an ftp: address", QUrl::fromLocalFile("ftp://user:secret@127.0.0.1:2121/wallets/"),
+         BookmarkController::Folder},
+        {"a cloud folder", QUrl::fromLocalFile(dir.filePath("iCloud Drive/Kestrin/")), BookmarkController::Folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(controller.getBookmarkForUrl(c.url, c.type).isEmpty());
+    }
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
+    EXPECT_TRUE(seams.panels.shown().isEmpty());
+    EXPECT_FALSE(UserPreferences::approvalExplanationDisplayed());
+    EXPECT_TRUE(BookmarkController::getBookmarkDictionary().isEmpty());
 }
 
 TEST_F(BookmarkTest, UnreadableFilesCountAsEmptyAndRemovingAllLeavesAnEmptyDictionary)

@@ -54,7 +54,7 @@ cpplib::TCRefPtr<cpprestlib::HTTPClient> DropboxClientsManager::makeHTTPClient()
 }
 
 bool DropboxClientsManager::authorize(const DropboxAccountAccess& access,
-                                      std::function<bool(const QUrl&)> redirectHandler)
+                                      std::function<bool(const QUrl&)> redirectHandler, QString* whyNot)
 {
     cpplib::TCRefPtr<DropboxSignIn> earlier;
     {
@@ -66,7 +66,7 @@ bool DropboxClientsManager::authorize(const DropboxAccountAccess& access,
         earlier->close();
     cpplib::TCRefPtr<DropboxSignIn> signIn =
         new DropboxSignIn(appKey(), endpoints(), makeHTTPClient(), access, std::move(redirectHandler));
-    if (!signIn->start())
+    if (!signIn->start(whyNot))
         return false;
     QMutexLocker locker(&m_lock);
     m_signIn = signIn;

@@ -37,8 +37,9 @@ public:
     // Starts a browser sign-in on this thread through the access's browser; the credentials it gets
     // go to the access's store. An earlier one still waiting ends as cancelled. The redirect reaches
     // `redirectHandler`, which hands it back through handleRedirectURL. False when it could not
-    // start (the completion is then not called).
-    bool authorize(const DropboxAccountAccess& access, std::function<bool(const QUrl&)> redirectHandler);
+    // start (the completion is then not called), with the reason in `whyNot`.
+    bool authorize(const DropboxAccountAccess& access, std::function<bool(const QUrl&)> redirectHandler,
+                   QString* whyNot);
     // Gives a redirect to the sign-in it belongs to; its end reaches the completion, once. False
     // when no sign-in waits for it.
     bool handleRedirectURL(const QUrl& url, DropboxSignIn::Completion completion);

@@ -92,11 +92,12 @@ void DropboxFileTransfer2::verifyLoginWithController()
                 earlier->loginResponseWithResult({false, QString(), {true, 0, QString()}, QString()});
         });
     pendingLogin() = this;
-    if (DropboxClientsManager::shared().authorize(m_access, &DropboxFileTransfer2::handleOpenUrl))
+    QString whyNot;
+    if (DropboxClientsManager::shared().authorize(m_access, &DropboxFileTransfer2::handleOpenUrl, &whyNot))
         return;
     pendingLogin() = nullptr;
-    later([this] {
-        const QString text = QStringLiteral("The sign-in could not be started.");
+    later([this, whyNot] {
+        const QString text = whyNot.isEmpty() ? QStringLiteral("The sign-in could not be started.") : whyNot;
         loginResponseWithResult({false, QString(), {false, 7, text}, text});
     });
 }

@@ -7,6 +7,7 @@
 #include "synclocations/dropbox/DropboxAnswers.h"
 #include "synclocations/dropbox/DropboxExchange.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 #include <QUrlQuery>
@@ -42,12 +43,24 @@ DropboxSignIn::DropboxSignIn(QString appKey, DropboxEndpoints endpoints, TCRefPt
 
 DropboxSignIn::~DropboxSignIn() { m_listener.close(this); }
 
-bool DropboxSignIn::start()
+bool DropboxSignIn::start(QString* whyNot)
 {
-    cpplib::PlatformFactory* platform = GetPlatform();
-    if (m_appKey.isEmpty() || !m_access.openBrowser || !makeSignInState(platform, m_state) ||
-        !makeCodeVerifier(platform, m_verifier) || !m_listener.open(&DropboxSignIn::onBrowserRequest, this))
+    const auto fail = [whyNot](const char* reason) {
+        if (whyNot)
+            *whyNot = QCoreApplication::translate("DropboxSignIn", reason);
         return false;
+    };
+    if (m_appKey.isEmpty())
+        return fail("This build of Kestrin cannot sign in to Dropbox: it was configured without a Dropbox app key "
+                    "(KESTRIN_DROPBOX_APP_KEY).");
+    if (!m_access.openBrowser)
+        return fail("Kestrin has no web browser to open Dropbox's sign-in page in.");
+    cpplib::PlatformFactory* platform = GetPlatform();
+    if (!makeSignInState(platform, m_state) || !makeCodeVerifier(platform, m_verifier))
+        return fail("The sign-in could not be started: the system gave no random numbers.");
+    if (!m_listener.open(&DropboxSignIn::onBrowserRequest, this))
+        return fail("The sign-in could not be started: Kestrin could not listen on this computer's loopback "
+                    "address for Dropbox's answer.");
     m_redirectUri = m_listener.redirectUri();
     std::wstring query = L"client_id=" + wideCString(m_appKey);
     query += L"&response_type=code";
@@ -60,7 +73,7 @@ bool DropboxSignIn::start()
     if (url && m_access.openBrowser(url->toString()))
         return true;
     m_listener.close(this);
-    return false;
+    return fail("The web browser could not be opened at Dropbox's sign-in page.");
 }
 
 void DropboxSignIn::close() { m_listener.close(this); }

@@ -41,8 +41,9 @@ public:
                   DropboxAccountAccess access, RedirectHandler onRedirect);
     ~DropboxSignIn() override;
 
-    // Opens the listener and the consent page in the access's browser; false when either fails.
-    bool start();
+    // Opens the listener and the consent page in the access's browser; false when either fails,
+    // with the reason, for the user, in `whyNot`.
+    bool start(QString* whyNot);
     // Takes a redirect to this sign-in's listener: the code, a refusal, or a state that is not
     // this sign-in's; the end goes to the completion.
     bool takeRedirect(const QUrl& url, Completion completion);

@@ -68,6 +68,12 @@ PhoneWalletView::PhoneWalletView(PhoneFamily family, const std::wstring& locatio
 
 PhoneWalletView::~PhoneWalletView() { wipeCredentials(m_credentials); }
 
+std::wstring PhoneWalletView::getLocationDetail()
+{
+    return L"Please make sure Kestrin is open on the device and set to sync, and that the device is still paired "
+           L"with this computer.";
+}
+
 SyncUrl& PhoneWalletView::getUrl()
 {
     if (m_url)

@@ -33,6 +33,9 @@ public:
     // The device's own app writes the wallet too, and keeps no copy marks.
     bool hasWritersWithoutMarks() override { return true; }
 
+    // What to check when the wallet on the device cannot be reached: a device has no path to get
+    // wrong, so the folders' advice does not fit it.
+    std::wstring getLocationDetail() override;
     // Finds the device (once); throws SyncExceptionEx 179 when it cannot be found.
     SyncUrl& getUrl() override;
     // As the FTP view's, with a refused log-in as 177 ("remove this device") and 99 as 174.

@@ -153,9 +153,10 @@ AuthorizationCodeSheet::~AuthorizationCodeSheet() = default;
 void AuthorizationCodeSheet::prepare(const DeviceKindTexts& texts, const QString& deviceName)
 {
     m_ui->codeIcon->setPixmap(syncSetupImage(texts.sheetIcon));
+    // "The device" whatever its maker: a phone is not always the kind the user picked.
     m_ui->codeMessage->setText(tr("Please confirm that you would like to establish '%1' as a sync location by "
-                                  "entering the authorization code that appears on the %2 device.")
-                                   .arg(deviceName, texts.makerWord));
+                                  "entering the authorization code that appears on the device.")
+                                   .arg(deviceName));
     m_ui->codeField->clear();
     m_ui->codeField->setFocus();
 }

@@ -14,6 +14,7 @@
 #include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/manager/pages/SyncLocationsPage.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 namespace syncui {
@@ -46,7 +47,9 @@ void SyncManagerController::pressedOtherSyncButton()
         return;
 
     const QString path = m_addFolderSheet->pathField().text();
-    BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);
+    // A server address ("ftp:") is no local folder: it has no bookmark.
+    if (QDir::isAbsolutePath(path))
+        BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);
     auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->nameField().text());
     const QStringList wallets = target->fileList();
     const bool onlyThisWallet = wallets.size() == 1 && !m_walletPath.isEmpty() &&
@@ -139,7 +142,8 @@ void SyncManagerController::pressedDownloadButton()
     if (!folder)
         return;
     // Linux has no security scope: the bookmark is kept and access needs no starting or stopping.
-    BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(folder->location()), BookmarkController::Folder);
+    if (QDir::isAbsolutePath(folder->location()))
+        BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(folder->location()), BookmarkController::Folder);
     FolderSyncSetupController::beginSheetWithParent(m_window, *m_syncSetup, folder, QString(""),
                                                     [this, folder](const QString& chosen) {
                                                         if (!chosen.isNull())

@@ -1,7 +1,5 @@
 #include "syncui/run/SyncRunner.h"
 
-#include "appkit/Alert.h"
-
 #include "appkit/BookmarkController.h"
 #include "appkit/KestrinError.h"
 #include "appkit/PassCache.h"
@@ -9,9 +7,16 @@
 #include "sync/FolderTarget.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/run/SyncRunPasswords.h"
+#include "syncui/run/WalletsReopening.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
+#include <QWidget>
+
+#include <utility>
 
 std::atomic<bool> SyncRunner::s_busy{false};
 
@@ -64,21 +69,27 @@ void SyncRunner::closeWallets()
 {
     PassCache& syncCache = PassCache::syncCache();
     syncCache.clear();
-    for (const QUrl& url : m_openWallets.openWalletUrls()) {
+    m_walletsClosedForRun = m_openWallets.openWalletUrls();
+    for (const QUrl& url : m_walletsClosedForRun) {
         syncCache.addPassword(PassCache::appCache().passwordForWallet(url), url);
         m_openWallets.closeWallet(url);
     }
 }
 
 // Linux has no security-scoped resources: asking for the bookmarks keeps the approvals the user
-// gave, and there is nothing to start or stop.
+// gave, and there is nothing to start or stop. Only local files and folders have bookmarks: a
+// server address ("ftp:" and the like) is no path.
 void SyncRunner::openBookmarksForSyncingWallets(bool canPrompt)
 {
     BookmarkController bookmarks;
     for (const WalletTargetLink& link : *m_walletTargetLinksToSync) {
-        bookmarks.getBookmarkForUrl(QUrl::fromLocalFile(link.walletPath), BookmarkController::WalletFile, canPrompt);
+        if (QDir::isAbsolutePath(link.walletPath))
+            bookmarks.getBookmarkForUrl(QUrl::fromLocalFile(link.walletPath), BookmarkController::WalletFile,
+                                        canPrompt);
         if (link.target && link.target->kind() == Sync::kLocationFolder) {
             QString folder = link.target->location();
+            if (!QDir::isAbsolutePath(folder))
+                continue;
             if (!folder.endsWith('/'))
                 folder += '/';
             bookmarks.getBookmarkForUrl(QUrl::fromLocalFile(folder), BookmarkController::Folder, canPrompt);
@@ -109,13 +120,40 @@ void SyncRunner::completeSync(SyncResult result)
     m_completion = nullptr;
 }
 
+namespace {
+
+// The window the run was started from (a wizard, the sync manager) and the windows it is modal
+// over, lowest first.
+QList<QPointer<QWidget>> modalWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window = QApplication::activeModalWidget(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window->isModal() || window->windowModality() != Qt::NonModal)
+            windows.prepend(window);
+    return windows;
+}
+
+} // namespace
+
 void SyncRunner::reopenWalletsAfterSync()
 {
-    for (const QUrl& url : PassCache::syncCache().walletUrls()) {
-        m_openWallets.openWallet(url, [url](bool opened, const std::optional<ErrorObject>& error) {
-            if (!opened && error)
-                Alert::presentError(*error, nullptr);
+    QList<QUrl> wallets = std::exchange(m_walletsClosedForRun, {});
+    if (wallets.isEmpty())
+        return;
+    // The reopened windows come to the front; the windows the run was started from go back in front
+    // of them.
+    auto reopening = std::make_shared<WalletsReopening>(std::move(wallets), [modal = modalWindows()] {
+        for (const QPointer<QWidget>& window : modal)
+            if (window && window->isVisible())
+                window->raise();
+        if (!modal.isEmpty() && modal.last() && modal.last()->isVisible())
+            modal.last()->activateWindow();
+    });
+    for (const QUrl& url : reopening->wallets()) {
+        m_openWallets.openWallet(url, [url, reopening](bool opened, const std::optional<ErrorObject>& error) {
             PassCache::syncCache().removePasswordForUrl(url);
+            reopening->answered(url, opened, error);
         });
     }
 }

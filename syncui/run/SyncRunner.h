@@ -3,7 +3,9 @@
 #include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
 
+#include <QList>
 #include <QObject>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -60,6 +62,8 @@ private:
     bool m_shouldReopenWallets = true;
     Completion m_completion;
     QThread* m_thread = nullptr;
+    // The wallets this run closed: only these open again after it.
+    QList<QUrl> m_walletsClosedForRun;
 
     static std::atomic<bool> s_busy;
 };

@@ -1,18 +1,22 @@
 #include "AppTestSupport.h"
 #include "ApplicationState.h"
 #include "LocationStandIns.h"
+#include "PhoneApp.h"
 #include "SyncManagerTestSupport.h"
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/BookmarkController.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "sync/SyncSetupError.h"
 #include "sync/testing/TestWallet.h"
+#include "synclocations/phone/FtpLocation.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,4 +212,70 @@ TEST_F(AddFolderLocationTest, WithoutAWalletTheFolderIsAddedWithoutALinkOrAQuest
     ASSERT_EQ(stored.targetLinksArray().size(), 2u);
     EXPECT_TRUE(stored.targetLinksArray()[1]->walletDirectionArray.empty());
     EXPECT_EQ(stored.targetLinksArray()[1]->target->location(), backup);
+}
+
+// An "ftp:" folder added from the sync manager and synced at once: Linux opens files by their path,
+// so no approval is asked for and no file chooser opens; the only windows are the manager's sheets,
+// the run's window and its question.
+TEST_F(AddFolderLocationTest, AnFtpFolderIsAddedAndSyncedWithoutAnyApproval)
+{
+    PhoneApp server{{"--paired"}};
+    ASSERT_NE(server.port(), 0);
+    static const SyncLocationKinds kinds{.ftpViews = ftpFolderViews(), .targetClasses = standins::targetClasses()};
+    const auto service = makeSyncWindows(kinds);
+    const auto shownWindows = [] {
+        QStringList shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                shown << QString::fromUtf8(window->metaObject()->className());
+        shown.sort();
+        return shown;
+    };
+    QStringList duringRun;
+    {
+        RecordingServices services;
+        AppController app(services.shell({.syncWindows = service.get()}), 40000);
+        WalletDocumentController& documents = app.documentController();
+        const QUrl url = QUrl::fromLocalFile(home);
+        PassCache::syncCache().addPassword("ph", url);
+        bool opened = false;
+        documents.openDocumentWithContentsOfURL(
+            url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+        ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
+        WalletDocument* document = documents.documentForURL(url);
+        ASSERT_NE(document, nullptr);
+        PassCache::syncCache().removePasswordForUrl(url);
+
+        const QString address = QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:%1").arg(server.port());
+        seams.modal.expect([&](QDialog& window) {
+            expectFolderSheet("Phone FTP", address,
+                              [&] { seams.alerts.expect("Would you like to synchronize now?", 0); });
+            addOther(window);
+            seams.modal.expect([&](QDialog& syncWindow) {
+                EXPECT_TRUE(apptesting::waitUntil([&] { return !syncWindow.isVisible(); }, 60000));
+            });
+            seams.alerts.expect("Kestrin is synchronizing 'Home' but cannot locate a copy of the wallet at 'Phone "
+                                "FTP'.  Would you like Kestrin to create it?",
+                                0);
+        });
+        // What is on the screen while the run asks its question: its own window alone.
+        const QMetaObject::Connection watching =
+            QObject::connect(&documents, &WalletDocumentController::documentsChanged, [&] {
+                if (documents.documents().isEmpty())
+                    duringRun = shownWindows();
+            });
+        app.showSyncManager(document);
+        EXPECT_TRUE(apptesting::waitUntil([&] { return seams.modal.allRun() && documents.documents().size() == 1; }));
+        QObject::disconnect(watching);
+        EXPECT_TRUE(seams.panels.shown().isEmpty()) << seams.panels.shown().first().title.toStdString();
+        for (const Alert& alert : seams.alerts.shown())
+            EXPECT_NE(alert.messageText, "Approval Prompts");
+        EXPECT_EQ(shownWindows(), QStringList{"WalletWindow"});
+        documents.closeAllDocuments();
+    }
+    EXPECT_EQ(duringRun, QStringList{"SynchronizationWindow"});
+    EXPECT_FALSE(BookmarkController::getBookmarkDictionary().contains(
+        QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:%1").arg(server.port())));
+    EXPECT_TRUE(server.hasFile("Home.wlt"));
+    EXPECT_TRUE(storedLinks(home).contains("Phone FTP|0"));
 }

@@ -36,7 +36,7 @@ QImage pictureOf(QDialog& sheet, const char* button)
 const QString kIPhoneTitle = QStringLiteral("Setup sync for iPhone & iPad");
 const QString kCodeMessage =
     QStringLiteral("Please confirm that you would like to establish '%1' as a sync location by "
-                   "entering the authorization code that appears on the %2 device.");
+                   "entering the authorization code that appears on the device.");
 const QString kRequestFailed = QStringLiteral("An error occurred while asking the device to provide the authorization "
                                               "code necessary to set up a synchronization partnership.");
 const QString kFirewall = QStringLiteral("Please make sure your firewall is not set to block outgoing connections.  If "
@@ -140,7 +140,7 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
             apptesting::click(chooser, "okChooseDeviceButton");
         });
         seams.modal.expect([&](QDialog& sheet) {
-            EXPECT_EQ(shown(sheet, "codeMessage"), kCodeMessage.arg("Ann's iPhone", "Apple"));
+            EXPECT_EQ(shown(sheet, "codeMessage"), kCodeMessage.arg("Ann's iPhone"));
             // The device shows its code once the partnership was asked for.
             EXPECT_TRUE(phone.commands().contains("SHOWCODE AB12C"));
             apptesting::typeInto(sheet, "codeField", "ab12c");
@@ -256,9 +256,8 @@ TEST_F(DevicePairingTest, AnAnnouncementWhileTheAddressIsAskedShowsTheChooser)
             EXPECT_TRUE(apptesting::waitUntil([&] { return !sheet.isVisible(); }));
         });
         expectChooser("Setup sync for Android", {"Tablet"}, "Tablet");
-        expectCodeSheet("AB12C", [](QDialog& sheet) {
-            EXPECT_EQ(shown(sheet, "codeMessage"), kCodeMessage.arg("Tablet", "Android"));
-        });
+        expectCodeSheet("AB12C",
+                        [](QDialog& sheet) { EXPECT_EQ(shown(sheet, "codeMessage"), kCodeMessage.arg("Tablet")); });
         pressDeviceButton(window);
         // No wallet: the location only, no question.
         EXPECT_TRUE(window.isVisible());

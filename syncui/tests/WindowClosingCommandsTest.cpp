@@ -5,7 +5,10 @@
 #include "app/WalletDocument.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
+#include "appkit/AppBundle.h"
+#include "appkit/AppSeams.h"
 #include "appkit/UserPreferences.h"
+#include "appkit/widgets/WindowTitleRoom.h"
 #include "base/UserDefaults.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -15,8 +18,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -201,4 +209,185 @@ TEST_F(WindowClosingCommandsTest, CloseLockAndQuitWithSyncOnQuitCloseTheWindowFr
         EXPECT_EQ(terminated.count(), c.quits ? 1 : 0);
         EXPECT_EQ(SyncMain::lastSyncResult(), c.quits ? 1 : 0) << "only quitting syncs";
     }
+}
+
+namespace {
+
+// The windows a person sees besides the wallet windows: alerts, sheets, panels.
+QStringList otherWindowsShown()
+{
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !qobject_cast<WalletWindow*>(window))
+            shown << QString::fromUtf8(window->metaObject()->className()) + ": " + window->windowTitle();
+    return shown;
+}
+
+// Each toolbar item and the menu command that does the same, as a person finds them after the
+// menu was validated (as it is when it opens).
+QStringList disagreements(WalletWindow& window)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Lock Wallet Item Identifier", "lockAction"},
+        {"Sync Now Item Identifier", "syncNowAction"},
+        {"New Card Item Identifier", "newCardAction"},
+        {"New Shortcut Item Identifier", "createShortcutAction"},
+        {"Security Manager Item Identifier", "securityManagerAction"},
+        {"Sync Manager Item Identifier", "syncManagerAction"},
+    };
+    const QMap<QString, bool> toolbarBefore = [&] {
+        QMap<QString, bool> states;
+        for (const auto& [item, command] : pairs)
+            states[item] = window.toolbar().item(item)->isEnabled();
+        return states;
+    }();
+    window.menu().validate();
+    QStringList differing;
+    for (const auto& [item, command] : pairs) {
+        QAction* menuCommand = window.menu().action(command);
+        if (!menuCommand)
+            differing << QString("no menu command %1").arg(command);
+        else if (menuCommand->isEnabled() != toolbarBefore[item] ||
+                 window.toolbar().item(item)->isEnabled() != toolbarBefore[item])
+            differing << QString("%1 %2 (%3 after the menu's validation), %4 %5")
+                             .arg(item, toolbarBefore[item] ? "enabled" : "disabled",
+                                  window.toolbar().item(item)->isEnabled() ? "enabled" : "disabled", command,
+                                  menuCommand->isEnabled() ? "enabled" : "disabled");
+    }
+    return differing;
+}
+
+} // namespace
+
+// Sync Now that succeeds, chosen by keys, by mouse and from the toolbar, run after run, on the sample
+// wallet as a new user has it (a card selected): no alert of any kind is left on the screen, the
+// wallet is back in its window, and the window's toolbar and menu agree on every command.
+TEST_F(WindowClosingCommandsTest, ASuccessfulSyncNowLeavesNoAlertAndTheToolbarAgreesWithTheMenu)
+{
+    const QString sample = QString::fromStdWString(dir.file("My Wallet.wlt"));
+    ASSERT_TRUE(QFile::copy(AppBundle::pathForResource("My Wallet", "wlt"), sample));
+    QFile::setPermissions(sample, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        // The sample's link alone, in place of the fixture's.
+        SyncSetup setup{standins::locationKinds().targetClasses};
+        ErrorObject error;
+        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
+            std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), QStringLiteral("Copies")), sample,
+            nullptr, &error);
+        ASSERT_TRUE(made.target);
+        ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        setup.save();
+    }
+    ASSERT_NO_FATAL_FAILURE(openDocument(sample, "sample"));
+    ASSERT_NE(documents().documents().first()->getSelectedWalletObject(), nullptr);
+    // The first run makes the folder's copy: its question is the one alert of all the runs.
+    seams.alerts.expect("Kestrin is synchronizing 'My Wallet' but cannot locate a copy of the wallet at 'Copies'.  "
+                        "Would you like Kestrin to create it?",
+                        0);
+    for (const Way way : {Way::MenuKeys, Way::MenuMouse, Way::Toolbar}) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", run " << run);
+            WalletWindow* window = activeWindow();
+            ASSERT_NE(window, nullptr);
+            const QPointer<WalletWindow> old(window);
+            choose(*window, "syncNowAction", "Sync Now Item Identifier", way);
+            ASSERT_FALSE(HasFatalFailure());
+            // The closed window has gone: everything the run left queued has been delivered.
+            ASSERT_TRUE(apptesting::waitUntil(
+                [&] { return !SyncRunner::isSyncing() && documents().documents().size() == 1 && !old; }, 60000));
+            EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+            WalletWindow* reopened = activeWindow();
+            ASSERT_NE(reopened, nullptr) << "the wallet is open again in a window of its own";
+            EXPECT_EQ(otherWindowsShown(), QStringList());
+            EXPECT_EQ(seams.alerts.shown().size(), 1) << seams.alerts.shown().last().messageText.toStdString();
+            EXPECT_EQ(disagreements(*reopened), QStringList());
+            EXPECT_TRUE(reopened->toolbar().item("Sync Manager Item Identifier")->isEnabled());
+        }
+    }
+}
+
+// A wallet open beside the synced one, removed while the run has it closed: the synced wallet is
+// back, and one alert names the removed one with its path and why it could not open.
+TEST_F(WindowClosingCommandsTest, AWalletRemovedDuringTheRunIsNamedInOneAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    const QUrl removed = QUrl::fromLocalFile(pathB);
+    // Removed the moment the run has closed it, before the engine starts.
+    const QMetaObject::Connection removing =
+        QObject::connect(&documents(), &WalletDocumentController::documentsChanged, [&] {
+            if (SyncRunner::isSyncing() && !documents().documentForURL(removed))
+                QFile::remove(pathB);
+        });
+    seams.alerts.expect(QString::fromUtf8("The wallet \u201cB.wlt\u201d could not be opened again after the sync."));
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "syncNowAction", "Sync Now Item Identifier", Way::MenuMouse);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncRunner::isSyncing() && seams.alerts.allAnswered(); }, 60000));
+    QObject::disconnect(removing);
+    EXPECT_FALSE(QFileInfo::exists(pathB));
+    ASSERT_EQ(seams.alerts.shown().size(), 1);
+    EXPECT_EQ(
+        seams.alerts.shown().first().informativeText,
+        QDir::toNativeSeparators(pathB) +
+            QString::fromUtf8(": The file \u201cB.wlt\u201d couldn\u2019t be opened because there is no such file."));
+    ASSERT_EQ(documents().documents().size(), 1);
+    EXPECT_EQ(documents().documents().first()->fileURL(), QUrl::fromLocalFile(pathA));
+    // Nothing more follows, and the next run reopens only what it closed.
+    ASSERT_NE(activeWindow(), nullptr);
+    choose(*activeWindow(), "syncNowAction", "Sync Now Item Identifier", Way::Toolbar);
+    ASSERT_TRUE(
+        apptesting::waitUntil([&] { return !SyncRunner::isSyncing() && documents().documents().size() == 1; }, 60000));
+    EXPECT_EQ(seams.alerts.shown().size(), 1);
+    EXPECT_EQ(otherWindowsShown(), QStringList());
+}
+
+// The program's own alert for a wallet that could not open again blocks nothing: it is the one alert
+// on the screen, and Quit chosen from the wallet window's menu with it open ends the program.
+TEST_F(WindowClosingCommandsTest, WithTheAlertOfAWalletThatCouldNotOpenQuitStillEndsTheProgram)
+{
+    AppSeams::setAlerts(nullptr);
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    const QUrl removed = QUrl::fromLocalFile(pathB);
+    const QMetaObject::Connection removing =
+        QObject::connect(&documents(), &WalletDocumentController::documentsChanged, [&] {
+            if (SyncRunner::isSyncing() && !documents().documentForURL(removed))
+                QFile::remove(pathB);
+        });
+    const auto alertsShown = [] {
+        QList<QMessageBox*> boxes;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                boxes << box;
+        return boxes;
+    };
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "syncNowAction", "Sync Now Item Identifier", Way::Toolbar);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncRunner::isSyncing() && !alertsShown().isEmpty(); }, 60000));
+    QObject::disconnect(removing);
+    const QList<QMessageBox*> boxes = alertsShown();
+    ASSERT_EQ(boxes.size(), 1);
+    const QPointer<QMessageBox> box(boxes.first());
+    EXPECT_TRUE(box->text().contains("B.wlt")) << box->text().toStdString();
+    EXPECT_TRUE(box->informativeText().contains(pathB)) << box->informativeText().toStdString();
+    QString png;
+    EXPECT_TRUE(apptesting::grabToPng(*box, "sync-wallet-not-reopened", &png));
+    // Wide enough for its title bar.
+    EXPECT_GE(box->width(), WindowTitleRoom::neededWidth(*box));
+
+    WalletWindow* reopened = activeWindow();
+    ASSERT_NE(reopened, nullptr);
+    QSignalSpy terminated(app.get(), &AppController::terminated);
+    choose(*reopened, "quitAction", "", Way::MenuMouse);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(terminated.count(), 1);
+    EXPECT_TRUE(documents().documents().isEmpty());
+    if (box)
+        box->close();
 }

@@ -172,17 +172,21 @@ TEST_F(DropboxClientSignIn, ANewSignInEndsTheOneItReplacesAsCancelled)
 }
 
 // A sign-in that cannot start (no app key, no browser to open) ends the log-in with the access
-// error, after the starter returned, and keeps nothing.
-TEST_F(DropboxClientSignIn, ALoginThatCannotStartOpensNoBrowserFailsAndStoresNothing)
+// error, which says why, after the starter returned, and keeps nothing.
+TEST_F(DropboxClientSignIn, ALoginThatCannotStartOpensNoBrowserFailsSaysWhyAndStoresNothing)
 {
     struct Case {
         const char* name;
         QString appKey;
         DropboxAccountAccess access;
+        const char* why;
     };
     const Case cases[] = {
-        {"without an app key", QString(), access},
-        {"without a browser", kAppKey, DropboxAccountAccess{store, nullptr}},
+        {"without an app key", QString(), access,
+         "This build of Kestrin cannot sign in to Dropbox: it was configured without a Dropbox app key "
+         "(KESTRIN_DROPBOX_APP_KEY)."},
+        {"without a browser", kAppKey, DropboxAccountAccess{store, nullptr},
+         "Kestrin has no web browser to open Dropbox's sign-in page in."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +198,8 @@ TEST_F(DropboxClientSignIn, ALoginThatCannotStartOpensNoBrowserFailsAndStoresNot
         ASSERT_TRUE(delegate.waitForCall());
         EXPECT_TRUE(delegate.afterStarter);
         EXPECT_EQ(delegate.result, 3u);
+        ASSERT_TRUE(delegate.error);
+        EXPECT_EQ(delegate.error->localizedDescription(), QString::fromUtf8(c.why));
         EXPECT_EQ(browser.openCount(), 0);
         EXPECT_FALSE(store->load(kAccountId));
     }

@@ -87,6 +87,10 @@ TEST_F(PhoneWithoutKeyring, TheFailedLogInSaysThePasswordWasNotKept)
                        "available when it was set up. ") +
         kInstall + QStringLiteral(", then set up sync again.")))
         << log.toStdString();
+    // A device has no path: the folders' advice is not given.
+    EXPECT_FALSE(log.contains(QStringLiteral("path to the location"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Please make sure Kestrin is open on the device and set to sync")))
+        << log.toStdString();
 }
 
 TEST_F(PhoneWithoutKeyring, TheFailedLogInSaysTheKeyringCouldNotGiveThePasswordBack)
