@@ -1,5 +1,7 @@
 #include "sync/LastSyncView.h"
 
+#include "base/FittedFileName.h"
+#include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
@@ -221,6 +223,15 @@ void LastSyncView::keepEarlierBase()
     if (!files->copyFile(m_target.c_str(), pending.c_str(), true) || !files->moveFile(pending.c_str(), earlier.c_str()))
         throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, earlier.c_str(),
                             platformErrorText(files->getLastError()).c_str());
+}
+
+std::wstring LastSyncView::earlierBasePath() const
+{
+    if (m_target.empty())
+        return m_target;
+    const std::wstring name = getFileNamePart(m_target.c_str());
+    return m_target.substr(0, m_target.size() - name.size()) + fittedFileNameBase(name, L".previous.pending") +
+           L".previous";
 }
 
 void LastSyncView::finish()

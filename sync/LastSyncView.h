@@ -64,8 +64,9 @@ public:
     void dropBase();
     // The kept earlier base (`earlier`'s file) is the base of this merge instead.
     void adoptBase(const std::wstring& earlier);
-    // Where the base before this one is kept.
-    std::wstring earlierBasePath() const { return m_target.empty() ? m_target : m_target + L".previous"; }
+    // Where the base before this one is kept: "<copy>.previous", its name shortened where it and
+    // the ".pending" copy it is made through would not fit.
+    std::wstring earlierBasePath() const;
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
     // identities were kept, or none at all).
     std::optional<RemoteIdentity> recordedRemote();

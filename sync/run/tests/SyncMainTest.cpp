@@ -408,15 +408,17 @@ TEST_F(SyncMainTest, AWalletWithA250ByteNameSyncsAndTheNamesMadeFromItFit)
 
     const std::filesystem::path data =
         runtest::pathOf(Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString()));
-    int lastSync = 0, identities = 0, backups = 0;
+    int lastSync = 0, identities = 0, earlierBases = 0, backups = 0;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(data)) {
         const std::string made = entry.path().filename().string();
         EXPECT_LE(made.size(), 255u) << made;
         lastSync += made.ends_with(".lastsync");
         identities += made.ends_with(".lastsync.identity");
+        earlierBases += made.ends_with(".previous");
         backups += made.ends_with(".backup");
     }
     EXPECT_EQ(lastSync, 1);
     EXPECT_EQ(identities, 1);
+    EXPECT_EQ(earlierBases, 1) << "the second run moved the copy at the location on from the first's";
     EXPECT_GE(backups, 1) << "the second run changed both sides after backing them up";
 }

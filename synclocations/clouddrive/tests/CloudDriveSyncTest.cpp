@@ -287,6 +287,48 @@ TEST_P(CloudDriveSyncTest, ANewerCloudWalletIsNotOverwrittenAndTheNextRunConverg
     EXPECT_EQ(contentOf(b.walletPath, L"secret"), merged);
 }
 
+// The pair has run and the local wallet holds the merge, but the upload fails: the last-sync copy
+// must still be the one the cloud wallet descends from. Another computer then uploads its own
+// changes over the cloud wallet this computer never replaced; the next run merges three ways
+// against the base both had, so neither computer's new cards, edits or deletions are undone.
+TEST_P(CloudDriveSyncTest, AnUploadThatFailsAfterThePairThenAnotherComputersUploadLosesNothing)
+{
+    makeHomeOfA();
+    sync(a);
+    {
+        TestWallet empty(b.walletPath);
+    }
+    sync(b);
+    {
+        OpenWallet wallet(a.walletPath, L"secret");
+        wallet.wallet.addCard(L"Passport", bank, L"P-1");
+        EXPECT_EQ(wallet.editNotes(visa, L"1111 edited on A"), 0u);
+        EXPECT_EQ(wallet.deleteCard(amex), 0u);
+    }
+    const std::string cloudBefore = cloudBytes();
+    fake->failNextUpload(500);
+    const RunOutcome stopped = syncAs(a, location(), &prompter);
+    EXPECT_NE(stopped.state, 0u) << stopped.text();
+    EXPECT_EQ(cloudBytes(), cloudBefore) << "the cloud wallet never got A's changes";
+
+    {
+        OpenWallet wallet(b.walletPath, L"secret");
+        wallet.wallet.addCard(L"Library", bank, L"L-9");
+        EXPECT_EQ(wallet.editNotes(note, L"three edited on B"), 0u);
+    }
+    sync(b);
+    ASSERT_NE(cloudBytes(), cloudBefore) << "B uploaded";
+    const RunOutcome merged = sync(a);
+    sync(b);
+
+    const Content expected{{L"Visa", {L"Bank", L"1111 edited on A"}},
+                           {L"Note", {L"Bank", L"three edited on B"}},
+                           {L"Passport", {L"Bank", L"P-1"}},
+                           {L"Library", {L"Bank", L"L-9"}}};
+    EXPECT_EQ(contentOf(a.walletPath, L"secret"), expected) << merged.text();
+    EXPECT_EQ(contentOf(b.walletPath, L"secret"), expected);
+}
+
 TEST_P(CloudDriveSyncTest, ARevokedAccountSkipsTheLinkForGood)
 {
     target->setName("Mine & <Yours>");

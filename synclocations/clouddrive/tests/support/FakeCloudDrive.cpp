@@ -153,6 +153,10 @@ public:
     {
         m_graph->failNext("GET /download/", FakeHTTPServer::reply(status, "Failed", "{}"));
     }
+    void failNextUpload(int status) override
+    {
+        m_graph->failNext("PUT /upload/", FakeHTTPServer::reply(status, "Failed", "{}"));
+    }
     void uploadFromElsewhere(const std::string& name, const std::string& bytes) override
     {
         uploadThroughNewCache<Sync::OneDriveService>(m_source.make(), name, bytes);
@@ -233,6 +237,10 @@ public:
             if (file.title == name && !file.trashed)
                 m_drive->failNext("GET /drive/v2/files/" + file.id + "?alt=media",
                                   FakeHTTPServer::reply(status, "Failed", "{}"));
+    }
+    void failNextUpload(int status) override
+    {
+        m_drive->failNext("PUT /upload/drive/v2/files", FakeHTTPServer::reply(status, "Failed", "{}"));
     }
     void uploadFromElsewhere(const std::string& name, const std::string& bytes) override
     {

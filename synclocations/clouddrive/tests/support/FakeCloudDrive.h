@@ -41,6 +41,8 @@ public:
     virtual void refuseNextAccountRead() = 0;
     // The next download of the named file gets this status.
     virtual void failNextDownload(const std::string& name, int status) = 0;
+    // The next upload of a file's content gets this status.
+    virtual void failNextUpload(int status) = 0;
     // Another computer puts these bytes under the name (a newer version).
     virtual void uploadFromElsewhere(const std::string& name, const std::string& bytes) = 0;
     // Nothing answers from now on.
