@@ -2,6 +2,7 @@
 
 #include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
+#include "base/PrivateFolders.h"
 #include "base/UnicodeConversions.h"
 #include "sync/Log.h"
 #include "sync/SyncLinkInfo.h"
@@ -34,8 +35,7 @@ std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName)
     std::string path;
     if (!wideToPath(folder.c_str(), path))
         return L"";
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
+    cpplib::makePrivateFolders(path.c_str());
     return folder;
 }
 
