@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -64,6 +65,13 @@ private:
     mode_t m_before;
 };
 
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0%03o", unsigned(mode & 07777));
+    return text;
+}
+
 // What is not 0700 (a folder) or 0600 (a file) below the root, one line each.
 std::vector<std::string> openToOthers(const std::filesystem::path& root)
 {
@@ -73,8 +81,7 @@ std::vector<std::string> openToOthers(const std::filesystem::path& root)
         lstat(entry.path().c_str(), &status);
         const mode_t wanted = S_ISDIR(status.st_mode) ? 0700 : 0600;
         if ((status.st_mode & 07777) != wanted)
-            found.push_back(std::filesystem::relative(entry.path(), root).string() + " is " +
-                            std::to_string(status.st_mode & 07777));
+            found.push_back(std::filesystem::relative(entry.path(), root).string() + " is " + octal(status.st_mode));
     }
     return found;
 }
@@ -117,7 +124,7 @@ void makeWhatTheProgramKeeps(const std::filesystem::path& root)
 TEST(FolderModes, EveryFolderIsTheUsersAloneWhateverTheUmask)
 {
     for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
-        SCOPED_TRACE("umask " + std::to_string(mask));
+        SCOPED_TRACE("umask " + octal(mask));
         ScratchFolder scratch;
         const std::filesystem::path root = scratch.path() / "user";
         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
