@@ -1,6 +1,7 @@
 // Every folder the program makes is its user's alone from the moment it exists, and every file in
 // them too, whatever umask the program was started with: a folder open to others even for a moment
 // lets another user move it aside and put one of theirs in its place.
+#include "app/TemplateFile.h"
 #include "base/PrivateFolders.h"
 #include "base/UserDefaults.h"
 #include "base/posix/DebugLog.h"
@@ -8,6 +9,7 @@
 #include "crashreport/reports/NightjarFileLocations.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/WalletView.h"
+#include "synclocations/icloud/iCloudIdentityFile.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <QString>
@@ -87,7 +89,8 @@ std::vector<std::string> openToOthers(const std::filesystem::path& root)
 }
 
 // Everything the program keeps: settings, the sync engine's caches and private working folder, a
-// location's sync data, a wallet and its backups, the debug log, the crash reporter's folders.
+// location's sync data, a wallet and its backups, the debug log, the card templates, a cloud
+// drive's identity file, the crash reporter's folders.
 void makeWhatTheProgramKeeps(const std::filesystem::path& root)
 {
     const QString settingsFile = QString::fromStdString((root / "config" / "Velmo Software" / "Kestrin.ini").string());
@@ -114,6 +117,12 @@ void makeWhatTheProgramKeeps(const std::filesystem::path& root)
         platformlibposix::DebugLog log;
         log.open(L"Kept.log", true);
     }
+    TemplateFile templates;
+    templates.overrideTemplatePath(QString::fromStdString((root / "data" / "Templates" / "template.wlt").string()));
+    EXPECT_TRUE(templates.openTemplatesFile());
+    const std::filesystem::path cloudDrive = root / "data" / "CloudDrive";
+    ASSERT_EQ(cpplib::makePrivateFolders(cloudDrive.c_str()), 0);
+    EXPECT_FALSE(iCloudIdentityFile::currentToken(QString::fromStdString(cloudDrive.string())).isEmpty());
     NightjarFileLocations reports(NightjarFileLocations::rootDirectoryFor(
         QString::fromStdString((root / "data").string()), QStringLiteral("com.zoverivir.Kestrin")));
     EXPECT_TRUE(std::filesystem::is_directory(reports.crashReports().toStdString()));
