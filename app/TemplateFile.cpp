@@ -1,11 +1,11 @@
 #include "app/TemplateFile.h"
 
+#include "base/PrivateFolders.h"
 #include "base/QtStrings.h"
 #include "walletdb/TemplateStaticList.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletmodel/CardDefinitions.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -34,7 +34,7 @@ void TemplateFile::overrideTemplatePath(const QString& path)
 {
     if (path.isNull())
         return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    cpplib::makePrivateFolders(QFile::encodeName(QFileInfo(path).absolutePath()).constData());
     m_path = path;
 }
 

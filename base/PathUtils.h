@@ -31,7 +31,7 @@ bool appendExtension(wchar_t* path, const wchar_t* extension);
 // result stays within 258 characters; false, without the name, otherwise.
 bool pathAppend(wchar_t* path, const wchar_t* name);
 
-// mkdir with 0777 (less the umask); the error is kept for getLastFileError.
+// mkdir with 0700 whatever the umask; the error is kept for getLastFileError.
 bool createFolder(const wchar_t* path);
 // stat succeeds; the error is kept for getLastFileError.
 bool fileExists(const wchar_t* path);

@@ -1,10 +1,10 @@
 #include "base/UserDefaults.h"
 
 #include "base/FolderSync.h"
+#include "base/PrivateFolders.h"
 #include "base/QtStrings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QThread>
@@ -48,8 +48,7 @@ void makePrivate(const QString& fileName)
 {
     const QFileInfo file(fileName);
     const QString folder = file.absolutePath();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        chmod(QFile::encodeName(folder).constData(), 0700);
+    cpplib::makePrivateFolders(QFile::encodeName(folder).constData());
     const QByteArray path = QFile::encodeName(fileName);
     const int made = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (made >= 0) {

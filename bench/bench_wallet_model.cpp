@@ -185,7 +185,8 @@ double bytesReadSoFar()
 }
 
 // Closing after a session that edited one field: a field edit cannot take a shortcut's card away,
-// so the close reads no card table. Goal: within 5 ms, nothing read.
+// so the close reads no card table. Goal: within 2 ms, the wipe of the stack's dead frames
+// included, nothing read.
 void closeAfterAFieldEdit(benchmark::State& state)
 {
     int round = 0;

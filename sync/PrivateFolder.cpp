@@ -1,5 +1,7 @@
 #include "sync/PrivateFolder.h"
 
+#include "base/PrivateFolders.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +12,7 @@ namespace Sync {
 
 bool makePrivateFolder(const std::string& path)
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    cpplib::makePrivateFolders(std::filesystem::path(path).parent_path().c_str());
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat status {};

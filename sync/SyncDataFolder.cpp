@@ -3,6 +3,7 @@
 #include "base/FittedFileName.h"
 #include "base/PathUtils.h"
 #include "base/PlatformFactory.h"
+#include "base/PrivateFolders.h"
 #include "base/UnicodeConversions.h"
 #include "sync/BackupNames.h"
 #include "sync/Log.h"
@@ -26,8 +27,7 @@ std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName)
     std::string path;
     if (!wideToPath(folder.c_str(), path))
         return L"";
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
+    cpplib::makePrivateFolders(path.c_str());
     return folder;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace tern {
@@ -29,18 +30,23 @@ QString makePrivateDirectory()
     return QFile::decodeName(pattern);
 }
 
-// Copies a folder (also one of the compiled-in resources) with its sub-folders.
+// One folder inside the private one, 0700 whatever the umask; its parent is made first.
+void makeFolder(const QString& path)
+{
+    if (mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        fail(QStringLiteral("cannot make %1").arg(path));
+}
+
+// Copies a folder (also one of the compiled-in resources) with its sub-folders into a new folder.
 void copyFolder(const QString& from, const QString& to)
 {
-    if (!QDir().mkpath(to))
-        fail(QStringLiteral("cannot make %1").arg(to));
+    makeFolder(to);
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
         if (it.fileInfo().isDir()) {
-            if (!QDir().mkpath(target))
-                fail(QStringLiteral("cannot make %1").arg(target));
+            makeFolder(target);
         } else if (!QFile::copy(source, target)) {
             fail(QStringLiteral("cannot copy %1").arg(source));
         } else {

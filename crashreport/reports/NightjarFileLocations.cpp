@@ -1,5 +1,7 @@
 #include "crashreport/reports/NightjarFileLocations.h"
 
+#include "base/PrivateFolders.h"
+
 #include "crashreport/model/NightjarBundle.h"
 #include "crashreport/support/NightjarInternalErrorReporting.h"
 #include "crashreport/support/NightjarLog.h"
@@ -11,10 +13,8 @@
 #include <QHash>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -24,23 +24,6 @@ QString absoluteEnvironmentPath(const char* name)
 {
     const QString value = qEnvironmentVariable(name);
     return QDir::isAbsolutePath(value) ? value : QString();
-}
-
-// mkdir -p with mode 0700: reports and breadcrumbs can hold the user's window titles.
-int makeDirectories(const QString& path)
-{
-    struct stat status;
-    const QByteArray native = QFile::encodeName(path);
-    if (stat(native.constData(), &status) == 0)
-        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-    const QString parent = QFileInfo(path).path();
-    if (parent != path) {
-        if (const int error = makeDirectories(parent))
-            return error;
-    }
-    if (mkdir(native.constData(), 0700) == 0 || errno == EEXIST)
-        return 0;
-    return errno;
 }
 
 // A private folder of this process under the temporary folder, for when there is no data folder.
@@ -94,7 +77,8 @@ QString NightjarFileLocations::rootDirectory(const QString& bundleIdentifier)
 bool NightjarFileLocations::ensureDirectoryExists(const QString& path)
 {
     static std::atomic<bool> reported{false};
-    const int error = makeDirectories(path);
+    // Reports and breadcrumbs can hold the user's window titles.
+    const int error = cpplib::makePrivateFolders(QFile::encodeName(path).constData());
     if (error == 0)
         return true;
     const ErrorObject failure = nightjarPosixError(error);

@@ -2,8 +2,9 @@
 
 #include "synclocations/icloud/iCloudDriveFolder.h"
 
+#include "base/PrivateFolders.h"
+
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -58,11 +59,11 @@ bool randomToken(QByteArray& token)
 void makeIdentityFile(const QString& container, const QString& path)
 {
     QByteArray token;
-    if (!QDir().mkpath(container) || !randomToken(token))
+    if (cpplib::makePrivateFolders(QFile::encodeName(container).constData()) != 0 || !randomToken(token))
         return;
     const QByteArray temporary =
         QFile::encodeName(container + QStringLiteral("/.identity-") + QString::fromLatin1(token));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const bool written =

@@ -108,6 +108,34 @@ uint32_t BlockFileHeader::lockFile(bool exclusive, uint32_t waitMilliseconds)
     }
 }
 
+uint32_t BlockFileHeader::lockNewFile(bool exclusive, uint32_t waitMilliseconds)
+{
+    cpplib::TCRefPtr<cpplib::ThreadSystem> threads = m_platform->getThreadSystem();
+    for (uint32_t waited = 0;; waited += LOCK_POLL_MILLISECONDS) {
+        if (exclusive ? m_stream->lock() : m_stream->lockShared()) {
+            m_fileLocked = true;
+            return RESULT_OK;
+        }
+        // Not empty: another maker holds it, and keeps it for as long as it has it open.
+        if (m_stream->getSize() != 0 || waited >= waitMilliseconds || !threads)
+            return DBA_UNABLE_TO_LOCK;
+        threads->sleep(int(LOCK_POLL_MILLISECONDS));
+    }
+}
+
+uint32_t BlockFileHeader::yieldEmptyFile(bool exclusive, uint32_t rounds)
+{
+    cpplib::TCRefPtr<cpplib::ThreadSystem> threads = m_platform->getThreadSystem();
+    for (uint32_t round = 0; round < rounds && threads && m_stream->getSize() == 0; ++round) {
+        unlockFile();
+        // Longer than the maker's retry, so that one of its tries falls while the lock is free.
+        threads->sleep(int(3 * LOCK_POLL_MILLISECONDS));
+        if (const uint32_t code = lockFile(exclusive, 0))
+            return code;
+    }
+    return RESULT_OK;
+}
+
 void BlockFileHeader::unlockFile()
 {
     if (m_fileLocked && m_stream)

@@ -35,6 +35,13 @@ public:
     // The file lock, retried every 50 ms until `waitMilliseconds` have passed.
     [[nodiscard]] uint32_t lockFile(bool exclusive, uint32_t waitMilliseconds);
     void unlockFile();
+    // A file is empty from when its maker makes it until the maker, holding the lock, writes the
+    // header; another process may open it and take the lock in between. The maker retries the lock
+    // for as long as the file stays empty (up to `waitMilliseconds`), and the other opener, finding
+    // the file empty, lets the lock go for 150 ms at a time, `rounds` times, before taking the file
+    // for empty: DBA_UNABLE_TO_LOCK when the lock was taken meanwhile, its maker's now.
+    [[nodiscard]] uint32_t lockNewFile(bool exclusive, uint32_t waitMilliseconds);
+    [[nodiscard]] uint32_t yieldEmptyFile(bool exclusive, uint32_t rounds);
 
     // The named mutex of the file at `path` (its inter-process object name).
     [[nodiscard]] uint32_t createMutex(const std::wstring& path);

@@ -143,7 +143,14 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
     m_header.attach(stream);
     // Writers hold the file exclusively, readers shared, for as long as it is open; in the
     // shared modes only while opening and during transactions.
-    return m_header.lockFile(!m_readOnly, shared ? LOCK_WAIT_MILLISECONDS : 0) ? DBA_FILE_INUSE : RESULT_OK;
+    const uint32_t locked = created ? m_header.lockNewFile(!m_readOnly, LOCK_WAIT_MILLISECONDS)
+                                    : m_header.lockFile(!m_readOnly, shared ? LOCK_WAIT_MILLISECONDS : 0);
+    if (locked)
+        return DBA_FILE_INUSE;
+    // Empty, and not made by this open: its maker may not have locked it yet.
+    if (!created && m_stream->getSize() == 0 && m_header.yieldEmptyFile(!m_readOnly, EMPTY_FILE_YIELDS))
+        return DBA_FILE_INUSE;
+    return RESULT_OK;
 }
 
 uint32_t DBAccess::lockNamedMutex()

@@ -156,6 +156,9 @@ private:
     static constexpr size_t BLOCKS_PER_WRITE = 256;
     // How long the named mutex and, in the shared modes, the file lock are waited for.
     static constexpr uint32_t LOCK_WAIT_MILLISECONDS = 10000;
+    // Times an open that finds the file empty lets the lock go for its maker before taking the
+    // file for empty.
+    static constexpr uint32_t EMPTY_FILE_YIELDS = 4;
 
     // Opening and the header.
     [[nodiscard]] uint32_t openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool created, int creationAttribute);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,56 @@ TEST_F(BlockFileProcesses, ASecondProcessCannotOpenAWalletBeingWritten)
     }
     for (int fd : {ready[0], ready[1], release[0], release[1]})
         close(fd);
+}
+
+// Two processes making the same new wallet at the same moment: one makes it, the other is told
+// that another program has it, never that the file is empty (which it is from when its maker
+// makes it until the maker, holding the lock, writes the header).
+TEST_F(BlockFileProcesses, OfTwoProcessesMakingTheSameNewWalletTheLoserIsToldItIsInUse)
+{
+    constexpr int kRounds = 60;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::wstring made = folder.file(("new-" + std::to_string(round) + ".wlt").c_str());
+        int start[2], answers[2], release[2];
+        ASSERT_EQ(pipe(start), 0);
+        ASSERT_EQ(pipe(answers), 0);
+        ASSERT_EQ(pipe(release), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = spawn([&] {
+                char byte = 0;
+                close(start[1]);
+                // Both begin when the parent closes its end.
+                if (read(start[0], &byte, 1) != 0)
+                    return 2;
+                DBAccess db;
+                bool created = false;
+                const uint32_t code = db.open(made.c_str(), created, 0, 0);
+                // The winner keeps the file until the loser has answered.
+                if (write(answers[1], &code, sizeof code) != sizeof code || read(release[0], &byte, 1) != 1)
+                    return 2;
+                return 0;
+            });
+        }
+        close(start[0]);
+        close(start[1]);
+        uint32_t codes[2] = {};
+        for (uint32_t& code : codes)
+            ASSERT_EQ(read(answers[0], &code, sizeof code), ssize_t(sizeof code));
+        ASSERT_EQ(write(release[1], "xx", 2), 2);
+        for (pid_t child : children) {
+            const int status = waitFor(child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (int fd : {answers[0], answers[1], release[0], release[1]})
+            close(fd);
+        std::sort(std::begin(codes), std::end(codes));
+        EXPECT_EQ(codes[0], RESULT_OK);
+        EXPECT_EQ(codes[1], DBA_FILE_INUSE);
+        if (HasFailure())
+            return;
+    }
 }
 
 // Every commit of the writer below leaves one number in all of its blocks and in the
