@@ -7,6 +7,7 @@
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
+#include "syncui/run/DifferentWalletQuestion.h"
 #include "syncui/run/SyncLogWindow.h"
 #include "syncui/run/SyncRunChoice.h"
 #include "syncui/run/SyncRunner.h"
@@ -224,15 +225,7 @@ bool SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walle
 
 bool SyncController::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
 {
-    // Not merging is the first answer: it changes nothing.
-    return askFromSyncThread(
-               tr("The wallet at '%2' is not the wallet '%1' or a copy of it, but a different wallet of the same "
-                  "name.  Would you like Kestrin to merge the two?")
-                   .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
-               tr("Merging keeps every card of both wallets and deletes none; the wallet at the location then "
-                  "becomes this wallet and opens with its password.  If you pick Don't Merge, neither wallet is "
-                  "changed."),
-               tr("Don't Merge"), tr("Merge")) == Alert::secondButtonReturn;
+    return userChoosesToMergeDifferentWalletFromSyncThread(m_window, walletName, location);
 }
 
 std::optional<std::wstring> SyncController::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)

@@ -1,5 +1,6 @@
 #include "syncui/wizards/CloudSetupFirstSync.h"
 
+#include "syncui/run/DifferentWalletQuestion.h"
 #include "syncui/run/SyncRunner.h"
 
 CloudSetupFirstSync::CloudSetupFirstSync(const SyncLocationKinds& locations, SyncSetup& setup,
@@ -26,6 +27,11 @@ bool CloudSetupFirstSync::start(std::vector<WalletTargetLink> links, std::option
 bool CloudSetupFirstSync::reportProgress(int) { return m_cancel; }
 
 bool CloudSetupFirstSync::walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) { return true; }
+
+bool CloudSetupFirstSync::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+{
+    return userChoosesToMergeDifferentWalletFromSyncThread(nullptr, walletName, location);
+}
 
 std::optional<std::wstring> CloudSetupFirstSync::iPhoneNotReady(const std::wstring&, unsigned)
 {

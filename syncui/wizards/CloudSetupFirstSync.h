@@ -17,7 +17,8 @@ struct SyncLocationKinds;
 
 // A cloud set-up wizard's first sync: one run of the link just set up, whose questions need no
 // person (a missing wallet is created, a device is tried again at once, the password is the
-// wizard's answer). Cancel stops the run at its next progress report. The run's delegate, on the
+// wizard's answer), but for another wallet of the same name met there, which is merged only on
+// the user's word. Cancel stops the run at its next progress report. The run's delegate, on the
 // sync thread.
 class CloudSetupFirstSync : public Sync::SyncDelegate {
 public:
@@ -39,6 +40,7 @@ public:
 
     bool reportProgress(int percent) override;
     bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
 

@@ -163,10 +163,14 @@ TEST_F(iCloudSyncSetupTest, AnExistingLocalFileOfTheNameIsLinkedWithoutACopy)
         EXPECT_EQ(bytesOf(local), before) << "nothing was copied over the existing file";
         EXPECT_EQ(wizard->findChild<QLineEdit*>("locationNameTextField")->text(), "iCloud");
         typeInto(*wizard, "locationNameTextField", "My iCloud");
+        // The two were made apart: another wallet of the same name, merged only on the user's word.
+        seams.alerts.expect(QString(), 1);
         click(*wizard, "syncButton");
         ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
         click(*wizard, "completeCloseButton");
     });
+    ASSERT_FALSE(seams.alerts.shown().isEmpty());
+    EXPECT_TRUE(seams.alerts.shown().back().messageText.contains("a different wallet of the same name"));
     EXPECT_EQ(storedLinks(local), QStringList{"iCloudTarget|My iCloud|0"});
     EXPECT_EQ(cardNames(local, DBWallet::defaultWalletPassword()), (std::set<std::wstring>{L"Visa", L"Desk"}))
         << "merged by the first sync";
