@@ -344,6 +344,16 @@ void decideSyncType(WalletView& local, WalletView& remote, uint32_t& direction, 
             log.logMessage(kLogError, 1, 114, remote.getLocationPath(), detail);
         state = kLinkFailed;
     };
+    // A file this user may not read is neither missing nor to be replaced: the link fails this
+    // time and says what the system said.
+    for (WalletView* view : {&local, &remote}) {
+        const std::wstring failure = view->accessFailure();
+        if (!failure.empty()) {
+            log.logMessage(kLogError, 1, 114, view->getPath(), failure);
+            state = kLinkFailed;
+            return;
+        }
+    }
     const auto askToCreate = [&](const std::wstring& where) {
         return messageBoxes &&
                messageBoxes->walletDoesntExistShouldWeCreateIt(name.c_str(), where.c_str()) == kAnswerYes;

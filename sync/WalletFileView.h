@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/FileAccessFailure.h"
 #include "sync/WalletView.h"
 
 #include <map>
@@ -51,6 +52,7 @@ public:
     void setConversionVersion(int32_t version) override { m_conversionVersion = version; }
     int32_t setTargetVersion(int32_t version) override;
     std::wstring getPath() override { return m_path; }
+    std::wstring accessFailure() override { return fileAccessFailure(m_path); }
     std::wstring getDisplayName() override;
     std::wstring getLocationPath() override;
     bool hasBufferedCard(int64_t id) override { return m_cardBuffer.count(id) != 0; }

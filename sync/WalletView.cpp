@@ -36,6 +36,8 @@ bool WalletView::isLastSyncCopy() { return false; }
 
 std::wstring WalletView::getLocationDetail() { return {}; }
 
+std::wstring WalletView::accessFailure() { return {}; }
+
 void WalletView::open(uint32_t mode) { makeBackup(mode); }
 
 int32_t WalletView::getEncryptionType()

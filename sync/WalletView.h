@@ -43,6 +43,9 @@ public:
     virtual bool keepsFileSections();
     virtual bool isLastSyncCopy();
     virtual std::wstring getLocationDetail();
+    // Why this wallet's file can be neither read nor known to be absent; empty when nothing stands
+    // in the way.
+    virtual std::wstring accessFailure();
     // Every kind runs this base step first: the backup of the wallet being opened.
     virtual void open(uint32_t mode);
     // Writes (with commit) what changed; answers whether anything did.

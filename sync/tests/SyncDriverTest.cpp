@@ -1,5 +1,6 @@
 #include "SyncTestSupport.h"
 
+#include "base/testing/FileModesEnforced.h"
 #include "base/testing/ImmutableFile.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/FolderSyncLocation.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -581,4 +584,65 @@ TEST(SyncDriverRealFolder, OneTwoWayLinkSyncsAndKeepsItsLastSyncAndBackups)
     EXPECT_EQ(contentOf(remote, L"secret"), contentOf(home, L"secret"));
     EXPECT_EQ(localBackups(), 1u);
     EXPECT_EQ(second.count(L"SYNC RESULT: SUCCESS"), 1u);
+}
+
+// A wallet that this user may not read, at the location or here, is reported with its path and the
+// system's reason; the link fails this time, is not given up, and nothing on either side changes.
+TEST(SyncDriverRealFolder, AnUnreadableLocationWalletIsNamedWithItsPathAndTheSystemError)
+{
+    struct Case {
+        const char* what;
+        const char* lockedPath; // made 0000 for the run
+        const char* named;
+    };
+    const Case cases[] = {
+        {"the location's wallet file", "Remote/Home.wlt", "Remote/Home.wlt"},
+        {"the location's folder", "Remote", "Remote/Home.wlt"},
+        {"the local wallet file", "Home.wlt", "Home.wlt"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        std::filesystem::create_directories(scratch.path() / "Remote");
+        const std::wstring home = scratch.file("Home.wlt");
+        const std::wstring remote = scratch.file("Remote/Home.wlt");
+        for (const std::wstring& path : {home, remote}) {
+            TestWallet wallet(path);
+            wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"1111");
+        }
+        const std::string homeBefore = synctest::readFile(QString::fromStdWString(home).toStdString());
+        const std::string remoteBefore = synctest::readFile(QString::fromStdWString(remote).toStdString());
+        FolderSyncLocation location(L"Remote", scratch.file("Remote").c_str());
+        SyncLinkList links(1);
+        SyncLinkInfo& record = links.front();
+        record.walletPath = home;
+        record.location = location.getLocation();
+        record.kind = kLocationFolder;
+        record.syncLocation = &location;
+        record.syncDataFolderName = L"Folder-00000000000000cd";
+        const std::filesystem::path locked = scratch.path() / c.lockedPath;
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        // As root the run happens in a child that honours file modes, so it checks its own log.
+        withFileModesEnforced([&] {
+            RecordingLog log;
+            StepCounter steps;
+            steps.total = 2;
+            std::atomic<bool> cancelled{false};
+            PasswordPrompter prompter(nullptr);
+            prompter.preload(L"Home", L"secret");
+            runSyncDriver(links, synctesting::plainRun(), cancelled, log, nullptr, steps, &prompter);
+            std::wstring lines;
+            for (const RecordingLog::Line& line : log.lines)
+                lines += line.text + L"\n";
+            const std::string shown = QString::fromStdWString(lines).toStdString();
+            EXPECT_EQ(log.count(L"SYNC RESULT: SUCCESS"), 0u) << c.what;
+            EXPECT_EQ(record.state, kLinkFailed) << c.what;
+            EXPECT_NE(lines.find(scratch.file(c.named)), std::wstring::npos) << c.what << "\n" << shown;
+            EXPECT_NE(lines.find(QString::fromLocal8Bit(std::strerror(EACCES)).toStdWString()), std::wstring::npos)
+                << c.what << "\n"
+                << shown;
+        });
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+        EXPECT_EQ(synctest::readFile(QString::fromStdWString(home).toStdString()), homeBefore) << c.what;
+        EXPECT_EQ(synctest::readFile(QString::fromStdWString(remote).toStdString()), remoteBefore) << c.what;
+    }
 }
