@@ -132,7 +132,8 @@ std::vector<Menu> menuBarItems()
           action(QT_TRANSLATE_NOOP("MainMenu", "Print Wallet\u2026"), "printWalletAction",
                  onDocument(&WalletDocument::printWallet)),
           separator,
-          action(QT_TRANSLATE_NOOP("MainMenu", "Quit Kestrin"), "quitAction", Key::Quit,
+          // Written out: the standard Quit key is empty where the platform theme knows none.
+          action(QT_TRANSLATE_NOOP("MainMenu", "Quit Kestrin"), "quitAction", Key(Qt::CTRL | Qt::Key_Q),
                  onApp(&AppController::terminate))}},
         {QT_TRANSLATE_NOOP("MainMenu", "&Edit"),
          {action(QT_TRANSLATE_NOOP("MainMenu", "Undo"), "undoAction", Key::Undo,

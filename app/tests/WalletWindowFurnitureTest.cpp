@@ -513,7 +513,7 @@ TEST_F(TreeEditingTest, TheMenuBarKeepsEveryCommandWithItsTextAndShortcut)
         "printSelectionAction|Print\u2026|" + key(K::Print),
         "printWalletAction|Print Wallet\u2026|",
         "-",
-        "quitAction|Quit Kestrin|" + key(K::Quit),
+        "quitAction|Quit Kestrin|" + key(K(Qt::CTRL | Qt::Key_Q)),
         "&Edit",
         "undoAction|Undo|" + key(K::Undo),
         "redoAction|Redo|" + key(K::Redo),

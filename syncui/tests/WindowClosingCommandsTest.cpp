@@ -345,7 +345,7 @@ TEST_F(WindowClosingCommandsTest, AWalletRemovedDuringTheRunIsNamedInOneAlert)
 }
 
 // The program's own alert for a wallet that could not open again blocks nothing: it is the one alert
-// on the screen, and Quit chosen from the wallet window's menu with it open ends the program.
+// on the screen, and Quit by its key in the wallet window with it open ends the program.
 TEST_F(WindowClosingCommandsTest, WithTheAlertOfAWalletThatCouldNotOpenQuitStillEndsTheProgram)
 {
     AppSeams::setAlerts(nullptr);
@@ -384,7 +384,7 @@ TEST_F(WindowClosingCommandsTest, WithTheAlertOfAWalletThatCouldNotOpenQuitStill
     WalletWindow* reopened = activeWindow();
     ASSERT_NE(reopened, nullptr);
     QSignalSpy terminated(app.get(), &AppController::terminated);
-    choose(*reopened, "quitAction", "", Way::MenuMouse);
+    choose(*reopened, "quitAction", "", Way::Keys);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(terminated.count(), 1);
     EXPECT_TRUE(documents().documents().isEmpty());
