@@ -21,8 +21,6 @@
 
 namespace Sync {
 
-using namespace WalletFileCode;
-
 WalletFileOpener::WalletFileOpener(WalletView& side, cpplib::PlatformFactory* platform, const std::wstring& path,
                                    DBWallet::KeptPassword& password)
     : m_side(side), m_platform(platform), m_path(path), m_password(password)
@@ -76,24 +74,24 @@ void WalletFileOpener::openOrCreate(uint32_t mode, bool withOpenOption)
     const int option = withOpenOption ? static_cast<int>(files->getOpenOption(0)) : 0;
     const uint32_t code = m_wallet->openFile(m_path.c_str(), created, kOpenReadWriteFlags, option);
     const bool otherVersion =
-        code == kOlderFile || code == kNewerFile ||
+        code == WalletFileCode::kOlderFile || code == WalletFileCode::kNewerFile ||
         (code == 0 && m_targetVersion && static_cast<int32_t>(m_wallet->getDatabaseVersion()) != m_targetVersion);
     if (otherVersion) {
         if (mode == kOpenOrCreate) {
             if (code == 0)
                 m_wallet->close();
-            throwVersionError(code == kOlderFile);
+            throwVersionError(code == WalletFileCode::kOlderFile);
         }
         replaceBeside(mode, code == 0, withOpenOption);
     } else if (isInvalidFile(code)) {
         if (mode == kOpenOrCreate)
             throwNotAWallet(m_side);
         replaceBeside(mode, false, withOpenOption);
-    } else if (code == kBadFileName) {
+    } else if (code == WalletFileCode::kBadFileName) {
         if (files->isDirectory(folder.c_str()))
             throw SyncException(IDS_SYNCEXCEPTION_FILESPECNOTVALID, m_path.c_str());
         throw SyncException(IDS_SYNCEXCEPTION_PATHNOTVALID, folder.c_str());
-    } else if (code == kInUse) {
+    } else if (code == WalletFileCode::kInUse) {
         throw SyncException(IDS_SYNCEXCEPTION_FILEINUSE, m_side.getDisplayName().c_str());
     } else if (code) {
         throw DBWalletSyncException(signedCode(code),
@@ -164,10 +162,10 @@ void WalletFileOpener::throwOpenError(uint32_t code)
         throwNotAWallet(m_side);
     if (files->fileExists(m_path.c_str()) && files->isReadOnly(m_path.c_str()))
         throw SyncException(IDS_SYNCEXCEPTION_FILEISREADONLY, m_path.c_str());
-    if (code == kInUse)
+    if (code == WalletFileCode::kInUse)
         throw SyncException(IDS_SYNCEXCEPTION_FILEINUSE, m_side.getDisplayName().c_str());
-    if (code == kOlderFile || code == kNewerFile)
-        throwVersionError(code == kOlderFile);
+    if (code == WalletFileCode::kOlderFile || code == WalletFileCode::kNewerFile)
+        throwVersionError(code == WalletFileCode::kOlderFile);
     throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTOPENWALLET, m_side.getDisplayName().c_str());
 }
 
@@ -234,7 +232,7 @@ bool WalletFileOpener::unlockWallet(DBWallet::Wallet& wallet, PasswordList* cand
                 candidates->addUniquePassword(answer.c_str());
             return true;
         }
-        if (code != kWrongPassword)
+        if (code != WalletFileCode::kWrongPassword)
             throwUnlockFailure(code);
     }
 }

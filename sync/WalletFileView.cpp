@@ -1,7 +1,7 @@
 #include "sync/WalletFileView.h"
 
 #include "base/PlatformFactory.h"
-#include "base/UnicodeConversions.h"
+#include "sync/RemovableVolumes.h"
 #include "sync/SettingsFields.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
@@ -11,31 +11,10 @@
 #include "walletdb/Wallet.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstring>
 
 namespace Sync {
-
-namespace {
-
-std::vector<std::wstring>& removableMediaRoots()
-{
-    static std::vector<std::wstring> roots = [] {
-        const char* user = std::getenv("USER");
-        const std::wstring name = user ? utf8ToWString(user) : L"";
-        std::vector<std::wstring> list;
-        if (!name.empty()) {
-            list.push_back(L"/media/" + name + L"/");
-            list.push_back(L"/run/media/" + name + L"/");
-        }
-        list.push_back(L"/mnt/");
-        return list;
-    }();
-    return roots;
-}
-
-} // namespace
 
 WalletFileView::WalletFileView(TandrelSyncContext& context, const wchar_t* path, const wchar_t* locationPath)
     : WalletView(context), m_opener(*this, m_platform, m_path, m_password), m_reader(*this),
@@ -386,32 +365,10 @@ std::wstring WalletFileView::formatDisplayName(const std::wstring& fileName) con
 
 void WalletFileView::setRemovableMediaRoots(std::vector<std::wstring> roots)
 {
-    removableMediaRoots() = std::move(roots);
+    Sync::setRemovableMediaRoots(std::move(roots));
 }
 
 // A wallet on a removable volume that is not plugged in is retried next run rather than dropped.
-bool WalletFileView::isOnMissingVolume()
-{
-    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
-    for (const std::wstring& root : removableMediaRoots()) {
-        if (m_path.size() <= root.size() || m_path.compare(0, root.size(), root) != 0)
-            continue;
-        const size_t slash = m_path.find(L'/', root.size());
-        const std::wstring volume = m_path.substr(0, slash);
-        if (!files->isDirectory(volume.c_str()))
-            return true;
-        // Present but no mount point: the disk is not there, only its empty folder.
-        std::string volumePath, parentPath;
-        struct stat volumeStatus {
-        }, parentStatus{};
-        if (!wideToPath(volume.c_str(), volumePath) ||
-            !wideToPath(files->parentFolderPath(volume.c_str()).c_str(), parentPath))
-            return false;
-        if (stat(volumePath.c_str(), &volumeStatus) != 0 || stat(parentPath.c_str(), &parentStatus) != 0)
-            return true;
-        return volumeStatus.st_dev == parentStatus.st_dev;
-    }
-    return false;
-}
+bool WalletFileView::isOnMissingVolume() { return Sync::isOnMissingVolume(*m_platform->getFileSystem(), m_path); }
 
 } // namespace Sync
