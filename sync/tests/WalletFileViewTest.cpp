@@ -9,6 +9,7 @@
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/WalletFileCommit.h"
 #include "sync/WalletFileView.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestSyncDelegate.h"
@@ -338,14 +339,14 @@ TEST(WriteCategoryOrder, CategoriesEqualTreatsNullAndEmptyAlike)
     a.category.setName(L"X");
     b.category.setName(L"X");
     b.category.setCustomIconName(L"");
-    EXPECT_TRUE(WalletFileView::categoriesEqual(a, b));
+    EXPECT_TRUE(WalletFileCommit::categoriesEqual(a, b));
     b.category.setIconNumber(7);
-    EXPECT_FALSE(WalletFileView::categoriesEqual(a, b));
+    EXPECT_FALSE(WalletFileCommit::categoriesEqual(a, b));
     b.category.setIconNumber(a.category.getIconNumber());
     b.parentId = 3;
-    EXPECT_FALSE(WalletFileView::categoriesEqual(a, b));
+    EXPECT_FALSE(WalletFileCommit::categoriesEqual(a, b));
     CategoryMap left{{1, a}}, right{{2, a}};
-    EXPECT_FALSE(WalletFileView::categoryMapsEqual(left, right));
+    EXPECT_FALSE(WalletFileCommit::categoryMapsEqual(left, right));
 }
 
 TEST(PasswordList, HoldsEachTextOnceNewestFirst)

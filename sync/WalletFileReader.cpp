@@ -1,0 +1,120 @@
+#include "sync/WalletFileReader.h"
+
+#include "base/UnicodeConversions.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/SyncableCards.h"
+#include "sync/WalletFileErrors.h"
+#include "sync/WalletView.h"
+#include "walletdb/Wallet.h"
+
+#include <cstring>
+#include <deque>
+#include <utility>
+
+namespace Sync {
+
+using DBWallet::DDCardRec;
+
+WalletFileReader::WalletFileReader(WalletView& side) : m_side(side) {}
+
+WalletFileReader::~WalletFileReader() = default;
+
+void WalletFileReader::readCategoryMap(DBWallet::Wallet& wallet, CategoryMap& map)
+{
+    map.clear();
+    const uint32_t code = wallet.loadCategories();
+    if (code == WalletFileCode::kInvalidFile)
+        throwNotAWallet(m_side);
+    if (code)
+        throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADCATEGORYTABLE);
+    const DBWallet::CategoryList* tree = wallet.getCategoryTree();
+    if (!tree)
+        return;
+    std::deque<std::pair<const DBWallet::Category*, int64_t>> work;
+    for (const DBWallet::Category* category : *tree)
+        work.emplace_back(category, 0);
+    while (!work.empty()) {
+        const auto [category, parentId] = work.front();
+        work.pop_front();
+        const int64_t id = static_cast<int64_t>(category->getId());
+        CategoryEntry& entry = map[id];
+        entry.category.assignValues(*category);
+        entry.parentId = parentId;
+        for (const DBWallet::Category* child : category->getChildList())
+            work.emplace_back(child, id);
+    }
+}
+
+void WalletFileReader::readCardIndex(DBWallet::Wallet& wallet, CardIndex& index)
+{
+    index.clear();
+    forgetStoredRecords();
+    listSyncableCards(wallet, m_side, IDS_SYNCEXCEPTION_CANTENUMERATEDATARECORDS,
+                      [&](int64_t id, const DDCardRec& card) {
+                          auto record = std::make_unique<DDCardRec>();
+                          if (record->DupRecord(card.GetRecord()) == 0)
+                              m_storedRecords[id] = std::move(record);
+                          const uint16_t* name = card.GetFieldPtr(DDCardRec::NAME);
+                          index[id] = CardInfo{static_cast<int64_t>(card.LongLongFieldValue(DDCardRec::PARENT_ID)),
+                                               static_cast<int64_t>(card.GetShortcutSourceId()),
+                                               name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : L""};
+                      });
+    m_recordsRead = m_storedRecords.size() == index.size();
+}
+
+void WalletFileReader::readSettings(DBWallet::Wallet& wallet, SettingsRecord& settings, KeyInfo& keyInfo)
+{
+    settings.fill(0);
+    uint32_t code = wallet.getSettings(settings.data(), static_cast<uint32_t>(settings.size()));
+    DBWallet::WalletDatabase::KeyIdentity identity;
+    if (code == 0)
+        code = wallet.getKeyInfo(identity);
+    if (code == WalletFileCode::kInvalidFile)
+        throwNotAWallet(m_side);
+    if (code)
+        throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADAPPDATA);
+    keyInfo.fill(0);
+    static_assert(sizeof identity <= kKeyInfoSize);
+    std::memcpy(keyInfo.data(), &identity, sizeof identity);
+}
+
+CopyMarks WalletFileReader::readCopyMarks(DBWallet::Wallet& wallet)
+{
+    std::vector<uint8_t> bytes(CopyMarks::kMaxBytes);
+    return wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0
+               ? CopyMarks::fromBytes(bytes.data(), bytes.size())
+               : CopyMarks();
+}
+
+uint32_t WalletFileReader::readStoredCard(DBWallet::Wallet& wallet, int64_t id, DDCardRec& record)
+{
+    if (!m_recordsRead)
+        return wallet.getCard(static_cast<uint64_t>(id), record);
+    const auto stored = m_storedRecords.find(id);
+    if (stored == m_storedRecords.end())
+        return WalletFileCode::kNoSuchCard;
+    return record.DupRecord(stored->second->GetRecord());
+}
+
+std::unique_ptr<BufferedCard> WalletFileReader::cardToBuffer(DBWallet::Wallet& wallet, int64_t id, bool mustExist)
+{
+    DDCardRec record;
+    const uint32_t code = readStoredCard(wallet, id, record);
+    if (code && (code != WalletFileCode::kNoSuchCard || mustExist))
+        throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTGETCARDRECORD, unsigned(uint64_t(id) >> 32),
+                                    unsigned(uint64_t(id) & 0xFFFFFFFFu));
+    if (code)
+        return std::make_unique<BufferedCard>();
+    auto card = std::make_unique<BufferedCard>(&wallet, record, m_side.keepsFileSections(), m_side.isLastSyncCopy());
+    card->markAsStored();
+    return card;
+}
+
+void WalletFileReader::forgetStoredRecords()
+{
+    m_storedRecords.clear();
+    m_recordsRead = false;
+}
+
+} // namespace Sync
