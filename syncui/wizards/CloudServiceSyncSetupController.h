@@ -32,9 +32,10 @@ class Target;
 // the open wallet or a cloud wallet (with its password and the folder it is unpacked into), the
 // location name, the target and link saved in the set-up, and the first sync with the wizard as
 // the run's delegate. A window-modal sheet of its parent; the caller learns the outcome from the
-// set-up. It leads its pages (each a class with its form) from one to the next. The other cloud
-// wizards follow the same pages: they derive from it and replace the account requests (the
-// protected hooks).
+// set-up. It leads its pages (each a class with its form) from one to the next; the steps behind
+// them are three flows: the accounts, fetching a cloud wallet, and saving with the first sync. The
+// other cloud wizards follow the same pages: they derive from it and replace the account requests
+// (the protected hooks).
 class CloudServiceSyncSetupController : public ManagedNibWindowController, public WalletPathChangeDelegate {
     Q_OBJECT
 public:
