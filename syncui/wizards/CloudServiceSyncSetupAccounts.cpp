@@ -5,6 +5,7 @@
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "syncui/wizards/CloudAccountFlow.h"
+#include "syncui/wizards/CloudServiceSyncSetupWindow.h"
 
 std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAccounts() const
 {

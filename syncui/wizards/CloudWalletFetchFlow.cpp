@@ -30,7 +30,6 @@ void CloudWalletFetchFlow::connectPages(CloudServiceSyncSetupWindow& window)
 void CloudWalletFetchFlow::showCloudWallets()
 {
     CloudServiceSyncSetupController& wizard = m_wizard;
-    using Error = CloudServiceSyncSetupController::Error;
     wizard.requestCloudWalletList(wizard.guarded(std::function<void(uint32_t, const Error&, const QStringList&)>(
         [&wizard](uint32_t result, const Error& error, const QStringList& names) {
             if (result == kCloudCacheNotAuthorized) {
