@@ -63,7 +63,7 @@ void WalletDocument::setFileURL(const QUrl& url)
 
 QString WalletDocument::documentName() const { return QFileInfo(m_fileURL.toLocalFile()).fileName(); }
 
-bool WalletDocument::readFromURL(const QUrl& url, ErrorObject* error)
+bool WalletDocument::readFromURL(const QUrl& url, const QString& password, ErrorObject* error)
 {
     if (!url.isLocalFile()) {
         if (error)
@@ -93,7 +93,7 @@ bool WalletDocument::readFromURL(const QUrl& url, ErrorObject* error)
             Qt::QueuedConnection);
         return false;
     }
-    if (!promptForPassword()) {
+    if (!promptForPassword(password)) {
         m_walletFile.close();
         if (error)
             *error = CocoaErrors::userCancelled();
@@ -157,13 +157,12 @@ bool WalletDocument::convertIfNeeded(ErrorObject* error)
     return true;
 }
 
-bool WalletDocument::promptForPassword()
+bool WalletDocument::promptForPassword(const QString& password)
 {
     if (m_walletFile.isNoPasswordWallet())
         return true;
-    const QString cached = PassCache::syncCache().passwordForWallet(m_fileURL);
-    if (!cached.isEmpty() && m_walletFile.providePassword(cached)) {
-        PassCache::appCache().addPassword(cached, m_fileURL);
+    if (!password.isEmpty() && m_walletFile.providePassword(password)) {
+        PassCache::appCache().addPassword(password, m_fileURL);
         return true;
     }
     return EnterPasswordController::shared().promptForPassword(*this);

@@ -41,11 +41,12 @@ public:
     void setFileURL(const QUrl& url);
     QString documentName() const;
 
-    // Opens and unlocks the wallet; on failure the error says why (the platform's user-cancelled
-    // error when the user declined, the wallet is locked out or the password prompt failed).
-    bool readFromURL(const QUrl& url, ErrorObject* error);
+    // Opens and unlocks the wallet, with the password when it is right (else the user is asked;
+    // "" asks at once); on failure the error says why (the platform's user-cancelled error when the
+    // user declined, the wallet is locked out or the password prompt failed).
+    bool readFromURL(const QUrl& url, const QString& password, ErrorObject* error);
     // True when the wallet is open for use.
-    bool promptForPassword();
+    bool promptForPassword(const QString& password);
 
     // Never writes: the wallet file holds every change already.
     bool writeToURL(const QUrl& url, ErrorObject* error);

@@ -84,14 +84,13 @@ void WalletDocumentController::closeWallet(const QUrl& url)
         document->close();
 }
 
-void WalletDocumentController::openWallet(const QUrl& url, Opened completion)
+void WalletDocumentController::openWallet(const QUrl& url, const QString& password, Opened completion)
 {
-    openDocumentWithContentsOfURL(
-        url, true,
-        [completion = std::move(completion)](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
-            if (completion)
-                completion(document != nullptr, error);
-        });
+    open(url, true, false, password,
+         [completion = std::move(completion)](WalletDocument* document, bool, const std::optional<ErrorObject>& error) {
+             if (completion)
+                 completion(document != nullptr, error);
+         });
 }
 
 QString WalletDocumentController::typeForContentsOfURL(const QUrl& url)
@@ -135,10 +134,11 @@ bool WalletDocumentController::isFileOfAnOpenDocument(const QString& path)
 
 void WalletDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display, Completion completion)
 {
-    open(url, display, false, std::move(completion));
+    open(url, display, false, QString(""), std::move(completion));
 }
 
-void WalletDocumentController::open(const QUrl& url, bool display, bool createMissing, Completion completion)
+void WalletDocumentController::open(const QUrl& url, bool display, bool createMissing, const QString& password,
+                                    Completion completion)
 {
     auto deliver = [this, completion, createMissing](WalletDocument* document, bool alreadyOpen,
                                                      std::optional<ErrorObject> error) {
@@ -173,19 +173,19 @@ void WalletDocumentController::open(const QUrl& url, bool display, bool createMi
     else if (!url.isLocalFile() || (!createMissing && !QFileInfo::exists(url.toLocalFile())))
         error = noSuchFile(url);
     else if (QFileInfo::exists(url.toLocalFile()))
-        document = openNewDocument(accessibleURL(url), display, error);
-    else if ((document = openNewDocument(url, display, error)))
+        document = openNewDocument(accessibleURL(url), display, password, error);
+    else if ((document = openNewDocument(url, display, password, error)))
         m_bookmarkController.getBookmarkForUrl(url, BookmarkController::WalletFile);
     finishOpening(url, document, error);
     deliver(document, false, error);
 }
 
-WalletDocument* WalletDocumentController::openNewDocument(const QUrl& url, bool display,
+WalletDocument* WalletDocumentController::openNewDocument(const QUrl& url, bool display, const QString& password,
                                                           std::optional<ErrorObject>& error)
 {
     auto* document = new WalletDocument(m_services, this);
     ErrorObject readError;
-    if (!document->readFromURL(url, &readError)) {
+    if (!document->readFromURL(url, password, &readError)) {
         delete document;
         error = readError;
         return nullptr;
@@ -291,7 +291,7 @@ void WalletDocumentController::newDocument(QObject* sender)
     const bool useTouchID = passwordView.useTouchID();
     // The typed password lives on only in this request.
     passwordView.clearPasswordFields();
-    open(QUrl::fromLocalFile(path), true, true,
+    open(QUrl::fromLocalFile(path), true, true, QString(""),
          [this, password, hint, noPassword, useTouchID](WalletDocument* document, bool,
                                                         const std::optional<ErrorObject>& error) {
              if (document) {

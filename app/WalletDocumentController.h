@@ -63,7 +63,7 @@ public:
 
     QList<QUrl> openWalletUrls() const override;
     void closeWallet(const QUrl& url) override;
-    void openWallet(const QUrl& url, Opened completion) override;
+    void openWallet(const QUrl& url, const QString& password, Opened completion) override;
     QList<QUrl> recentWalletUrls() const override { return recentDocumentURLs(); }
 
     void showLaunchWalletWindow();
@@ -78,7 +78,8 @@ signals:
     void documentsChanged();
 
 private:
-    void open(const QUrl& url, bool display, bool createMissing, Completion completion);
+    // password: tried before the user is asked ("" for none).
+    void open(const QUrl& url, bool display, bool createMissing, const QString& password, Completion completion);
     // The URL its bookmark resolves to (asked for, renewed once when it does not resolve), else the URL.
     QUrl accessibleURL(const QUrl& url);
     bool validateNewWalletURL(const QString& path);
@@ -86,7 +87,8 @@ private:
     void storeTouchIDPassword(WalletDocument& document, const QString& password);
     void setUpNewWallet(WalletDocument& document, const QString& password, const QString& hint, bool noPassword);
     // The document, or the error when opening failed.
-    WalletDocument* openNewDocument(const QUrl& url, bool display, std::optional<ErrorObject>& error);
+    WalletDocument* openNewDocument(const QUrl& url, bool display, const QString& password,
+                                    std::optional<ErrorObject>& error);
     void finishOpening(const QUrl& url, WalletDocument* document, std::optional<ErrorObject>& error);
 
     ShellServices m_services;

@@ -19,12 +19,6 @@ PassCache& PassCache::appCache()
     return cache;
 }
 
-PassCache& PassCache::syncCache()
-{
-    static PassCache cache;
-    return cache;
-}
-
 PassCache::~PassCache() { clear(); }
 
 void PassCache::addPassword(const QString& password, const QUrl& url)

@@ -4,13 +4,12 @@
 #include <QString>
 #include <QUrl>
 
-// The in-memory passwords of wallets, by the wallet's file URL: one cache for the open documents
-// and one that carries passwords across a sync run. Nothing is written to disk; a password's
-// characters are overwritten before it is dropped. Main thread only.
+// The in-memory passwords of wallets, by the wallet's file URL: the application's cache of the open
+// documents (a sync run keeps one of its own). Nothing is written to disk; a password's characters
+// are overwritten before it is dropped. Main thread only.
 class PassCache {
 public:
     static PassCache& appCache();
-    static PassCache& syncCache();
 
     PassCache() = default;
     ~PassCache();

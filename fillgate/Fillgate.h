@@ -26,8 +26,9 @@ public:
     static FillgateServer* server();
 
     // What the server is made with, and how addresses are opened (the default is the user's
-    // browser). For tests and the harness: a running server is stopped, and the next use makes
-    // a new one with these options.
+    // browser). The program sets these once as it starts (its log-in service opens addresses
+    // through the application's URL opener); tests and the harness set their own. A running
+    // server is stopped, and the next use makes a new one with these options.
     static void configure(FillgateServer::Options options, Opener opener);
 
     // "http://127.0.0.1:PORT/fillgate.html?a=PORT&b=ID", the identifier in lowercase hexadecimal.

@@ -8,7 +8,6 @@
 
 #include <cwctype>
 #include <memory>
-#include <mutex>
 
 namespace Sync {
 
@@ -72,13 +71,6 @@ std::wstring platformErrorText(int error)
 
 bool findDatabaseErrorText(uint32_t code, std::wstring& text)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        DBWallet::registerAccessErrorTexts();
-        DBWallet::registerRecordErrorTexts();
-        DBWallet::registerDatabaseErrorTable();
-        DBWallet::registerWalletErrorTexts();
-    });
     wchar_t buffer[kFormattedPartSize];
     if (!DBWallet::findErrorText(code, buffer, kFormattedPartSize))
         return false;

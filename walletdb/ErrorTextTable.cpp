@@ -149,8 +149,21 @@ ErrorTextTable* linkAtHead(ErrorTextTable& table)
     return previous;
 }
 
+// walletdb's own tables, in the order the facade has always linked them, before the first look-up.
+void linkOwnTables()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        linkAtHead(g_accessTable);
+        linkAtHead(g_recordTable);
+        linkAtHead(g_sectionStreamTable);
+        linkAtHead(g_walletTable);
+    });
+}
+
 const wchar_t* findKey(uint32_t code)
 {
+    linkOwnTables();
     std::lock_guard lock(g_chainMutex);
     for (const ErrorTextTable* t = g_chainHead; t; t = t->next)
         for (int32_t i = 0; i < t->count; ++i)

@@ -19,7 +19,8 @@ struct ErrorTextTable {
 
 // Each links one table at the head of the chain and returns the previous head. A table already
 // in the chain is not linked again (that would close the chain into a ring); the call then
-// returns its current successor.
+// returns its current successor. The look-ups below link these four themselves, in this order,
+// before they first search: a reader never needs to.
 ErrorTextTable* registerAccessErrorTexts();   // block file, 1-38
 ErrorTextTable* registerRecordErrorTexts();   // records and card records, 1001-1026
 ErrorTextTable* registerDatabaseErrorTable(); // section streams, 6001-6003

@@ -42,7 +42,7 @@ cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
 
 } // namespace
 
-WalletDatabaseFile::WalletDatabaseFile() { WalletError::registerErrorTexts(); }
+WalletDatabaseFile::WalletDatabaseFile() = default;
 
 WalletDatabaseFile::~WalletDatabaseFile()
 {

@@ -4,24 +4,12 @@
 #include "walletdb/ErrorTextTable.h"
 
 #include <cstring>
-#include <mutex>
 
 WalletError::WalletError(uint32_t code) : ErrorObject(errorDomain, static_cast<int32_t>(code), userinfoForCode(code)) {}
 
 WalletError::WalletError(uint32_t code, const QString& description)
     : ErrorObject(errorDomain, static_cast<int32_t>(code), {{localizedDescriptionKey, description}})
 {}
-
-void WalletError::registerErrorTexts()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DBWallet::registerAccessErrorTexts();
-        DBWallet::registerRecordErrorTexts();
-        DBWallet::registerDatabaseErrorTable();
-        DBWallet::registerWalletErrorTexts();
-    });
-}
 
 QString WalletError::descriptionForCode(uint32_t code)
 {
@@ -31,7 +19,6 @@ QString WalletError::descriptionForCode(uint32_t code)
         if (const char* message = strerrordesc_np(static_cast<int>(0u - code)))
             return QString::fromUtf8(message, static_cast<qsizetype>(strnlen(message, 256)));
     }
-    registerErrorTexts();
     return wideToQString(DBWallet::getErrorText(code));
 }
 

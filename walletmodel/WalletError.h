@@ -22,7 +22,4 @@ public:
     // number when it has one.
     static QString descriptionForCode(uint32_t code);
     static QVariantMap userinfoForCode(uint32_t code);
-
-    // Puts the engine's error texts in place, once per process.
-    static void registerErrorTexts();
 };

@@ -158,5 +158,4 @@ void resetApplicationState()
     store->clear();
     store->sync();
     PassCache::appCache().clear();
-    PassCache::syncCache().clear();
 }

@@ -16,10 +16,10 @@ public:
         if (WalletDocumentController* documents = WalletDocumentController::shared())
             documents->closeWallet(url);
     }
-    void openWallet(const QUrl& url, Opened completion) override
+    void openWallet(const QUrl& url, const QString& password, Opened completion) override
     {
         if (WalletDocumentController* documents = WalletDocumentController::shared())
-            documents->openWallet(url, std::move(completion));
+            documents->openWallet(url, password, std::move(completion));
     }
     QList<QUrl> recentWalletUrls() const override
     {

@@ -67,6 +67,14 @@ protected:
         EXPECT_TRUE(apptesting::waitUntil([&] { return done; }));
         return opened;
     }
+    // Opens as a sync run reopens its wallets: with the password the wallet had.
+    WalletDocument* openWithPassword(const QString& password)
+    {
+        bool done = false;
+        documents().openWallet(url, password, [&](bool, const std::optional<ErrorObject>&) { done = true; });
+        EXPECT_TRUE(apptesting::waitUntil([&] { return done; }));
+        return documents().documentForURL(url);
+    }
     bool launchWindowShown()
     {
         return documents().launchWalletController() && documents().launchWalletController()->isVisible();
@@ -131,21 +139,19 @@ TEST_F(DocumentTest, ACancelledPromptFailsQuietlyAndEntersTheRecentList)
     EXPECT_TRUE(again.providePassword("pw"));
 }
 
-TEST_F(DocumentTest, AnAcceptedSyncCachePasswordNeedsNoPrompt)
+TEST_F(DocumentTest, AnAcceptedPasswordHandedWithTheOpeningNeedsNoPrompt)
 {
     ASSERT_TRUE(makeWallet(path, "pw"));
-    PassCache::syncCache().addPassword("pw", url);
-    WalletDocument* document = open();
+    WalletDocument* document = openWithPassword("pw");
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(PassCache::appCache().passwordForWallet(url), "pw");
 }
 
-TEST_F(DocumentTest, ARejectedSyncCachePasswordFallsThroughToThePrompt)
+TEST_F(DocumentTest, ARejectedPasswordHandedWithTheOpeningFallsThroughToThePrompt)
 {
     ASSERT_TRUE(makeWallet(path, "pw"));
-    PassCache::syncCache().addPassword("wrong", url);
     seams.modal.expect(apptesting::typePassword("pw"));
-    ASSERT_NE(open(), nullptr);
+    ASSERT_NE(openWithPassword("wrong"), nullptr);
     EXPECT_EQ(PassCache::appCache().passwordForWallet(url), "pw");
 }
 

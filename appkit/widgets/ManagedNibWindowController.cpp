@@ -1,22 +1,6 @@
 #include "appkit/widgets/ManagedNibWindowController.h"
 
-#include <QHash>
 #include <QPointer>
-
-namespace {
-
-QHash<QString, ManagedNibWindowController::NibBuilder>& nibs()
-{
-    static QHash<QString, ManagedNibWindowController::NibBuilder> registered;
-    return registered;
-}
-
-} // namespace
-
-void ManagedNibWindowController::registerNib(const QString& name, NibBuilder builder)
-{
-    nibs().insert(name, std::move(builder));
-}
 
 ManagedNibWindowController::ManagedNibWindowController(QObject* parent) : QObject(parent) {}
 
@@ -30,12 +14,11 @@ ManagedNibWindowController::~ManagedNibWindowController()
         delete object.data();
 }
 
-bool ManagedNibWindowController::loadNibNamed(const QString& name)
+bool ManagedNibWindowController::loadNib(const NibBuilder& build)
 {
-    const auto found = nibs().constFind(name);
-    if (found == nibs().constEnd() || !*found)
+    if (!build)
         return false;
-    const QList<QObject*> objects = (*found)(*this);
+    const QList<QObject*> objects = build(*this);
     if (objects.isEmpty())
         return false;
     m_topLevelObjects << objects;

@@ -9,6 +9,7 @@
 #include "sync/run/SyncMain.h"
 #include "syncui/run/DifferentWalletQuestion.h"
 #include "syncui/run/SyncLogWindow.h"
+#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunChoice.h"
 #include "syncui/run/SyncRunner.h"
 #include "syncui/run/SyncSheets.h"
@@ -44,10 +45,7 @@ QString SyncController::ipAddressEntered() const { return m_ipAddressEntered; }
 
 void SyncController::setIpAddressEntered(const QString& address) { m_ipAddressEntered = address; }
 
-QString SyncController::passwordToReopenWallet(const QUrl& url)
-{
-    return PassCache::syncCache().passwordForWallet(url);
-}
+QString SyncController::passwordToReopenWallet(const QUrl& url) { return syncPassCache().passwordForWallet(url); }
 
 void SyncController::synchronizeUsingStartMethod(int32_t method)
 {

@@ -6,7 +6,7 @@
 
 class PassCache;
 
-// What the sync cache held when the run started, for the engine's thread (the cache itself is
+// What the run's password cache held when the run started, for the engine's thread (the cache itself is
 // main-thread only). Passwords are kept in wiping buffers.
 class SyncRunPasswords : public Sync::SyncPasswordCache {
 public:

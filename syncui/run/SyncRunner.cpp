@@ -6,6 +6,7 @@
 #include "appkit/services/OpenWallets.h"
 #include "sync/FolderTarget.h"
 #include "sync/run/SyncMain.h"
+#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunPasswords.h"
 #include "syncui/run/WalletsReopening.h"
 
@@ -60,14 +61,14 @@ bool SyncRunner::runSyncWithWalletTargetLinks(std::vector<WalletTargetLink> link
         openBookmarksForSyncingWallets(canPrompt);
     // The engine's thread reads the passwords from a copy taken now.
     m_thread = QThread::create(
-        [this, passwords = std::make_shared<SyncRunPasswords>(PassCache::syncCache())] { syncThreadMain(passwords); });
+        [this, passwords = std::make_shared<SyncRunPasswords>(syncPassCache())] { syncThreadMain(passwords); });
     m_thread->start();
     return true;
 }
 
 void SyncRunner::closeWallets()
 {
-    PassCache& syncCache = PassCache::syncCache();
+    PassCache& syncCache = syncPassCache();
     syncCache.clear();
     m_walletsClosedForRun = m_openWallets.openWalletUrls();
     for (const QUrl& url : m_walletsClosedForRun) {
@@ -151,9 +152,10 @@ void SyncRunner::reopenWalletsAfterSync()
             modal.last()->activateWindow();
     });
     for (const QUrl& url : reopening->wallets()) {
-        m_openWallets.openWallet(url, [url, reopening](bool opened, const std::optional<ErrorObject>& error) {
-            PassCache::syncCache().removePasswordForUrl(url);
-            reopening->answered(url, opened, error);
-        });
+        m_openWallets.openWallet(url, syncPassCache().passwordForWallet(url),
+                                 [url, reopening](bool opened, const std::optional<ErrorObject>& error) {
+                                     syncPassCache().removePasswordForUrl(url);
+                                     reopening->answered(url, opened, error);
+                                 });
     }
 }

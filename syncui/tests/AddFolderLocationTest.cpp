@@ -8,7 +8,6 @@
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "appkit/BookmarkController.h"
-#include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "sync/SyncSetupError.h"
 #include "sync/testing/TestWallet.h"
@@ -92,14 +91,11 @@ TEST_F(AddFolderLocationTest, AnEmptyFolderIsLinkedAtOnceAndSyncNowFromTheApplic
         AppController app(services.shell({.syncWindows = service.get()}), 40000);
         WalletDocumentController& documents = app.documentController();
         const QUrl url = QUrl::fromLocalFile(home);
-        PassCache::syncCache().addPassword("ph", url);
         bool opened = false;
-        documents.openDocumentWithContentsOfURL(
-            url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+        documents.openWallet(url, "ph", [&](bool, const std::optional<ErrorObject>&) { opened = true; });
         ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
         WalletDocument* document = documents.documentForURL(url);
         ASSERT_NE(document, nullptr);
-        PassCache::syncCache().removePasswordForUrl(url);
 
         const QString backup = folder("Backup");
         seams.modal.expect([&](QDialog& window) {
@@ -237,14 +233,11 @@ TEST_F(AddFolderLocationTest, AnFtpFolderIsAddedAndSyncedWithoutAnyApproval)
         AppController app(services.shell({.syncWindows = service.get()}), 40000);
         WalletDocumentController& documents = app.documentController();
         const QUrl url = QUrl::fromLocalFile(home);
-        PassCache::syncCache().addPassword("ph", url);
         bool opened = false;
-        documents.openDocumentWithContentsOfURL(
-            url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+        documents.openWallet(url, "ph", [&](bool, const std::optional<ErrorObject>&) { opened = true; });
         ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
         WalletDocument* document = documents.documentForURL(url);
         ASSERT_NE(document, nullptr);
-        PassCache::syncCache().removePasswordForUrl(url);
 
         const QString address = QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:%1").arg(server.port());
         seams.modal.expect([&](QDialog& window) {

@@ -14,6 +14,7 @@
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/manager/SyncLocationIcons.h"
 #include "syncui/run/SyncController.h"
+#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunner.h"
 
 #include <QFile>
@@ -102,12 +103,9 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     AppController app(services.shell(), 40000);
     WalletDocumentController& documents = app.documentController();
     const QUrl url = QUrl::fromLocalFile(home);
-    PassCache::syncCache().addPassword("ph", url);
     bool opened = false;
-    documents.openDocumentWithContentsOfURL(
-        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+    documents.openWallet(url, "ph", [&](bool, const std::optional<ErrorObject>&) { opened = true; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
-    PassCache::syncCache().removePasswordForUrl(url);
 
     runManager(home, [&](QDialog& window) {
         seams.modal.expect([&](QDialog& sheet) {
@@ -169,7 +167,7 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     sync.synchronizeUsingStartMethod(3);
     EXPECT_EQ(SyncMain::lastSyncResult(), 1);
     EXPECT_TRUE(apptesting::waitUntil(
-        [&] { return documents.documents().size() == 1 && PassCache::syncCache().walletUrls().isEmpty(); }));
+        [&] { return documents.documents().size() == 1 && syncPassCache().walletUrls().isEmpty(); }));
     documents.closeAllDocuments();
     const std::set<std::wstring> everything{L"Shared", L"Here", L"There"};
     EXPECT_EQ(cardNames(home, L"ph"), everything);

@@ -12,6 +12,7 @@
 #include "sync/testing/TestWallet.h"
 #include "syncui/manager/FolderSyncSetupController.h"
 #include "syncui/run/SyncController.h"
+#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QFile>
@@ -213,7 +214,7 @@ TEST_F(FolderSyncSetupTest, DownloadTakesAWalletOfAFolderLocationLinksItAndSyncs
     EXPECT_EQ(storedLinks(local), (QStringList{"Shared|0"}));
 
     // The application's Sync Now after the manager: the wallet is made here from the folder's copy.
-    PassCache::syncCache().addPassword("pw", QUrl::fromLocalFile(local));
+    syncPassCache().addPassword("pw", QUrl::fromLocalFile(local));
     // Two links: the list to confirm, where the fixture's Home.wlt (no wallet) is left out.
     seams.modal.expect([&](QDialog& window) {
         QAbstractItemModel& links = *window.findChild<QTableView*>("syncTable")->model();

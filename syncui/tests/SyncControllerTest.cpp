@@ -18,6 +18,7 @@
 #include "sync/testing/TestWallet.h"
 #include "syncui/run/SyncDirectionIcons.h"
 #include "syncui/run/SyncLogWindow.h"
+#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunChoice.h"
 #include "syncui/run/SyncRunner.h"
 #include "syncui/run/SynchronizationWindow.h"
@@ -212,7 +213,7 @@ TEST_F(SyncControllerTest, SyncNowSyncsInTheProgressViewAndReopensTheWallets)
     EXPECT_EQ(result, 1);
     // Reopened, each wallet's password dropped from the sync cache once it is open.
     EXPECT_TRUE(apptesting::waitUntil(
-        [&] { return documents().documents().size() == 2 && PassCache::syncCache().walletUrls().isEmpty(); }));
+        [&] { return documents().documents().size() == 2 && syncPassCache().walletUrls().isEmpty(); }));
     EXPECT_TRUE(seams.modal.allRun());
 
     documents().closeAllDocuments();

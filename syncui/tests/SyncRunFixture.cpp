@@ -3,7 +3,6 @@
 #include "ApplicationState.h"
 #include "WalletCards.h"
 #include "app/WalletDocument.h"
-#include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "sync/testing/TestWallet.h"
 
@@ -21,13 +20,10 @@ void SyncRunFixture::SetUp()
 void SyncRunFixture::openDocument(const QString& path, const QString& password)
 {
     const QUrl url = QUrl::fromLocalFile(path);
-    PassCache::syncCache().addPassword(password, url);
     bool done = false;
-    documents().openDocumentWithContentsOfURL(
-        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { done = true; });
+    documents().openWallet(url, password, [&](bool, const std::optional<ErrorObject>&) { done = true; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return done; }));
     ASSERT_NE(documents().documentForURL(url), nullptr);
-    PassCache::syncCache().removePasswordForUrl(url);
 }
 
 void SyncRunFixture::makeWalletsThatDiffer()

@@ -14,6 +14,7 @@
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestWallet.h"
+#include "syncui/run/SyncPassCache.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -95,7 +96,7 @@ TEST_F(SyncRunnerTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     EXPECT_TRUE(SyncRunner::isSyncing());
     ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncRunner::isSyncing(); }, 60000));
     ASSERT_TRUE(apptesting::waitUntil(
-        [&] { return documents().documents().size() == 2 && PassCache::syncCache().walletUrls().isEmpty(); }));
+        [&] { return documents().documents().size() == 2 && syncPassCache().walletUrls().isEmpty(); }));
 
     EXPECT_EQ(delegate.openDuringRun, 0);
     EXPECT_EQ(delegate.passwordQuestions, 0);
@@ -105,7 +106,7 @@ TEST_F(SyncRunnerTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     EXPECT_NE(*result, SyncResult::Failed);
     EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathA)), nullptr);
     EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathB)), nullptr);
-    EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
+    EXPECT_TRUE(syncPassCache().walletUrls().isEmpty());
     EXPECT_TRUE(seams.modal.allRun());
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
 
@@ -186,16 +187,16 @@ TEST_F(SyncRunnerTest, AQuitRunLeavesTheWalletsClosedWithTheirPasswordsKept)
     ASSERT_TRUE(apptesting::waitUntil([&] { return completed && !SyncRunner::isSyncing(); }, 60000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(documents().documents().isEmpty());
-    EXPECT_EQ(PassCache::syncCache().passwordForWallet(QUrl::fromLocalFile(pathA)), "pa");
+    EXPECT_EQ(syncPassCache().passwordForWallet(QUrl::fromLocalFile(pathA)), "pa");
     // A wallet whose password the application did not keep is carried with an empty one.
-    const QString kept = PassCache::syncCache().passwordForWallet(QUrl::fromLocalFile(pathB));
+    const QString kept = syncPassCache().passwordForWallet(QUrl::fromLocalFile(pathB));
     EXPECT_FALSE(kept.isNull());
     EXPECT_EQ(kept, "");
 }
 
 TEST_F(SyncRunnerTest, WithNoWalletOpenTheRunReopensNothing)
 {
-    PassCache::syncCache().addPassword("stale", QUrl::fromLocalFile(pathB));
+    syncPassCache().addPassword("stale", QUrl::fromLocalFile(pathB));
     SyncRunner runner(standins::locationKinds(), setup, nullptr, documents());
     std::optional<SyncResult> result;
     ASSERT_TRUE(runner.runSyncWithWalletTargetLinks({}, nullptr, true, false, nullptr,
@@ -203,7 +204,7 @@ TEST_F(SyncRunnerTest, WithNoWalletOpenTheRunReopensNothing)
     ASSERT_TRUE(apptesting::waitUntil([&] { return result.has_value() && !SyncRunner::isSyncing(); }, 60000));
     // Nothing to sync is an error of the run.
     EXPECT_EQ(*result, SyncResult::Failed);
-    EXPECT_TRUE(PassCache::syncCache().walletUrls().isEmpty());
+    EXPECT_TRUE(syncPassCache().walletUrls().isEmpty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(documents().documents().isEmpty());
     EXPECT_TRUE(seams.alerts.shown().isEmpty());

@@ -9,8 +9,10 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
+#include "syncui/wizards/CloudAccountFlow.h"
+#include "syncui/wizards/CloudFirstSyncFlow.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
-#include "syncui/wizards/CloudSetupFirstSync.h"
+#include "syncui/wizards/CloudWalletFetchFlow.h"
 #include "syncui/wizards/cloudpages/CloudAccountsPage.h"
 #include "syncui/wizards/cloudpages/CloudChooseWalletPage.h"
 #include "syncui/wizards/cloudpages/CloudCompletePage.h"
@@ -21,32 +23,18 @@
 #include "syncui/wizards/cloudpages/CloudWalletsPage.h"
 #include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
-namespace {
-
-const QString nibName = QStringLiteral("CloudServiceSyncSetup");
-
-void registerCloudServiceSyncSetupNib()
-{
-    static const bool registered = [] {
-        ManagedNibWindowController::registerNib(
-            nibName, [](ManagedNibWindowController&) { return QList<QObject*>{new CloudServiceSyncSetupWindow}; });
-        return true;
-    }();
-    (void)registered;
-}
-
-} // namespace
-
 CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets,
                                                                  const SyncLocationKinds& locations, QObject* parent)
     : ManagedNibWindowController(parent), m_openWallets(wallets), m_locations(locations),
-      m_service(locations.cloudDriveCaches)
+      m_service(locations.cloudDriveCaches), m_accountFlow(std::make_unique<CloudAccountFlow>(*this)),
+      m_walletFetch(std::make_unique<CloudWalletFetchFlow>(*this)),
+      m_firstSyncFlow(std::make_unique<CloudFirstSyncFlow>(*this))
 {}
 
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()
 {
-    // A run still going reaches this object for the password: the driver waits for it.
-    m_firstSync.reset();
+    // A run still going reaches this object for the password: the flow waits for it.
+    m_firstSyncFlow.reset();
     wipeString(m_passwordForSync);
 }
 
@@ -79,15 +67,14 @@ void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* paren
 
 void CloudServiceSyncSetupController::makeWindow()
 {
-    registerCloudServiceSyncSetupNib();
-    if (!loadNibNamed(nibName))
+    if (!loadNib([](ManagedNibWindowController&) { return QList<QObject*>{new CloudServiceSyncSetupWindow}; }))
         return;
     m_window = static_cast<CloudServiceSyncSetupWindow*>(topLevelObjects().last());
     // Escape and the close button do what the page's Cancel does (a running first sync is asked to
     // stop rather than left to run behind a closed sheet).
     m_window->closeRequested = [this] {
         if (m_currentTab == kSyncingPage)
-            pressedSyncingCancelButton();
+            m_firstSyncFlow->cancel();
         else
             cancelSetup();
     };
@@ -98,16 +85,9 @@ void CloudServiceSyncSetupController::connectPages()
 {
     CloudServiceSyncSetupWindow& window = *m_window;
     using Self = CloudServiceSyncSetupController;
-    connect(window.welcome, &CloudWelcomePage::loginClicked, this, &Self::addAccount);
-    connect(window.accounts, &CloudAccountsPage::addAccountClicked, this, &Self::addAccount);
-    connect(window.accounts, &CloudAccountsPage::accountChosen, this, &Self::openTarget);
     connect(window.chooseWallet, &CloudChooseWalletPage::nextClicked, this, &Self::pressedChooseWalletNextButton);
-    connect(window.cloudWallets, &CloudWalletsPage::nextClicked, this, &Self::pressedCloudWalletsNextButton);
-    connect(window.password, &CloudPasswordPage::nextClicked, this, &Self::pressedPasswordNextButton);
     connect(window.password, &CloudPasswordPage::backClicked, this,
             [this] { showCloudServiceSetupTab(kCloudWalletsPage); });
-    connect(window.locationName, &CloudLocationNamePage::syncClicked, this, &Self::pressedSyncButton);
-    connect(window.syncing, &CloudSyncingPage::cancelClicked, this, &Self::pressedSyncingCancelButton);
     connect(window.waiting, &CloudWaitingPage::cancelClicked, this, [this] {
         dropServiceConnection();
         cancelSetup();
@@ -119,13 +99,16 @@ void CloudServiceSyncSetupController::connectPages()
     connect(window.cloudWallets, &CloudWalletsPage::cancelClicked, this, &Self::cancelSetup);
     connect(window.password, &CloudPasswordPage::cancelClicked, this, &Self::cancelSetup);
     connect(window.complete, &CloudCompletePage::closeClicked, this, &Self::cancelSetup);
+    m_accountFlow->connectPages(window);
+    m_walletFetch->connectPages(window);
+    m_firstSyncFlow->connectPages(window);
 }
 
 void CloudServiceSyncSetupController::initializeCloudSetupWindow()
 {
     m_window->setServiceName(serviceName());
-    if (!m_walletTargetLinksToSync.empty()) {
-        synchronize();
+    if (m_firstSyncFlow->hasLinksToSync()) {
+        m_firstSyncFlow->synchronize();
         return;
     }
     startSetup();
@@ -185,7 +168,7 @@ void CloudServiceSyncSetupController::cancelSetup()
         return;
     m_window->syncing->setRunning(false);
     m_window->waiting->setRunning(false);
-    m_cloudWallet.reset();
+    m_walletFetch->forget();
     m_window->endSheet(1);
     m_window->hide();
     emit finished();

@@ -20,7 +20,9 @@ struct SyncLocationKinds;
 
 class SyncDeviceFinder;
 class CloudServiceSyncSetupWindow;
-class CloudSetupFirstSync;
+class CloudAccountFlow;
+class CloudFirstSyncFlow;
+class CloudWalletFetchFlow;
 class CloudTarget;
 class SyncSetup;
 class Target;
@@ -30,9 +32,10 @@ class Target;
 // the open wallet or a cloud wallet (with its password and the folder it is unpacked into), the
 // location name, the target and link saved in the set-up, and the first sync with the wizard as
 // the run's delegate. A window-modal sheet of its parent; the caller learns the outcome from the
-// set-up. It leads its pages (each a class with its form) from one to the next. The other cloud
-// wizards follow the same pages: they derive from it and replace the account requests (the
-// protected hooks).
+// set-up. It leads its pages (each a class with its form) from one to the next; the steps behind
+// them are three flows: the accounts, fetching a cloud wallet, and saving with the first sync. The
+// other cloud wizards follow the same pages: they derive from it and replace the account requests
+// (the protected hooks).
 class CloudServiceSyncSetupController : public ManagedNibWindowController, public WalletPathChangeDelegate {
     Q_OBJECT
 public:
@@ -176,39 +179,26 @@ private:
     void connectPages();
     void preparePage(int32_t page);
 
-    // Accounts (sign-in, stored accounts, the authorization check).
-    void onAuthorizationCheckComplete(uint32_t result, const Error& error);
-    void loginCompletedWithResult(uint32_t result, const Error& error, const std::shared_ptr<Target>& target);
+    // The account no longer authorizes Kestrin (the account flow's question).
     void accountNotAuthorized();
-    void continueWithAccount();
 
-    // Which wallet: the open one or one in the cloud, its password and where it goes.
+    // Which wallet: the open one, or one in the cloud (the wallet fetch flow's pages).
     void pressedChooseWalletNextButton();
-    void pressedCloudWalletsNextButton();
-    void completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error);
-    void pressedPasswordNextButton();
-    void urlChosenForWallet(const QString& path, const QString& password);
-    void finishUrlChosenForWallet(const QString& path);
     void selectedTargetIsKnownOrNamed();
-
-    // Saving and the first sync.
-    void pressedSyncButton();
-    // Queues the link set up and runs the first sync with it.
-    void synchronizeLink(const WalletTargetLink& link);
-    void synchronize();
-    void pressedSyncingCancelButton();
-    void syncEnded();
 
     QPointer<CloudServiceSyncSetupWindow> m_window;
     int32_t m_currentTab = kNoPage;
     int32_t m_previousTab = kNoPage;
     CloudServiceRequests m_service;
-    std::shared_ptr<CloudWalletProtocol> m_cloudWallet;
+    const std::unique_ptr<CloudAccountFlow> m_accountFlow;
+    const std::unique_ptr<CloudWalletFetchFlow> m_walletFetch;
+    std::unique_ptr<CloudFirstSyncFlow> m_firstSyncFlow;
     QString m_passwordForSync;
-    std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     std::optional<WalletTargetLink> m_completedSetupLink;
-    std::unique_ptr<CloudSetupFirstSync> m_firstSync;
-    bool m_checkingPassword = false;
     // Bumped when the service objects are dropped: answers of older requests are not taken.
     int m_generation = 0;
+
+    friend class CloudAccountFlow;
+    friend class CloudWalletFetchFlow;
+    friend class CloudFirstSyncFlow;
 };

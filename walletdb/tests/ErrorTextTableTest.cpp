@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace DBWallet;
@@ -105,4 +106,25 @@ TEST_F(ErrorTexts, FindingATextAnswersOnlyForCodesWhoseKeyHasText)
     TestPlatform::texts()[L"IDS_DBW_INCORRECT_PASSWORD"] = std::wstring(100, L'x');
     EXPECT_TRUE(findErrorText(49, buffer, 64));
     EXPECT_EQ(std::wstring(buffer), std::wstring(63, L'x'));
+}
+
+// A process that registers nothing (the sync engine's or the facade's first look-up) still finds
+// the texts of every walletdb table: the child runs this test alone, from a chain never linked.
+TEST(ErrorTextChainDeathTest, AFreshProcessFindsWalletdbsOwnTablesWithoutRegistering)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto& texts = TestPlatform::texts();
+            texts[L"IDS_DBW_INCORRECT_PASSWORD"] = L"The password is not correct.";
+            texts[L"IDS_DBA_FILE_OPEN"] = L"The file could not be opened.";
+            texts[L"IDS_DBS_TABLE_DOES_NOT_EXIST"] = L"The section does not exist.";
+            texts[L"IDS_DDR_FIELD_NOT_FOUND"] = L"The field was not found.";
+            wchar_t buffer[64];
+            bool found = true;
+            for (const uint32_t code : {49u, 2u, 6003u, 1005u})
+                found = findErrorText(code, buffer, 64) && found;
+            std::exit(found && std::wstring(getErrorText(49)) == L"The password is not correct." ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

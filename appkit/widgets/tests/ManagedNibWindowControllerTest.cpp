@@ -7,19 +7,19 @@
 
 TEST(ManagedNibWindowController, KeepsTheTopLevelObjectsOfALoadedNibUntilItGoes)
 {
-    ManagedNibWindowController::registerNib("TestWindow", [](ManagedNibWindowController& owner) {
+    const ManagedNibWindowController::NibBuilder testWindow = [](ManagedNibWindowController& owner) {
         auto* window = new QWidget;
         window->setObjectName("window");
         auto* sheet = new QWidget(window);
         auto* loose = new QObject;
         loose->setObjectName(owner.objectName());
         return QList<QObject*>{window, sheet, loose};
-    });
+    };
     QPointer<QObject> window, sheet, loose;
     {
         ManagedNibWindowController controller;
         controller.setObjectName("owner");
-        ASSERT_TRUE(controller.loadNibNamed("TestWindow"));
+        ASSERT_TRUE(controller.loadNib(testWindow));
         ASSERT_EQ(controller.topLevelObjects().size(), 3);
         window = controller.topLevelObjects()[0];
         sheet = controller.topLevelObjects()[1];
@@ -33,9 +33,9 @@ TEST(ManagedNibWindowController, KeepsTheTopLevelObjectsOfALoadedNibUntilItGoes)
 
 TEST(ManagedNibWindowController, AnUnknownOrEmptyNibKeepsNothing)
 {
-    ManagedNibWindowController::registerNib("Empty", [](ManagedNibWindowController&) { return QList<QObject*>{}; });
+    const ManagedNibWindowController::NibBuilder empty = [](ManagedNibWindowController&) { return QList<QObject*>{}; };
     ManagedNibWindowController controller;
-    EXPECT_FALSE(controller.loadNibNamed("NoSuchWindow"));
-    EXPECT_FALSE(controller.loadNibNamed("Empty"));
+    EXPECT_FALSE(controller.loadNib(nullptr));
+    EXPECT_FALSE(controller.loadNib(empty));
     EXPECT_TRUE(controller.topLevelObjects().isEmpty());
 }

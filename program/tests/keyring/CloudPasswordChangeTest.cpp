@@ -19,6 +19,7 @@
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/clouddrive/tests/support/WalletEdits.h"
+#include "syncui/run/SyncPassCache.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -77,12 +78,10 @@ protected:
     WalletDocument* openDocument(const QString& password)
     {
         const QUrl url = QUrl::fromLocalFile(path());
-        PassCache::syncCache().addPassword(password, url);
         bool done = false;
-        app->documentController().openDocumentWithContentsOfURL(
-            url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { done = true; });
+        app->documentController().openWallet(url, password,
+                                             [&](bool, const std::optional<ErrorObject>&) { done = true; });
         EXPECT_TRUE(apptesting::waitUntil([&] { return done; }));
-        PassCache::syncCache().removePasswordForUrl(url);
         return app->documentController().documentForURL(url);
     }
 
@@ -166,7 +165,7 @@ TEST_F(CloudPasswordChangeTest, TheSecurityManagerChangesTheCloudWalletTooAndThe
     EXPECT_TRUE(seams.modal.allRun());
     EXPECT_EQ(UserPreferences::intValue("lastSyncResult"), 1) << "finished without messages";
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
-    ASSERT_TRUE(apptesting::waitUntil([&] { return PassCache::syncCache().walletUrls().isEmpty(); }));
+    ASSERT_TRUE(apptesting::waitUntil([&] { return syncPassCache().walletUrls().isEmpty(); }));
     app->documentController().closeAllDocuments();
 
     const auto content = synctesting::contentOf(here.walletPath, L"n3w");

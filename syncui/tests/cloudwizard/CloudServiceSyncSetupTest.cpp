@@ -6,7 +6,6 @@
 #include "app/AppController.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
-#include "appkit/PassCache.h"
 #include "sync/SyncDelegate.h"
 #include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
@@ -167,12 +166,9 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
     AppController app(services.shell(), 40000);
     WalletDocumentController& documents = app.documentController();
     const QUrl url = QUrl::fromLocalFile(home);
-    PassCache::syncCache().addPassword("pw", url);
     bool opened = false;
-    documents.openDocumentWithContentsOfURL(
-        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+    documents.openWallet(url, "pw", [&](bool, const std::optional<ErrorObject>&) { opened = true; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
-    PassCache::syncCache().removePasswordForUrl(url);
     storedAccount("Saved account");
 
     runManager(home, [&](QDialog& manager) {
@@ -222,12 +218,9 @@ TEST_P(CloudServiceSyncSetupTest, WithoutAKeyringTheWizardSaysSoAndStoresNothing
     AppController app(services.shell(), 40000);
     WalletDocumentController& documents = app.documentController();
     const QUrl url = QUrl::fromLocalFile(home);
-    PassCache::syncCache().addPassword("pw", url);
     bool opened = false;
-    documents.openDocumentWithContentsOfURL(
-        url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+    documents.openWallet(url, "pw", [&](bool, const std::optional<ErrorObject>&) { opened = true; });
     ASSERT_TRUE(apptesting::waitUntil([&] { return opened; }));
-    PassCache::syncCache().removePasswordForUrl(url);
     storedAccount("Saved account");
 
     runManager(home, [&](QDialog& manager) {

@@ -5,7 +5,6 @@
 #include "WalletCards.h"
 #include "app/AppController.h"
 #include "app/WalletDocumentController.h"
-#include "appkit/PassCache.h"
 #include "program/DropboxKeychainStore.h"
 #include "rest/testing/CountingHTTPClient.h"
 #include "rest/testing/FakeBrowser.h"
@@ -142,12 +141,9 @@ class OpenWallet {
 public:
     explicit OpenWallet(const QString& path) : app(services.shell(), 40000), url(QUrl::fromLocalFile(path))
     {
-        PassCache::syncCache().addPassword("pw", url);
         bool opened = false;
-        app.documentController().openDocumentWithContentsOfURL(
-            url, true, [&](WalletDocument*, bool, const std::optional<ErrorObject>&) { opened = true; });
+        app.documentController().openWallet(url, "pw", [&](bool, const std::optional<ErrorObject>&) { opened = true; });
         EXPECT_TRUE(apptesting::waitUntil([&] { return opened; }));
-        PassCache::syncCache().removePasswordForUrl(url);
     }
     ~OpenWallet() { app.documentController().closeAllDocuments(); }
     RecordingServices services;

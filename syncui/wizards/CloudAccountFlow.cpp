@@ -1,0 +1,106 @@
+#include "syncui/wizards/CloudAccountFlow.h"
+
+#include "appkit/Alert.h"
+#include "sync/CloudTarget.h"
+#include "synclocations/clouddrive/app/CloudCacheError.h"
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
+#include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/cloudpages/CloudAccountsPage.h"
+#include "syncui/wizards/cloudpages/CloudWelcomePage.h"
+
+#include <QTimer>
+
+CloudAccountFlow::CloudAccountFlow(CloudServiceSyncSetupController& wizard) : m_wizard(wizard) {}
+
+CloudAccountFlow::~CloudAccountFlow() = default;
+
+void CloudAccountFlow::connectPages(CloudServiceSyncSetupWindow& window)
+{
+    connect(window.welcome, &CloudWelcomePage::loginClicked, this, &CloudAccountFlow::addAccount);
+    connect(window.accounts, &CloudAccountsPage::addAccountClicked, this, &CloudAccountFlow::addAccount);
+    connect(window.accounts, &CloudAccountsPage::accountChosen, this, &CloudAccountFlow::openTarget);
+}
+
+void CloudAccountFlow::openTarget(const std::shared_ptr<Target>& target)
+{
+    using ResultCompletion = CloudServiceSyncSetupController::ResultCompletion;
+    m_wizard.m_selectedTarget = target->copy();
+    m_wizard.m_targetDisplayName = target->name();
+    m_wizard.dropServiceConnection();
+    m_wizard.requestAuthorizationCheck(m_wizard.guarded(ResultCompletion(
+        [this](uint32_t result, const Error& error) { onAuthorizationCheckComplete(result, error); })));
+    m_wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kWaitingPage);
+}
+
+void CloudAccountFlow::onAuthorizationCheckComplete(uint32_t result, const Error& error)
+{
+    if (result == kCloudCacheSuccess) {
+        continueWithAccount();
+    } else if (result == kCloudCacheNotAuthorized) {
+        accountNotAuthorized();
+    } else {
+        if (error)
+            m_wizard.presentError(*error);
+        m_wizard.returnToPreviousTab();
+    }
+}
+
+void CloudAccountFlow::addAccount()
+{
+    m_wizard.m_window->welcome->setLoginEnabled(false);
+    m_wizard.requestLogin(m_wizard.guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
+        [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
+            loginCompletedWithResult(result, error, target);
+        })));
+}
+
+void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& error,
+                                                const std::shared_ptr<Target>& target)
+{
+    CloudServiceSyncSetupWindow& window = *m_wizard.m_window;
+    // The sign-in happened in the browser: come back to the front.
+    window.raise();
+    window.activateWindow();
+    if (result != kCloudCacheSuccess || !target) {
+        if (error && m_wizard.showsLoginFailure(*error))
+            m_wizard.presentError(*error);
+        window.welcome->setLoginEnabled(true);
+        if (m_wizard.m_currentTab == CloudServiceSyncSetupController::kWaitingPage)
+            m_wizard.returnToPreviousTab();
+        return;
+    }
+    window.welcome->setLoginEnabled(true);
+    m_wizard.m_selectedTarget = target;
+    const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
+    if (!target->name().isEmpty())
+        m_wizard.m_targetDisplayName = target->name();
+    else if (cloudTarget && !cloudTarget->email().isEmpty())
+        m_wizard.m_targetDisplayName = cloudTarget->email();
+    else
+        m_wizard.m_targetDisplayName = target->serviceName();
+    continueWithAccount();
+}
+
+void CloudAccountFlow::continueWithAccount()
+{
+    if (m_wizard.m_setupType == 0)
+        m_wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kChooseWalletPage);
+    else
+        m_wizard.initializeAndShowCloudWalletsPanel();
+}
+
+void CloudAccountFlow::accountNotAuthorized()
+{
+    const int answer =
+        m_wizard.showAlert(CloudServiceSyncSetupController::tr("Unauthorized"), m_wizard.unauthorizedMessage(),
+                           CloudServiceSyncSetupController::tr("OK"), CloudServiceSyncSetupController::tr("Cancel"));
+    if (!m_wizard.m_window)
+        return;
+    if (answer == Alert::firstButtonReturn)
+        QTimer::singleShot(0, this, [this] {
+            if (m_wizard.m_window)
+                addAccount();
+        });
+    else
+        m_wizard.returnToPreviousTab();
+}

@@ -1,0 +1,182 @@
+#include "syncui/wizards/CloudWalletFetchFlow.h"
+
+#include "appkit/BookmarkController.h"
+#include "appkit/FilePanel.h"
+#include "base/QtStrings.h"
+#include "synclocations/clouddrive/app/CloudCacheError.h"
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
+#include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudWalletFolder.h"
+#include "syncui/wizards/cloudpages/CloudPasswordPage.h"
+#include "syncui/wizards/cloudpages/CloudWalletsPage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+CloudWalletFetchFlow::CloudWalletFetchFlow(CloudServiceSyncSetupController& wizard) : m_wizard(wizard) {}
+
+CloudWalletFetchFlow::~CloudWalletFetchFlow() = default;
+
+void CloudWalletFetchFlow::connectPages(CloudServiceSyncSetupWindow& window)
+{
+    connect(window.cloudWallets, &CloudWalletsPage::nextClicked, this,
+            &CloudWalletFetchFlow::pressedCloudWalletsNextButton);
+    connect(window.password, &CloudPasswordPage::nextClicked, this, &CloudWalletFetchFlow::pressedPasswordNextButton);
+}
+
+void CloudWalletFetchFlow::showCloudWallets()
+{
+    CloudServiceSyncSetupController& wizard = m_wizard;
+    wizard.requestCloudWalletList(wizard.guarded(std::function<void(uint32_t, const Error&, const QStringList&)>(
+        [&wizard](uint32_t result, const Error& error, const QStringList& names) {
+            if (result == kCloudCacheNotAuthorized) {
+                wizard.accountNotAuthorized();
+                return;
+            }
+            if (result != kCloudCacheSuccess) {
+                if (error)
+                    wizard.presentError(*error);
+                wizard.returnToPreviousTab();
+                return;
+            }
+            wizard.m_candidateCloudWallets = names;
+            if (names.isEmpty()) {
+                wizard.showAlert(
+                    QCoreApplication::translate("CloudServiceSyncSetup", "No Wallets"),
+                    QCoreApplication::translate("CloudServiceSyncSetup",
+                                                "There are no wallets to set up.  Either there are no wallets "
+                                                "present or all the wallets are already set up to sync."),
+                    QCoreApplication::translate("CloudServiceSyncSetup", "OK"));
+                if (wizard.m_window)
+                    wizard.returnToPreviousTab();
+                return;
+            }
+            wizard.m_window->cloudWallets->setWallets(
+                names, [&wizard](const QString& name) { return wizard.isWalletAvailableToSync(name); });
+            wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kCloudWalletsPage);
+        })));
+    wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kWaitingPage);
+}
+
+void CloudWalletFetchFlow::pressedCloudWalletsNextButton()
+{
+    const QString name = m_wizard.m_window->cloudWallets->selectedWallet();
+    if (name.isNull() || !m_wizard.isWalletAvailableToSync(name)) {
+        m_wizard.m_window->cloudWallets->showWarning();
+        return;
+    }
+    m_wizard.cloudWalletChosen(name);
+}
+
+void CloudWalletFetchFlow::chooseCloudWallet(const QString& name)
+{
+    m_cloudWallet = m_wizard.makeCloudWallet(name);
+    m_wizard.m_walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
+    if (!m_cloudWallet) {
+        m_wizard.cancelSetupWithError(CloudCacheError(kCloudCacheException, m_wizard.serviceName()));
+        return;
+    }
+    m_wizard.m_window->cloudWallets->showChecking(true);
+    m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
+        m_wizard.guarded(CloudWalletProtocol::Answer([this](bool hasPassword, const Error& error) {
+            completeCheckingForNoPasswordCloudWallet(hasPassword, error);
+        })));
+}
+
+void CloudWalletFetchFlow::completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error)
+{
+    m_wizard.m_window->cloudWallets->showChecking(false);
+    if (!hasPassword) {
+        if (error)
+            m_wizard.cancelSetupWithError(error);
+        else
+            askForWalletLocation(QString());
+        return;
+    }
+    m_cloudWallet->getHintWithCompletion(
+        m_wizard.guarded(CloudWalletProtocol::HintAnswer([this](const QString& hint, const Error& hintError) {
+            if (hintError) {
+                m_wizard.cancelSetupWithError(hintError);
+                return;
+            }
+            m_wizard.m_window->password->setWallet(QFileInfo(m_wizard.m_walletFileName).completeBaseName(), hint);
+            m_wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kPasswordPage);
+        })));
+}
+
+void CloudWalletFetchFlow::pressedPasswordNextButton()
+{
+    if (m_checkingPassword || !m_cloudWallet)
+        return;
+    m_checkingPassword = true;
+    CloudPasswordPage& page = *m_wizard.m_window->password;
+    page.setChecking(true);
+    QString password = page.password();
+    m_cloudWallet->isPasswordValid(password, m_wizard.guarded(CloudWalletProtocol::Answer(
+                                                 [this, password](bool valid, const Error& error) mutable {
+                                                     m_checkingPassword = false;
+                                                     m_wizard.m_window->password->setChecking(false);
+                                                     if (valid)
+                                                         askForWalletLocation(password);
+                                                     else if (error)
+                                                         m_wizard.cancelSetupWithError(error);
+                                                     else
+                                                         m_wizard.m_window->password->showWrongPassword();
+                                                     wipeString(password);
+                                                 })));
+    wipeString(password);
+}
+
+void CloudWalletFetchFlow::askForWalletLocation(const QString& password)
+{
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::Open;
+    panel.canChooseDirectories = true;
+    panel.canChooseFiles = false;
+    panel.prompt = QCoreApplication::translate("CloudServiceSyncSetup", "Choose");
+    panel.message = QCoreApplication::translate(
+        "CloudServiceSyncSetup", "Please choose the location where the downloaded wallet will be saved.");
+    panel.title = panel.message;
+    panel.parentWindow = m_wizard.m_window;
+    const QPointer<CloudServiceSyncSetupController> wizard(&m_wizard);
+    panel.validate = [wizard](const QString& folder) {
+        return wizard && acceptCloudWalletFolder(wizard->m_window, *wizard->m_syncSetup, folder,
+                                                 wizard->m_walletFileName, wizard->m_selectedTarget.get());
+    };
+    const QString folder = panel.run();
+    if (!wizard || !m_wizard.m_window)
+        return;
+    if (folder.isNull()) {
+        m_wizard.folderPanelCancelled();
+        return;
+    }
+    urlChosenForWallet(QDir(folder).filePath(m_wizard.m_walletFileName), password);
+}
+
+void CloudWalletFetchFlow::urlChosenForWallet(const QString& path, const QString& password)
+{
+    m_wizard.m_walletPath = path;
+    if (QFileInfo::exists(path)) {
+        // The first sync opens the existing file with the cloud wallet's password.
+        m_wizard.m_passwordForSync = password;
+        finishUrlChosenForWallet(path);
+        return;
+    }
+    m_wizard.extractCloudWallet(path, password,
+                                m_wizard.guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
+                                    if (ok)
+                                        finishUrlChosenForWallet(path);
+                                    else
+                                        m_wizard.cancelSetupWithError(error);
+                                })));
+}
+
+void CloudWalletFetchFlow::finishUrlChosenForWallet(const QString& path)
+{
+    BookmarkController().saveBookmarkOfSecureUrl(QUrl::fromLocalFile(path));
+    m_cloudWallet.reset();
+    m_wizard.selectedTargetIsKnownOrNamed();
+}
