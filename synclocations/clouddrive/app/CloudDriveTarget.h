@@ -32,6 +32,9 @@ public:
     // A cloud wallet over a new cache wrapper of the service for this target.
     std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers,
                                                                    const QString& name) override;
+    // The cloud wallet "<name>.cwlt" of the wallet at the path.
+    std::shared_ptr<CloudWalletProtocol> cloudWalletOfWallet(const Sync::CloudDriveCacheMakers& makers,
+                                                             const QString& walletPath) const;
 
     // The keychain account of the token's key.
     virtual QString keychainAccount() const = 0;
@@ -43,6 +46,9 @@ protected:
     void decodeValues(QDataStream& in) override;
 
 private:
+    std::shared_ptr<CloudWalletProtocol> cloudWalletNamed(const Sync::CloudDriveCacheMakers& makers,
+                                                          const QString& name) const;
+
     // The token as last read from or written to the archive.
     mutable QString m_encryptedToken;
     QString m_email;
@@ -82,5 +88,5 @@ protected:
     void allocSyncLocation() override;
 };
 
-// Adds the two classes to the table.
+// Adds the two classes to the table, each with its cloud wallet maker.
 void addCloudDriveTargetClasses(Sync::TargetClassTable& table);
