@@ -66,21 +66,15 @@ std::shared_ptr<Target> CloudDriveTarget::copy() const
     return result;
 }
 
-std::shared_ptr<CloudWalletProtocol>
-CloudDriveTarget::createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers, const QString& name)
-{
-    return cloudWalletNamed(makers, name);
-}
-
 std::shared_ptr<CloudWalletProtocol> CloudDriveTarget::cloudWalletOfWallet(const Sync::CloudDriveCacheMakers& makers,
                                                                            const QString& walletPath) const
 {
-    return cloudWalletNamed(makers, QFileInfo(walletPath).completeBaseName() + ".cwlt");
+    return createCloudWalletWithName(makers, QFileInfo(walletPath).completeBaseName() + ".cwlt");
 }
 
 // The cache the cloud wallet works through keeps the target, held by the set-up's copy of the link.
-std::shared_ptr<CloudWalletProtocol> CloudDriveTarget::cloudWalletNamed(const Sync::CloudDriveCacheMakers& makers,
-                                                                        const QString& name) const
+std::shared_ptr<CloudWalletProtocol>
+CloudDriveTarget::createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers, const QString& name) const
 {
     const auto self = std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(weak_from_this().lock()));
     const std::shared_ptr<CloudServiceCache> cache =

@@ -29,9 +29,10 @@ public:
     // The location text with every ":" replaced by "-".
     void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;
-    // A cloud wallet over a new cache wrapper of the service for this target.
+    // A cloud wallet of the account by its file name there, over a new cache wrapper of the
+    // service for this target, which the cache keeps.
     std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers,
-                                                                   const QString& name) override;
+                                                                   const QString& name) const;
     // The cloud wallet "<name>.cwlt" of the wallet at the path.
     std::shared_ptr<CloudWalletProtocol> cloudWalletOfWallet(const Sync::CloudDriveCacheMakers& makers,
                                                              const QString& walletPath) const;
@@ -46,9 +47,6 @@ protected:
     void decodeValues(QDataStream& in) override;
 
 private:
-    std::shared_ptr<CloudWalletProtocol> cloudWalletNamed(const Sync::CloudDriveCacheMakers& makers,
-                                                          const QString& name) const;
-
     // The token as last read from or written to the archive.
     mutable QString m_encryptedToken;
     QString m_email;
