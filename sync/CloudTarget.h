@@ -16,13 +16,6 @@ public:
     bool isCloud() const override { return true; }
     virtual QString email() const { return QString(); }
     virtual void setEmail(const QString&) {}
-    // A cloud wallet of the account by its file name there, over a cache the makers make; null for
-    // services without one.
-    virtual std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const Sync::CloudDriveCacheMakers&,
-                                                                           const QString&)
-    {
-        return nullptr;
-    }
     // Copies the service's own editable values from an edited copy; false when it has none.
     virtual bool updateFromTarget(const Target&) { return false; }
     void updateEditableValuesFrom(const Target& edited) override { updateFromTarget(edited); }

@@ -1,11 +1,18 @@
 #include "sync/Target.h"
 
+#include "sync/LocationKindFacts.h"
 #include "sync/TargetClassTable.h"
 #include "walletdb/UniqueId.h"
 
 Target::Target(std::unique_ptr<Sync::SyncLocation> syncLocation) : m_syncLocation(std::move(syncLocation)) {}
 
 Target::~Target() = default;
+
+bool Target::isPlainFolder() const { return Sync::factsOfKind(kind()).plainFolder; }
+
+bool Target::isPhone() const { return Sync::factsOfKind(kind()).phone; }
+
+bool Target::isKnownByAccount() const { return Sync::factsOfKind(kind()).knownByAccount; }
 
 QString Target::location() const
 {

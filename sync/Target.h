@@ -36,6 +36,13 @@ public:
     // class names its service otherwise.
     virtual QString serviceName() const;
     virtual bool isCloud() const { return false; }
+    // What every target of the kind is (LocationKindFacts.h): a folder chosen by its path, a phone
+    // or tablet, an account found by its id as well as its location.
+    bool isPlainFolder() const;
+    bool isPhone() const;
+    bool isKnownByAccount() const;
+    // For the questions that name the kind they look for (the targets of a kind, a kind's own window).
+    bool isOfKind(Sync::SyncLocationKind kind) const { return this->kind() == kind; }
 
     Sync::SyncLocation* syncLocation() const { return m_syncLocation.get(); }
 

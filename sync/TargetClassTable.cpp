@@ -9,11 +9,14 @@ TargetClassTable::TargetClassTable()
     add(QStringLiteral("FolderTarget"), [] { return std::shared_ptr<Target>(std::make_shared<FolderTarget>()); });
 }
 
-void TargetClassTable::add(const QString& className, Maker maker) { m_makers.insert(className, std::move(maker)); }
+void TargetClassTable::add(const QString& className, Maker maker, CloudWalletMaker cloudWalletMaker)
+{
+    m_classes.insert(className, Entry{std::move(maker), std::move(cloudWalletMaker)});
+}
 
 std::shared_ptr<Target> TargetClassTable::make(const QString& className) const
 {
-    const Maker maker = m_makers.value(className);
+    const Maker maker = m_classes.value(className).maker;
     return maker ? maker() : nullptr;
 }
 
@@ -21,6 +24,13 @@ std::optional<SyncLocationKind> TargetClassTable::kindOfClass(const QString& cla
 {
     const std::shared_ptr<Target> sample = make(className);
     return sample ? std::optional(sample->kind()) : std::nullopt;
+}
+
+std::shared_ptr<CloudWalletProtocol> TargetClassTable::makeCloudWallet(const Target& target, const QString& walletPath,
+                                                                       const CloudDriveCacheMakers& caches) const
+{
+    const CloudWalletMaker maker = m_classes.value(target.className()).cloudWalletMaker;
+    return maker ? maker(target, walletPath, caches) : nullptr;
 }
 
 } // namespace Sync

@@ -88,12 +88,11 @@ int TargetQuickList::updateTarget(const Target& t)
 
 bool TargetQuickList::doesExistTarget(const Target& t) const
 {
-    const bool dropbox = t.kind() == Sync::kLocationDropbox;
+    const bool byAccount = t.isKnownByAccount();
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray()) {
         const Target& held = *links->target;
-        if (dropbox) {
-            if (held.location() == t.location() ||
-                (held.kind() == Sync::kLocationDropbox && held.accountId() == t.accountId()))
+        if (byAccount) {
+            if (held.location() == t.location() || (held.kind() == t.kind() && held.accountId() == t.accountId()))
                 return true;
         } else if (held.kind() == t.kind() && equalNoCase(held.location(), t.location()))
             return true;
@@ -114,7 +113,7 @@ bool TargetQuickList::doesFolderTargetLocationExistWithPath(const QString& path,
 {
     const Target* skip = heldTargetOf(targetToSkip);
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        if (links->target.get() != skip && links->target->kind() == Sync::kLocationFolder &&
+        if (links->target.get() != skip && links->target->isPlainFolder() &&
             equalNoCase(links->target->location(), path))
             return true;
     return false;
@@ -148,7 +147,7 @@ std::vector<std::shared_ptr<Target>> TargetQuickList::getDropboxTargets() const
 
 std::vector<std::shared_ptr<Target>> TargetQuickList::getTargetsOfKind(Sync::SyncLocationKind kind) const
 {
-    return heldTargetsWhere([kind](const Target& target) { return target.kind() == kind; });
+    return heldTargetsWhere([kind](const Target& target) { return target.isOfKind(kind); });
 }
 
 std::vector<std::shared_ptr<Target>> TargetQuickList::getCloudTargets() const
@@ -172,7 +171,7 @@ TargetQuickList::heldTargetsWhere(const std::function<bool(const Target&)>& test
 std::shared_ptr<Target> TargetQuickList::getiCloudTarget() const
 {
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        if (links->target->kind() == Sync::kLocationICloud)
+        if (links->target->isOfKind(Sync::kLocationICloud))
             return links->target;
     return nullptr;
 }
@@ -182,7 +181,7 @@ bool TargetQuickList::isCloudWallet(const QString& walletFileName, Sync::SyncLoc
 {
     const QString name = QFileInfo(walletFileName).completeBaseName();
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray()) {
-        if (links->target->kind() != kind || links->target->location() != location)
+        if (!links->target->isOfKind(kind) || links->target->location() != location)
             continue;
         for (const WalletDirection& direction : links->walletDirectionArray)
             if (QFileInfo(lastPathComponent(direction.walletPath)).completeBaseName() == name)

@@ -26,8 +26,9 @@ public:
     // Copies an edited copy's values into its held target: 0, or 1 / 2 as addTarget when another
     // held target has the name, or (of the kind) the location.
     int updateTarget(const Target& t);
-    // A Dropbox target exists when a held target has exactly its location or a held Dropbox target
-    // exactly its account; any other when a held target of its kind has its location.
+    // A target known by its account (Dropbox) exists when a held target has exactly its location or
+    // a held target of its kind exactly its account; any other when a held target of its kind has
+    // its location.
     bool doesExistTarget(const Target& t) const;
     bool doesTargetAlreadyExistWithUserFriendlyName(const QString& name, const Target* targetToSkip) const;
     bool doesFolderTargetLocationExistWithPath(const QString& path, const Target* targetToSkip) const;

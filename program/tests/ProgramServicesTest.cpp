@@ -7,6 +7,7 @@
 #include "base/testing/ScratchFolder.h"
 #include "program/tests/support/SavedSetUp.h"
 #include "sync/FolderTarget.h"
+#include "sync/LocationKindFacts.h"
 #include "sync/SyncSetup.h"
 #include "sync/TandrelSyncContext.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 class ProgramServicesTest : public ::testing::Test {
@@ -23,6 +26,27 @@ protected:
     void SetUp() override { resetApplicationState(); }
     void TearDown() override { resetApplicationState(); }
 };
+
+// A target of every kind of location, the folder's under the folder.
+std::vector<std::shared_ptr<Target>> targetOfEveryKind(const ScratchFolder& dir)
+{
+    return {std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), "Copies"),
+            std::make_shared<IPhoneTarget>("SVC-1", "Phone", SecretSealing()),
+            std::make_shared<AndroidWirelessTarget>("SVC-2", "Tablet", SecretSealing()),
+            std::make_shared<OneDriveTarget>("user-1", "", "Mine"),
+            std::make_shared<GDriveTarget>("perm-1", "", "Drive"),
+            std::make_shared<DropboxTarget>(DropboxAccountAccess(), "dbid:1", "", "", "Box"),
+            std::make_shared<iCloudTarget>("00112233445566778899aabbccddeeff", "iCloud")};
+}
+
+// Stores the targets each with a two-way link from the wallet.
+void storeLinksFrom(const QString& wallet, const std::vector<std::shared_ptr<Target>>& targets)
+{
+    std::vector<std::shared_ptr<TargetLinks>> list;
+    for (const std::shared_ptr<Target>& target : targets)
+        list.push_back(std::make_shared<TargetLinks>(TargetLinks{target, {WalletDirection{0, wallet}}}));
+    cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, SyncSetup::archive(list));
+}
 
 } // namespace
 
@@ -78,21 +102,11 @@ TEST_F(ProgramServicesTest, TheSyncEngineReadsASetUpHoldingEveryKindOfLocation)
     ProgramServices services;
     ScratchFolder dir;
     const QString wallet = QString::fromStdWString(dir.file("Home.wlt"));
-    const std::vector<std::shared_ptr<Target>> targets{
-        std::make_shared<FolderTarget>(QString::fromStdWString(dir.file("R")), "Copies"),
-        std::make_shared<IPhoneTarget>("SVC-1", "Phone", SecretSealing()),
-        std::make_shared<AndroidWirelessTarget>("SVC-2", "Tablet", SecretSealing()),
-        std::make_shared<OneDriveTarget>("user-1", "", "Mine"),
-        std::make_shared<GDriveTarget>("perm-1", "", "Drive"),
-        std::make_shared<DropboxTarget>(DropboxAccountAccess(), "dbid:1", "", "", "Box"),
-        std::make_shared<iCloudTarget>("00112233445566778899aabbccddeeff", "iCloud")};
-    std::vector<std::shared_ptr<TargetLinks>> list;
+    const std::vector<std::shared_ptr<Target>> targets = targetOfEveryKind(dir);
     QStringList expected;
-    for (const std::shared_ptr<Target>& target : targets) {
-        list.push_back(std::make_shared<TargetLinks>(TargetLinks{target, {WalletDirection{0, wallet}}}));
+    for (const std::shared_ptr<Target>& target : targets)
         expected << target->serviceName() + (target->isCloud() ? "|cloud" : "|local");
-    }
-    cpplib::openUserDefaults()->setValue(SyncSetup::settingsKey, SyncSetup::archive(list));
+    storeLinksFrom(wallet, targets);
 
     QStringList read;
     for (const SyncLinkView& link : services.shell().syncEngine.savedSyncLinks()->linksOfWallet(wallet))
@@ -101,6 +115,31 @@ TEST_F(ProgramServicesTest, TheSyncEngineReadsASetUpHoldingEveryKindOfLocation)
     expected.sort();
     EXPECT_EQ(read, expected);
     EXPECT_FALSE(cpplib::openUserDefaults()->contains(SyncSetup::unreadableSettingsKey));
+}
+
+// The program's table knows the class of every kind of location there is, and each cloud kind's
+// class makes the cloud wallet a wallet's link there offers (the security manager changes its password).
+TEST_F(ProgramServicesTest, EveryKindHasItsClassInTheProgramsTableAndEachCloudKindMakesItsCloudWallet)
+{
+    ProgramServices services;
+    ScratchFolder dir;
+    const QString wallet = QString::fromStdWString(dir.file("Home.wlt"));
+    const std::vector<std::shared_ptr<Target>> targets = targetOfEveryKind(dir);
+    std::set<Sync::SyncLocationKind> kinds;
+    for (const std::shared_ptr<Target>& target : targets)
+        kinds.insert(target->kind());
+    for (const Sync::LocationKindFacts& kind : Sync::everyLocationKind())
+        EXPECT_TRUE(kinds.count(kind.kind)) << "no target of kind " << kind.kind << " is stored here";
+    storeLinksFrom(wallet, targets);
+
+    const std::vector<SyncLinkView> links = services.shell().syncEngine.savedSyncLinks()->linksOfWallet(wallet);
+    ASSERT_EQ(links.size(), targets.size()) << "every class was read";
+    for (const SyncLinkView& link : links) {
+        SCOPED_TRACE(link.serviceName.toStdString());
+        ASSERT_EQ(static_cast<bool>(link.makeCloudWallet), link.isCloud);
+        if (link.isCloud)
+            EXPECT_TRUE(link.makeCloudWallet());
+    }
 }
 
 // What the stored phones and Dropbox locations are read with: the keyring's sealing for the phones'

@@ -2,9 +2,11 @@
 
 #include "sync/TargetClassTable.h"
 #include "synclocations/icloud/iCloudClient.h"
+#include "synclocations/icloud/iCloudCloudWallet.h"
 #include "synclocations/icloud/iCloudSyncLocation.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QVariantMap>
 
@@ -31,7 +33,14 @@ iCloudTarget::iCloudTarget(const QString& identityToken, const QString& name)
 
 void iCloudTarget::addClassTo(Sync::TargetClassTable& table)
 {
-    table.add(QStringLiteral("iCloudTarget"), [] { return std::make_shared<iCloudTarget>(); });
+    // The container keeps the wallet under the wallet's file name.
+    const auto cloudWalletAt = [](const Target& target, const QString& walletPath,
+                                  const Sync::CloudDriveCacheMakers&) -> std::shared_ptr<CloudWalletProtocol> {
+        const auto* iCloud = dynamic_cast<const iCloudTarget*>(&target);
+        return iCloud ? iCloudCloudWallet::create(iCloud->identityToken(), QFileInfo(walletPath).fileName()) : nullptr;
+    };
+    table.add(
+        QStringLiteral("iCloudTarget"), [] { return std::make_shared<iCloudTarget>(); }, cloudWalletAt);
 }
 
 QString iCloudTarget::locationFromIdentityToken(const QString& identityToken)

@@ -18,7 +18,7 @@ public:
     // An empty token stands for the current identity.
     iCloudTarget(const QString& identityToken, const QString& name);
 
-    // Adds the class to the table.
+    // Adds the class to the table, with its cloud wallet maker.
     static void addClassTo(Sync::TargetClassTable& table);
     // The token as the set-up archive writes one value, in Base64 without line breaks.
     static QString locationFromIdentityToken(const QString& identityToken);

@@ -9,22 +9,27 @@ class QLineEdit;
 namespace Ui {
 class AddFolderSheet;
 }
+namespace syncui {
+class SyncLocationChanges;
+}
 
-// The sheet that adds a folder location: its name and path, with Choose for the path. OK asks
-// `okClicked`, which ends the sheet when the entries pass.
+// The sheet that adds a folder location: its name and path, with Choose for the path. OK ends the
+// sheet only when the path and the name pass the set-up's checks.
 class AddFolderSheet : public QDialog {
     Q_OBJECT
 public:
     explicit AddFolderSheet(QWidget* parent = nullptr);
     ~AddFolderSheet() override;
 
-    QLineEdit& nameField();
-    QLineEdit& pathField();
-    void clear();
-
-    std::function<void()> chooseClicked;
-    std::function<void()> okClicked;
+    // Runs the sheet modally with empty fields, its checks made by `changes`; whether OK ended it.
+    bool run(syncui::SyncLocationChanges& changes);
+    QString name() const;
+    QString path() const;
 
 private:
+    void pressedOk();
+
     std::unique_ptr<Ui::AddFolderSheet> m_ui;
+    // The checks, while the sheet runs.
+    syncui::SyncLocationChanges* m_changes = nullptr;
 };

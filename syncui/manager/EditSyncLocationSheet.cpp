@@ -1,5 +1,11 @@
 #include "syncui/manager/EditSyncLocationSheet.h"
 
+#include "appkit/AppSeams.h"
+#include "sync/Target.h"
+#include "syncui/manager/FolderChoice.h"
+#include "syncui/manager/SyncDirectionTexts.h"
+#include "syncui/manager/SyncLocationChanges.h"
+#include "syncui/manager/SyncLocationIcons.h"
 #include "ui_EditSyncLocation.h"
 
 #include <QButtonGroup>
@@ -8,6 +14,7 @@ EditSyncLocationSheet::EditSyncLocationSheet(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::EditSyncLocation>()), m_cells(new QButtonGroup(this))
 {
     m_ui->setupUi(this);
+    setObjectName("editSyncLocationSheet");
     setWindowModality(Qt::WindowModal);
     m_directionTab = m_ui->directionTab;
     m_directionTabTitle = m_ui->editTabs->tabText(0);
@@ -16,18 +23,58 @@ EditSyncLocationSheet::EditSyncLocationSheet(QWidget* parent)
     m_cells->addButton(m_ui->locationOverwritesCell, 2);
     m_cells->addButton(m_ui->noSyncCell, 3);
     connect(m_ui->editTabs, &QTabWidget::currentChanged, this, &EditSyncLocationSheet::tabChanged);
-    connect(m_ui->chooseButton, &QPushButton::clicked, this, [this] {
-        if (chooseClicked)
-            chooseClicked();
-    });
-    connect(m_ui->editOkButton, &QPushButton::clicked, this, [this] {
-        if (okClicked)
-            okClicked();
-    });
+    connect(m_ui->chooseButton, &QPushButton::clicked, this, [this] { chooseFolderIntoField(pathField(), this); });
+    connect(m_ui->editOkButton, &QPushButton::clicked, this, &EditSyncLocationSheet::pressedOk);
     connect(m_ui->editCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 EditSyncLocationSheet::~EditSyncLocationSheet() = default;
+
+bool EditSyncLocationSheet::edit(const WalletTargetLink& link, syncui::SyncLocationChanges& changes, bool withWallet)
+{
+    const Target& target = *link.target;
+    // The user names every location and chooses a folder's path; the others' places come from
+    // their service or device.
+    const bool isFolder = target.isPlainFolder();
+    const QString name = target.userFriendlyName();
+    prepare(syncLocationIcon(target, 32),
+            {syncDirectionString(0, name), syncDirectionString(1, name), syncDirectionString(2, name)}, link.direction,
+            withWallet, isFolder, target.name(), isFolder ? target.location() : QString());
+    m_link = &link;
+    m_changes = &changes;
+    const bool accepted = AppSeams::modalRunner().runModal(*this);
+    m_link = nullptr;
+    m_changes = nullptr;
+    restoreDirectionTab();
+    return accepted;
+}
+
+void EditSyncLocationSheet::pressedOk()
+{
+    if (!m_link || !fieldsPass())
+        return;
+    if (!m_changes->checkAuthorizationBeforeTurningOn(*m_link, direction(), this))
+        return;
+    accept();
+}
+
+bool EditSyncLocationSheet::fieldsPass()
+{
+    if (!m_link)
+        return true;
+    if (isPathVisible() && !m_changes->validateLocationPath(path(), this)) {
+        showLocationTab();
+        pathField().setFocus();
+        return false;
+    }
+    const QString typed = name();
+    if (!typed.isEmpty() && !m_changes->validateLocationName(typed, m_link->target.get(), this)) {
+        showLocationTab();
+        nameField().setFocus();
+        return false;
+    }
+    return true;
+}
 
 void EditSyncLocationSheet::prepare(const QPixmap& picture, const QStringList& directionTexts, int direction,
                                     bool withWallet, bool showPath, const QString& name, const QString& path)
@@ -98,8 +145,7 @@ void EditSyncLocationSheet::tabChanged(int index)
     if (m_reverting)
         return;
     QWidget* arriving = m_ui->editTabs->widget(index);
-    if (m_lastTab == m_ui->locationTab && arriving != m_ui->locationTab && locationTabCanClose &&
-        !locationTabCanClose()) {
+    if (m_lastTab == m_ui->locationTab && arriving != m_ui->locationTab && !fieldsPass()) {
         showLocationTab();
         return;
     }

@@ -5,6 +5,7 @@
 #include "sync/SyncSetupError.h"
 #include "sync/Target.h"
 #include "syncui/manager/CloudWalletLinks.h"
+#include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SheetAlert.h"
 #include "syncui/manager/SyncSetupDelegate.h"
 
@@ -42,13 +43,11 @@ bool SyncLocationChanges::checkAuthorizationBeforeTurningOn(const WalletTargetLi
                                                             QWidget* sheet)
 {
     const bool turningOn = newDirection != 3 && link.direction == 3;
-    if (!turningOn || link.target->kind() != Sync::kLocationDropbox || !link.target->authorizationRevoked())
+    const LocationKindWindows* windows = windowsOfKind(link.target->kind());
+    const char* advice = windows ? windows->revokedAuthorizationAdvice : nullptr;
+    if (!turningOn || !advice || !link.target->authorizationRevoked())
         return true;
-    showAlert(sheet, tr("Authorization Revoked"),
-              tr("Kestrin's authorization for this Dropbox account has been revoked. Choose \"Add\" in Sync Manager "
-                 "to add this Dropbox account again so you can log into the account and restore authorization for "
-                 "Kestrin."),
-              tr("OK"));
+    showAlert(sheet, tr("Authorization Revoked"), tr(advice), tr("OK"));
     return false;
 }
 
@@ -101,7 +100,7 @@ void SyncLocationChanges::changeTargetForWalletTargetLink(WalletTargetLink* link
         target.setName(locationName);
         changed = true;
     }
-    if (target.kind() == Sync::kLocationFolder && !locationPath.isNull() && locationPath != target.location()) {
+    if (target.isPlainFolder() && !locationPath.isNull() && locationPath != target.location()) {
         target.setLocation(locationPath);
         changed = true;
     }

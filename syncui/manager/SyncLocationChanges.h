@@ -13,7 +13,7 @@ class SyncSetup;
 namespace syncui {
 
 // The sync manager's changes to the set-up and the rules that guard them: the checks of a
-// location's name and path, turning a location on (a Dropbox account that lost its authorization,
+// location's name and path, turning a location on (an account that lost its authorization,
 // one cloud account per wallet), storing a changed link, saving a new location and removing one.
 // Questions and refusals are alerts on the manager's window, or on the sheet given.
 class SyncLocationChanges : public WalletPathChangeDelegate {
@@ -29,8 +29,8 @@ public:
     // A failure is shown on the sheet.
     bool validateLocationPath(const QString& path, QWidget* sheet);
     bool validateLocationName(const QString& name, const Target* skipTarget, QWidget* sheet);
-    // False after telling the user that the Dropbox account of a location being turned on lost its
-    // authorization.
+    // False after telling the user that the account of a location being turned on lost its
+    // authorization, for the kinds whose windows have advice for it (Dropbox: add it again).
     bool checkAuthorizationBeforeTurningOn(const WalletTargetLink& link, int32_t newDirection, QWidget* sheet);
     // The one-cloud-account rule for a cloud location being turned on: the wallet's other cloud
     // link is turned off when the user agrees; false when the user refused.

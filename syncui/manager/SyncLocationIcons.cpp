@@ -1,6 +1,7 @@
 #include "syncui/manager/SyncLocationIcons.h"
 
 #include "sync/Target.h"
+#include "syncui/manager/LocationKindWindows.h"
 
 #include <QFileInfo>
 
@@ -12,17 +13,11 @@ QPixmap syncSetupImage(const QString& name)
 
 QString syncLocationIconName(const Target& target, int size)
 {
-    const bool small = size == 16;
-    switch (target.kind()) {
-    case Sync::kLocationIPhone: return small ? "iPhoneAndIPad16.tiff" : "iPhoneAndIPad32";
-    case Sync::kLocationAndroidWireless: return small ? "Android16.tiff" : "Android32";
-    case Sync::kLocationDropbox: return small ? "Dropbox16.tiff" : "Dropbox32";
-    case Sync::kLocationICloud: return small ? "iCloud16.tiff" : "iCloud32";
-    case Sync::kLocationGoogleDrive: return small ? "GoogleDrive16" : "GoogleDrive32";
-    case Sync::kLocationOneDrive: return small ? "OneDrive16" : "OneDrive32";
-    case Sync::kLocationFolder: break;
-    }
-    return small ? "Folder16.tiff" : "Folder32";
+    // A kind without pictures of its own is drawn as a folder.
+    const syncui::LocationKindWindows* windows = syncui::windowsOfKind(target.kind());
+    if (!windows)
+        windows = syncui::windowsOfKind(Sync::kLocationFolder);
+    return QString::fromLatin1(size == 16 ? windows->smallIcon : windows->largeIcon);
 }
 
 QPixmap syncLocationIcon(const Target& target, int size) { return syncSetupImage(syncLocationIconName(target, size)); }

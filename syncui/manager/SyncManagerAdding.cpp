@@ -3,7 +3,6 @@
 #include "syncui/manager/SyncManagerController.h"
 
 #include "appkit/Alert.h"
-#include "appkit/AppSeams.h"
 #include "appkit/BookmarkController.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
@@ -15,42 +14,27 @@
 #include "syncui/manager/pages/SyncLocationsPage.h"
 
 #include <QDir>
-#include <QLineEdit>
 
 namespace syncui {
-
-namespace {
-
-bool isPhoneOrTablet(const Target& target)
-{
-    return target.kind() == Sync::kLocationIPhone || target.kind() == Sync::kLocationAndroidWireless;
-}
-
-} // namespace
 
 bool SyncManagerController::canDownload(const Target& target) const
 {
     // The other kinds download through their set-up wizards.
-    return target.kind() == Sync::kLocationFolder || canDownloadFromCloud(target) ||
-           (isPhoneOrTablet(target) && phoneTargets());
+    return target.isPlainFolder() || canDownloadFromCloud(target) || (target.isPhone() && phoneTargets());
 }
 
 void SyncManagerController::pressedOtherSyncButton()
 {
-    if (!m_addFolderSheet) {
+    if (!m_addFolderSheet)
         m_addFolderSheet = new AddFolderSheet(m_window);
-        m_addFolderSheet->chooseClicked = [this] { browseForFolder(m_addFolderSheet->pathField(), m_addFolderSheet); };
-        m_addFolderSheet->okClicked = [this] { pressedChooseFolderSyncLocationOkButton(); };
-    }
-    m_addFolderSheet->clear();
-    if (!AppSeams::modalRunner().runModal(*m_addFolderSheet))
+    if (!m_addFolderSheet->run(*m_changes))
         return;
 
-    const QString path = m_addFolderSheet->pathField().text();
+    const QString path = m_addFolderSheet->path();
     // A server address ("ftp:") is no local folder: it has no bookmark.
     if (QDir::isAbsolutePath(path))
         BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);
-    auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->nameField().text());
+    auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->name());
     const QStringList wallets = target->fileList();
     const bool onlyThisWallet = wallets.size() == 1 && !m_walletPath.isEmpty() &&
                                 wallets.first().compare(lastPathComponent(m_walletPath), Qt::CaseInsensitive) == 0;
@@ -65,21 +49,6 @@ void SyncManagerController::pressedOtherSyncButton()
                                                     });
 }
 
-void SyncManagerController::pressedChooseFolderSyncLocationOkButton()
-{
-    AddFolderSheet& sheet = *m_addFolderSheet;
-    if (!m_changes->validateLocationPath(sheet.pathField().text(), &sheet)) {
-        sheet.pathField().setFocus();
-        return;
-    }
-    const QString name = sheet.nameField().text();
-    if (!name.isEmpty() && !m_changes->validateLocationName(name, nullptr, &sheet)) {
-        sheet.nameField().setFocus();
-        return;
-    }
-    sheet.accept();
-}
-
 void SyncManagerController::saveFolderTarget(const std::shared_ptr<Target>& target, const QString& walletPath)
 {
     if (!target)
@@ -87,8 +56,8 @@ void SyncManagerController::saveFolderTarget(const std::shared_ptr<Target>& targ
     if (!m_changes->saveTarget(target, walletPath,
                                [&](const Target& linked) { return linked.location() == target->location(); }))
         return;
-    reloadLocations();
-    m_window->locations->selectRow(indexOfItemWithLocationPath(target->location()));
+    m_window->locations->reload();
+    m_window->locations->selectLocationAt(target->location());
     afterSaving(walletPath);
 }
 
@@ -99,8 +68,7 @@ void SyncManagerController::saveMobileDeviceTarget(const std::shared_ptr<Target>
     std::optional<WalletTargetLink> known;
     const bool saved = m_changes->saveTarget(
         target, walletPath,
-        [&](const Target& linked) { return isPhoneOrTablet(linked) && linked.location() == target->location(); },
-        &known);
+        [&](const Target& linked) { return linked.isPhone() && linked.location() == target->location(); }, &known);
     if (!saved)
         return;
     if (known) {
@@ -109,15 +77,14 @@ void SyncManagerController::saveMobileDeviceTarget(const std::shared_ptr<Target>
         if (const int code = m_syncSetup->targetQuickList().updateTarget(*known->target))
             m_changes->presentSetupError(code);
     }
-    reloadLocations();
-    m_window->locations->selectRow(
-        indexOfItemWithLocationName(known ? known->target->userFriendlyName() : target->userFriendlyName()));
+    m_window->locations->reload();
+    m_window->locations->selectLocationNamed(known ? known->target->userFriendlyName() : target->userFriendlyName());
     afterSaving(walletPath);
 }
 
 void SyncManagerController::afterSaving(const QString& walletPath)
 {
-    refreshSyncingWalletTable();
+    m_window->locations->refreshSyncingWallets();
     showSyncManagerSetupTab(0, false);
     if (walletPath.isEmpty())
         return;
@@ -131,11 +98,11 @@ void SyncManagerController::afterSaving(const QString& walletPath)
 
 void SyncManagerController::pressedDownloadButton()
 {
-    const std::optional<WalletTargetLink> link = walletTargetLinkOfSelectedSyncLocation();
+    const std::optional<WalletTargetLink> link = m_window->locations->selectedLink();
     if (!link || !canDownload(*link->target) || downloadFromDevice(link->target))
         return;
     if (canDownloadFromCloud(*link->target)) {
-        openCloudServiceWizard(link->target->className(), QString(""), link->target);
+        openCloudServiceWizard(link->target->kind(), QString(""), link->target);
         return;
     }
     auto folder = std::dynamic_pointer_cast<FolderTarget>(link->target);

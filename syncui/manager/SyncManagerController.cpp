@@ -1,8 +1,6 @@
 #include "syncui/manager/SyncManagerController.h"
 
 #include "appkit/AppSeams.h"
-#include "appkit/BookmarkController.h"
-#include "appkit/FilePanel.h"
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
@@ -18,7 +16,6 @@
 #include "ui_SyncManager.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
 
 namespace syncui {
 
@@ -35,7 +32,6 @@ void SyncManagerController::setAvailableTargets(std::shared_ptr<SyncDeviceFinder
 
 void SyncManagerController::showSyncManagerWindow(const QString& walletPath)
 {
-    m_closingSetup = false;
     m_startSyncAfterSyncSetup = false;
     if (!m_window)
         makeWindow();
@@ -44,9 +40,10 @@ void SyncManagerController::showSyncManagerWindow(const QString& walletPath)
     AppSeams::modalRunner().runModal(*m_window);
     m_cloudServiceController.reset();
     m_syncSetup->save();
+    if (m_window)
+        m_window->locations->close();
     m_changes.reset();
     m_syncSetup.reset();
-    m_locations.setLinks({});
     delete m_window;
     m_editSheet = nullptr;
     m_addFolderSheet = nullptr;
@@ -59,10 +56,10 @@ void SyncManagerController::makeWindow()
 {
     m_window = new SyncManagerWindow;
     SyncLocationsPage& locations = *m_window->locations;
-    locations.setModels(&m_locations, &m_syncingWalletsModel);
+    locations.canDownload = [this](const Target& target) { return canDownload(target); };
     m_window->addLocation->setDeviceSyncEnabled(phoneTargets() != nullptr);
     connect(m_window->cloudServices, &CloudServicesPage::serviceChosen, this,
-            [this](const QString& targetClass) { openCloudServiceWizard(targetClass, QString(""), nullptr); });
+            [this](Sync::SyncLocationKind kind) { openCloudServiceWizard(kind, QString(""), nullptr); });
     connect(m_window->addLocation, &AddLocationPage::cloudClicked, this,
             &SyncManagerController::pressedCloudSyncButton);
     connect(m_window->addLocation, &AddLocationPage::deviceClicked, this,
@@ -78,13 +75,10 @@ void SyncManagerController::makeWindow()
 
     connect(&locations, &SyncLocationsPage::directionMenuRequested, m_directionMenu,
             [this](const QPoint& position) { m_directionMenu->popup(position); });
-    connect(&locations, &SyncLocationsPage::selectionChanged, this, &SyncManagerController::updateButtons);
     connect(&locations, &SyncLocationsPage::addClicked, this, &SyncManagerController::pressedAddButton);
     connect(&locations, &SyncLocationsPage::editClicked, this, &SyncManagerController::pressedEditButton);
     connect(&locations, &SyncLocationsPage::removeClicked, this, &SyncManagerController::pressedRemoveButton);
     connect(&locations, &SyncLocationsPage::downloadClicked, this, &SyncManagerController::pressedDownloadButton);
-    connect(&locations, &SyncLocationsPage::syncingWalletsToggled, this,
-            &SyncManagerController::toggleSyncingWalletsExpandState);
     Ui::SyncManager& ui = m_window->ui();
     connect(ui.backButton, &QPushButton::clicked, this, &SyncManagerController::pressedBackButton);
     connect(ui.viewSyncLogButton, &QPushButton::clicked, this, &SyncManagerController::pressedViewSyncLogButton);
@@ -106,13 +100,7 @@ void SyncManagerController::initializeSyncManager()
     else
         ui.setupTitle->setText(
             tr("Set up the location(s) that you would like the wallet '%1' to sync with.").arg(walletName()));
-    m_window->locations->showDirections(!m_walletPath.isEmpty());
-    m_window->locations->focusLocations();
-    reloadLocations();
-    m_syncingWallets = getSyncingWalletsArray(*m_syncSetup);
-    m_syncingWalletsModel.setPaths(m_syncingWallets);
-    toggleSyncingWalletsExpandState(false);
-    m_window->locations->setSyncingWalletsOpen(false);
+    m_window->locations->open(*m_syncSetup, m_walletPath);
 }
 
 QString SyncManagerController::walletName() const { return QFileInfo(m_walletPath).completeBaseName(); }
@@ -124,73 +112,20 @@ void SyncManagerController::showSyncManagerSetupTab(int tab, bool showBackButton
     m_window->showPage(static_cast<SyncManagerWindow::Page>(tab));
     m_window->ui().backButton->setVisible(tab == 1 && showBackButton);
     if (tab == 0)
-        refreshSyncingWalletTable();
+        m_window->locations->refreshSyncingWallets();
+}
+
+void SyncManagerController::showChangedLocations(const QString& selectedName)
+{
+    m_window->locations->reload();
+    if (!selectedName.isNull())
+        m_window->locations->selectLocationNamed(selectedName);
+    m_window->locations->refreshSyncingWallets();
 }
 
 void SyncManagerController::pressedAddButton() { showSyncManagerSetupTab(1, true); }
 
 void SyncManagerController::pressedBackButton() { showSyncManagerSetupTab(0, false); }
-
-void SyncManagerController::reloadLocations()
-{
-    if (m_closingSetup || !m_syncSetup)
-        m_locations.setLinks({});
-    else
-        m_locations.setLinks(m_syncSetup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath));
-}
-
-void SyncManagerController::updateButtons()
-{
-    if (!m_window)
-        return;
-    const int row = m_window->locations->selectedRow();
-    m_window->locations->enableCommands(row >= 0,
-                                        row >= 0 && row < m_locations.rowCount() &&
-                                            canDownload(*m_locations.links()[static_cast<size_t>(row)].target));
-}
-
-std::optional<WalletTargetLink> SyncManagerController::walletTargetLinkOfSelectedSyncLocation()
-{
-    const int row = m_window ? m_window->locations->selectedRow() : -1;
-    if (row < 0 || !m_syncSetup)
-        return std::nullopt;
-    std::vector<WalletTargetLink> links = m_syncSetup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath);
-    if (row >= static_cast<int>(links.size()))
-        return std::nullopt;
-    return links[static_cast<size_t>(row)];
-}
-
-int SyncManagerController::indexOfItemWhere(const std::function<bool(const Target&)>& test) const
-{
-    const std::vector<WalletTargetLink>& links = m_locations.links();
-    for (size_t i = 0; i < links.size(); ++i)
-        if (links[i].target && test(*links[i].target))
-            return static_cast<int>(i);
-    return -1;
-}
-
-int SyncManagerController::indexOfItemWithLocationName(const QString& name) const
-{
-    return indexOfItemWhere([&](const Target& target) { return target.userFriendlyName() == name; });
-}
-
-int SyncManagerController::indexOfItemWithLocationPath(const QString& path) const
-{
-    return indexOfItemWhere([&](const Target& target) { return target.location() == path; });
-}
-
-void SyncManagerController::toggleSyncingWalletsExpandState(bool open)
-{
-    m_syncingWallets = getSyncingWalletsArray(*m_syncSetup);
-    m_syncingWalletsModel.setPaths(m_syncingWallets);
-    m_window->locations->showSyncingWallets(open, !m_syncingWallets.isEmpty());
-}
-
-void SyncManagerController::refreshSyncingWalletTable()
-{
-    if (m_window && m_syncSetup && m_window->locations->syncingWalletsOpen())
-        toggleSyncingWalletsExpandState(true);
-}
 
 void SyncManagerController::pressedViewSyncLogButton()
 {
@@ -206,30 +141,13 @@ void SyncManagerController::pressedOptionsButton()
 
 void SyncManagerController::pressedCloseButton()
 {
-    m_closingSetup = true;
-    reloadLocations();
+    m_window->locations->close();
     m_window->done(QDialog::Accepted);
-}
-
-void SyncManagerController::browseForFolder(QLineEdit& pathField, QWidget* sheet)
-{
-    FilePanel panel;
-    panel.kind = FilePanel::Kind::Open;
-    panel.canChooseFiles = false;
-    panel.canChooseDirectories = true;
-    panel.prompt = tr("Select");
-    panel.directory = pathField.text();
-    panel.parentWindow = sheet;
-    const QString path = panel.run();
-    if (path.isEmpty())
-        return;
-    BookmarkController().saveBookmarkOfSecureUrl(QUrl::fromLocalFile(path));
-    pathField.setText(path);
 }
 
 void SyncManagerController::directionMenuNeedsUpdate()
 {
-    const std::optional<WalletTargetLink> link = walletTargetLinkOfSelectedSyncLocation();
+    const std::optional<WalletTargetLink> link = m_window->locations->selectedLink();
     m_directionMenu->prepare(link ? link->target->userFriendlyName() : QString(),
                              !m_walletPath.isEmpty() && link.has_value(), link && canDownload(*link->target));
 }

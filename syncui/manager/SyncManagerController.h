@@ -1,17 +1,13 @@
 #pragma once
 #include "appkit/services/SyncWindowsService.h"
+#include "sync/SyncLocation.h"
 #include "sync/SyncSetupModel.h"
-#include "syncui/manager/SyncLocationsModel.h"
 #include "syncui/manager/SyncManagerWindow.h"
-#include "syncui/manager/SyncingWalletsModel.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class AddFolderSheet;
 class CloudServiceSheet;
@@ -20,7 +16,6 @@ namespace phone {
 class AvailableTargets;
 }
 class EditSyncLocationSheet;
-class QLineEdit;
 class SyncDirectionMenu;
 class SyncSetup;
 struct SyncLocationKinds;
@@ -32,8 +27,9 @@ class SyncLocationChanges;
 // The sync manager: the known locations with the open wallet's direction to each, editing,
 // removing and the direction menu, the wallets set up for syncing, and the way to the options,
 // the sync log and the kinds of location to add. Runs modally; the set-up is loaded when it opens
-// and saved once, when it closes. It leads the window's pages; the set-up's changes and their rules
-// are a SyncLocationChanges'. Main thread only.
+// and saved once, when it closes. It leads the window's pages and sheets, each of which lists and
+// checks for itself, through the flow between them; the set-up's changes and their rules are a
+// SyncLocationChanges'. Main thread only.
 class SyncManagerController : public QObject, public SyncManagerOpener {
     Q_OBJECT
 public:
@@ -65,17 +61,9 @@ private:
     void makeWindow();
     void initializeSyncManager();
     void showSyncManagerSetupTab(int tab, bool showBackButton);
-    void reloadLocations();
-    void updateButtons();
-    std::optional<WalletTargetLink> walletTargetLinkOfSelectedSyncLocation();
-    // The row of the first location passing the test, -1 for none.
-    int indexOfItemWhere(const std::function<bool(const Target&)>& test) const;
-    int indexOfItemWithLocationName(const QString& name) const;
-    int indexOfItemWithLocationPath(const QString& path) const;
+    // The locations page lists the set-up again, selecting the location of that name (null: none).
+    void showChangedLocations(const QString& selectedName);
     QString walletName() const;
-
-    void toggleSyncingWalletsExpandState(bool open);
-    void refreshSyncingWalletTable();
 
     // Whether Download has a way to take a wallet from the kind of location.
     bool canDownload(const Target& target) const;
@@ -86,13 +74,12 @@ private:
 
     void pressedAddButton();
     void pressedOtherSyncButton();
-    void pressedChooseFolderSyncLocationOkButton();
     void pressedDownloadButton();
     // The cloud services: the limited set-up tab's cloud button, the service sheet, the cloud
     // set-up tab, and the wizard of a service opened for a wallet path and an account (may be null).
     void pressedCloudSyncButton();
-    void pressedCloudServiceButton(const QString& targetClass);
-    void openCloudServiceWizard(const QString& targetClass, const QString& walletPath,
+    void pressedCloudServiceButton(Sync::SyncLocationKind kind);
+    void openCloudServiceWizard(Sync::SyncLocationKind kind, const QString& walletPath,
                                 const std::shared_ptr<Target>& target);
     void cloudServiceWizardEnded();
     // Pairs a phone or tablet (only with the program's finder of devices).
@@ -100,22 +87,15 @@ private:
     phone::AvailableTargets* phoneTargets() const;
     void pressedBackButton();
     void pressedEditButton();
-    void pressedEditSyncLocationOkButton();
     void pressedRemoveButton();
     void pressedChangeSyncDirectionContextMenu(int32_t direction);
     void pressedViewSyncLogButton();
     void pressedOptionsButton();
     void pressedCloseButton();
-    void browseForFolder(QLineEdit& pathField, QWidget* sheet);
     void directionMenuNeedsUpdate();
 
-    // The edit sheet's path and name checks; a failure is shown and focuses the field.
-    bool validateEditSheetFields();
-
-    bool m_closingSetup = false;
     bool m_startSyncAfterSyncSetup = false;
     QString m_walletPath;
-    QStringList m_syncingWallets;
     std::unique_ptr<SyncSetup> m_syncSetup;
     std::unique_ptr<SyncLocationChanges> m_changes;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;
@@ -128,8 +108,6 @@ private:
     // The cloud service wizard while its sheet is up.
     std::unique_ptr<CloudServiceSyncSetupController> m_cloudServiceController;
     SyncDirectionMenu* m_directionMenu = nullptr;
-    SyncLocationsModel m_locations;
-    SyncingWalletsModel m_syncingWalletsModel;
 };
 
 } // namespace syncui

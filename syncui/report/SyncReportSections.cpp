@@ -4,6 +4,7 @@
 #include "appkit/UserPreferences.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
+#include "syncui/manager/LocationKindWindows.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -113,16 +114,11 @@ QString syncedWalletsSection(const QStringList& syncedPaths, const QString& open
 
 QString locationKindText(const Target& target)
 {
-    switch (target.kind()) {
-    case Sync::kLocationIPhone: return QStringLiteral("Device Sync (iOS / iPadOS)");
-    case Sync::kLocationAndroidWireless: return QStringLiteral("Device Sync (Android)");
-    case Sync::kLocationFolder: return QStringLiteral("Folder Sync");
-    case Sync::kLocationDropbox: return QStringLiteral("Cloud Sync (Dropbox)");
-    case Sync::kLocationICloud: return QStringLiteral("Cloud Sync (iCloud)");
-    case Sync::kLocationGoogleDrive:
-    case Sync::kLocationOneDrive: return QStringLiteral("Cloud Sync (") + target.serviceName() + ')';
-    }
-    return QString();
+    const syncui::LocationKindWindows* windows = syncui::windowsOfKind(target.kind());
+    if (!windows)
+        return QString();
+    const QString heading = QString::fromLatin1(windows->reportHeading);
+    return heading.contains(QStringLiteral("%1")) ? heading.arg(target.serviceName()) : heading;
 }
 
 QString syncLocationsSection(SyncSetup& setup, const QStringList& syncedPaths)
@@ -135,7 +131,7 @@ QString syncLocationsSection(SyncSetup& setup, const QStringList& syncedPaths)
         const QString name = target.userFriendlyName();
         text += QStringLiteral("\n  ") + locationKindText(target) + QStringLiteral(", ") +
                 (name.isEmpty() ? QStringLiteral("unknown name") : name);
-        if (target.kind() == Sync::kLocationFolder)
+        if (target.isPlainFolder())
             text += QStringLiteral(" (") + target.location() + ')';
         text += '\n';
         bool listed = false;

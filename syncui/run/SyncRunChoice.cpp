@@ -13,7 +13,7 @@ SyncRunChoice chooseSyncRun(int32_t startMethod, const std::vector<WalletTargetL
         for (const WalletTargetLink& link : candidates) {
             if (!link.target)
                 continue;
-            if ((plainOn && link.target->kind() == Sync::kLocationFolder) || (cloudOn && link.target->isCloud()))
+            if ((plainOn && link.target->isPlainFolder()) || (cloudOn && link.target->isCloud()))
                 choice.links.push_back(link);
         }
     } else {

@@ -87,7 +87,7 @@ void SyncRunner::openBookmarksForSyncingWallets(bool canPrompt)
         if (QDir::isAbsolutePath(link.walletPath))
             bookmarks.getBookmarkForUrl(QUrl::fromLocalFile(link.walletPath), BookmarkController::WalletFile,
                                         canPrompt);
-        if (link.target && link.target->kind() == Sync::kLocationFolder) {
+        if (link.target && link.target->isPlainFolder()) {
             QString folder = link.target->location();
             if (!QDir::isAbsolutePath(folder))
                 continue;

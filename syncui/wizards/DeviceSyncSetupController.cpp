@@ -108,11 +108,11 @@ std::shared_ptr<PhoneTarget> DeviceSyncSetupController::getBroadcastingTarget() 
     auto sameDevice = [&](const auto& candidate) {
         return candidate->location().compare(location, Qt::CaseInsensitive) == 0;
     };
-    if (m_deviceSyncTarget->kind() == Sync::kLocationAndroidWireless) {
+    if (m_deviceSyncTarget->family() == PhoneFamily::Android) {
         for (const auto& candidate : m_availableTargets.getBroadcastingAndroid())
             if (sameDevice(candidate))
                 return candidate;
-    } else if (m_deviceSyncTarget->kind() == Sync::kLocationIPhone) {
+    } else {
         for (const auto& candidate : m_availableTargets.getBroadcastingIPhone())
             if (sameDevice(candidate))
                 return candidate;
@@ -206,7 +206,7 @@ void DeviceSyncSetupController::pressedEnterIpOk()
     ErrorObject error;
     const QString address = m_ui->ipAddressTextField->text();
     std::shared_ptr<PhoneTarget> found;
-    if (m_deviceSyncTarget->kind() == Sync::kLocationAndroidWireless)
+    if (m_deviceSyncTarget->family() == PhoneFamily::Android)
         found = m_availableTargets.getBroadcastingAndroidFromIPAddress(address, &error);
     else
         found = m_availableTargets.getBroadcastingIPhoneFromIPAddress(address, &error);

@@ -192,7 +192,7 @@ std::optional<ErrorObject> DropboxSyncSetupController::tokenSealingRefusal() con
 
 bool DropboxSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const
 {
-    return link.target->kind() == Sync::kLocationDropbox &&
+    return link.target->isOfKind(Sync::kLocationDropbox) &&
            (link.target->location() == m_dropboxUid || link.target->accountId() == m_dropboxUid);
 }
 

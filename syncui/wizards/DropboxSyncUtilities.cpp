@@ -14,7 +14,7 @@ std::optional<WalletTargetLink>
 DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet(const QString& walletPath, SyncSetup& setup)
 {
     return firstActiveLinkOfWallet(setup, walletPath,
-                                   [](const Target& target) { return target.kind() == Sync::kLocationDropbox; });
+                                   [](const Target& target) { return target.isOfKind(Sync::kLocationDropbox); });
 }
 
 std::optional<WalletTargetLink>

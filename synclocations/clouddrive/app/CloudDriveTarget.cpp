@@ -8,6 +8,8 @@
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 
+#include <QFileInfo>
+
 Sync::CloudDriveSyncLocation* CloudDriveTarget::driveLocation() const
 {
     return static_cast<Sync::CloudDriveSyncLocation*>(syncLocation());
@@ -64,8 +66,15 @@ std::shared_ptr<Target> CloudDriveTarget::copy() const
     return result;
 }
 
+std::shared_ptr<CloudWalletProtocol> CloudDriveTarget::cloudWalletOfWallet(const Sync::CloudDriveCacheMakers& makers,
+                                                                           const QString& walletPath) const
+{
+    return createCloudWalletWithName(makers, QFileInfo(walletPath).completeBaseName() + ".cwlt");
+}
+
+// The cache the cloud wallet works through keeps the target, held by the set-up's copy of the link.
 std::shared_ptr<CloudWalletProtocol>
-CloudDriveTarget::createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers, const QString& name)
+CloudDriveTarget::createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers, const QString& name) const
 {
     const auto self = std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(weak_from_this().lock()));
     const std::shared_ptr<CloudServiceCache> cache =
@@ -143,9 +152,23 @@ void GDriveTarget::allocSyncLocation()
         m_syncLocation = std::make_unique<Sync::GoogleDriveSyncLocation>(nullptr, nullptr, nullptr, nullptr);
 }
 
+namespace {
+
+std::shared_ptr<CloudWalletProtocol> cloudWalletAt(const Target& target, const QString& walletPath,
+                                                   const Sync::CloudDriveCacheMakers& makers)
+{
+    const auto* drive = dynamic_cast<const CloudDriveTarget*>(&target);
+    return drive ? drive->cloudWalletOfWallet(makers, walletPath) : nullptr;
+}
+
+} // namespace
+
 void addCloudDriveTargetClasses(Sync::TargetClassTable& table)
 {
-    table.add(QStringLiteral("OneDriveTarget"),
-              [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); });
-    table.add(QStringLiteral("GDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); });
+    table.add(
+        QStringLiteral("OneDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); },
+        cloudWalletAt);
+    table.add(
+        QStringLiteral("GDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); },
+        cloudWalletAt);
 }

@@ -29,9 +29,13 @@ public:
     // The location text with every ":" replaced by "-".
     void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;
-    // A cloud wallet over a new cache wrapper of the service for this target.
+    // A cloud wallet of the account by its file name there, over a new cache wrapper of the
+    // service for this target, which the cache keeps.
     std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers,
-                                                                   const QString& name) override;
+                                                                   const QString& name) const;
+    // The cloud wallet "<name>.cwlt" of the wallet at the path.
+    std::shared_ptr<CloudWalletProtocol> cloudWalletOfWallet(const Sync::CloudDriveCacheMakers& makers,
+                                                             const QString& walletPath) const;
 
     // The keychain account of the token's key.
     virtual QString keychainAccount() const = 0;
@@ -82,5 +86,5 @@ protected:
     void allocSyncLocation() override;
 };
 
-// Adds the two classes to the table.
+// Adds the two classes to the table, each with its cloud wallet maker.
 void addCloudDriveTargetClasses(Sync::TargetClassTable& table);

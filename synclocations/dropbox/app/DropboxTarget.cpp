@@ -5,6 +5,9 @@
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
+#include "synclocations/dropbox/app/DropboxCloudWallet.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -150,8 +153,24 @@ void DropboxTarget::decodeValues(QDataStream& in)
     setAccountId(account);
 }
 
+namespace {
+
+// The account keeps the wallet under the wallet's file name.
+std::shared_ptr<CloudWalletProtocol> cloudWalletAt(const Target& target, const QString& walletPath,
+                                                   const Sync::CloudDriveCacheMakers&)
+{
+    const auto* dropbox = dynamic_cast<const DropboxTarget*>(&target);
+    if (!dropbox)
+        return nullptr;
+    return DropboxCloudWallet::create(dropbox->access(), dropbox->location(), dropbox->userToken(),
+                                      dropbox->userSecret(), QFileInfo(walletPath).fileName());
+}
+
+} // namespace
+
 void addDropboxTargetClass(Sync::TargetClassTable& table, const DropboxAccountAccess& access)
 {
-    table.add(QStringLiteral("DropboxTarget"),
-              [access] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>(access)); });
+    table.add(
+        QStringLiteral("DropboxTarget"),
+        [access] { return std::shared_ptr<Target>(std::make_shared<DropboxTarget>(access)); }, cloudWalletAt);
 }

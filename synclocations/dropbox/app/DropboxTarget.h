@@ -63,5 +63,5 @@ private:
     mutable QString m_encryptedSecret;
 };
 
-// Adds the class to the table, its targets made with the access.
+// Adds the class to the table, its targets made with the access, with its cloud wallet maker.
 void addDropboxTargetClass(Sync::TargetClassTable& table, const DropboxAccountAccess& access);

@@ -1,4 +1,6 @@
 #pragma once
+#include "sync/SyncLocation.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -15,9 +17,8 @@ public:
     ~CloudServicesPage() override;
 
 signals:
-    // The service's target class: "DropboxTarget", "GDriveTarget", "OneDriveTarget" or
-    // "iCloudTarget".
-    void serviceChosen(const QString& targetClass);
+    // The kind of the chosen service.
+    void serviceChosen(Sync::SyncLocationKind kind);
 
 private:
     std::unique_ptr<Ui::CloudServicesPage> m_ui;

@@ -1,6 +1,7 @@
 #include "syncui/manager/pages/SyncLocationsPage.h"
 
-#include "syncui/manager/SyncLocationsModel.h"
+#include "sync/SyncSetup.h"
+#include "sync/Target.h"
 #include "syncui/manager/SyncingWalletDelegate.h"
 #include "ui_SyncLocationsPage.h"
 
@@ -9,36 +10,72 @@
 SyncLocationsPage::SyncLocationsPage(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::SyncLocationsPage>())
 {
     m_ui->setupUi(this);
-    m_ui->locationTable->verticalHeader()->hide();
-    m_ui->locationTable->horizontalHeader()->setStretchLastSection(true);
+    QTableView& table = *m_ui->locationTable;
+    table.verticalHeader()->hide();
+    table.horizontalHeader()->setStretchLastSection(true);
+    table.setModel(&m_locations);
+    table.setColumnWidth(SyncLocationsModel::Location, 220);
+    m_ui->syncingWalletsList->setModel(&m_syncingWallets);
     m_ui->syncingWalletsList->setItemDelegate(new SyncingWalletDelegate(m_ui->syncingWalletsList));
-    connect(m_ui->locationTable, &QWidget::customContextMenuRequested, this, &SyncLocationsPage::requestDirectionMenu);
-    connect(m_ui->locationTable, &QAbstractItemView::doubleClicked, this, &SyncLocationsPage::editClicked);
+    connect(table.selectionModel(), &QItemSelectionModel::selectionChanged, this, &SyncLocationsPage::enableCommands);
+    connect(&m_locations, &QAbstractItemModel::modelReset, this, &SyncLocationsPage::enableCommands);
+    connect(&table, &QWidget::customContextMenuRequested, this, &SyncLocationsPage::requestDirectionMenu);
+    connect(&table, &QAbstractItemView::doubleClicked, this, &SyncLocationsPage::editClicked);
     connect(m_ui->addButton, &QPushButton::clicked, this, &SyncLocationsPage::addClicked);
     connect(m_ui->editButton, &QPushButton::clicked, this, &SyncLocationsPage::editClicked);
     connect(m_ui->removeButton, &QPushButton::clicked, this, &SyncLocationsPage::removeClicked);
     connect(m_ui->downloadButton, &QPushButton::clicked, this, &SyncLocationsPage::downloadClicked);
-    connect(m_ui->syncingWalletsToggle, &QToolButton::clicked, this, &SyncLocationsPage::syncingWalletsToggled);
+    connect(m_ui->syncingWalletsToggle, &QToolButton::clicked, this, &SyncLocationsPage::showSyncingWallets);
 }
 
-SyncLocationsPage::~SyncLocationsPage() = default;
-
-void SyncLocationsPage::setModels(QAbstractItemModel* locations, QAbstractItemModel* syncingWallets)
+SyncLocationsPage::~SyncLocationsPage()
 {
-    m_ui->locationTable->setModel(locations);
-    m_ui->locationTable->setColumnWidth(SyncLocationsModel::Location, 220);
-    m_ui->syncingWalletsList->setModel(syncingWallets);
-    connect(m_ui->locationTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SyncLocationsPage::selectionChanged);
-    connect(locations, &QAbstractItemModel::modelReset, this, &SyncLocationsPage::selectionChanged);
+    // The views, children of the page, outlive the models it holds: they let go of them first.
+    m_ui->locationTable->setModel(nullptr);
+    m_ui->syncingWalletsList->setModel(nullptr);
 }
 
-void SyncLocationsPage::showDirections(bool shown)
+void SyncLocationsPage::open(SyncSetup& setup, const QString& walletPath)
 {
-    m_ui->locationTable->setColumnHidden(SyncLocationsModel::Direction, !shown);
+    m_setup = &setup;
+    m_walletPath = walletPath;
+    m_ui->locationTable->setColumnHidden(SyncLocationsModel::Direction, walletPath.isEmpty());
+    m_ui->locationTable->setFocus();
+    reload();
+    showSyncingWallets(false);
+    m_ui->syncingWalletsToggle->setChecked(false);
 }
 
-void SyncLocationsPage::focusLocations() { m_ui->locationTable->setFocus(); }
+void SyncLocationsPage::close()
+{
+    m_setup = nullptr;
+    m_locations.setLinks({});
+}
+
+void SyncLocationsPage::reload()
+{
+    if (m_setup)
+        m_locations.setLinks(m_setup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath));
+    else
+        m_locations.setLinks({});
+}
+
+void SyncLocationsPage::refreshSyncingWallets()
+{
+    if (m_setup && m_ui->syncingWalletsToggle->isChecked())
+        showSyncingWallets(true);
+}
+
+std::optional<WalletTargetLink> SyncLocationsPage::selectedLink() const
+{
+    const int row = selectedRow();
+    if (row < 0 || !m_setup)
+        return std::nullopt;
+    std::vector<WalletTargetLink> links = m_setup->targetQuickList().getWalletTargetLinksForWallet(m_walletPath);
+    if (row >= static_cast<int>(links.size()))
+        return std::nullopt;
+    return links[static_cast<size_t>(row)];
+}
 
 int SyncLocationsPage::selectedRow() const
 {
@@ -55,25 +92,48 @@ void SyncLocationsPage::selectRow(int row)
         table.selectRow(row);
 }
 
-void SyncLocationsPage::enableCommands(bool selected, bool canDownload)
+int SyncLocationsPage::rowWhere(const std::function<bool(const Target&)>& test) const
 {
-    m_ui->editButton->setEnabled(selected);
-    m_ui->removeButton->setEnabled(selected);
-    m_ui->downloadButton->setEnabled(selected && canDownload);
+    const std::vector<WalletTargetLink>& links = m_locations.links();
+    for (size_t i = 0; i < links.size(); ++i)
+        if (links[i].target && test(*links[i].target))
+            return static_cast<int>(i);
+    return -1;
 }
 
-void SyncLocationsPage::showSyncingWallets(bool open, bool anyWallet)
+void SyncLocationsPage::selectLocationNamed(const QString& name)
 {
+    selectRow(rowWhere([&](const Target& target) { return target.userFriendlyName() == name; }));
+}
+
+void SyncLocationsPage::selectLocationAt(const QString& path)
+{
+    selectRow(rowWhere([&](const Target& target) { return target.location() == path; }));
+}
+
+void SyncLocationsPage::enableCommands()
+{
+    const int row = selectedRow();
+    const bool selected = row >= 0;
+    const bool listed = selected && row < m_locations.rowCount();
+    m_ui->editButton->setEnabled(selected);
+    m_ui->removeButton->setEnabled(selected);
+    m_ui->downloadButton->setEnabled(listed && canDownload &&
+                                     canDownload(*m_locations.links()[static_cast<size_t>(row)].target));
+}
+
+void SyncLocationsPage::showSyncingWallets(bool open)
+{
+    if (!m_setup)
+        return;
+    m_syncingWallets.setPaths(getSyncingWalletsArray(*m_setup));
+    const bool anyWallet = !m_syncingWallets.paths().isEmpty();
     m_ui->syncingWalletsList->setVisible(open && anyWallet);
     m_ui->noSyncingWalletsLabel->setVisible(open && !anyWallet);
     m_ui->syncingWalletsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_ui->syncingWalletsLabel->setText(open ? tr("Hide all wallets setup for syncing")
                                             : tr("Show all wallets setup for syncing"));
 }
-
-bool SyncLocationsPage::syncingWalletsOpen() const { return m_ui->syncingWalletsToggle->isChecked(); }
-
-void SyncLocationsPage::setSyncingWalletsOpen(bool open) { m_ui->syncingWalletsToggle->setChecked(open); }
 
 void SyncLocationsPage::requestDirectionMenu(const QPoint& position)
 {

@@ -1,0 +1,26 @@
+#pragma once
+#include "sync/SyncLocation.h"
+
+#include <span>
+
+namespace Sync {
+
+// What the set-up, the runs and the windows ask of a kind of location, one row a kind: a new kind
+// adds its row here (synclocations/DESIGN.md lists the rest it takes).
+struct LocationKindFacts {
+    SyncLocationKind kind;
+    // A folder the user chooses by its path: the path can be edited, it has a bookmark, and it
+    // syncs at launch and quit under the plain (not the cloud) switches.
+    bool plainFolder = false;
+    // A paired phone or tablet.
+    bool phone = false;
+    // One account a target, found by its account id as well as by its location.
+    bool knownByAccount = false;
+};
+
+// Every kind of location, in the order of their numbers.
+std::span<const LocationKindFacts> everyLocationKind();
+// The facts of the kind; a kind not in the table has none of them.
+LocationKindFacts factsOfKind(SyncLocationKind kind);
+
+} // namespace Sync

@@ -1,0 +1,87 @@
+#include "syncui/manager/LocationKindWindows.h"
+
+#include "sync/CloudTarget.h"
+#include "synclocations/dropbox/app/DropboxTarget.h"
+#include "synclocations/icloud/iCloudTarget.h"
+#include "syncui/wizards/CloudServiceSyncSetupController.h"
+#include "syncui/wizards/DropboxSyncSetupController.h"
+#include "syncui/wizards/iCloudSyncSetupController.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
+
+namespace syncui {
+
+namespace {
+
+// The wizard is kept before its sheet shows: its end is reported to the keeper.
+template <class Wizard>
+Wizard& madeAndKept(const CloudWizardStart& start, const KeepWizard& keep)
+{
+    auto wizard = std::make_unique<Wizard>(start.wallets, start.locations);
+    Wizard& shown = *wizard;
+    keep(std::move(wizard));
+    return shown;
+}
+
+void openDropboxWizard(const CloudWizardStart& start, const KeepWizard& keep)
+{
+    madeAndKept<DropboxSyncSetupController>(start, keep)
+        .showDropboxSetupSheetOnWindow(start.window, start.walletPath,
+                                       std::dynamic_pointer_cast<DropboxTarget>(start.target), start.setup,
+                                       start.availableTargets);
+}
+
+void openICloudWizard(const CloudWizardStart& start, const KeepWizard& keep)
+{
+    madeAndKept<iCloudSyncSetupController>(start, keep)
+        .showiCloudSetupSheetOnWindow(start.window, start.walletPath,
+                                      std::dynamic_pointer_cast<iCloudTarget>(start.target), start.setup,
+                                      start.availableTargets);
+}
+
+// The cloud drives share one wizard, told the service by its target class.
+template <const char* targetClass>
+void openCloudDriveWizard(const CloudWizardStart& start, const KeepWizard& keep)
+{
+    madeAndKept<CloudServiceSyncSetupController>(start, keep)
+        .showCloudSetupSheetOnWindow(start.window, start.walletPath,
+                                     std::dynamic_pointer_cast<CloudTarget>(start.target),
+                                     QString::fromLatin1(targetClass), start.setup, start.availableTargets);
+}
+
+constexpr char kGoogleDriveClass[] = "GDriveTarget";
+constexpr char kOneDriveClass[] = "OneDriveTarget";
+
+const std::array kKinds{
+    LocationKindWindows{Sync::kLocationFolder, "Folder16.tiff", "Folder32", "Folder Sync"},
+    LocationKindWindows{Sync::kLocationIPhone, "iPhoneAndIPad16.tiff", "iPhoneAndIPad32", "Device Sync (iOS / iPadOS)"},
+    LocationKindWindows{Sync::kLocationAndroidWireless, "Android16.tiff", "Android32", "Device Sync (Android)"},
+    LocationKindWindows{
+        Sync::kLocationDropbox, "Dropbox16.tiff", "Dropbox32", "Cloud Sync (%1)", "dropboxServiceButton",
+        "dropboxSetupButton", openDropboxWizard,
+        QT_TRANSLATE_NOOP("SyncLocationChanges",
+                          "Kestrin's authorization for this Dropbox account has been revoked. Choose \"Add\" in Sync "
+                          "Manager to add this Dropbox account again so you can log into the account and restore "
+                          "authorization for Kestrin.")},
+    LocationKindWindows{Sync::kLocationICloud, "iCloud16.tiff", "iCloud32", "Cloud Sync (%1)", "iCloudServiceButton",
+                        "iCloudSetupButton", openICloudWizard},
+    LocationKindWindows{Sync::kLocationGoogleDrive, "GoogleDrive16", "GoogleDrive32", "Cloud Sync (%1)",
+                        "gdriveServiceButton", "gdriveSetupButton", openCloudDriveWizard<kGoogleDriveClass>},
+    LocationKindWindows{Sync::kLocationOneDrive, "OneDrive16", "OneDrive32", "Cloud Sync (%1)", "oneDriveServiceButton",
+                        "oneDriveSetupButton", openCloudDriveWizard<kOneDriveClass>},
+};
+
+} // namespace
+
+std::span<const LocationKindWindows> everyKindsWindows() { return kKinds; }
+
+const LocationKindWindows* windowsOfKind(Sync::SyncLocationKind kind)
+{
+    const auto found = std::find_if(kKinds.begin(), kKinds.end(), [kind](const auto& row) { return row.kind == kind; });
+    return found != kKinds.end() ? &*found : nullptr;
+}
+
+} // namespace syncui
