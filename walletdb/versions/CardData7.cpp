@@ -91,7 +91,11 @@ uint32_t CardData7::loadTable()
     return m_table.load();
 }
 
-void CardData7::unload() { m_table.reset(); }
+void CardData7::unload()
+{
+    m_table.reset();
+    m_deletionsUnsaved = false;
+}
 
 bool CardData7::isUnlocked()
 {
@@ -214,7 +218,18 @@ uint32_t CardData7::eraseAt(int32_t index)
         return code;
     if (uint32_t code = m_table.eraseAtIndex(index))
         return code;
-    return m_table.save();
+    m_deletionsUnsaved = true;
+    return RESULT_OK;
+}
+
+uint32_t CardData7::saveDeletions()
+{
+    if (!m_deletionsUnsaved)
+        return RESULT_OK;
+    if (uint32_t code = m_table.save())
+        return code;
+    m_deletionsUnsaved = false;
+    return RESULT_OK;
 }
 
 bool CardData7::hasCards()
@@ -400,14 +415,13 @@ uint32_t CardData7::deleteCardsOfCategory(uint64_t categoryId, RemovedShortcutLi
         // The iterator stays where the next record now stands.
         if (uint32_t code = m_table.eraseAt(it))
             return code;
+        m_deletionsUnsaved = true;
         it.next();
     }
-    if (uint32_t code = m_table.save())
-        return code;
     for (uint64_t id : deleted)
         if (uint32_t code = deleteShortcutsTo(id, removed))
             return code;
-    return RESULT_OK;
+    return saveDeletions();
 }
 
 uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* removed)
@@ -429,9 +443,10 @@ uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* remo
                 {view.LongLongFieldValue(DDCardRec::CARD_ID), view.LongLongFieldValue(DDCardRec::PARENT_ID)});
         if (uint32_t code = m_table.eraseAt(it))
             return code;
+        m_deletionsUnsaved = true;
         it.next();
     }
-    return m_table.save();
+    return RESULT_OK;
 }
 
 uint32_t CardData7::deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed)

@@ -48,6 +48,7 @@ public:
     // With deleteShortcuts every shortcut to the card goes too, even when the card could not be
     // deleted; the first failure is answered.
     [[nodiscard]] uint32_t deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed) override;
+    [[nodiscard]] uint32_t saveDeletions() override;
     [[nodiscard]] uint32_t getCard(uint64_t id, DDCardRec& card) override;
     // The base name when free (or the own card's), else the first free "name N" from 2 on, cut
     // to fit 255 characters.
@@ -106,6 +107,8 @@ private:
     DBAccess& m_file;
     uint32_t m_section = ~0u;
     CardDataTable m_table;
+    // Deletions erased records that no save has written yet.
+    bool m_deletionsUnsaved = false;
     uint8_t m_options[2] = {0, 1};
 };
 
