@@ -256,6 +256,22 @@ TEST_F(CardTableTest, ManyDeletionsInATransactionWriteTheTableOnce)
     }
 }
 
+TEST_F(CardTableTest, AShortcutMadeAfterADeletionFoundNoneStillGoesWithItsCard)
+{
+    fill(3);
+    // The first deletion learns that the table holds no shortcut.
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 000"], true, nullptr); }), 0u);
+    const uint64_t added = shortcutTo(ids[L"A card 001"], L'B');
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 001"], true, nullptr); }), 0u);
+    EXPECT_FALSE(exists(added));
+    // And after a reload, which forgets what was learnt.
+    const uint64_t reloaded = shortcutTo(ids[L"A card 002"], L'C');
+    ASSERT_EQ(wallet.reopen(), 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 002"], true, nullptr); }), 0u);
+    EXPECT_FALSE(exists(reloaded));
+    EXPECT_EQ(count(), 6u);
+}
+
 TEST_F(CardTableTest, ClearingACategoryTakesShortcutsElsewhere)
 {
     fill(3);

@@ -50,8 +50,8 @@ public:
     // The stored words, not decrypted.
     [[nodiscard]] virtual uint32_t getCardViewByName(const wchar_t* name, uint64_t categoryId, DDCardRec& card) = 0;
     [[nodiscard]] virtual uint32_t clearCategory(uint64_t categoryId, RemovedShortcutList* removed) = 0;
-    // The table is written by saveDeletions(), which the database calls when the transaction
-    // ends: many deletions move the cards after them in memory only, and write them once.
+    // The table is written by saveDeletions(), which the database calls before it commits: many
+    // deletions move the cards after them in memory only, and write them once.
     [[nodiscard]] virtual uint32_t deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed) = 0;
     // Writes what deletions changed since the last save.
     [[nodiscard]] virtual uint32_t saveDeletions() = 0;

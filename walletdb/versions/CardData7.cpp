@@ -428,6 +428,8 @@ uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* remo
 {
     if (uint32_t code = loadTable())
         return code;
+    if (!m_table.mayHoldShortcuts())
+        return RESULT_OK;
     DDCardRec view;
     Iterator it = Iterator::begin(m_table);
     while (it.differs(Iterator::end(m_table))) {

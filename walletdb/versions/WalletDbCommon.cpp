@@ -311,7 +311,15 @@ uint32_t WalletDbCommon::inTransaction(const std::function<uint32_t()>& work)
     return endTransaction(work());
 }
 
-uint32_t WalletDbCommon::compact() { return m_file ? m_file->compactFile() : DBA_DATABASE_NOT_OPEN; }
+uint32_t WalletDbCommon::compact()
+{
+    if (!m_file)
+        return DBA_DATABASE_NOT_OPEN;
+    // The compaction commits what is written: the tables' changes must be among it.
+    if (uint32_t result = saveTables())
+        return result;
+    return m_file->compactFile();
+}
 
 uint32_t WalletDbCommon::getPasswordLockout(bool& locked, uint32_t& limit)
 {

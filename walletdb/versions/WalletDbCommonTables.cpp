@@ -305,12 +305,7 @@ uint32_t WalletDbCommon::clearCategory(uint64_t categoryId, RemovedShortcutList*
 
 uint32_t WalletDbCommon::deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed)
 {
-    if (!m_cards)
-        return DBA_DATABASE_NOT_OPEN;
-    const uint32_t result = m_cards->deleteCard(id, deleteShortcuts, removed);
-    // Inside a transaction the table is written when it ends, once for every deletion.
-    const uint32_t saved = m_transactionDepth == 0 ? m_cards->saveDeletions() : RESULT_OK;
-    return result ? result : saved;
+    return m_cards ? m_cards->deleteCard(id, deleteShortcuts, removed) : DBA_DATABASE_NOT_OPEN;
 }
 
 uint32_t WalletDbCommon::getCard(uint64_t id, DDCardRec& card)
