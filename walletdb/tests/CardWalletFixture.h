@@ -87,7 +87,7 @@ public:
         if (!code && categories.isChanged())
             code = categories.save();
         if (!code)
-            code = cards.saveDeletions();
+            code = cards.saveChanges();
         const uint32_t ended = file.endTransaction(code);
         if (code) {
             cards.unload();

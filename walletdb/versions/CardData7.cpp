@@ -94,7 +94,7 @@ uint32_t CardData7::loadTable()
 void CardData7::unload()
 {
     m_table.reset();
-    m_deletionsUnsaved = false;
+    m_changesUnsaved = false;
 }
 
 bool CardData7::isUnlocked()
@@ -188,9 +188,14 @@ uint32_t CardData7::prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec&
     return plain ? stored.EncryptCard(*m_database.getCryptor()) : RESULT_OK;
 }
 
+bool CardData7::changesFiles(const DDCardRec& card)
+{
+    return card.GetFileChange(DDCardRec::SLOT_ATTACHMENT) || card.GetFileChange(DDCardRec::SLOT_PICTURE);
+}
+
 uint32_t CardData7::finishStore(DDCardRec& card, const DDCardRec& applied, uint32_t code)
 {
-    if (code || (!card.GetFileChange(DDCardRec::SLOT_ATTACHMENT) && !card.GetFileChange(DDCardRec::SLOT_PICTURE)))
+    if (code || !changesFiles(card))
         return code;
     // Stored: the card now refers to its files as the table does.
     if (uint32_t made = card.MakeDynamic())
@@ -218,17 +223,17 @@ uint32_t CardData7::eraseAt(int32_t index)
         return code;
     if (uint32_t code = m_table.eraseAtIndex(index))
         return code;
-    m_deletionsUnsaved = true;
+    m_changesUnsaved = true;
     return RESULT_OK;
 }
 
-uint32_t CardData7::saveDeletions()
+uint32_t CardData7::saveChanges()
 {
-    if (!m_deletionsUnsaved)
+    if (!m_changesUnsaved)
         return RESULT_OK;
     if (uint32_t code = m_table.save())
         return code;
-    m_deletionsUnsaved = false;
+    m_changesUnsaved = false;
     return RESULT_OK;
 }
 
@@ -344,7 +349,7 @@ uint32_t CardData7::replaceCardByName(uint64_t categoryId, const wchar_t* name, 
     int32_t index = -1;
     if (uint32_t code = findByName(name, categoryId, index))
         return code;
-    return finishStore(card, applied, replaceAt(index, stored));
+    return finishStore(card, applied, replaceAt(index, stored, changesFiles(card)));
 }
 
 uint32_t CardData7::updateCard(uint64_t id, DDCardRec& card, bool mayEncrypt)
@@ -355,14 +360,19 @@ uint32_t CardData7::updateCard(uint64_t id, DDCardRec& card, bool mayEncrypt)
     int32_t index = -1;
     if (uint32_t code = findById(id, index))
         return code;
-    return finishStore(card, applied, replaceAt(index, stored));
+    return finishStore(card, applied, replaceAt(index, stored, changesFiles(card)));
 }
 
-uint32_t CardData7::replaceAt(int32_t index, const DDCardRec& stored)
+uint32_t CardData7::replaceAt(int32_t index, const DDCardRec& stored, bool changesFiles)
 {
     if (uint32_t code = m_table.replaceAtIndex(index, stored.GetRecord()))
         return code;
-    return m_table.save();
+    // A card that took file changes must know the table is stored; any other waits for the commit,
+    // so that edits that move the cards after them write those once.
+    if (changesFiles)
+        return m_table.save();
+    m_changesUnsaved = true;
+    return RESULT_OK;
 }
 
 uint32_t CardData7::findCardByName(const wchar_t* name, uint64_t categoryId, uint32_t& position)
@@ -415,13 +425,13 @@ uint32_t CardData7::deleteCardsOfCategory(uint64_t categoryId, RemovedShortcutLi
         // The iterator stays where the next record now stands.
         if (uint32_t code = m_table.eraseAt(it))
             return code;
-        m_deletionsUnsaved = true;
+        m_changesUnsaved = true;
         it.next();
     }
     for (uint64_t id : deleted)
         if (uint32_t code = deleteShortcutsTo(id, removed))
             return code;
-    return saveDeletions();
+    return saveChanges();
 }
 
 uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* removed)
@@ -445,7 +455,7 @@ uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* remo
                 {view.LongLongFieldValue(DDCardRec::CARD_ID), view.LongLongFieldValue(DDCardRec::PARENT_ID)});
         if (uint32_t code = m_table.eraseAt(it))
             return code;
-        m_deletionsUnsaved = true;
+        m_changesUnsaved = true;
         it.next();
     }
     return RESULT_OK;

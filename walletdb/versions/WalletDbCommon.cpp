@@ -241,7 +241,7 @@ uint32_t WalletDbCommon::saveTables()
     if (m_categories && m_categories->isChanged())
         if (uint32_t result = m_categories->save())
             return result;
-    return m_cards ? m_cards->saveDeletions() : RESULT_OK;
+    return m_cards ? m_cards->saveChanges() : RESULT_OK;
 }
 
 void WalletDbCommon::afterRollback()
