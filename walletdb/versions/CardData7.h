@@ -12,7 +12,8 @@ class DBAccess;
 class WalletDatabase;
 
 // The card table of formats 7 and later: every card and shortcut record in one record set of
-// one card section, loaded whole and written back after each change (the blocks that changed).
+// one card section, loaded whole and written back (the blocks that changed) after an addition or
+// an edit with file changes, else when the wallet commits.
 // A stored card is always encrypted; its header fields stay readable, so lists and
 // searches work on a locked wallet. Names are unique within a category, ignoring letter case.
 class CardData7 : public CardData {
