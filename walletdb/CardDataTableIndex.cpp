@@ -12,6 +12,13 @@ uint64_t cardIdOf(const uint16_t* record)
     view.AttachRecord(record);
     return view.LongLongFieldValue(DDCardRec::CARD_ID);
 }
+
+bool isShortcutRecord(const uint16_t* record)
+{
+    DDCardRec view;
+    view.AttachRecord(record);
+    return view.IsShortcut();
+}
 } // namespace
 
 void CardDataTable::buildIndex()
@@ -40,6 +47,26 @@ void CardDataTable::shiftIndex(int32_t index, int32_t delta)
             position += delta;
 }
 
+bool CardDataTable::mayHoldShortcuts()
+{
+    if (!m_shortcutsKnown) {
+        m_anyShortcut = false;
+        Iterator it = Iterator::begin(*this);
+        for (; it.differs(Iterator::end(*this)) && !it.error() && !m_anyShortcut; it.next())
+            m_anyShortcut = isShortcutRecord(it.record());
+        // A broken table is walked by whoever asks, and fails there.
+        m_anyShortcut |= it.error() != 0;
+        m_shortcutsKnown = true;
+    }
+    return m_anyShortcut;
+}
+
+void CardDataTable::noteRecord(const uint16_t* record)
+{
+    if (m_shortcutsKnown && !m_anyShortcut && record && record[0])
+        m_anyShortcut = isShortcutRecord(record);
+}
+
 uint32_t CardDataTable::findCard(uint64_t id, int32_t& index)
 {
     index = -1;
@@ -57,6 +84,7 @@ uint32_t CardDataTable::append(const uint16_t* record)
     // The record may lie in this very array, which the append may move.
     const uint64_t id = record && record[0] ? cardIdOf(record) : 0;
     const int32_t position = used();
+    noteRecord(record);
     if (uint32_t result = RecordSetTable::append(record))
         return result;
     if (m_indexed && !m_irregular) {
@@ -98,6 +126,7 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
 
 uint32_t CardDataTable::replaceAtIndex(int32_t index, const uint16_t* record)
 {
+    noteRecord(record);
     const bool valid =
         record && record[0] && index >= 0 && index < used() && words()[index] != 0 && words()[index] <= used() - index;
     if (!valid || !m_indexed || m_irregular || cardIdOf(record) != cardIdOf(words() + index)) {
@@ -114,18 +143,21 @@ uint32_t CardDataTable::replaceAtIndex(int32_t index, const uint16_t* record)
 int32_t CardDataTable::takeOver(RecordSetBuffer& other)
 {
     dropIndex();
+    m_shortcutsKnown = false;
     return RecordSetTable::takeOver(other);
 }
 
 void CardDataTable::adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uint32_t capacity)
 {
     dropIndex();
+    m_shortcutsKnown = false;
     RecordSetTable::adopt(std::move(words), used, capacity);
 }
 
 void CardDataTable::reset()
 {
     dropIndex();
+    m_shortcutsKnown = false;
     RecordSetTable::reset();
 }
 

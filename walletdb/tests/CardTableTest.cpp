@@ -205,6 +205,73 @@ TEST_F(CardTableTest, DeletingACardTakesItsShortcuts)
     EXPECT_EQ(count(), 7u);
 }
 
+TEST_F(CardTableTest, ManyDeletionsInATransactionWriteTheTableOnce)
+{
+    fill(667);
+    const uint64_t toDeleted = shortcutTo(ids[L"B card 300"], L'A');
+    const uint64_t toKept = shortcutTo(ids[L"B card 301"], L'C');
+    const uint64_t listedShortcut = shortcutTo(ids[L"A card 100"], L'C');
+    uint32_t section = 0;
+    ASSERT_EQ(wallet.cards.sectionNumber(true, section), 0u);
+    const size_t tableBlocks = image().sections.at(section).dataBlocks.size();
+    uint32_t firstErased = 0;
+    ASSERT_EQ(wallet.cards.findCardByName(L"A card 100", categories[L'A'], firstErased), 0u);
+    const int64_t writtenBefore = platform.files().file(cardtest::kWalletPath)->faults.bytesWritten / 512;
+
+    // A shortcut that went with its card, and an id that never was, are not there any more.
+    const std::vector<uint64_t> doomed = {ids[L"C card 600"], ids[L"A card 100"], listedShortcut, ids[L"B card 300"],
+                                          ~uint64_t(0)};
+    WalletDatabase::RemovedShortcutList removed;
+    ASSERT_EQ(wallet.change([&] {
+        for (const uint64_t id : doomed)
+            if (const uint32_t code = wallet.cards.deleteCard(id, true, &removed); code && code != DBW_RECORD_NOT_FOUND)
+                return code;
+        return 0u;
+    }),
+              0u);
+
+    // The blocks from the first erased card on are written once, at the end of the transaction,
+    // beside a few of bookkeeping; a save after each deletion would write most of them each time.
+    const int64_t written = platform.files().file(cardtest::kWalletPath)->faults.bytesWritten / 512 - writtenBefore;
+    EXPECT_LE(written, int64_t(tableBlocks - firstErased / 256) + 6);
+    std::vector<uint64_t> listed;
+    for (const auto& shortcut : removed)
+        listed.push_back(shortcut.id);
+    std::sort(listed.begin(), listed.end());
+    std::vector<uint64_t> expected = {toDeleted, listedShortcut};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    ASSERT_EQ(wallet.reopen(), 0u);
+    EXPECT_EQ(count(), 2001u + 3 - 5);
+    for (const uint64_t gone : {ids[L"C card 600"], ids[L"A card 100"], ids[L"B card 300"], listedShortcut, toDeleted})
+        EXPECT_FALSE(exists(gone));
+    EXPECT_TRUE(exists(toKept));
+    for (const auto& [name, id] : ids) {
+        if (name == L"C card 600" || name == L"A card 100" || name == L"B card 300")
+            continue;
+        DDCardRec card;
+        ASSERT_EQ(wallet.cards.getCard(id, card), 0u) << name;
+        EXPECT_EQ(recordText(card, DDCardRec::NAME), name);
+    }
+}
+
+TEST_F(CardTableTest, AShortcutMadeAfterADeletionFoundNoneStillGoesWithItsCard)
+{
+    fill(3);
+    // The first deletion learns that the table holds no shortcut.
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 000"], true, nullptr); }), 0u);
+    const uint64_t added = shortcutTo(ids[L"A card 001"], L'B');
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 001"], true, nullptr); }), 0u);
+    EXPECT_FALSE(exists(added));
+    // And after a reload, which forgets what was learnt.
+    const uint64_t reloaded = shortcutTo(ids[L"A card 002"], L'C');
+    ASSERT_EQ(wallet.reopen(), 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(ids[L"A card 002"], true, nullptr); }), 0u);
+    EXPECT_FALSE(exists(reloaded));
+    EXPECT_EQ(count(), 6u);
+}
+
 TEST_F(CardTableTest, ClearingACategoryTakesShortcutsElsewhere)
 {
     fill(3);
