@@ -107,6 +107,7 @@ void fetchRecords(benchmark::State& state, bool flooded)
         milliseconds.push_back(elapsed.count() * 1000);
     }
     state.counters["p50_ms"] = percentile(milliseconds, 0.50);
+    state.counters["p90_ms"] = percentile(milliseconds, 0.90);
     state.counters["p99_ms"] = percentile(milliseconds, 0.99);
     state.counters["max_ms"] = percentile(milliseconds, 1.0);
 }
