@@ -205,6 +205,40 @@ TEST_F(CardTableTest, DeletingACardTakesItsShortcuts)
     EXPECT_EQ(count(), 7u);
 }
 
+// A close looks for shortcuts whose card is gone only where the table may hold a shortcut: what
+// the table knows of its shortcuts must follow every kind of change.
+TEST_F(CardTableTest, AnOrphanedShortcutIsFoundAfterEveryKindOfChange)
+{
+    fill(3);
+    EXPECT_TRUE(exists(ids[L"A card 000"]));
+    EXPECT_FALSE(wallet.cards.mayHoldOrphanedShortcuts());
+    const auto deleteAlone = [&](uint64_t id) {
+        ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteCard(id, false, nullptr); }), 0u);
+    };
+
+    // Added, then its card deleted without it.
+    const uint64_t added = shortcutTo(ids[L"A card 001"], L'B');
+    EXPECT_FALSE(wallet.cards.mayHoldOrphanedShortcuts());
+    deleteAlone(ids[L"A card 001"]);
+    EXPECT_TRUE(wallet.cards.mayHoldOrphanedShortcuts());
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.deleteOrphanedShortcuts(); }), 0u);
+    EXPECT_FALSE(exists(added));
+    EXPECT_FALSE(wallet.cards.mayHoldOrphanedShortcuts());
+
+    // A card made a shortcut by an edit, then its card deleted.
+    DDCardRec card;
+    ASSERT_EQ(wallet.cards.getCard(ids[L"B card 000"], card), 0u);
+    ASSERT_EQ(card.SetLongLongField(DDCardRec::SHORTCUT_SOURCE_ID, ids[L"A card 002"]), 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.cards.updateCard(ids[L"B card 000"], card, true); }), 0u);
+    EXPECT_FALSE(wallet.cards.mayHoldOrphanedShortcuts());
+    deleteAlone(ids[L"A card 002"]);
+    EXPECT_TRUE(wallet.cards.mayHoldOrphanedShortcuts());
+
+    // The orphan deleted by hand: none is left.
+    deleteAlone(ids[L"B card 000"]);
+    EXPECT_FALSE(wallet.cards.mayHoldOrphanedShortcuts());
+}
+
 TEST_F(CardTableTest, ClearingACategoryTakesShortcutsElsewhere)
 {
     fill(3);

@@ -589,6 +589,9 @@ bool CardData7::mayHoldOrphanedShortcuts()
 {
     if (!m_table.isLoaded())
         return true;
+    // After an edit the index usually knows there is no shortcut: 10,000 cards need not be read.
+    if (m_table.isKnownToHoldNoShortcut())
+        return false;
     std::vector<uint64_t> orphans;
     return findOrphanedShortcuts(orphans, true) != RESULT_OK || !orphans.empty();
 }
