@@ -22,9 +22,17 @@ public:
     // none, 50 when the table is broken before such a record.
     [[nodiscard]] uint32_t findCard(uint64_t id, int32_t& index);
 
-    // False when no record of the loaded table is a shortcut, so that deleting a card need not
-    // look through every record for shortcuts to it. Walks the table once after each load.
-    bool mayHoldShortcuts();
+    // Whether the table is known to hold no shortcut, without walking it: true only while the
+    // index of a regular table is built (it counts the shortcuts as it follows every change).
+    bool isKnownToHoldNoShortcut() const { return m_indexed && !m_irregular && m_shortcuts == 0; }
+    // The same, building the index first when it is not built (one walk, which finding a card
+    // takes anyway): deleting cards then need not look through every record for shortcuts to them.
+    bool holdsNoShortcut()
+    {
+        if (!m_indexed)
+            buildIndex();
+        return isKnownToHoldNoShortcut();
+    }
 
     [[nodiscard]] uint32_t append(const uint16_t* record) override;
     [[nodiscard]] uint32_t eraseAt(const uint16_t* record) override;
@@ -46,7 +54,6 @@ private:
     // Records where every card starts, up to a broken length word.
     void buildIndex();
     void dropIndex() { m_indexed = false; }
-    void noteRecord(const uint16_t* record);
     // Records that start after the index moved by delta words.
     void shiftIndex(int32_t index, int32_t delta);
 
@@ -57,13 +64,11 @@ private:
     // shifts one flat array, not every node of the map.
     std::vector<int32_t> m_positions;
     bool m_indexed = false;
-    // Known after a walk: whether a shortcut is among the records. Erasing keeps it (it may turn
-    // stale to true, never to false); what adds records notes a shortcut; a new array forgets it.
-    bool m_shortcutsKnown = false;
-    bool m_anyShortcut = true;
     // A repeated id or a broken length word: changes then rebuild the index.
     bool m_irregular = false;
     uint32_t m_indexError = 0;
+    // The shortcut records among those indexed.
+    int32_t m_shortcuts = 0;
 };
 
 } // namespace DBWallet

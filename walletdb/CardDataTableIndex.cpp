@@ -13,11 +13,11 @@ uint64_t cardIdOf(const uint16_t* record)
     return view.LongLongFieldValue(DDCardRec::CARD_ID);
 }
 
-bool isShortcutRecord(const uint16_t* record)
+int isShortcut(const uint16_t* record)
 {
     DDCardRec view;
     view.AttachRecord(record);
-    return view.IsShortcut();
+    return view.IsShortcut() ? 1 : 0;
 }
 } // namespace
 
@@ -26,8 +26,10 @@ void CardDataTable::buildIndex()
     m_index.clear();
     m_positions.clear();
     m_irregular = false;
+    m_shortcuts = 0;
     Iterator it = Iterator::begin(*this);
     for (; it.differs(Iterator::end(*this)) && !it.error(); it.next()) {
+        m_shortcuts += isShortcut(it.record());
         if (m_index.emplace(cardIdOf(it.record()), uint32_t(m_positions.size())).second)
             m_positions.push_back(it.position());
         else
@@ -47,26 +49,6 @@ void CardDataTable::shiftIndex(int32_t index, int32_t delta)
             position += delta;
 }
 
-bool CardDataTable::mayHoldShortcuts()
-{
-    if (!m_shortcutsKnown) {
-        m_anyShortcut = false;
-        Iterator it = Iterator::begin(*this);
-        for (; it.differs(Iterator::end(*this)) && !it.error() && !m_anyShortcut; it.next())
-            m_anyShortcut = isShortcutRecord(it.record());
-        // A broken table is walked by whoever asks, and fails there.
-        m_anyShortcut |= it.error() != 0;
-        m_shortcutsKnown = true;
-    }
-    return m_anyShortcut;
-}
-
-void CardDataTable::noteRecord(const uint16_t* record)
-{
-    if (m_shortcutsKnown && !m_anyShortcut && record && record[0])
-        m_anyShortcut = isShortcutRecord(record);
-}
-
 uint32_t CardDataTable::findCard(uint64_t id, int32_t& index)
 {
     index = -1;
@@ -83,15 +65,17 @@ uint32_t CardDataTable::append(const uint16_t* record)
 {
     // The record may lie in this very array, which the append may move.
     const uint64_t id = record && record[0] ? cardIdOf(record) : 0;
+    const int shortcut = record && record[0] ? isShortcut(record) : 0;
     const int32_t position = used();
-    noteRecord(record);
     if (uint32_t result = RecordSetTable::append(record))
         return result;
     if (m_indexed && !m_irregular) {
-        if (m_index.emplace(id, uint32_t(m_positions.size())).second)
+        if (m_index.emplace(id, uint32_t(m_positions.size())).second) {
             m_positions.push_back(position);
-        else
+            m_shortcuts += shortcut;
+        } else {
             dropIndex();
+        }
     }
     return RESULT_OK;
 }
@@ -106,6 +90,7 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
     }
     const auto index = int32_t(record - words());
     const uint64_t id = cardIdOf(record);
+    const int shortcut = isShortcut(record);
     const int32_t length = record[0];
     if (uint32_t result = RecordSetTable::eraseAt(record))
         return result;
@@ -116,6 +101,7 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
     }
     m_positions[found->second] = -1;
     m_index.erase(found);
+    m_shortcuts -= shortcut;
     // Mostly erased slots: the next look-up builds the index afresh.
     if (m_positions.size() > 2 * m_index.size() + 64)
         dropIndex();
@@ -126,7 +112,6 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
 
 uint32_t CardDataTable::replaceAtIndex(int32_t index, const uint16_t* record)
 {
-    noteRecord(record);
     const bool valid =
         record && record[0] && index >= 0 && index < used() && words()[index] != 0 && words()[index] <= used() - index;
     if (!valid || !m_indexed || m_irregular || cardIdOf(record) != cardIdOf(words() + index)) {
@@ -134,30 +119,29 @@ uint32_t CardDataTable::replaceAtIndex(int32_t index, const uint16_t* record)
         return RecordSetTable::replaceAtIndex(index, record);
     }
     const int32_t delta = int32_t(record[0]) - int32_t(words()[index]);
+    const int shortcutsAdded = isShortcut(record) - isShortcut(words() + index);
     if (uint32_t result = RecordSetTable::replaceAtIndex(index, record))
         return result;
     shiftIndex(index, delta);
+    m_shortcuts += shortcutsAdded;
     return RESULT_OK;
 }
 
 int32_t CardDataTable::takeOver(RecordSetBuffer& other)
 {
     dropIndex();
-    m_shortcutsKnown = false;
     return RecordSetTable::takeOver(other);
 }
 
 void CardDataTable::adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uint32_t capacity)
 {
     dropIndex();
-    m_shortcutsKnown = false;
     RecordSetTable::adopt(std::move(words), used, capacity);
 }
 
 void CardDataTable::reset()
 {
     dropIndex();
-    m_shortcutsKnown = false;
     RecordSetTable::reset();
 }
 

@@ -438,7 +438,7 @@ uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* remo
 {
     if (uint32_t code = loadTable())
         return code;
-    if (!m_table.mayHoldShortcuts())
+    if (m_table.holdsNoShortcut())
         return RESULT_OK;
     DDCardRec view;
     Iterator it = Iterator::begin(m_table);
@@ -616,6 +616,9 @@ bool CardData7::mayHoldOrphanedShortcuts()
 {
     if (!m_table.isLoaded())
         return true;
+    // After an edit the index usually knows there is no shortcut: 10,000 cards need not be read.
+    if (m_table.isKnownToHoldNoShortcut())
+        return false;
     std::vector<uint64_t> orphans;
     return findOrphanedShortcuts(orphans, true) != RESULT_OK || !orphans.empty();
 }
