@@ -3,7 +3,9 @@
 // 1,000 sequential requests for fresh records; goal p99 <= 5 ms. And the first openUrl, which
 // starts the server (the browser only recorded); goal <= 50 ms. And the same round trip while
 // another local user floods the port with connections (as root only, which may become that user):
-// the owner is served as fast as without it.
+// 100 requests spread over 20 seconds, their median, p90, p99 and slowest, and the flood's rate.
+// The flood runs in a network namespace of the benchmark's own, so that it squeezes no port of
+// the machine's.
 #include "base/testing/OtherUserFlood.h"
 #include "fillgate/Fillgate.h"
 
@@ -14,16 +16,24 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kRequestsUnderFlood = 100;
+constexpr int kPauseUnderFloodMs = 200;
 
 // Connects, asks for the record and reads up to the end of the body; false on any failure.
 bool fetchRecord(int port, const std::string& id)
@@ -54,6 +64,24 @@ bool fetchRecord(int port, const std::string& id)
     return complete;
 }
 
+// Moves the calling thread, and the threads and processes it starts after, into a network of its
+// own with only its loopback, brought up. Root only; elsewhere the round trips without a flood run
+// on the machine's loopback.
+bool enterPrivateNetwork()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq loopback{};
+    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = socket >= 0 && ::ioctl(socket, SIOCGIFFLAGS, &loopback) == 0;
+    loopback.ifr_flags = short(loopback.ifr_flags | IFF_UP);
+    up = up && ::ioctl(socket, SIOCSIFFLAGS, &loopback) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return up;
+}
+
 // The server's thread runs an event loop, which needs the application object.
 void ensureApplication()
 {
@@ -74,6 +102,12 @@ double percentile(std::vector<double> values, double fraction)
 void fetchRecords(benchmark::State& state, bool flooded)
 {
     ensureApplication();
+    // Before the first server starts its thread, which then stays in this network.
+    static const bool privateNetwork = enterPrivateNetwork();
+    if (flooded && (!kestrintesting::OtherUserFlood::available() || !privateNetwork)) {
+        state.SkipWithError("acting as another user, in a network of its own, needs root");
+        return;
+    }
     FillgateServer::Options options;
     options.ports = {0};
     FillgateServer server(options);
@@ -83,10 +117,6 @@ void fetchRecords(benchmark::State& state, bool flooded)
     }
     std::unique_ptr<kestrintesting::OtherUserFlood> flood;
     if (flooded) {
-        if (!kestrintesting::OtherUserFlood::available()) {
-            state.SkipWithError("acting as another user needs root");
-            return;
-        }
         flood = std::make_unique<kestrintesting::OtherUserFlood>(server.port());
         if (!flood->waitStarted(20000)) {
             state.SkipWithError("the other user could not connect");
@@ -94,7 +124,15 @@ void fetchRecords(benchmark::State& state, bool flooded)
         }
     }
     std::vector<double> milliseconds;
+    const auto floodStarted = Clock::now();
+    const long connectionsBefore = flood ? flood->connectionsSoFar() : 0;
     for (auto _ : state) {
+        // Under a flood the requests are spread over some 20 seconds, as a user's would be: the
+        // queue has time to fill, and the kernel's retries of a dropped handshake show.
+        if (flood) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPauseUnderFloodMs));
+            flood->connectionsSoFar();
+        }
         const uint64_t id = server.fillgateLoginInfos().addUrl("https://bank.example/login", "ann", "s3cret");
         const std::string hex = QString::number(id, 16).toStdString();
         const auto started = Clock::now();
@@ -106,7 +144,13 @@ void fetchRecords(benchmark::State& state, bool flooded)
         state.SetIterationTime(elapsed.count());
         milliseconds.push_back(elapsed.count() * 1000);
     }
+    if (flood) {
+        const std::chrono::duration<double> flooded = Clock::now() - floodStarted;
+        state.counters["flood_connections_per_s"] =
+            double(flood->connectionsSoFar() - connectionsBefore) / flooded.count();
+    }
     state.counters["p50_ms"] = percentile(milliseconds, 0.50);
+    state.counters["p90_ms"] = percentile(milliseconds, 0.90);
     state.counters["p99_ms"] = percentile(milliseconds, 0.99);
     state.counters["max_ms"] = percentile(milliseconds, 1.0);
 }
@@ -115,7 +159,10 @@ void FillgateRecordRoundTrip(benchmark::State& state) { fetchRecords(state, fals
 BENCHMARK(FillgateRecordRoundTrip)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void FillgateRecordRoundTripUnderFlood(benchmark::State& state) { fetchRecords(state, true); }
-BENCHMARK(FillgateRecordRoundTripUnderFlood)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FillgateRecordRoundTripUnderFlood)
+    ->Iterations(kRequestsUnderFlood)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void FillgateFirstOpenUrl(benchmark::State& state)
 {

@@ -8,18 +8,10 @@ namespace Sync {
 bool WalletPasswordPrompter::getPassword(const wchar_t* walletName, const wchar_t* displayName, bool forceAsk,
                                          DBWallet::KeptPassword& password)
 {
+    if (!forceAsk && knownPassword(walletName, displayName, password))
+        return true;
     const std::wstring display = displayName ? displayName : L"";
     const std::wstring name = walletName ? walletName : L"";
-    if (!forceAsk) {
-        if (const auto known = m_byDisplayName.find(display); known != m_byDisplayName.end()) {
-            password = known->second;
-            return true;
-        }
-        if (const auto known = m_byName.find(name); known != m_byName.end()) {
-            password = known->second;
-            return true;
-        }
-    }
     DBWallet::KeptPassword answer = prompt(display.c_str(), forceAsk);
     if (answer.c_str()[0] == 0) {
         m_byDisplayName.erase(display);
@@ -30,6 +22,20 @@ bool WalletPasswordPrompter::getPassword(const wchar_t* walletName, const wchar_
         m_byName[name] = answer;
     password = answer;
     return true;
+}
+
+bool WalletPasswordPrompter::knownPassword(const wchar_t* walletName, const wchar_t* displayName,
+                                           DBWallet::KeptPassword& password) const
+{
+    if (const auto known = m_byDisplayName.find(displayName ? displayName : L""); known != m_byDisplayName.end()) {
+        password = known->second;
+        return true;
+    }
+    if (const auto known = m_byName.find(walletName ? walletName : L""); known != m_byName.end()) {
+        password = known->second;
+        return true;
+    }
+    return false;
 }
 
 void WalletPasswordPrompter::preload(const wchar_t* walletName, const wchar_t* password)

@@ -20,6 +20,8 @@ public:
     // False when the user gave up.
     bool getPassword(const wchar_t* walletName, const wchar_t* displayName, bool forceAsk,
                      DBWallet::KeptPassword& password);
+    // The password getPassword answers first without asking, when there is one.
+    bool knownPassword(const wchar_t* walletName, const wchar_t* displayName, DBWallet::KeptPassword& password) const;
     // A password known before the run, by wallet name.
     void preload(const wchar_t* walletName, const wchar_t* password);
 

@@ -18,6 +18,7 @@
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace Sync {
 
@@ -191,30 +192,42 @@ bool WalletFileOpener::unlockWallet(DBWallet::Wallet& wallet, PasswordList* cand
         m_emptyPassword = false;
         return true;
     }
-    if (m_password.c_str()[0]) {
-        if (wallet.providePassword(m_password.c_str()) == 0) {
-            if (candidates)
-                candidates->addUniquePassword(m_password.c_str());
-            m_emptyPassword = false;
-            return true;
-        }
-    } else {
-        if (wallet.providePassword(DBWallet::defaultWalletPassword()) == 0) {
-            m_password.assign(DBWallet::defaultWalletPassword());
-            m_emptyPassword = false;
-            return true;
-        }
-        if (wallet.providePassword(L"") == 0) {
-            m_emptyPassword = true;
-            return true;
-        }
+    const bool held = m_password.c_str()[0] != 0;
+    if (held && wallet.providePassword(m_password.c_str()) == 0) {
+        if (candidates)
+            candidates->addUniquePassword(m_password.c_str());
+        m_emptyPassword = false;
+        return true;
     }
+    // The run's known passwords before the guesses: each wrong try costs a whole key derivation,
+    // and the other copy of the wallet mostly has this one's password.
     for (size_t i = 0; candidates && i < candidates->size(); ++i) {
         if (wallet.providePassword(candidates->at(i)) == 0) {
             m_password.assign(candidates->at(i));
             m_emptyPassword = m_password.c_str()[0] == 0;
             return true;
         }
+    }
+    // So does the password the prompter would answer first without asking; the guesses below
+    // would fail for it.
+    DBWallet::KeptPassword known;
+    if (prompter && prompter->knownPassword(m_side.getWalletName().c_str(), m_side.getDisplayName().c_str(), known) &&
+        known.c_str()[0] && std::wcscmp(known.c_str(), DBWallet::defaultWalletPassword()) != 0 &&
+        wallet.providePassword(known.c_str()) == 0) {
+        m_password = known;
+        m_emptyPassword = false;
+        if (candidates)
+            candidates->addUniquePassword(known.c_str());
+        return true;
+    }
+    if (!held && wallet.providePassword(DBWallet::defaultWalletPassword()) == 0) {
+        m_password.assign(DBWallet::defaultWalletPassword());
+        m_emptyPassword = false;
+        return true;
+    }
+    if (!held && wallet.providePassword(L"") == 0) {
+        m_emptyPassword = true;
+        return true;
     }
     if (!prompter)
         return false;

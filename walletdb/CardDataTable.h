@@ -22,6 +22,18 @@ public:
     // none, 50 when the table is broken before such a record.
     [[nodiscard]] uint32_t findCard(uint64_t id, int32_t& index);
 
+    // Whether the table is known to hold no shortcut, without walking it: true only while the
+    // index of a regular table is built (it counts the shortcuts as it follows every change).
+    bool isKnownToHoldNoShortcut() const { return m_indexed && !m_irregular && m_shortcuts == 0; }
+    // The same, building the index first when it is not built (one walk, which finding a card
+    // takes anyway): deleting cards then need not look through every record for shortcuts to them.
+    bool holdsNoShortcut()
+    {
+        if (!m_indexed)
+            buildIndex();
+        return isKnownToHoldNoShortcut();
+    }
+
     [[nodiscard]] uint32_t append(const uint16_t* record) override;
     [[nodiscard]] uint32_t eraseAt(const uint16_t* record) override;
     [[nodiscard]] uint32_t replaceAtIndex(int32_t index, const uint16_t* record) override;
@@ -55,6 +67,8 @@ private:
     // A repeated id or a broken length word: changes then rebuild the index.
     bool m_irregular = false;
     uint32_t m_indexError = 0;
+    // The shortcut records among those indexed.
+    int32_t m_shortcuts = 0;
 };
 
 } // namespace DBWallet

@@ -12,6 +12,13 @@ uint64_t cardIdOf(const uint16_t* record)
     view.AttachRecord(record);
     return view.LongLongFieldValue(DDCardRec::CARD_ID);
 }
+
+int isShortcut(const uint16_t* record)
+{
+    DDCardRec view;
+    view.AttachRecord(record);
+    return view.IsShortcut() ? 1 : 0;
+}
 } // namespace
 
 void CardDataTable::buildIndex()
@@ -19,8 +26,10 @@ void CardDataTable::buildIndex()
     m_index.clear();
     m_positions.clear();
     m_irregular = false;
+    m_shortcuts = 0;
     Iterator it = Iterator::begin(*this);
     for (; it.differs(Iterator::end(*this)) && !it.error(); it.next()) {
+        m_shortcuts += isShortcut(it.record());
         if (m_index.emplace(cardIdOf(it.record()), uint32_t(m_positions.size())).second)
             m_positions.push_back(it.position());
         else
@@ -56,14 +65,17 @@ uint32_t CardDataTable::append(const uint16_t* record)
 {
     // The record may lie in this very array, which the append may move.
     const uint64_t id = record && record[0] ? cardIdOf(record) : 0;
+    const int shortcut = record && record[0] ? isShortcut(record) : 0;
     const int32_t position = used();
     if (uint32_t result = RecordSetTable::append(record))
         return result;
     if (m_indexed && !m_irregular) {
-        if (m_index.emplace(id, uint32_t(m_positions.size())).second)
+        if (m_index.emplace(id, uint32_t(m_positions.size())).second) {
             m_positions.push_back(position);
-        else
+            m_shortcuts += shortcut;
+        } else {
             dropIndex();
+        }
     }
     return RESULT_OK;
 }
@@ -78,6 +90,7 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
     }
     const auto index = int32_t(record - words());
     const uint64_t id = cardIdOf(record);
+    const int shortcut = isShortcut(record);
     const int32_t length = record[0];
     if (uint32_t result = RecordSetTable::eraseAt(record))
         return result;
@@ -88,6 +101,7 @@ uint32_t CardDataTable::eraseAt(const uint16_t* record)
     }
     m_positions[found->second] = -1;
     m_index.erase(found);
+    m_shortcuts -= shortcut;
     // Mostly erased slots: the next look-up builds the index afresh.
     if (m_positions.size() > 2 * m_index.size() + 64)
         dropIndex();
@@ -105,9 +119,11 @@ uint32_t CardDataTable::replaceAtIndex(int32_t index, const uint16_t* record)
         return RecordSetTable::replaceAtIndex(index, record);
     }
     const int32_t delta = int32_t(record[0]) - int32_t(words()[index]);
+    const int shortcutsAdded = isShortcut(record) - isShortcut(words() + index);
     if (uint32_t result = RecordSetTable::replaceAtIndex(index, record))
         return result;
     shiftIndex(index, delta);
+    m_shortcuts += shortcutsAdded;
     return RESULT_OK;
 }
 

@@ -12,18 +12,6 @@ protected:
     ~DDRecFldLister() = default;
 };
 
-// Stops with 1004 at the field with the wanted id and keeps its payload.
-class FindFldLister : public DDRecFldLister {
-public:
-    explicit FindFldLister(uint16_t id) : m_id(id) {}
-    [[nodiscard]] uint32_t ListField(uint16_t id, const uint16_t* payload) override;
-    const uint16_t* payload() const { return m_payload; }
-
-private:
-    uint16_t m_id;
-    const uint16_t* m_payload = nullptr;
-};
-
 // Stops with 1004 at the first field whose number, and then type, is not below the given id's;
 // keeps its word position (of the id word) and its id.
 class FindPosnLister : public DDRecFldLister {

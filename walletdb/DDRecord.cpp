@@ -93,14 +93,6 @@ void formatNumber(int32_t value, wchar_t* buffer, size_t size)
 
 } // namespace
 
-uint32_t FindFldLister::ListField(uint16_t id, const uint16_t* payload)
-{
-    if (id != m_id)
-        return RESULT_OK;
-    m_payload = payload;
-    return DDR_ENUMERATION_STOPPED;
-}
-
 uint32_t FindPosnLister::ListField(uint16_t id, const uint16_t* payload)
 {
     const uint16_t number = DDRecord::fieldNumber(id);
@@ -294,12 +286,26 @@ uint32_t DDRecord::ListFields(DDRecFldLister& lister) const
     return RESULT_OK;
 }
 
+// The walk of ListFields without a lister: every card look-up and table walk asks this.
 uint32_t DDRecord::FindField(uint16_t id) const
 {
-    FindFldLister finder(id);
-    if (ListFields(finder) != DDR_ENUMERATION_STOPPED)
+    if (!m_words)
         return 0;
-    return uint32_t(finder.payload() - m_words);
+    const uint32_t length = GetLength();
+    for (uint32_t position = 1; position < length;) {
+        const uint16_t here = m_words[position];
+        if (here == 0)
+            return 0;
+        const uint32_t end = fieldEnd(position);
+        if (end == 0)
+            return 0;
+        if (here == id)
+            return position + 1;
+        if (!isKnownType(fieldType(here)))
+            return 0;
+        position = end;
+    }
+    return 0;
 }
 
 const uint16_t* DDRecord::GetFieldPtr(uint16_t id) const

@@ -25,35 +25,7 @@ bool stillStands(int socket)
            (info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT);
 }
 
-std::optional<uid_t> ownerOf(const sockaddr_in& peer, const sockaddr_in& ours)
-{
-    if (peer.sin_family != AF_INET || ours.sin_family != AF_INET)
-        return std::nullopt;
-    // The peer's socket is the one whose own address is our peer and whose peer is us. The exact
-    // look-up first: its cost is the same however many sockets others hold, unlike the tables'.
-    SocketOwnerAnswer answer = ownerFromSocketDiag(peer, ours);
-    if (!answer.answered)
-        answer = ownerFromSocketTables(peer, ours);
-    return answer.owner;
-}
-
 } // namespace
-
-std::optional<uid_t> loopbackPeerOwner(int socket)
-{
-    sockaddr_in peer{}, ours{};
-    socklen_t peerLength = sizeof peer, oursLength = sizeof ours;
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&ours), &oursLength) != 0)
-        return std::nullopt;
-    return ownerOf(peer, ours);
-}
-
-bool isOwnUsersLoopbackPeer(int socket)
-{
-    const std::optional<uid_t> owner = loopbackPeerOwner(socket);
-    return owner && *owner == ::geteuid() && stillStands(socket);
-}
 
 std::vector<bool> areOwnUsersConnections(std::span<const int> sockets, std::span<const sockaddr_in> peers,
                                          const sockaddr_in& ours)

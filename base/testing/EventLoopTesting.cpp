@@ -32,6 +32,15 @@ bool runEventsUntil(const std::function<bool()>& done, int timeoutMilliseconds)
     return true;
 }
 
+bool runEventsPostedSoFar()
+{
+    // Posted events run in the order they were posted: this one runs after those before it.
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    return runEventsUntil([&reached] { return reached; });
+}
+
 void runEventsFor(int milliseconds)
 {
     QEventLoop loop;

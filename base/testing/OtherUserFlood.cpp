@@ -52,18 +52,32 @@ bool OtherUserFlood::waitStarted(int connections)
         const ssize_t n = ::read(m_process.report(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
+        if (n <= 0 || !count(buffer, n))
             m_failed = true;
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == OtherUserProcess::failed)
-                m_failed = true;
-            else
-                m_started += kReportEvery;
-        }
     }
     return !m_failed;
+}
+
+long OtherUserFlood::connectionsSoFar()
+{
+    char buffer[256];
+    pollfd waiting{m_process.report(), POLLIN, 0};
+    while (!m_failed && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN)) {
+        const ssize_t n = ::read(m_process.report(), buffer, sizeof buffer);
+        if (n <= 0 || !count(buffer, n))
+            m_failed = true;
+    }
+    return m_started;
+}
+
+bool OtherUserFlood::count(const char* reports, ssize_t length)
+{
+    for (ssize_t i = 0; i < length; ++i) {
+        if (reports[i] == OtherUserProcess::failed)
+            return false;
+        m_started += kReportEvery;
+    }
+    return true;
 }
 
 } // namespace kestrintesting

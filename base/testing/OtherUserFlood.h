@@ -16,7 +16,14 @@ public:
     // could not become the other user or ended before.
     bool waitStarted(int connections);
 
+    // The connections the child has started so far, to the nearest 256 below (call it at least
+    // every few seconds: the child's reports are dropped while the pipe is full).
+    long connectionsSoFar();
+
 private:
+    // Counts the reports in what was read; false on the child's failure report.
+    bool count(const char* reports, ssize_t length);
+
     struct Target {
         int port;
         int held;

@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <optional>
+#include <span>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +17,6 @@
 
 using platformlibposix::areOwnUsersConnections;
 using platformlibposix::isListeningHereOnLoopback;
-using platformlibposix::isOwnUsersLoopbackPeer;
-using platformlibposix::loopbackPeerOwner;
 using platformlibposix::SocketOwnerAnswer;
 
 namespace {
@@ -71,17 +71,30 @@ const std::pair<const char*, Lookup> lookups[] = {
     {"socket tables", platformlibposix::ownerFromSocketTables},
 };
 
-// The owner of the peer of an accepted socket, asked one way and the way the servers ask.
-std::optional<uid_t> peerOwner(Lookup lookup, int accepted)
+// The addresses of an accepted socket's peer and of its own end.
+std::pair<sockaddr_in, sockaddr_in> endsOf(int accepted)
 {
     sockaddr_in peer{}, ours{};
     socklen_t peerLength = sizeof peer, oursLength = sizeof ours;
     EXPECT_EQ(::getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &peerLength), 0);
     EXPECT_EQ(::getsockname(accepted, reinterpret_cast<sockaddr*>(&ours), &oursLength), 0);
+    return {peer, ours};
+}
+
+// The owner of the peer of an accepted socket, asked one way.
+std::optional<uid_t> peerOwner(Lookup lookup, int accepted)
+{
+    const auto [peer, ours] = endsOf(accepted);
     const SocketOwnerAnswer answer = lookup(peer, ours);
     EXPECT_TRUE(answer.answered);
-    EXPECT_EQ(answer.owner, loopbackPeerOwner(accepted));
     return answer.owner;
+}
+
+// Whether the servers take an accepted connection for their user's own.
+bool servedAsOurs(int accepted)
+{
+    const auto [peer, ours] = endsOf(accepted);
+    return areOwnUsersConnections(std::span(&accepted, 1), std::span(&peer, 1), ours).front();
 }
 
 } // namespace
@@ -94,13 +107,13 @@ TEST(LoopbackPeer, OurOwnConnectionIsOurs)
     ASSERT_GE(accepted, 0);
     for (const auto& [name, lookup] : lookups)
         EXPECT_EQ(peerOwner(lookup, accepted), ::geteuid()) << name;
-    EXPECT_TRUE(isOwnUsersLoopbackPeer(accepted));
+    EXPECT_TRUE(servedAsOurs(accepted));
 
     // Closed by its process, the peer's socket belongs to nobody.
     ::close(client);
     for (const auto& [name, lookup] : lookups)
         EXPECT_EQ(peerOwner(lookup, accepted), std::nullopt) << name;
-    EXPECT_FALSE(isOwnUsersLoopbackPeer(accepted));
+    EXPECT_FALSE(servedAsOurs(accepted));
     ::close(accepted);
 }
 
@@ -158,7 +171,7 @@ TEST(LoopbackPeer, AnotherUsersConnectionIsTheirs)
     ASSERT_GE(accepted, 0);
     for (const auto& [name, lookup] : lookups)
         EXPECT_EQ(peerOwner(lookup, accepted), kestrintesting::OtherUserClient::uid) << name;
-    EXPECT_FALSE(isOwnUsersLoopbackPeer(accepted));
+    EXPECT_FALSE(servedAsOurs(accepted));
     ::close(accepted);
     EXPECT_TRUE(other.waitDone());
 }

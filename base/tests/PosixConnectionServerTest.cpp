@@ -144,6 +144,12 @@ struct Requests {
         return size_t(std::count_if(accepted.begin(), accepted.end(),
                                     [&](const auto& request) { return request->bytes == bytes; }));
     }
+
+    bool everyOneRead() const
+    {
+        return std::all_of(accepted.begin(), accepted.end(),
+                           [](const auto& request) { return !request->bytes.empty(); });
+    }
 };
 
 void gatherRequest(TCRefPtr<Connection> connection, void* context)
@@ -196,7 +202,8 @@ TEST_F(PosixConnectionServerTest, AConnectionResetInTheQueueIsNotServedWhenOursR
         return requests.count(ours) == clients.size() && kestrintesting::waitingConnections(port) == 0;
     })) << requests.count(ours)
         << " of ours served";
-    kestrintesting::runEventsFor(50);
+    // Theirs waited before ours in the queue: any served was handed over before ours were.
+    ASSERT_TRUE(runEventsUntil([&] { return requests.everyOneRead(); })) << "a served request never arrived";
     EXPECT_EQ(requests.count(theirs), 0u) << "a reset connection was served as ours";
     EXPECT_EQ(requests.accepted.size(), clients.size());
     for (int client : clients)
@@ -244,7 +251,8 @@ TEST_F(PosixConnectionServerTest, AConnectionResetBeforeItsLookUpIsNotServedWhen
                kestrintesting::waitingConnections(port) == 0;
     })) << requests.count(ours)
         << " of ours served";
-    kestrintesting::runEventsFor(50);
+    // Theirs were taken in the wake-up that made ours: any served was handed over before ours were.
+    ASSERT_TRUE(runEventsUntil([&] { return requests.everyOneRead(); })) << "a served request never arrived";
     EXPECT_EQ(requests.count(theirs), 0u) << "a reset connection was served as ours";
     EXPECT_EQ(requests.accepted.size(), clients.size());
     for (int client : clients)
@@ -321,7 +329,8 @@ TEST_F(PosixConnectionServerTest, HandlerMayStopAndDropTheServer)
         &state);
     int client = connectTo(portOf(state.server->getAddress()));
     ASSERT_TRUE(runEventsUntil([&] { return state.calls == 1; }));
-    kestrintesting::runEventsFor(20);
+    EXPECT_TRUE(kestrintesting::runEventsPostedSoFar()); // what the stop left queued
+    EXPECT_EQ(state.calls, 1);
     ::close(client);
 }
 

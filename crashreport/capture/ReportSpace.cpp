@@ -56,6 +56,37 @@ off_t reservableBytes()
     return off_t(limit.rlim_cur);
 }
 
+// Locks and fills the room, then gives it its name: another instance starting at once, removing
+// what ended processes left, never finds it unlocked. Where the file system has no unnamed files
+// it is made under its name and locked at once.
+int makeHeldReserve(const char* directory, const char* reservePath, off_t bytes, int* reserveFd)
+{
+    bool unnamed = true;
+    int fd = open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        unnamed = false;
+        fd = open(reservePath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (fd < 0)
+        return errno;
+    // Blocks that are allocated, not a sparse file's promise of them.
+    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? posix_fallocate(fd, 0, bytes) : errno;
+    if (error == 0 && unnamed) {
+        char descriptorPath[32];
+        snprintf(descriptorPath, sizeof descriptorPath, "/proc/self/fd/%d", fd);
+        if (linkat(AT_FDCWD, descriptorPath, AT_FDCWD, reservePath, AT_SYMLINK_FOLLOW) != 0)
+            error = errno;
+    }
+    if (error != 0) {
+        if (!unnamed)
+            unlink(reservePath);
+        close(fd);
+        return error;
+    }
+    *reserveFd = fd;
+    return 0;
+}
+
 } // namespace
 
 int reserveReportSpace(const char* directory, const char* reservePath)
@@ -66,16 +97,10 @@ int reserveReportSpace(const char* directory, const char* reservePath)
     const off_t bytes = reservableBytes();
     if (bytes == 0)
         return EFBIG;
-    const int fd = open(reservePath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno;
-    // Blocks that are allocated, not a sparse file's promise of them.
-    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? posix_fallocate(fd, 0, bytes) : errno;
-    if (error != 0) {
-        unlink(reservePath);
-        close(fd);
+    int fd = -1;
+    const int error = makeHeldReserve(directory, reservePath, bytes, &fd);
+    if (error != 0)
         return error;
-    }
     gReserveFd = fd;
     gReservePath = strdup(reservePath);
     return 0;

@@ -1,5 +1,6 @@
 #include "crashreport/capture/ThreadStacks.h"
 
+#include <csignal>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -18,6 +19,17 @@ struct StackLimits {
 thread_local StackLimits tStack __attribute__((tls_model("initial-exec")));
 
 uintptr_t pageSize() { return uintptr_t(getpagesize()); }
+
+// Whether the stack pointer is on the thread's signal stack: a handler faulted there (the signal
+// stack is mapped apart, usually below the thread's stack), not a frame that left the stack.
+bool isOnSignalStack(uintptr_t stackPointer)
+{
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE))
+        return false;
+    const auto lowest = reinterpret_cast<uintptr_t>(current.ss_sp);
+    return stackPointer >= lowest && stackPointer - lowest <= current.ss_size;
+}
 
 } // namespace
 
@@ -54,7 +66,8 @@ bool isStackOverflowFault(uintptr_t faultAddress, uintptr_t stackPointer)
         return true;
     // A frame larger than the guard moved the stack pointer past it: its first store faults
     // anywhere between the new stack pointer and the stack.
-    return stackPointer < limits.lowest && faultAddress >= stackPointer - std::min(page, stackPointer);
+    return stackPointer < limits.lowest && faultAddress >= stackPointer - std::min(page, stackPointer) &&
+           !isOnSignalStack(stackPointer);
 }
 
 } // namespace nightjar

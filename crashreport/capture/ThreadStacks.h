@@ -15,7 +15,7 @@ void rememberCallingThreadsStack();
 // Crash time, on the faulting thread: whether a fault at this address with this stack pointer is
 // the stack running out: the address lies at the stack pointer or within a page below it, in the
 // guard below the thread's remembered stack, or, for a frame larger than that guard, between a stack
-// pointer that has left the stack and the stack.
+// pointer that has left the stack (not one on the thread's signal stack) and the stack.
 bool isStackOverflowFault(uintptr_t faultAddress, uintptr_t stackPointer);
 
 } // namespace nightjar

@@ -1,7 +1,9 @@
 #include "crashreport/capture/ThreadStacks.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <thread>
@@ -48,3 +50,56 @@ TEST(ThreadStacks, TellsAnOverflowByTheFaultAndTheStackPointer)
 }
 
 } // namespace
+
+// A fault on a thread running on its signal stack, which lies below the thread's stack: the
+// stack pointer is there, not below a stack it left, and a bad pointer between the two is no
+// overflow.
+TEST(ThreadStacks, AStackPointerOnTheSignalStackBelowTheStackIsNoOverflow)
+{
+    const size_t page = size_t(getpagesize());
+    constexpr size_t kSignalStack = 64 * 1024;
+    constexpr size_t kThreadStack = 1024 * 1024;
+    const size_t mapped = 4 * kThreadStack;
+    void* region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    char* const lowestByte = static_cast<char*>(region);
+    char* const stackLowest = lowestByte + mapped - kThreadStack;
+
+    struct Run {
+        char* signalStack;
+        uintptr_t stackLowest;
+        uintptr_t page;
+        bool garbageNamedOverflow = true;
+        bool bigFrameNamedOverflow = false;
+    } run{lowestByte, uintptr_t(stackLowest), page};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstack(&attributes, stackLowest, kThreadStack), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* context) -> void* {
+                      auto* run = static_cast<Run*>(context);
+                      nightjar::rememberCallingThreadsStack();
+                      stack_t ours{}, previous{};
+                      ours.ss_sp = run->signalStack;
+                      ours.ss_size = kSignalStack;
+                      if (sigaltstack(&ours, &previous) != 0)
+                          return nullptr;
+                      const uintptr_t onSignalStack = uintptr_t(run->signalStack) + kSignalStack / 2;
+                      run->garbageNamedOverflow =
+                          nightjar::isStackOverflowFault(run->stackLowest - 500 * run->page, onSignalStack);
+                      // A big frame's stack pointer, past the guard and not on the signal stack.
+                      run->bigFrameNamedOverflow = nightjar::isStackOverflowFault(
+                          run->stackLowest - 100 * run->page + 32, run->stackLowest - 100 * run->page);
+                      sigaltstack(&previous, nullptr);
+                      return nullptr;
+                  },
+                  &run),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    munmap(region, mapped);
+    EXPECT_FALSE(run.garbageNamedOverflow);
+    EXPECT_TRUE(run.bigFrameNamedOverflow);
+}

@@ -3,6 +3,7 @@
 // must neither end it, nor hijack it, nor starve it: the browser's redirect still completes it.
 #include "RestTestPlatform.h"
 #include "base/testing/EventLoopTesting.h"
+#include "base/testing/ListenQueue.h"
 #include "base/testing/OtherUserAbandonedRequests.h"
 #include "base/testing/OtherUserClient.h"
 #include "rest/GoogleDriveCompletionArgs.h"
@@ -27,7 +28,7 @@
 
 using namespace cpprestlib;
 using cpplib::TCRefPtr;
-using kestrintesting::runEventsFor;
+using kestrintesting::runEventsPostedSoFar;
 using kestrintesting::runEventsUntil;
 using resttesting::FakeBrowser;
 using resttesting::FakeOAuthServer;
@@ -161,7 +162,7 @@ protected:
     {
         browser.visit(redirect("code=" + code));
         ASSERT_TRUE(runEventsUntil([&] { return completion->calls > 0 && browser.visitsDone(); }));
-        runEventsFor(20);
+        ASSERT_TRUE(runEventsPostedSoFar()); // a second completion would be queued by now
         EXPECT_TRUE(isSuccessPage(browser.visits().back().answer)) << browser.visits().back().answer;
         EXPECT_EQ(1, completion->calls);
         EXPECT_TRUE(completion->last->getSuccess());
@@ -199,7 +200,7 @@ TYPED_TEST(SignInHostileClients, JunkLeavesTheSignInWaiting)
         [&] { return std::all_of(junk.begin(), junk.end(), [](const auto& client) { return client->done(); }); }));
     for (const auto& client : junk)
         EXPECT_EQ(client->answer().rfind("HTTP/1.0 4", 0), 0u) << client->answer(); // an error page
-    runEventsFor(20);
+    ASSERT_TRUE(runEventsPostedSoFar());
     EXPECT_EQ(0, this->completion->calls);
     this->expectCompletedWithCode("real");
 }
@@ -214,7 +215,7 @@ TYPED_TEST(SignInHostileClients, AnotherUsersRedirectGetsNothing)
     ASSERT_TRUE(runEventsUntil([&] { return other.done(); }));
     EXPECT_TRUE(other.connected());
     EXPECT_EQ(other.received(), "");
-    runEventsFor(20);
+    ASSERT_TRUE(runEventsPostedSoFar());
     EXPECT_EQ(0, this->completion->calls);
     this->expectCompletedWithCode("real");
 }
@@ -250,7 +251,7 @@ TYPED_TEST(SignInHostileClients, AnotherUsersRedirectResetInTheQueueIsNotTakenFo
             std::all_of(browser.begin(), browser.end(), [](const auto& request) { return request->answered(); });
         return this->completion->calls > 0 && allAnswered;
     }));
-    runEventsFor(20);
+    ASSERT_TRUE(runEventsPostedSoFar());
     EXPECT_TRUE(isSuccessPage(browser.back()->answer())) << browser.back()->answer();
     EXPECT_EQ(1, this->completion->calls);
     const auto exchanges = this->oauth.tokenRequests();
@@ -270,7 +271,7 @@ TYPED_TEST(SignInHostileClients, OnlyTheFirstRedirectWithTheStateIsTaken)
     this->browser.visit(this->redirect("code=second"));
     this->browser.visit(this->redirect("error=access_denied"));
     ASSERT_TRUE(runEventsUntil([&] { return this->completion->calls > 0 && this->browser.visitsDone(); }));
-    runEventsFor(20);
+    ASSERT_TRUE(runEventsPostedSoFar());
     const auto visits = this->browser.visits();
     EXPECT_TRUE(isSuccessPage(visits[0].answer));
     for (size_t i = 1; i < visits.size(); ++i) // refused, or the listener had already gone
@@ -295,7 +296,7 @@ TYPED_TEST(SignInHostileClients, HeldConnectionsDoNotStarveTheRedirect)
         if (i % 2)
             ::send(held.back(), "GET /?state=", 12, MSG_NOSIGNAL);
         if (i % 32 == 31)
-            runEventsFor(10); // lets the listener keep up with the backlog
+            ASSERT_TRUE(runEventsUntil([&] { return kestrintesting::waitingConnections(this->port) == 0; }));
     }
     this->expectCompletedWithCode("real");
     for (int socket : held)

@@ -429,6 +429,24 @@ TEST_F(WalletFileAccess, UnlockingTriesKnownPasswordsBeforeTheUser)
         EXPECT_FALSE(side->hasEmptyPassword());
     }
     {
+        // A password given before the run opens it without a question and goes into the list;
+        // a wrong one is asked about again, forced.
+        for (const wchar_t* given : {L"secret", L"wrong"}) {
+            auto side = view(path("Home.wlt"));
+            side->open(0);
+            ScriptedPrompter prompter;
+            prompter.preload(L"Home", given);
+            prompter.answers = {L"secret"};
+            side->setPrompter(&prompter);
+            PasswordList list;
+            EXPECT_TRUE(side->unlock(&list)) << given;
+            EXPECT_STREQ(side->getPassword(), L"secret");
+            EXPECT_EQ(prompter.asked, std::wstring(given) == L"secret" ? std::vector<bool>{} : std::vector<bool>{true});
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_STREQ(list.at(0), L"secret");
+        }
+    }
+    {
         // A user who gives up, or no one to ask: locked.
         auto side = view(path("Home.wlt"));
         side->open(0);
@@ -666,6 +684,11 @@ TEST_F(WalletFileAccess, AWalletWithoutAnyPasswordOpensWithTheEmptyOne)
     }
     auto side = view(path("Open.wlt"));
     side->open(0);
+    // A password given for it before the run changes nothing.
+    ScriptedPrompter prompter;
+    prompter.preload(L"Open", L"given");
+    side->setPrompter(&prompter);
     EXPECT_TRUE(side->unlock(nullptr));
     EXPECT_TRUE(side->hasEmptyPassword() || std::wstring(side->getPassword()) == DBWallet::defaultWalletPassword());
+    EXPECT_TRUE(prompter.asked.empty());
 }

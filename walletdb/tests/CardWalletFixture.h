@@ -86,6 +86,8 @@ public:
         uint32_t code = work();
         if (!code && categories.isChanged())
             code = categories.save();
+        if (!code)
+            code = cards.saveChanges();
         const uint32_t ended = file.endTransaction(code);
         if (code) {
             cards.unload();

@@ -4,6 +4,7 @@
 
 #include "base/posix/PosixFileSystem.h"
 #include "base/posix/PosixPlatform.h"
+#include "walletdb/DDCardRec.h"
 #include "walletdb/DDResetRecord.h"
 #include "walletdb/RecordText.h"
 #include "walletdb/Wallet.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 using namespace DBWallet;
 using namespace wallettest;
@@ -113,6 +115,54 @@ TEST(Wallet, UserNamesAreCountedAndSortedMostUsedFirst)
         listed.emplace_back(entry.weight, entry.name);
     EXPECT_EQ(listed,
               (std::vector<std::pair<uint32_t, std::wstring>>{{2, L"anna"}, {1, L"bob"}, {1, L"abc"}, {1, L"ab"}}));
+}
+
+TEST(Wallet, DeletionsAreWrittenWhenTheirTransactionEndsAndOnlyIfItSucceeds)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("deletions.wlt");
+    uint64_t category = 0;
+    std::vector<uint64_t> ids;
+    {
+        SampleWallet sample(path);
+        category = sample.category;
+        for (const wchar_t* name : {L"one", L"two", L"three"}) {
+            ASSERT_EQ(addCard(sample.wallet, category, name, L"secret"), RESULT_OK);
+            DDCardRec card;
+            ASSERT_EQ(sample.wallet.getCardByName(category, name, card, false), RESULT_OK);
+            ids.push_back(card.LongLongFieldValue(DDCardRec::CARD_ID));
+        }
+        // A failed transaction takes its deletions back with it.
+        EXPECT_EQ(change(sample.wallet,
+                         [&]() -> uint32_t {
+                             if (uint32_t code = sample.wallet.deleteCard(ids[0], true, nullptr))
+                                 return code;
+                             return DBW_FUNCTION_NOT_SUPPORTED;
+                         }),
+                  DBW_FUNCTION_NOT_SUPPORTED);
+        bool exists = false;
+        ASSERT_EQ(sample.wallet.doesCardExist(ids[0], exists), RESULT_OK);
+        EXPECT_TRUE(exists);
+        // Two deletions in one transaction: the table is written once, at its end.
+        ASSERT_EQ(change(sample.wallet,
+                         [&]() -> uint32_t {
+                             if (uint32_t code = sample.wallet.deleteCard(ids[1], true, nullptr))
+                                 return code;
+                             return sample.wallet.deleteCard(ids[2], true, nullptr);
+                         }),
+                  RESULT_OK);
+        sample.wallet.close();
+    }
+    Wallet reopened;
+    ASSERT_EQ(openWalletFile(reopened, path), RESULT_OK);
+    ASSERT_EQ(reopened.providePassword(L"old secret"), RESULT_OK);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        bool exists = false;
+        ASSERT_EQ(reopened.doesCardExist(ids[i], exists), RESULT_OK);
+        EXPECT_EQ(exists, i == 0) << i;
+    }
+    uint32_t code = 0;
+    EXPECT_EQ(cardSecret(reopened, category, L"Checking", code), L"PIN 4711");
 }
 
 TEST(Wallet, EmergencyResetCardUnlocksWithItsKeysTypedLoosely)

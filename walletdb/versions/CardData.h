@@ -50,7 +50,11 @@ public:
     // The stored words, not decrypted.
     [[nodiscard]] virtual uint32_t getCardViewByName(const wchar_t* name, uint64_t categoryId, DDCardRec& card) = 0;
     [[nodiscard]] virtual uint32_t clearCategory(uint64_t categoryId, RemovedShortcutList* removed) = 0;
+    // The table is written by saveChanges(), which the database calls before it commits: many
+    // deletions move the cards after them in memory only, and write them once.
     [[nodiscard]] virtual uint32_t deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed) = 0;
+    // Writes what deletions and edits of cards without file changes left in memory.
+    [[nodiscard]] virtual uint32_t saveChanges() = 0;
     // The stored words, not decrypted.
     [[nodiscard]] virtual uint32_t getCard(uint64_t id, DDCardRec& card) = 0;
     [[nodiscard]] virtual uint32_t suggestCardName(uint64_t categoryId, const wchar_t* baseName, uint64_t ownCardId,

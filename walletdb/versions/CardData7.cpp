@@ -91,7 +91,11 @@ uint32_t CardData7::loadTable()
     return m_table.load();
 }
 
-void CardData7::unload() { m_table.reset(); }
+void CardData7::unload()
+{
+    m_table.reset();
+    m_changesUnsaved = false;
+}
 
 bool CardData7::isUnlocked()
 {
@@ -184,9 +188,14 @@ uint32_t CardData7::prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec&
     return plain ? stored.EncryptCard(*m_database.getCryptor()) : RESULT_OK;
 }
 
+bool CardData7::changesFiles(const DDCardRec& card)
+{
+    return card.GetFileChange(DDCardRec::SLOT_ATTACHMENT) || card.GetFileChange(DDCardRec::SLOT_PICTURE);
+}
+
 uint32_t CardData7::finishStore(DDCardRec& card, const DDCardRec& applied, uint32_t code)
 {
-    if (code || (!card.GetFileChange(DDCardRec::SLOT_ATTACHMENT) && !card.GetFileChange(DDCardRec::SLOT_PICTURE)))
+    if (code || !changesFiles(card))
         return code;
     // Stored: the card now refers to its files as the table does.
     if (uint32_t made = card.MakeDynamic())
@@ -214,7 +223,18 @@ uint32_t CardData7::eraseAt(int32_t index)
         return code;
     if (uint32_t code = m_table.eraseAtIndex(index))
         return code;
-    return m_table.save();
+    m_changesUnsaved = true;
+    return RESULT_OK;
+}
+
+uint32_t CardData7::saveChanges()
+{
+    if (!m_changesUnsaved)
+        return RESULT_OK;
+    if (uint32_t code = m_table.save())
+        return code;
+    m_changesUnsaved = false;
+    return RESULT_OK;
 }
 
 bool CardData7::hasCards()
@@ -329,7 +349,7 @@ uint32_t CardData7::replaceCardByName(uint64_t categoryId, const wchar_t* name, 
     int32_t index = -1;
     if (uint32_t code = findByName(name, categoryId, index))
         return code;
-    return finishStore(card, applied, replaceAt(index, stored));
+    return finishStore(card, applied, replaceAt(index, stored, changesFiles(card)));
 }
 
 uint32_t CardData7::updateCard(uint64_t id, DDCardRec& card, bool mayEncrypt)
@@ -340,14 +360,19 @@ uint32_t CardData7::updateCard(uint64_t id, DDCardRec& card, bool mayEncrypt)
     int32_t index = -1;
     if (uint32_t code = findById(id, index))
         return code;
-    return finishStore(card, applied, replaceAt(index, stored));
+    return finishStore(card, applied, replaceAt(index, stored, changesFiles(card)));
 }
 
-uint32_t CardData7::replaceAt(int32_t index, const DDCardRec& stored)
+uint32_t CardData7::replaceAt(int32_t index, const DDCardRec& stored, bool changesFiles)
 {
     if (uint32_t code = m_table.replaceAtIndex(index, stored.GetRecord()))
         return code;
-    return m_table.save();
+    // A card that took file changes must know the table is stored; any other waits for the commit,
+    // so that edits that move the cards after them write those once.
+    if (changesFiles)
+        return m_table.save();
+    m_changesUnsaved = true;
+    return RESULT_OK;
 }
 
 uint32_t CardData7::findCardByName(const wchar_t* name, uint64_t categoryId, uint32_t& position)
@@ -400,20 +425,21 @@ uint32_t CardData7::deleteCardsOfCategory(uint64_t categoryId, RemovedShortcutLi
         // The iterator stays where the next record now stands.
         if (uint32_t code = m_table.eraseAt(it))
             return code;
+        m_changesUnsaved = true;
         it.next();
     }
-    if (uint32_t code = m_table.save())
-        return code;
     for (uint64_t id : deleted)
         if (uint32_t code = deleteShortcutsTo(id, removed))
             return code;
-    return RESULT_OK;
+    return saveChanges();
 }
 
 uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* removed)
 {
     if (uint32_t code = loadTable())
         return code;
+    if (m_table.holdsNoShortcut())
+        return RESULT_OK;
     DDCardRec view;
     Iterator it = Iterator::begin(m_table);
     while (it.differs(Iterator::end(m_table))) {
@@ -429,9 +455,10 @@ uint32_t CardData7::deleteShortcutsTo(uint64_t cardId, RemovedShortcutList* remo
                 {view.LongLongFieldValue(DDCardRec::CARD_ID), view.LongLongFieldValue(DDCardRec::PARENT_ID)});
         if (uint32_t code = m_table.eraseAt(it))
             return code;
+        m_changesUnsaved = true;
         it.next();
     }
-    return m_table.save();
+    return RESULT_OK;
 }
 
 uint32_t CardData7::deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed)
@@ -589,6 +616,9 @@ bool CardData7::mayHoldOrphanedShortcuts()
 {
     if (!m_table.isLoaded())
         return true;
+    // After an edit the index usually knows there is no shortcut: 10,000 cards need not be read.
+    if (m_table.isKnownToHoldNoShortcut())
+        return false;
     std::vector<uint64_t> orphans;
     return findOrphanedShortcuts(orphans, true) != RESULT_OK || !orphans.empty();
 }

@@ -12,7 +12,8 @@ class DBAccess;
 class WalletDatabase;
 
 // The card table of formats 7 and later: every card and shortcut record in one record set of
-// one card section, loaded whole and written back after each change (the blocks that changed).
+// one card section, loaded whole and written back (the blocks that changed) after an addition or
+// an edit with file changes, else when the wallet commits.
 // A stored card is always encrypted; its header fields stay readable, so lists and
 // searches work on a locked wallet. Names are unique within a category, ignoring letter case.
 class CardData7 : public CardData {
@@ -48,6 +49,7 @@ public:
     // With deleteShortcuts every shortcut to the card goes too, even when the card could not be
     // deleted; the first failure is answered.
     [[nodiscard]] uint32_t deleteCard(uint64_t id, bool deleteShortcuts, RemovedShortcutList* removed) override;
+    [[nodiscard]] uint32_t saveChanges() override;
     [[nodiscard]] uint32_t getCard(uint64_t id, DDCardRec& card) override;
     // The base name when free (or the own card's), else the first free "name N" from 2 on, cut
     // to fit 255 characters.
@@ -93,8 +95,10 @@ private:
     [[nodiscard]] uint32_t prepareForStore(DDCardRec& card, bool mayEncrypt, DDCardRec& applied, DDCardRec& stored);
     // Once stored, the card takes its applied file changes; a failure leaves it as it was.
     [[nodiscard]] uint32_t finishStore(DDCardRec& card, const DDCardRec& applied, uint32_t code);
-    // Puts the stored card in place of the record at the index and saves.
-    [[nodiscard]] uint32_t replaceAt(int32_t index, const DDCardRec& stored);
+    // Puts the stored card in place of the record at the index; saves at once when the card
+    // changes files.
+    [[nodiscard]] uint32_t replaceAt(int32_t index, const DDCardRec& stored, bool changesFiles);
+    static bool changesFiles(const DDCardRec& card);
     // Releases the embedded files of the stored card at the index.
     [[nodiscard]] uint32_t removeFilesOf(int32_t index);
     [[nodiscard]] uint32_t eraseAt(int32_t index);
@@ -106,6 +110,8 @@ private:
     DBAccess& m_file;
     uint32_t m_section = ~0u;
     CardDataTable m_table;
+    // Deletions or edits changed records that no save has written yet.
+    bool m_changesUnsaved = false;
     uint8_t m_options[2] = {0, 1};
 };
 

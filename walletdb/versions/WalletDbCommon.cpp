@@ -228,13 +228,20 @@ uint32_t WalletDbCommon::commit()
 {
     if (!m_file)
         return DBA_DATABASE_NOT_OPEN;
-    if (m_categories && m_categories->isChanged())
-        if (uint32_t result = m_categories->save())
-            return result;
+    if (uint32_t result = saveTables())
+        return result;
     const uint32_t result = m_file->commit();
     if (result == RESULT_OK && m_encryption)
         m_encryption->transactionCommitted();
     return result;
+}
+
+uint32_t WalletDbCommon::saveTables()
+{
+    if (m_categories && m_categories->isChanged())
+        if (uint32_t result = m_categories->save())
+            return result;
+    return m_cards ? m_cards->saveChanges() : RESULT_OK;
 }
 
 void WalletDbCommon::afterRollback()
@@ -279,8 +286,8 @@ uint32_t WalletDbCommon::endTransaction(uint32_t result)
 {
     if (!m_file)
         return DBA_DATABASE_NOT_OPEN;
-    if (result == RESULT_OK && m_categories && m_categories->isChanged())
-        result = m_categories->save();
+    if (result == RESULT_OK)
+        result = saveTables();
     const bool outermost = m_transactionDepth == 1;
     result = m_file->endTransaction(result);
     if (m_transactionDepth > 0)
@@ -304,7 +311,15 @@ uint32_t WalletDbCommon::inTransaction(const std::function<uint32_t()>& work)
     return endTransaction(work());
 }
 
-uint32_t WalletDbCommon::compact() { return m_file ? m_file->compactFile() : DBA_DATABASE_NOT_OPEN; }
+uint32_t WalletDbCommon::compact()
+{
+    if (!m_file)
+        return DBA_DATABASE_NOT_OPEN;
+    // The compaction commits what is written: the tables' changes must be among it.
+    if (uint32_t result = saveTables())
+        return result;
+    return m_file->compactFile();
+}
 
 uint32_t WalletDbCommon::getPasswordLockout(bool& locked, uint32_t& limit)
 {

@@ -176,6 +176,8 @@ private:
     // rolled back otherwise. Key changes run this way, so no file keeps cards under one key and
     // the key's check data under another.
     [[nodiscard]] uint32_t inTransaction(const std::function<uint32_t()>& work);
+    // Writes the category tree and the card deletions left for the commit.
+    [[nodiscard]] uint32_t saveTables();
     // The file went back to its last committed state: nothing kept in memory may outlive that.
     void afterRollback();
     void destroyTables();
