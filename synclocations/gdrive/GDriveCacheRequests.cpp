@@ -215,7 +215,7 @@ void GDriveCache::deleteFileRequest::onDelete(ClientArgs args)
         return;
     }
     const TCRefPtr<FileCacheChanges> changes = m_fileCache->removeFile(m_name);
-    deliverThenNotify(new GDResultArgs(Success), changes);
+    deliverThenNotify(new ResultArgs(Success), changes);
 }
 
 } // namespace Sync

@@ -7,7 +7,7 @@ namespace Sync {
 
 // A request of the cache: the client, the application folder and a fresh list first (as the
 // request needs them), then its own step.
-class GDriveCache::AsyncRequest : public CloudCacheRequest<GDriveCache, GDResultArgs> {
+class GDriveCache::AsyncRequest : public CloudCacheRequest<GDriveCache> {
 public:
     AsyncRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool needsFolderAndList)
         : CloudCacheRequest(std::move(cache), std::move(completion), needsFolderAndList)
@@ -42,10 +42,6 @@ protected:
     bool execute() override;
 };
 
-class GDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
-    using CloudWalletListRequest::CloudWalletListRequest;
-};
-
 // The requests on one named file of the application folder.
 using GDriveNamedRequest = CloudNamedRequest<GDriveCache::AsyncRequest>;
 
@@ -66,14 +62,6 @@ protected:
     bool execute() override;
     void onUploadNew(ClientArgs args);
     void onUpdate(ClientArgs args);
-};
-
-class GDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<GDriveNamedRequest> {
-    using CloudDoesFileExistRequest::CloudDoesFileExistRequest;
-};
-
-class GDriveCache::getVersionRequesst : public CloudGetVersionRequest<GDriveNamedRequest> {
-    using CloudGetVersionRequest::CloudGetVersionRequest;
 };
 
 class GDriveCache::deleteFileRequest : public GDriveNamedRequest {

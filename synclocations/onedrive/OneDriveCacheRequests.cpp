@@ -163,7 +163,7 @@ void OneDriveCache::deleteFileRequest::deleted(ClientArgs args)
         return;
     }
     const TCRefPtr<FileCacheChanges> changes = m_fileCache->removeFile(m_name);
-    deliverThenNotify(new ODResultArgs(Success), changes);
+    deliverThenNotify(new ResultArgs(Success), changes);
 }
 
 } // namespace Sync

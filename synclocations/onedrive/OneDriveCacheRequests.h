@@ -7,7 +7,7 @@ namespace Sync {
 
 // A request of the cache: the folder's listing first when the list is stale (unless it is a
 // log-in), then its own step.
-class OneDriveCache::AsyncRequest : public CloudCacheRequest<OneDriveCache, ODResultArgs> {
+class OneDriveCache::AsyncRequest : public CloudCacheRequest<OneDriveCache> {
 public:
     AsyncRequest(cpplib::TCRefPtr<OneDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool refreshFirst)
         : CloudCacheRequest(std::move(cache), std::move(completion), refreshFirst)
@@ -40,10 +40,6 @@ protected:
     bool execute() override;
 };
 
-class OneDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
-    using CloudWalletListRequest::CloudWalletListRequest;
-};
-
 using OneDriveNamedRequest = CloudNamedRequest<OneDriveCache::AsyncRequest>;
 
 class OneDriveCache::downloadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
@@ -63,14 +59,6 @@ protected:
     bool execute() override;
     void created(ClientArgs args);
     void updated(ClientArgs args);
-};
-
-class OneDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<OneDriveNamedRequest> {
-    using CloudDoesFileExistRequest::CloudDoesFileExistRequest;
-};
-
-class OneDriveCache::getVersionRequesst : public CloudGetVersionRequest<OneDriveNamedRequest> {
-    using CloudGetVersionRequest::CloudGetVersionRequest;
 };
 
 class OneDriveCache::deleteFileRequest : public OneDriveNamedRequest {
