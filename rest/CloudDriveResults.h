@@ -1,14 +1,16 @@
 #pragma once
+#include "base/FileSystem.h"
 #include "rest/CloudCompletionArgs.h"
+#include "rest/CloudDriveClient.h"
 #include "rest/CloudExchange.h"
 
 #include <string>
 
 namespace cpprestlib {
 
-// The results of the cloud drive operations: each request keeps what its exchanges brought and
-// hands it over in its completion arguments, a failure with its default text when it has none.
-// `Request` is a client's own request base.
+// The cloud drive operations: each request keeps what it was asked and what its exchanges brought,
+// and hands the results over in its completion arguments, a failure with its default text when it
+// has none. `Request` is a client's own request base; texts given may be null (empty).
 
 template <class Request>
 class CloudUserInfoRequest : public Request {
@@ -38,10 +40,15 @@ protected:
     cpplib::TCRefPtr<Value> m_items;
 };
 
+// A new file of the local source's content in the folder, under the name.
 template <class Request>
 class CloudUploadRequest : public Request {
 public:
-    using Request::Request;
+    CloudUploadRequest(cpplib::TCRefPtr<CloudDriveClient> client, cpplib::TCRefPtr<CloudCompletion> completion,
+                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder, const wchar_t* name)
+        : Request(std::move(client), std::move(completion)), m_source(std::move(source)),
+          m_folder(folder ? folder : L""), m_name(name ? name : L"")
+    {}
     void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override
     {
         this->invokeCompletion(new CloudUploadCompletionArgs(
@@ -50,14 +57,23 @@ public:
     }
 
 protected:
+    const cpplib::TCRefPtr<cpplib::File> m_source;
+    const std::wstring m_folder;
+    std::wstring m_name; // the source's own when none was given
     std::wstring m_id;
     std::wstring m_tag;
 };
 
+// The local source's content as the file's new content, guarded by "If-Match" with the tag when
+// one is given: a 412 is a conflict.
 template <class Request>
 class CloudUpdateRequest : public Request {
 public:
-    using Request::Request;
+    CloudUpdateRequest(cpplib::TCRefPtr<CloudDriveClient> client, cpplib::TCRefPtr<CloudCompletion> completion,
+                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* ifMatchTag)
+        : Request(std::move(client), std::move(completion)), m_source(std::move(source)),
+          m_fileId(fileId ? fileId : L""), m_ifMatchTag(ifMatchTag ? ifMatchTag : L"")
+    {}
     void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override
     {
         this->invokeCompletion(new CloudUpdateCompletionArgs(
@@ -66,6 +82,9 @@ public:
     }
 
 protected:
+    const cpplib::TCRefPtr<cpplib::File> m_source;
+    const std::wstring m_fileId;
+    const std::wstring m_ifMatchTag;
     std::wstring m_tag;
     bool m_conflict = false;
 };
@@ -89,12 +108,18 @@ protected:
 template <class Request>
 class CloudDeleteRequest : public Request {
 public:
-    using Request::Request;
+    CloudDeleteRequest(cpplib::TCRefPtr<CloudDriveClient> client, cpplib::TCRefPtr<CloudCompletion> completion,
+                       const wchar_t* fileId)
+        : Request(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L"")
+    {}
     void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override
     {
         this->invokeCompletion(
             new CloudCompletionArgs(success, status, withDefaultText(success, message, L"Error deleting file")));
     }
+
+protected:
+    const std::wstring m_fileId;
 };
 
 } // namespace cpprestlib

@@ -1,23 +1,19 @@
 #include "rest/GoogleDrive.h"
 
+#include "rest/GoogleDriveErrorText.h"
 #include "rest/GoogleDriveFileRequests.h"
-#include "rest/GoogleDriveRequest.h"
 #include "rest/OAuthForm.h"
 
 namespace cpprestlib {
 
 GoogleDrive::GoogleDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, const wchar_t* clientSecret,
                          Endpoints endpoints, BrowserOpener openBrowser)
-    : CloudDriveClient(platform, clientId, std::move(openBrowser)), m_clientSecret(clientSecret ? clientSecret : L""),
-      m_endpoints(std::move(endpoints))
+    : CloudDriveClient(platform, clientId, std::move(openBrowser),
+                       {endpoints.token, L"/token", endpoints.api, L"", L"/drive/v2/about", L"etag", &driveErrorText}),
+      m_clientSecret(clientSecret ? clientSecret : L""), m_endpoints(std::move(endpoints))
 {}
 
 GoogleDrive::~GoogleDrive() = default;
-
-bool GoogleDrive::getUserInfo(cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new getUserInfoRequest(this, std::move(completion)));
-}
 
 bool GoogleDrive::getFileList(const wchar_t* parentId, const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
 {
@@ -44,15 +40,14 @@ bool GoogleDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_
     return startRequest(new updateFileRequest(this, std::move(completion), std::move(source), fileId, etag, mimeType));
 }
 
-bool GoogleDrive::downloadFile(const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination,
-                               cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadFileRequest(this, std::move(completion), fileId, etag, std::move(destination)));
-}
-
 bool GoogleDrive::deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion)
 {
     return startRequest(new deleteFileRequest(this, std::move(completion), fileId));
+}
+
+std::wstring GoogleDrive::filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest)
+{
+    return base + (fileId.empty() ? std::wstring() : L"/" + fileId) + rest;
 }
 
 std::wstring GoogleDrive::driveScope() const
@@ -60,8 +55,6 @@ std::wstring GoogleDrive::driveScope() const
     const cpplib::TCRefPtr<HTTPUrl> url = endpointUrl(m_endpoints.api, L"/auth/drive.file");
     return url ? url->toString() : std::wstring();
 }
-
-cpplib::TCRefPtr<HTTPUrl> GoogleDrive::tokenUrl() const { return endpointUrl(m_endpoints.token, L"/token"); }
 
 void GoogleDrive::addClientFields(FormBody& body, TokenGrant) const
 {
@@ -87,6 +80,21 @@ std::optional<std::wstring> GoogleDrive::takeRefreshReply(const HTTPClient::Args
     if (const cpplib::TCRefPtr<Value> tokens = refreshedTokens(args))
         m_tokens.storeFrom(*tokens, now(), false);
     return std::nullopt;
+}
+
+std::wstring GoogleDrive::fileRecordPath(const std::wstring& fileId) const
+{
+    return filePath(L"/drive/v2/files", fileId);
+}
+
+std::optional<cpplib::TCRefPtr<HTTPRequest>> GoogleDrive::contentRequest(const std::wstring& fileId, const Value&) const
+{
+    const cpplib::TCRefPtr<HTTPUrl> url = apiUrl(fileRecordPath(fileId), L"alt=media");
+    if (!url)
+        return cpplib::TCRefPtr<HTTPRequest>(); // named, but not a URL: the download cannot start
+    cpplib::TCRefPtr<HTTPRequest> request = new HTTPRequest(HTTPMethod::GET, url);
+    addAuthorization(*request);
+    return request;
 }
 
 } // namespace cpprestlib

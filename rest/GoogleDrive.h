@@ -22,13 +22,10 @@ public:
     using Endpoints = GoogleDriveEndpoints;
 
     class CreateFolderCompletionArgs;
-    class AsyncRequest;
-    class getUserInfoRequest;
     class getFileListRequest;
     class createFolderRequest;
     class uploadFileRequest;
     class updateFileRequest;
-    class downloadFileRequest;
     class deleteFileRequest;
 
     // The platform gives the time and random bytes; the opener shows the consent page.
@@ -37,7 +34,6 @@ public:
     ~GoogleDrive() override;
 
     // The Drive file operations; texts may be null (empty).
-    bool getUserInfo(cpplib::TCRefPtr<Completion> completion);
     bool getFileList(const wchar_t* parentId, const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion);
     bool createFolder(const wchar_t* title, const wchar_t* parentId,
                       const std::map<std::wstring, std::wstring>& properties, cpplib::TCRefPtr<Completion> completion);
@@ -45,19 +41,23 @@ public:
                     const wchar_t* title, cpplib::TCRefPtr<Completion> completion);
     bool updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
                     const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion);
-    bool downloadFile(const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination,
-                      cpplib::TCRefPtr<Completion> completion);
     bool deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion);
 
     // The per-file Drive scope: the API host + "/auth/drive.file".
     std::wstring driveScope() const;
 
 private:
-    cpplib::TCRefPtr<HTTPUrl> tokenUrl() const override;
+    // The base path, then "/" and the id when there is an id, then the rest.
+    static std::wstring filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest = L"");
+
     void addClientFields(FormBody& body, TokenGrant grant) const override;
     cpplib::TCRefPtr<HTTPUrl> signInUrl(const std::wstring& redirectUri, const std::wstring& state,
                                         const std::wstring& codeChallenge) const override;
     std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) override;
+    std::wstring fileRecordPath(const std::wstring& fileId) const override;
+    // The same path with "alt=media".
+    std::optional<cpplib::TCRefPtr<HTTPRequest>> contentRequest(const std::wstring& fileId,
+                                                                const Value& record) const override;
 
     SecretText m_clientSecret;
     Endpoints m_endpoints;

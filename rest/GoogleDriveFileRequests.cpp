@@ -16,26 +16,6 @@ cpplib::TCRefPtr<Value> newArray() { return ArrayValue::create(nullptr, 0); }
 
 } // namespace
 
-// --- about ---
-
-GoogleDrive::getUserInfoRequest::getUserInfoRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                    cpplib::TCRefPtr<Completion> completion)
-    : CloudUserInfoRequest(std::move(client), std::move(completion))
-{}
-
-bool GoogleDrive::getUserInfoRequest::start()
-{
-    return send<getUserInfoRequest>(apiRequest(HTTPMethod::GET, L"/drive/v2/about"), &getUserInfoRequest::onResponse);
-}
-
-void GoogleDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
-{
-    if (const cpplib::TCRefPtr<Value> record = readJsonReply(args, true)) {
-        m_user = record;
-        finish(true, 200, L"");
-    }
-}
-
 // --- listing ---
 
 GoogleDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client,
@@ -60,7 +40,7 @@ bool GoogleDrive::getFileListRequest::start()
 
 void GoogleDrive::getFileListRequest::onResponse(HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> record = readJsonReply(args, true);
+    const cpplib::TCRefPtr<Value> record = readReply(args, {200}, true);
     if (!record)
         return;
     const cpplib::TCRefPtr<Value> items = record->getMember(L"items");
@@ -87,7 +67,7 @@ GoogleDrive::createFolderRequest::createFolderRequest(cpplib::TCRefPtr<GoogleDri
                                                       cpplib::TCRefPtr<Completion> completion, const wchar_t* title,
                                                       const wchar_t* parentId,
                                                       const std::map<std::wstring, std::wstring>& properties)
-    : AsyncRequest(std::move(client), std::move(completion)), m_title(title ? title : L""),
+    : CloudDriveRequest(std::move(client), std::move(completion)), m_title(title ? title : L""),
       m_parentId(parentId ? parentId : L""), m_properties(properties)
 {}
 
@@ -121,7 +101,7 @@ bool GoogleDrive::createFolderRequest::start()
 
 void GoogleDrive::createFolderRequest::onResponse(HTTPClient::Args args)
 {
-    if (const cpplib::TCRefPtr<Value> record = readJsonReply(args, true)) {
+    if (const cpplib::TCRefPtr<Value> record = readReply(args, {200}, true)) {
         m_folder = record;
         m_folderId = record->getMember(L"id")->getString();
         finish(true, 200, L"");
@@ -135,11 +115,6 @@ void GoogleDrive::createFolderRequest::deliverCompletion(bool success, uint32_t 
 }
 
 // --- trash ---
-
-GoogleDrive::deleteFileRequest::deleteFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                  cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId)
-    : CloudDeleteRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L"")
-{}
 
 bool GoogleDrive::deleteFileRequest::start()
 {

@@ -1,6 +1,7 @@
 #pragma once
+#include "rest/CloudDriveRequest.h"
 #include "rest/CloudDriveResults.h"
-#include "rest/GoogleDriveRequest.h"
+#include "rest/GoogleDrive.h"
 #include "rest/Value.h"
 
 #include <map>
@@ -11,16 +12,8 @@ namespace cpprestlib {
 // The Drive API version 2 operations of the Google Drive sync location. Each sends its first
 // exchange in `start`; the upload, update and download send the file in a second one.
 
-// GET "/drive/v2/about".
-class GoogleDrive::getUserInfoRequest : public CloudUserInfoRequest<GoogleDrive::AsyncRequest> {
-public:
-    getUserInfoRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion);
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-};
-
 // GET "/drive/v2/files" by parent and MIME type, page after page.
-class GoogleDrive::getFileListRequest : public CloudFileListRequest<GoogleDrive::AsyncRequest> {
+class GoogleDrive::getFileListRequest : public CloudFileListRequest<CloudDriveRequest> {
 public:
     getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                        const wchar_t* parentId, const wchar_t* mimeType);
@@ -34,7 +27,7 @@ private:
 };
 
 // POST "/drive/v2/files" of a folder record with custom properties.
-class GoogleDrive::createFolderRequest : public GoogleDrive::AsyncRequest {
+class GoogleDrive::createFolderRequest : public CloudDriveRequest {
 public:
     createFolderRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                         const wchar_t* title, const wchar_t* parentId,
@@ -52,7 +45,7 @@ private:
 };
 
 // A resumable upload of a new file: the file record, then the content to the "Location".
-class GoogleDrive::uploadFileRequest : public CloudUploadRequest<GoogleDrive::AsyncRequest> {
+class GoogleDrive::uploadFileRequest : public CloudUploadRequest<CloudDriveRequest> {
 public:
     uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
@@ -62,15 +55,11 @@ public:
     void onMediaResponse(HTTPClient::Args args) override;
 
 private:
-    cpplib::TCRefPtr<cpplib::File> m_source;
-    std::wstring m_parentId;
-    std::wstring m_mimeType;
-    std::wstring m_title;
-    std::wstring m_uploadUrl;
+    const std::wstring m_mimeType;
 };
 
 // New content for a file, guarded by "If-Match": a 412 to the content is a conflict.
-class GoogleDrive::updateFileRequest : public CloudUpdateRequest<GoogleDrive::AsyncRequest> {
+class GoogleDrive::updateFileRequest : public CloudUpdateRequest<CloudDriveRequest> {
 public:
     updateFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
                       cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
@@ -80,37 +69,15 @@ public:
     void onMediaResponse(HTTPClient::Args args) override;
 
 private:
-    cpplib::TCRefPtr<cpplib::File> m_source;
-    std::wstring m_fileId;
-    std::wstring m_etag;
-    std::wstring m_mimeType;
-};
-
-// The file's metadata guarded by "If-None-Match" (304: not modified), then its content.
-class GoogleDrive::downloadFileRequest : public CloudDownloadRequest<GoogleDrive::AsyncRequest> {
-public:
-    downloadFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                        const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination);
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-
-private:
-    std::wstring m_fileId;
-    std::wstring m_etag;
-    cpplib::TCRefPtr<cpplib::File> m_destination;
+    const std::wstring m_mimeType;
 };
 
 // POST ".../files/<id>/trash".
-class GoogleDrive::deleteFileRequest : public CloudDeleteRequest<GoogleDrive::AsyncRequest> {
+class GoogleDrive::deleteFileRequest : public CloudDeleteRequest<CloudDriveRequest> {
 public:
-    deleteFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                      const wchar_t* fileId);
+    using CloudDeleteRequest::CloudDeleteRequest;
     bool start() override;
     void onResponse(HTTPClient::Args args) override;
-
-private:
-    std::wstring m_fileId;
 };
 
 } // namespace cpprestlib

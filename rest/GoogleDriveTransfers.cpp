@@ -15,22 +15,22 @@ GoogleDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> 
                                                   cpplib::TCRefPtr<Completion> completion,
                                                   cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId,
                                                   const wchar_t* mimeType, const wchar_t* title)
-    : CloudUploadRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_parentId(parentId ? parentId : L""), m_mimeType(mimeType ? mimeType : L""), m_title(title ? title : L"")
+    : CloudUploadRequest(std::move(client), std::move(completion), std::move(source), parentId, title),
+      m_mimeType(mimeType ? mimeType : L"")
 {}
 
 bool GoogleDrive::uploadFileRequest::start()
 {
-    std::wstring title = m_title;
+    std::wstring title = m_name;
     wchar_t name[261] = {};
     if (title.empty() && m_source && m_source->getName(name, int(std::size(name))))
         title = name;
     const cpplib::TCRefPtr<Value> body = RecordValue::create(nullptr, nullptr, 0);
     body->setMember(L"title", StringValue::create(title));
-    if (!m_parentId.empty()) {
+    if (!m_folder.empty()) {
         const cpplib::TCRefPtr<Value> parent = RecordValue::create(nullptr, nullptr, 0);
         parent->setMember(L"kind", StringValue::create(L"drive#parentReference"));
-        parent->setMember(L"id", StringValue::create(m_parentId));
+        parent->setMember(L"id", StringValue::create(m_folder));
         const cpplib::TCRefPtr<Value> parents = ArrayValue::create(&parent, 1);
         body->setMember(L"parents", parents);
     }
@@ -49,15 +49,15 @@ void GoogleDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
 {
     if (replyStatus(args) != 200)
         return finish(false, replyStatus(args), transportErrorText(args).c_str());
-    m_uploadUrl = args->getResponse()->getHeader(L"Location");
-    const cpplib::TCRefPtr<HTTPRequest> content = serverUrlRequest(HTTPMethod::PUT, m_uploadUrl);
+    const cpplib::TCRefPtr<HTTPRequest> content =
+        serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"), true);
     if (!send<uploadFileRequest>(content, &uploadFileRequest::onMediaResponse, Transfer::Upload, m_source))
         finish(false, 0, L"Error uploading file");
 }
 
 void GoogleDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
 {
-    if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
+    if (const cpplib::TCRefPtr<Value> json = readReply(args, {200}, false)) {
         m_id = json->getMember(L"id")->getString();
         m_tag = json->getMember(L"etag")->getString();
         finish(true, 200, L"");
@@ -70,8 +70,8 @@ GoogleDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<GoogleDrive> 
                                                   cpplib::TCRefPtr<Completion> completion,
                                                   cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId,
                                                   const wchar_t* etag, const wchar_t* mimeType)
-    : CloudUpdateRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_fileId(fileId ? fileId : L""), m_etag(etag ? etag : L""), m_mimeType(mimeType ? mimeType : L"")
+    : CloudUpdateRequest(std::move(client), std::move(completion), std::move(source), fileId, etag),
+      m_mimeType(mimeType ? mimeType : L"")
 {}
 
 bool GoogleDrive::updateFileRequest::start()
@@ -83,8 +83,8 @@ bool GoogleDrive::updateFileRequest::start()
     if (!m_mimeType.empty())
         request->setHeader(L"X-Upload-Content-Type", m_mimeType.c_str());
     request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-    if (!m_etag.empty())
-        request->setHeader(L"If-Match", m_etag.c_str());
+    if (!m_ifMatchTag.empty())
+        request->setHeader(L"If-Match", m_ifMatchTag.c_str());
     if (!m_mimeType.empty()) {
         const cpplib::TCRefPtr<Value> body = RecordValue::create(nullptr, nullptr, 0);
         body->setMember(L"mimeType", StringValue::create(m_mimeType));
@@ -98,9 +98,9 @@ void GoogleDrive::updateFileRequest::onResponse(HTTPClient::Args args)
     if (replyStatus(args) != 200) // a 412 here too: the first step failed
         return finish(false, replyStatus(args), transportErrorText(args).c_str());
     const cpplib::TCRefPtr<HTTPRequest> content =
-        serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"));
-    if (content && !m_etag.empty())
-        content->setHeader(L"If-Match", m_etag.c_str());
+        serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"), true);
+    if (content && !m_ifMatchTag.empty())
+        content->setHeader(L"If-Match", m_ifMatchTag.c_str());
     if (!send<updateFileRequest>(content, &updateFileRequest::onMediaResponse, Transfer::Upload, m_source))
         finish(false, 0, L"Error starting media upload");
 }
@@ -111,56 +111,10 @@ void GoogleDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
         m_conflict = true;
         return finish(true, 412, nullptr);
     }
-    if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
+    if (const cpplib::TCRefPtr<Value> json = readReply(args, {200}, false)) {
         m_tag = json->getMember(L"etag")->getString();
         finish(true, 200, L"");
     }
-}
-
-// --- download ---
-
-GoogleDrive::downloadFileRequest::downloadFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                      cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId,
-                                                      const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination)
-    : CloudDownloadRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L""),
-      m_etag(etag ? etag : L""), m_destination(std::move(destination))
-{}
-
-bool GoogleDrive::downloadFileRequest::start()
-{
-    cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::GET, filePath(L"/drive/v2/files", m_fileId));
-    if (request && !m_etag.empty())
-        request->setHeader(L"If-None-Match", m_etag.c_str());
-    return send<downloadFileRequest>(request, &downloadFileRequest::onResponse);
-}
-
-void GoogleDrive::downloadFileRequest::onResponse(HTTPClient::Args args)
-{
-    const uint32_t status = replyStatus(args);
-    if (status == 304) {
-        m_notModified = true;
-        return finish(true, 304, nullptr);
-    }
-    if (status != 200)
-        return finish(false, status, transportErrorText(args).c_str());
-    const cpplib::TCRefPtr<Value> json = replyToJSON(args);
-    if (!json->getMember(L"error")->isNull())
-        return finish(false, 200, driveErrorText(*json).c_str());
-    const cpplib::TCRefPtr<Value> etag = json->getMember(L"etag");
-    if (!etag->isNull())
-        m_tag = etag->getString();
-    const cpplib::TCRefPtr<HTTPRequest> media =
-        apiRequest(HTTPMethod::GET, filePath(L"/drive/v2/files", m_fileId), L"alt=media");
-    if (!send<downloadFileRequest>(media, &downloadFileRequest::onMediaResponse, Transfer::Download, m_destination))
-        finish(false, 0, L"Error starting media download");
-}
-
-void GoogleDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
-{
-    if (replyStatus(args) == 200)
-        finish(true, 200, L"");
-    else
-        finish(false, replyStatus(args), transportErrorText(args).c_str());
 }
 
 } // namespace cpprestlib

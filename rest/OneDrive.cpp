@@ -1,5 +1,6 @@
 #include "rest/OneDrive.h"
 
+#include "rest/OneDriveErrorText.h"
 #include "rest/OneDriveFileRequests.h"
 #include "rest/OneDriveRequest.h"
 
@@ -7,7 +8,10 @@ namespace cpprestlib {
 
 OneDrive::OneDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, Endpoints endpoints,
                    BrowserOpener openBrowser)
-    : CloudDriveClient(platform, clientId, std::move(openBrowser)), m_endpoints(std::move(endpoints))
+    : CloudDriveClient(
+          platform, clientId, std::move(openBrowser),
+          {endpoints.login, L"/common/oauth2/v2.0/token", endpoints.graph, L"/v1.0", L"/me", L"cTag", &graphErrorText}),
+      m_endpoints(std::move(endpoints))
 {}
 
 OneDrive::~OneDrive() = default;
@@ -24,11 +28,6 @@ bool OneDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshToken
 {
     m_refreshTokenUpdated = false;
     return CloudDriveClient::setTokens(accessToken, refreshToken, tokenTime, expiresIn);
-}
-
-bool OneDrive::getUserInfo(cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new getUserInfoRequest(this, std::move(completion)));
 }
 
 bool OneDrive::getFileList(const wchar_t* folder, const std::list<std::wstring>& fields,
@@ -49,20 +48,9 @@ bool OneDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* 
     return startRequest(new updateFileRequest(this, std::move(completion), std::move(source), itemId, ifMatchTag));
 }
 
-bool OneDrive::downloadFile(const wchar_t* itemId, const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination,
-                            cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadFileRequest(this, std::move(completion), itemId, knownTag, std::move(destination)));
-}
-
 bool OneDrive::deleteFile(const wchar_t* itemId, cpplib::TCRefPtr<Completion> completion)
 {
     return startRequest(new deleteFileRequest(this, std::move(completion), itemId));
-}
-
-cpplib::TCRefPtr<HTTPUrl> OneDrive::tokenUrl() const
-{
-    return endpointUrl(m_endpoints.login, L"/common/oauth2/v2.0/token");
 }
 
 void OneDrive::addClientFields(FormBody& body, TokenGrant grant) const
@@ -96,6 +84,17 @@ std::optional<std::wstring> OneDrive::takeRefreshReply(const HTTPClient::Args& a
         m_refreshTokenUpdated = true;
     }
     return std::nullopt;
+}
+
+std::wstring OneDrive::fileRecordPath(const std::wstring& fileId) const { return L"/me/drive/items/" + fileId; }
+
+std::optional<cpplib::TCRefPtr<HTTPRequest>> OneDrive::contentRequest(const std::wstring&, const Value& record) const
+{
+    const cpplib::TCRefPtr<Value> link = record.getMember(L"@microsoft.graph.downloadUrl");
+    const std::wstring url = link->isNull() ? std::wstring() : link->getString();
+    if (url.empty())
+        return std::nullopt;
+    return verbatimRequest(HTTPMethod::GET, url);
 }
 
 } // namespace cpprestlib

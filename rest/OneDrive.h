@@ -22,11 +22,9 @@ public:
     using Endpoints = OneDriveEndpoints;
 
     class AsyncRequest;
-    class getUserInfoRequest;
     class getFileListRequest;
     class uploadFileRequest;
     class updateFileRequest;
-    class downloadFileRequest;
     class deleteFileRequest;
 
     // The platform gives the time, random bytes and file sizes; the opener shows the sign-in page.
@@ -41,23 +39,23 @@ public:
     // stores the new refresh token.
     bool refreshTokenUpdated() const { return m_refreshTokenUpdated; }
 
-    bool getUserInfo(cpplib::TCRefPtr<Completion> completion);
     bool getFileList(const wchar_t* folder, const std::list<std::wstring>& fields,
                      cpplib::TCRefPtr<Completion> completion);
     bool uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder, const wchar_t* name,
                     cpplib::TCRefPtr<Completion> completion);
     bool updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId, const wchar_t* ifMatchTag,
                     cpplib::TCRefPtr<Completion> completion);
-    bool downloadFile(const wchar_t* itemId, const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination,
-                      cpplib::TCRefPtr<Completion> completion);
     bool deleteFile(const wchar_t* itemId, cpplib::TCRefPtr<Completion> completion);
 
 private:
-    cpplib::TCRefPtr<HTTPUrl> tokenUrl() const override;
     void addClientFields(FormBody& body, TokenGrant grant) const override;
     cpplib::TCRefPtr<HTTPUrl> signInUrl(const std::wstring& redirectUri, const std::wstring& state,
                                         const std::wstring& codeChallenge) const override;
     std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) override;
+    std::wstring fileRecordPath(const std::wstring& fileId) const override;
+    // The record's pre-authorised "@microsoft.graph.downloadUrl", without the access token.
+    std::optional<cpplib::TCRefPtr<HTTPRequest>> contentRequest(const std::wstring& fileId,
+                                                                const Value& record) const override;
 
     bool m_refreshTokenUpdated = false;
     Endpoints m_endpoints;

@@ -5,29 +5,6 @@
 
 namespace cpprestlib {
 
-// --- me ---
-
-OneDrive::getUserInfoRequest::getUserInfoRequest(cpplib::TCRefPtr<OneDrive> client,
-                                                 cpplib::TCRefPtr<Completion> completion)
-    : CloudUserInfoRequest(std::move(client), std::move(completion))
-{}
-
-bool OneDrive::getUserInfoRequest::start()
-{
-    return send<getUserInfoRequest>(graphRequest(HTTPMethod::GET, L"/me"), &getUserInfoRequest::onResponse);
-}
-
-void OneDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
-{
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
-    if (!json)
-        return;
-    if (json->getType() != ValueType::Record) // success without a record would hide a broken reply
-        return finish(false, 200, L"Invalid response");
-    m_user = json;
-    finish(true, 200, L"");
-}
-
 // --- children ---
 
 OneDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<OneDrive> client,
@@ -40,25 +17,21 @@ bool OneDrive::getFileListRequest::start()
 {
     if (!m_nextLink.empty()) {
         // The link carries its own skip token and selection.
-        cpplib::TCRefPtr<HTTPRequest> next = serverUrlRequest(HTTPMethod::GET, m_nextLink);
-        if (next)
-            m_client->addAuthorization(*next);
-        return send<getFileListRequest>(next, &getFileListRequest::onResponse);
+        return send<getFileListRequest>(serverUrlRequest(HTTPMethod::GET, m_nextLink, true),
+                                        &getFileListRequest::onResponse);
     }
     std::wstring query;
     for (const std::wstring& field : m_fields)
         query += (query.empty() ? L"$select=" : L",") + field;
-    return send<getFileListRequest>(graphRequest(HTTPMethod::GET, drivePath(m_folder) + L"/children", query),
+    return send<getFileListRequest>(apiRequest(HTTPMethod::GET, drivePath(m_folder) + L"/children", query),
                                     &getFileListRequest::onResponse);
 }
 
 void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
+    const cpplib::TCRefPtr<Value> json = readReply(args, {200}, true);
     if (!json)
         return;
-    if (json->getType() != ValueType::Record)
-        return finish(false, 200, L"Invalid response");
     const cpplib::TCRefPtr<Value> items = json->getMember(L"value");
     if (items->getType() != ValueType::Array) {
         // An answer without its list says nothing of the folder: never an empty one.
@@ -79,20 +52,15 @@ void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
 
 // --- delete ---
 
-OneDrive::deleteFileRequest::deleteFileRequest(cpplib::TCRefPtr<OneDrive> client,
-                                               cpplib::TCRefPtr<Completion> completion, const wchar_t* itemId)
-    : CloudDeleteRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L"")
-{}
-
 bool OneDrive::deleteFileRequest::start()
 {
-    return send<deleteFileRequest>(graphRequest(HTTPMethod::DELETE, L"/me/drive/items/" + m_itemId),
+    return send<deleteFileRequest>(apiRequest(HTTPMethod::DELETE, L"/me/drive/items/" + m_fileId),
                                    &deleteFileRequest::onResponse);
 }
 
 void OneDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
 {
-    if (readGraphReply(args, {200, 204}))
+    if (readReply(args, {200, 204}))
         finish(true, replyStatus(args), L"");
 }
 

@@ -8,29 +8,6 @@
 
 namespace cpprestlib {
 
-OneDrive::AsyncRequest::AsyncRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion)
-    : CloudDriveRequest(client, std::move(completion)), m_client(client.get())
-{}
-
-cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::graphRequest(uint32_t method, const std::wstring& path,
-                                                                   const std::wstring& query) const
-{
-    const cpplib::TCRefPtr<HTTPUrl> url = endpointUrl(m_client->m_endpoints.graph, L"/v1.0" + path, query);
-    if (!url)
-        return nullptr;
-    cpplib::TCRefPtr<HTTPRequest> request = new HTTPRequest(method, url);
-    m_client->addAuthorization(*request);
-    return request;
-}
-
-cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::serverUrlRequest(uint32_t method, const std::wstring& url)
-{
-    const cpplib::TCRefPtr<HTTPUrl> parsed = HTTPUrl::parseVerbatim(url.c_str());
-    if (!parsed || parsed->getHost().empty())
-        return nullptr;
-    return new HTTPRequest(method, parsed);
-}
-
 std::wstring OneDrive::AsyncRequest::drivePath(const std::wstring& folder)
 {
     static const wchar_t* const special[] = {L"approot", L"cameraroll", L"documents", L"music", L"photos"};
@@ -54,22 +31,6 @@ int64_t OneDrive::AsyncRequest::fileSize(const cpplib::TCRefPtr<cpplib::File>& f
     const int64_t size = stream->getSize();
     stream->close();
     return size;
-}
-
-cpplib::TCRefPtr<Value> OneDrive::AsyncRequest::readGraphReply(const HTTPClient::Args& args,
-                                                               std::initializer_list<uint32_t> successes)
-{
-    const uint32_t status = replyStatus(args);
-    if (std::find(successes.begin(), successes.end(), status) == successes.end()) {
-        finish(false, status, transportErrorText(args).c_str());
-        return nullptr;
-    }
-    const cpplib::TCRefPtr<Value> json = replyToJSON(args);
-    if (!json->getMember(L"error")->isNull()) {
-        finish(false, status, graphErrorText(*json).c_str());
-        return nullptr;
-    }
-    return json;
 }
 
 } // namespace cpprestlib

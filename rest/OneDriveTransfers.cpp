@@ -24,14 +24,6 @@ std::wstring OneDrive::AsyncRequest::uploadUrlOf(const Value& reply)
 
 // --- upload ---
 
-OneDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<OneDrive> client,
-                                               cpplib::TCRefPtr<Completion> completion,
-                                               cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder,
-                                               const wchar_t* name)
-    : CloudUploadRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_folder(folder ? folder : L""), m_name(name ? name : L"")
-{}
-
 bool OneDrive::uploadFileRequest::start()
 {
     wchar_t name[261] = {};
@@ -41,7 +33,7 @@ bool OneDrive::uploadFileRequest::start()
     if (m_fileSize <= 0) // unreadable, or empty: no range describes nothing, and a wallet is never empty
         return false;
     cpplib::TCRefPtr<HTTPRequest> request =
-        graphRequest(HTTPMethod::POST, drivePath(m_folder) + L":/" + m_name + L":/createUploadSession");
+        apiRequest(HTTPMethod::POST, drivePath(m_folder) + L":/" + m_name + L":/createUploadSession");
     if (request)
         request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
     return send<uploadFileRequest>(request, &uploadFileRequest::onResponse);
@@ -60,7 +52,7 @@ void OneDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
 
 void OneDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200, 201});
+    const cpplib::TCRefPtr<Value> json = readReply(args, {200, 201});
     if (!json)
         return;
     if (!json->getMember(L"id")->isNull())
@@ -72,21 +64,13 @@ void OneDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
 
 // --- update ---
 
-OneDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<OneDrive> client,
-                                               cpplib::TCRefPtr<Completion> completion,
-                                               cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId,
-                                               const wchar_t* ifMatchTag)
-    : CloudUpdateRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_itemId(itemId ? itemId : L""), m_ifMatchTag(ifMatchTag ? ifMatchTag : L"")
-{}
-
 bool OneDrive::updateFileRequest::start()
 {
     m_fileSize = fileSize(m_source);
     if (m_fileSize <= 0)
         return false;
     cpplib::TCRefPtr<HTTPRequest> request =
-        graphRequest(HTTPMethod::POST, L"/me/drive/items/" + m_itemId + L"/createUploadSession");
+        apiRequest(HTTPMethod::POST, L"/me/drive/items/" + m_fileId + L"/createUploadSession");
     if (request) {
         request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
         if (!m_ifMatchTag.empty())
@@ -106,57 +90,12 @@ void OneDrive::updateFileRequest::onResponse(HTTPClient::Args args)
 
 void OneDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
+    const cpplib::TCRefPtr<Value> json = readReply(args, {200});
     if (!json)
         return;
     if (!json->getMember(L"cTag")->isNull())
         m_tag = json->getMember(L"cTag")->getString();
     finish(true, 200, L"");
-}
-
-// --- download ---
-
-OneDrive::downloadFileRequest::downloadFileRequest(cpplib::TCRefPtr<OneDrive> client,
-                                                   cpplib::TCRefPtr<Completion> completion, const wchar_t* itemId,
-                                                   const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination)
-    : CloudDownloadRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L""),
-      m_knownTag(knownTag ? knownTag : L""), m_destination(std::move(destination))
-{}
-
-bool OneDrive::downloadFileRequest::start()
-{
-    cpplib::TCRefPtr<HTTPRequest> request = graphRequest(HTTPMethod::GET, L"/me/drive/items/" + m_itemId);
-    if (request && !m_knownTag.empty())
-        request->setHeader(L"If-None-Match", m_knownTag.c_str());
-    return send<downloadFileRequest>(request, &downloadFileRequest::onResponse);
-}
-
-void OneDrive::downloadFileRequest::onResponse(HTTPClient::Args args)
-{
-    if (replyStatus(args) == 304) {
-        m_notModified = true;
-        return finish(true, 304, nullptr);
-    }
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
-    if (!json)
-        return;
-    if (!json->getMember(L"cTag")->isNull())
-        m_tag = json->getMember(L"cTag")->getString();
-    const cpplib::TCRefPtr<Value> link = json->getMember(L"@microsoft.graph.downloadUrl");
-    const std::wstring url = link->isNull() ? std::wstring() : link->getString();
-    if (url.empty())
-        return finish(false, 0, L"Error downloading file");
-    if (!send<downloadFileRequest>(serverUrlRequest(HTTPMethod::GET, url), &downloadFileRequest::onMediaResponse,
-                                   Transfer::Download, m_destination))
-        finish(false, 0, L"Error starting media download");
-}
-
-void OneDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
-{
-    if (replyStatus(args) == 200)
-        finish(true, 200, L"");
-    else
-        finish(false, replyStatus(args), transportErrorText(args).c_str());
 }
 
 } // namespace cpprestlib
