@@ -29,6 +29,11 @@ struct CloudDriveApi {
     const wchar_t* userInfoPath; // the signed-in account's record
     const wchar_t* versionKey;   // a file record's version tag: Drive's "etag", OneDrive's "cTag"
     std::wstring (*errorText)(const Value& reply);
+    // Where a file's content is downloaded from: the member of its record that holds a
+    // pre-authorised URL (asked without the access token), or, without one, the record's own path
+    // with this query.
+    const wchar_t* contentUrlKey;
+    const wchar_t* contentQuery;
 };
 
 // Which token request a client's fields go into.
@@ -96,11 +101,8 @@ protected:
     // runs with the token it has and its own reply tells. A text ends the request with it.
     virtual std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) = 0;
 
-    // The path of a file's record, and the request of its content from the record (none when the
-    // record names no place for it).
+    // The path of a file's record.
     virtual std::wstring fileRecordPath(const std::wstring& fileId) const = 0;
-    virtual std::optional<cpplib::TCRefPtr<HTTPRequest>> contentRequest(const std::wstring& fileId,
-                                                                        const Value& record) const = 0;
 
     // The tokens of a refresh reply that is a record without "error"; empty otherwise.
     static cpplib::TCRefPtr<Value> refreshedTokens(const HTTPClient::Args& args);

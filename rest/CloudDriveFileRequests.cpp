@@ -14,7 +14,7 @@ void CloudDriveUserInfoRequest::onResponse(HTTPClient::Args args)
 {
     // Success without a record would hide a broken reply.
     if (const cpplib::TCRefPtr<Value> record = readReply(args, {200}, true)) {
-        m_user = record;
+        m_value = record;
         finish(true, 200, L"");
     }
 }
@@ -47,12 +47,24 @@ void CloudDriveDownloadRequest::onResponse(HTTPClient::Args args)
     const cpplib::TCRefPtr<Value> tag = record->getMember(m_drive->m_api.versionKey);
     if (!tag->isNull())
         m_tag = tag->getString();
-    const std::optional<cpplib::TCRefPtr<HTTPRequest>> content = m_drive->contentRequest(m_fileId, *record);
+    const std::optional<cpplib::TCRefPtr<HTTPRequest>> content = contentRequest(*record);
     if (!content)
         return finish(false, 0, L"Error downloading file");
     if (!send<CloudDriveDownloadRequest>(*content, &CloudDriveDownloadRequest::onMediaResponse, Transfer::Download,
                                          m_destination))
         finish(false, 0, L"Error starting media download");
+}
+
+std::optional<cpplib::TCRefPtr<HTTPRequest>> CloudDriveDownloadRequest::contentRequest(const Value& record) const
+{
+    const CloudDriveApi& api = m_drive->m_api;
+    if (!api.contentUrlKey)
+        return apiRequest(HTTPMethod::GET, m_drive->fileRecordPath(m_fileId), api.contentQuery);
+    const cpplib::TCRefPtr<Value> link = record.getMember(api.contentUrlKey);
+    const std::wstring url = link->isNull() ? std::wstring() : link->getString();
+    if (url.empty())
+        return std::nullopt;
+    return verbatimRequest(HTTPMethod::GET, url);
 }
 
 void CloudDriveDownloadRequest::onMediaResponse(HTTPClient::Args args)

@@ -2,6 +2,7 @@
 #include "rest/CloudDriveRequest.h"
 #include "rest/CloudDriveResults.h"
 
+#include <optional>
 #include <string>
 
 namespace cpprestlib {
@@ -11,7 +12,7 @@ namespace cpprestlib {
 // GET the signed-in account's record.
 class CloudDriveUserInfoRequest : public CloudUserInfoRequest<CloudDriveRequest> {
 public:
-    using CloudUserInfoRequest::CloudUserInfoRequest;
+    using CloudValueRequest::CloudValueRequest;
     bool start() override;
     void onResponse(HTTPClient::Args args) override;
 };
@@ -28,6 +29,9 @@ public:
     void onMediaResponse(HTTPClient::Args args) override;
 
 private:
+    // The request of the content the record says where to find; none when it names no place.
+    std::optional<cpplib::TCRefPtr<HTTPRequest>> contentRequest(const Value& record) const;
+
     const std::wstring m_fileId;
     const std::wstring m_knownTag;
     const cpplib::TCRefPtr<cpplib::File> m_destination;

@@ -12,33 +12,26 @@ namespace cpprestlib {
 // and hands the results over in its completion arguments, a failure with its default text when it
 // has none. `Request` is a client's own request base; texts given may be null (empty).
 
-template <class Request>
-class CloudUserInfoRequest : public Request {
+// The operations whose result is one value the service sent: the account's record (Args
+// CloudUserInfoCompletionArgs) or the file records of a listing (CloudFileListCompletionArgs).
+template <class Request, class Args>
+class CloudValueRequest : public Request {
 public:
     using Request::Request;
     void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override
     {
-        this->invokeCompletion(new CloudUserInfoCompletionArgs(
-            success, status, withDefaultText(success, message, L"Error getting user info"), m_user));
+        this->invokeCompletion(
+            new Args(success, status, withDefaultText(success, message, Args::defaultFailureText), m_value));
     }
 
 protected:
-    cpplib::TCRefPtr<Value> m_user;
+    cpplib::TCRefPtr<Value> m_value;
 };
 
 template <class Request>
-class CloudFileListRequest : public Request {
-public:
-    using Request::Request;
-    void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override
-    {
-        this->invokeCompletion(new CloudFileListCompletionArgs(
-            success, status, withDefaultText(success, message, L"Error getting file list"), m_items));
-    }
-
-protected:
-    cpplib::TCRefPtr<Value> m_items;
-};
+using CloudUserInfoRequest = CloudValueRequest<Request, CloudUserInfoCompletionArgs>;
+template <class Request>
+using CloudFileListRequest = CloudValueRequest<Request, CloudFileListCompletionArgs>;
 
 // A new file of the local source's content in the folder, under the name.
 template <class Request>

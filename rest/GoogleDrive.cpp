@@ -9,7 +9,8 @@ namespace cpprestlib {
 GoogleDrive::GoogleDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, const wchar_t* clientSecret,
                          Endpoints endpoints, BrowserOpener openBrowser)
     : CloudDriveClient(platform, clientId, std::move(openBrowser),
-                       {endpoints.token, L"/token", endpoints.api, L"", L"/drive/v2/about", L"etag", &driveErrorText}),
+                       {endpoints.token, L"/token", endpoints.api, L"", L"/drive/v2/about", L"etag", &driveErrorText,
+                        nullptr, L"alt=media"}),
       m_clientSecret(clientSecret ? clientSecret : L""), m_endpoints(std::move(endpoints))
 {}
 
@@ -17,37 +18,33 @@ GoogleDrive::~GoogleDrive() = default;
 
 bool GoogleDrive::getFileList(const wchar_t* parentId, const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new getFileListRequest(this, std::move(completion), parentId, mimeType));
+    return startRequest(new GoogleDriveListRequest(this, std::move(completion), parentId, mimeType));
 }
 
 bool GoogleDrive::createFolder(const wchar_t* title, const wchar_t* parentId,
                                const std::map<std::wstring, std::wstring>& properties,
                                cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new createFolderRequest(this, std::move(completion), title, parentId, properties));
+    return startRequest(new GoogleDriveFolderRequest(this, std::move(completion), title, parentId, properties));
 }
 
 bool GoogleDrive::uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
                              const wchar_t* title, cpplib::TCRefPtr<Completion> completion)
 {
     return startRequest(
-        new uploadFileRequest(this, std::move(completion), std::move(source), parentId, mimeType, title));
+        new GoogleDriveUploadRequest(mimeType, this, std::move(completion), std::move(source), parentId, title));
 }
 
 bool GoogleDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
                              const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new updateFileRequest(this, std::move(completion), std::move(source), fileId, etag, mimeType));
+    return startRequest(
+        new GoogleDriveUpdateRequest(mimeType, this, std::move(completion), std::move(source), fileId, etag));
 }
 
 bool GoogleDrive::deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new deleteFileRequest(this, std::move(completion), fileId));
-}
-
-std::wstring GoogleDrive::filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest)
-{
-    return base + (fileId.empty() ? std::wstring() : L"/" + fileId) + rest;
+    return startRequest(new GoogleDriveTrashRequest(this, std::move(completion), fileId));
 }
 
 std::wstring GoogleDrive::driveScope() const
@@ -84,17 +81,7 @@ std::optional<std::wstring> GoogleDrive::takeRefreshReply(const HTTPClient::Args
 
 std::wstring GoogleDrive::fileRecordPath(const std::wstring& fileId) const
 {
-    return filePath(L"/drive/v2/files", fileId);
-}
-
-std::optional<cpplib::TCRefPtr<HTTPRequest>> GoogleDrive::contentRequest(const std::wstring& fileId, const Value&) const
-{
-    const cpplib::TCRefPtr<HTTPUrl> url = apiUrl(fileRecordPath(fileId), L"alt=media");
-    if (!url)
-        return cpplib::TCRefPtr<HTTPRequest>(); // named, but not a URL: the download cannot start
-    cpplib::TCRefPtr<HTTPRequest> request = new HTTPRequest(HTTPMethod::GET, url);
-    addAuthorization(*request);
-    return request;
+    return driveFilePath(L"/drive/v2/files", fileId);
 }
 
 } // namespace cpprestlib

@@ -22,11 +22,6 @@ public:
     using Endpoints = GoogleDriveEndpoints;
 
     class CreateFolderCompletionArgs;
-    class getFileListRequest;
-    class createFolderRequest;
-    class uploadFileRequest;
-    class updateFileRequest;
-    class deleteFileRequest;
 
     // The platform gives the time and random bytes; the opener shows the consent page.
     GoogleDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, const wchar_t* clientSecret,
@@ -47,17 +42,11 @@ public:
     std::wstring driveScope() const;
 
 private:
-    // The base path, then "/" and the id when there is an id, then the rest.
-    static std::wstring filePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest = L"");
-
     void addClientFields(FormBody& body, TokenGrant grant) const override;
     cpplib::TCRefPtr<HTTPUrl> signInUrl(const std::wstring& redirectUri, const std::wstring& state,
                                         const std::wstring& codeChallenge) const override;
     std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) override;
     std::wstring fileRecordPath(const std::wstring& fileId) const override;
-    // The same path with "alt=media".
-    std::optional<cpplib::TCRefPtr<HTTPRequest>> contentRequest(const std::wstring& fileId,
-                                                                const Value& record) const override;
 
     SecretText m_clientSecret;
     Endpoints m_endpoints;

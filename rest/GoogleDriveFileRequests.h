@@ -6,17 +6,21 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace cpprestlib {
 
 // The Drive API version 2 operations of the Google Drive sync location. Each sends its first
 // exchange in `start`; the upload, update and download send the file in a second one.
 
+// The base path, then "/" and the id when there is an id, then the rest.
+std::wstring driveFilePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest = L"");
+
 // GET "/drive/v2/files" by parent and MIME type, page after page.
-class GoogleDrive::getFileListRequest : public CloudFileListRequest<CloudDriveRequest> {
+class GoogleDriveListRequest : public CloudFileListRequest<CloudDriveRequest> {
 public:
-    getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                       const wchar_t* parentId, const wchar_t* mimeType);
+    GoogleDriveListRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
+                           const wchar_t* parentId, const wchar_t* mimeType);
     bool start() override;
     void onResponse(HTTPClient::Args args) override;
 
@@ -27,11 +31,11 @@ private:
 };
 
 // POST "/drive/v2/files" of a folder record with custom properties.
-class GoogleDrive::createFolderRequest : public CloudDriveRequest {
+class GoogleDriveFolderRequest : public CloudDriveRequest {
 public:
-    createFolderRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                        const wchar_t* title, const wchar_t* parentId,
-                        const std::map<std::wstring, std::wstring>& properties);
+    GoogleDriveFolderRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
+                             const wchar_t* title, const wchar_t* parentId,
+                             const std::map<std::wstring, std::wstring>& properties);
     bool start() override;
     void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
@@ -44,36 +48,40 @@ private:
     cpplib::TCRefPtr<Value> m_folder;
 };
 
-// A resumable upload of a new file: the file record, then the content to the "Location".
-class GoogleDrive::uploadFileRequest : public CloudUploadRequest<CloudDriveRequest> {
+// A transfer of content to Drive, which names the content's MIME type when one is given (null:
+// none); the operation's own arguments follow the type.
+template <class Operation>
+class WithMimeType : public Operation {
 public:
-    uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                      cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
-                      const wchar_t* title);
+    template <class... Arguments>
+    explicit WithMimeType(const wchar_t* mimeType, Arguments&&... arguments)
+        : Operation(std::forward<Arguments>(arguments)...), m_mimeType(mimeType ? mimeType : L"")
+    {}
+
+protected:
+    const std::wstring m_mimeType;
+};
+
+// A resumable upload of a new file: the file record, then the content to the "Location".
+class GoogleDriveUploadRequest : public WithMimeType<CloudUploadRequest<CloudDriveRequest>> {
+public:
+    using WithMimeType::WithMimeType;
     bool start() override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
-
-private:
-    const std::wstring m_mimeType;
 };
 
 // New content for a file, guarded by "If-Match": a 412 to the content is a conflict.
-class GoogleDrive::updateFileRequest : public CloudUpdateRequest<CloudDriveRequest> {
+class GoogleDriveUpdateRequest : public WithMimeType<CloudUpdateRequest<CloudDriveRequest>> {
 public:
-    updateFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                      cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
-                      const wchar_t* mimeType);
+    using WithMimeType::WithMimeType;
     bool start() override;
     void onResponse(HTTPClient::Args args) override;
     void onMediaResponse(HTTPClient::Args args) override;
-
-private:
-    const std::wstring m_mimeType;
 };
 
 // POST ".../files/<id>/trash".
-class GoogleDrive::deleteFileRequest : public CloudDeleteRequest<CloudDriveRequest> {
+class GoogleDriveTrashRequest : public CloudDeleteRequest<CloudDriveRequest> {
 public:
     using CloudDeleteRequest::CloudDeleteRequest;
     bool start() override;

@@ -11,15 +11,7 @@ namespace cpprestlib {
 
 // --- upload ---
 
-GoogleDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                  cpplib::TCRefPtr<Completion> completion,
-                                                  cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId,
-                                                  const wchar_t* mimeType, const wchar_t* title)
-    : CloudUploadRequest(std::move(client), std::move(completion), std::move(source), parentId, title),
-      m_mimeType(mimeType ? mimeType : L"")
-{}
-
-bool GoogleDrive::uploadFileRequest::start()
+bool GoogleDriveUploadRequest::start()
 {
     std::wstring title = m_name;
     wchar_t name[261] = {};
@@ -42,20 +34,21 @@ bool GoogleDrive::uploadFileRequest::start()
         request->setHeader(L"X-Upload-Content-Type", m_mimeType.c_str());
     if (request)
         setJsonBody(*request, *body);
-    return send<uploadFileRequest>(request, &uploadFileRequest::onResponse);
+    return send<GoogleDriveUploadRequest>(request, &GoogleDriveUploadRequest::onResponse);
 }
 
-void GoogleDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
+void GoogleDriveUploadRequest::onResponse(HTTPClient::Args args)
 {
     if (replyStatus(args) != 200)
         return finish(false, replyStatus(args), transportErrorText(args).c_str());
     const cpplib::TCRefPtr<HTTPRequest> content =
         serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"), true);
-    if (!send<uploadFileRequest>(content, &uploadFileRequest::onMediaResponse, Transfer::Upload, m_source))
+    if (!send<GoogleDriveUploadRequest>(content, &GoogleDriveUploadRequest::onMediaResponse, Transfer::Upload,
+                                        m_source))
         finish(false, 0, L"Error uploading file");
 }
 
-void GoogleDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
+void GoogleDriveUploadRequest::onMediaResponse(HTTPClient::Args args)
 {
     if (const cpplib::TCRefPtr<Value> json = readReply(args, {200}, false)) {
         m_id = json->getMember(L"id")->getString();
@@ -66,18 +59,10 @@ void GoogleDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
 
 // --- update ---
 
-GoogleDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                  cpplib::TCRefPtr<Completion> completion,
-                                                  cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId,
-                                                  const wchar_t* etag, const wchar_t* mimeType)
-    : CloudUpdateRequest(std::move(client), std::move(completion), std::move(source), fileId, etag),
-      m_mimeType(mimeType ? mimeType : L"")
-{}
-
-bool GoogleDrive::updateFileRequest::start()
+bool GoogleDriveUpdateRequest::start()
 {
     cpplib::TCRefPtr<HTTPRequest> request =
-        apiRequest(HTTPMethod::PUT, filePath(L"/upload/drive/v2/files", m_fileId), L"uploadType=resumable");
+        apiRequest(HTTPMethod::PUT, driveFilePath(L"/upload/drive/v2/files", m_fileId), L"uploadType=resumable");
     if (!request)
         return false;
     if (!m_mimeType.empty())
@@ -90,10 +75,10 @@ bool GoogleDrive::updateFileRequest::start()
         body->setMember(L"mimeType", StringValue::create(m_mimeType));
         setJsonBody(*request, *body);
     }
-    return send<updateFileRequest>(request, &updateFileRequest::onResponse);
+    return send<GoogleDriveUpdateRequest>(request, &GoogleDriveUpdateRequest::onResponse);
 }
 
-void GoogleDrive::updateFileRequest::onResponse(HTTPClient::Args args)
+void GoogleDriveUpdateRequest::onResponse(HTTPClient::Args args)
 {
     if (replyStatus(args) != 200) // a 412 here too: the first step failed
         return finish(false, replyStatus(args), transportErrorText(args).c_str());
@@ -101,11 +86,12 @@ void GoogleDrive::updateFileRequest::onResponse(HTTPClient::Args args)
         serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"), true);
     if (content && !m_ifMatchTag.empty())
         content->setHeader(L"If-Match", m_ifMatchTag.c_str());
-    if (!send<updateFileRequest>(content, &updateFileRequest::onMediaResponse, Transfer::Upload, m_source))
+    if (!send<GoogleDriveUpdateRequest>(content, &GoogleDriveUpdateRequest::onMediaResponse, Transfer::Upload,
+                                        m_source))
         finish(false, 0, L"Error starting media upload");
 }
 
-void GoogleDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
+void GoogleDriveUpdateRequest::onMediaResponse(HTTPClient::Args args)
 {
     if (replyStatus(args) == 412) {
         m_conflict = true;

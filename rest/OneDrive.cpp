@@ -8,9 +8,9 @@ namespace cpprestlib {
 
 OneDrive::OneDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, Endpoints endpoints,
                    BrowserOpener openBrowser)
-    : CloudDriveClient(
-          platform, clientId, std::move(openBrowser),
-          {endpoints.login, L"/common/oauth2/v2.0/token", endpoints.graph, L"/v1.0", L"/me", L"cTag", &graphErrorText}),
+    : CloudDriveClient(platform, clientId, std::move(openBrowser),
+                       {endpoints.login, L"/common/oauth2/v2.0/token", endpoints.graph, L"/v1.0", L"/me", L"cTag",
+                        &graphErrorText, L"@microsoft.graph.downloadUrl", nullptr}),
       m_endpoints(std::move(endpoints))
 {}
 
@@ -33,24 +33,24 @@ bool OneDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshToken
 bool OneDrive::getFileList(const wchar_t* folder, const std::list<std::wstring>& fields,
                            cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new getFileListRequest(this, std::move(completion), folder, fields));
+    return startRequest(new OneDriveListRequest(this, std::move(completion), folder, fields));
 }
 
 bool OneDrive::uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder, const wchar_t* name,
                           cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new uploadFileRequest(this, std::move(completion), std::move(source), folder, name));
+    return startRequest(new OneDriveUploadRequest(this, std::move(completion), std::move(source), folder, name));
 }
 
 bool OneDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId, const wchar_t* ifMatchTag,
                           cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new updateFileRequest(this, std::move(completion), std::move(source), itemId, ifMatchTag));
+    return startRequest(new OneDriveUpdateRequest(this, std::move(completion), std::move(source), itemId, ifMatchTag));
 }
 
 bool OneDrive::deleteFile(const wchar_t* itemId, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new deleteFileRequest(this, std::move(completion), itemId));
+    return startRequest(new OneDriveDeleteRequest(this, std::move(completion), itemId));
 }
 
 void OneDrive::addClientFields(FormBody& body, TokenGrant grant) const
@@ -87,14 +87,5 @@ std::optional<std::wstring> OneDrive::takeRefreshReply(const HTTPClient::Args& a
 }
 
 std::wstring OneDrive::fileRecordPath(const std::wstring& fileId) const { return L"/me/drive/items/" + fileId; }
-
-std::optional<cpplib::TCRefPtr<HTTPRequest>> OneDrive::contentRequest(const std::wstring&, const Value& record) const
-{
-    const cpplib::TCRefPtr<Value> link = record.getMember(L"@microsoft.graph.downloadUrl");
-    const std::wstring url = link->isNull() ? std::wstring() : link->getString();
-    if (url.empty())
-        return std::nullopt;
-    return verbatimRequest(HTTPMethod::GET, url);
-}
 
 } // namespace cpprestlib

@@ -21,12 +21,6 @@ class OneDrive : public CloudDriveClient {
 public:
     using Endpoints = OneDriveEndpoints;
 
-    class AsyncRequest;
-    class getFileListRequest;
-    class uploadFileRequest;
-    class updateFileRequest;
-    class deleteFileRequest;
-
     // The platform gives the time, random bytes and file sizes; the opener shows the sign-in page.
     OneDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, Endpoints endpoints = Endpoints(),
              BrowserOpener openBrowser = BrowserOpener());
@@ -53,9 +47,6 @@ private:
                                         const std::wstring& codeChallenge) const override;
     std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) override;
     std::wstring fileRecordPath(const std::wstring& fileId) const override;
-    // The record's pre-authorised "@microsoft.graph.downloadUrl", without the access token.
-    std::optional<cpplib::TCRefPtr<HTTPRequest>> contentRequest(const std::wstring& fileId,
-                                                                const Value& record) const override;
 
     bool m_refreshTokenUpdated = false;
     Endpoints m_endpoints;

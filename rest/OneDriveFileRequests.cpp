@@ -7,27 +7,26 @@ namespace cpprestlib {
 
 // --- children ---
 
-OneDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<OneDrive> client,
-                                                 cpplib::TCRefPtr<Completion> completion, const wchar_t* folder,
-                                                 const std::list<std::wstring>& fields)
-    : CloudFileListRequest(std::move(client), std::move(completion)), m_folder(folder ? folder : L""), m_fields(fields)
+OneDriveListRequest::OneDriveListRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
+                                         const wchar_t* folder, const std::list<std::wstring>& fields)
+    : CloudValueRequest(std::move(client), std::move(completion)), m_folder(folder ? folder : L""), m_fields(fields)
 {}
 
-bool OneDrive::getFileListRequest::start()
+bool OneDriveListRequest::start()
 {
     if (!m_nextLink.empty()) {
         // The link carries its own skip token and selection.
-        return send<getFileListRequest>(serverUrlRequest(HTTPMethod::GET, m_nextLink, true),
-                                        &getFileListRequest::onResponse);
+        return send<OneDriveListRequest>(serverUrlRequest(HTTPMethod::GET, m_nextLink, true),
+                                         &OneDriveListRequest::onResponse);
     }
     std::wstring query;
     for (const std::wstring& field : m_fields)
         query += (query.empty() ? L"$select=" : L",") + field;
-    return send<getFileListRequest>(apiRequest(HTTPMethod::GET, drivePath(m_folder) + L"/children", query),
-                                    &getFileListRequest::onResponse);
+    return send<OneDriveListRequest>(apiRequest(HTTPMethod::GET, drivePath(m_folder) + L"/children", query),
+                                     &OneDriveListRequest::onResponse);
 }
 
-void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
+void OneDriveListRequest::onResponse(HTTPClient::Args args)
 {
     const cpplib::TCRefPtr<Value> json = readReply(args, {200}, true);
     if (!json)
@@ -35,13 +34,13 @@ void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
     const cpplib::TCRefPtr<Value> items = json->getMember(L"value");
     if (items->getType() != ValueType::Array) {
         // An answer without its list says nothing of the folder: never an empty one.
-        m_items = nullptr;
+        m_value = nullptr;
         return finish(true, 200, L"");
     }
-    if (!m_items)
-        m_items = ArrayValue::create(nullptr, 0);
+    if (!m_value)
+        m_value = ArrayValue::create(nullptr, 0);
     for (size_t i = 0; i < items->getCount(); ++i)
-        m_items->append(items->getAt(int(i)));
+        m_value->append(items->getAt(int(i)));
     const cpplib::TCRefPtr<Value> next = json->getMember(L"@odata.nextLink");
     if (next->isNull())
         return finish(true, 200, L"");
@@ -52,13 +51,13 @@ void OneDrive::getFileListRequest::onResponse(HTTPClient::Args args)
 
 // --- delete ---
 
-bool OneDrive::deleteFileRequest::start()
+bool OneDriveDeleteRequest::start()
 {
-    return send<deleteFileRequest>(apiRequest(HTTPMethod::DELETE, L"/me/drive/items/" + m_fileId),
-                                   &deleteFileRequest::onResponse);
+    return send<OneDriveDeleteRequest>(apiRequest(HTTPMethod::DELETE, L"/me/drive/items/" + m_fileId),
+                                       &OneDriveDeleteRequest::onResponse);
 }
 
-void OneDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
+void OneDriveDeleteRequest::onResponse(HTTPClient::Args args)
 {
     if (readReply(args, {200, 204}))
         finish(true, replyStatus(args), L"");

@@ -13,10 +13,10 @@ namespace cpprestlib {
 // from the pre-authorised URL the first reply names.
 
 // GET the children of a folder, following "@odata.nextLink" page after page.
-class OneDrive::getFileListRequest : public CloudFileListRequest<OneDrive::AsyncRequest> {
+class OneDriveListRequest : public CloudFileListRequest<OneDriveRequest> {
 public:
-    getFileListRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
-                       const wchar_t* folder, const std::list<std::wstring>& fields);
+    OneDriveListRequest(cpplib::TCRefPtr<OneDrive> client, cpplib::TCRefPtr<Completion> completion,
+                        const wchar_t* folder, const std::list<std::wstring>& fields);
     bool start() override;
     void onResponse(HTTPClient::Args args) override;
 
@@ -27,7 +27,7 @@ private:
 };
 
 // A new file: createUploadSession in the folder, then the whole file in one PUT.
-class OneDrive::uploadFileRequest : public CloudUploadRequest<OneDrive::AsyncRequest> {
+class OneDriveUploadRequest : public CloudUploadRequest<OneDriveRequest> {
 public:
     using CloudUploadRequest::CloudUploadRequest;
     bool start() override;
@@ -36,7 +36,7 @@ public:
 };
 
 // New content for an item, guarded by "If-Match": a 412 to the session is a conflict.
-class OneDrive::updateFileRequest : public CloudUpdateRequest<OneDrive::AsyncRequest> {
+class OneDriveUpdateRequest : public CloudUpdateRequest<OneDriveRequest> {
 public:
     using CloudUpdateRequest::CloudUpdateRequest;
     bool start() override;
@@ -45,7 +45,7 @@ public:
 };
 
 // DELETE the item.
-class OneDrive::deleteFileRequest : public CloudDeleteRequest<OneDrive::AsyncRequest> {
+class OneDriveDeleteRequest : public CloudDeleteRequest<OneDriveRequest> {
 public:
     using CloudDeleteRequest::CloudDeleteRequest;
     bool start() override;

@@ -8,7 +8,7 @@
 
 namespace cpprestlib {
 
-std::wstring OneDrive::AsyncRequest::drivePath(const std::wstring& folder)
+std::wstring OneDriveRequest::drivePath(const std::wstring& folder)
 {
     static const wchar_t* const special[] = {L"approot", L"cameraroll", L"documents", L"music", L"photos"};
     if (folder.empty())
@@ -18,7 +18,7 @@ std::wstring OneDrive::AsyncRequest::drivePath(const std::wstring& folder)
     return L"/me/drive/items/" + folder;
 }
 
-int64_t OneDrive::AsyncRequest::fileSize(const cpplib::TCRefPtr<cpplib::File>& file) const
+int64_t OneDriveRequest::fileSize(const cpplib::TCRefPtr<cpplib::File>& file) const
 {
     const cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform ? m_platform->getFileSystem() : nullptr;
     const cpplib::TCRefPtr<cpplib::FileStream> stream =

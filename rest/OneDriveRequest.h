@@ -5,7 +5,7 @@
 namespace cpprestlib {
 
 // An operation of the OneDrive client, with the helpers of Graph's paths and upload sessions.
-class OneDrive::AsyncRequest : public CloudDriveRequest {
+class OneDriveRequest : public CloudDriveRequest {
 public:
     using CloudDriveRequest::CloudDriveRequest;
 

@@ -5,8 +5,7 @@
 
 namespace cpprestlib {
 
-cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::contentPut(const cpplib::TCRefPtr<HTTPRequest>& request,
-                                                                 int64_t size)
+cpplib::TCRefPtr<HTTPRequest> OneDriveRequest::contentPut(const cpplib::TCRefPtr<HTTPRequest>& request, int64_t size)
 {
     if (request) {
         request->setHeader(L"Content-Length", std::to_wstring(size).c_str());
@@ -16,7 +15,7 @@ cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::contentPut(const cpplib::T
     return request;
 }
 
-std::wstring OneDrive::AsyncRequest::uploadUrlOf(const Value& reply)
+std::wstring OneDriveRequest::uploadUrlOf(const Value& reply)
 {
     const cpplib::TCRefPtr<Value> url = reply.getMember(L"uploadUrl");
     return url->isNull() ? std::wstring() : url->getString();
@@ -24,7 +23,7 @@ std::wstring OneDrive::AsyncRequest::uploadUrlOf(const Value& reply)
 
 // --- upload ---
 
-bool OneDrive::uploadFileRequest::start()
+bool OneDriveUploadRequest::start()
 {
     wchar_t name[261] = {};
     if (m_name.empty() && m_source && m_source->getName(name, int(std::size(name))))
@@ -36,10 +35,10 @@ bool OneDrive::uploadFileRequest::start()
         apiRequest(HTTPMethod::POST, drivePath(m_folder) + L":/" + m_name + L":/createUploadSession");
     if (request)
         request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-    return send<uploadFileRequest>(request, &uploadFileRequest::onResponse);
+    return send<OneDriveUploadRequest>(request, &OneDriveUploadRequest::onResponse);
 }
 
-void OneDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
+void OneDriveUploadRequest::onResponse(HTTPClient::Args args)
 {
     const uint32_t status = replyStatus(args);
     if (status != 200) {
@@ -47,10 +46,10 @@ void OneDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
         const std::wstring transport = transportErrorText(args);
         return finish(false, status, (graphText.empty() ? transport : graphText + L"[" + transport + L"]").c_str());
     }
-    sendToUploadSession<uploadFileRequest>(args, m_source, m_fileSize);
+    sendToUploadSession<OneDriveUploadRequest>(args, m_source, m_fileSize);
 }
 
-void OneDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
+void OneDriveUploadRequest::onMediaResponse(HTTPClient::Args args)
 {
     const cpplib::TCRefPtr<Value> json = readReply(args, {200, 201});
     if (!json)
@@ -64,7 +63,7 @@ void OneDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
 
 // --- update ---
 
-bool OneDrive::updateFileRequest::start()
+bool OneDriveUpdateRequest::start()
 {
     m_fileSize = fileSize(m_source);
     if (m_fileSize <= 0)
@@ -76,19 +75,19 @@ bool OneDrive::updateFileRequest::start()
         if (!m_ifMatchTag.empty())
             request->setHeader(L"If-Match", m_ifMatchTag.c_str());
     }
-    return send<updateFileRequest>(request, &updateFileRequest::onResponse);
+    return send<OneDriveUpdateRequest>(request, &OneDriveUpdateRequest::onResponse);
 }
 
-void OneDrive::updateFileRequest::onResponse(HTTPClient::Args args)
+void OneDriveUpdateRequest::onResponse(HTTPClient::Args args)
 {
     if (replyStatus(args) == 412) {
         m_conflict = true;
         return finish(true, 412, nullptr);
     }
-    sendToUploadSession<updateFileRequest>(args, m_source, m_fileSize);
+    sendToUploadSession<OneDriveUpdateRequest>(args, m_source, m_fileSize);
 }
 
-void OneDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
+void OneDriveUpdateRequest::onMediaResponse(HTTPClient::Args args)
 {
     const cpplib::TCRefPtr<Value> json = readReply(args, {200});
     if (!json)
