@@ -31,20 +31,21 @@ bool GoogleDrive::createFolder(const wchar_t* title, const wchar_t* parentId,
 bool GoogleDrive::uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
                              const wchar_t* title, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(
-        new GoogleDriveUploadRequest(mimeType, this, std::move(completion), std::move(source), parentId, title));
+    return startRequest(new CloudFileRequest(this, std::move(completion), googleDriveFileSteps,
+                                             CloudFileRequest::upload(std::move(source), parentId, title, mimeType)));
 }
 
 bool GoogleDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
                              const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(
-        new GoogleDriveUpdateRequest(mimeType, this, std::move(completion), std::move(source), fileId, etag));
+    return startRequest(new CloudFileRequest(this, std::move(completion), googleDriveFileSteps,
+                                             CloudFileRequest::update(std::move(source), fileId, etag, mimeType)));
 }
 
 bool GoogleDrive::deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new GoogleDriveTrashRequest(this, std::move(completion), fileId));
+    return startRequest(
+        new CloudFileRequest(this, std::move(completion), googleDriveFileSteps, CloudFileRequest::remove(fileId)));
 }
 
 std::wstring GoogleDrive::driveScope() const

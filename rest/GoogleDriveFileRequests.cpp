@@ -119,21 +119,4 @@ void GoogleDriveFolderRequest::deliverCompletion(bool success, uint32_t status, 
         success, status, withDefaultText(success, message, L"Error creating folder"), m_folderId.c_str(), m_folder));
 }
 
-// --- trash ---
-
-bool GoogleDriveTrashRequest::start()
-{
-    return send<GoogleDriveTrashRequest>(
-        apiRequest(HTTPMethod::POST, driveFilePath(L"/drive/v2/files", m_fileId, L"/trash")),
-        &GoogleDriveTrashRequest::onResponse);
-}
-
-void GoogleDriveTrashRequest::onResponse(HTTPClient::Args args)
-{
-    if (replyStatus(args) == 200)
-        finish(true, 200, L"");
-    else
-        finish(false, replyStatus(args), transportErrorText(args).c_str());
-}
-
 } // namespace cpprestlib

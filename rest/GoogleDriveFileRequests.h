@@ -1,17 +1,17 @@
 #pragma once
 #include "rest/CloudDriveRequest.h"
 #include "rest/CloudDriveResults.h"
+#include "rest/CloudFileRequest.h"
 #include "rest/GoogleDrive.h"
 #include "rest/Value.h"
 
 #include <map>
 #include <string>
-#include <utility>
 
 namespace cpprestlib {
 
 // The Drive API version 2 operations of the Google Drive sync location. Each sends its first
-// exchange in `start`; the upload, update and download send the file in a second one.
+// exchange in `start`; the upload, update and download move the file in a second one.
 
 // The base path, then "/" and the id when there is an id, then the rest.
 std::wstring driveFilePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest = L"");
@@ -48,44 +48,10 @@ private:
     cpplib::TCRefPtr<Value> m_folder;
 };
 
-// A transfer of content to Drive, which names the content's MIME type when one is given (null:
-// none); the operation's own arguments follow the type.
-template <class Operation>
-class WithMimeType : public Operation {
-public:
-    template <class... Arguments>
-    explicit WithMimeType(const wchar_t* mimeType, Arguments&&... arguments)
-        : Operation(std::forward<Arguments>(arguments)...), m_mimeType(mimeType ? mimeType : L"")
-    {}
-
-protected:
-    const std::wstring m_mimeType;
-};
-
-// A resumable upload of a new file: the file record, then the content to the "Location".
-class GoogleDriveUploadRequest : public WithMimeType<CloudUploadRequest<CloudDriveRequest>> {
-public:
-    using WithMimeType::WithMimeType;
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-};
-
-// New content for a file, guarded by "If-Match": a 412 to the content is a conflict.
-class GoogleDriveUpdateRequest : public WithMimeType<CloudUpdateRequest<CloudDriveRequest>> {
-public:
-    using WithMimeType::WithMimeType;
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-};
-
-// POST ".../files/<id>/trash".
-class GoogleDriveTrashRequest : public CloudDeleteRequest<CloudDriveRequest> {
-public:
-    using CloudDeleteRequest::CloudDeleteRequest;
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-};
+// The upload (a resumable upload of the file record, then the content to the "Location"), the
+// update (new content guarded by "If-Match": a 412 to the content is a conflict) and the removal
+// (POST ".../files/<id>/trash"); an upload and an update name the content's MIME type when one
+// is given.
+extern const CloudFileRequest::Service googleDriveFileSteps;
 
 } // namespace cpprestlib

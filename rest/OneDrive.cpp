@@ -39,18 +39,21 @@ bool OneDrive::getFileList(const wchar_t* folder, const std::list<std::wstring>&
 bool OneDrive::uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder, const wchar_t* name,
                           cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new OneDriveUploadRequest(this, std::move(completion), std::move(source), folder, name));
+    return startRequest(new CloudFileRequest(this, std::move(completion), oneDriveFileSteps,
+                                             CloudFileRequest::upload(std::move(source), folder, name)));
 }
 
 bool OneDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId, const wchar_t* ifMatchTag,
                           cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new OneDriveUpdateRequest(this, std::move(completion), std::move(source), itemId, ifMatchTag));
+    return startRequest(new CloudFileRequest(this, std::move(completion), oneDriveFileSteps,
+                                             CloudFileRequest::update(std::move(source), itemId, ifMatchTag)));
 }
 
 bool OneDrive::deleteFile(const wchar_t* itemId, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new OneDriveDeleteRequest(this, std::move(completion), itemId));
+    return startRequest(
+        new CloudFileRequest(this, std::move(completion), oneDriveFileSteps, CloudFileRequest::remove(itemId)));
 }
 
 void OneDrive::addClientFields(FormBody& body, TokenGrant grant) const

@@ -49,18 +49,4 @@ void OneDriveListRequest::onResponse(HTTPClient::Args args)
         finish(false, 0, L"");
 }
 
-// --- delete ---
-
-bool OneDriveDeleteRequest::start()
-{
-    return send<OneDriveDeleteRequest>(apiRequest(HTTPMethod::DELETE, L"/me/drive/items/" + m_fileId),
-                                       &OneDriveDeleteRequest::onResponse);
-}
-
-void OneDriveDeleteRequest::onResponse(HTTPClient::Args args)
-{
-    if (readReply(args, {200, 204}))
-        finish(true, replyStatus(args), L"");
-}
-
 } // namespace cpprestlib

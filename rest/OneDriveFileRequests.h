@@ -1,5 +1,6 @@
 #pragma once
 #include "rest/CloudDriveResults.h"
+#include "rest/CloudFileRequest.h"
 #include "rest/OneDriveRequest.h"
 #include "rest/Value.h"
 
@@ -26,30 +27,9 @@ private:
     std::wstring m_nextLink; // the next page's URL as received
 };
 
-// A new file: createUploadSession in the folder, then the whole file in one PUT.
-class OneDriveUploadRequest : public CloudUploadRequest<OneDriveRequest> {
-public:
-    using CloudUploadRequest::CloudUploadRequest;
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-};
-
-// New content for an item, guarded by "If-Match": a 412 to the session is a conflict.
-class OneDriveUpdateRequest : public CloudUpdateRequest<OneDriveRequest> {
-public:
-    using CloudUpdateRequest::CloudUpdateRequest;
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-};
-
-// DELETE the item.
-class OneDriveDeleteRequest : public CloudDeleteRequest<OneDriveRequest> {
-public:
-    using CloudDeleteRequest::CloudDeleteRequest;
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-};
+// The upload (createUploadSession in the folder, then the whole file in one PUT), the update (new
+// content for an item guarded by "If-Match": a 412 to the session is a conflict) and the removal
+// (DELETE the item).
+extern const CloudFileRequest::Service oneDriveFileSteps;
 
 } // namespace cpprestlib

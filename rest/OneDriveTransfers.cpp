@@ -5,7 +5,29 @@
 
 namespace cpprestlib {
 
-cpplib::TCRefPtr<HTTPRequest> OneDriveRequest::contentPut(const cpplib::TCRefPtr<HTTPRequest>& request, int64_t size)
+namespace {
+
+// The source file's size; negative when it cannot be opened.
+int64_t fileSize(const CloudFileRequest& request)
+{
+    cpplib::PlatformFactory* platform = request.platform();
+    const cpplib::TCRefPtr<cpplib::File>& file = request.order.source;
+    const cpplib::TCRefPtr<cpplib::FileSystem> files = platform ? platform->getFileSystem() : nullptr;
+    const cpplib::TCRefPtr<cpplib::FileStream> stream =
+        files && file ? files->openStreamForFile(file, cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                                                 cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
+                                                 cpplib::OpenOptions::None)
+                      : nullptr;
+    if (!stream)
+        return -1;
+    const int64_t size = stream->getSize();
+    stream->close();
+    return size;
+}
+
+// The PUT of the whole file to an upload URL as received: no Authorization (the URL grants it),
+// "Content-Length" and "Content-Range". Empty when the URL did not parse.
+cpplib::TCRefPtr<HTTPRequest> contentPut(const cpplib::TCRefPtr<HTTPRequest>& request, int64_t size)
 {
     if (request) {
         request->setHeader(L"Content-Length", std::to_wstring(size).c_str());
@@ -15,86 +37,125 @@ cpplib::TCRefPtr<HTTPRequest> OneDriveRequest::contentPut(const cpplib::TCRefPtr
     return request;
 }
 
-std::wstring OneDriveRequest::uploadUrlOf(const Value& reply)
+// The "uploadUrl" of a createUploadSession reply, or empty.
+std::wstring uploadUrlOf(const Value& reply)
 {
     const cpplib::TCRefPtr<Value> url = reply.getMember(L"uploadUrl");
     return url->isNull() ? std::wstring() : url->getString();
 }
 
-// --- upload ---
-
-bool OneDriveUploadRequest::start()
+// From a createUploadSession reply: the PUT of the whole source to its "uploadUrl". Finishes the
+// request when the reply names no URL or the PUT does not start.
+void sendToUploadSession(CloudFileRequest& request, const HTTPClient::Args& args)
 {
-    wchar_t name[261] = {};
-    if (m_name.empty() && m_source && m_source->getName(name, int(std::size(name))))
-        m_name = name;
-    m_fileSize = fileSize(m_source);
-    if (m_fileSize <= 0) // unreadable, or empty: no range describes nothing, and a wallet is never empty
-        return false;
-    cpplib::TCRefPtr<HTTPRequest> request =
-        apiRequest(HTTPMethod::POST, drivePath(m_folder) + L":/" + m_name + L":/createUploadSession");
-    if (request)
-        request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-    return send<OneDriveUploadRequest>(request, &OneDriveUploadRequest::onResponse);
+    const cpplib::TCRefPtr<Value> json = request.readReply(args, {200});
+    if (!json)
+        return;
+    const std::wstring url = uploadUrlOf(*json);
+    if (url.empty())
+        return request.finish(false, 200, L"Error uploading file");
+    if (!request.sendContent(contentPut(request.serverUrlRequest(HTTPMethod::PUT, url, false), request.contentSize)))
+        request.finish(false, 0, L"Error uploading file");
 }
 
-void OneDriveUploadRequest::onResponse(HTTPClient::Args args)
+// --- upload: createUploadSession in the folder, then the whole file in one PUT ---
+
+bool startUpload(CloudFileRequest& request)
+{
+    CloudFileRequest::Order& order = request.order;
+    wchar_t name[261] = {};
+    if (order.name.empty() && order.source && order.source->getName(name, int(std::size(name))))
+        order.name = name;
+    request.contentSize = fileSize(request);
+    if (request.contentSize <= 0) // unreadable, or empty: no range describes nothing, and a wallet is never empty
+        return false;
+    cpplib::TCRefPtr<HTTPRequest> first = request.apiRequest(
+        HTTPMethod::POST, OneDriveRequest::drivePath(order.folder) + L":/" + order.name + L":/createUploadSession");
+    if (first)
+        first->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
+    return request.sendFirst(first);
+}
+
+void uploadSessionOpened(CloudFileRequest& request, HTTPClient::Args args)
 {
     const uint32_t status = replyStatus(args);
     if (status != 200) {
         const std::wstring graphText = graphErrorText(*replyToJSON(args));
         const std::wstring transport = transportErrorText(args);
-        return finish(false, status, (graphText.empty() ? transport : graphText + L"[" + transport + L"]").c_str());
+        return request.finish(false, status,
+                              (graphText.empty() ? transport : graphText + L"[" + transport + L"]").c_str());
     }
-    sendToUploadSession<OneDriveUploadRequest>(args, m_source, m_fileSize);
+    sendToUploadSession(request, args);
 }
 
-void OneDriveUploadRequest::onMediaResponse(HTTPClient::Args args)
+void uploadStored(CloudFileRequest& request, HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> json = readReply(args, {200, 201});
+    const cpplib::TCRefPtr<Value> json = request.readReply(args, {200, 201});
     if (!json)
         return;
     if (!json->getMember(L"id")->isNull())
-        m_id = json->getMember(L"id")->getString();
+        request.outcome.id = json->getMember(L"id")->getString();
     if (!json->getMember(L"cTag")->isNull())
-        m_tag = json->getMember(L"cTag")->getString();
-    finish(true, replyStatus(args), L"");
+        request.outcome.tag = json->getMember(L"cTag")->getString();
+    request.finish(true, replyStatus(args), L"");
 }
 
-// --- update ---
+// --- update: new content for an item, guarded by "If-Match"; a 412 to the session is a conflict ---
 
-bool OneDriveUpdateRequest::start()
+bool startUpdate(CloudFileRequest& request)
 {
-    m_fileSize = fileSize(m_source);
-    if (m_fileSize <= 0)
+    const CloudFileRequest::Order& order = request.order;
+    request.contentSize = fileSize(request);
+    if (request.contentSize <= 0)
         return false;
-    cpplib::TCRefPtr<HTTPRequest> request =
-        apiRequest(HTTPMethod::POST, L"/me/drive/items/" + m_fileId + L"/createUploadSession");
-    if (request) {
-        request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-        if (!m_ifMatchTag.empty())
-            request->setHeader(L"If-Match", m_ifMatchTag.c_str());
+    cpplib::TCRefPtr<HTTPRequest> first =
+        request.apiRequest(HTTPMethod::POST, L"/me/drive/items/" + order.fileId + L"/createUploadSession");
+    if (first) {
+        first->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
+        if (!order.ifMatchTag.empty())
+            first->setHeader(L"If-Match", order.ifMatchTag.c_str());
     }
-    return send<OneDriveUpdateRequest>(request, &OneDriveUpdateRequest::onResponse);
+    return request.sendFirst(first);
 }
 
-void OneDriveUpdateRequest::onResponse(HTTPClient::Args args)
+void updateSessionOpened(CloudFileRequest& request, HTTPClient::Args args)
 {
     if (replyStatus(args) == 412) {
-        m_conflict = true;
-        return finish(true, 412, nullptr);
+        request.outcome.conflict = true;
+        return request.finish(true, 412, nullptr);
     }
-    sendToUploadSession<OneDriveUpdateRequest>(args, m_source, m_fileSize);
+    sendToUploadSession(request, args);
 }
 
-void OneDriveUpdateRequest::onMediaResponse(HTTPClient::Args args)
+void updateStored(CloudFileRequest& request, HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> json = readReply(args, {200});
+    const cpplib::TCRefPtr<Value> json = request.readReply(args, {200});
     if (!json)
         return;
     if (!json->getMember(L"cTag")->isNull())
-        m_tag = json->getMember(L"cTag")->getString();
-    finish(true, 200, L"");
+        request.outcome.tag = json->getMember(L"cTag")->getString();
+    request.finish(true, 200, L"");
 }
+
+// --- removal: DELETE the item ---
+
+bool startDelete(CloudFileRequest& request)
+{
+    return request.sendFirst(request.apiRequest(HTTPMethod::DELETE, L"/me/drive/items/" + request.order.fileId));
+}
+
+void deleted(CloudFileRequest& request, HTTPClient::Args args)
+{
+    if (request.readReply(args, {200, 204}))
+        request.finish(true, replyStatus(args), L"");
+}
+
+} // namespace
+
+const CloudFileRequest::Service oneDriveFileSteps = {
+    {&startUpload, &uploadSessionOpened, &uploadStored},
+    {&startUpdate, &updateSessionOpened, &updateStored},
+    {&startDelete, &deleted, nullptr},
+};
 
 } // namespace cpprestlib
