@@ -4,13 +4,23 @@
 
 namespace Sync {
 
-// A cloud cache whose requests are the classes Cache names (CloudCacheStarters.h): each completes
+// A cloud cache whose requests are the classes Cache writes (CloudCacheStarters.h): each completes
 // exactly once on the thread that started it, never inside its starter; a starter that answers
 // false started nothing.
 template <class Cache>
 class CloudCacheOf : public CloudCache {
 public:
     using enum CloudResultCode;
+
+    // The requests each service writes for its cache, in its own request header: the steps every
+    // request takes first, the sign-in, the connection with a stored token and the steps on one
+    // named file. The rest are shared (CloudCacheRequest.h) over the first steps.
+    class AsyncRequest;
+    class loginRequest;
+    class connectRequest;
+    class downloadRequest;
+    class uploadRequest;
+    class deleteFileRequest;
 
     // Signs in through the browser. Result: the cache's LoginResultArgs.
     bool login(cpplib::TCRefPtr<Completion> completion);

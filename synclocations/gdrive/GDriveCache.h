@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Sync {
 
@@ -27,13 +26,6 @@ public:
         const std::wstring permissionId, displayName, emailAddress;
     };
 
-    class AsyncRequest;
-    class loginRequest;
-    class connectRequest;
-    class downloadRequest;
-    class uploadRequest;
-    class deleteFileRequest;
-
     // The application folder: recognised by this property alone, never by its title.
     static constexpr const wchar_t* appFolderTitle = L"Kestrin-Tandrel";
     static constexpr const wchar_t* appFolderPropertyKey = L"KestrinSyncFolder";
@@ -48,16 +40,12 @@ public:
                 GoogleClientRegistration registration = builtInGoogleClient());
     ~GDriveCache() override;
 
-    std::vector<std::wstring> getCachedWalletList() { return m_fileCache->getWalletList(); }
-
     const std::wstring& appFolderId() const { return m_appFolderId; }
     const std::wstring& emailAddress() const { return m_emailAddress; }
     const std::wstring& permissionId() const { return m_permissionId; }
 
 private:
-    friend class AsyncRequest;
-    friend class loginRequest;
-    friend class connectRequest;
+    friend CloudCacheOf; // its requests, written as CloudCacheOf's member classes
 
     // A fresh client; with the stored refresh token and an expired access token when asked.
     const cpplib::TCRefPtr<cpprestlib::GoogleDrive>& newClient(bool withStoredToken);

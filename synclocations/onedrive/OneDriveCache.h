@@ -24,13 +24,6 @@ public:
         const std::wstring userId, displayName, userPrincipalName;
     };
 
-    class AsyncRequest;
-    class loginRequest;
-    class connectRequest;
-    class downloadRequest;
-    class uploadRequest;
-    class deleteFileRequest;
-
     static constexpr const wchar_t* clientId = L"3f9b27c1-8d4e-4a62-9c15-b7e0a4d2f689";
 
     // The endpoints are Microsoft's; tests give local servers.
@@ -49,11 +42,7 @@ public:
     static uint32_t resultForStatus(uint32_t status);
 
 private:
-    friend class AsyncRequest;
-    friend class loginRequest;
-    friend class connectRequest;
-    friend class uploadRequest;
-    friend class deleteFileRequest;
+    friend CloudCacheOf; // its requests, written as CloudCacheOf's member classes
 
     // A fresh client; with empty tokens of issue time 1, so it refreshes before its first call.
     const cpplib::TCRefPtr<cpprestlib::OneDrive>& newClient(bool withStoredToken);
