@@ -7,6 +7,7 @@
 #include "rest/testing/FakeDriveServer.h"
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"
+#include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/gdrive/GDriveCache.h"
 #include "synclocations/onedrive/OneDriveCache.h"
 
@@ -50,7 +51,7 @@ void OneDrive(benchmark::State& state, bool listEachTime)
     const TCRefPtr<Sync::OneDriveCache> cache(new Sync::OneDriveCache(GetPlatform(), L"refresh", endpoints));
     checks(
         state, listEachTime, [&] { cache->invalidate(); },
-        [&](bool& exists) { return cache->doesFileExist(L"A.cwlt", exists); });
+        [&](bool& exists) { return Sync::BlockingCloudFiles(cache).doesFileExist(L"A.cwlt", exists); });
 }
 
 void GoogleDrive(benchmark::State& state, bool listEachTime)
@@ -68,7 +69,7 @@ void GoogleDrive(benchmark::State& state, bool listEachTime)
         GetPlatform(), L"refresh", endpoints, {}, {L"123456789012-bench.apps.googleusercontent.com", L"GOCSPX-bench"}));
     checks(
         state, listEachTime, [&] { cache->invalidate(); },
-        [&](bool& exists) { return uint32_t(Sync::GDriveFcns::doesFileExist(cache, L"A.cwlt", exists)); });
+        [&](bool& exists) { return Sync::BlockingCloudFiles(cache).doesFileExist(L"A.cwlt", exists); });
 }
 
 void OneDriveFromTheFreshList(benchmark::State& state) { OneDrive(state, false); }

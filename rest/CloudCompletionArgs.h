@@ -34,6 +34,8 @@ using CloudCompletion = CompletionBlock<cpplib::TCRefPtr<CloudCompletionArgs>>;
 
 class CloudUserInfoCompletionArgs : public CloudCompletionArgs {
 public:
+    static constexpr const wchar_t* defaultFailureText = L"Error getting user info";
+
     CloudUserInfoCompletionArgs(bool success, uint32_t status, const wchar_t* message, cpplib::TCRefPtr<Value> user)
         : CloudCompletionArgs(success, status, message), m_user(std::move(user))
     {}
@@ -46,6 +48,8 @@ private:
 
 class CloudFileListCompletionArgs : public CloudCompletionArgs {
 public:
+    static constexpr const wchar_t* defaultFailureText = L"Error getting file list";
+
     CloudFileListCompletionArgs(bool success, uint32_t status, const wchar_t* message, cpplib::TCRefPtr<Value> items)
         : CloudCompletionArgs(success, status, message), m_items(std::move(items))
     {}

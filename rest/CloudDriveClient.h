@@ -20,6 +20,22 @@ namespace cpprestlib {
 class CloudDriveRequest;
 class CloudDriveLogin;
 
+// Where a service's token and API requests go, and what its API names differently.
+struct CloudDriveApi {
+    std::wstring tokenBase;
+    const wchar_t* tokenPath;
+    std::wstring apiBase;
+    const wchar_t* apiPrefix;    // before every API path
+    const wchar_t* userInfoPath; // the signed-in account's record
+    const wchar_t* versionKey;   // a file record's version tag: Drive's "etag", OneDrive's "cTag"
+    std::wstring (*errorText)(const Value& reply);
+    // Where a file's content is downloaded from: the member of its record that holds a
+    // pre-authorised URL (asked without the access token), or, without one, the record's own path
+    // with this query.
+    const wchar_t* contentUrlKey;
+    const wchar_t* contentQuery;
+};
+
 // Which token request a client's fields go into.
 enum class TokenGrant { AuthorizationCode, RefreshToken };
 
@@ -48,6 +64,13 @@ public:
     // Signs the user in through the browser and the loopback listener.
     bool login(cpplib::TCRefPtr<Completion> completion);
 
+    // The operations both services' APIs answer alike; texts may be null (empty).
+    bool getUserInfo(cpplib::TCRefPtr<Completion> completion);
+    // The file's record guarded by "If-None-Match" with the known tag (304: not modified), then its
+    // content.
+    bool downloadFile(const wchar_t* fileId, const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination,
+                      cpplib::TCRefPtr<Completion> completion);
+
     // Starts the request (after a token refresh when it needs one); a started request is kept
     // until it finishes.
     bool startRequest(cpplib::TCRefPtr<CloudDriveRequest> request);
@@ -59,13 +82,16 @@ public:
 
 protected:
     // The platform gives the time and random bytes; the opener shows the sign-in page.
-    CloudDriveClient(cpplib::PlatformFactory* platform, const wchar_t* clientId, BrowserOpener openBrowser);
+    CloudDriveClient(cpplib::PlatformFactory* platform, const wchar_t* clientId, BrowserOpener openBrowser,
+                     CloudDriveApi api);
     ~CloudDriveClient() override;
 
     uint32_t now() const;
 
-    // The service's token endpoint; empty when its base does not parse.
-    virtual cpplib::TCRefPtr<HTTPUrl> tokenUrl() const = 0;
+    // The service's token endpoint, and the URL of a path of its API; empty when the base does not
+    // parse.
+    cpplib::TCRefPtr<HTTPUrl> tokenUrl() const;
+    cpplib::TCRefPtr<HTTPUrl> apiUrl(const std::wstring& path, const std::wstring& query) const;
     // The fields a token request carries after "client_id": the client's secret or its scope.
     virtual void addClientFields(FormBody& body, TokenGrant grant) const = 0;
     // The service's sign-in page for this sign-in; empty when it cannot be made.
@@ -75,10 +101,14 @@ protected:
     // runs with the token it has and its own reply tells. A text ends the request with it.
     virtual std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) = 0;
 
+    // The path of a file's record.
+    virtual std::wstring fileRecordPath(const std::wstring& fileId) const = 0;
+
     // The tokens of a refresh reply that is a record without "error"; empty otherwise.
     static cpplib::TCRefPtr<Value> refreshedTokens(const HTTPClient::Args& args);
 
     cpplib::PlatformFactory* m_platform;
+    const CloudDriveApi m_api;
     SecretText m_clientId;
     OAuthTokens m_tokens;
     BrowserOpener m_openBrowser;
@@ -88,6 +118,8 @@ protected:
 private:
     friend class CloudDriveRequest;
     friend class CloudDriveLogin;
+    friend class CloudDriveUserInfoRequest;
+    friend class CloudDriveDownloadRequest;
 
     std::list<cpplib::TCRefPtr<CloudDriveRequest>> m_pending;
 };

@@ -1,5 +1,10 @@
 #include "rest/CloudDriveRequest.h"
 
+#include "rest/OAuthForm.h"
+#include "rest/OAuthReplies.h"
+
+#include <algorithm>
+
 namespace cpprestlib {
 
 CloudDriveRequest::CloudDriveRequest(cpplib::TCRefPtr<CloudDriveClient> client, cpplib::TCRefPtr<Completion> completion)
@@ -26,6 +31,46 @@ void CloudDriveRequest::finish(bool success, uint32_t status, const wchar_t* mes
     const cpplib::TCRefPtr<CloudDriveRequest> self(this);
     m_drive->m_pending.remove(self);
     deliverCompletion(success, status, message);
+}
+
+cpplib::TCRefPtr<HTTPRequest> CloudDriveRequest::apiRequest(uint32_t method, const std::wstring& path,
+                                                            const std::wstring& query) const
+{
+    const cpplib::TCRefPtr<HTTPUrl> url = m_drive->apiUrl(path, query);
+    if (!url)
+        return nullptr;
+    cpplib::TCRefPtr<HTTPRequest> request = new HTTPRequest(method, url);
+    m_drive->addAuthorization(*request);
+    return request;
+}
+
+cpplib::TCRefPtr<HTTPRequest> CloudDriveRequest::serverUrlRequest(uint32_t method, const std::wstring& url,
+                                                                  bool withToken) const
+{
+    cpplib::TCRefPtr<HTTPRequest> request = verbatimRequest(method, url);
+    if (request && withToken)
+        m_drive->addAuthorization(*request);
+    return request;
+}
+
+cpplib::TCRefPtr<Value> CloudDriveRequest::readReply(const HTTPClient::Args& args,
+                                                     std::initializer_list<uint32_t> successes, bool recordRequired)
+{
+    const uint32_t status = replyStatus(args);
+    if (std::find(successes.begin(), successes.end(), status) == successes.end()) {
+        finish(false, status, transportErrorText(args).c_str());
+        return nullptr;
+    }
+    const cpplib::TCRefPtr<Value> json = replyToJSON(args);
+    if (recordRequired && json->getType() != ValueType::Record) {
+        finish(false, status, L"Invalid response");
+        return nullptr;
+    }
+    if (!json->getMember(L"error")->isNull()) {
+        finish(false, status, m_drive->m_api.errorText(*json).c_str());
+        return nullptr;
+    }
+    return json;
 }
 
 void CloudDriveRequest::onResponse(HTTPClient::Args) {}

@@ -3,6 +3,8 @@
 #include "rest/CloudDriveClient.h"
 #include "rest/CloudExchange.h"
 
+#include <initializer_list>
+
 namespace cpprestlib {
 
 // One operation of a cloud drive client. It is kept alive by the caller, the client's pending list
@@ -40,6 +42,21 @@ protected:
                              replyHandler(static_cast<Request*>(this), handler), transfer, std::move(file),
                              m_transaction);
     }
+    // A request at a path of the service's API, with the access token; empty when the API's base
+    // does not parse.
+    cpplib::TCRefPtr<HTTPRequest> apiRequest(uint32_t method, const std::wstring& path,
+                                             const std::wstring& query = std::wstring()) const;
+    // A request to a URL a server handed over, sent exactly as received, with the access token when
+    // asked (an upload or download URL may carry its own authorization); empty when the text is
+    // not a URL with a host.
+    cpplib::TCRefPtr<HTTPRequest> serverUrlRequest(uint32_t method, const std::wstring& url, bool withToken) const;
+    // The reply of an exchange: no reply or another status than those given finishes with the
+    // transport error text; a body that is not a record, where one is required, with "Invalid
+    // response"; a body with "error" with the service's error text; each answers an empty
+    // reference. Otherwise the body (a null value when it is not JSON).
+    cpplib::TCRefPtr<Value> readReply(const HTTPClient::Args& args, std::initializer_list<uint32_t> successes,
+                                      bool recordRequired = false);
+
     // Calls the completion with the arguments and lets it go.
     void invokeCompletion(cpplib::TCRefPtr<CompletionArgs> args);
 

@@ -20,6 +20,14 @@ bool startExchange(HTTPClient& client, cpplib::TCRefPtr<HTTPRequest> request, cp
     return transaction && transaction->start();
 }
 
+cpplib::TCRefPtr<HTTPRequest> verbatimRequest(uint32_t method, const std::wstring& url)
+{
+    const cpplib::TCRefPtr<HTTPUrl> parsed = HTTPUrl::parseVerbatim(url.c_str());
+    if (!parsed || parsed->getHost().empty())
+        return nullptr;
+    return new HTTPRequest(method, parsed);
+}
+
 const wchar_t* withDefaultText(bool success, const wchar_t* message, const wchar_t* defaultText)
 {
     return !success && (!message || !*message) ? defaultText : message;

@@ -25,6 +25,10 @@ cpplib::TCRefPtr<HTTPClient::Block> replyHandler(Request* request, void (Request
     return new RCMethodBlock<Request, HTTPClient::Args>(cpplib::TCRefPtr<Request>(request), handler);
 }
 
+// A request to a URL a server handed over, sent exactly as received; empty when the text is not a
+// URL with a host.
+cpplib::TCRefPtr<HTTPRequest> verbatimRequest(uint32_t method, const std::wstring& url);
+
 // The class's default text in place of the empty message of a failure.
 const wchar_t* withDefaultText(bool success, const wchar_t* message, const wchar_t* defaultText);
 

@@ -1,58 +1,51 @@
 #include "rest/GoogleDrive.h"
 
+#include "rest/GoogleDriveErrorText.h"
 #include "rest/GoogleDriveFileRequests.h"
-#include "rest/GoogleDriveRequest.h"
 #include "rest/OAuthForm.h"
 
 namespace cpprestlib {
 
 GoogleDrive::GoogleDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, const wchar_t* clientSecret,
                          Endpoints endpoints, BrowserOpener openBrowser)
-    : CloudDriveClient(platform, clientId, std::move(openBrowser)), m_clientSecret(clientSecret ? clientSecret : L""),
-      m_endpoints(std::move(endpoints))
+    : CloudDriveClient(platform, clientId, std::move(openBrowser),
+                       {endpoints.token, L"/token", endpoints.api, L"", L"/drive/v2/about", L"etag", &driveErrorText,
+                        nullptr, L"alt=media"}),
+      m_clientSecret(clientSecret ? clientSecret : L""), m_endpoints(std::move(endpoints))
 {}
 
 GoogleDrive::~GoogleDrive() = default;
 
-bool GoogleDrive::getUserInfo(cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new getUserInfoRequest(this, std::move(completion)));
-}
-
 bool GoogleDrive::getFileList(const wchar_t* parentId, const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new getFileListRequest(this, std::move(completion), parentId, mimeType));
+    return startRequest(new GoogleDriveListRequest(this, std::move(completion), parentId, mimeType));
 }
 
 bool GoogleDrive::createFolder(const wchar_t* title, const wchar_t* parentId,
                                const std::map<std::wstring, std::wstring>& properties,
                                cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new createFolderRequest(this, std::move(completion), title, parentId, properties));
+    return startRequest(new GoogleDriveFolderRequest(this, std::move(completion), title, parentId, properties));
 }
 
 bool GoogleDrive::uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
                              const wchar_t* title, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(
-        new uploadFileRequest(this, std::move(completion), std::move(source), parentId, mimeType, title));
+    return startRequest(new CloudFileRequest(this, std::move(completion), googleDriveFileSteps,
+                                             CloudFileRequest::upload(std::move(source), parentId, title, mimeType)));
 }
 
 bool GoogleDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
                              const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new updateFileRequest(this, std::move(completion), std::move(source), fileId, etag, mimeType));
-}
-
-bool GoogleDrive::downloadFile(const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination,
-                               cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadFileRequest(this, std::move(completion), fileId, etag, std::move(destination)));
+    return startRequest(new CloudFileRequest(this, std::move(completion), googleDriveFileSteps,
+                                             CloudFileRequest::update(std::move(source), fileId, etag, mimeType)));
 }
 
 bool GoogleDrive::deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new deleteFileRequest(this, std::move(completion), fileId));
+    return startRequest(
+        new CloudFileRequest(this, std::move(completion), googleDriveFileSteps, CloudFileRequest::remove(fileId)));
 }
 
 std::wstring GoogleDrive::driveScope() const
@@ -60,8 +53,6 @@ std::wstring GoogleDrive::driveScope() const
     const cpplib::TCRefPtr<HTTPUrl> url = endpointUrl(m_endpoints.api, L"/auth/drive.file");
     return url ? url->toString() : std::wstring();
 }
-
-cpplib::TCRefPtr<HTTPUrl> GoogleDrive::tokenUrl() const { return endpointUrl(m_endpoints.token, L"/token"); }
 
 void GoogleDrive::addClientFields(FormBody& body, TokenGrant) const
 {
@@ -87,6 +78,11 @@ std::optional<std::wstring> GoogleDrive::takeRefreshReply(const HTTPClient::Args
     if (const cpplib::TCRefPtr<Value> tokens = refreshedTokens(args))
         m_tokens.storeFrom(*tokens, now(), false);
     return std::nullopt;
+}
+
+std::wstring GoogleDrive::fileRecordPath(const std::wstring& fileId) const
+{
+    return driveFilePath(L"/drive/v2/files", fileId);
 }
 
 } // namespace cpprestlib

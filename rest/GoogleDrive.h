@@ -22,14 +22,6 @@ public:
     using Endpoints = GoogleDriveEndpoints;
 
     class CreateFolderCompletionArgs;
-    class AsyncRequest;
-    class getUserInfoRequest;
-    class getFileListRequest;
-    class createFolderRequest;
-    class uploadFileRequest;
-    class updateFileRequest;
-    class downloadFileRequest;
-    class deleteFileRequest;
 
     // The platform gives the time and random bytes; the opener shows the consent page.
     GoogleDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, const wchar_t* clientSecret,
@@ -37,7 +29,6 @@ public:
     ~GoogleDrive() override;
 
     // The Drive file operations; texts may be null (empty).
-    bool getUserInfo(cpplib::TCRefPtr<Completion> completion);
     bool getFileList(const wchar_t* parentId, const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion);
     bool createFolder(const wchar_t* title, const wchar_t* parentId,
                       const std::map<std::wstring, std::wstring>& properties, cpplib::TCRefPtr<Completion> completion);
@@ -45,19 +36,17 @@ public:
                     const wchar_t* title, cpplib::TCRefPtr<Completion> completion);
     bool updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
                     const wchar_t* mimeType, cpplib::TCRefPtr<Completion> completion);
-    bool downloadFile(const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination,
-                      cpplib::TCRefPtr<Completion> completion);
     bool deleteFile(const wchar_t* fileId, cpplib::TCRefPtr<Completion> completion);
 
     // The per-file Drive scope: the API host + "/auth/drive.file".
     std::wstring driveScope() const;
 
 private:
-    cpplib::TCRefPtr<HTTPUrl> tokenUrl() const override;
     void addClientFields(FormBody& body, TokenGrant grant) const override;
     cpplib::TCRefPtr<HTTPUrl> signInUrl(const std::wstring& redirectUri, const std::wstring& state,
                                         const std::wstring& codeChallenge) const override;
     std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) override;
+    std::wstring fileRecordPath(const std::wstring& fileId) const override;
 
     SecretText m_clientSecret;
     Endpoints m_endpoints;

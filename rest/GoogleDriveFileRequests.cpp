@@ -16,36 +16,21 @@ cpplib::TCRefPtr<Value> newArray() { return ArrayValue::create(nullptr, 0); }
 
 } // namespace
 
-// --- about ---
-
-GoogleDrive::getUserInfoRequest::getUserInfoRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                    cpplib::TCRefPtr<Completion> completion)
-    : CloudUserInfoRequest(std::move(client), std::move(completion))
-{}
-
-bool GoogleDrive::getUserInfoRequest::start()
+std::wstring driveFilePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest)
 {
-    return send<getUserInfoRequest>(apiRequest(HTTPMethod::GET, L"/drive/v2/about"), &getUserInfoRequest::onResponse);
-}
-
-void GoogleDrive::getUserInfoRequest::onResponse(HTTPClient::Args args)
-{
-    if (const cpplib::TCRefPtr<Value> record = readJsonReply(args, true)) {
-        m_user = record;
-        finish(true, 200, L"");
-    }
+    return base + (fileId.empty() ? std::wstring() : L"/" + fileId) + rest;
 }
 
 // --- listing ---
 
-GoogleDrive::getFileListRequest::getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                    cpplib::TCRefPtr<Completion> completion, const wchar_t* parentId,
-                                                    const wchar_t* mimeType)
-    : CloudFileListRequest(std::move(client), std::move(completion)), m_parentId(parentId ? parentId : L""),
+GoogleDriveListRequest::GoogleDriveListRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                               cpplib::TCRefPtr<Completion> completion, const wchar_t* parentId,
+                                               const wchar_t* mimeType)
+    : CloudValueRequest(std::move(client), std::move(completion)), m_parentId(parentId ? parentId : L""),
       m_mimeType(mimeType ? mimeType : L"")
 {}
 
-bool GoogleDrive::getFileListRequest::start()
+bool GoogleDriveListRequest::start()
 {
     std::wstring q = L"trashed=false";
     if (!m_mimeType.empty())
@@ -55,24 +40,24 @@ bool GoogleDrive::getFileListRequest::start()
     cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::GET, L"/drive/v2/files", L"q=" + q);
     if (request && !m_pageToken.empty())
         request->getUrl()->appendQuery(L"pageToken=" + m_pageToken);
-    return send<getFileListRequest>(request, &getFileListRequest::onResponse);
+    return send<GoogleDriveListRequest>(request, &GoogleDriveListRequest::onResponse);
 }
 
-void GoogleDrive::getFileListRequest::onResponse(HTTPClient::Args args)
+void GoogleDriveListRequest::onResponse(HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> record = readJsonReply(args, true);
+    const cpplib::TCRefPtr<Value> record = readReply(args, {200}, true);
     if (!record)
         return;
     const cpplib::TCRefPtr<Value> items = record->getMember(L"items");
     if (items->getType() != ValueType::Array) {
         // An answer without its list says nothing of the folder: never an empty one.
-        m_items = nullptr;
+        m_value = nullptr;
         return finish(true, 200, L"");
     }
-    if (!m_items)
-        m_items = newArray();
+    if (!m_value)
+        m_value = newArray();
     for (size_t i = 0; i < items->getCount(); ++i)
-        m_items->append(items->getAt(int(i)));
+        m_value->append(items->getAt(int(i)));
     const cpplib::TCRefPtr<Value> next = record->getMember(L"nextPageToken");
     if (next->isNull())
         return finish(true, 200, L"");
@@ -83,15 +68,15 @@ void GoogleDrive::getFileListRequest::onResponse(HTTPClient::Args args)
 
 // --- folder ---
 
-GoogleDrive::createFolderRequest::createFolderRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                      cpplib::TCRefPtr<Completion> completion, const wchar_t* title,
-                                                      const wchar_t* parentId,
-                                                      const std::map<std::wstring, std::wstring>& properties)
-    : AsyncRequest(std::move(client), std::move(completion)), m_title(title ? title : L""),
+GoogleDriveFolderRequest::GoogleDriveFolderRequest(cpplib::TCRefPtr<GoogleDrive> client,
+                                                   cpplib::TCRefPtr<Completion> completion, const wchar_t* title,
+                                                   const wchar_t* parentId,
+                                                   const std::map<std::wstring, std::wstring>& properties)
+    : CloudDriveRequest(std::move(client), std::move(completion)), m_title(title ? title : L""),
       m_parentId(parentId ? parentId : L""), m_properties(properties)
 {}
 
-bool GoogleDrive::createFolderRequest::start()
+bool GoogleDriveFolderRequest::start()
 {
     const cpplib::TCRefPtr<Value> body = newRecord();
     if (!m_title.empty())
@@ -116,43 +101,22 @@ bool GoogleDrive::createFolderRequest::start()
     cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::POST, L"/drive/v2/files");
     if (request)
         setJsonBody(*request, *body);
-    return send<createFolderRequest>(request, &createFolderRequest::onResponse);
+    return send<GoogleDriveFolderRequest>(request, &GoogleDriveFolderRequest::onResponse);
 }
 
-void GoogleDrive::createFolderRequest::onResponse(HTTPClient::Args args)
+void GoogleDriveFolderRequest::onResponse(HTTPClient::Args args)
 {
-    if (const cpplib::TCRefPtr<Value> record = readJsonReply(args, true)) {
+    if (const cpplib::TCRefPtr<Value> record = readReply(args, {200}, true)) {
         m_folder = record;
         m_folderId = record->getMember(L"id")->getString();
         finish(true, 200, L"");
     }
 }
 
-void GoogleDrive::createFolderRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
+void GoogleDriveFolderRequest::deliverCompletion(bool success, uint32_t status, const wchar_t* message)
 {
-    invokeCompletion(new CreateFolderCompletionArgs(
+    invokeCompletion(new GoogleDrive::CreateFolderCompletionArgs(
         success, status, withDefaultText(success, message, L"Error creating folder"), m_folderId.c_str(), m_folder));
-}
-
-// --- trash ---
-
-GoogleDrive::deleteFileRequest::deleteFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                  cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId)
-    : CloudDeleteRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L"")
-{}
-
-bool GoogleDrive::deleteFileRequest::start()
-{
-    return send<deleteFileRequest>(apiRequest(HTTPMethod::POST, filePath(L"/drive/v2/files", m_fileId, L"/trash")),
-                                   &deleteFileRequest::onResponse);
-}
-
-void GoogleDrive::deleteFileRequest::onResponse(HTTPClient::Args args)
-{
-    if (replyStatus(args) == 200)
-        finish(true, 200, L"");
-    else
-        finish(false, replyStatus(args), transportErrorText(args).c_str());
 }
 
 } // namespace cpprestlib

@@ -1,6 +1,8 @@
 #pragma once
+#include "rest/CloudDriveRequest.h"
 #include "rest/CloudDriveResults.h"
-#include "rest/GoogleDriveRequest.h"
+#include "rest/CloudFileRequest.h"
+#include "rest/GoogleDrive.h"
 #include "rest/Value.h"
 
 #include <map>
@@ -9,21 +11,16 @@
 namespace cpprestlib {
 
 // The Drive API version 2 operations of the Google Drive sync location. Each sends its first
-// exchange in `start`; the upload, update and download send the file in a second one.
+// exchange in `start`; the upload, update and download move the file in a second one.
 
-// GET "/drive/v2/about".
-class GoogleDrive::getUserInfoRequest : public CloudUserInfoRequest<GoogleDrive::AsyncRequest> {
-public:
-    getUserInfoRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion);
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-};
+// The base path, then "/" and the id when there is an id, then the rest.
+std::wstring driveFilePath(const wchar_t* base, const std::wstring& fileId, const wchar_t* rest = L"");
 
 // GET "/drive/v2/files" by parent and MIME type, page after page.
-class GoogleDrive::getFileListRequest : public CloudFileListRequest<GoogleDrive::AsyncRequest> {
+class GoogleDriveListRequest : public CloudFileListRequest<CloudDriveRequest> {
 public:
-    getFileListRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                       const wchar_t* parentId, const wchar_t* mimeType);
+    GoogleDriveListRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
+                           const wchar_t* parentId, const wchar_t* mimeType);
     bool start() override;
     void onResponse(HTTPClient::Args args) override;
 
@@ -34,11 +31,11 @@ private:
 };
 
 // POST "/drive/v2/files" of a folder record with custom properties.
-class GoogleDrive::createFolderRequest : public GoogleDrive::AsyncRequest {
+class GoogleDriveFolderRequest : public CloudDriveRequest {
 public:
-    createFolderRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                        const wchar_t* title, const wchar_t* parentId,
-                        const std::map<std::wstring, std::wstring>& properties);
+    GoogleDriveFolderRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
+                             const wchar_t* title, const wchar_t* parentId,
+                             const std::map<std::wstring, std::wstring>& properties);
     bool start() override;
     void deliverCompletion(bool success, uint32_t status, const wchar_t* message) override;
     void onResponse(HTTPClient::Args args) override;
@@ -51,66 +48,10 @@ private:
     cpplib::TCRefPtr<Value> m_folder;
 };
 
-// A resumable upload of a new file: the file record, then the content to the "Location".
-class GoogleDrive::uploadFileRequest : public CloudUploadRequest<GoogleDrive::AsyncRequest> {
-public:
-    uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                      cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId, const wchar_t* mimeType,
-                      const wchar_t* title);
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-
-private:
-    cpplib::TCRefPtr<cpplib::File> m_source;
-    std::wstring m_parentId;
-    std::wstring m_mimeType;
-    std::wstring m_title;
-    std::wstring m_uploadUrl;
-};
-
-// New content for a file, guarded by "If-Match": a 412 to the content is a conflict.
-class GoogleDrive::updateFileRequest : public CloudUpdateRequest<GoogleDrive::AsyncRequest> {
-public:
-    updateFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                      cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId, const wchar_t* etag,
-                      const wchar_t* mimeType);
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-
-private:
-    cpplib::TCRefPtr<cpplib::File> m_source;
-    std::wstring m_fileId;
-    std::wstring m_etag;
-    std::wstring m_mimeType;
-};
-
-// The file's metadata guarded by "If-None-Match" (304: not modified), then its content.
-class GoogleDrive::downloadFileRequest : public CloudDownloadRequest<GoogleDrive::AsyncRequest> {
-public:
-    downloadFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                        const wchar_t* fileId, const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination);
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-    void onMediaResponse(HTTPClient::Args args) override;
-
-private:
-    std::wstring m_fileId;
-    std::wstring m_etag;
-    cpplib::TCRefPtr<cpplib::File> m_destination;
-};
-
-// POST ".../files/<id>/trash".
-class GoogleDrive::deleteFileRequest : public CloudDeleteRequest<GoogleDrive::AsyncRequest> {
-public:
-    deleteFileRequest(cpplib::TCRefPtr<GoogleDrive> client, cpplib::TCRefPtr<Completion> completion,
-                      const wchar_t* fileId);
-    bool start() override;
-    void onResponse(HTTPClient::Args args) override;
-
-private:
-    std::wstring m_fileId;
-};
+// The upload (a resumable upload of the file record, then the content to the "Location"), the
+// update (new content guarded by "If-Match": a 412 to the content is a conflict) and the removal
+// (POST ".../files/<id>/trash"); an upload and an update name the content's MIME type when one
+// is given.
+extern const CloudFileRequest::Service googleDriveFileSteps;
 
 } // namespace cpprestlib

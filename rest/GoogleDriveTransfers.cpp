@@ -1,166 +1,130 @@
 #include "rest/GoogleDriveFileRequests.h"
 
 #include "rest/ArrayValue.h"
-#include "rest/GoogleDriveCompletionArgs.h"
-#include "rest/GoogleDriveErrorText.h"
 #include "rest/OAuthReplies.h"
 #include "rest/RecordValue.h"
 #include "rest/StringValue.h"
 
 namespace cpprestlib {
 
-// --- upload ---
+namespace {
 
-GoogleDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                  cpplib::TCRefPtr<Completion> completion,
-                                                  cpplib::TCRefPtr<cpplib::File> source, const wchar_t* parentId,
-                                                  const wchar_t* mimeType, const wchar_t* title)
-    : CloudUploadRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_parentId(parentId ? parentId : L""), m_mimeType(mimeType ? mimeType : L""), m_title(title ? title : L"")
-{}
+// --- upload: a resumable upload of the file record, then the content to the "Location" ---
 
-bool GoogleDrive::uploadFileRequest::start()
+bool startUpload(CloudFileRequest& request)
 {
-    std::wstring title = m_title;
+    const CloudFileRequest::Order& order = request.order;
+    std::wstring title = order.name;
     wchar_t name[261] = {};
-    if (title.empty() && m_source && m_source->getName(name, int(std::size(name))))
+    if (title.empty() && order.source && order.source->getName(name, int(std::size(name))))
         title = name;
     const cpplib::TCRefPtr<Value> body = RecordValue::create(nullptr, nullptr, 0);
     body->setMember(L"title", StringValue::create(title));
-    if (!m_parentId.empty()) {
+    if (!order.folder.empty()) {
         const cpplib::TCRefPtr<Value> parent = RecordValue::create(nullptr, nullptr, 0);
         parent->setMember(L"kind", StringValue::create(L"drive#parentReference"));
-        parent->setMember(L"id", StringValue::create(m_parentId));
+        parent->setMember(L"id", StringValue::create(order.folder));
         const cpplib::TCRefPtr<Value> parents = ArrayValue::create(&parent, 1);
         body->setMember(L"parents", parents);
     }
-    if (!m_mimeType.empty())
-        body->setMember(L"mimeType", StringValue::create(m_mimeType));
-    cpplib::TCRefPtr<HTTPRequest> request =
-        apiRequest(HTTPMethod::POST, L"/upload/drive/v2/files", L"uploadType=resumable");
-    if (request && !m_mimeType.empty())
-        request->setHeader(L"X-Upload-Content-Type", m_mimeType.c_str());
-    if (request)
-        setJsonBody(*request, *body);
-    return send<uploadFileRequest>(request, &uploadFileRequest::onResponse);
+    if (!order.mimeType.empty())
+        body->setMember(L"mimeType", StringValue::create(order.mimeType));
+    cpplib::TCRefPtr<HTTPRequest> first =
+        request.apiRequest(HTTPMethod::POST, L"/upload/drive/v2/files", L"uploadType=resumable");
+    if (first && !order.mimeType.empty())
+        first->setHeader(L"X-Upload-Content-Type", order.mimeType.c_str());
+    if (first)
+        setJsonBody(*first, *body);
+    return request.sendFirst(first);
 }
 
-void GoogleDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
+void uploadSessionOpened(CloudFileRequest& request, HTTPClient::Args args)
 {
     if (replyStatus(args) != 200)
-        return finish(false, replyStatus(args), transportErrorText(args).c_str());
-    m_uploadUrl = args->getResponse()->getHeader(L"Location");
-    const cpplib::TCRefPtr<HTTPRequest> content = serverUrlRequest(HTTPMethod::PUT, m_uploadUrl);
-    if (!send<uploadFileRequest>(content, &uploadFileRequest::onMediaResponse, Transfer::Upload, m_source))
-        finish(false, 0, L"Error uploading file");
+        return request.finish(false, replyStatus(args), transportErrorText(args).c_str());
+    const cpplib::TCRefPtr<HTTPRequest> content =
+        request.serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"), true);
+    if (!request.sendContent(content))
+        request.finish(false, 0, L"Error uploading file");
 }
 
-void GoogleDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
+void uploadStored(CloudFileRequest& request, HTTPClient::Args args)
 {
-    if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
-        m_id = json->getMember(L"id")->getString();
-        m_tag = json->getMember(L"etag")->getString();
-        finish(true, 200, L"");
+    if (const cpplib::TCRefPtr<Value> json = request.readReply(args, {200}, false)) {
+        request.outcome.id = json->getMember(L"id")->getString();
+        request.outcome.tag = json->getMember(L"etag")->getString();
+        request.finish(true, 200, L"");
     }
 }
 
-// --- update ---
+// --- update: new content for a file, guarded by "If-Match"; a 412 to the content is a conflict ---
 
-GoogleDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                  cpplib::TCRefPtr<Completion> completion,
-                                                  cpplib::TCRefPtr<cpplib::File> source, const wchar_t* fileId,
-                                                  const wchar_t* etag, const wchar_t* mimeType)
-    : CloudUpdateRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_fileId(fileId ? fileId : L""), m_etag(etag ? etag : L""), m_mimeType(mimeType ? mimeType : L"")
-{}
-
-bool GoogleDrive::updateFileRequest::start()
+bool startUpdate(CloudFileRequest& request)
 {
-    cpplib::TCRefPtr<HTTPRequest> request =
-        apiRequest(HTTPMethod::PUT, filePath(L"/upload/drive/v2/files", m_fileId), L"uploadType=resumable");
-    if (!request)
+    const CloudFileRequest::Order& order = request.order;
+    cpplib::TCRefPtr<HTTPRequest> first = request.apiRequest(
+        HTTPMethod::PUT, driveFilePath(L"/upload/drive/v2/files", order.fileId), L"uploadType=resumable");
+    if (!first)
         return false;
-    if (!m_mimeType.empty())
-        request->setHeader(L"X-Upload-Content-Type", m_mimeType.c_str());
-    request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-    if (!m_etag.empty())
-        request->setHeader(L"If-Match", m_etag.c_str());
-    if (!m_mimeType.empty()) {
+    if (!order.mimeType.empty())
+        first->setHeader(L"X-Upload-Content-Type", order.mimeType.c_str());
+    first->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
+    if (!order.ifMatchTag.empty())
+        first->setHeader(L"If-Match", order.ifMatchTag.c_str());
+    if (!order.mimeType.empty()) {
         const cpplib::TCRefPtr<Value> body = RecordValue::create(nullptr, nullptr, 0);
-        body->setMember(L"mimeType", StringValue::create(m_mimeType));
-        setJsonBody(*request, *body);
+        body->setMember(L"mimeType", StringValue::create(order.mimeType));
+        setJsonBody(*first, *body);
     }
-    return send<updateFileRequest>(request, &updateFileRequest::onResponse);
+    return request.sendFirst(first);
 }
 
-void GoogleDrive::updateFileRequest::onResponse(HTTPClient::Args args)
+void updateSessionOpened(CloudFileRequest& request, HTTPClient::Args args)
 {
     if (replyStatus(args) != 200) // a 412 here too: the first step failed
-        return finish(false, replyStatus(args), transportErrorText(args).c_str());
+        return request.finish(false, replyStatus(args), transportErrorText(args).c_str());
     const cpplib::TCRefPtr<HTTPRequest> content =
-        serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"));
-    if (content && !m_etag.empty())
-        content->setHeader(L"If-Match", m_etag.c_str());
-    if (!send<updateFileRequest>(content, &updateFileRequest::onMediaResponse, Transfer::Upload, m_source))
-        finish(false, 0, L"Error starting media upload");
+        request.serverUrlRequest(HTTPMethod::PUT, args->getResponse()->getHeader(L"Location"), true);
+    if (content && !request.order.ifMatchTag.empty())
+        content->setHeader(L"If-Match", request.order.ifMatchTag.c_str());
+    if (!request.sendContent(content))
+        request.finish(false, 0, L"Error starting media upload");
 }
 
-void GoogleDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
+void updateStored(CloudFileRequest& request, HTTPClient::Args args)
 {
     if (replyStatus(args) == 412) {
-        m_conflict = true;
-        return finish(true, 412, nullptr);
+        request.outcome.conflict = true;
+        return request.finish(true, 412, nullptr);
     }
-    if (const cpplib::TCRefPtr<Value> json = readJsonReply(args, false)) {
-        m_tag = json->getMember(L"etag")->getString();
-        finish(true, 200, L"");
+    if (const cpplib::TCRefPtr<Value> json = request.readReply(args, {200}, false)) {
+        request.outcome.tag = json->getMember(L"etag")->getString();
+        request.finish(true, 200, L"");
     }
 }
 
-// --- download ---
+// --- removal: POST ".../files/<id>/trash" ---
 
-GoogleDrive::downloadFileRequest::downloadFileRequest(cpplib::TCRefPtr<GoogleDrive> client,
-                                                      cpplib::TCRefPtr<Completion> completion, const wchar_t* fileId,
-                                                      const wchar_t* etag, cpplib::TCRefPtr<cpplib::File> destination)
-    : CloudDownloadRequest(std::move(client), std::move(completion)), m_fileId(fileId ? fileId : L""),
-      m_etag(etag ? etag : L""), m_destination(std::move(destination))
-{}
-
-bool GoogleDrive::downloadFileRequest::start()
+bool startTrash(CloudFileRequest& request)
 {
-    cpplib::TCRefPtr<HTTPRequest> request = apiRequest(HTTPMethod::GET, filePath(L"/drive/v2/files", m_fileId));
-    if (request && !m_etag.empty())
-        request->setHeader(L"If-None-Match", m_etag.c_str());
-    return send<downloadFileRequest>(request, &downloadFileRequest::onResponse);
+    return request.sendFirst(
+        request.apiRequest(HTTPMethod::POST, driveFilePath(L"/drive/v2/files", request.order.fileId, L"/trash")));
 }
 
-void GoogleDrive::downloadFileRequest::onResponse(HTTPClient::Args args)
-{
-    const uint32_t status = replyStatus(args);
-    if (status == 304) {
-        m_notModified = true;
-        return finish(true, 304, nullptr);
-    }
-    if (status != 200)
-        return finish(false, status, transportErrorText(args).c_str());
-    const cpplib::TCRefPtr<Value> json = replyToJSON(args);
-    if (!json->getMember(L"error")->isNull())
-        return finish(false, 200, driveErrorText(*json).c_str());
-    const cpplib::TCRefPtr<Value> etag = json->getMember(L"etag");
-    if (!etag->isNull())
-        m_tag = etag->getString();
-    const cpplib::TCRefPtr<HTTPRequest> media =
-        apiRequest(HTTPMethod::GET, filePath(L"/drive/v2/files", m_fileId), L"alt=media");
-    if (!send<downloadFileRequest>(media, &downloadFileRequest::onMediaResponse, Transfer::Download, m_destination))
-        finish(false, 0, L"Error starting media download");
-}
-
-void GoogleDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
+void trashed(CloudFileRequest& request, HTTPClient::Args args)
 {
     if (replyStatus(args) == 200)
-        finish(true, 200, L"");
+        request.finish(true, 200, L"");
     else
-        finish(false, replyStatus(args), transportErrorText(args).c_str());
+        request.finish(false, replyStatus(args), transportErrorText(args).c_str());
 }
+
+} // namespace
+
+const CloudFileRequest::Service googleDriveFileSteps = {
+    {&startUpload, &uploadSessionOpened, &uploadStored},
+    {&startUpdate, &updateSessionOpened, &updateStored},
+    {&startTrash, &trashed, nullptr},
+};
 
 } // namespace cpprestlib

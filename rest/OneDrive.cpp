@@ -1,5 +1,6 @@
 #include "rest/OneDrive.h"
 
+#include "rest/OneDriveErrorText.h"
 #include "rest/OneDriveFileRequests.h"
 #include "rest/OneDriveRequest.h"
 
@@ -7,7 +8,10 @@ namespace cpprestlib {
 
 OneDrive::OneDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, Endpoints endpoints,
                    BrowserOpener openBrowser)
-    : CloudDriveClient(platform, clientId, std::move(openBrowser)), m_endpoints(std::move(endpoints))
+    : CloudDriveClient(platform, clientId, std::move(openBrowser),
+                       {endpoints.login, L"/common/oauth2/v2.0/token", endpoints.graph, L"/v1.0", L"/me", L"cTag",
+                        &graphErrorText, L"@microsoft.graph.downloadUrl", nullptr}),
+      m_endpoints(std::move(endpoints))
 {}
 
 OneDrive::~OneDrive() = default;
@@ -26,43 +30,30 @@ bool OneDrive::setTokens(const wchar_t* accessToken, const wchar_t* refreshToken
     return CloudDriveClient::setTokens(accessToken, refreshToken, tokenTime, expiresIn);
 }
 
-bool OneDrive::getUserInfo(cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new getUserInfoRequest(this, std::move(completion)));
-}
-
 bool OneDrive::getFileList(const wchar_t* folder, const std::list<std::wstring>& fields,
                            cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new getFileListRequest(this, std::move(completion), folder, fields));
+    return startRequest(new OneDriveListRequest(this, std::move(completion), folder, fields));
 }
 
 bool OneDrive::uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder, const wchar_t* name,
                           cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new uploadFileRequest(this, std::move(completion), std::move(source), folder, name));
+    return startRequest(new CloudFileRequest(this, std::move(completion), oneDriveFileSteps,
+                                             CloudFileRequest::upload(std::move(source), folder, name)));
 }
 
 bool OneDrive::updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId, const wchar_t* ifMatchTag,
                           cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new updateFileRequest(this, std::move(completion), std::move(source), itemId, ifMatchTag));
-}
-
-bool OneDrive::downloadFile(const wchar_t* itemId, const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination,
-                            cpplib::TCRefPtr<Completion> completion)
-{
-    return startRequest(new downloadFileRequest(this, std::move(completion), itemId, knownTag, std::move(destination)));
+    return startRequest(new CloudFileRequest(this, std::move(completion), oneDriveFileSteps,
+                                             CloudFileRequest::update(std::move(source), itemId, ifMatchTag)));
 }
 
 bool OneDrive::deleteFile(const wchar_t* itemId, cpplib::TCRefPtr<Completion> completion)
 {
-    return startRequest(new deleteFileRequest(this, std::move(completion), itemId));
-}
-
-cpplib::TCRefPtr<HTTPUrl> OneDrive::tokenUrl() const
-{
-    return endpointUrl(m_endpoints.login, L"/common/oauth2/v2.0/token");
+    return startRequest(
+        new CloudFileRequest(this, std::move(completion), oneDriveFileSteps, CloudFileRequest::remove(itemId)));
 }
 
 void OneDrive::addClientFields(FormBody& body, TokenGrant grant) const
@@ -97,5 +88,7 @@ std::optional<std::wstring> OneDrive::takeRefreshReply(const HTTPClient::Args& a
     }
     return std::nullopt;
 }
+
+std::wstring OneDrive::fileRecordPath(const std::wstring& fileId) const { return L"/me/drive/items/" + fileId; }
 
 } // namespace cpprestlib

@@ -21,14 +21,6 @@ class OneDrive : public CloudDriveClient {
 public:
     using Endpoints = OneDriveEndpoints;
 
-    class AsyncRequest;
-    class getUserInfoRequest;
-    class getFileListRequest;
-    class uploadFileRequest;
-    class updateFileRequest;
-    class downloadFileRequest;
-    class deleteFileRequest;
-
     // The platform gives the time, random bytes and file sizes; the opener shows the sign-in page.
     OneDrive(cpplib::PlatformFactory* platform, const wchar_t* clientId, Endpoints endpoints = Endpoints(),
              BrowserOpener openBrowser = BrowserOpener());
@@ -41,23 +33,20 @@ public:
     // stores the new refresh token.
     bool refreshTokenUpdated() const { return m_refreshTokenUpdated; }
 
-    bool getUserInfo(cpplib::TCRefPtr<Completion> completion);
     bool getFileList(const wchar_t* folder, const std::list<std::wstring>& fields,
                      cpplib::TCRefPtr<Completion> completion);
     bool uploadFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder, const wchar_t* name,
                     cpplib::TCRefPtr<Completion> completion);
     bool updateFile(cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId, const wchar_t* ifMatchTag,
                     cpplib::TCRefPtr<Completion> completion);
-    bool downloadFile(const wchar_t* itemId, const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination,
-                      cpplib::TCRefPtr<Completion> completion);
     bool deleteFile(const wchar_t* itemId, cpplib::TCRefPtr<Completion> completion);
 
 private:
-    cpplib::TCRefPtr<HTTPUrl> tokenUrl() const override;
     void addClientFields(FormBody& body, TokenGrant grant) const override;
     cpplib::TCRefPtr<HTTPUrl> signInUrl(const std::wstring& redirectUri, const std::wstring& state,
                                         const std::wstring& codeChallenge) const override;
     std::optional<std::wstring> takeRefreshReply(const HTTPClient::Args& args) override;
+    std::wstring fileRecordPath(const std::wstring& fileId) const override;
 
     bool m_refreshTokenUpdated = false;
     Endpoints m_endpoints;

@@ -5,8 +5,29 @@
 
 namespace cpprestlib {
 
-cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::contentPut(const cpplib::TCRefPtr<HTTPRequest>& request,
-                                                                 int64_t size)
+namespace {
+
+// The source file's size; negative when it cannot be opened.
+int64_t fileSize(const CloudFileRequest& request)
+{
+    cpplib::PlatformFactory* platform = request.platform();
+    const cpplib::TCRefPtr<cpplib::File>& file = request.order.source;
+    const cpplib::TCRefPtr<cpplib::FileSystem> files = platform ? platform->getFileSystem() : nullptr;
+    const cpplib::TCRefPtr<cpplib::FileStream> stream =
+        files && file ? files->openStreamForFile(file, cpplib::OpenAccess::Read, cpplib::OpenShare::Read,
+                                                 cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
+                                                 cpplib::OpenOptions::None)
+                      : nullptr;
+    if (!stream)
+        return -1;
+    const int64_t size = stream->getSize();
+    stream->close();
+    return size;
+}
+
+// The PUT of the whole file to an upload URL as received: no Authorization (the URL grants it),
+// "Content-Length" and "Content-Range". Empty when the URL did not parse.
+cpplib::TCRefPtr<HTTPRequest> contentPut(const cpplib::TCRefPtr<HTTPRequest>& request, int64_t size)
 {
     if (request) {
         request->setHeader(L"Content-Length", std::to_wstring(size).c_str());
@@ -16,147 +37,125 @@ cpplib::TCRefPtr<HTTPRequest> OneDrive::AsyncRequest::contentPut(const cpplib::T
     return request;
 }
 
-std::wstring OneDrive::AsyncRequest::uploadUrlOf(const Value& reply)
+// The "uploadUrl" of a createUploadSession reply, or empty.
+std::wstring uploadUrlOf(const Value& reply)
 {
     const cpplib::TCRefPtr<Value> url = reply.getMember(L"uploadUrl");
     return url->isNull() ? std::wstring() : url->getString();
 }
 
-// --- upload ---
-
-OneDrive::uploadFileRequest::uploadFileRequest(cpplib::TCRefPtr<OneDrive> client,
-                                               cpplib::TCRefPtr<Completion> completion,
-                                               cpplib::TCRefPtr<cpplib::File> source, const wchar_t* folder,
-                                               const wchar_t* name)
-    : CloudUploadRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_folder(folder ? folder : L""), m_name(name ? name : L"")
-{}
-
-bool OneDrive::uploadFileRequest::start()
+// From a createUploadSession reply: the PUT of the whole source to its "uploadUrl". Finishes the
+// request when the reply names no URL or the PUT does not start.
+void sendToUploadSession(CloudFileRequest& request, const HTTPClient::Args& args)
 {
-    wchar_t name[261] = {};
-    if (m_name.empty() && m_source && m_source->getName(name, int(std::size(name))))
-        m_name = name;
-    m_fileSize = fileSize(m_source);
-    if (m_fileSize <= 0) // unreadable, or empty: no range describes nothing, and a wallet is never empty
-        return false;
-    cpplib::TCRefPtr<HTTPRequest> request =
-        graphRequest(HTTPMethod::POST, drivePath(m_folder) + L":/" + m_name + L":/createUploadSession");
-    if (request)
-        request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-    return send<uploadFileRequest>(request, &uploadFileRequest::onResponse);
+    const cpplib::TCRefPtr<Value> json = request.readReply(args, {200});
+    if (!json)
+        return;
+    const std::wstring url = uploadUrlOf(*json);
+    if (url.empty())
+        return request.finish(false, 200, L"Error uploading file");
+    if (!request.sendContent(contentPut(request.serverUrlRequest(HTTPMethod::PUT, url, false), request.contentSize)))
+        request.finish(false, 0, L"Error uploading file");
 }
 
-void OneDrive::uploadFileRequest::onResponse(HTTPClient::Args args)
+// --- upload: createUploadSession in the folder, then the whole file in one PUT ---
+
+bool startUpload(CloudFileRequest& request)
+{
+    CloudFileRequest::Order& order = request.order;
+    wchar_t name[261] = {};
+    if (order.name.empty() && order.source && order.source->getName(name, int(std::size(name))))
+        order.name = name;
+    request.contentSize = fileSize(request);
+    if (request.contentSize <= 0) // unreadable, or empty: no range describes nothing, and a wallet is never empty
+        return false;
+    cpplib::TCRefPtr<HTTPRequest> first = request.apiRequest(
+        HTTPMethod::POST, OneDriveRequest::drivePath(order.folder) + L":/" + order.name + L":/createUploadSession");
+    if (first)
+        first->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
+    return request.sendFirst(first);
+}
+
+void uploadSessionOpened(CloudFileRequest& request, HTTPClient::Args args)
 {
     const uint32_t status = replyStatus(args);
     if (status != 200) {
         const std::wstring graphText = graphErrorText(*replyToJSON(args));
         const std::wstring transport = transportErrorText(args);
-        return finish(false, status, (graphText.empty() ? transport : graphText + L"[" + transport + L"]").c_str());
+        return request.finish(false, status,
+                              (graphText.empty() ? transport : graphText + L"[" + transport + L"]").c_str());
     }
-    sendToUploadSession<uploadFileRequest>(args, m_source, m_fileSize);
+    sendToUploadSession(request, args);
 }
 
-void OneDrive::uploadFileRequest::onMediaResponse(HTTPClient::Args args)
+void uploadStored(CloudFileRequest& request, HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200, 201});
+    const cpplib::TCRefPtr<Value> json = request.readReply(args, {200, 201});
     if (!json)
         return;
     if (!json->getMember(L"id")->isNull())
-        m_id = json->getMember(L"id")->getString();
+        request.outcome.id = json->getMember(L"id")->getString();
     if (!json->getMember(L"cTag")->isNull())
-        m_tag = json->getMember(L"cTag")->getString();
-    finish(true, replyStatus(args), L"");
+        request.outcome.tag = json->getMember(L"cTag")->getString();
+    request.finish(true, replyStatus(args), L"");
 }
 
-// --- update ---
+// --- update: new content for an item, guarded by "If-Match"; a 412 to the session is a conflict ---
 
-OneDrive::updateFileRequest::updateFileRequest(cpplib::TCRefPtr<OneDrive> client,
-                                               cpplib::TCRefPtr<Completion> completion,
-                                               cpplib::TCRefPtr<cpplib::File> source, const wchar_t* itemId,
-                                               const wchar_t* ifMatchTag)
-    : CloudUpdateRequest(std::move(client), std::move(completion)), m_source(std::move(source)),
-      m_itemId(itemId ? itemId : L""), m_ifMatchTag(ifMatchTag ? ifMatchTag : L"")
-{}
-
-bool OneDrive::updateFileRequest::start()
+bool startUpdate(CloudFileRequest& request)
 {
-    m_fileSize = fileSize(m_source);
-    if (m_fileSize <= 0)
+    const CloudFileRequest::Order& order = request.order;
+    request.contentSize = fileSize(request);
+    if (request.contentSize <= 0)
         return false;
-    cpplib::TCRefPtr<HTTPRequest> request =
-        graphRequest(HTTPMethod::POST, L"/me/drive/items/" + m_itemId + L"/createUploadSession");
-    if (request) {
-        request->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
-        if (!m_ifMatchTag.empty())
-            request->setHeader(L"If-Match", m_ifMatchTag.c_str());
+    cpplib::TCRefPtr<HTTPRequest> first =
+        request.apiRequest(HTTPMethod::POST, L"/me/drive/items/" + order.fileId + L"/createUploadSession");
+    if (first) {
+        first->setHeader(L"Content-Type", L"application/json; charset=UTF-8");
+        if (!order.ifMatchTag.empty())
+            first->setHeader(L"If-Match", order.ifMatchTag.c_str());
     }
-    return send<updateFileRequest>(request, &updateFileRequest::onResponse);
+    return request.sendFirst(first);
 }
 
-void OneDrive::updateFileRequest::onResponse(HTTPClient::Args args)
+void updateSessionOpened(CloudFileRequest& request, HTTPClient::Args args)
 {
     if (replyStatus(args) == 412) {
-        m_conflict = true;
-        return finish(true, 412, nullptr);
+        request.outcome.conflict = true;
+        return request.finish(true, 412, nullptr);
     }
-    sendToUploadSession<updateFileRequest>(args, m_source, m_fileSize);
+    sendToUploadSession(request, args);
 }
 
-void OneDrive::updateFileRequest::onMediaResponse(HTTPClient::Args args)
+void updateStored(CloudFileRequest& request, HTTPClient::Args args)
 {
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
+    const cpplib::TCRefPtr<Value> json = request.readReply(args, {200});
     if (!json)
         return;
     if (!json->getMember(L"cTag")->isNull())
-        m_tag = json->getMember(L"cTag")->getString();
-    finish(true, 200, L"");
+        request.outcome.tag = json->getMember(L"cTag")->getString();
+    request.finish(true, 200, L"");
 }
 
-// --- download ---
+// --- removal: DELETE the item ---
 
-OneDrive::downloadFileRequest::downloadFileRequest(cpplib::TCRefPtr<OneDrive> client,
-                                                   cpplib::TCRefPtr<Completion> completion, const wchar_t* itemId,
-                                                   const wchar_t* knownTag, cpplib::TCRefPtr<cpplib::File> destination)
-    : CloudDownloadRequest(std::move(client), std::move(completion)), m_itemId(itemId ? itemId : L""),
-      m_knownTag(knownTag ? knownTag : L""), m_destination(std::move(destination))
-{}
-
-bool OneDrive::downloadFileRequest::start()
+bool startDelete(CloudFileRequest& request)
 {
-    cpplib::TCRefPtr<HTTPRequest> request = graphRequest(HTTPMethod::GET, L"/me/drive/items/" + m_itemId);
-    if (request && !m_knownTag.empty())
-        request->setHeader(L"If-None-Match", m_knownTag.c_str());
-    return send<downloadFileRequest>(request, &downloadFileRequest::onResponse);
+    return request.sendFirst(request.apiRequest(HTTPMethod::DELETE, L"/me/drive/items/" + request.order.fileId));
 }
 
-void OneDrive::downloadFileRequest::onResponse(HTTPClient::Args args)
+void deleted(CloudFileRequest& request, HTTPClient::Args args)
 {
-    if (replyStatus(args) == 304) {
-        m_notModified = true;
-        return finish(true, 304, nullptr);
-    }
-    const cpplib::TCRefPtr<Value> json = readGraphReply(args, {200});
-    if (!json)
-        return;
-    if (!json->getMember(L"cTag")->isNull())
-        m_tag = json->getMember(L"cTag")->getString();
-    const cpplib::TCRefPtr<Value> link = json->getMember(L"@microsoft.graph.downloadUrl");
-    const std::wstring url = link->isNull() ? std::wstring() : link->getString();
-    if (url.empty())
-        return finish(false, 0, L"Error downloading file");
-    if (!send<downloadFileRequest>(serverUrlRequest(HTTPMethod::GET, url), &downloadFileRequest::onMediaResponse,
-                                   Transfer::Download, m_destination))
-        finish(false, 0, L"Error starting media download");
+    if (request.readReply(args, {200, 204}))
+        request.finish(true, replyStatus(args), L"");
 }
 
-void OneDrive::downloadFileRequest::onMediaResponse(HTTPClient::Args args)
-{
-    if (replyStatus(args) == 200)
-        finish(true, 200, L"");
-    else
-        finish(false, replyStatus(args), transportErrorText(args).c_str());
-}
+} // namespace
+
+const CloudFileRequest::Service oneDriveFileSteps = {
+    {&startUpload, &uploadSessionOpened, &uploadStored},
+    {&startUpdate, &updateSessionOpened, &updateStored},
+    {&startDelete, &deleted, nullptr},
+};
 
 } // namespace cpprestlib

@@ -1,7 +1,8 @@
 #include "RestTestPlatform.h"
 #include "base/testing/EventLoopTesting.h"
+#include "rest/CloudDriveRequest.h"
+#include "rest/GoogleDrive.h"
 #include "rest/GoogleDriveCompletionArgs.h"
-#include "rest/GoogleDriveRequest.h"
 #include "rest/OAuthForm.h"
 #include "rest/OAuthReplies.h"
 #include "rest/testing/FakeOAuthServer.h"
@@ -20,10 +21,10 @@ namespace {
 using Recorder = resttesting::RecordingCompletion<GoogleDrive::CompletionArgs>;
 
 // A request of the tests: a GET of "/probe" on the API host with the access token.
-class ProbeRequest : public GoogleDrive::AsyncRequest {
+class ProbeRequest : public CloudDriveRequest {
 public:
     ProbeRequest(TCRefPtr<GoogleDrive> client, TCRefPtr<GoogleDrive::Completion> completion, std::wstring api)
-        : AsyncRequest(std::move(client), std::move(completion)), m_api(std::move(api))
+        : CloudDriveRequest(std::move(client), std::move(completion)), m_api(std::move(api))
     {}
 
     bool start() override
@@ -32,7 +33,7 @@ public:
         if (starts <= failingStarts)
             return false;
         TCRefPtr<HTTPRequest> request = new HTTPRequest(HTTPMethod::GET, endpointUrl(m_api, L"/probe"));
-        m_client->addAuthorization(*request);
+        m_drive->addAuthorization(*request);
         return send<ProbeRequest>(request, &ProbeRequest::onResponse);
     }
     void onResponse(HTTPClient::Args args) override { finish(true, replyStatus(args), nullptr); }

@@ -1,7 +1,7 @@
 #include "RestTestPlatform.h"
 #include "base/testing/EventLoopTesting.h"
+#include "rest/GoogleDrive.h"
 #include "rest/GoogleDriveCompletionArgs.h"
-#include "rest/GoogleDriveRequest.h"
 #include "rest/OAuthPkce.h"
 #include "rest/testing/FakeBrowser.h"
 #include "rest/testing/FakeOAuthServer.h"

@@ -5,6 +5,7 @@
 #include "base/http/CompletionBlock.h"
 #include "base/http/HTTPClient.h"
 #include "rest/SecretText.h"
+#include "synclocations/cloudcache/CloudFileService.h"
 #include "synclocations/filecache/CloudFileCache.h"
 
 #include <string>
@@ -12,12 +13,12 @@
 
 namespace Sync {
 
-template <class Cache, class ResultArgs>
+template <class Cache>
 class CloudCacheRequest;
 
 // What the caches of the cloud drives share: one account's refresh token (wiped when replaced or
 // freed) and name, the file list and the observers told of its changes.
-class CloudCache : public cpplib::CRefCount {
+class CloudCache : public CloudFileService {
 public:
     using Observer = cpprestlib::CompletionBlock<cpplib::TCRefPtr<FileCacheChanges>>;
 
@@ -62,7 +63,7 @@ protected:
     cpplib::TCRefPtr<cpprestlib::HTTPClient> m_testHTTPClient;
 
 private:
-    template <class Cache, class ResultArgs>
+    template <class Cache>
     friend class CloudCacheRequest;
 
     std::vector<cpplib::TCRefPtr<Observer>> m_observers;

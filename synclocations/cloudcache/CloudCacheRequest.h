@@ -13,16 +13,15 @@ std::wstring recordText(const cpprestlib::Value& record, const wchar_t* name);
 
 // A request of a cloud cache: what the service needs first (unless it is a log-in), then its own
 // step, `execute`.
-template <class Cache, class ResultArgs>
-class CloudCacheRequest : public CloudRequest<ResultArgs> {
+template <class Cache>
+class CloudCacheRequest : public CloudRequest {
 public:
     using CacheType = Cache;
-    using Completion = typename CloudRequest<ResultArgs>::Completion;
     using ClientArgs = cpplib::TCRefPtr<cpprestlib::CloudCompletionArgs>;
 
 protected:
     CloudCacheRequest(cpplib::TCRefPtr<Cache> cache, cpplib::TCRefPtr<Completion> completion, bool refreshFirst)
-        : CloudRequest<ResultArgs>(std::move(completion)), m_platform(cache->m_platform), m_cache(std::move(cache)),
+        : CloudRequest(std::move(completion)), m_platform(cache->m_platform), m_cache(std::move(cache)),
           m_fileCache(m_cache->m_fileCache), m_refreshFirst(refreshFirst)
     {}
 
@@ -54,7 +53,7 @@ protected:
 
     // Delivers the result, then tells the observers of the changes (the completion may drop the
     // caller's last reference to the cache).
-    void deliverThenNotify(cpplib::TCRefPtr<ResultArgs> result, const cpplib::TCRefPtr<FileCacheChanges>& changes)
+    void deliverThenNotify(cpplib::TCRefPtr<CloudResultArgs> result, const cpplib::TCRefPtr<FileCacheChanges>& changes)
     {
         const cpplib::TCRefPtr<Cache> cache = m_cache;
         this->deliver(std::move(result));

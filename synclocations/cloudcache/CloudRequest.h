@@ -3,6 +3,7 @@
 #include "base/JobContext.h"
 #include "base/TCRefPtr.h"
 #include "base/http/CompletionBlock.h"
+#include "synclocations/cloudcache/CloudFileService.h"
 
 #include <cstdint>
 
@@ -10,10 +11,9 @@ namespace Sync {
 
 // What the cloud caches' requests share: a completion called exactly once, never inside the call
 // that started the request (a result ready while starting is posted to this thread's loop).
-template <class ResultArgs>
 class CloudRequest : public cpplib::CRefCount {
 public:
-    using Args = cpplib::TCRefPtr<ResultArgs>;
+    using Args = cpplib::TCRefPtr<CloudResultArgs>;
     using Completion = cpprestlib::CompletionBlock<Args>;
 
     explicit CloudRequest(cpplib::TCRefPtr<Completion> completion) : m_completion(std::move(completion)) {}
@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-    bool fail(uint32_t code) { return deliver(Args(new ResultArgs(code))); }
+    bool fail(uint32_t code) { return deliver(Args(new CloudResultArgs(code))); }
 
 protected:
     // The first step: the service's refresh of what it knows, else execute().

@@ -4,125 +4,57 @@ namespace Sync {
 
 using cpplib::TCRefPtr;
 
-namespace {
+template <>
+const wchar_t* const OneDriveService::serviceName = L"OneDrive";
+template <>
+const wchar_t* const GoogleDriveService::serviceName = L"Google Drive";
 
-CloudDriveCacheSource<OneDriveCache>& oneDriveSource()
+template <class C, uint32_t K, CloudDriveCacheMaker<C> CloudDriveCacheMakers::*M, bool R>
+CloudCacheRegistry<C>& CloudDriveService<C, K, M, R>::registry()
 {
-    static CloudDriveCacheSource<OneDriveCache> source;
+    static CloudCacheRegistry<C> registry;
+    return registry;
+}
+
+template <class C, uint32_t K, CloudDriveCacheMaker<C> CloudDriveCacheMakers::*M, bool R>
+CloudDriveCacheSource<C>& CloudDriveService<C, K, M, R>::source()
+{
+    static CloudDriveCacheSource<C> source;
     return source;
 }
 
-CloudDriveCacheSource<GDriveCache>& googleDriveSource()
+template <class C, uint32_t K, CloudDriveCacheMaker<C> CloudDriveCacheMakers::*M, bool R>
+TCRefPtr<C> CloudDriveService<C, K, M, R>::newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken)
 {
-    static CloudDriveCacheSource<GDriveCache> source;
-    return source;
+    if (makers.*M)
+        return (makers.*M)(refreshToken);
+    return new C(GetPlatform(), refreshToken);
 }
 
-} // namespace
-
-TCRefPtr<OneDriveCache> OneDriveService::newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken)
+template <class C, uint32_t K, CloudDriveCacheMaker<C> CloudDriveCacheMakers::*M, bool R>
+TCRefPtr<C> CloudDriveService<C, K, M, R>::findCache(const std::wstring& accountId)
 {
-    if (makers.oneDrive)
-        return makers.oneDrive(refreshToken);
-    return new OneDriveCache(GetPlatform(), refreshToken);
+    if (source().find)
+        return source().find(accountId);
+    return registry().find(accountId.c_str());
 }
 
-TCRefPtr<GDriveCache> GoogleDriveService::newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken)
+template <class C, uint32_t K, CloudDriveCacheMaker<C> CloudDriveCacheMakers::*M, bool R>
+TCRefPtr<C> CloudDriveService<C, K, M, R>::findOrCreateCache(const std::wstring& accountId,
+                                                             const std::wstring& refreshToken)
 {
-    if (makers.googleDrive)
-        return makers.googleDrive(refreshToken);
-    return new GDriveCache(GetPlatform(), refreshToken);
+    if (source().findOrCreate)
+        return source().findOrCreate(accountId, refreshToken);
+    return registry().findOrCreate(accountId.c_str(), refreshToken.c_str());
 }
 
-TCRefPtr<OneDriveCache> OneDriveService::findCache(const std::wstring& accountId)
+template <class C, uint32_t K, CloudDriveCacheMaker<C> CloudDriveCacheMakers::*M, bool R>
+void CloudDriveService<C, K, M, R>::setCacheSource(CloudDriveCacheSource<C> source)
 {
-    if (oneDriveSource().find)
-        return oneDriveSource().find(accountId);
-    return findOneDriveCache(oneDriveCacheRegistry(), accountId.c_str());
+    CloudDriveService::source() = std::move(source);
 }
 
-TCRefPtr<OneDriveCache> OneDriveService::findOrCreateCache(const std::wstring& accountId,
-                                                           const std::wstring& refreshToken)
-{
-    if (oneDriveSource().findOrCreate)
-        return oneDriveSource().findOrCreate(accountId, refreshToken);
-    return findOrCreateOneDriveCache(oneDriveCacheRegistry(), accountId.c_str(), refreshToken.c_str());
-}
-
-void OneDriveService::setCacheSource(CloudDriveCacheSource<OneDriveCache> source)
-{
-    oneDriveSource() = std::move(source);
-}
-
-uint32_t OneDriveService::doesFileExist(const TCRefPtr<OneDriveCache>& cache, const wchar_t* name, bool& exists)
-{
-    return cache->doesFileExist(name, exists);
-}
-
-uint32_t OneDriveService::download(const TCRefPtr<OneDriveCache>& cache, const wchar_t* name, const wchar_t* localPath,
-                                   std::wstring& version)
-{
-    return cache->downloadCloudWallet(name, localPath, version);
-}
-
-uint32_t OneDriveService::upload(const TCRefPtr<OneDriveCache>& cache, const wchar_t* localPath, const wchar_t* name,
-                                 const wchar_t* expectedVersion)
-{
-    return cache->uploadCloudWallet(localPath, name, expectedVersion);
-}
-
-uint32_t OneDriveService::accessible(const TCRefPtr<OneDriveCache>& cache, const wchar_t* refreshToken)
-{
-    return cache->isOneDriveAccessible(refreshToken);
-}
-
-std::wstring OneDriveService::currentRefreshToken(const TCRefPtr<OneDriveCache>& cache)
-{
-    std::wstring token;
-    cache->getUpdatedRefreshToken(token);
-    return token;
-}
-
-TCRefPtr<GDriveCache> GoogleDriveService::findCache(const std::wstring& accountId)
-{
-    if (googleDriveSource().find)
-        return googleDriveSource().find(accountId);
-    return findGDriveCache(gdriveCacheRegistry(), accountId.c_str());
-}
-
-TCRefPtr<GDriveCache> GoogleDriveService::findOrCreateCache(const std::wstring& accountId,
-                                                            const std::wstring& refreshToken)
-{
-    if (googleDriveSource().findOrCreate)
-        return googleDriveSource().findOrCreate(accountId, refreshToken);
-    return findOrCreateGDriveCache(gdriveCacheRegistry(), accountId.c_str(), refreshToken.c_str());
-}
-
-void GoogleDriveService::setCacheSource(CloudDriveCacheSource<GDriveCache> source)
-{
-    googleDriveSource() = std::move(source);
-}
-
-uint32_t GoogleDriveService::doesFileExist(const TCRefPtr<GDriveCache>& cache, const wchar_t* name, bool& exists)
-{
-    return uint32_t(GDriveFcns::doesFileExist(cache, name, exists));
-}
-
-uint32_t GoogleDriveService::download(const TCRefPtr<GDriveCache>& cache, const wchar_t* name, const wchar_t* localPath,
-                                      std::wstring& version)
-{
-    return uint32_t(GDriveFcns::downloadCloudWallet(cache, name, localPath, version));
-}
-
-uint32_t GoogleDriveService::upload(const TCRefPtr<GDriveCache>& cache, const wchar_t* localPath, const wchar_t* name,
-                                    const wchar_t* expectedVersion)
-{
-    return uint32_t(GDriveFcns::uploadCloudWallet(cache, localPath, name, expectedVersion));
-}
-
-uint32_t GoogleDriveService::accessible(const TCRefPtr<GDriveCache>& cache, const wchar_t* refreshToken)
-{
-    return uint32_t(GDriveFcns::isGoogleDriveAccessible(cache, refreshToken));
-}
+template struct CloudDriveService<OneDriveCache, kLocationOneDrive, &CloudDriveCacheMakers::oneDrive, true>;
+template struct CloudDriveService<GDriveCache, kLocationGoogleDrive, &CloudDriveCacheMakers::googleDrive, false>;
 
 } // namespace Sync

@@ -2,6 +2,7 @@
 #include "base/TCRefPtr.h"
 #include "sync/CloudDriveCacheMakers.h"
 #include "sync/SyncLocation.h"
+#include "synclocations/cloudcache/CloudCacheRegistry.h"
 #include "synclocations/gdrive/GDriveCache.h"
 #include "synclocations/onedrive/OneDriveCache.h"
 
@@ -20,50 +21,41 @@ struct CloudDriveCacheSource {
         findOrCreate;
 };
 
-// What differs between OneDrive and Google Drive for the wallet views and locations; everything
-// else is one design over these.
-struct OneDriveService {
-    using Cache = OneDriveCache;
-    static constexpr uint32_t kind = kLocationOneDrive;
+// One cloud drive for the wallet views and locations: everything else is one design over what
+// differs here, the cache, the kind, the service's name, where the windows' makers keep its maker
+// and whether a refresh hands out a new refresh token (OneDrive's does: the location keeps the
+// newest).
+template <class CacheType, uint32_t Kind, CloudDriveCacheMaker<CacheType> CloudDriveCacheMakers::*Maker,
+          bool RotatesRefreshToken>
+struct CloudDriveService {
+    using Cache = CacheType;
+    static constexpr uint32_t kind = Kind;
+    static constexpr bool rotatesRefreshToken = RotatesRefreshToken;
     // The service in log lines and the set-up's windows.
-    static constexpr const wchar_t* serviceName = L"OneDrive";
+    static const wchar_t* const serviceName;
 
+    // The process's caches of the service, one per account.
+    static CloudCacheRegistry<Cache>& registry();
     static cpplib::TCRefPtr<Cache> findCache(const std::wstring& accountId);
     static cpplib::TCRefPtr<Cache> findOrCreateCache(const std::wstring& accountId, const std::wstring& refreshToken);
     static void setCacheSource(CloudDriveCacheSource<Cache> source);
     // A cache of its own, not in the registry, by the makers' maker; a null token keeps none.
     static cpplib::TCRefPtr<Cache> newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken);
 
-    static uint32_t doesFileExist(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, bool& exists);
-    static uint32_t download(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, const wchar_t* localPath,
-                             std::wstring& version);
-    static uint32_t upload(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* localPath, const wchar_t* name,
-                           const wchar_t* expectedVersion);
-    static uint32_t accessible(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* refreshToken);
-    // OneDrive hands out a new refresh token with a refresh; the location keeps the newest.
-    static constexpr bool rotatesRefreshToken = true;
-    // The token the account's client was handed last, else the cache's own.
-    static std::wstring currentRefreshToken(const cpplib::TCRefPtr<Cache>& cache);
+private:
+    static CloudDriveCacheSource<Cache>& source();
 };
 
-struct GoogleDriveService {
-    using Cache = GDriveCache;
-    static constexpr uint32_t kind = kLocationGoogleDrive;
-    static constexpr const wchar_t* serviceName = L"Google Drive";
+using OneDriveService = CloudDriveService<OneDriveCache, kLocationOneDrive, &CloudDriveCacheMakers::oneDrive, true>;
+using GoogleDriveService =
+    CloudDriveService<GDriveCache, kLocationGoogleDrive, &CloudDriveCacheMakers::googleDrive, false>;
 
-    static cpplib::TCRefPtr<Cache> findCache(const std::wstring& accountId);
-    static cpplib::TCRefPtr<Cache> findOrCreateCache(const std::wstring& accountId, const std::wstring& refreshToken);
-    static void setCacheSource(CloudDriveCacheSource<Cache> source);
-    // A cache of its own, not in the registry, by the makers' maker; a null token keeps none.
-    static cpplib::TCRefPtr<Cache> newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken);
+template <>
+const wchar_t* const OneDriveService::serviceName;
+template <>
+const wchar_t* const GoogleDriveService::serviceName;
 
-    static uint32_t doesFileExist(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, bool& exists);
-    static uint32_t download(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* name, const wchar_t* localPath,
-                             std::wstring& version);
-    static uint32_t upload(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* localPath, const wchar_t* name,
-                           const wchar_t* expectedVersion);
-    static uint32_t accessible(const cpplib::TCRefPtr<Cache>& cache, const wchar_t* refreshToken);
-    static constexpr bool rotatesRefreshToken = false;
-};
+extern template struct CloudDriveService<OneDriveCache, kLocationOneDrive, &CloudDriveCacheMakers::oneDrive, true>;
+extern template struct CloudDriveService<GDriveCache, kLocationGoogleDrive, &CloudDriveCacheMakers::googleDrive, false>;
 
 } // namespace Sync

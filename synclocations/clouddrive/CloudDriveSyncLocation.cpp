@@ -86,8 +86,11 @@ void CloudDriveLocation<Service>::afterSync(WalletView&, WalletView&, LastSyncVi
     if constexpr (Service::rotatesRefreshToken) {
         if (!succeeded)
             return;
-        if (const auto cache = Service::findCache(getAccountId()))
-            setRefreshToken(Service::currentRefreshToken(cache).c_str());
+        if (const auto cache = Service::findCache(getAccountId())) {
+            std::wstring token;
+            cache->getUpdatedRefreshToken(token);
+            setRefreshToken(token.c_str());
+        }
     }
 }
 

@@ -2,20 +2,10 @@
 
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
+#include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"
 
 namespace Sync {
-
-namespace {
-
-// Result codes of the caches.
-constexpr uint32_t kSuccess = 0;
-constexpr uint32_t kNotAuthorized = 2;
-constexpr uint32_t kFailure = 3;
-constexpr uint32_t kNotFound = 4;
-constexpr uint32_t kNewerInCloud = 7;
-
-} // namespace
 
 template <class Service>
 CloudDriveWalletView<Service>::CloudDriveWalletView(const wchar_t* locationName, const std::wstring& accountId,
@@ -35,7 +25,7 @@ const cpplib::TCRefPtr<typename Service::Cache>& CloudDriveWalletView<Service>::
 template <class Service>
 uint32_t CloudDriveWalletView<Service>::accessTest()
 {
-    return Service::accessible(cache(), m_refreshToken.c_str());
+    return BlockingCloudFiles(cache()).connect(m_refreshToken.c_str());
 }
 
 template <class Service>
@@ -44,9 +34,9 @@ void CloudDriveWalletView<Service>::prepare()
     if (m_prepared)
         return;
     bool exists = false;
-    const uint32_t result = Service::doesFileExist(cache(), cloudWalletName().c_str(), exists);
-    m_canCreateAnswer = result == kSuccess;
-    m_existsAnswer = result == kSuccess && exists;
+    const uint32_t result = BlockingCloudFiles(cache()).doesFileExist(cloudWalletName().c_str(), exists);
+    m_canCreateAnswer = result == Success;
+    m_existsAnswer = result == Success && exists;
     m_prepared = true;
 }
 
@@ -69,14 +59,14 @@ void CloudDriveWalletView<Service>::download()
     const std::wstring path = cloudWalletPath();
     SyncQaLog::instance().logCopyingWalletFromRemote(getLocationPath().c_str());
     std::wstring version;
-    const uint32_t result = Service::download(cache(), cloudWalletName().c_str(), path.c_str(), version);
-    if (result == kSuccess)
+    const uint32_t result = BlockingCloudFiles(cache()).download(cloudWalletName().c_str(), path.c_str(), version);
+    if (result == Success)
         m_cloudVersion = version;
     // Only a cloud wallet that is not there yet goes on without one: after any other failure the
     // upload would replace the cloud file without a version to guard it.
-    if (result == kNotAuthorized)
+    if (result == NotAuthorized)
         throw SyncExceptionEx(kMsgDownloadRevoked);
-    if (result != kSuccess && result != kNotFound)
+    if (result != Success && result != NotFound)
         throw SyncExceptionEx(kMsgDownloadFailed);
     SyncQaLog::instance().logFinishedCopyingWallet();
     m_downloaded = true;
@@ -89,12 +79,13 @@ void CloudDriveWalletView<Service>::store()
     pack();
     const std::wstring path = cloudWalletPath();
     SyncQaLog::instance().logCopyingWalletToRemote(path.c_str());
-    const uint32_t result = Service::upload(cache(), path.c_str(), cloudWalletName().c_str(), m_cloudVersion.c_str());
+    const uint32_t result =
+        BlockingCloudFiles(cache()).upload(path.c_str(), cloudWalletName().c_str(), m_cloudVersion.c_str());
     switch (result) {
-    case kSuccess: SyncQaLog::instance().logFinishedCopyingWallet(); return;
-    case kNotAuthorized: throw SyncExceptionEx(kMsgUploadRevoked);
-    case kFailure: throw SyncExceptionEx(kMsgUploadFailed);
-    case kNewerInCloud: throw SyncExceptionEx(kMsgUploadRefusedNewer);
+    case Success: SyncQaLog::instance().logFinishedCopyingWallet(); return;
+    case NotAuthorized: throw SyncExceptionEx(kMsgUploadRevoked);
+    case GeneralFailure: throw SyncExceptionEx(kMsgUploadFailed);
+    case Conflict: throw SyncExceptionEx(kMsgUploadRefusedNewer);
     default:
         SyncQaLog::instance().logUploadError(int(result));
         throw SyncExceptionEx(kMsgCannotUpdateCloudWallet, path.c_str());

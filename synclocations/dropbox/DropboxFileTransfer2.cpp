@@ -18,6 +18,21 @@ namespace {
 
 const QString kStoredCredentials = QStringLiteral("SLT");
 
+const DropboxDelegateCall<LoginCompletedEventArgs> kLoginCompleted{"raiseLoginCompleted",
+                                                                   &DropboxTransferDelegate::LoginCompleted};
+const DropboxDelegateCall<AuthorizationCheckCompletedEventArgs> kAuthorizationChecked{
+    "raiseAuthorizationCheckCompleted", &DropboxTransferDelegate::AuthorizationCheckCompleted};
+const DropboxDelegateCall<GetDropboxCloudWalletsCompletedEventArgs> kWalletsListed{
+    "raiseGetDropboxCloudWalletsCompleted", &DropboxTransferDelegate::GetDropboxCloudWalletsCompleted};
+const DropboxDelegateCall<DownloadWalletCompletedEventArgs> kDownloaded{
+    "raiseDownloadWalletCompleted", &DropboxTransferDelegate::DownloadWalletCompleted};
+const DropboxDelegateCall<UploadWalletCompletedEventArgs> kUploaded{"raiseUploadWalletCompleted",
+                                                                    &DropboxTransferDelegate::UploadWalletCompleted};
+const DropboxDelegateCall<DoesWalletExistCompletedEventArgs> kExistenceKnown{
+    "raiseDoesWalletExistCompleted", &DropboxTransferDelegate::DoesWalletExistCompleted};
+const DropboxDelegateCall<GetWalletRevisionCompletedEventArgs> kRevisionKnown{
+    "raiseGetWalletRevisionCompleted", &DropboxTransferDelegate::GetWalletRevisionCompleted};
+
 // The transfer object whose sign-in is under way; sign-ins run on the main thread.
 QPointer<DropboxFileTransfer2>& pendingLogin()
 {
@@ -42,6 +57,41 @@ void authorizationFinished(const DropboxSignInResult& result)
 }
 
 DropboxOutcome lookupOutcome(const DropboxReply& reply) { return resultForLookupFailure(*reply.failure); }
+
+DropboxOutcome requestOutcome(const DropboxReply& reply)
+{
+    return resultForRequestError(reply.failure ? &*reply.failure : nullptr);
+}
+
+// The account a users/get_current_account reply names; empty when it names none.
+std::optional<DropboxAccount> accountOf(const DropboxReply& reply)
+{
+    return reply.ok() ? readDropboxAccount(reply.body) : std::nullopt;
+}
+
+// A transfer's answer: the failure as mapped, else the revision of the metadata that came back in
+// the reply's part.
+template <class Args>
+std::function<Args(const DropboxReply&)> transferAnswer(DropboxOutcome (*failed)(const DropboxRequestFailure&),
+                                                        QByteArray DropboxReply::*metadata)
+{
+    return [failed, metadata](const DropboxReply& reply) {
+        if (!reply.ok()) {
+            const DropboxOutcome outcome = failed(*reply.failure);
+            return Args(outcome.result, QString(), outcome.error);
+        }
+        const std::optional<DropboxMetadata> read = readDropboxMetadata(reply.*metadata);
+        return Args(kDropboxSuccess, read ? read->rev : QString());
+    };
+}
+
+// A files/get_metadata of the wallet.
+std::function<void(DropboxUserClient&, DropboxUserClient::Done)> metadataOf(const QByteArray& argument)
+{
+    return [argument](DropboxUserClient& client, DropboxUserClient::Done done) {
+        client.call(QStringLiteral("files/get_metadata"), argument, std::move(done));
+    };
+}
 
 } // namespace
 
@@ -77,6 +127,43 @@ void DropboxFileTransfer2::later(std::function<void()> call)
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
+template <class Args>
+void DropboxFileTransfer2::raise(const DelegateCall<Args>& call, const Args& args)
+{
+    qCDebug(dropboxLog, "%s", call.name);
+    if (m_delegate)
+        (m_delegate->*call.method)(args);
+}
+
+DropboxUserClient::Done
+DropboxFileTransfer2::whileAlive(std::function<void(DropboxFileTransfer2&, const DropboxReply&)> handler)
+{
+    return [self = QPointer<DropboxFileTransfer2>(this), handler = std::move(handler)](const DropboxReply& reply) {
+        if (self)
+            handler(*self, reply);
+    };
+}
+
+bool DropboxFileTransfer2::hasClient(const QString& token, const QString& uid, const QString& secret)
+{
+    if (!m_dropboxClient)
+        m_dropboxClient = secret == kStoredCredentials ? DropboxUserClient::forStoredAccount(m_access, uid)
+                                                       : DropboxUserClient::withAccessToken(token);
+    return bool(m_dropboxClient);
+}
+
+template <class Args>
+void DropboxFileTransfer2::send(const QString& uid, const QString& token, const QString& secret,
+                                const DelegateCall<Args>& call, const Send& request,
+                                std::function<Args(const DropboxReply&)> answer, Args noClient)
+{
+    if (!hasClient(token, uid, secret))
+        return later([this, call, noClient] { raise(call, noClient); });
+    request(*m_dropboxClient, whileAlive([call, answer](DropboxFileTransfer2& self, const DropboxReply& reply) {
+        self.raise(call, answer(reply));
+    }));
+}
+
 void DropboxFileTransfer2::verifyLogin()
 {
     if (m_delegate)
@@ -106,272 +193,147 @@ void DropboxFileTransfer2::loginResponseWithResult(const DropboxSignInResult& re
 {
     if (!result.success) {
         const DropboxOutcome outcome = resultForOAuthError(result.failure);
-        return raiseLoginCompleted(outcome.result, DropboxAccountInfo(), outcome.error);
+        return raise(kLoginCompleted, LoginCompletedEventArgs(DropboxAccountInfo(), outcome.result, outcome.error));
     }
     m_dropboxClient = DropboxUserClient::forStoredAccount(m_access, result.accountId);
     if (!m_dropboxClient)
-        return raiseLoginCompleted(kDropboxAccessError, DropboxAccountInfo(), std::nullopt);
-    const QPointer<DropboxFileTransfer2> self(this);
+        return raise(kLoginCompleted, LoginCompletedEventArgs(DropboxAccountInfo(), kDropboxAccessError));
     const QString uid = result.accountId;
-    m_dropboxClient->call(QStringLiteral("users/get_current_account"), "null", [self, uid](const DropboxReply& reply) {
-        if (!self)
-            return;
-        const std::optional<DropboxAccount> account = reply.ok() ? readDropboxAccount(reply.body) : std::nullopt;
-        if (!account) {
-            const DropboxOutcome outcome = resultForRequestError(reply.failure ? &*reply.failure : nullptr);
-            return self->raiseLoginCompleted(outcome.result, DropboxAccountInfo(), outcome.error);
-        }
-        DropboxAccountInfo info(uid, QString(), kStoredCredentials, account->displayName);
-        info.email = account->email;
-        self->raiseLoginCompleted(kDropboxSuccess, info, std::nullopt);
-    });
-}
-
-void DropboxFileTransfer2::executeWithToken(const QString& token, const QString& uid, const QString& secret,
-                                            const std::function<void(DropboxUserClient&)>& function,
-                                            const std::function<void()>& none)
-{
-    if (!m_dropboxClient)
-        m_dropboxClient = secret == kStoredCredentials ? DropboxUserClient::forStoredAccount(m_access, uid)
-                                                       : DropboxUserClient::withAccessToken(token);
-    if (!m_dropboxClient)
-        return later(none);
-    function(*m_dropboxClient);
+    m_dropboxClient->call(QStringLiteral("users/get_current_account"), "null",
+                          whileAlive([uid](DropboxFileTransfer2& self, const DropboxReply& reply) {
+                              const std::optional<DropboxAccount> account = accountOf(reply);
+                              if (!account) {
+                                  const DropboxOutcome outcome = requestOutcome(reply);
+                                  return self.raise(
+                                      kLoginCompleted,
+                                      LoginCompletedEventArgs(DropboxAccountInfo(), outcome.result, outcome.error));
+                              }
+                              DropboxAccountInfo info(uid, QString(), kStoredCredentials, account->displayName);
+                              info.email = account->email;
+                              self.raise(kLoginCompleted, LoginCompletedEventArgs(info, kDropboxSuccess));
+                          }));
 }
 
 void DropboxFileTransfer2::isDropboxAccountUnauthorized(const QString& uid, const QString& token, const QString& secret)
 {
-    const QPointer<DropboxFileTransfer2> self(this);
-    executeWithToken(
-        token, uid, secret,
-        [self, uid, secret](DropboxUserClient& client) {
-            client.call(
-                QStringLiteral("users/get_current_account"), "null", [self, uid, secret](const DropboxReply& reply) {
-                    if (!self)
-                        return;
-                    const std::optional<DropboxAccount> account =
-                        reply.ok() ? readDropboxAccount(reply.body) : std::nullopt;
-                    if (!account) {
-                        const DropboxOutcome outcome = resultForRequestError(reply.failure ? &*reply.failure : nullptr);
-                        return self->raiseAuthorizationCheckCompleted(outcome.result, DropboxAccountInfo(),
-                                                                      outcome.error);
-                    }
-                    const DropboxAccountInfo info =
-                        secret == kStoredCredentials
-                            ? DropboxAccountInfo(uid, QString(), kStoredCredentials, account->displayName)
-                            : DropboxAccountInfo(account->accountId, self->accessToken(), QString(),
-                                                 account->displayName);
-                    self->raiseAuthorizationCheckCompleted(kDropboxSuccess, info, std::nullopt);
-                });
+    using Args = AuthorizationCheckCompletedEventArgs;
+    send<Args>(
+        uid, token, secret, kAuthorizationChecked,
+        [](DropboxUserClient& client, DropboxUserClient::Done done) {
+            client.call(QStringLiteral("users/get_current_account"), "null", std::move(done));
         },
-        [self] {
-            if (self)
-                self->raiseAuthorizationCheckCompleted(kDropboxAccessError, DropboxAccountInfo(), std::nullopt);
-        });
+        [this, uid, secret](const DropboxReply& reply) {
+            const std::optional<DropboxAccount> account = accountOf(reply);
+            if (!account) {
+                const DropboxOutcome outcome = requestOutcome(reply);
+                return Args(DropboxAccountInfo(), outcome.result, outcome.error);
+            }
+            return Args(secret == kStoredCredentials
+                            ? DropboxAccountInfo(uid, QString(), kStoredCredentials, account->displayName)
+                            : DropboxAccountInfo(account->accountId, accessToken(), QString(), account->displayName),
+                        kDropboxSuccess);
+        },
+        Args(DropboxAccountInfo(), kDropboxAccessError));
 }
 
 void DropboxFileTransfer2::getDropboxCloudWallets(const QString& uid, const QString& token, const QString& secret)
 {
-    const QPointer<DropboxFileTransfer2> self(this);
-    executeWithToken(
-        token, uid, secret,
-        [self](DropboxUserClient&) {
-            self->listPage("files/list_folder", dropboxPathArgument(QString()), std::make_shared<QStringList>());
-        },
-        [self] {
-            if (self)
-                self->raiseGetDropboxCloudWalletsCompleted(kDropboxAccessError, {}, std::nullopt);
-        });
+    if (!hasClient(token, uid, secret))
+        return later(
+            [this] { raise(kWalletsListed, GetDropboxCloudWalletsCompletedEventArgs(kDropboxAccessError, {})); });
+    listPage("files/list_folder", dropboxPathArgument(QString()), std::make_shared<QStringList>());
 }
 
 void DropboxFileTransfer2::listPage(QByteArray route, QByteArray argument, std::shared_ptr<QStringList> wallets)
 {
-    const QPointer<DropboxFileTransfer2> self(this);
-    m_dropboxClient->call(QString::fromLatin1(route), argument, [self, wallets](const DropboxReply& reply) {
-        if (!self)
-            return;
-        if (!reply.ok()) {
-            const DropboxOutcome outcome = lookupOutcome(reply);
-            return self->raiseGetDropboxCloudWalletsCompleted(outcome.result, {}, outcome.error);
-        }
-        const std::optional<DropboxListPage> page = readDropboxListPage(reply.body);
-        if (!page)
-            return self->raiseGetDropboxCloudWalletsCompleted(kDropboxAccessError, {},
-                                                              errorForDropboxResult(kDropboxAccessError));
-        for (const DropboxMetadata& entry : page->entries) {
-            if (entry.isFile() && isCloudWalletName(entry.name))
-                wallets->append(entry.name);
-        }
-        // A root larger than one page goes on at the cursor.
-        if (page->hasMore)
-            return self->listPage("files/list_folder/continue", dropboxCursorArgument(page->cursor), wallets);
-        self->raiseGetDropboxCloudWalletsCompleted(kDropboxSuccess, *wallets, std::nullopt);
-    });
+    using Args = GetDropboxCloudWalletsCompletedEventArgs;
+    m_dropboxClient->call(
+        QString::fromLatin1(route), argument,
+        whileAlive([wallets](DropboxFileTransfer2& self, const DropboxReply& reply) {
+            if (!reply.ok()) {
+                const DropboxOutcome outcome = lookupOutcome(reply);
+                return self.raise(kWalletsListed, Args(outcome.result, {}, outcome.error));
+            }
+            const std::optional<DropboxListPage> page = readDropboxListPage(reply.body);
+            if (!page)
+                return self.raise(kWalletsListed,
+                                  Args(kDropboxAccessError, {}, errorForDropboxResult(kDropboxAccessError)));
+            for (const DropboxMetadata& entry : page->entries) {
+                if (entry.isFile() && isCloudWalletName(entry.name))
+                    wallets->append(entry.name);
+            }
+            // A root larger than one page goes on at the cursor.
+            if (page->hasMore)
+                return self.listPage("files/list_folder/continue", dropboxCursorArgument(page->cursor), wallets);
+            self.raise(kWalletsListed, Args(kDropboxSuccess, *wallets));
+        }));
 }
 
 void DropboxFileTransfer2::downloadWalletForUserID(const QString& uid, const QString& token, const QString& secret,
                                                    const QString& walletName, const QString& destinationPath)
 {
-    const QPointer<DropboxFileTransfer2> self(this);
+    using Args = DownloadWalletCompletedEventArgs;
     const QByteArray argument = dropboxPathArgument(dropboxPathForWalletName(walletName));
-    executeWithToken(
-        token, uid, secret,
-        [self, argument, destinationPath](DropboxUserClient& client) {
-            client.download(argument, destinationPath, [self](const DropboxReply& reply) {
-                if (!self)
-                    return;
-                if (!reply.ok()) {
-                    const DropboxOutcome outcome = lookupOutcome(reply);
-                    return self->raiseDownloadWalletCompleted(outcome.result, QString(), outcome.error);
-                }
-                const std::optional<DropboxMetadata> metadata = readDropboxMetadata(reply.apiResult);
-                self->raiseDownloadWalletCompleted(kDropboxSuccess, metadata ? metadata->rev : QString(), std::nullopt);
-            });
+    send<Args>(
+        uid, token, secret, kDownloaded,
+        [argument, destinationPath](DropboxUserClient& client, DropboxUserClient::Done done) {
+            client.download(argument, destinationPath, std::move(done));
         },
-        [self] {
-            if (self)
-                self->raiseDownloadWalletCompleted(kDropboxAccessError, QString(), std::nullopt);
-        });
+        transferAnswer<Args>(&resultForLookupFailure, &DropboxReply::apiResult), Args(kDropboxAccessError, QString()));
 }
 
 void DropboxFileTransfer2::uploadWalletForUserID(const QString& uid, const QString& token, const QString& secret,
                                                  const QString& sourcePath, const QString& walletName,
                                                  const QString& revision)
 {
-    const QPointer<DropboxFileTransfer2> self(this);
+    using Args = UploadWalletCompletedEventArgs;
     const QFileInfo source(sourcePath);
     const QDateTime modified = source.exists() ? source.lastModified() : QDateTime::currentDateTimeUtc();
     const QByteArray argument = dropboxUploadArgument(dropboxPathForWalletName(walletName), revision, modified);
-    executeWithToken(
-        token, uid, secret,
-        [self, argument, sourcePath](DropboxUserClient& client) {
-            client.upload(argument, sourcePath, [self](const DropboxReply& reply) {
-                if (!self)
-                    return;
-                if (!reply.ok()) {
-                    const DropboxOutcome outcome = resultForUploadFailure(*reply.failure);
-                    return self->raiseUploadWalletCompleted(outcome.result, QString(), outcome.error);
-                }
-                const std::optional<DropboxMetadata> metadata = readDropboxMetadata(reply.body);
-                self->raiseUploadWalletCompleted(kDropboxSuccess, metadata ? metadata->rev : QString(), std::nullopt);
-            });
+    send<Args>(
+        uid, token, secret, kUploaded,
+        [argument, sourcePath](DropboxUserClient& client, DropboxUserClient::Done done) {
+            client.upload(argument, sourcePath, std::move(done));
         },
-        [self] {
-            if (self)
-                self->raiseUploadWalletCompleted(kDropboxAccessError, QString(), std::nullopt);
-        });
+        transferAnswer<Args>(&resultForUploadFailure, &DropboxReply::body), Args(kDropboxAccessError, QString()));
 }
 
 void DropboxFileTransfer2::doesWalletExist(const QString& uid, const QString& token, const QString& secret,
                                            const QString& walletName)
 {
-    const QPointer<DropboxFileTransfer2> self(this);
-    const QByteArray argument = dropboxPathArgument(dropboxPathForWalletName(walletName));
-    executeWithToken(
-        token, uid, secret,
-        [self, argument](DropboxUserClient& client) {
-            client.call(QStringLiteral("files/get_metadata"), argument, [self](const DropboxReply& reply) {
-                if (!self)
-                    return;
-                if (!reply.ok()) {
-                    // Nothing there is an answer, not a failure; the error stays attached.
-                    const DropboxOutcome outcome = lookupOutcome(reply);
-                    const uint32_t result = outcome.result == kDropboxWalletNotFound ? kDropboxSuccess : outcome.result;
-                    return self->raiseDoesWalletExistCompleted(result, false, outcome.error);
-                }
-                const std::optional<DropboxMetadata> metadata = readDropboxMetadata(reply.body);
-                if (!metadata)
-                    return self->raiseDoesWalletExistCompleted(kDropboxAccessError, false,
-                                                               errorForDropboxResult(kDropboxAccessError));
-                self->raiseDoesWalletExistCompleted(kDropboxSuccess, metadata->isFile(), std::nullopt);
-            });
+    using Args = DoesWalletExistCompletedEventArgs;
+    send<Args>(
+        uid, token, secret, kExistenceKnown, metadataOf(dropboxPathArgument(dropboxPathForWalletName(walletName))),
+        [](const DropboxReply& reply) {
+            if (!reply.ok()) {
+                // Nothing there is an answer, not a failure; the error stays attached.
+                const DropboxOutcome outcome = lookupOutcome(reply);
+                const uint32_t result = outcome.result == kDropboxWalletNotFound ? kDropboxSuccess : outcome.result;
+                return Args(result, false, outcome.error);
+            }
+            const std::optional<DropboxMetadata> metadata = readDropboxMetadata(reply.body);
+            if (!metadata)
+                return Args(kDropboxAccessError, false, errorForDropboxResult(kDropboxAccessError));
+            return Args(kDropboxSuccess, metadata->isFile());
         },
-        [self] {
-            if (self)
-                self->raiseDoesWalletExistCompleted(kDropboxAccessError, false, std::nullopt);
-        });
+        Args(kDropboxAccessError, false));
 }
 
 void DropboxFileTransfer2::getWalletRevision(const QString& uid, const QString& token, const QString& secret,
                                              const QString& walletName)
 {
-    const QPointer<DropboxFileTransfer2> self(this);
-    const QByteArray argument = dropboxPathArgument(dropboxPathForWalletName(walletName));
-    executeWithToken(
-        token, uid, secret,
-        [self, argument](DropboxUserClient& client) {
-            client.call(QStringLiteral("files/get_metadata"), argument, [self](const DropboxReply& reply) {
-                if (!self)
-                    return;
-                if (!reply.ok()) {
-                    const DropboxOutcome outcome = lookupOutcome(reply);
-                    return self->raiseGetWalletRevisionCompleted(outcome.result, QString(), outcome.error);
-                }
-                const std::optional<DropboxMetadata> metadata = readDropboxMetadata(reply.body);
-                if (!metadata || !metadata->isFile())
-                    return self->raiseGetWalletRevisionCompleted(kDropboxWalletNotFound, QString(),
-                                                                 errorForDropboxResult(kDropboxWalletNotFound));
-                self->raiseGetWalletRevisionCompleted(kDropboxSuccess, metadata->rev, std::nullopt);
-            });
+    using Args = GetWalletRevisionCompletedEventArgs;
+    send<Args>(
+        uid, token, secret, kRevisionKnown, metadataOf(dropboxPathArgument(dropboxPathForWalletName(walletName))),
+        [](const DropboxReply& reply) {
+            if (!reply.ok()) {
+                const DropboxOutcome outcome = lookupOutcome(reply);
+                return Args(outcome.result, QString(), outcome.error);
+            }
+            const std::optional<DropboxMetadata> metadata = readDropboxMetadata(reply.body);
+            if (!metadata || !metadata->isFile())
+                return Args(kDropboxWalletNotFound, QString(), errorForDropboxResult(kDropboxWalletNotFound));
+            return Args(kDropboxSuccess, metadata->rev);
         },
-        [self] {
-            if (self)
-                self->raiseGetWalletRevisionCompleted(kDropboxAccessError, QString(), std::nullopt);
-        });
-}
-
-void DropboxFileTransfer2::raiseLoginCompleted(uint32_t result, const DropboxAccountInfo& info,
-                                               std::optional<ErrorObject> error)
-{
-    qCDebug(dropboxLog, "raiseLoginCompleted");
-    if (m_delegate)
-        m_delegate->LoginCompleted(LoginCompletedEventArgs(info, result, std::move(error)));
-}
-
-void DropboxFileTransfer2::raiseAuthorizationCheckCompleted(uint32_t result, const DropboxAccountInfo& info,
-                                                            std::optional<ErrorObject> error)
-{
-    qCDebug(dropboxLog, "raiseAuthorizationCheckCompleted");
-    if (m_delegate)
-        m_delegate->AuthorizationCheckCompleted(AuthorizationCheckCompletedEventArgs(info, result, std::move(error)));
-}
-
-void DropboxFileTransfer2::raiseGetDropboxCloudWalletsCompleted(uint32_t result, const QStringList& wallets,
-                                                                std::optional<ErrorObject> error)
-{
-    qCDebug(dropboxLog, "raiseGetDropboxCloudWalletsCompleted");
-    if (m_delegate)
-        m_delegate->GetDropboxCloudWalletsCompleted(
-            GetDropboxCloudWalletsCompletedEventArgs(result, wallets, std::move(error)));
-}
-
-void DropboxFileTransfer2::raiseDownloadWalletCompleted(uint32_t result, const QString& revision,
-                                                        std::optional<ErrorObject> error)
-{
-    qCDebug(dropboxLog, "raiseDownloadWalletCompleted");
-    if (m_delegate)
-        m_delegate->DownloadWalletCompleted(DownloadWalletCompletedEventArgs(result, revision, std::move(error)));
-}
-
-void DropboxFileTransfer2::raiseUploadWalletCompleted(uint32_t result, const QString& revision,
-                                                      std::optional<ErrorObject> error)
-{
-    qCDebug(dropboxLog, "raiseUploadWalletCompleted");
-    if (m_delegate)
-        m_delegate->UploadWalletCompleted(UploadWalletCompletedEventArgs(result, revision, std::move(error)));
-}
-
-void DropboxFileTransfer2::raiseDoesWalletExistCompleted(uint32_t result, bool exists, std::optional<ErrorObject> error)
-{
-    qCDebug(dropboxLog, "raiseDoesWalletExistCompleted");
-    if (m_delegate)
-        m_delegate->DoesWalletExistCompleted(DoesWalletExistCompletedEventArgs(result, exists, std::move(error)));
-}
-
-void DropboxFileTransfer2::raiseGetWalletRevisionCompleted(uint32_t result, const QString& revision,
-                                                           std::optional<ErrorObject> error)
-{
-    qCDebug(dropboxLog, "raiseGetWalletRevisionCompleted");
-    if (m_delegate)
-        m_delegate->GetWalletRevisionCompleted(GetWalletRevisionCompletedEventArgs(result, revision, std::move(error)));
+        Args(kDropboxAccessError, QString()));
 }

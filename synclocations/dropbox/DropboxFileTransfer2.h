@@ -50,22 +50,24 @@ public:
     void getWalletRevision(const QString& uid, const QString& token, const QString& secret, const QString& walletName);
 
 private:
-    // Makes sure a client exists and runs the request with it, or reports 3 through `none`.
-    void executeWithToken(const QString& token, const QString& uid, const QString& secret,
-                          const std::function<void(DropboxUserClient&)>& function, const std::function<void()>& none);
+    template <class Args>
+    using DelegateCall = DropboxDelegateCall<Args>;
+    using Send = std::function<void(DropboxUserClient&, DropboxUserClient::Done)>;
+
+    // Makes sure a client of the account exists; false when none can be made.
+    bool hasClient(const QString& token, const QString& uid, const QString& secret);
+    // Sends the request with the account's client and tells the delegate what answer makes of the
+    // reply; without a client, the delegate hears noClient.
+    template <class Args>
+    void send(const QString& uid, const QString& token, const QString& secret, const DelegateCall<Args>& call,
+              const Send& request, std::function<Args(const DropboxReply&)> answer, Args noClient);
+    // The reply handler that runs only while this object lives.
+    DropboxUserClient::Done whileAlive(std::function<void(DropboxFileTransfer2&, const DropboxReply&)> handler);
     void listPage(QByteArray route, QByteArray argument, std::shared_ptr<QStringList> wallets);
     // Runs the delegate call from the event loop, and only while this object lives.
     void later(std::function<void()> call);
-
-    void raiseLoginCompleted(uint32_t result, const DropboxAccountInfo& info, std::optional<ErrorObject> error);
-    void raiseAuthorizationCheckCompleted(uint32_t result, const DropboxAccountInfo& info,
-                                          std::optional<ErrorObject> error);
-    void raiseGetDropboxCloudWalletsCompleted(uint32_t result, const QStringList& wallets,
-                                              std::optional<ErrorObject> error);
-    void raiseDownloadWalletCompleted(uint32_t result, const QString& revision, std::optional<ErrorObject> error);
-    void raiseUploadWalletCompleted(uint32_t result, const QString& revision, std::optional<ErrorObject> error);
-    void raiseDoesWalletExistCompleted(uint32_t result, bool exists, std::optional<ErrorObject> error);
-    void raiseGetWalletRevisionCompleted(uint32_t result, const QString& revision, std::optional<ErrorObject> error);
+    template <class Args>
+    void raise(const DelegateCall<Args>& call, const Args& args);
 
     DropboxAccountAccess m_access;
     DropboxTransferDelegate* m_delegate;

@@ -18,3 +18,10 @@ public:
 protected:
     ~DropboxTransferDelegate() = default;
 };
+
+// One of the delegate's end calls, as data: its name in the debug log and the method.
+template <class Args>
+struct DropboxDelegateCall {
+    const char* name;
+    void (DropboxTransferDelegate::*method)(const Args&);
+};

@@ -5,7 +5,7 @@
 
 namespace Sync {
 
-template class CloudCacheOf<GDriveResultArgs, GDriveCache>;
+template class CloudCacheOf<GDriveCache>;
 
 using cpplib::TCRefPtr;
 

@@ -5,47 +5,26 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Sync {
-
-// A failed request of the Google Drive cache always delivers this plain form: read the result
-// before downcasting.
-class GDriveResultArgs : public cpplib::CRefCount {
-public:
-    explicit GDriveResultArgs(uint32_t code) : result(code) {}
-    const uint32_t result;
-};
 
 // One Google account's drive as the sync thread and the windows see it: the client, the refresh
 // token, the application folder (found by its custom property, else created) and the file list.
 // Every request makes sure of the folder and of a fresh list first, and completes exactly once on
 // the thread that started it, never inside its starter.
-class GDriveCache : public CloudCacheOf<GDriveResultArgs, GDriveCache> {
+class GDriveCache : public CloudCacheOf<GDriveCache> {
 public:
-    using GDResultArgs = GDriveResultArgs;
-
-    class LoginResultArgs : public GDResultArgs {
+    class LoginResultArgs : public ResultArgs {
     public:
         LoginResultArgs(std::wstring folder, std::wstring token, std::wstring permission, std::wstring name,
                         std::wstring email)
-            : GDResultArgs(Success), appFolderId(std::move(folder)), refreshToken(std::move(token)),
+            : ResultArgs(Success), appFolderId(std::move(folder)), refreshToken(std::move(token)),
               permissionId(std::move(permission)), displayName(std::move(name)), emailAddress(std::move(email))
         {}
         const std::wstring appFolderId;
         const cpprestlib::SecretText refreshToken;
         const std::wstring permissionId, displayName, emailAddress;
     };
-
-    class AsyncRequest;
-    class loginRequest;
-    class connectRequest;
-    class getWalletListRequest;
-    class downloadRequest;
-    class uploadRequest;
-    class doesFileExistRequest;
-    class getVersionRequesst;
-    class deleteFileRequest;
 
     // The application folder: recognised by this property alone, never by its title.
     static constexpr const wchar_t* appFolderTitle = L"Kestrin-Tandrel";
@@ -61,16 +40,12 @@ public:
                 GoogleClientRegistration registration = builtInGoogleClient());
     ~GDriveCache() override;
 
-    std::vector<std::wstring> getCachedWalletList() { return m_fileCache->getWalletList(); }
-
     const std::wstring& appFolderId() const { return m_appFolderId; }
     const std::wstring& emailAddress() const { return m_emailAddress; }
     const std::wstring& permissionId() const { return m_permissionId; }
 
 private:
-    friend class AsyncRequest;
-    friend class loginRequest;
-    friend class connectRequest;
+    friend CloudCacheOf; // its requests, written as CloudCacheOf's member classes
 
     // A fresh client; with the stored refresh token and an expired access token when asked.
     const cpplib::TCRefPtr<cpprestlib::GoogleDrive>& newClient(bool withStoredToken);
@@ -83,22 +58,5 @@ private:
     std::wstring m_emailAddress;
     std::wstring m_permissionId;
 };
-
-// The blocking forms, for the sync thread: each waits on the calling thread's event loop.
-namespace GDriveFcns {
-int32_t downloadCloudWallet(const cpplib::TCRefPtr<GDriveCache>& cache, const wchar_t* name, const wchar_t* localPath,
-                            std::wstring& version);
-int32_t uploadCloudWallet(const cpplib::TCRefPtr<GDriveCache>& cache, const wchar_t* localPath, const wchar_t* name,
-                          const wchar_t* knownVersion);
-int32_t doesFileExist(const cpplib::TCRefPtr<GDriveCache>& cache, const wchar_t* name, bool& exists);
-int32_t isGoogleDriveAccessible(const cpplib::TCRefPtr<GDriveCache>& cache, const wchar_t* refreshToken);
-} // namespace GDriveFcns
-
-// The process's caches, one per Google account's permission id.
-class GDriveCacheRegistry;
-GDriveCacheRegistry& gdriveCacheRegistry();
-cpplib::TCRefPtr<GDriveCache> findGDriveCache(GDriveCacheRegistry& registry, const wchar_t* key);
-cpplib::TCRefPtr<GDriveCache> findOrCreateGDriveCache(GDriveCacheRegistry& registry, const wchar_t* key,
-                                                      const wchar_t* refreshToken);
 
 } // namespace Sync

@@ -35,7 +35,7 @@ bool GDriveCache::AsyncRequest::begin()
         return continueAfterFolder();
     if (!m_cache->m_client)
         m_cache->newClient(true);
-    return client().getFileList(nullptr, folderMimeType, handler(&AsyncRequest::onFolderList));
+    return client().getFileList(nullptr, GDriveCache::folderMimeType, handler(&AsyncRequest::onFolderList));
 }
 
 bool GDriveCache::AsyncRequest::continueAfterFolder()
@@ -66,7 +66,8 @@ void GDriveCache::AsyncRequest::onFolderList(ClientArgs args)
             return;
         }
     }
-    if (!client().createFolder(appFolderTitle, nullptr, {{appFolderPropertyKey, appFolderPropertyValue}},
+    if (!client().createFolder(GDriveCache::appFolderTitle, nullptr,
+                               {{GDriveCache::appFolderPropertyKey, GDriveCache::appFolderPropertyValue}},
                                handler(&AsyncRequest::onCreateFolder)))
         fail(GeneralFailure);
 }
@@ -125,8 +126,8 @@ void GDriveCache::loginRequest::onUserInfo(ClientArgs args)
     m_cache->m_displayName = recordText(*user, L"displayName");
     m_cache->m_emailAddress = recordText(*user, L"emailAddress");
     m_cache->m_permissionId = recordText(*user, L"permissionId");
-    deliver(new LoginResultArgs(m_cache->m_appFolderId, m_cache->m_refreshToken.text(), m_cache->m_permissionId,
-                                m_cache->m_displayName, m_cache->m_emailAddress));
+    deliver(new GDriveCache::LoginResultArgs(m_cache->m_appFolderId, m_cache->m_refreshToken.text(),
+                                             m_cache->m_permissionId, m_cache->m_displayName, m_cache->m_emailAddress));
 }
 
 bool GDriveCache::connectRequest::execute()
@@ -215,7 +216,7 @@ void GDriveCache::deleteFileRequest::onDelete(ClientArgs args)
         return;
     }
     const TCRefPtr<FileCacheChanges> changes = m_fileCache->removeFile(m_name);
-    deliverThenNotify(new GDResultArgs(Success), changes);
+    deliverThenNotify(new ResultArgs(Success), changes);
 }
 
 } // namespace Sync

@@ -7,7 +7,8 @@ namespace Sync {
 
 // A request of the cache: the client, the application folder and a fresh list first (as the
 // request needs them), then its own step.
-class GDriveCache::AsyncRequest : public CloudCacheRequest<GDriveCache, GDResultArgs> {
+template <>
+class CloudCacheOf<GDriveCache>::AsyncRequest : public CloudCacheRequest<GDriveCache> {
 public:
     AsyncRequest(cpplib::TCRefPtr<GDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool needsFolderAndList)
         : CloudCacheRequest(std::move(cache), std::move(completion), needsFolderAndList)
@@ -24,7 +25,8 @@ private:
     void onFileList(ClientArgs args);
 };
 
-class GDriveCache::loginRequest : public CloudLoginRequest<AsyncRequest> {
+template <>
+class CloudCacheOf<GDriveCache>::loginRequest : public CloudLoginRequest<AsyncRequest> {
 public:
     using CloudLoginRequest::CloudLoginRequest;
 
@@ -34,7 +36,8 @@ protected:
     void onUserInfo(ClientArgs args);
 };
 
-class GDriveCache::connectRequest : public CloudConnectRequest<loginRequest> {
+template <>
+class CloudCacheOf<GDriveCache>::connectRequest : public CloudConnectRequest<loginRequest> {
 public:
     using CloudConnectRequest::CloudConnectRequest;
 
@@ -42,14 +45,11 @@ protected:
     bool execute() override;
 };
 
-class GDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
-    using CloudWalletListRequest::CloudWalletListRequest;
-};
-
 // The requests on one named file of the application folder.
 using GDriveNamedRequest = CloudNamedRequest<GDriveCache::AsyncRequest>;
 
-class GDriveCache::downloadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
+template <>
+class CloudCacheOf<GDriveCache>::downloadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
 public:
     using CloudFileTransferRequest::CloudFileTransferRequest;
 
@@ -58,7 +58,8 @@ protected:
     void onDownload(ClientArgs args);
 };
 
-class GDriveCache::uploadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
+template <>
+class CloudCacheOf<GDriveCache>::uploadRequest : public CloudFileTransferRequest<GDriveNamedRequest> {
 public:
     using CloudFileTransferRequest::CloudFileTransferRequest;
 
@@ -68,15 +69,8 @@ protected:
     void onUpdate(ClientArgs args);
 };
 
-class GDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<GDriveNamedRequest> {
-    using CloudDoesFileExistRequest::CloudDoesFileExistRequest;
-};
-
-class GDriveCache::getVersionRequesst : public CloudGetVersionRequest<GDriveNamedRequest> {
-    using CloudGetVersionRequest::CloudGetVersionRequest;
-};
-
-class GDriveCache::deleteFileRequest : public GDriveNamedRequest {
+template <>
+class CloudCacheOf<GDriveCache>::deleteFileRequest : public GDriveNamedRequest {
 public:
     using GDriveNamedRequest::GDriveNamedRequest;
 

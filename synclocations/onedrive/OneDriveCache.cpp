@@ -1,12 +1,11 @@
 #include "synclocations/onedrive/OneDriveCache.h"
 
-#include "synclocations/cloudcache/BlockingRequest.h"
 #include "synclocations/cloudcache/CloudCacheStarters.h"
 #include "synclocations/onedrive/OneDriveCacheRequests.h"
 
 namespace Sync {
 
-template class CloudCacheOf<OneDriveResultArgs, OneDriveCache>;
+template class CloudCacheOf<OneDriveCache>;
 
 using cpplib::TCRefPtr;
 
@@ -53,26 +52,6 @@ bool OneDriveCache::getUpdatedRefreshToken(std::wstring& out)
         keepRefreshTokenOf(*m_client);
     out = m_refreshToken.text();
     return updated;
-}
-
-uint32_t OneDriveCache::downloadCloudWallet(const wchar_t* name, const wchar_t* localPath, std::wstring& version)
-{
-    return blockingDownload<ODResultArgs>(*this, name, localPath, version);
-}
-
-uint32_t OneDriveCache::uploadCloudWallet(const wchar_t* localPath, const wchar_t* name, const wchar_t* expectedVersion)
-{
-    return blockingUpload<ODResultArgs>(*this, localPath, name, expectedVersion);
-}
-
-uint32_t OneDriveCache::doesFileExist(const wchar_t* name, bool& exists)
-{
-    return blockingDoesFileExist<ODResultArgs>(*this, name, exists);
-}
-
-uint32_t OneDriveCache::isOneDriveAccessible(const wchar_t* refreshToken)
-{
-    return blockingConnect<ODResultArgs>(*this, refreshToken);
 }
 
 } // namespace Sync

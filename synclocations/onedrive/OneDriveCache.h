@@ -8,41 +8,21 @@
 
 namespace Sync {
 
-// A failed request of the OneDrive cache always delivers this plain form: read the code before
-// downcasting.
-class OneDriveResultArgs : public cpplib::CRefCount {
-public:
-    explicit OneDriveResultArgs(uint32_t resultCode) : code(resultCode) {}
-    const uint32_t code;
-};
-
 // One OneDrive account's application folder ("approot") as the sync thread and the windows see
 // it: one client, one refresh token and one file list. Every request lists the folder first when
 // the list is stale, and completes exactly once on the thread that started it, never inside its
-// starter. The blocking forms wait on the calling thread's event loop.
-class OneDriveCache : public CloudCacheOf<OneDriveResultArgs, OneDriveCache> {
+// starter.
+class OneDriveCache : public CloudCacheOf<OneDriveCache> {
 public:
-    using ODResultArgs = OneDriveResultArgs;
-
-    class LoginResultArgs : public ODResultArgs {
+    class LoginResultArgs : public ResultArgs {
     public:
         LoginResultArgs(std::wstring token, std::wstring id, std::wstring name, std::wstring principal)
-            : ODResultArgs(Success), refreshToken(std::move(token)), userId(std::move(id)),
-              displayName(std::move(name)), userPrincipalName(std::move(principal))
+            : ResultArgs(Success), refreshToken(std::move(token)), userId(std::move(id)), displayName(std::move(name)),
+              userPrincipalName(std::move(principal))
         {}
         const cpprestlib::SecretText refreshToken;
         const std::wstring userId, displayName, userPrincipalName;
     };
-
-    class AsyncRequest;
-    class loginRequest;
-    class connectRequest;
-    class getWalletListRequest;
-    class downloadRequest;
-    class uploadRequest;
-    class doesFileExistRequest;
-    class getVersionRequesst;
-    class deleteFileRequest;
 
     static constexpr const wchar_t* clientId = L"3f9b27c1-8d4e-4a62-9c15-b7e0a4d2f689";
 
@@ -51,17 +31,9 @@ public:
                   cpprestlib::OneDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {});
     ~OneDriveCache() override;
 
-    using CloudCacheOf::doesFileExist;
-
     bool getCachedWalletList(std::vector<std::wstring>& out);
     bool wasRefreshTokenUpdated() const;
     bool getUpdatedRefreshToken(std::wstring& out);
-
-    // Blocking forms, for the sync thread.
-    uint32_t downloadCloudWallet(const wchar_t* name, const wchar_t* localPath, std::wstring& version);
-    uint32_t uploadCloudWallet(const wchar_t* localPath, const wchar_t* name, const wchar_t* expectedVersion);
-    uint32_t doesFileExist(const wchar_t* name, bool& exists);
-    uint32_t isOneDriveAccessible(const wchar_t* refreshToken);
 
     const std::wstring& userPrincipalName() const { return m_userPrincipalName; }
     const std::wstring& userId() const { return m_userId; }
@@ -70,11 +42,7 @@ public:
     static uint32_t resultForStatus(uint32_t status);
 
 private:
-    friend class AsyncRequest;
-    friend class loginRequest;
-    friend class connectRequest;
-    friend class uploadRequest;
-    friend class deleteFileRequest;
+    friend CloudCacheOf; // its requests, written as CloudCacheOf's member classes
 
     // A fresh client; with empty tokens of issue time 1, so it refreshes before its first call.
     const cpplib::TCRefPtr<cpprestlib::OneDrive>& newClient(bool withStoredToken);
@@ -85,12 +53,5 @@ private:
     std::wstring m_userPrincipalName;
     std::wstring m_userId;
 };
-
-// The process's caches, one per OneDrive user id.
-class OneDriveCacheRegistry;
-OneDriveCacheRegistry& oneDriveCacheRegistry();
-cpplib::TCRefPtr<OneDriveCache> findOrCreateOneDriveCache(OneDriveCacheRegistry& registry, const wchar_t* key,
-                                                          const wchar_t* refreshToken);
-cpplib::TCRefPtr<OneDriveCache> findOneDriveCache(OneDriveCacheRegistry& registry, const wchar_t* key);
 
 } // namespace Sync

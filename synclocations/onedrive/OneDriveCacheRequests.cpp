@@ -37,7 +37,7 @@ void OneDriveCache::AsyncRequest::failWith(const OneDrive::CompletionArgs& args,
 {
     if (keepText)
         m_cache->m_lastErrorText = args.getMessage();
-    fail(resultForStatus(args.getStatus()));
+    fail(OneDriveCache::resultForStatus(args.getStatus()));
 }
 
 bool OneDriveCache::loginRequest::execute()
@@ -71,8 +71,8 @@ void OneDriveCache::loginRequest::accountRead(ClientArgs args)
     m_cache->m_displayName = recordText(user, L"displayName");
     m_cache->m_userPrincipalName = recordText(user, L"userPrincipalName");
     m_cache->m_userId = recordText(user, L"id");
-    deliver(new LoginResultArgs(m_cache->m_refreshToken.text(), m_cache->m_userId, m_cache->m_displayName,
-                                m_cache->m_userPrincipalName));
+    deliver(new OneDriveCache::LoginResultArgs(m_cache->m_refreshToken.text(), m_cache->m_userId,
+                                               m_cache->m_displayName, m_cache->m_userPrincipalName));
 }
 
 bool OneDriveCache::connectRequest::execute()
@@ -163,7 +163,7 @@ void OneDriveCache::deleteFileRequest::deleted(ClientArgs args)
         return;
     }
     const TCRefPtr<FileCacheChanges> changes = m_fileCache->removeFile(m_name);
-    deliverThenNotify(new ODResultArgs(Success), changes);
+    deliverThenNotify(new ResultArgs(Success), changes);
 }
 
 } // namespace Sync

@@ -7,7 +7,8 @@ namespace Sync {
 
 // A request of the cache: the folder's listing first when the list is stale (unless it is a
 // log-in), then its own step.
-class OneDriveCache::AsyncRequest : public CloudCacheRequest<OneDriveCache, ODResultArgs> {
+template <>
+class CloudCacheOf<OneDriveCache>::AsyncRequest : public CloudCacheRequest<OneDriveCache> {
 public:
     AsyncRequest(cpplib::TCRefPtr<OneDriveCache> cache, cpplib::TCRefPtr<Completion> completion, bool refreshFirst)
         : CloudCacheRequest(std::move(cache), std::move(completion), refreshFirst)
@@ -22,7 +23,8 @@ private:
     void listed(ClientArgs args);
 };
 
-class OneDriveCache::loginRequest : public CloudLoginRequest<AsyncRequest> {
+template <>
+class CloudCacheOf<OneDriveCache>::loginRequest : public CloudLoginRequest<AsyncRequest> {
 public:
     using CloudLoginRequest::CloudLoginRequest;
 
@@ -32,7 +34,8 @@ protected:
     void accountRead(ClientArgs args);
 };
 
-class OneDriveCache::connectRequest : public CloudConnectRequest<loginRequest> {
+template <>
+class CloudCacheOf<OneDriveCache>::connectRequest : public CloudConnectRequest<loginRequest> {
 public:
     using CloudConnectRequest::CloudConnectRequest;
 
@@ -40,13 +43,10 @@ protected:
     bool execute() override;
 };
 
-class OneDriveCache::getWalletListRequest : public CloudWalletListRequest<AsyncRequest> {
-    using CloudWalletListRequest::CloudWalletListRequest;
-};
-
 using OneDriveNamedRequest = CloudNamedRequest<OneDriveCache::AsyncRequest>;
 
-class OneDriveCache::downloadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
+template <>
+class CloudCacheOf<OneDriveCache>::downloadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
 public:
     using CloudFileTransferRequest::CloudFileTransferRequest;
 
@@ -55,7 +55,8 @@ protected:
     void downloaded(ClientArgs args);
 };
 
-class OneDriveCache::uploadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
+template <>
+class CloudCacheOf<OneDriveCache>::uploadRequest : public CloudFileTransferRequest<OneDriveNamedRequest> {
 public:
     using CloudFileTransferRequest::CloudFileTransferRequest;
 
@@ -65,15 +66,8 @@ protected:
     void updated(ClientArgs args);
 };
 
-class OneDriveCache::doesFileExistRequest : public CloudDoesFileExistRequest<OneDriveNamedRequest> {
-    using CloudDoesFileExistRequest::CloudDoesFileExistRequest;
-};
-
-class OneDriveCache::getVersionRequesst : public CloudGetVersionRequest<OneDriveNamedRequest> {
-    using CloudGetVersionRequest::CloudGetVersionRequest;
-};
-
-class OneDriveCache::deleteFileRequest : public OneDriveNamedRequest {
+template <>
+class CloudCacheOf<OneDriveCache>::deleteFileRequest : public OneDriveNamedRequest {
 public:
     using OneDriveNamedRequest::OneDriveNamedRequest;
 

@@ -111,7 +111,7 @@ protected:
     uint32_t codeOf(const Starter& start)
     {
         const cpplib::TCRefPtr<Recorder<ResultArgs>> done = run(start);
-        return done->last ? Sync::resultCodeOf(*done->last) : 99u;
+        return done->last ? done->last->code : 99u;
     }
 
     // Signs in through the fake browser, which comes back with the code (the user's refusal when
@@ -132,15 +132,15 @@ protected:
     {
         const std::wstring kept = cache->refreshToken();
         const size_t exchanges = oauth.tokenRequests().size();
-        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("")->last), 2u);
+        EXPECT_EQ(logInThroughBrowser("")->last->code, 2u);
         EXPECT_EQ(oauth.tokenRequests().size(), exchanges);
         oauth.script(resttesting::FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
-        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("refused")->last), 2u);
+        EXPECT_EQ(logInThroughBrowser("refused")->last->code, 2u);
         EXPECT_EQ(cache->refreshToken(), kept);
 
         oauth.script(resttesting::FakeOAuthServer::tokens("access", "newer-refresh", 3600));
         failAccount();
-        EXPECT_EQ(Sync::resultCodeOf(*logInThroughBrowser("accepted")->last), 2u);
+        EXPECT_EQ(logInThroughBrowser("accepted")->last->code, 2u);
         EXPECT_EQ(cache->refreshToken(), L"newer-refresh");
     }
 

@@ -26,7 +26,8 @@ QString versionOf(const Args& args)
 
 } // namespace
 
-std::shared_ptr<CloudTarget> OneDriveWrapperTraits::targetOf(const Args& args)
+template <>
+std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::OneDriveService>::targetOf(const Args& args)
 {
     const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
     if (!login)
@@ -38,14 +39,8 @@ std::shared_ptr<CloudTarget> OneDriveWrapperTraits::targetOf(const Args& args)
     return target;
 }
 
-std::vector<std::wstring> OneDriveWrapperTraits::cachedWalletList(Cache& cache, bool& known)
-{
-    std::vector<std::wstring> names;
-    known = cache.getCachedWalletList(names);
-    return names;
-}
-
-std::shared_ptr<CloudTarget> GDriveWrapperTraits::targetOf(const Args& args)
+template <>
+std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::GoogleDriveService>::targetOf(const Args& args)
 {
     const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
     if (!login)
@@ -57,42 +52,37 @@ std::shared_ptr<CloudTarget> GDriveWrapperTraits::targetOf(const Args& args)
     return target;
 }
 
-std::vector<std::wstring> GDriveWrapperTraits::cachedWalletList(Cache& cache, bool& known)
-{
-    known = true;
-    return cache.getCachedWalletList();
-}
-
-template <class Traits>
-const TCRefPtr<typename Traits::Cache>& CloudCacheWrapper<Traits>::coreCache()
+template <class Service>
+const TCRefPtr<typename Service::Cache>& CloudCacheWrapper<Service>::coreCache()
 {
     if (!m_cache) {
         const auto target = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
         const cpprestlib::SecretText token(target ? wide(target->refreshToken()) : std::wstring());
-        m_cache = Traits::Service::newCache(m_makers, orNull(token.text()));
+        m_cache = Service::newCache(m_makers, orNull(token.text()));
     }
     return m_cache;
 }
 
-template <class Traits>
-ErrorObject CloudCacheWrapper<Traits>::cloudCacheErrorWithResult(uint32_t result) const
+template <class Service>
+ErrorObject CloudCacheWrapper<Service>::cloudCacheErrorWithResult(uint32_t result) const
 {
     // Incomplete log-in information may be this build's (no client id): the cache says what is missing.
     const bool explained = result == kCloudCacheLoginIncomplete && m_cache;
-    return CloudCacheError(result, Traits::serviceName(), explained ? fromWide(m_cache->lastErrorText()) : QString());
+    return CloudCacheError(result, QString::fromWCharArray(Service::serviceName),
+                           explained ? fromWide(m_cache->lastErrorText()) : QString());
 }
 
-template <class Traits>
+template <class Service>
 template <class Value>
-void CloudCacheWrapper<Traits>::request(const Starter& start, std::function<Value(const Args&)> valueOf,
-                                        ValueCompletion<Value> completion, uint32_t notStarted)
+void CloudCacheWrapper<Service>::request(const Starter& start, std::function<Value(const Args&)> valueOf,
+                                         ValueCompletion<Value> completion, uint32_t notStarted)
 {
     if (!completion)
         completion = [](uint32_t, const Error&, const Value&) {};
     auto self = std::static_pointer_cast<CloudCacheWrapper>(shared_from_this());
     TCRefPtr<typename Cache::Completion> block =
         new BlockCompletionBlock<TCRefPtr<Args>>([self, valueOf, completion](TCRefPtr<Args> args) {
-            uint32_t result = args ? Traits::resultOf(*args) : uint32_t(kCloudCacheException);
+            uint32_t result = args ? args->code : uint32_t(kCloudCacheException);
             if (result == kCloudCacheSuccess) {
                 completion(result, std::nullopt, valueOf(*args));
                 return;
@@ -108,14 +98,14 @@ void CloudCacheWrapper<Traits>::request(const Starter& start, std::function<Valu
     });
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::verifyLoginWithController(QObject*,
-                                                          ValueCompletion<std::shared_ptr<CloudTarget>> completion)
+template <class Service>
+void CloudCacheWrapper<Service>::verifyLoginWithController(QObject*,
+                                                           ValueCompletion<std::shared_ptr<CloudTarget>> completion)
 {
     std::weak_ptr<CloudServiceCache> weak = shared_from_this();
     request<std::shared_ptr<CloudTarget>>([this](auto block) { return coreCache()->login(block); },
                                           [weak](const Args& args) {
-                                              std::shared_ptr<CloudTarget> target = Traits::targetOf(args);
+                                              std::shared_ptr<CloudTarget> target = targetOf(args);
                                               if (const auto self = weak.lock())
                                                   self->setCloudTarget(target);
                                               return target;
@@ -123,8 +113,8 @@ void CloudCacheWrapper<Traits>::verifyLoginWithController(QObject*,
                                           std::move(completion), kCloudCacheLoginError);
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::isCloudAccountAuthorized(std::shared_ptr<CloudTarget> target, Completion completion)
+template <class Service>
+void CloudCacheWrapper<Service>::isCloudAccountAuthorized(std::shared_ptr<CloudTarget> target, Completion completion)
 {
     if (target)
         setCloudTarget(std::move(target));
@@ -138,9 +128,9 @@ void CloudCacheWrapper<Traits>::isCloudAccountAuthorized(std::shared_ptr<CloudTa
                   });
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::getCloudWalletList(std::shared_ptr<CloudTarget>,
-                                                   ValueCompletion<QStringList> completion)
+template <class Service>
+void CloudCacheWrapper<Service>::getCloudWalletList(std::shared_ptr<CloudTarget>,
+                                                    ValueCompletion<QStringList> completion)
 {
     request<QStringList>([this](auto block) { return coreCache()->getWalletList(block); },
                          [](const Args& args) {
@@ -153,18 +143,18 @@ void CloudCacheWrapper<Traits>::getCloudWalletList(std::shared_ptr<CloudTarget>,
                          std::move(completion));
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::downloadWalletWithName(const QString& name, const QString& destinationPath,
-                                                       ValueCompletion<QString> completion)
+template <class Service>
+void CloudCacheWrapper<Service>::downloadWalletWithName(const QString& name, const QString& destinationPath,
+                                                        ValueCompletion<QString> completion)
 {
     request<QString>([this, name = wide(name), path = wide(destinationPath)](
                          auto block) { return coreCache()->downloadFile(name.c_str(), path.c_str(), block); },
                      versionOf<typename Cache::DownloadArgs, Args>, std::move(completion));
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::uploadWalletWithName(const QString& name, const QString& sourcePath,
-                                                     const QString& revision, ValueCompletion<QString> completion)
+template <class Service>
+void CloudCacheWrapper<Service>::uploadWalletWithName(const QString& name, const QString& sourcePath,
+                                                      const QString& revision, ValueCompletion<QString> completion)
 {
     request<QString>(
         [this, name = wide(name), path = wide(sourcePath), version = wide(revision)](auto block) {
@@ -173,8 +163,8 @@ void CloudCacheWrapper<Traits>::uploadWalletWithName(const QString& name, const 
         versionOf<typename Cache::UploadArgs, Args>, std::move(completion));
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion)
+template <class Service>
+void CloudCacheWrapper<Service>::doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion)
 {
     request<bool>([this, name = wide(name)](auto block) { return coreCache()->doesFileExist(name.c_str(), block); },
                   [](const Args& args) {
@@ -184,15 +174,15 @@ void CloudCacheWrapper<Traits>::doesWalletExistWithName(const QString& name, Val
                   std::move(completion));
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion)
+template <class Service>
+void CloudCacheWrapper<Service>::getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion)
 {
     request<QString>([this, name = wide(name)](auto block) { return coreCache()->getVersion(name.c_str(), block); },
                      versionOf<typename Cache::GetVersionArgs, Args>, std::move(completion));
 }
 
-template <class Traits>
-void CloudCacheWrapper<Traits>::deleteFileWithName(const QString& name, Completion completion)
+template <class Service>
+void CloudCacheWrapper<Service>::deleteFileWithName(const QString& name, Completion completion)
 {
     request<bool>([this, name = wide(name)](auto block) { return coreCache()->deleteFile(name.c_str(), block); },
                   [](const Args&) { return true; },
@@ -202,24 +192,23 @@ void CloudCacheWrapper<Traits>::deleteFileWithName(const QString& name, Completi
                   });
 }
 
-template <class Traits>
-QStringList CloudCacheWrapper<Traits>::getCachedWalletList()
+template <class Service>
+QStringList CloudCacheWrapper<Service>::getCachedWalletList()
 {
-    bool known = false;
     QStringList names;
-    for (const std::wstring& name : Traits::cachedWalletList(*coreCache(), known))
+    for (const std::wstring& name : coreCache()->fileCache()->getWalletList())
         names << fromWide(name);
     return names;
 }
 
-template <class Traits>
-QString CloudCacheWrapper<Traits>::generateTempDownloadPath()
+template <class Service>
+QString CloudCacheWrapper<Service>::generateTempDownloadPath()
 {
     return fromWide(Sync::makeTempCopyPath());
 }
 
-template class CloudCacheWrapper<OneDriveWrapperTraits>;
-template class CloudCacheWrapper<GDriveWrapperTraits>;
+template class CloudCacheWrapper<Sync::OneDriveService>;
+template class CloudCacheWrapper<Sync::GoogleDriveService>;
 
 bool OneDriveCacheWrapper::wasRefreshTokenUpdated() const
 {

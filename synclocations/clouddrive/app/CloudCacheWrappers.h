@@ -6,37 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-// What the wrapper of each service needs beyond the core's differences: its result arguments, the
-// target a log-in makes and the service's wording.
-struct OneDriveWrapperTraits {
-    using Service = Sync::OneDriveService;
-    using Cache = Sync::OneDriveCache;
-    using Args = Cache::ODResultArgs;
-    static uint32_t resultOf(const Args& args) { return args.code; }
-    static std::shared_ptr<CloudTarget> targetOf(const Args& login);
-    static std::vector<std::wstring> cachedWalletList(Cache& cache, bool& known);
-    static QString serviceName() { return QStringLiteral("OneDrive"); }
-};
-
-struct GDriveWrapperTraits {
-    using Service = Sync::GoogleDriveService;
-    using Cache = Sync::GDriveCache;
-    using Args = Cache::GDResultArgs;
-    static uint32_t resultOf(const Args& args) { return args.result; }
-    static std::shared_ptr<CloudTarget> targetOf(const Args& login);
-    static std::vector<std::wstring> cachedWalletList(Cache& cache, bool& known);
-    static QString serviceName() { return QStringLiteral("Google Drive"); }
-};
-
 // A cloud-drive account for the windows over a core cache of its own (not the sync run's): every
 // request goes to the core cache, whose answer comes back as the completion. The core cache is
 // made on first need from the target's refresh token, by the makers it was given; a core request that cannot start completes
 // on a later turn with 3 (a log-in with 6); core results above 7 are reported as 8.
-template <class Traits>
+template <class Service>
 class CloudCacheWrapper : public CloudServiceCache {
 public:
-    using Cache = typename Traits::Cache;
-    using Args = typename Traits::Args;
+    using Cache = typename Service::Cache;
+    using Args = Sync::CloudResultArgs;
 
     explicit CloudCacheWrapper(Sync::CloudDriveCacheMakers makers, std::shared_ptr<CloudTarget> target = nullptr)
         : CloudServiceCache(std::move(target)), m_makers(std::move(makers))
@@ -69,16 +47,24 @@ private:
     void request(const Starter& start, std::function<Value(const Args&)> valueOf, ValueCompletion<Value> completion,
                  uint32_t notStarted = 3);
 
+    // The target a log-in made.
+    static std::shared_ptr<CloudTarget> targetOf(const Args& login);
+
     Sync::CloudDriveCacheMakers m_makers;
     cpplib::TCRefPtr<Cache> m_cache;
 };
 
-class GDriveCacheWrapper : public CloudCacheWrapper<GDriveWrapperTraits> {
+template <>
+std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::OneDriveService>::targetOf(const Args& login);
+template <>
+std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::GoogleDriveService>::targetOf(const Args& login);
+
+class GDriveCacheWrapper : public CloudCacheWrapper<Sync::GoogleDriveService> {
 public:
     using CloudCacheWrapper::CloudCacheWrapper;
 };
 
-class OneDriveCacheWrapper : public CloudCacheWrapper<OneDriveWrapperTraits> {
+class OneDriveCacheWrapper : public CloudCacheWrapper<Sync::OneDriveService> {
 public:
     using CloudCacheWrapper::CloudCacheWrapper;
     // Whether the core cache's client was handed a new refresh token; false without a core cache.
@@ -87,5 +73,5 @@ public:
     QString getUpdatedRefreshToken();
 };
 
-extern template class CloudCacheWrapper<OneDriveWrapperTraits>;
-extern template class CloudCacheWrapper<GDriveWrapperTraits>;
+extern template class CloudCacheWrapper<Sync::OneDriveService>;
+extern template class CloudCacheWrapper<Sync::GoogleDriveService>;

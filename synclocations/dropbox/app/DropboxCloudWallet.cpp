@@ -52,6 +52,18 @@ CloudWalletError exceptionError(const Sync::SyncException& exception)
     return CloudWalletError(numbered ? numbered->getStringId() : 0, wideToQString(exception.getMessage()));
 }
 
+// Runs a step of the wallet view; a step that throws is the error.
+bool viewStep(DropboxCloudWallet::Error* error, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Sync::SyncException& exception) {
+        fail(error, exceptionError(exception));
+        return false;
+    }
+    return true;
+}
+
 cpplib::TCRefPtr<cpplib::File> fileAt(const QString& path)
 {
     cpplib::TCRefPtr<cpplib::FileSystem> files = GetPlatform()->getFileSystem();
@@ -97,21 +109,19 @@ bool DropboxCloudWallet::downloadCloudWallet(Error* error)
         return false;
     if (!m_downloadedPath.isEmpty() && QFile::exists(m_downloadedPath))
         return true;
-    try {
-        if (!m_dataAccess)
-            m_dataAccess =
-                std::make_unique<Sync::DropboxWalletView>(Sync::DropboxBridgeTable(m_access), wideCString(m_dropboxUid),
-                                                          cpprestlib::SecretText(wideCString(m_userToken)).text(),
-                                                          cpprestlib::SecretText(wideCString(m_userSecret)).text(),
-                                                          wideCString(m_dropboxUid), L"", std::wstring(), nullptr);
-        const std::wstring remote = remoteName();
-        m_dataAccess->copyFromRemote(false, &remote);
-        m_downloadedPath = wideToQString(m_dataAccess->containerPath().c_str());
-    } catch (const Sync::SyncException& exception) {
-        fail(error, exceptionError(exception));
-        return false;
-    }
-    return !m_cancelAsync;
+    return viewStep(error,
+                    [this] {
+                        if (!m_dataAccess)
+                            m_dataAccess = std::make_unique<Sync::DropboxWalletView>(
+                                Sync::DropboxBridgeTable(m_access), wideCString(m_dropboxUid),
+                                cpprestlib::SecretText(wideCString(m_userToken)).text(),
+                                cpprestlib::SecretText(wideCString(m_userSecret)).text(), wideCString(m_dropboxUid),
+                                L"", std::wstring(), nullptr);
+                        const std::wstring remote = remoteName();
+                        m_dataAccess->copyFromRemote(false, &remote);
+                        m_downloadedPath = wideToQString(m_dataAccess->containerPath().c_str());
+                    }) &&
+           !m_cancelAsync;
 }
 
 bool DropboxCloudWallet::uploadCloudWallet(Error* error)
@@ -122,14 +132,12 @@ bool DropboxCloudWallet::uploadCloudWallet(Error* error)
         fail(error, messageError(kMsgNotDownloaded));
         return false;
     }
-    try {
-        const std::wstring remote = remoteName();
-        m_dataAccess->copyToRemote(false, &remote, false);
-    } catch (const Sync::SyncException& exception) {
-        fail(error, exceptionError(exception));
-        return false;
-    }
-    return !m_cancelAsync;
+    return viewStep(error,
+                    [this] {
+                        const std::wstring remote = remoteName();
+                        m_dataAccess->copyToRemote(false, &remote, false);
+                    }) &&
+           !m_cancelAsync;
 }
 
 bool DropboxCloudWallet::openCloudWallet(Error* error)
@@ -283,15 +291,16 @@ bool DropboxCloudWallet::removeDeviceId(bool upload, Error* error)
     return !upload || uploadCloudWallet(error);
 }
 
-void DropboxCloudWallet::ask(std::function<bool(DropboxCloudWallet&, Error*)> question, Answer completion)
+template <class Value, class Completion>
+void DropboxCloudWallet::ask(std::function<Value(DropboxCloudWallet&, Error*)> question, Completion completion)
 {
     m_cancelAsync = false;
-    using Result = std::pair<bool, Error>;
+    using Result = std::pair<Value, Error>;
     answerOnMainThread<Result>(
         [self = shared_from_this(), question = std::move(question)] {
             Error error;
-            const bool answer = question(*self, &error);
-            return Result(answer, std::move(error));
+            Value answer = question(*self, &error);
+            return Result(std::move(answer), std::move(error));
         },
         [completion = std::move(completion)](const Result& result) {
             if (completion)
@@ -301,43 +310,32 @@ void DropboxCloudWallet::ask(std::function<bool(DropboxCloudWallet&, Error*)> qu
 
 void DropboxCloudWallet::doesCloudWalletExistWithCompletion(Answer completion)
 {
-    ask([](DropboxCloudWallet& wallet, Error* error) { return wallet.doesCloudWalletExist(error); },
-        std::move(completion));
+    ask<bool>([](DropboxCloudWallet& wallet, Error* error) { return wallet.doesCloudWalletExist(error); },
+              std::move(completion));
 }
 
 void DropboxCloudWallet::doesCloudWalletHavePasswordWithCompletion(Answer completion)
 {
-    ask([](DropboxCloudWallet& wallet, Error* error) { return wallet.doesCloudWalletHavePassword(error); },
-        std::move(completion));
+    ask<bool>([](DropboxCloudWallet& wallet, Error* error) { return wallet.doesCloudWalletHavePassword(error); },
+              std::move(completion));
 }
 
 void DropboxCloudWallet::getHintWithCompletion(HintAnswer completion)
 {
-    m_cancelAsync = false;
-    using Result = std::pair<QString, Error>;
-    answerOnMainThread<Result>(
-        [self = shared_from_this()] {
-            Error error;
-            QString hint = self->getHint(&error);
-            return Result(std::move(hint), std::move(error));
-        },
-        [completion = std::move(completion)](const Result& result) {
-            if (completion)
-                completion(result.first, result.second);
-        });
+    ask<QString>([](DropboxCloudWallet& wallet, Error* error) { return wallet.getHint(error); }, std::move(completion));
 }
 
 void DropboxCloudWallet::isPasswordValid(const QString& password, Answer completion)
 {
-    ask([password](DropboxCloudWallet& wallet, Error* error) { return wallet.isPasswordValid(password, error); },
-        std::move(completion));
+    ask<bool>([password](DropboxCloudWallet& wallet, Error* error) { return wallet.isPasswordValid(password, error); },
+              std::move(completion));
 }
 
 void DropboxCloudWallet::changeCloudWalletPassword(bool removePassword, const QString& newPassword,
                                                    const QString& newHint, const QString& currentLocalPassword,
                                                    Answer completion)
 {
-    ask(
+    ask<bool>(
         [=](DropboxCloudWallet& wallet, Error* error) {
             return wallet.changeCloudWalletPassword(removePassword, newPassword, newHint, currentLocalPassword, error);
         },
@@ -346,19 +344,19 @@ void DropboxCloudWallet::changeCloudWalletPassword(bool removePassword, const QS
 
 void DropboxCloudWallet::extractWalletToFile(const QString& path, const QString& cloudWalletPassword, Answer completion)
 {
-    ask([=](DropboxCloudWallet& wallet,
-            Error* error) { return wallet.extractWalletToFile(path, cloudWalletPassword, error); },
-        std::move(completion));
+    ask<bool>([=](DropboxCloudWallet& wallet,
+                  Error* error) { return wallet.extractWalletToFile(path, cloudWalletPassword, error); },
+              std::move(completion));
 }
 
 void DropboxCloudWallet::setDeviceName(const QString& name, bool upload, Answer completion)
 {
-    ask([=](DropboxCloudWallet& wallet, Error* error) { return wallet.setDeviceName(name, upload, error); },
-        std::move(completion));
+    ask<bool>([=](DropboxCloudWallet& wallet, Error* error) { return wallet.setDeviceName(name, upload, error); },
+              std::move(completion));
 }
 
 void DropboxCloudWallet::removeDeviceId(bool upload, Answer completion)
 {
-    ask([upload](DropboxCloudWallet& wallet, Error* error) { return wallet.removeDeviceId(upload, error); },
-        std::move(completion));
+    ask<bool>([upload](DropboxCloudWallet& wallet, Error* error) { return wallet.removeDeviceId(upload, error); },
+              std::move(completion));
 }

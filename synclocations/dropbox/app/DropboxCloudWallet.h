@@ -72,7 +72,10 @@ private:
     bool ready(Error* error);
     // The name Dropbox is asked for: the extension replaced by "cwlt".
     std::wstring remoteName() const;
-    void ask(std::function<bool(DropboxCloudWallet&, Error*)> question, Answer completion);
+    // Asks the question on a thread of its own; the completion, when there is one, gets the answer
+    // on the main thread.
+    template <class Value, class Completion>
+    void ask(std::function<Value(DropboxCloudWallet&, Error*)> question, Completion completion);
 
     DropboxAccountAccess m_access;
     QString m_dropboxUid;

@@ -6,7 +6,9 @@
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/FakeServerParts.h"
 #include "rest/testing/StartFailingHTTPClient.h"
+#include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/cloudcache/testing/CloudCacheFixture.h"
+#include "synclocations/clouddrive/CloudDriveServices.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,10 @@ constexpr const char* kFolderMime = "application/vnd.google-apps.folder";
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-using Recorder = cloudcachetesting::Recorder<GDriveCache::GDResultArgs>;
-using ChangeRecorder = cloudcachetesting::ChangeRecorder<GDriveCache::GDResultArgs>;
+using Recorder = cloudcachetesting::Recorder<GDriveCache::ResultArgs>;
+using ChangeRecorder = cloudcachetesting::ChangeRecorder<GDriveCache::ResultArgs>;
 
-class GDriveCacheTest : public cloudcachetesting::CloudCacheFixture<GDriveCache, GDriveCache::GDResultArgs> {
+class GDriveCacheTest : public cloudcachetesting::CloudCacheFixture<GDriveCache, GDriveCache::ResultArgs> {
 protected:
     void SetUp() override { cache = newCache(); }
 
@@ -169,7 +171,7 @@ TEST_F(GDriveCacheTest, AFailedListingOfTheFolderIsAGeneralFailure)
         drive.failNext("GET /drive/v2/files", reply);
         EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
         EXPECT_TRUE(cache->fileCache()->isStale());
-        EXPECT_EQ(cache->getCachedWalletList(), Names{L"A.cwlt"});
+        EXPECT_EQ(cache->fileCache()->getWalletList(), Names{L"A.cwlt"});
     }
 }
 
@@ -246,13 +248,13 @@ TEST_F(GDriveCacheTest, ASilentDriveEndsEachStepAfterTheIdleTimeOut)
     std::wstring version, failedVersion = L"held";
     bool untouched = true;
     std::thread worker([&] {
-        slow = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), version);
+        slow = Sync::BlockingCloudFiles(cache).download(L"A.cwlt", target.c_str(), version);
         drive.silence("GET /drive/v2/files/" + a);
-        download = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), failedVersion);
+        download = Sync::BlockingCloudFiles(cache).download(L"A.cwlt", target.c_str(), failedVersion);
         cache->invalidate();
         drive.silence("GET /drive/v2/files?");
-        listing = Sync::GDriveFcns::doesFileExist(cache, L"A.cwlt", untouched);
-        folderListing = Sync::GDriveFcns::doesFileExist(other, L"A.cwlt", untouched);
+        listing = Sync::BlockingCloudFiles(cache).doesFileExist(L"A.cwlt", untouched);
+        folderListing = Sync::BlockingCloudFiles(other).doesFileExist(L"A.cwlt", untouched);
     });
     worker.join();
     EXPECT_EQ(slow, 0) << "slow answers within the idle time still count";
@@ -273,7 +275,7 @@ TEST_F(GDriveCacheTest, RequestsOnFiles)
     EXPECT_EQ(codeOf([&](auto c) { return cache->downloadFile(L"missing.cwlt", down.c_str(), c); }), 4u);
     EXPECT_EQ(codeOf([&](auto c) { return cache->getVersion(L"missing.cwlt", c); }), 4u);
     const TCRefPtr<Recorder> exists = run([&](auto c) { return cache->doesFileExist(L"missing.cwlt", c); });
-    ASSERT_EQ(exists->last->result, 0u);
+    ASSERT_EQ(exists->last->code, 0u);
     EXPECT_FALSE(dynamic_cast<GDriveCache::DoesExistArgs*>(exists->last.get())->exists);
 
     const TCRefPtr<Recorder> downloaded = run([&](auto c) { return cache->downloadFile(L"A.cwlt", down.c_str(), c); });
@@ -293,7 +295,7 @@ TEST_F(GDriveCacheTest, RequestsOnFiles)
     ASSERT_TRUE(cache->uploadFile(L"B.cwlt", local.c_str(), L"some-etag", upload));
     upload->starterReturned = true;
     ASSERT_TRUE(runEventsUntil([&] { return upload->calls > 0; }));
-    ASSERT_EQ(upload->last->result, 0u);
+    ASSERT_EQ(upload->last->code, 0u);
     const FakeDriveServer::File created = drive.files().back();
     EXPECT_EQ(created.title, "B.cwlt");
     EXPECT_EQ(created.parent, folder);
@@ -323,7 +325,7 @@ TEST_F(GDriveCacheTest, RequestsOnFiles)
     cache->addObserver(deletion);
     ASSERT_TRUE(cache->deleteFile(L"A.cwlt", removal));
     ASSERT_TRUE(runEventsUntil([&] { return removal->calls > 0; }));
-    EXPECT_EQ(removal->last->result, 0u);
+    EXPECT_EQ(removal->last->code, 0u);
     EXPECT_TRUE(drive.file(a)->trashed);
     EXPECT_EQ(cache->fileCache()->getFileId(L"A.cwlt"), L"");
     ASSERT_EQ(deletion->seen.size(), 1u);
@@ -341,14 +343,14 @@ TEST_F(GDriveCacheTest, BlockingFunctionsOnAWorkerThread)
     std::wstring version, failedVersion = L"held";
     bool exists = false, untouched = true;
     std::thread worker([&] {
-        download = Sync::GDriveFcns::downloadCloudWallet(cache, L"A.cwlt", target.c_str(), version);
-        failed = Sync::GDriveFcns::downloadCloudWallet(cache, L"none.cwlt", target.c_str(), failedVersion);
-        upload = Sync::GDriveFcns::uploadCloudWallet(cache, local.c_str(), L"B.cwlt", nullptr);
-        existence = Sync::GDriveFcns::doesFileExist(cache, L"B.cwlt", exists);
+        download = Sync::BlockingCloudFiles(cache).download(L"A.cwlt", target.c_str(), version);
+        failed = Sync::BlockingCloudFiles(cache).download(L"none.cwlt", target.c_str(), failedVersion);
+        upload = Sync::BlockingCloudFiles(cache).upload(local.c_str(), L"B.cwlt", nullptr);
+        existence = Sync::BlockingCloudFiles(cache).doesFileExist(L"B.cwlt", exists);
         cache->invalidate();
         drive.failNext("GET /drive/v2/files", resttesting::jsonReply(500, "Failed", "{}"));
-        failedExistence = Sync::GDriveFcns::doesFileExist(cache, L"B.cwlt", untouched);
-        noStart = Sync::GDriveFcns::uploadCloudWallet(cache, nullptr, L"C.cwlt", nullptr);
+        failedExistence = Sync::BlockingCloudFiles(cache).doesFileExist(L"B.cwlt", untouched);
+        noStart = Sync::BlockingCloudFiles(cache).upload(nullptr, L"C.cwlt", nullptr);
     });
     worker.join();
     EXPECT_EQ(download, 0);
@@ -366,7 +368,7 @@ TEST_F(GDriveCacheTest, BlockingFunctionsOnAWorkerThread)
 TEST_F(GDriveCacheTest, AccessibilityWithAnEmptyTokenUsesTheCachesOwn)
 {
     int32_t result = 99;
-    std::thread worker([&] { result = Sync::GDriveFcns::isGoogleDriveAccessible(cache, L""); });
+    std::thread worker([&] { result = Sync::BlockingCloudFiles(cache).connect(L""); });
     worker.join();
     EXPECT_EQ(result, 0);
     ASSERT_EQ(oauth.tokenRequests().size(), 1u);
@@ -375,13 +377,13 @@ TEST_F(GDriveCacheTest, AccessibilityWithAnEmptyTokenUsesTheCachesOwn)
 
 TEST(GDriveCacheRegistry, OneCachePerPermissionId)
 {
-    Sync::GDriveCacheRegistry& registry = Sync::gdriveCacheRegistry();
-    EXPECT_EQ(Sync::findGDriveCache(registry, L"unknown"), nullptr);
-    EXPECT_EQ(Sync::findGDriveCache(registry, L"unknown"), nullptr) << "a look-up creates nothing";
-    const TCRefPtr<GDriveCache> first = Sync::findOrCreateGDriveCache(registry, L"perm-1", L"token-1");
-    EXPECT_EQ(Sync::findOrCreateGDriveCache(registry, L"perm-1", L"token-2"), first);
+    Sync::CloudCacheRegistry<GDriveCache>& registry = Sync::GoogleDriveService::registry();
+    EXPECT_EQ(registry.find(L"unknown"), nullptr);
+    EXPECT_EQ(registry.find(L"unknown"), nullptr) << "a look-up creates nothing";
+    const TCRefPtr<GDriveCache> first = registry.findOrCreate(L"perm-1", L"token-1");
+    EXPECT_EQ(registry.findOrCreate(L"perm-1", L"token-2"), first);
     EXPECT_EQ(first->refreshToken(), L"token-1");
-    EXPECT_EQ(Sync::findGDriveCache(registry, L"perm-1"), first);
+    EXPECT_EQ(registry.find(L"perm-1"), first);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/FakeServerParts.h"
+#include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/cloudcache/TempCopyPath.h"
 #include "synclocations/cloudcache/testing/CloudCacheFixture.h"
+#include "synclocations/clouddrive/CloudDriveServices.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +25,10 @@ using resttesting::FakeOAuthServer;
 using Sync::OneDriveCache;
 using Names = std::vector<std::wstring>;
 
-using Recorder = cloudcachetesting::Recorder<OneDriveCache::ODResultArgs>;
-using ChangeRecorder = cloudcachetesting::ChangeRecorder<OneDriveCache::ODResultArgs>;
+using Recorder = cloudcachetesting::Recorder<OneDriveCache::ResultArgs>;
+using ChangeRecorder = cloudcachetesting::ChangeRecorder<OneDriveCache::ResultArgs>;
 
-class OneDriveCacheTest : public cloudcachetesting::CloudCacheFixture<OneDriveCache, OneDriveCache::ODResultArgs> {
+class OneDriveCacheTest : public cloudcachetesting::CloudCacheFixture<OneDriveCache, OneDriveCache::ResultArgs> {
 protected:
     void SetUp() override
     {
@@ -96,10 +98,10 @@ TEST_F(OneDriveCacheTest, ASilentServiceEndsInAGeneralFailureAfterTheIdleTimeOut
     uint32_t slow = 99, silent = 99;
     bool exists = false, untouched = true;
     std::thread worker([&] {
-        slow = cache->doesFileExist(L"A.cwlt", exists);
+        slow = Sync::BlockingCloudFiles(cache).doesFileExist(L"A.cwlt", exists);
         cache->invalidate();
         graph.silence(kList);
-        silent = cache->doesFileExist(L"A.cwlt", untouched);
+        silent = Sync::BlockingCloudFiles(cache).doesFileExist(L"A.cwlt", untouched);
     });
     worker.join();
     EXPECT_EQ(slow, 0u) << "a slow answer within the idle time still counts";
@@ -235,13 +237,13 @@ TEST_F(OneDriveCacheTest, BlockingOperationsOnAWorkerThread)
     std::wstring version = L"old", missingVersion = L"held";
     bool exists = false, untouched = true;
     std::thread worker([&] {
-        download = cache->downloadCloudWallet(L"A.cwlt", target.c_str(), version);
-        missing = cache->downloadCloudWallet(L"none.cwlt", target.c_str(), missingVersion);
-        upload = cache->uploadCloudWallet(local.c_str(), L"B.cwlt", nullptr);
-        existence = cache->doesFileExist(L"B.cwlt", exists);
+        download = Sync::BlockingCloudFiles(cache).download(L"A.cwlt", target.c_str(), version);
+        missing = Sync::BlockingCloudFiles(cache).download(L"none.cwlt", target.c_str(), missingVersion);
+        upload = Sync::BlockingCloudFiles(cache).upload(local.c_str(), L"B.cwlt", nullptr);
+        existence = Sync::BlockingCloudFiles(cache).doesFileExist(L"B.cwlt", exists);
         cache->invalidate();
         graph.failNext(kList, resttesting::jsonReply(500, "Failed", "{}"));
-        failedExistence = cache->doesFileExist(L"B.cwlt", untouched);
+        failedExistence = Sync::BlockingCloudFiles(cache).doesFileExist(L"B.cwlt", untouched);
     });
     worker.join();
     EXPECT_EQ(download, 0u);
@@ -263,8 +265,8 @@ TEST_F(OneDriveCacheTest, AccessibilityWithARevokedTokenIsNotAuthorized)
     oauth.script(FakeOAuthServer::json(400, "Bad Request", R"({"error": "invalid_grant"})"));
     uint32_t revoked = 99, good = 99;
     std::thread worker([&] {
-        revoked = cache->isOneDriveAccessible(L"revoked");
-        good = cache->isOneDriveAccessible(nullptr);
+        revoked = Sync::BlockingCloudFiles(cache).connect(L"revoked");
+        good = Sync::BlockingCloudFiles(cache).connect(nullptr);
     });
     worker.join();
     EXPECT_EQ(revoked, 2u);
@@ -273,15 +275,15 @@ TEST_F(OneDriveCacheTest, AccessibilityWithARevokedTokenIsNotAuthorized)
 
 TEST(OneDriveCacheRegistry, OneCachePerAccount)
 {
-    Sync::OneDriveCacheRegistry& registry = Sync::oneDriveCacheRegistry();
-    EXPECT_EQ(Sync::findOneDriveCache(registry, L"unknown-account"), nullptr);
-    EXPECT_EQ(Sync::findOneDriveCache(registry, L"unknown-account"), nullptr) << "a look-up adds nothing";
-    const TCRefPtr<OneDriveCache> first = Sync::findOrCreateOneDriveCache(registry, L"user-1", L"token-1");
-    const TCRefPtr<OneDriveCache> second = Sync::findOrCreateOneDriveCache(registry, L"user-1", L"token-2");
+    Sync::CloudCacheRegistry<OneDriveCache>& registry = Sync::OneDriveService::registry();
+    EXPECT_EQ(registry.find(L"unknown-account"), nullptr);
+    EXPECT_EQ(registry.find(L"unknown-account"), nullptr) << "a look-up adds nothing";
+    const TCRefPtr<OneDriveCache> first = registry.findOrCreate(L"user-1", L"token-1");
+    const TCRefPtr<OneDriveCache> second = registry.findOrCreate(L"user-1", L"token-2");
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->refreshToken(), L"token-1");
-    EXPECT_EQ(Sync::findOneDriveCache(registry, L"user-1"), first);
-    EXPECT_NE(Sync::findOrCreateOneDriveCache(registry, L"user-2", L"token-1"), first);
+    EXPECT_EQ(registry.find(L"user-1"), first);
+    EXPECT_NE(registry.findOrCreate(L"user-2", L"token-1"), first);
 }
 
 TEST(OneDriveCacheTempCopy, FreshPathsInThePrivateSyncFolder)

@@ -8,6 +8,7 @@
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/FakeServerParts.h"
+#include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/clouddrive/CloudDriveServices.h"
 
 #include <QUrlQuery>
@@ -118,7 +119,7 @@ void uploadThroughNewCache(const typename CacheSource<Service>::Make& make, cons
     const std::wstring path = scratch.file("other.cwlt");
     std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
     TCRefPtr<typename Service::Cache> other = make(L"other-computer-token");
-    Service::upload(other, path.c_str(), QString::fromStdString(name).toStdWString().c_str(), L"");
+    Sync::BlockingCloudFiles(other).upload(path.c_str(), QString::fromStdString(name).toStdWString().c_str(), L"");
 }
 
 class FakeOneDrive : public FakeCloudDrive {
