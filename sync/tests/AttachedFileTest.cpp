@@ -64,7 +64,7 @@ protected:
     {
         DDCardRec stored;
         EXPECT_EQ(from.getCard(id, stored), 0u);
-        auto card = std::make_unique<BufferedCard>(&from.wallet, stored, true, byReference);
+        auto card = std::make_unique<BufferedCard>(&from.wallet, stored, &files, byReference);
         card->setCategoryId(static_cast<int64_t>(toCategory));
         return card;
     }
@@ -72,7 +72,7 @@ protected:
     uint32_t write(BufferedCard& card)
     {
         return to.change([&] {
-            card.writeFiles(to.wallet);
+            card.writeFiles(to.wallet, files);
             return to.wallet.addCard(card, true);
         });
     }
@@ -80,7 +80,7 @@ protected:
     ScratchFolder scratch;
     TestWallet from{scratch.file("From.wlt")};
     TestWallet to{scratch.file("To.wlt")};
-    AttachedFileManager::Scope files;
+    AttachedFileManager files;
     const std::vector<uint8_t> picture = sampleBytes(3000, 1);
     const std::vector<uint8_t> attachment = sampleBytes(5000, 2);
     uint64_t category = 0, toCategory = 0, both = 0, samePicture = 0;
@@ -104,9 +104,9 @@ TEST_F(AttachedFiles, ABufferedCardHoldsFileIdsInPlaceOfItsFiles)
     const BufferedCard& other = *otherCard;
     EXPECT_EQ(other.ShortFieldValue(BufferedCard::PICTURE_ID), 0x8001);
     EXPECT_EQ(other.GetFieldPtr(BufferedCard::ATTACHMENT_ID), nullptr);
-    EXPECT_EQ(files.manager().entryCount(), 2u);
-    EXPECT_EQ(files.manager().getEntry(0x8001).name, L"cat.png");
-    EXPECT_NE(files.manager().getEmbeddedFile(0x8002), nullptr);
+    EXPECT_EQ(files.entryCount(), 2u);
+    EXPECT_EQ(files.getEntry(0x8001).name, L"cat.png");
+    EXPECT_NE(files.getEmbeddedFile(0x8002), nullptr);
 }
 
 TEST_F(AttachedFiles, WrittenCardsGetTheSameFilesInTheOtherWallet)
@@ -131,8 +131,8 @@ TEST_F(AttachedFiles, LinkedFiles)
     DDCardRec linked;
     ASSERT_EQ(linked.CreateCard(L"Linked", toCategory, 0, ~uint64_t(0)), 0u);
     ASSERT_EQ(linked.SetCharField(DDCardRec::PICTURE_PATH, L"/pics/linked.png"), 0u);
-    BufferedCard picture(&from.wallet, linked, true, false);
-    EXPECT_EQ(files.manager().getEmbeddedFile(picture.ShortFieldValue(BufferedCard::PICTURE_ID)), nullptr);
+    BufferedCard picture(&from.wallet, linked, &files, false);
+    EXPECT_EQ(files.getEmbeddedFile(picture.ShortFieldValue(BufferedCard::PICTURE_ID)), nullptr);
     ASSERT_EQ(write(picture), 0u);
     DDCardRec stored;
     ASSERT_EQ(to.getCard(picture.getCardId(), stored), 0u);
@@ -142,26 +142,26 @@ TEST_F(AttachedFiles, LinkedFiles)
 
     // A linked attachment cannot travel.
     ASSERT_EQ(linked.SetCharField(DDCardRec::ATTACHMENT_PATH, L"/docs/a.pdf"), 0u);
-    BufferedCard attachment(&from.wallet, linked, true, false);
+    BufferedCard attachment(&from.wallet, linked, &files, false);
     EXPECT_EQ(attachment.ShortFieldValue(BufferedCard::ATTACHMENT_ID), 0x8002);
-    EXPECT_STREQ(keyOf([&] { attachment.writeFiles(to.wallet); }), IDS_SYNCEXCEPTION_LINKEDATTACHMENT);
+    EXPECT_STREQ(keyOf([&] { attachment.writeFiles(to.wallet, files); }), IDS_SYNCEXCEPTION_LINKEDATTACHMENT);
 }
 
 TEST_F(AttachedFiles, InvalidIdsAreRefused)
 {
     load(both, false);
-    EXPECT_STREQ(keyOf([&] { files.manager().getEntry(0x0001); }),
+    EXPECT_STREQ(keyOf([&] { files.getEntry(0x0001); }),
                  IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID_LEFTMOSTBIT);
-    EXPECT_STREQ(keyOf([&] { files.manager().getEntry(0x8000); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
-    EXPECT_STREQ(keyOf([&] { files.manager().getEntry(0x8003); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
-    EXPECT_NO_THROW(files.manager().getEntry(0x8002));
+    EXPECT_STREQ(keyOf([&] { files.getEntry(0x8000); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
+    EXPECT_STREQ(keyOf([&] { files.getEntry(0x8003); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
+    EXPECT_NO_THROW(files.getEntry(0x8002));
 }
 
 TEST_F(AttachedFiles, CardsWithoutFilesOrCopiedWithoutThemHaveNoIds)
 {
     DDCardRec plain;
     ASSERT_EQ(plain.CreateCard(L"Plain", toCategory, 0, ~uint64_t(0)), 0u);
-    const BufferedCard card(&from.wallet, plain, true, false);
+    const BufferedCard card(&from.wallet, plain, &files, false);
     EXPECT_EQ(card.GetFieldPtr(BufferedCard::PICTURE_ID), nullptr);
     EXPECT_EQ(card.GetFieldPtr(BufferedCard::ATTACHMENT_ID), nullptr);
 
