@@ -260,7 +260,10 @@ void BufferedCard::markEncrypted()
 
 void BufferedCard::revertToLoaded() { copyRecord(*this, m_loaded); }
 
-bool BufferedCard::hasFileIds() const { return ShortFieldValue(PICTURE_ID) != 0 || ShortFieldValue(ATTACHMENT_ID) != 0; }
+bool BufferedCard::hasFileIds() const
+{
+    return ShortFieldValue(PICTURE_ID) != 0 || ShortFieldValue(ATTACHMENT_ID) != 0;
+}
 
 void BufferedCard::writeFiles(DBWallet::WalletDatabase& wallet, const AttachedFileManager& files)
 {

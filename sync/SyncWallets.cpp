@@ -285,8 +285,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
 } // namespace
 
 bool syncWallets(WalletView& local, WalletView& remote, LastSyncView& lastSync, AttachedFileManager& files,
-                 uint32_t direction, Log& log, BaseQALog& qaLog, bool& anyChanged,
-                 const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes)
+                 uint32_t direction, Log& log, BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag,
+                 MessageBoxes* messageBoxes)
 {
     const AttachedFilesHandedOn handedOn(files, {&local, &remote, &lastSync});
     local.setCancelFlag(cancelFlag);

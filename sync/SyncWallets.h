@@ -27,7 +27,7 @@ enum SyncDirection : uint32_t {
 // cards' pictures and attachments through the pair's attached file manager, which they hold while
 // this runs.
 bool syncWallets(WalletView& local, WalletView& remote, LastSyncView& lastSync, AttachedFileManager& files,
-                 uint32_t direction, Log& log, BaseQALog& qaLog, bool& anyChanged,
-                 const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes = nullptr);
+                 uint32_t direction, Log& log, BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag,
+                 MessageBoxes* messageBoxes = nullptr);
 
 } // namespace Sync

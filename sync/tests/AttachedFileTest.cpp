@@ -1,13 +1,21 @@
+#include "base/ByteBuffer.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/AttachedFileManager.h"
 #include "sync/BufferedCard.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncException.h"
+#include "sync/SyncQaLog.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncWallets.h"
+#include "sync/TandrelSyncContext.h"
+#include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +38,19 @@ std::vector<uint8_t> readSlot(TestWallet& wallet, uint64_t id, int slot)
 uint32_t embed(TestWallet& wallet, DDCardRec& card, int slot, const std::vector<uint8_t>& bytes, const wchar_t* name)
 {
     return card.EmbedFileData(wallet.wallet, slot, bytes.data(), uint32_t(bytes.size()), name, true);
+}
+
+// Whether the card holds an embedded file in the slot, in the wallet file as stored.
+bool holdsFileInSlot(const std::wstring& path, uint64_t id, int slot)
+{
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    DDCardRec card;
+    ByteBuffer record;
+    const bool holds = !wallet.openFile(path.c_str(), created, 4, 0) && !wallet.providePassword(L"secret") &&
+                       !wallet.getCard(id, card) && !card.GetEmbeddedFileRecord(wallet, slot, record);
+    wallet.close();
+    return holds;
 }
 
 const wchar_t* keyOf(const std::function<void()>& call)
@@ -150,8 +171,7 @@ TEST_F(AttachedFiles, LinkedFiles)
 TEST_F(AttachedFiles, InvalidIdsAreRefused)
 {
     load(both, false);
-    EXPECT_STREQ(keyOf([&] { files.getEntry(0x0001); }),
-                 IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID_LEFTMOSTBIT);
+    EXPECT_STREQ(keyOf([&] { files.getEntry(0x0001); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID_LEFTMOSTBIT);
     EXPECT_STREQ(keyOf([&] { files.getEntry(0x8000); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
     EXPECT_STREQ(keyOf([&] { files.getEntry(0x8003); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
     EXPECT_NO_THROW(files.getEntry(0x8002));
@@ -197,4 +217,66 @@ TEST(AttachedFileManager, RefusesMoreEntriesThanIdsCanName)
     // Known names still answer.
     ASSERT_EQ(card.SetCharField(DDCardRec::PICTURE_PATH, L"/p/7"), 0u);
     EXPECT_EQ(manager.getFileId(wallet.wallet, card, true), 0x8008);
+}
+
+// What a pair's merge hands on: the three views read and write the cards' files through the
+// manager, and none keeps it once the merge is over.
+class AttachedFilesOfAPair : public ::testing::Test {
+protected:
+    // The folder holds the same wallet as it was before the card with files was added here.
+    void SetUp() override
+    {
+        uint64_t category = 0;
+        {
+            TestWallet home(scratch.file("Home.wlt"));
+            category = home.addCategory(L"Files");
+        }
+        std::filesystem::copy_file(scratch.path() / "Home.wlt", scratch.path() / "Folder.wlt");
+        TestWallet home(scratch.file("Home.wlt"), 13, nullptr);
+        ASSERT_EQ(home.wallet.providePassword(L"secret"), 0u);
+        card = home.addCard(L"Both", category, L"notes", [&](DDCardRec& r) {
+            if (const uint32_t code = embed(home, r, DDCardRec::SLOT_PICTURE, picture, L"cat.png"))
+                return code;
+            return embed(home, r, DDCardRec::SLOT_ATTACHMENT, attachment, L"doc.pdf");
+        });
+        ASSERT_NE(card, 0u);
+    }
+
+    ScratchFolder scratch;
+    const std::vector<uint8_t> picture = sampleBytes(3000, 1);
+    const std::vector<uint8_t> attachment = sampleBytes(5000, 2);
+    uint64_t card = 0;
+};
+
+TEST_F(AttachedFilesOfAPair, TheMergeCarriesTheFilesThroughTheManagerItIsHanded)
+{
+    AttachedFileManager files;
+    synctesting::RecordingLog log;
+    LocalWalletView local(scratch.file("Home.wlt").c_str(), nullptr);
+    FolderWalletView folder(scratch.file("Folder.wlt").c_str(), L"Folder");
+    LastSyncView base(TandrelSyncContext::instance(), scratch.file("Home.wlt.lastsync").c_str(), true);
+    local.setPassword(L"secret");
+    bool changed = false;
+    folder.setPassword(L"secret");
+    ASSERT_TRUE(syncWallets(local, folder, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+    EXPECT_FALSE(log.hasErrors());
+    EXPECT_EQ(files.entryCount(), 2u);
+    for (WalletView* view : std::initializer_list<WalletView*>{&local, &folder, &base})
+        EXPECT_EQ(view->attachedFiles(), nullptr);
+    local.finish();
+    folder.finish();
+    base.finish();
+    EXPECT_TRUE(holdsFileInSlot(scratch.file("Folder.wlt"), card, DDCardRec::SLOT_PICTURE));
+    EXPECT_TRUE(holdsFileInSlot(scratch.file("Folder.wlt"), card, DDCardRec::SLOT_ATTACHMENT));
+}
+
+TEST_F(AttachedFilesOfAPair, AViewHandedNoManagerRefusesToReadACardRatherThanDropItsFiles)
+{
+    LocalWalletView local(scratch.file("Home.wlt").c_str(), nullptr);
+    local.setPassword(L"secret");
+    local.open(kOpenReadWrite);
+    ASSERT_TRUE(local.unlock(nullptr));
+    BufferedCard read;
+    EXPECT_STREQ(keyOf([&] { local.getCard(static_cast<int64_t>(card), read); }), IDS_SYNCEXCEPTION_BUFFEREDCARD);
+    local.close(false);
 }

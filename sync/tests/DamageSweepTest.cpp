@@ -60,7 +60,8 @@ TEST(DamageSweep, EveryFlippedBitIsRefusedOrMergedSoundly)
         LastSyncView lastSync(TandrelSyncContext::instance(), base.c_str(), true);
         local.setPassword(L"secret");
         bool changed = false;
-        const bool ok = syncWallets(local, folder, lastSync, files, direction, log, SyncQaLog::instance(), changed, nullptr);
+        const bool ok =
+            syncWallets(local, folder, lastSync, files, direction, log, SyncQaLog::instance(), changed, nullptr);
         if (ok) {
             local.finish();
             folder.finish();

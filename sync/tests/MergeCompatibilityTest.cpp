@@ -250,7 +250,8 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
         DisagreeingWalletView remote;
         LastSyncView base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
         bool changed = true;
-        EXPECT_FALSE(syncWallets(local, remote, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+        EXPECT_FALSE(
+            syncWallets(local, remote, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
         EXPECT_TRUE(changed);
         EXPECT_FALSE(local.opened);
         ASSERT_EQ(log.lines.size(), 1u);
@@ -269,7 +270,8 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
         remote.categories[1].category.setName(L"Cards");
         LastSyncView base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
         bool changed = true;
-        EXPECT_FALSE(syncWallets(local, remote, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+        EXPECT_FALSE(
+            syncWallets(local, remote, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
         EXPECT_FALSE(changed);
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(local.calls.back(), "close");

@@ -2,7 +2,6 @@
 
 #include "base/testing/UnprivilegedUser.h"
 #include "base/testing/WalletFixture.h"
-#include "sync/AttachedFileManager.h"
 #include "sync/LastSyncView.h"
 #include "sync/LocalWalletView.h"
 #include "sync/SyncException.h"
@@ -81,7 +80,6 @@ protected:
     std::filesystem::path file(const char* name) const { return wallets.folder().path() / name; }
 
     WalletFixture wallets;
-    AttachedFileManager files;
 };
 
 } // namespace
