@@ -383,14 +383,14 @@ private:
     // The remote, the last-sync copy and its record, as a first sync leaves them.
     bool firstSync(bool& changed)
     {
-        Sync::AttachedFileManager::Scope files;
+        Sync::AttachedFileManager files;
         synctesting::RecordingLog log;
         Sync::LocalWalletView local(wide(path("T-Local.wlt")).c_str(), nullptr);
         Sync::FolderWalletView remote(wide(path("T-Remote.wlt")).c_str(), L"Bench");
         Sync::LastSyncView base(Sync::TandrelSyncContext::instance(), wide(path("T-Local.wlt.lastsync")).c_str(), true);
         local.setPassword(kPassword);
         remote.setPassword(kPassword);
-        const bool done = Sync::syncWallets(local, remote, base, Sync::kSyncLocalOverwritesRemote, log,
+        const bool done = Sync::syncWallets(local, remote, base, files, Sync::kSyncLocalOverwritesRemote, log,
                                             Sync::SyncQaLog::instance(), changed, nullptr);
         if (done)
             base.finish();

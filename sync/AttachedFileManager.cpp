@@ -12,8 +12,6 @@ namespace Sync {
 
 namespace {
 
-AttachedFileManager* g_current = nullptr;
-
 // Result codes of the card's embedded-file calls.
 constexpr uint32_t kNoEmbeddedFile = 1005; // the slot has none
 constexpr uint32_t kNoMoreRoom = 31;
@@ -30,15 +28,6 @@ int slotOf(bool isPicture)
 }
 
 } // namespace
-
-AttachedFileManager* AttachedFileManager::current() { return g_current; }
-
-AttachedFileManager::Scope::Scope() : m_manager(std::make_unique<AttachedFileManager>()), m_previous(g_current)
-{
-    g_current = m_manager.get();
-}
-
-AttachedFileManager::Scope::~Scope() { g_current = m_previous; }
 
 void AttachedFileManager::fail(uint32_t code, DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card) const
 {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ namespace Sync {
 // Stands in for the picture and attachment slots of cards while one pair of wallets is merged:
 // each distinct (name, embedded file) pair gets a 16-bit id that a buffered card keeps in place of
 // its file, and the embedded files it loaded are kept so that the card written to the other
-// wallet can be given the same file.
+// wallet can be given the same file. The pair's merge makes one and hands it to the pair's views.
 class AttachedFileManager {
 public:
     // The identity of an embedded file that begins its record: 32-bit size and MD5.
@@ -48,24 +47,6 @@ public:
     const LoadedFile* findOrLoadEmbeddedFile(DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card,
                                              bool isPicture);
     size_t entryCount() const { return m_entries.size(); }
-
-    // The manager of the pair being merged, or null.
-    static AttachedFileManager* current();
-
-    // Makes an empty manager the current one for the life of the object (one pair's merge),
-    // also when the merge ends with an exception.
-    class Scope {
-    public:
-        Scope();
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-        AttachedFileManager& manager() { return *m_manager; }
-
-    private:
-        std::unique_ptr<AttachedFileManager> m_manager;
-        AttachedFileManager* m_previous;
-    };
 
 private:
     [[noreturn]] void fail(uint32_t code, DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card) const;

@@ -98,16 +98,13 @@ void BufferedCard::copyRecord(DDCardRec& target, const DDRecord& source) const
     target.setReadable(true);
 }
 
-BufferedCard::BufferedCard(DBWallet::WalletDatabase* wallet, const DDCardRec& cardRecord, bool carryFiles,
+BufferedCard::BufferedCard(DBWallet::WalletDatabase* wallet, const DDCardRec& cardRecord, AttachedFileManager* files,
                            bool byReference)
     : m_byReference(byReference)
 {
     copyRecord(m_loaded, cardRecord);
     copyRecord(*this, cardRecord);
-    AttachedFileManager* files = AttachedFileManager::current();
-    if (carryFiles && wallet) {
-        if (!files)
-            throwBuffered(0, L"AttachedFileManager");
+    if (files && wallet) {
         for (const bool isPicture : {true, false}) {
             const uint16_t field = isPicture ? PICTURE_ID : ATTACHMENT_ID;
             const uint16_t id = files->getFileId(*wallet, cardRecord, isPicture);
@@ -263,23 +260,25 @@ void BufferedCard::markEncrypted()
 
 void BufferedCard::revertToLoaded() { copyRecord(*this, m_loaded); }
 
-void BufferedCard::writeFiles(DBWallet::WalletDatabase& wallet)
+bool BufferedCard::hasFileIds() const
 {
-    writeFile(wallet, true);
-    writeFile(wallet, false);
+    return ShortFieldValue(PICTURE_ID) != 0 || ShortFieldValue(ATTACHMENT_ID) != 0;
 }
 
-void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, bool isPicture)
+void BufferedCard::writeFiles(DBWallet::WalletDatabase& wallet, const AttachedFileManager& files)
+{
+    writeFile(wallet, files, true);
+    writeFile(wallet, files, false);
+}
+
+void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, const AttachedFileManager& files, bool isPicture)
 {
     const uint16_t field = isPicture ? PICTURE_ID : ATTACHMENT_ID;
     const uint16_t id = ShortFieldValue(field);
     if (id == 0)
         return;
     deleteField(field);
-    AttachedFileManager* files = AttachedFileManager::current();
-    if (!files)
-        throwBuffered(0, L"AttachedFileManager");
-    const AttachedFileManager::Entry& entry = files->getEntry(id);
+    const AttachedFileManager::Entry& entry = files.getEntry(id);
     if (!entry.embeddedFile) {
         if (!isPicture)
             throw SyncException(IDS_SYNCEXCEPTION_LINKEDATTACHMENT, reference(true).c_str());

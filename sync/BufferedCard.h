@@ -12,6 +12,8 @@ class WalletDatabase;
 
 namespace Sync {
 
+class AttachedFileManager;
+
 // A card's place in a wallet's card index.
 struct CardInfo {
     int64_t categoryId = 0;
@@ -30,9 +32,9 @@ public:
     static constexpr uint16_t ATTACHMENT_ID = DBWallet::DDCardRec::ATTACHMENT_SECTION;
 
     BufferedCard() = default;
-    // A card read out of a wallet (null: no wallet, so no files and no decryption). carryFiles:
-    // the picture and attachment become ids of the current attached file manager.
-    BufferedCard(DBWallet::WalletDatabase* wallet, const DBWallet::DDCardRec& cardRecord, bool carryFiles,
+    // A card read out of a wallet (null: no wallet, so no files and no decryption). With a manager
+    // the picture and attachment become its ids; without one the card carries no files.
+    BufferedCard(DBWallet::WalletDatabase* wallet, const DBWallet::DDCardRec& cardRecord, AttachedFileManager* files,
                  bool byReference);
     // A copy of another buffered card's working record.
     BufferedCard(const BufferedCard& card, bool keepFileIds, bool byReference);
@@ -70,8 +72,11 @@ public:
     void updateProtectedHash();
     void markEncrypted();
     void revertToLoaded();
-    // Gives the card's picture and attachment ids their files in the wallet it is written to.
-    void writeFiles(DBWallet::WalletDatabase& wallet);
+    // Whether the card holds a picture or attachment id.
+    bool hasFileIds() const;
+    // Gives the card's picture and attachment ids, of the manager it was read with, their files in
+    // the wallet it is written to.
+    void writeFiles(DBWallet::WalletDatabase& wallet, const AttachedFileManager& files);
 
     static bool fieldsEqual(const uint16_t* fieldA, const uint16_t* fieldB);
     static bool cardsEqual(const BufferedCard& a, const BufferedCard& b);
@@ -83,7 +88,7 @@ private:
     // The synced fields in record order, each with the whole field (id word first).
     std::vector<std::pair<uint16_t, const uint16_t*>> syncedFields(bool includeProtected) const;
     void copyRecord(DBWallet::DDCardRec& target, const DBWallet::DDRecord& source) const;
-    void writeFile(DBWallet::WalletDatabase& wallet, bool isPicture);
+    void writeFile(DBWallet::WalletDatabase& wallet, const AttachedFileManager& files, bool isPicture);
 
     bool m_byReference = false;
     bool m_asStored = false;

@@ -289,7 +289,7 @@ void LastSyncView::getCardIfPresent(int64_t id, BufferedCard& card)
         card.assignFrom(BufferedCard());
         return;
     }
-    card.assignFrom(BufferedCard(&wallet(), record, keepsFileSections(), isLastSyncCopy()));
+    card.assignFrom(BufferedCard(&wallet(), record, filesToCarry(), isLastSyncCopy()));
 }
 
 void LastSyncView::loadCounts()

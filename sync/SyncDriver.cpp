@@ -429,8 +429,8 @@ bool syncPair(uint32_t direction, Log& log, WalletView& local, WalletView& remot
     qaLog.logSyncing(local.getDisplayName().c_str(), remote.getDisplayName().c_str(), static_cast<int>(direction));
     bool ok = false;
     {
-        AttachedFileManager::Scope files;
-        ok = syncWallets(local, remote, lastSync, direction, log, qaLog, changed, &cancelled, messageBoxes);
+        AttachedFileManager files;
+        ok = syncWallets(local, remote, lastSync, files, direction, log, qaLog, changed, &cancelled, messageBoxes);
     }
     qaLog.logFinishedSyncing();
     return ok;

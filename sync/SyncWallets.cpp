@@ -18,6 +18,9 @@
 #include "walletcrypto/Cryptor.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace Sync {
 
@@ -30,6 +33,29 @@ struct MergeResult {
 };
 
 bool cancelled(const std::atomic<bool>* flag) { return flag && flag->load(); }
+
+// The pair's views hold its attached file manager while it is merged; each gets back the one it had
+// when the merge ends, however it ends, so that none keeps a manager that is gone.
+class AttachedFilesHandedOn {
+public:
+    AttachedFilesHandedOn(AttachedFileManager& files, std::initializer_list<WalletView*> views)
+    {
+        for (WalletView* view : views) {
+            m_previous.emplace_back(view, view->attachedFiles());
+            view->setAttachedFiles(&files);
+        }
+    }
+    ~AttachedFilesHandedOn()
+    {
+        for (const auto& [view, previous] : m_previous)
+            view->setAttachedFiles(previous);
+    }
+    AttachedFilesHandedOn(const AttachedFilesHandedOn&) = delete;
+    AttachedFilesHandedOn& operator=(const AttachedFilesHandedOn&) = delete;
+
+private:
+    std::vector<std::pair<WalletView*, AttachedFileManager*>> m_previous;
+};
 
 SettingsRecord settingsOf(WalletView& side)
 {
@@ -258,9 +284,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
 
 } // namespace
 
-bool syncWallets(WalletView& local, WalletView& remote, LastSyncView& lastSync, uint32_t direction, Log& log,
-                 BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes)
+bool syncWallets(WalletView& local, WalletView& remote, LastSyncView& lastSync, AttachedFileManager& files,
+                 uint32_t direction, Log& log, BaseQALog& qaLog, bool& anyChanged, const std::atomic<bool>* cancelFlag,
+                 MessageBoxes* messageBoxes)
 {
+    const AttachedFilesHandedOn handedOn(files, {&local, &remote, &lastSync});
     local.setCancelFlag(cancelFlag);
     remote.setCancelFlag(cancelFlag);
     local.setLog(&log);

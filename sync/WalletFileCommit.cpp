@@ -1,5 +1,6 @@
 #include "sync/WalletFileCommit.h"
 
+#include "sync/AttachedFileManager.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncableCards.h"
@@ -67,7 +68,7 @@ bool WalletFileCommit::differsFromStored(DBWallet::Wallet& wallet, int64_t id, c
         return true;
     if (readCode)
         throw DBWalletSyncException(signedCode(readCode), IDS_SYNCEXCEPTION_CANTUPDATECARDRECORD);
-    const BufferedCard stored(&wallet, storedRecord, m_side.keepsFileSections(), m_side.isLastSyncCopy());
+    const BufferedCard stored(&wallet, storedRecord, m_side.filesToCarry(), m_side.isLastSyncCopy());
     return rewriteCards || !BufferedCard::cardsEqual(stored, card);
 }
 
@@ -114,8 +115,8 @@ bool WalletFileCommit::writeCards(DBWallet::Wallet& wallet, const FileChanges& c
         if (!mayDifferFromStored(*card, changes.rewriteCards) ||
             !differsFromStored(wallet, id, *card, changes.rewriteCards, readCode))
             continue;
-        if (m_side.keepsFileSections())
-            card->writeFiles(wallet);
+        if (m_side.keepsFileSections() && card->hasFileIds())
+            card->writeFiles(wallet, *m_side.filesToCarry());
         if (readCode == 0) {
             const uint32_t code = wallet.updateCard(static_cast<uint64_t>(id), *card, unlocked);
             if (code == WalletFileCode::kInvalidFile)

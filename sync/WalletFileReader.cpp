@@ -106,7 +106,7 @@ std::unique_ptr<BufferedCard> WalletFileReader::cardToBuffer(DBWallet::Wallet& w
                                     unsigned(uint64_t(id) & 0xFFFFFFFFu));
     if (code)
         return std::make_unique<BufferedCard>();
-    auto card = std::make_unique<BufferedCard>(&wallet, record, m_side.keepsFileSections(), m_side.isLastSyncCopy());
+    auto card = std::make_unique<BufferedCard>(&wallet, record, m_side.filesToCarry(), m_side.isLastSyncCopy());
     card->markAsStored();
     return card;
 }

@@ -5,6 +5,8 @@
 #include "sync/Log.h"
 #include "sync/SettingsFields.h"
 #include "sync/SyncClock.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
 #include "sync/TandrelSyncContext.h"
 
 #include <cerrno>
@@ -31,6 +33,15 @@ void WalletView::setPassword(const wchar_t* password) { m_password.assign(passwo
 const wchar_t* WalletView::getPassword() const { return m_password.c_str(); }
 
 bool WalletView::keepsFileSections() { return true; }
+
+AttachedFileManager* WalletView::filesToCarry()
+{
+    if (!keepsFileSections())
+        return nullptr;
+    if (!m_attachedFiles)
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, 0, L"AttachedFileManager");
+    return m_attachedFiles;
+}
 
 bool WalletView::isLastSyncCopy() { return false; }
 

@@ -13,6 +13,7 @@ class PlatformFactory;
 
 namespace Sync {
 
+class AttachedFileManager;
 class Log;
 class WalletPasswordPrompter;
 class TandrelSyncContext;
@@ -123,6 +124,14 @@ public:
     void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }
     void setLog(Log* log) { m_log = log; }
     Log* getLog() const { return m_log; }
+    // The attached file manager of the pair being merged, handed in for the merge (null outside
+    // one): the cards this view reads carry their picture and attachment as its ids.
+    void setAttachedFiles(AttachedFileManager* files) { m_attachedFiles = files; }
+    AttachedFileManager* attachedFiles() const { return m_attachedFiles; }
+    // The manager the cards read here carry their files through: none for a view that keeps no
+    // file sections; a view that keeps them and was handed none refuses, as its cards would lose
+    // their files.
+    AttachedFileManager* filesToCarry();
     // Also sets the log and clears backupDone.
     void setBackupOptions(bool isRemoteSide, const wchar_t* backupFolder, bool markRemote, Log* log);
     const std::wstring& getBackupPath() const { return m_backupPath; }
@@ -149,6 +158,7 @@ protected:
     TandrelSyncContext& m_context;
     DBWallet::KeptPassword m_password;
     Log* m_log = nullptr;
+    AttachedFileManager* m_attachedFiles = nullptr;
     CardBuffer m_removedCards;
     bool m_markRemote = false;
     bool m_backupDone = false;

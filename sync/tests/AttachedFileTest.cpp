@@ -1,13 +1,21 @@
+#include "base/ByteBuffer.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/AttachedFileManager.h"
 #include "sync/BufferedCard.h"
+#include "sync/LastSyncView.h"
+#include "sync/LocalWalletView.h"
 #include "sync/SyncException.h"
+#include "sync/SyncQaLog.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncWallets.h"
+#include "sync/TandrelSyncContext.h"
+#include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +38,19 @@ std::vector<uint8_t> readSlot(TestWallet& wallet, uint64_t id, int slot)
 uint32_t embed(TestWallet& wallet, DDCardRec& card, int slot, const std::vector<uint8_t>& bytes, const wchar_t* name)
 {
     return card.EmbedFileData(wallet.wallet, slot, bytes.data(), uint32_t(bytes.size()), name, true);
+}
+
+// Whether the card holds an embedded file in the slot, in the wallet file as stored.
+bool holdsFileInSlot(const std::wstring& path, uint64_t id, int slot)
+{
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    DDCardRec card;
+    ByteBuffer record;
+    const bool holds = !wallet.openFile(path.c_str(), created, 4, 0) && !wallet.providePassword(L"secret") &&
+                       !wallet.getCard(id, card) && !card.GetEmbeddedFileRecord(wallet, slot, record);
+    wallet.close();
+    return holds;
 }
 
 const wchar_t* keyOf(const std::function<void()>& call)
@@ -64,7 +85,7 @@ protected:
     {
         DDCardRec stored;
         EXPECT_EQ(from.getCard(id, stored), 0u);
-        auto card = std::make_unique<BufferedCard>(&from.wallet, stored, true, byReference);
+        auto card = std::make_unique<BufferedCard>(&from.wallet, stored, &files, byReference);
         card->setCategoryId(static_cast<int64_t>(toCategory));
         return card;
     }
@@ -72,7 +93,7 @@ protected:
     uint32_t write(BufferedCard& card)
     {
         return to.change([&] {
-            card.writeFiles(to.wallet);
+            card.writeFiles(to.wallet, files);
             return to.wallet.addCard(card, true);
         });
     }
@@ -80,7 +101,7 @@ protected:
     ScratchFolder scratch;
     TestWallet from{scratch.file("From.wlt")};
     TestWallet to{scratch.file("To.wlt")};
-    AttachedFileManager::Scope files;
+    AttachedFileManager files;
     const std::vector<uint8_t> picture = sampleBytes(3000, 1);
     const std::vector<uint8_t> attachment = sampleBytes(5000, 2);
     uint64_t category = 0, toCategory = 0, both = 0, samePicture = 0;
@@ -104,9 +125,9 @@ TEST_F(AttachedFiles, ABufferedCardHoldsFileIdsInPlaceOfItsFiles)
     const BufferedCard& other = *otherCard;
     EXPECT_EQ(other.ShortFieldValue(BufferedCard::PICTURE_ID), 0x8001);
     EXPECT_EQ(other.GetFieldPtr(BufferedCard::ATTACHMENT_ID), nullptr);
-    EXPECT_EQ(files.manager().entryCount(), 2u);
-    EXPECT_EQ(files.manager().getEntry(0x8001).name, L"cat.png");
-    EXPECT_NE(files.manager().getEmbeddedFile(0x8002), nullptr);
+    EXPECT_EQ(files.entryCount(), 2u);
+    EXPECT_EQ(files.getEntry(0x8001).name, L"cat.png");
+    EXPECT_NE(files.getEmbeddedFile(0x8002), nullptr);
 }
 
 TEST_F(AttachedFiles, WrittenCardsGetTheSameFilesInTheOtherWallet)
@@ -131,8 +152,8 @@ TEST_F(AttachedFiles, LinkedFiles)
     DDCardRec linked;
     ASSERT_EQ(linked.CreateCard(L"Linked", toCategory, 0, ~uint64_t(0)), 0u);
     ASSERT_EQ(linked.SetCharField(DDCardRec::PICTURE_PATH, L"/pics/linked.png"), 0u);
-    BufferedCard picture(&from.wallet, linked, true, false);
-    EXPECT_EQ(files.manager().getEmbeddedFile(picture.ShortFieldValue(BufferedCard::PICTURE_ID)), nullptr);
+    BufferedCard picture(&from.wallet, linked, &files, false);
+    EXPECT_EQ(files.getEmbeddedFile(picture.ShortFieldValue(BufferedCard::PICTURE_ID)), nullptr);
     ASSERT_EQ(write(picture), 0u);
     DDCardRec stored;
     ASSERT_EQ(to.getCard(picture.getCardId(), stored), 0u);
@@ -142,26 +163,25 @@ TEST_F(AttachedFiles, LinkedFiles)
 
     // A linked attachment cannot travel.
     ASSERT_EQ(linked.SetCharField(DDCardRec::ATTACHMENT_PATH, L"/docs/a.pdf"), 0u);
-    BufferedCard attachment(&from.wallet, linked, true, false);
+    BufferedCard attachment(&from.wallet, linked, &files, false);
     EXPECT_EQ(attachment.ShortFieldValue(BufferedCard::ATTACHMENT_ID), 0x8002);
-    EXPECT_STREQ(keyOf([&] { attachment.writeFiles(to.wallet); }), IDS_SYNCEXCEPTION_LINKEDATTACHMENT);
+    EXPECT_STREQ(keyOf([&] { attachment.writeFiles(to.wallet, files); }), IDS_SYNCEXCEPTION_LINKEDATTACHMENT);
 }
 
 TEST_F(AttachedFiles, InvalidIdsAreRefused)
 {
     load(both, false);
-    EXPECT_STREQ(keyOf([&] { files.manager().getEntry(0x0001); }),
-                 IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID_LEFTMOSTBIT);
-    EXPECT_STREQ(keyOf([&] { files.manager().getEntry(0x8000); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
-    EXPECT_STREQ(keyOf([&] { files.manager().getEntry(0x8003); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
-    EXPECT_NO_THROW(files.manager().getEntry(0x8002));
+    EXPECT_STREQ(keyOf([&] { files.getEntry(0x0001); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID_LEFTMOSTBIT);
+    EXPECT_STREQ(keyOf([&] { files.getEntry(0x8000); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
+    EXPECT_STREQ(keyOf([&] { files.getEntry(0x8003); }), IDS_SYNCEXCEPTION_ATTACHEDFILEMANAGERINVALIDID);
+    EXPECT_NO_THROW(files.getEntry(0x8002));
 }
 
 TEST_F(AttachedFiles, CardsWithoutFilesOrCopiedWithoutThemHaveNoIds)
 {
     DDCardRec plain;
     ASSERT_EQ(plain.CreateCard(L"Plain", toCategory, 0, ~uint64_t(0)), 0u);
-    const BufferedCard card(&from.wallet, plain, true, false);
+    const BufferedCard card(&from.wallet, plain, &files, false);
     EXPECT_EQ(card.GetFieldPtr(BufferedCard::PICTURE_ID), nullptr);
     EXPECT_EQ(card.GetFieldPtr(BufferedCard::ATTACHMENT_ID), nullptr);
 
@@ -197,4 +217,66 @@ TEST(AttachedFileManager, RefusesMoreEntriesThanIdsCanName)
     // Known names still answer.
     ASSERT_EQ(card.SetCharField(DDCardRec::PICTURE_PATH, L"/p/7"), 0u);
     EXPECT_EQ(manager.getFileId(wallet.wallet, card, true), 0x8008);
+}
+
+// What a pair's merge hands on: the three views read and write the cards' files through the
+// manager, and none keeps it once the merge is over.
+class AttachedFilesOfAPair : public ::testing::Test {
+protected:
+    // The folder holds the same wallet as it was before the card with files was added here.
+    void SetUp() override
+    {
+        uint64_t category = 0;
+        {
+            TestWallet home(scratch.file("Home.wlt"));
+            category = home.addCategory(L"Files");
+        }
+        std::filesystem::copy_file(scratch.path() / "Home.wlt", scratch.path() / "Folder.wlt");
+        TestWallet home(scratch.file("Home.wlt"), 13, nullptr);
+        ASSERT_EQ(home.wallet.providePassword(L"secret"), 0u);
+        card = home.addCard(L"Both", category, L"notes", [&](DDCardRec& r) {
+            if (const uint32_t code = embed(home, r, DDCardRec::SLOT_PICTURE, picture, L"cat.png"))
+                return code;
+            return embed(home, r, DDCardRec::SLOT_ATTACHMENT, attachment, L"doc.pdf");
+        });
+        ASSERT_NE(card, 0u);
+    }
+
+    ScratchFolder scratch;
+    const std::vector<uint8_t> picture = sampleBytes(3000, 1);
+    const std::vector<uint8_t> attachment = sampleBytes(5000, 2);
+    uint64_t card = 0;
+};
+
+TEST_F(AttachedFilesOfAPair, TheMergeCarriesTheFilesThroughTheManagerItIsHanded)
+{
+    AttachedFileManager files;
+    synctesting::RecordingLog log;
+    LocalWalletView local(scratch.file("Home.wlt").c_str(), nullptr);
+    FolderWalletView folder(scratch.file("Folder.wlt").c_str(), L"Folder");
+    LastSyncView base(TandrelSyncContext::instance(), scratch.file("Home.wlt.lastsync").c_str(), true);
+    local.setPassword(L"secret");
+    bool changed = false;
+    folder.setPassword(L"secret");
+    ASSERT_TRUE(syncWallets(local, folder, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+    EXPECT_FALSE(log.hasErrors());
+    EXPECT_EQ(files.entryCount(), 2u);
+    for (WalletView* view : std::initializer_list<WalletView*>{&local, &folder, &base})
+        EXPECT_EQ(view->attachedFiles(), nullptr);
+    local.finish();
+    folder.finish();
+    base.finish();
+    EXPECT_TRUE(holdsFileInSlot(scratch.file("Folder.wlt"), card, DDCardRec::SLOT_PICTURE));
+    EXPECT_TRUE(holdsFileInSlot(scratch.file("Folder.wlt"), card, DDCardRec::SLOT_ATTACHMENT));
+}
+
+TEST_F(AttachedFilesOfAPair, AViewHandedNoManagerRefusesToReadACardRatherThanDropItsFiles)
+{
+    LocalWalletView local(scratch.file("Home.wlt").c_str(), nullptr);
+    local.setPassword(L"secret");
+    local.open(kOpenReadWrite);
+    ASSERT_TRUE(local.unlock(nullptr));
+    BufferedCard read;
+    EXPECT_STREQ(keyOf([&] { local.getCard(static_cast<int64_t>(card), read); }), IDS_SYNCEXCEPTION_BUFFEREDCARD);
+    local.close(false);
 }

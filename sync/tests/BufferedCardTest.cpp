@@ -28,7 +28,7 @@ BufferedCard makeCard(int64_t id, const std::function<void(DDCardRec&)>& edit = 
     if (edit)
         edit(record);
     EXPECT_EQ(record.UpdateProtectedHash(), 0u);
-    return BufferedCard(nullptr, record, false, false);
+    return BufferedCard(nullptr, record, nullptr, false);
 }
 
 std::wstring messageOf(const std::function<void()>& call)

@@ -54,13 +54,14 @@ TEST(DamageSweep, EveryFlippedBitIsRefusedOrMergedSoundly)
         wallet.addShortcut(L"Visa - Shortcut", cards, visa);
     }
     const auto sync = [&](uint32_t direction, synctesting::RecordingLog& log) {
-        AttachedFileManager::Scope files;
+        AttachedFileManager files;
         LocalWalletView local(home.c_str(), nullptr);
         FolderWalletView folder(remote.c_str(), L"Backup");
         LastSyncView lastSync(TandrelSyncContext::instance(), base.c_str(), true);
         local.setPassword(L"secret");
         bool changed = false;
-        const bool ok = syncWallets(local, folder, lastSync, direction, log, SyncQaLog::instance(), changed, nullptr);
+        const bool ok =
+            syncWallets(local, folder, lastSync, files, direction, log, SyncQaLog::instance(), changed, nullptr);
         if (ok) {
             local.finish();
             folder.finish();

@@ -1,5 +1,6 @@
 #include "sync/MergeCompatibility.h"
 #include "base/testing/ScratchFolder.h"
+#include "sync/AttachedFileManager.h"
 #include "sync/HeldLogLines.h"
 #include "sync/LastSyncView.h"
 #include "sync/SettingsFields.h"
@@ -81,7 +82,7 @@ std::unique_ptr<BufferedCard> card(int64_t id)
 {
     DBWallet::DDCardRec record;
     EXPECT_EQ(record.CreateCard(L"Card", 1, 1, uint64_t(id)), 0u);
-    return std::make_unique<BufferedCard>(nullptr, record, false, false);
+    return std::make_unique<BufferedCard>(nullptr, record, nullptr, false);
 }
 
 } // namespace
@@ -243,12 +244,14 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
 {
     ScratchFolder scratch;
     RecordingLog log;
+    AttachedFileManager files;
     {
         MemoryWalletView local;
         DisagreeingWalletView remote;
         LastSyncView base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
         bool changed = true;
-        EXPECT_FALSE(syncWallets(local, remote, base, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+        EXPECT_FALSE(
+            syncWallets(local, remote, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
         EXPECT_TRUE(changed);
         EXPECT_FALSE(local.opened);
         ASSERT_EQ(log.lines.size(), 1u);
@@ -267,7 +270,8 @@ TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)
         remote.categories[1].category.setName(L"Cards");
         LastSyncView base(TandrelSyncContext::instance(), scratch.file("W.lastsync").c_str(), true);
         bool changed = true;
-        EXPECT_FALSE(syncWallets(local, remote, base, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
+        EXPECT_FALSE(
+            syncWallets(local, remote, base, files, kSyncTwoWay, log, SyncQaLog::instance(), changed, nullptr));
         EXPECT_FALSE(changed);
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(local.calls.back(), "close");

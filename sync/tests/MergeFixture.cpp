@@ -18,7 +18,7 @@ std::unique_ptr<Sync::BufferedCard> makeCard(const CardSpec& spec)
     record.setReadable(true);
     for (const auto& [id, text] : spec.fields)
         EXPECT_EQ(record.SetCharField(id, text.c_str()), 0u);
-    auto card = std::make_unique<Sync::BufferedCard>(nullptr, record, false, false);
+    auto card = std::make_unique<Sync::BufferedCard>(nullptr, record, nullptr, false);
     for (const auto& [id, value] : spec.shorts)
         EXPECT_EQ(card->PutShortField(id, value), 0u);
     EXPECT_EQ(card->UpdateProtectedHash(), 0u);

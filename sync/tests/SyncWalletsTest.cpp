@@ -65,12 +65,12 @@ protected:
               const wchar_t* remotePassword = L"secret", const std::atomic<bool>* cancel = nullptr,
               MessageBoxes* messageBoxes = nullptr)
     {
-        AttachedFileManager::Scope files;
+        AttachedFileManager files;
         Pair pair(path("Local.wlt"), path("Remote.wlt"), path("Local.wlt.lastsync"));
         pair.local.setPassword(localPassword);
         pair.remote.setPassword(remotePassword);
-        const bool result = syncWallets(pair.local, pair.remote, pair.base, direction, log, SyncQaLog::instance(),
-                                        changed, cancel, messageBoxes);
+        const bool result = syncWallets(pair.local, pair.remote, pair.base, files, direction, log,
+                                        SyncQaLog::instance(), changed, cancel, messageBoxes);
         if (result)
             pair.base.finish();
         return result;
@@ -130,7 +130,8 @@ TEST_F(SyncWalletsTest, ALocalWalletOverwritesTheLocation)
     base.getCardIndex(index);
     ASSERT_EQ(index.size(), 2u);
     BufferedCard card;
-    AttachedFileManager::Scope files;
+    AttachedFileManager files;
+    base.setAttachedFiles(&files);
     base.getCardIfPresent(index.begin()->first, card);
     EXPECT_EQ(card.GetFieldPtr(DDCardRec::NOTES), nullptr);
     base.close(false);

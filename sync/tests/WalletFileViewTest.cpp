@@ -42,11 +42,6 @@ namespace {
 using synctesting::commitCountOf;
 using synctesting::versionOf;
 
-std::unique_ptr<WalletFileView> view(const std::wstring& path, const wchar_t* location = nullptr)
-{
-    return std::make_unique<WalletFileView>(TandrelSyncContext::instance(), path.c_str(), location);
-}
-
 // The key an open throws, or null.
 const wchar_t* keyOf(const std::function<void()>& call, std::wstring* message = nullptr)
 {
@@ -82,9 +77,16 @@ class WalletFileAccess : public ::testing::Test {
 protected:
     std::wstring path(const char* name) const { return scratch.file(name); }
     std::filesystem::path file(const char* name) const { return scratch.path() / name; }
+    // A view holding the fixture's attached file manager, as a pair's merge hands it on.
+    std::unique_ptr<WalletFileView> view(const std::wstring& path, const wchar_t* location = nullptr)
+    {
+        auto side = std::make_unique<WalletFileView>(TandrelSyncContext::instance(), path.c_str(), location);
+        side->setAttachedFiles(&files);
+        return side;
+    }
 
     ScratchFolder scratch;
-    AttachedFileManager::Scope files;
+    AttachedFileManager files;
 };
 
 } // namespace
@@ -225,7 +227,7 @@ TEST_F(WalletFileAccess, AKilledSyncLeavesTheOldDestinationWhole)
         side->unlock(nullptr);
         DDCardRec record;
         EXPECT_EQ(record.CreateCard(L"New", 1, 0, ~uint64_t(0)), 0u);
-        side->addCard(BufferedCard(nullptr, record, false, false));
+        side->addCard(BufferedCard(nullptr, record, nullptr, false));
         raise(SIGKILL);
         _exit(1);
     }
@@ -249,7 +251,7 @@ std::unique_ptr<BufferedCard> plainCard(int64_t id, const wchar_t* name, int64_t
     record.setReadable(true);
     EXPECT_EQ(record.SetCharField(DDCardRec::NOTES, notes), 0u);
     EXPECT_EQ(record.UpdateProtectedHash(), 0u);
-    return std::make_unique<BufferedCard>(nullptr, record, false, false);
+    return std::make_unique<BufferedCard>(nullptr, record, nullptr, false);
 }
 
 std::wstring notesOf(WalletFileView& side, int64_t id)

@@ -32,7 +32,7 @@ Card bufferedFrom(const std::vector<uint16_t>& words)
 {
     DDCardRec record;
     EXPECT_EQ(record.DupRecord(words.data()), 0u);
-    return std::make_shared<BufferedCard>(nullptr, record, false, false);
+    return std::make_shared<BufferedCard>(nullptr, record, nullptr, false);
 }
 
 // The header of a sound card, up to its delimiter.
@@ -52,7 +52,7 @@ Card plainCard(const wchar_t* notes = L"4111")
     record.setReadable(true);
     EXPECT_EQ(record.SetCharField(DDCardRec::NOTES, notes), 0u);
     EXPECT_EQ(record.UpdateProtectedHash(), 0u);
-    return std::make_shared<BufferedCard>(nullptr, record, false, false);
+    return std::make_shared<BufferedCard>(nullptr, record, nullptr, false);
 }
 
 std::unique_ptr<DBWallet::Cryptor> keyOf(uint8_t fill)

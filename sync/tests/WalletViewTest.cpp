@@ -29,7 +29,7 @@ std::unique_ptr<BufferedCard> makeCard(int64_t id, const wchar_t* name, int64_t 
 {
     DDCardRec record;
     EXPECT_EQ(record.CreateCard(name, static_cast<uint64_t>(category), 1, static_cast<uint64_t>(id)), 0u);
-    return std::make_unique<BufferedCard>(nullptr, record, false, false);
+    return std::make_unique<BufferedCard>(nullptr, record, nullptr, false);
 }
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder)

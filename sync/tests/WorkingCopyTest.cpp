@@ -2,7 +2,6 @@
 
 #include "base/testing/UnprivilegedUser.h"
 #include "base/testing/WalletFixture.h"
-#include "sync/AttachedFileManager.h"
 #include "sync/LastSyncView.h"
 #include "sync/LocalWalletView.h"
 #include "sync/SyncException.h"
@@ -65,7 +64,7 @@ std::unique_ptr<BufferedCard> plainCardRecord(int64_t id, const wchar_t* name, i
     record.setReadable(true);
     EXPECT_EQ(record.SetCharField(DDCardRec::NOTES, L"protected"), 0u);
     EXPECT_EQ(record.UpdateProtectedHash(), 0u);
-    return std::make_unique<BufferedCard>(nullptr, record, false, false);
+    return std::make_unique<BufferedCard>(nullptr, record, nullptr, false);
 }
 
 void makeWallet(const std::wstring& path, uint32_t version = 13, const wchar_t* password = L"secret")
@@ -81,7 +80,6 @@ protected:
     std::filesystem::path file(const char* name) const { return wallets.folder().path() / name; }
 
     WalletFixture wallets;
-    AttachedFileManager::Scope files;
 };
 
 } // namespace

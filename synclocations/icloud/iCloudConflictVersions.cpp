@@ -116,8 +116,9 @@ bool iCloudWalletView::mergeConflictVersion(const std::wstring& conflictPath, co
         // version reaches the working copy.
         LastSyncView lastSync(TandrelSyncContext::instance(), lastSyncPath.c_str(), true);
         bool changed = false;
-        AttachedFileManager::Scope files;
-        merged = syncWallets(conflict, *this, lastSync, kSyncTwoWay, log, SyncQaLog::instance(), changed, m_cancelFlag);
+        AttachedFileManager files;
+        merged = syncWallets(conflict, *this, lastSync, files, kSyncTwoWay, log, SyncQaLog::instance(), changed,
+                             m_cancelFlag);
     }
     return merged || saveConflictCopy(conflictPath, link, log);
 }
