@@ -521,6 +521,24 @@ TEST(SyncDataFolder, LastSyncCopiesLiveInTheTargetsFolderOfTheSyncFolder)
     EXPECT_EQ(lastSyncPathFor(record, L"/home/u/Home.wlt"), folder + L"/Home.wlt.lastsync");
 }
 
+namespace {
+
+// One two-way link of the wallet with the folder location.
+SyncLinkList twoWayFolderLink(FolderSyncLocation& location, const std::wstring& walletPath,
+                              const std::wstring& dataFolderName)
+{
+    SyncLinkList links(1);
+    SyncLinkInfo& record = links.front();
+    record.walletPath = walletPath;
+    record.location = location.getLocation();
+    record.kind = kLocationFolder;
+    record.syncLocation = &location;
+    record.syncDataFolderName = dataFolderName;
+    return links;
+}
+
+} // namespace
+
 TEST(SyncDriverRealFolder, OneTwoWayLinkSyncsAndKeepsItsLastSyncAndBackups)
 {
     ScratchFolder scratch;
@@ -532,13 +550,8 @@ TEST(SyncDriverRealFolder, OneTwoWayLinkSyncsAndKeepsItsLastSyncAndBackups)
         wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"1111");
     }
     FolderSyncLocation location(L"Remote", scratch.file("Remote").c_str());
-    SyncLinkList links(1);
+    SyncLinkList links = twoWayFolderLink(location, home, L"Folder-0123456789abcdef");
     SyncLinkInfo& record = links.front();
-    record.walletPath = home;
-    record.location = location.getLocation();
-    record.kind = kLocationFolder;
-    record.syncLocation = &location;
-    record.syncDataFolderName = L"Folder-0123456789abcdef";
     const std::filesystem::path dataFolder =
         QString::fromStdWString(makeSyncDataFolder(record.syncDataFolderName)).toStdString();
     const auto localBackups = [&] {
@@ -612,13 +625,8 @@ TEST(SyncDriverRealFolder, AnUnreadableLocationWalletIsNamedWithItsPathAndTheSys
         const std::string homeBefore = synctest::readFile(QString::fromStdWString(home).toStdString());
         const std::string remoteBefore = synctest::readFile(QString::fromStdWString(remote).toStdString());
         FolderSyncLocation location(L"Remote", scratch.file("Remote").c_str());
-        SyncLinkList links(1);
+        SyncLinkList links = twoWayFolderLink(location, home, L"Folder-00000000000000cd");
         SyncLinkInfo& record = links.front();
-        record.walletPath = home;
-        record.location = location.getLocation();
-        record.kind = kLocationFolder;
-        record.syncLocation = &location;
-        record.syncDataFolderName = L"Folder-00000000000000cd";
         const std::filesystem::path locked = scratch.path() / c.lockedPath;
         std::filesystem::permissions(locked, std::filesystem::perms::none);
         // As root the run happens in a child that honours file modes, so it checks its own log.
