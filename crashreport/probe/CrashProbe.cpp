@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <latch>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
@@ -262,12 +263,16 @@ void bigFrameOnASmallStack()
 void segvWithAFileSizeLimit(const std::string& bytes)
 {
     nightjar::captureSetThreadTracingEnabled(true);
+    // Every thread is running before the fault, so the report is as long on a loaded machine.
+    static std::latch running(8);
     for (int i = 0; i < 8; ++i) {
         std::thread([] {
+            running.count_down();
             for (;;)
                 pause();
         }).detach();
     }
+    running.wait();
     const rlim_t size = bytes.empty() ? 2048 : rlim_t(std::stoul(bytes));
     const rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
