@@ -74,7 +74,8 @@ const AttachedFileManager::LoadedFile* AttachedFileManager::findOrLoadEmbeddedFi
 
     LoadedFile& loaded = m_loadedFiles.emplace_back();
     std::memcpy(loaded.identity, record.data(), kIdentitySize);
-    if (const uint32_t readCode = card.ReadEmbeddedFile(wallet, slot, loaded.file, wallet.isUnlocked())) {
+    loaded.decrypted = wallet.isUnlocked();
+    if (const uint32_t readCode = card.ReadEmbeddedFile(wallet, slot, loaded.file, loaded.decrypted)) {
         m_loadedFiles.pop_back();
         fail(readCode, wallet, card);
     }

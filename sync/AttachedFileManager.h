@@ -28,6 +28,8 @@ public:
     struct LoadedFile {
         uint8_t identity[kIdentitySize];
         DBWallet::EmbeddedFileBuffer file;
+        // False: the file is the record as stored, still encrypted under its wallet's key.
+        bool decrypted = false;
     };
     struct Entry {
         std::wstring name;

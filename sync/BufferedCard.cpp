@@ -287,11 +287,18 @@ void BufferedCard::writeFile(DBWallet::WalletDatabase& wallet, const AttachedFil
         return;
     }
     const int slot = isPicture ? SLOT_PICTURE : SLOT_ATTACHMENT;
-    const DBWallet::EmbeddedFileBuffer& file = entry.embeddedFile->file;
-    const uint32_t code =
-        m_byReference
-            ? AttachEmbeddedRecord(wallet, slot, entry.embeddedFile->identity, entry.name.c_str())
-            : EmbedFileData(wallet, slot, file.payload(), file.length(), entry.name.c_str(), wallet.isUnlocked());
+    const AttachedFileManager::LoadedFile& loaded = *entry.embeddedFile;
+    const DBWallet::EmbeddedFileBuffer& file = loaded.file;
+    // A file read still encrypted moves as its stored record, whose head names the plain content:
+    // sealing it again would hide that content under a head of the cipher bytes. Only wallets of
+    // one key are merged locked. A decrypted file is always encrypted again, never stored plain.
+    uint32_t code = 0;
+    if (m_byReference)
+        code = AttachEmbeddedRecord(wallet, slot, loaded.identity, entry.name.c_str());
+    else if (!loaded.decrypted)
+        code = EmbedStoredRecord(wallet, slot, file.record(), entry.name.c_str());
+    else
+        code = EmbedFileData(wallet, slot, file.payload(), file.length(), entry.name.c_str(), true);
     if (code == kBufferNoMoreRoom)
         throw SyncException(IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED_NOMORESPACE);
     if (code)

@@ -156,6 +156,10 @@ public:
     // descriptor as the record when the wallet has none.
     [[nodiscard]] uint32_t AttachEmbeddedRecord(WalletDatabase& wallet, int slot,
                                                 const uint8_t descriptor[EMBEDDED_HEAD], const wchar_t* name);
+    // Stores a record exactly as another wallet of the same key holds it (head, then the encrypted
+    // run), sharing the wallet's section of the same content when there is one.
+    [[nodiscard]] uint32_t EmbedStoredRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record,
+                                             const wchar_t* name);
     // Mode 1 links the picture to the path (1013 for the attachment); mode 2 embeds the file
     // (2 no such file, 38 empty, 1012 too large, 3 read failure).
     [[nodiscard]] uint32_t SetFileFromPath(WalletDatabase& wallet, int slot, const wchar_t* path, int mode,

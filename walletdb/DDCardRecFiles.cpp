@@ -185,6 +185,13 @@ uint32_t DDCardRec::AttachEmbeddedRecord(WalletDatabase& wallet, int slot, const
     return storeEmbeddedRecord(wallet, slot, record, name);
 }
 
+uint32_t DDCardRec::EmbedStoredRecord(WalletDatabase& wallet, int slot, const ByteBuffer& record, const wchar_t* name)
+{
+    if (record.size() < EMBEDDED_HEAD)
+        return DCR_CANT_DECRYPT;
+    return storeEmbeddedRecord(wallet, slot, record, name);
+}
+
 uint32_t DDCardRec::SetFileFromPath(WalletDatabase& wallet, int slot, const wchar_t* path, int mode,
                                     const wchar_t* name)
 {

@@ -147,6 +147,22 @@ TEST_F(AttachedFiles, WrittenCardsGetTheSameFilesInTheOtherWallet)
     EXPECT_EQ(readSlot(to, samePicture, DDCardRec::SLOT_PICTURE), picture);
 }
 
+TEST_F(AttachedFiles, ADecryptedFileIsNeverStoredPlainInALockedWallet)
+{
+    auto card = load(both, false);
+    to.wallet.lock();
+    std::vector<uint8_t> stored;
+    const uint32_t code = to.change([&] {
+        EXPECT_STREQ(keyOf([&] { card->writeFiles(to.wallet); }), IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED);
+        DBWallet::EmbeddedFileBuffer file;
+        if (card->ReadEmbeddedFile(to.wallet, DDCardRec::SLOT_PICTURE, file, false) == 0)
+            stored.assign(file.payload(), file.payload() + file.length());
+        return uint32_t(1);
+    });
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(stored.empty()) << "the picture was stored in the clear";
+}
+
 TEST_F(AttachedFiles, LinkedFiles)
 {
     DDCardRec linked;
