@@ -153,7 +153,7 @@ TEST_F(AttachedFiles, ADecryptedFileIsNeverStoredPlainInALockedWallet)
     to.wallet.lock();
     std::vector<uint8_t> stored;
     const uint32_t code = to.change([&] {
-        EXPECT_STREQ(keyOf([&] { card->writeFiles(to.wallet); }), IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED);
+        EXPECT_STREQ(keyOf([&] { card->writeFiles(to.wallet, files); }), IDS_SYNCEXCEPTION_UPDATEORADDEMBEDDED);
         DBWallet::EmbeddedFileBuffer file;
         if (card->ReadEmbeddedFile(to.wallet, DDCardRec::SLOT_PICTURE, file, false) == 0)
             stored.assign(file.payload(), file.payload() + file.length());

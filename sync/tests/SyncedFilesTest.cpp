@@ -86,7 +86,7 @@ protected:
 
     bool sync(uint32_t direction)
     {
-        AttachedFileManager::Scope files;
+        AttachedFileManager files;
         LocalWalletView local(path("Local.wlt").c_str(), nullptr);
         FolderWalletView remote(path("Remote.wlt").c_str(), L"Folder");
         LastSyncView base(TandrelSyncContext::instance(), path("Local.wlt.lastsync").c_str(), true);
@@ -95,7 +95,7 @@ protected:
         AgreeingBoxes yes;
         bool changed = false;
         const bool result =
-            syncWallets(local, remote, base, direction, log, SyncQaLog::instance(), changed, nullptr, &yes);
+            syncWallets(local, remote, base, files, direction, log, SyncQaLog::instance(), changed, nullptr, &yes);
         if (result)
             base.finish();
         return result;
