@@ -164,6 +164,20 @@ void gatherRequest(TCRefPtr<Connection> connection, void* context)
         request.get());
 }
 
+// Connects to the server from each of the ports that is free again and sends the request whole;
+// the connections made are added to `clients`.
+void sendFromPorts(const std::vector<uint16_t>& ports, int port, const std::string& request, std::vector<int>& clients)
+{
+    for (uint16_t localPort : ports) {
+        const int client = kestrintesting::connectFromPort(localPort, port);
+        if (client < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
+            continue; // another socket of the computer took the port first
+        ASSERT_GE(client, 0) << "port " << localPort << ": " << std::strerror(errno);
+        ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+        clients.push_back(client);
+    }
+}
+
 // Another user sends requests and resets the connections while they wait to be accepted; our own
 // connections then come from the same ports. The server's ends of the reset connections still
 // hold the other user's requests, and asked by address, the kernel names the socket now at that
@@ -187,14 +201,7 @@ TEST_F(PosixConnectionServerTest, AConnectionResetInTheQueueIsNotServedWhenOursR
     ASSERT_EQ(ports.size(), size_t(count));
     ASSERT_TRUE(other.reset());
     std::vector<int> clients;
-    for (uint16_t localPort : ports) {
-        const int client = kestrintesting::connectFromPort(localPort, port);
-        if (client < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
-            continue; // another socket of the computer took the port first
-        ASSERT_GE(client, 0) << "port " << localPort << ": " << std::strerror(errno);
-        ASSERT_EQ(::send(client, ours.data(), ours.size(), MSG_NOSIGNAL), ssize_t(ours.size()));
-        clients.push_back(client);
-    }
+    ASSERT_NO_FATAL_FAILURE(sendFromPorts(ports, port, ours, clients));
     ASSERT_FALSE(clients.empty()) << "no port could be reused";
 
     // Each request is sent whole at once, and arrives so.
@@ -236,14 +243,7 @@ TEST_F(PosixConnectionServerTest, AConnectionResetBeforeItsLookUpIsNotServedWhen
             return;
         held = true;
         ASSERT_TRUE(other.reset());
-        for (uint16_t localPort : ports) {
-            const int client = kestrintesting::connectFromPort(localPort, port);
-            if (client < 0 && (errno == EADDRINUSE || errno == EADDRNOTAVAIL))
-                continue; // another socket of the computer took the port first
-            ASSERT_GE(client, 0) << "port " << localPort << ": " << std::strerror(errno);
-            ASSERT_EQ(::send(client, ours.data(), ours.size(), MSG_NOSIGNAL), ssize_t(ours.size()));
-            clients.push_back(client);
-        }
+        ASSERT_NO_FATAL_FAILURE(sendFromPorts(ports, port, ours, clients));
     });
 
     ASSERT_TRUE(runEventsUntil([&] {
