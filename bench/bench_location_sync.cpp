@@ -184,7 +184,8 @@ public:
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
     bool ok = false;
     // The program's views of "ftp:" folders; phones that keep no password.
-    const SyncLocationKinds kinds{.ftpViews = ftpFolderViews(), .targetClasses = phoneClasses()};
+    const SyncLocationKinds kinds{
+        .ftpViews = ftpFolderViews(), .cloudDriveCaches = {}, .targetClasses = phoneClasses(), .dropboxAccess = {}};
 
 private:
     static Sync::TargetClassTable phoneClasses()

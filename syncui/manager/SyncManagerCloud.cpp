@@ -3,6 +3,7 @@
 #include "syncui/manager/SyncManagerController.h"
 
 #include "sync/SyncSetup.h"
+#include "sync/Target.h"
 #include "syncui/manager/CloudServiceSheet.h"
 #include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SyncManagerWindow.h"
