@@ -60,7 +60,8 @@ uint32_t payloadWords(uint16_t id, const uint16_t* payload)
 
 class SyncedFieldLister : public DBWallet::DDRecFldLister {
 public:
-    explicit SyncedFieldLister(bool includeProtected) : m_includeProtected(includeProtected) {}
+    // Room for a usual card's fields: growing the list one field at a time cost more than the walk.
+    explicit SyncedFieldLister(bool includeProtected) : m_includeProtected(includeProtected) { fields.reserve(16); }
 
     uint32_t ListField(uint16_t id, const uint16_t* payload) override
     {

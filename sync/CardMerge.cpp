@@ -26,6 +26,30 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
         lastSync.getCardIfPresent(id, card);
 }
 
+// Whether two sides hold one card alike, seen without decoding either: each holds the record it
+// read, and the other's is the same words, or their plain part (the last-sync copy keeps only that,
+// up to a delimiter saying the rest is encrypted) which is all a comparison of cards looks at. A
+// card with a picture or attachment is compared whole: its record only points at each wallet's file.
+bool sameStoredCard(WalletView& side, WalletView& other, int64_t id)
+{
+    const DDCardRec* full = side.unchangedStoredRecord(id);
+    const DDCardRec* kept = full ? other.unchangedStoredRecord(id) : nullptr;
+    if (!kept)
+        return false;
+    const uint32_t length = kept->GetLength();
+    if (length > full->GetLength())
+        return false;
+    if (length < full->GetLength()) {
+        const uint32_t delimiter = kept->FindField(DDCardRec::DELIMITER);
+        if (delimiter == 0 || delimiter != length - 1 ||
+            !(kept->GetRecord()[delimiter] & DBWallet::DDRecord::DELIMITER_OPAQUE))
+            return false;
+    }
+    if (kept->GetFieldPtr(DDCardRec::PICTURE_SECTION) || kept->GetFieldPtr(DDCardRec::ATTACHMENT_SECTION))
+        return false;
+    return std::memcmp(full->GetRecord() + 1, kept->GetRecord() + 1, (length - 1) * sizeof(uint16_t)) == 0;
+}
+
 bool hashesEqual(const BufferedCard& a, const BufferedCard& b)
 {
     uint8_t x[16], y[16];
@@ -57,12 +81,12 @@ NameKey nameKey(int64_t categoryId, const std::wstring& name)
 
 } // namespace
 
-void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIndex& baseIndex,
+void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
                        const CategoryIdMap& categoryIdMap)
 {
     BufferedCard card;
     from.getCard(id, card);
-    if (baseIndex.count(id)) {
+    if (holdsCard(baseIds, id)) {
         // The other side deleted it since the last sync.
         BufferedCard base;
         loadBaseCard(lastSync, id, base);
@@ -193,8 +217,9 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
 
 void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
 {
-    CardIndex index;
-    side.getCardIndex(index);
+    if (categoryIdMap.empty())
+        return;
+    const CardIndex index = side.cardIndex();
     for (const auto& [id, info] : index) {
         const auto mapped = categoryIdMap.find(info.categoryId);
         if (mapped == categoryIdMap.end())
@@ -208,8 +233,8 @@ void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
 
 void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
 {
-    CardIndex index;
-    local.getCardIndex(index);
+    // A copy: the loop renames cards in it as it goes.
+    CardIndex index = local.cardIndex();
     // Only cards of one category and one name (ignoring case) can be pairs: each card meets just
     // those, not every other card. A name once held stays held (the last card of a name keeps it,
     // a renamed card keeps its new one), so the groups also tell which names are taken.
@@ -281,13 +306,14 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
 
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
 {
-    CardIndex localIndex, baseIndex;
-    local.getCardIndex(localIndex);
-    lastSync.getCardIndex(baseIndex);
-    for (const auto& [id, info] : baseIndex)
+    const CardIndex& localIndex = local.cardIndex();
+    for (const int64_t id : cardIdsOf(lastSync.cardIndex()))
         if (!localIndex.count(id))
             lastSync.removeCard(id);
+    const CardIndex& baseIndex = lastSync.cardIndex();
     for (const auto& [id, info] : localIndex) {
+        if (baseIndex.count(id) && sameStoredCard(local, lastSync, id) && sameStoredCard(remote, lastSync, id))
+            continue;
         BufferedCard card;
         local.getCard(id, card);
         if (!baseIndex.count(id)) {
@@ -313,24 +339,26 @@ void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
 void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log,
                 const CategoryIdMap& categoryIdMap)
 {
-    CardIndex localIndex, remoteIndex, baseIndex;
-    local.getCardIndex(localIndex);
-    remote.getCardIndex(remoteIndex);
-    lastSync.getCardIndex(baseIndex);
-    for (const auto& [id, info] : localIndex) {
-        if (!remoteIndex.count(id)) {
-            applyOneSidedCard(id, local, remote, lastSync, baseIndex, categoryIdMap);
+    // The sides as they were before the merge changes them.
+    const CardIds localIds = cardIdsOf(local.cardIndex());
+    const CardIds remoteIds = cardIdsOf(remote.cardIndex());
+    const CardIds baseIds = cardIdsOf(lastSync.cardIndex());
+    for (const int64_t id : localIds) {
+        if (!holdsCard(remoteIds, id)) {
+            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap);
             continue;
         }
+        if (sameStoredCard(local, remote, id))
+            continue;
         BufferedCard a, b;
         local.getCard(id, a);
         remote.getCard(id, b);
         if (!BufferedCard::cardsEqual(a, b))
             resolveCardConflict(id, local, remote, lastSync);
     }
-    for (const auto& [id, info] : remoteIndex)
-        if (!localIndex.count(id))
-            applyOneSidedCard(id, remote, local, lastSync, baseIndex, categoryIdMap);
+    for (const int64_t id : remoteIds)
+        if (!holdsCard(localIds, id))
+            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap);
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
     resolveDuplicateCardNames(local, remote, log);
@@ -339,12 +367,13 @@ void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
 
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync)
 {
-    CardIndex index;
-    local.getCardIndex(index);
-    for (const auto& [id, info] : index) {
-        const int64_t source = info.shortcutSourceId;
-        if (source == 0 || index.count(source))
-            continue;
+    // Found first: restoring adds cards to the index walked.
+    std::vector<int64_t> missingSources;
+    const CardIndex& index = local.cardIndex();
+    for (const auto& [id, info] : index)
+        if (info.shortcutSourceId != 0 && !index.count(info.shortcutSourceId))
+            missingSources.push_back(info.shortcutSourceId);
+    for (const int64_t source : missingSources) {
         std::unique_ptr<BufferedCard> a = local.restoreCard(source);
         std::unique_ptr<BufferedCard> b = remote.restoreCard(source);
         if (a && !b)

@@ -19,7 +19,7 @@ void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
 
 // The steps, for the tests.
-void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIndex& baseIndex,
+void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
                        const CategoryIdMap& categoryIdMap);
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync);
 void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,

@@ -189,9 +189,8 @@ void mergeCategories(WalletView& local, WalletView& remote, WalletView& lastSync
 void restoreMissingCategories(WalletView& local, WalletView& remote, WalletView& lastSync,
                               const CategoryMap& localBefore, const CategoryMap& remoteBefore)
 {
-    CardIndex cards;
+    const CardIndex& cards = local.cardIndex();
     CategoryMap categories;
-    local.getCardIndex(cards);
     local.getCategories(categories);
     // Every category a card needs comes back, not only the first.
     bool restored = false;

@@ -107,27 +107,22 @@ bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIde
         return (!recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp) ||
                (recorded->keyType == kKeyTypeKeyRing && now.keyType == kKeyTypeKeyRing && recorded->keyId != 0 &&
                 recorded->keyId == now.keyId);
-    CardIndex baseCards, remoteCards;
     CategoryMap baseCategories, remoteCategories;
     // Only a copy made by this very sync is a first sync's: an empty copy an earlier sync kept is
     // judged like any other, or a lost record would let any wallet through. A first sync merges
     // without deleting, but would still hand one wallet's password to the other.
     if (baseIsNew) {
-        CardIndex localCards;
         CategoryMap localCategories;
-        local.getCardIndex(localCards);
         local.getCategories(localCategories);
-        if (localCards.empty() && localCategories.empty())
+        if (local.cardIndex().empty() && localCategories.empty())
             return true;
         return local.getKeyType() != kKeyTypeKeyRing || now.keyType != kKeyTypeKeyRing || local.getKeyId() == now.keyId;
     }
-    base.getCardIndex(baseCards);
     base.getCategories(baseCategories);
     if (base.getKeyType() == kKeyTypeKeyRing && now.keyType == kKeyTypeKeyRing)
         return base.getKeyId() != 0 && base.getKeyId() == now.keyId;
-    remote.getCardIndex(remoteCards);
     remote.getCategories(remoteCategories);
-    return shareAKey(remoteCards, baseCards) || shareAKey(remoteCategories, baseCategories);
+    return shareAKey(remote.cardIndex(), base.cardIndex()) || shareAKey(remoteCategories, baseCategories);
 }
 
 } // namespace Sync

@@ -3,6 +3,7 @@
 #include "sync/BufferedCard.h"
 #include "walletdb/Category.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -41,6 +42,21 @@ struct CardKey {
 
 // Card id -> place of the card in the wallet.
 using CardIndex = std::map<int64_t, CardInfo>;
+
+// The ids of an index in order: what a loop that adds or removes cards in the view it walks holds
+// instead of a copy of the whole index.
+using CardIds = std::vector<int64_t>;
+
+inline CardIds cardIdsOf(const CardIndex& index)
+{
+    CardIds ids;
+    ids.reserve(index.size());
+    for (const auto& entry : index)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+inline bool holdsCard(const CardIds& ids, int64_t id) { return std::binary_search(ids.begin(), ids.end(), id); }
 
 // One category of a category map: its values (no children) and its parent's id (0 = top level).
 struct CategoryEntry {

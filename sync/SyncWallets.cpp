@@ -109,9 +109,7 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destination.setCategories(categories);
     lastSync.setCategories(categories);
 
-    CardIndex index;
-    source.getCardIndex(index);
-    for (const auto& [id, info] : index) {
+    for (const auto& [id, info] : source.cardIndex()) {
         if (cancelled(cancelFlag))
             return;
         BufferedCard card;

@@ -139,13 +139,18 @@ bool WalletFileCommit::writeCards(DBWallet::Wallet& wallet, const FileChanges& c
 
 bool WalletFileCommit::deleteRemovedCards(DBWallet::Wallet& wallet, const CardIndex& index)
 {
-    std::vector<int64_t> removed;
-    listSyncableCards(wallet, m_side, IDS_SYNCEXCEPTION_CANTENUMERATECARDS, [&](int64_t id, const DDCardRec&) {
-        if (!index.count(id))
-            removed.push_back(id);
-    });
+    // Listing every card again costs as much as reading them did; the ids read at open answer
+    // while nothing has made them stale.
+    std::optional<CardIds> removed = m_reader.listedCardsNotIn(index);
+    if (!removed) {
+        removed.emplace();
+        listSyncableCards(wallet, m_side, IDS_SYNCEXCEPTION_CANTENUMERATECARDS, [&](int64_t id, const DDCardRec&) {
+            if (!index.count(id))
+                removed->push_back(id);
+        });
+    }
     bool any = false;
-    for (const int64_t id : removed) {
+    for (const int64_t id : *removed) {
         const uint32_t code = wallet.deleteCard(static_cast<uint64_t>(id), true, nullptr);
         // A shortcut may have gone with its card already.
         if (code && code != WalletFileCode::kNoSuchCard)

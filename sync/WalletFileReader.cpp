@@ -111,6 +111,25 @@ std::unique_ptr<BufferedCard> WalletFileReader::cardToBuffer(DBWallet::Wallet& w
     return card;
 }
 
+std::optional<CardIds> WalletFileReader::listedCardsNotIn(const CardIndex& index) const
+{
+    if (!m_recordsRead)
+        return std::nullopt;
+    CardIds missing;
+    for (const auto& [id, record] : m_storedRecords)
+        if (!index.count(id))
+            missing.push_back(id);
+    return missing;
+}
+
+const DDCardRec* WalletFileReader::listedRecord(int64_t id) const
+{
+    if (!m_recordsRead)
+        return nullptr;
+    const auto stored = m_storedRecords.find(id);
+    return stored == m_storedRecords.end() ? nullptr : stored->second.get();
+}
+
 void WalletFileReader::forgetStoredRecords()
 {
     m_storedRecords.clear();

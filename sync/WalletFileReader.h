@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace DBWallet {
 class DDCardRec;
@@ -39,6 +40,12 @@ public:
     std::unique_ptr<BufferedCard> cardToBuffer(DBWallet::Wallet& wallet, int64_t id, bool mustExist);
     // What was written, re-encrypted or closed makes the records listed with the index stale.
     void forgetStoredRecords();
+    // The cards listed at open that the index no longer holds, while the records listed then are
+    // current (writes since change records, never which ids the file holds); none once they are
+    // stale, and the file must be listed again.
+    std::optional<CardIds> listedCardsNotIn(const CardIndex& index) const;
+    // The record of a card listed at open, while current; null otherwise.
+    const DBWallet::DDCardRec* listedRecord(int64_t id) const;
 
 private:
     WalletView& m_side;

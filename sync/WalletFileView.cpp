@@ -154,6 +154,15 @@ void WalletFileView::getCard(int64_t id, BufferedCard& card)
     card.assignFrom(*buffered->second);
 }
 
+const DBWallet::DDCardRec* WalletFileView::unchangedStoredRecord(int64_t id)
+{
+    if (!m_cardIndex.count(id))
+        return nullptr;
+    if (const auto buffered = m_cardBuffer.find(id); buffered != m_cardBuffer.end() && !buffered->second->isAsStored())
+        return nullptr;
+    return m_reader.listedRecord(id);
+}
+
 void WalletFileView::setSettings(const SettingsRecord& other)
 {
     using namespace SettingsFields;

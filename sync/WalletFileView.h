@@ -29,9 +29,9 @@ public:
     bool close(bool commit) override;
     void getKeyInfo(KeyInfo& info) override { info = m_keyInfo; }
     uint32_t getKeyType() override { return m_keyType; }
-    void getCardIndex(CardIndex& index) override { index = m_cardIndex; }
     uint32_t getCommitCount() override { return m_commitCount; }
     void getCard(int64_t id, BufferedCard& card) override;
+    const DBWallet::DDCardRec* unchangedStoredRecord(int64_t id) override;
     void getSettings(SettingsRecord& settings) override { settings = m_settings; }
     void setSettings(const SettingsRecord& other) override;
     void setCategories(const CategoryMap& categories) override;

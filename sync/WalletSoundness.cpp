@@ -263,9 +263,8 @@ std::unique_ptr<DBWallet::Cryptor> keyForChecks(WalletView& side, WalletView& ot
 void refuseDamagedWallet(WalletView& side, bool withCards, DBWallet::Cryptor* key)
 {
     CategoryMap categories;
-    CardIndex index;
     side.getCategories(categories);
-    side.getCardIndex(index);
+    const CardIndex& index = side.cardIndex();
     std::wstring found = categoryFault(categories);
     if (found.empty())
         found = cardIndexFault(index, categories);
@@ -278,9 +277,8 @@ void refuseDamagedWallet(WalletView& side, bool withCards, DBWallet::Cryptor* ke
 SideBefore rememberSide(WalletView& side)
 {
     SideBefore before;
-    CardIndex index;
     side.getCategories(before.categories);
-    side.getCardIndex(index);
+    const CardIndex& index = side.cardIndex();
     for (const auto& [id, info] : index)
         if (!indexEntryFault(info, index, before.categories).empty())
             before.faultyCards.insert(id);
@@ -290,9 +288,8 @@ SideBefore rememberSide(WalletView& side)
 void refuseDamagingMerge(WalletView& side, WalletView& other, const SideBefore& before, DBWallet::Cryptor* key)
 {
     CategoryMap categories;
-    CardIndex index;
     side.getCategories(categories);
-    side.getCardIndex(index);
+    const CardIndex& index = side.cardIndex();
     std::set<int64_t> written;
     for (const auto& [id, info] : index)
         if (side.willWriteCard(id))

@@ -54,7 +54,9 @@ public:
     virtual void getKeyInfo(KeyInfo& info) = 0;
     virtual int32_t getEncryptionType();
     virtual uint32_t getKeyType() = 0;
-    virtual void getCardIndex(CardIndex& index) = 0;
+    // The cards as the view holds them now: a loop that adds or removes cards in this view walks a
+    // copy (or cardIdsOf) instead.
+    const CardIndex& cardIndex() const { return m_cardIndex; }
     virtual void addCard(const BufferedCard& card);
     virtual void removeCard(int64_t id);
     // The copy that removeCard took out, put back through addCard; the caller owns it. Null when
@@ -62,6 +64,9 @@ public:
     virtual std::unique_ptr<BufferedCard> restoreCard(int64_t id);
     virtual uint32_t getCommitCount() = 0;
     virtual void getCard(int64_t id, BufferedCard& card) = 0;
+    // The card's record as the file held it when read, while this view still holds the card so;
+    // null when there is none, it changed here, or the records read are stale.
+    virtual const DBWallet::DDCardRec* unchangedStoredRecord(int64_t) { return nullptr; }
     virtual void getSettings(SettingsRecord& settings) = 0;
     virtual void setSettings(const SettingsRecord& settings) = 0;
     virtual void setCategories(const CategoryMap& categories) = 0;

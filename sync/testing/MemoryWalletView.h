@@ -18,7 +18,6 @@ public:
     void putCard(const Sync::BufferedCard& card);
     const Sync::BufferedCard* storedCard(int64_t id) const;
     // The card index, the card buffer and the removed cards as the merge left them.
-    const Sync::CardIndex& cardIndex() const { return m_cardIndex; }
     size_t bufferedCount() const { return m_cardBuffer.size(); }
 
     bool acceptsCardType(int32_t cardType) override;
@@ -30,7 +29,6 @@ public:
     bool close(bool commit) override;
     void getKeyInfo(Sync::KeyInfo& info) override { info = keyInfo; }
     uint32_t getKeyType() override { return keyType; }
-    void getCardIndex(Sync::CardIndex& index) override { index = m_cardIndex; }
     void addCard(const Sync::BufferedCard& card) override;
     void removeCard(int64_t id) override;
     uint32_t getCommitCount() override { return commitCount; }

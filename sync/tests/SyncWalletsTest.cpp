@@ -126,8 +126,7 @@ TEST_F(SyncWalletsTest, ALocalWalletOverwritesTheLocation)
     base.getCommitCounts(local, remote);
     EXPECT_EQ(local, commitCountOf(path("Local.wlt")));
     EXPECT_EQ(remote, commitCountOf(path("Remote.wlt")));
-    CardIndex index;
-    base.getCardIndex(index);
+    const CardIndex index = base.cardIndex();
     ASSERT_EQ(index.size(), 2u);
     BufferedCard card;
     AttachedFileManager files;

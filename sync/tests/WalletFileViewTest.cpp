@@ -105,8 +105,7 @@ TEST_F(WalletFileAccess, OpeningAnExistingWalletReadsItsCountCategoriesAndCards)
     EXPECT_EQ(categories.at(int64_t(home.cards)).parentId, int64_t(home.bank));
     EXPECT_EQ(categories.at(int64_t(home.cards)).category.getName(), L"Cards");
     EXPECT_EQ(categories.at(int64_t(home.notes)).parentId, 0);
-    CardIndex index;
-    side->getCardIndex(index);
+    const CardIndex index = side->cardIndex();
     ASSERT_EQ(index.size(), 4u);
     EXPECT_EQ(index.at(int64_t(home.visa)), (CardInfo{int64_t(home.cards), 0, L"Visa"}));
     EXPECT_EQ(index.at(int64_t(home.shortcut)), (CardInfo{int64_t(home.notes), int64_t(home.visa), L"Visa link"}));
@@ -237,8 +236,7 @@ TEST_F(WalletFileAccess, AKilledSyncLeavesTheOldDestinationWhole)
     EXPECT_EQ(bytesOf(file("Dest.wlt")), before);
     auto next = view(path("Dest.wlt"));
     next->open(kOpenSource);
-    CardIndex index;
-    next->getCardIndex(index);
+    const CardIndex index = next->cardIndex();
     EXPECT_EQ(index.size(), 4u);
 }
 
@@ -307,8 +305,7 @@ TEST_F(WalletFileAccess, ACommittingCloseWritesWhatChangedAndNothingElse)
     reopened->setPassword(L"secret");
     reopened->open(kOpenReadWrite);
     ASSERT_TRUE(reopened->unlock(nullptr));
-    CardIndex index;
-    reopened->getCardIndex(index);
+    const CardIndex index = reopened->cardIndex();
     EXPECT_EQ(index.size(), 4u);
     EXPECT_FALSE(index.count(int64_t(home.memo)));
     EXPECT_EQ(index.at(42).name, L"Added");
@@ -319,6 +316,73 @@ TEST_F(WalletFileAccess, ACommittingCloseWritesWhatChangedAndNothingElse)
     reopened->getCategories(categories);
     EXPECT_EQ(categories.at(int64_t(home.cards)).parentId, 0);
     EXPECT_EQ(categories.size(), 3u);
+}
+
+// The merge compares cards by their stored words only while the view still holds what it read.
+TEST_F(WalletFileAccess, TheStoredRecordAnswersOnlyForACardHeldAsRead)
+{
+    const HomeWallet home(path("Home.wlt"));
+    auto side = view(path("Home.wlt"));
+    side->setPassword(L"secret");
+    side->open(kOpenReadWrite);
+    ASSERT_TRUE(side->unlock(nullptr));
+    const int64_t visa = int64_t(home.visa), amex = int64_t(home.amex), memo = int64_t(home.memo);
+    const DDCardRec* stored = side->unchangedStoredRecord(visa);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->LongLongFieldValue(DDCardRec::CARD_ID), home.visa);
+    EXPECT_EQ(side->unchangedStoredRecord(12345), nullptr);
+
+    BufferedCard card;
+    side->getCard(visa, card);
+    EXPECT_NE(side->unchangedStoredRecord(visa), nullptr) << "a card read is still as stored";
+    ASSERT_EQ(card.SetCharField(DDCardRec::NOTES, L"changed"), 0u);
+    side->addCard(card);
+    EXPECT_EQ(side->unchangedStoredRecord(visa), nullptr) << "a card changed here";
+    side->getCard(amex, card);
+    side->addCard(card);
+    EXPECT_EQ(side->unchangedStoredRecord(amex), nullptr) << "a card put back, even unchanged";
+    side->removeCard(memo);
+    EXPECT_EQ(side->unchangedStoredRecord(memo), nullptr) << "a card removed";
+
+    SettingsRecord settings{};
+    side->getSettings(settings);
+    side->changePassword(L"other", settings);
+    EXPECT_EQ(side->unchangedStoredRecord(int64_t(home.shortcut)), nullptr) << "records made stale";
+    side->close(false);
+    EXPECT_EQ(side->unchangedStoredRecord(int64_t(home.shortcut)), nullptr) << "a closed view";
+}
+
+// Deletions are found from the cards read at open, and by listing the file again once what was
+// read is stale.
+TEST_F(WalletFileAccess, RemovedCardsAreDeletedWhetherOrNotTheRecordsReadAreCurrent)
+{
+    for (const bool passwordChanged : {false, true}) {
+        SCOPED_TRACE(passwordChanged ? "after a password change" : "records current");
+        const HomeWallet home(path("Home.wlt"));
+        {
+            auto side = view(path("Home.wlt"));
+            side->setPassword(L"secret");
+            side->open(kOpenReadWrite);
+            ASSERT_TRUE(side->unlock(nullptr));
+            side->removeCard(int64_t(home.memo));
+            side->removeCard(int64_t(home.amex));
+            if (passwordChanged) {
+                SettingsRecord settings{};
+                side->getSettings(settings);
+                side->changePassword(L"secret", settings);
+            }
+            EXPECT_TRUE(side->close(true));
+        }
+        auto reopened = view(path("Home.wlt"));
+        reopened->setPassword(L"secret");
+        reopened->open(kOpenReadWrite);
+        const CardIndex index = reopened->cardIndex();
+        EXPECT_EQ(index.size(), 2u);
+        EXPECT_FALSE(index.count(int64_t(home.memo)));
+        EXPECT_FALSE(index.count(int64_t(home.amex)));
+        reopened->close(false);
+        std::filesystem::remove(file("Home.wlt"));
+    }
 }
 
 TEST_F(WalletFileAccess, ACategoryWithoutIdIsRefused)
@@ -644,8 +708,7 @@ TEST_F(WalletFileAccess, AnOldFolderWalletIsUpgradedInPlace)
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].text.find(L"Old.wlt on Folder"), std::wstring::npos);
     side->open(0);
-    CardIndex index;
-    side->getCardIndex(index);
+    const CardIndex index = side->cardIndex();
     EXPECT_EQ(index.size(), 4u);
     side->close(false);
 

@@ -333,8 +333,7 @@ TEST_F(WorkingCopies, AVeryOldLastSyncCopyIsStartedAnew)
     base.setTargetVersion(13);
     base.open(kOpenOrCreate);
     EXPECT_EQ(base.getDatabaseVersion(), 13);
-    CardIndex index;
-    base.getCardIndex(index);
+    const CardIndex index = base.cardIndex();
     EXPECT_TRUE(index.empty());
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].kind, kLogError);
