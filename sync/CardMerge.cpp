@@ -233,8 +233,9 @@ void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
 
 void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
 {
-    // A copy: the loop renames cards in it as it goes.
-    CardIndex index = local.cardIndex();
+    // Walked in place: a card renamed here is put back under the same id, so the index then holds
+    // its new name, and removals wait until the walk ends.
+    const CardIndex& index = local.cardIndex();
     // Only cards of one category and one name (ignoring case) can be pairs: each card meets just
     // those, not every other card. A name once held stays held (the last card of a name keeps it,
     // a renamed card keeps its new one), so the groups also tell which names are taken.
@@ -275,7 +276,6 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
                     throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
                 side->addCard(renamed);
             }
-            x->second.name = candidate;
             sameName[nameKey(x->second.categoryId, candidate)].push_back(x->first);
             // Its new name matches no other card.
             break;
