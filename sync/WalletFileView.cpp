@@ -68,6 +68,8 @@ void WalletFileView::openAndRead(uint32_t mode)
     WalletView::open(mode);
     m_categories.clear();
     m_cardIndex.clear();
+    // Nothing read by an earlier, failed open answers for this file.
+    m_reader.forgetStoredRecords();
     DBWallet::Wallet& file = wallet();
     if (mode == kOpenReadWrite || mode == kOpenSource) {
         m_opener.openExisting(mode);
