@@ -176,7 +176,9 @@ struct Measured {
 // One size: its wallet open in the program's window, linked two-way with a folder.
 class SyncInWindow {
 public:
-    SyncInWindow(const QString& folder, int cards) : m_folder(folder), m_cards(cards) {}
+    SyncInWindow(const QString& folder, int cards, LoopPassMeter& meter)
+        : m_folder(folder), m_cards(cards), m_meter(meter)
+    {}
 
     Measured measure()
     {
@@ -255,9 +257,8 @@ private:
         if (syncMenu->activeAction() != command)
             return "Sync Now is not the Sync menu's first command";
         ReopenedWindowPaint paint(window);
-        LoopPassMeter& meter = loopPassMeter();
         QElapsedTimer timer;
-        meter.reset();
+        m_meter.reset();
         timer.start();
         QTest::keyPress(window->windowHandle(), Qt::Key_Return);
         const bool back = waitUntil([&] {
@@ -265,7 +266,7 @@ private:
                    documents.documents().first()->window();
         });
         keyToWindow = double(timer.nsecsElapsed()) / 1e6;
-        stall = meter.longest();
+        stall = m_meter.longest();
         if (!back)
             return "the wallet did not come back in its window";
         if (SyncMain::lastSyncResult() != 1)
@@ -275,15 +276,10 @@ private:
         return {};
     }
 
-    static LoopPassMeter& loopPassMeter()
-    {
-        static LoopPassMeter meter;
-        return meter;
-    }
-
     AnsweringAlerts m_alerts;
     const QString m_folder;
     const int m_cards;
+    LoopPassMeter& m_meter;
     const SyncLocationKinds m_kinds;
 };
 
@@ -337,11 +333,12 @@ int main(int argc, char** argv)
     UserPreferences::setValue("CloudSyncOnStart", false);
     UserPreferences::setValue("EnableLaunchWindow", false);
     UserPreferences::setSyncConfirm(2);
+    LoopPassMeter meter;
 
     for (const int cards : {10000, 40000}) {
         benchmark::RegisterBenchmark(("SyncNow/" + std::to_string(cards) + "/0").c_str(),
-                                     [cards, &run](benchmark::State& state) {
-                                         SyncInWindow size(run.path(), cards);
+                                     [cards, &run, &meter](benchmark::State& state) {
+                                         SyncInWindow size(run.path(), cards, meter);
                                          report(state, size.measure());
                                      })
             ->UseManualTime()
