@@ -1,7 +1,8 @@
 // Sync Now in the application's wallet window, as a user starts it: wallets of 10,000 and 40,000
 // cards in 200 categories (format 13, with a password) open in the shipped window, one two-way
 // folder link, synced once before the measured runs, then Sync Now with nothing to merge chosen by
-// keys (the Sync menu's mnemonic, then Return on its first command).
+// keys (the Sync menu's mnemonic, then Return on its first command). Also four wallets of 40,000
+// cards open, one of them synced: the run closes and reopens every open wallet.
 //
 // Each run reports the time from the key to the wallet window back and painted, and the longest
 // pass of the main thread's event loop during it, taken as the crash reporter's hang detector takes
@@ -37,11 +38,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +54,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,16 +161,23 @@ private:
     QPointer<QWidget> m_closed;
 };
 
+// Runs an event loop as the program's own runs, each pass ending in a wait for the next event,
+// until `done` (checked every few milliseconds).
 bool waitUntil(const std::function<bool()>& done)
 {
+    if (done())
+        return true;
+    QEventLoop loop;
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() > kGiveUpMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || timer.elapsed() > kGiveUpMs)
+            loop.quit();
+    });
+    check.start(5);
+    loop.exec();
+    return done();
 }
 
 struct Measured {
@@ -176,8 +188,9 @@ struct Measured {
 // One size: its wallet open in the program's window, linked two-way with a folder.
 class SyncInWindow {
 public:
-    SyncInWindow(const QString& folder, int cards, LoopPassMeter& meter)
-        : m_folder(folder), m_cards(cards), m_meter(meter)
+    // `openWallets` wallets of `cards` cards open, the first linked.
+    SyncInWindow(const QString& folder, int cards, int openWallets, LoopPassMeter& meter)
+        : m_folder(folder), m_cards(cards), m_openWallets(openWallets), m_meter(meter)
     {}
 
     Measured measure()
@@ -187,12 +200,16 @@ public:
             measured.failure = why;
             return measured;
         };
-        const BenchWallet wallet(QString("Sync%1.wlt").arg(m_cards), kCategories, m_cards / kCategories);
-        if (wallet.path.isEmpty())
-            return fail("the wallet could not be made");
-        const QString remote = QDir(m_folder).filePath(QString("remote%1").arg(m_cards));
+        std::vector<std::unique_ptr<BenchWallet>> wallets;
+        for (int i = 0; i < m_openWallets; ++i) {
+            wallets.push_back(std::make_unique<BenchWallet>(QString("Sync%1-%2.wlt").arg(m_cards).arg(i), kCategories,
+                                                            m_cards / kCategories));
+            if (wallets.back()->path.isEmpty())
+                return fail("the wallets could not be made");
+        }
+        const QString remote = QDir(m_folder).filePath(QString("remote%1-%2").arg(m_cards).arg(m_openWallets));
         QDir().mkpath(remote);
-        if (!linkTwoWay(wallet.path, remote))
+        if (!linkTwoWay(wallets.front()->path, remote))
             return fail("the folder link could not be made");
         AppSeams::setAlerts(&m_alerts);
         const std::unique_ptr<AlertRunner, void (*)(AlertRunner*)> alertsBack(
@@ -200,11 +217,13 @@ public:
         ProgramServices services;
         AppController controller(services.shell());
         WalletDocumentController& documents = controller.documentController();
-        std::optional<bool> opened;
-        documents.openWallet(QUrl::fromLocalFile(wallet.path), QString::fromWCharArray(kBenchPassword),
-                             [&](bool done, const std::optional<ErrorObject>&) { opened = done; });
-        if (!waitUntil([&] { return opened.has_value(); }) || !*opened)
-            return fail("the wallet did not open");
+        for (const auto& wallet : wallets) {
+            std::optional<bool> opened;
+            documents.openWallet(QUrl::fromLocalFile(wallet->path), QString::fromWCharArray(kBenchPassword),
+                                 [&](bool done, const std::optional<ErrorObject>&) { opened = done; });
+            if (!waitUntil([&] { return opened.has_value(); }) || !*opened)
+                return fail("a wallet did not open");
+        }
         // The first run makes the folder's copy and the last-sync copy; it is not measured.
         for (int round = -1; round < kRounds; ++round) {
             double keyToWindow = 0, stall = 0;
@@ -237,8 +256,8 @@ private:
     // back in a painted window.
     std::string syncNow(WalletDocumentController& documents, double& keyToWindow, double& stall)
     {
-        if (documents.documents().size() != 1 || !documents.documents().first()->window())
-            return "the wallet is not open in its window";
+        if (documents.documents().size() != m_openWallets || !documents.documents().first()->window())
+            return "the wallets are not open in their windows";
         WalletWindow* window = documents.documents().first()->window();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
@@ -258,11 +277,15 @@ private:
             return "Sync Now is not the Sync menu's first command";
         ReopenedWindowPaint paint(window);
         QElapsedTimer timer;
-        m_meter.reset();
-        timer.start();
-        QTest::keyPress(window->windowHandle(), Qt::Key_Return);
+        // Pressed from the running loop, as the window system's events come.
+        QWindow* const keyWindow = window->windowHandle();
+        QTimer::singleShot(0, qApp, [&, keyWindow] {
+            m_meter.reset();
+            timer.start();
+            QTest::keyPress(keyWindow, Qt::Key_Return);
+        });
         const bool back = waitUntil([&] {
-            return paint.painted && !SyncRunner::isSyncing() && documents.documents().size() == 1 &&
+            return paint.painted && !SyncRunner::isSyncing() && documents.documents().size() == m_openWallets &&
                    documents.documents().first()->window();
         });
         keyToWindow = double(timer.nsecsElapsed()) / 1e6;
@@ -279,6 +302,7 @@ private:
     AnsweringAlerts m_alerts;
     const QString m_folder;
     const int m_cards;
+    const int m_openWallets;
     LoopPassMeter& m_meter;
     const SyncLocationKinds m_kinds;
 };
@@ -335,10 +359,12 @@ int main(int argc, char** argv)
     UserPreferences::setSyncConfirm(2);
     LoopPassMeter meter;
 
-    for (const int cards : {10000, 40000}) {
-        benchmark::RegisterBenchmark(("SyncNow/" + std::to_string(cards) + "/0").c_str(),
-                                     [cards, &run, &meter](benchmark::State& state) {
-                                         SyncInWindow size(run.path(), cards, meter);
+    // Also four wallets of 40,000 cards open, one of them synced: every one closes and opens again.
+    for (const auto& [cards, openWallets] : {std::pair{10000, 1}, std::pair{40000, 1}, std::pair{40000, 4}}) {
+        const std::string name = openWallets == 1 ? "SyncNow" : "SyncNowFourWalletsOpen";
+        benchmark::RegisterBenchmark((name + "/" + std::to_string(cards) + "/0").c_str(),
+                                     [cards, openWallets, &run, &meter](benchmark::State& state) {
+                                         SyncInWindow size(run.path(), cards, openWallets, meter);
                                          report(state, size.measure());
                                      })
             ->UseManualTime()
