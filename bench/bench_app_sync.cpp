@@ -360,12 +360,14 @@ int main(int argc, char** argv)
     LoopPassMeter meter;
 
     // Also four wallets of 40,000 cards open, one of them synced: every one closes and opens again.
-    for (const auto& [cards, openWallets] : {std::pair{10000, 1}, std::pair{40000, 1}, std::pair{40000, 4}}) {
+    for (const std::pair<int, int>& size : {std::pair{10000, 1}, std::pair{40000, 1}, std::pair{40000, 4}}) {
+        const int cards = size.first;
+        const int openWallets = size.second;
         const std::string name = openWallets == 1 ? "SyncNow" : "SyncNowFourWalletsOpen";
         benchmark::RegisterBenchmark((name + "/" + std::to_string(cards) + "/0").c_str(),
                                      [cards, openWallets, &run, &meter](benchmark::State& state) {
-                                         SyncInWindow size(run.path(), cards, openWallets, meter);
-                                         report(state, size.measure());
+                                         SyncInWindow measuring(run.path(), cards, openWallets, meter);
+                                         report(state, measuring.measure());
                                      })
             ->UseManualTime()
             ->Iterations(kRounds)
