@@ -114,11 +114,12 @@ void SyncRunner::completeSync(SyncResult result)
     m_thread = nullptr;
     if (m_completion)
         m_completion(result);
-    if (m_shouldReopenWallets)
-        reopenWalletsAfterSync();
-    s_busy = false;
     m_walletTargetLinksToSync.reset();
     m_completion = nullptr;
+    if (m_shouldReopenWallets)
+        reopenWalletsAfterSync();
+    else
+        s_busy = false;
 }
 
 namespace {
@@ -137,11 +138,20 @@ QList<QPointer<QWidget>> modalWindows()
 
 } // namespace
 
+// The run ends, and another may start, once the last wallet it closed has answered, or when the
+// answers can no longer come (the document controller went first): a new run would otherwise close
+// the wallets opened so far and clear the passwords of those still to open.
+struct SyncRunner::RunEnd {
+    ~RunEnd() { s_busy = false; }
+};
+
 void SyncRunner::reopenWalletsAfterSync()
 {
     QList<QUrl> wallets = std::exchange(m_walletsClosedForRun, {});
-    if (wallets.isEmpty())
+    if (wallets.isEmpty()) {
+        s_busy = false;
         return;
+    }
     // The reopened windows come to the front; the windows the run was started from go back in front
     // of them.
     auto reopening = std::make_shared<WalletsReopening>(std::move(wallets), [modal = modalWindows()] {
@@ -151,11 +161,21 @@ void SyncRunner::reopenWalletsAfterSync()
         if (!modal.isEmpty() && modal.last() && modal.last()->isVisible())
             modal.last()->activateWindow();
     });
-    for (const QUrl& url : reopening->wallets()) {
-        m_openWallets.openWallet(url, syncPassCache().passwordForWallet(url),
-                                 [url, reopening](bool opened, const std::optional<ErrorObject>& error) {
-                                     syncPassCache().removePasswordForUrl(url);
-                                     reopening->answered(url, opened, error);
-                                 });
-    }
+    reopenWallet(m_openWallets, std::move(reopening), 0, std::make_shared<RunEnd>());
+}
+
+// One wallet a turn of the event loop, the next from the answer of the one before: opening a large
+// wallet is the longest the main thread is busy after a run, and several in one turn would add up.
+void SyncRunner::reopenWallet(OpenWallets& openWallets, std::shared_ptr<WalletsReopening> reopening, qsizetype index,
+                              std::shared_ptr<RunEnd> runEnd)
+{
+    const QUrl url = reopening->wallets().at(index);
+    openWallets.openWallet(
+        url, syncPassCache().passwordForWallet(url),
+        [&openWallets, url, reopening, index, runEnd](bool opened, const std::optional<ErrorObject>& error) {
+            syncPassCache().removePasswordForUrl(url);
+            reopening->answered(url, opened, error);
+            if (index + 1 < reopening->wallets().size())
+                reopenWallet(openWallets, reopening, index + 1, runEnd);
+        });
 }

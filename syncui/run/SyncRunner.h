@@ -24,9 +24,11 @@ class SyncPasswordCache;
 } // namespace Sync
 
 // The one way the application starts a sync run: at most one run per process; every open wallet is
-// closed for the run (its password kept in the sync cache) and reopened afterwards; the engine runs
-// on a thread of its own and its result comes back to the completion on the main thread.
+// closed for the run (its password kept in the sync cache) and reopened afterwards, one a turn of the
+// event loop, the run lasting until the last has answered; the engine runs on a thread of its own and
+// its result comes back to the completion on the main thread.
 class OpenWallets;
+class WalletsReopening;
 
 class SyncRunner : public QObject {
     Q_OBJECT
@@ -51,7 +53,11 @@ private:
     void openBookmarksForSyncingWallets(bool canPrompt);
     void syncThreadMain(std::shared_ptr<Sync::SyncPasswordCache> passwords);
     void completeSync(SyncResult result);
+    // The run stays active until the last wallet it closed has answered.
     void reopenWalletsAfterSync();
+    struct RunEnd;
+    static void reopenWallet(OpenWallets& openWallets, std::shared_ptr<WalletsReopening> reopening, qsizetype index,
+                             std::shared_ptr<RunEnd> runEnd);
 
     const SyncLocationKinds& m_locations;
     std::shared_ptr<SyncSetup> m_syncSetup;

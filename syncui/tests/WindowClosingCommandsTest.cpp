@@ -13,6 +13,7 @@
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
+#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunner.h"
 #include "syncui/run/SyncWindowsRegistration.h"
 
@@ -342,6 +343,53 @@ TEST_F(WindowClosingCommandsTest, AWalletRemovedDuringTheRunIsNamedInOneAlert)
         apptesting::waitUntil([&] { return !SyncRunner::isSyncing() && documents().documents().size() == 1; }, 60000));
     EXPECT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(otherWindowsShown(), QStringList());
+}
+
+// Sync Now by keys with two wallets open: they open again one a turn of the event loop, so that the
+// main thread never opens several large wallets in one turn; the run lasts until the last has
+// answered, so that no new run can close the first or clear the password of the second meanwhile.
+TEST_F(WindowClosingCommandsTest, TheWalletsOfARunOpenAgainOneATurnOfTheEventLoop)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    bool allClosed = false;
+    // For each wallet back: how many are open on the loop's next turn, and whether the run still is.
+    QList<qsizetype> openOnNextTurn;
+    QList<bool> syncingOnNextTurn;
+    const QMetaObject::Connection watching =
+        QObject::connect(&documents(), &WalletDocumentController::documentsChanged, [&] {
+            if (!SyncRunner::isSyncing())
+                return;
+            if (documents().documents().isEmpty()) {
+                allClosed = true;
+                return;
+            }
+            if (!allClosed)
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    openOnNextTurn << documents().documents().size();
+                    syncingOnNextTurn << SyncRunner::isSyncing();
+                },
+                Qt::QueuedConnection);
+        });
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "syncNowAction", "Sync Now Item Identifier", Way::MenuKeys);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(apptesting::waitUntil(
+        [&] { return !SyncRunner::isSyncing() && documents().documents().size() == 2 && openOnNextTurn.size() == 2; },
+        60000));
+    QObject::disconnect(watching);
+    EXPECT_EQ(openOnNextTurn, QList<qsizetype>({1, 2}));
+    EXPECT_EQ(syncingOnNextTurn, QList<bool>({true, true}));
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+    EXPECT_TRUE(syncPassCache().walletUrls().isEmpty());
+    EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathA)), nullptr);
+    EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathB)), nullptr);
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
 }
 
 // The program's own alert for a wallet that could not open again blocks nothing: it is the one alert
