@@ -60,18 +60,21 @@ class Program:
             return
         for run in data.get("benchmarks", []):
             key = base_name(run.get("run_name", run.get("name", "")))
-            if run.get("error_occurred"):
-                self.errors[key] = run.get("error_message", "failed")
+            # Newer versions of the library name a skip "skipped" and may keep "error_occurred" false.
+            if run.get("error_occurred") or run.get("skipped") or "error_message" in run:
+                self.errors[key] = run.get("error_message") or run.get("skip_message") or "failed"
                 continue
             self.runs.setdefault(key, []).append(run)
 
     def pick(self, name):
+        # A program that failed may have stopped anywhere: none of its figures is trusted, and a
+        # case that failed in any of its repetitions is not measured even if others gave figures.
+        if self.status not in (None, 0):
+            raise NotMeasured("%s exited with %d" % (self.name, self.status))
+        if name in self.errors:
+            raise NotMeasured(self.errors[name])
         runs = self.runs.get(name)
         if not runs:
-            if name in self.errors:
-                raise NotMeasured(self.errors[name])
-            if self.status not in (None, 0):
-                raise NotMeasured("%s exited with %d" % (self.name, self.status))
             raise NotMeasured("%s not run" % name)
         medians = [r for r in runs if r.get("run_type") == "aggregate" and r.get("aggregate_name") == "median"]
         if medians:
