@@ -5,7 +5,8 @@
 // copying is outside the timed part): the phone's run downloads, merges and uploads the wallet.
 //
 // Settings, sync log and sync data go to private folders; the wallets to $KESTRIN_BENCH_DIR or a
-// new folder under the current one (see BenchWallet.h).
+// new folder under the current one (see BenchWallet.h). The program removes everything it made
+// there at its end, so that any number of runs can use one folder.
 #include "BenchPrivateFolders.h"
 #include "BenchWallet.h"
 #include "walletdb/DDCardRecLister.h"

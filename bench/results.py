@@ -152,6 +152,26 @@ def allocator_text():
     )
 
 
+# What a benchmark program could set for itself that the program it measures does not: the
+# allocator's tunables, or the processors it runs on.
+OWN_SETTINGS = re.compile(r"\b(mallopt|malloc_trim|GLIBC_TUNABLES|MALLOC_[A-Z_]+|sched_setaffinity|pthread_setaffinity_np)\b")
+
+
+def own_settings_text(folder):
+    """Says which benchmark sources set allocator or processor settings of their own, read from them."""
+    found = []
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith((".cpp", ".h")):
+            continue
+        with open(os.path.join(folder, name), errors="replace") as f:
+            calls = sorted(set(OWN_SETTINGS.findall(f.read())))
+        if calls:
+            found.append("`%s` (%s)" % (name, ", ".join(calls)))
+    if not found:
+        return "no benchmark program sets allocator or processor settings of its own"
+    return "**benchmark programs set settings of their own**: " + ", ".join(found)
+
+
 def read(folder, name, default):
     try:
         with open(os.path.join(folder, name)) as f:
@@ -185,7 +205,7 @@ def machine_lines(args):
         "- Commit: %s" % commit,
         "- Machine: %s, %d cores%s" % (model or "unknown processor", cores, memory),
         "- Load average (1, 5, 15 min): %s at the start, %s at the end" % (load_start_text, load_end_text),
-        "- Allocator: %s; no benchmark program sets allocator settings of its own" % allocator,
+        "- Allocator: %s; %s" % (allocator, own_settings_text(os.path.dirname(os.path.abspath(__file__)))),
     ]
     reruns = read(args.results, "reruns", "")
     if reruns:
