@@ -5,7 +5,9 @@
 // place each on a processor afresh: a process stays on the one it starts on, and the processors of
 // a virtual machine can differ in speed by more than half from minute to minute, so that the
 // repetitions of one process all met the same one and a program's figure changed from run to run
-// with where it happened to start. The median of the repetitions spans the processors.
+// with where it happened to start. The median of the repetitions spans the processors. It does not
+// hide a spell in which the host slows every processor (nothing inside the machine shows one): a
+// figure is reproducible on a quiet machine, and ratios are taken within one run.
 #include <sys/wait.h>
 #include <unistd.h>
 

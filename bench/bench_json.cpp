@@ -7,8 +7,8 @@
 // The written text is 40 MB of wide characters, above the largest size glibc takes from its heap:
 // each write gets it freshly mapped and returns it on free, so each run pays the kernel's zeroing
 // of 40 MB of new pages besides the writing, as the program does (it keeps glibc's defaults; on a
-// loaded virtual machine that zeroing takes from 10 to 50 ms, with the memory traffic of whatever
-// else runs: the write's figure is one of a quiet machine only). The page faults of each run and
+// virtual machine that zeroing takes from about 6 ms when it is quiet to 50 ms, with the memory
+// traffic of whatever else runs: the write's figure is one of a quiet machine only). The page faults of each run and
 // the kernel's milliseconds of it (system_ms, mostly that zeroing) are printed beside the figure.
 #include "ChildFigures.h"
 

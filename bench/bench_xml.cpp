@@ -11,7 +11,7 @@
 // first: the export used to pay for the write-back of the 30 MB of wallets made just before it.
 // Each repetition of a case runs in its own process forked from the same state, after one untimed
 // run of its work (see timeInChild): export alone plus import alone then add up to the round trip.
-// The median of three repetitions counts.
+// The median of five repetitions counts.
 #include "ChildFigures.h"
 
 #include "walletdb/Category.h"
@@ -128,7 +128,7 @@ double roundTripPeakMiB(bool pictures)
 }
 
 constexpr int kTimedRuns = 3;
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
 // Each repetition of a case runs in a child forked from the same state (the wallets made, nothing
 // else run; see ChildFigures.h), so that none inherits what an earlier case left behind. The
