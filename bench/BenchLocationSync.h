@@ -3,6 +3,7 @@
 // application object the fake servers need, private settings and data folders, and the timed
 // two-way sync after ten local changes (the first sync, which creates the remote wallet, is not
 // timed).
+#include "BenchPrivateFolders.h"
 #include "BenchWallet.h"
 
 #include "sync/SyncDeviceId.h"
@@ -26,21 +27,6 @@ struct BenchApplication {
             new QCoreApplication(argc, argv);
         platformlibposix::initPosixPlatform();
     }
-};
-
-// Settings, sync data and caches in folders of the program's own while it lives.
-class BenchPrivateFolders {
-public:
-    BenchPrivateFolders()
-    {
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            QDir(m_private.path()).mkpath(QString::fromLatin1(variable));
-            qputenv(variable, (m_private.path() + "/" + variable).toLocal8Bit());
-        }
-    }
-
-private:
-    QTemporaryDir m_private;
 };
 
 // Ten new cards in the local wallet.

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 inline const wchar_t* const kBenchPassword = L"bench password";
 
@@ -33,7 +34,9 @@ public:
     {
         platformlibposix::initPosixPlatform();
         const char* chosen = std::getenv("KESTRIN_BENCH_DIR");
-        const QString folder = chosen && *chosen ? QString::fromLocal8Bit(chosen) : m_scratch.path();
+        if (!chosen || !*chosen)
+            m_scratch.emplace(QDir::current().filePath("bench-wallet-XXXXXX"));
+        const QString folder = m_scratch ? m_scratch->path() : QString::fromLocal8Bit(chosen);
         path = QDir(folder).filePath(name);
         QFile::remove(path);
         DBWallet::Wallet wallet;
@@ -102,5 +105,5 @@ public:
     uint32_t passwordKeyIterations = 0; // PBKDF2-HMAC-SHA1 iterations of the password key
 
 private:
-    QTemporaryDir m_scratch{QDir::current().filePath("bench-wallet-XXXXXX")};
+    std::optional<QTemporaryDir> m_scratch; // only without $KESTRIN_BENCH_DIR
 };

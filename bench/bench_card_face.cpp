@@ -13,6 +13,7 @@
 // recent-cards list, the settings store and any writing of the settings file, which the counter
 // "settings_file_writes" counts per selection). The window is a real one on the desktop's display,
 // else on a private Xvfb where one is installed, else offscreen.
+#include "BenchPrivateFolders.h"
 #include "BenchWallet.h"
 #include "PrivateXServer.h"
 
@@ -45,7 +46,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <QWidget>
 
@@ -64,16 +64,15 @@ namespace {
 constexpr int kCardsPerCategory = 50;
 
 // The windows are real ones on a display server: the desktop's, else a private Xvfb where one is
-// installed, else offscreen. The settings go to a folder of the benchmark's own.
+// installed, else offscreen. Settings and data (the wallet backups) go to folders of the benchmark's own.
 QApplication& application()
 {
     static int argc = 1;
     static char name[] = "bench_card_face";
     static char* argv[] = {name, nullptr};
-    static const QTemporaryDir configuration(QDir::current().filePath("bench-card-face-config-XXXXXX"));
+    static const BenchPrivateFolders folders;
     static std::unique_ptr<xsession::PrivateXServer> server;
     static QApplication* app = [] {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
             server = std::make_unique<xsession::PrivateXServer>();
             if (server->display().isEmpty()) {

@@ -20,6 +20,7 @@
 // Each start is the first of a process of its own (this program started again), as at every
 // launch: the first start of a process also describes every loaded object and sets up the run
 // context, which later starts in the same process skip.
+#include "BenchPrivateFolders.h"
 #include "MedianTimeReporter.h"
 
 #include "crashreport/capture/CaptureEngine.h"
@@ -331,6 +332,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && QString::fromLocal8Bit(argv[1]).startsWith(kFirstStartArgument))
         return firstStartInThisProcess(QString::fromLocal8Bit(argv[1]).mid(kFirstStartArgument.size()).toInt());
+    // The reporter keeps its user id in the settings: the starts' processes inherit these folders.
+    const BenchPrivateFolders folders;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

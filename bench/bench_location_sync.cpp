@@ -5,7 +5,9 @@
 // copying is outside the timed part): the phone's run downloads, merges and uploads the wallet.
 //
 // Settings, sync log and sync data go to private folders; the wallets to $KESTRIN_BENCH_DIR or a
-// new folder under the current one (see BenchWallet.h).
+// new folder under the current one (see BenchWallet.h). The program removes everything it made
+// there at its end, so that any number of runs can use one folder.
+#include "BenchPrivateFolders.h"
 #include "BenchWallet.h"
 #include "walletdb/DDCardRecLister.h"
 
@@ -113,23 +115,23 @@ public:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            QDir(m_private.path()).mkpath(QString::fromLatin1(variable));
-            qputenv(variable, (m_private.path() + "/" + variable).toLocal8Bit());
-        }
         folder = QFileInfo(m_wallet.path).dir();
         passwords = std::make_shared<LocalPassword>(local());
-        // What an earlier run in the same folder left: copying onto it would fail.
-        for (const char* left : {"T-Base.wlt", "T-Local.wlt", "T-Remote.wlt"})
-            QFile::remove(folder.filePath(left));
-        for (const char* side : {"remote", "phone"}) {
-            QDir(folder.filePath(side)).removeRecursively();
+        // What a run that was killed left: copying onto it would fail.
+        removeOwnFiles();
+        for (const char* side : {"remote", "phone"})
             QDir().mkpath(folder.filePath(side));
-        }
         m_phone = std::make_unique<PhoneStandIn>(folder.filePath("phone"));
         setDefaultPhoneSyncPortForTests(static_cast<uint32_t>(m_phone->port));
         availableTargets = std::make_shared<phone::AvailableTargets>(std::make_unique<AvahiBrowser>(), SecretSealing{});
         ok = m_phone->port != 0 && makeTemplates();
+    }
+
+    // The folder is left as it was found; the wallet goes with its own holder.
+    ~LocationFixture()
+    {
+        m_phone.reset();
+        removeOwnFiles();
     }
 
     QString local() const { return folder.filePath("Local.wlt"); }
@@ -188,6 +190,14 @@ public:
         .ftpViews = ftpFolderViews(), .cloudDriveCaches = {}, .targetClasses = phoneClasses(), .dropboxAccess = {}};
 
 private:
+    void removeOwnFiles() const
+    {
+        for (const char* made : {"T-Base.wlt", "T-Local.wlt", "T-Remote.wlt"})
+            QFile::remove(folder.filePath(made));
+        for (const char* side : {"remote", "phone"})
+            QDir(folder.filePath(side)).removeRecursively();
+    }
+
     static Sync::TargetClassTable phoneClasses()
     {
         Sync::TargetClassTable classes;
@@ -210,7 +220,7 @@ private:
                QFile::copy(remote, folder.filePath("T-Remote.wlt"));
     }
 
-    QTemporaryDir m_private;
+    BenchPrivateFolders m_private;
     BenchWallet m_wallet{QStringLiteral("Local.wlt"), 200, 50};
     std::unique_ptr<PhoneStandIn> m_phone;
 };

@@ -2,7 +2,9 @@
 // PDF file: choosing the cards, laying them out and painting every page. Goals: within 5 s, and
 // a peak memory (maximum resident set, reported as peak_rss_mb) of at most 300 MB.
 //
-// The wallet goes into $KESTRIN_BENCH_DIR, else a new folder under the current one.
+// The wallet and the PDF go into $KESTRIN_BENCH_DIR, else a new folder under the current one; the
+// settings the printing keeps go to folders of the benchmark's own.
+#include "BenchPrivateFolders.h"
 #include "BenchWallet.h"
 
 #include "app/AppController.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -33,6 +36,7 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "bench_print";
     static char* argv[] = {name, nullptr};
+    static const BenchPrivateFolders folders;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
@@ -93,6 +97,7 @@ void printWalletToPdf(benchmark::State& state)
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["pdf_kb"] = double(QFileInfo(pdf).size()) / 1024.0;
     document.walletFile().close();
+    QFile::remove(pdf);
 }
 
 BENCHMARK(printWalletToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -9,8 +9,11 @@
 // The files go into $KESTRIN_BENCH_DIR, else a new folder under the current one. Everything
 // written before a benchmark (the wallets, the document an import reads) is synced to the disk
 // first: the export used to pay for the write-back of the 30 MB of wallets made just before it.
-// Each case runs in its own process forked from the same state, after one untimed run of its work
-// (see timeInChild): export alone plus import alone then add up to the round trip.
+// Each repetition of a case runs in its own process forked from the same state, after one untimed
+// run of its work (see timeInChild): export alone plus import alone then add up to the round trip.
+// The median of five repetitions counts.
+#include "ChildFigures.h"
+
 #include "walletdb/Category.h"
 #include "walletdb/DDCardRec.h"
 #include "walletdb/Wallet.h"
@@ -26,8 +29,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <cwchar>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -124,15 +128,16 @@ double roundTripPeakMiB(bool pictures)
 }
 
 constexpr int kTimedRuns = 3;
+constexpr int kRepetitions = 5;
 
-// Each case runs in a child forked from the same state (the wallets made, nothing else run), so
-// that none inherits what an earlier case left behind. The allocator keeps glibc's defaults, as the
-// program does: the untimed run leaves the heap as a program that has exported once has it (glibc
-// raises its threshold for mapping a block afresh to the largest block freed, up to 32 MiB).
-// The child makes the document the import reads, does the case's work once untimed, syncs what it
-// wrote, then times kTimedRuns runs and hands back, through a pipe, each run's wall seconds and then
-// each run's processor seconds (the disk's flushes vary a lot from run to run on a busy machine;
-// the processor time does not). An empty result means the work failed; the message comes instead.
+// Each repetition of a case runs in a child forked from the same state (the wallets made, nothing
+// else run; see ChildFigures.h), so that none inherits what an earlier case left behind. The
+// allocator keeps glibc's defaults, as the program does: the untimed run leaves the heap as a
+// program that has exported once has it (glibc raises its threshold for mapping a block afresh to
+// the largest block freed, up to 32 MiB). The child makes the document the import reads, does the
+// case's work once untimed, syncs what it wrote, then times kTimedRuns runs and hands back each
+// run's wall seconds and then each run's processor seconds (the disk's flushes vary a lot from run
+// to run on a busy machine; the processor time does not).
 template <class Work>
 std::vector<double> timeInChild(bool pictures, Work work, std::string& failure)
 {
@@ -142,51 +147,30 @@ std::vector<double> timeInChild(bool pictures, Work work, std::string& failure)
         return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     };
-    int ends[2];
-    if (pipe(ends) != 0) {
-        failure = "pipe failed";
-        return {};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        double seconds[2 * kTimedRuns] = {};
-        try {
-            exportWallet(pictures);
-            work(pictures);
-            // Files just written are still on their way to the disk: left there, their write-back
-            // lands in the first timed flushes.
-            ::sync();
-            for (int run = 0; run < kTimedRuns; ++run) {
-                const double processorStart = processorSeconds();
-                const auto start = std::chrono::steady_clock::now();
+    return figuresFromChild(
+        2 * kTimedRuns,
+        [&] {
+            std::vector<double> seconds(2 * kTimedRuns);
+            try {
+                exportWallet(pictures);
                 work(pictures);
-                seconds[run] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                seconds[kTimedRuns + run] = processorSeconds() - processorStart;
+                // Files just written are still on their way to the disk: left there, their
+                // write-back lands in the first timed flushes.
+                ::sync();
+                for (int run = 0; run < kTimedRuns; ++run) {
+                    const double processorStart = processorSeconds();
+                    const auto start = std::chrono::steady_clock::now();
+                    work(pictures);
+                    seconds[run] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    seconds[kTimedRuns + run] = processorSeconds() - processorStart;
+                }
+            } catch (const WltXmlConverter::Exception& exception) {
+                throw std::runtime_error(
+                    std::string(exception.message(), exception.message() + wcslen(exception.message())));
             }
-        } catch (const WltXmlConverter::Exception& exception) {
-            const std::string message(exception.message(), exception.message() + wcslen(exception.message()));
-            [[maybe_unused]] const ssize_t written = write(ends[1], message.data(), message.size());
-            _exit(1);
-        }
-        const bool written = write(ends[1], seconds, sizeof seconds) == ssize_t(sizeof seconds);
-        _exit(written ? 0 : 1);
-    }
-    close(ends[1]);
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, size_t(got));
-    close(ends[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        bytes.size() != sizeof(double) * 2 * kTimedRuns) {
-        failure = bytes.empty() ? "the case's process failed" : bytes;
-        return {};
-    }
-    std::vector<double> seconds(2 * kTimedRuns);
-    std::memcpy(seconds.data(), bytes.data(), bytes.size());
-    return seconds;
+            return seconds;
+        },
+        failure);
 }
 
 template <class Work>
@@ -224,14 +208,39 @@ void XmlRoundTrip(benchmark::State& state)
         exportWallet(pictures);
         importWallet();
     });
-    state.counters["peak_MiB"] = roundTripPeakMiB(state.range(0) != 0);
+    const double peakMiB = roundTripPeakMiB(state.range(0) != 0);
+    if (peakMiB < 0)
+        state.SkipWithError("the round trip's own process failed");
+    state.counters["peak_MiB"] = peakMiB;
 }
 
 } // namespace
 
-BENCHMARK(XmlExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kTimedRuns)->UseManualTime();
-BENCHMARK(XmlImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kTimedRuns)->UseManualTime();
-BENCHMARK(XmlRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kTimedRuns)->UseManualTime();
+// The median of the repetitions counts: each is a process of its own, placed afresh.
+BENCHMARK(XmlExport)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kTimedRuns)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
+BENCHMARK(XmlImport)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kTimedRuns)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
+BENCHMARK(XmlRoundTrip)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kTimedRuns)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 
 int main(int argc, char** argv)
 {

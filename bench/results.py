@@ -60,18 +60,21 @@ class Program:
             return
         for run in data.get("benchmarks", []):
             key = base_name(run.get("run_name", run.get("name", "")))
-            if run.get("error_occurred"):
-                self.errors[key] = run.get("error_message", "failed")
+            # Newer versions of the library name a skip "skipped" and may keep "error_occurred" false.
+            if run.get("error_occurred") or run.get("skipped") or "error_message" in run:
+                self.errors[key] = run.get("error_message") or run.get("skip_message") or "failed"
                 continue
             self.runs.setdefault(key, []).append(run)
 
     def pick(self, name):
+        # A program that failed may have stopped anywhere: none of its figures is trusted, and a
+        # case that failed in any of its repetitions is not measured even if others gave figures.
+        if self.status not in (None, 0):
+            raise NotMeasured("%s exited with %d" % (self.name, self.status))
+        if name in self.errors:
+            raise NotMeasured(self.errors[name])
         runs = self.runs.get(name)
         if not runs:
-            if name in self.errors:
-                raise NotMeasured(self.errors[name])
-            if self.status not in (None, 0):
-                raise NotMeasured("%s exited with %d" % (self.name, self.status))
             raise NotMeasured("%s not run" % name)
         medians = [r for r in runs if r.get("run_type") == "aggregate" and r.get("aggregate_name") == "median"]
         if medians:
@@ -149,6 +152,26 @@ def allocator_text():
     )
 
 
+# What a benchmark program could set for itself that the program it measures does not: the
+# allocator's tunables, or the processors it runs on.
+OWN_SETTINGS = re.compile(r"\b(mallopt|malloc_trim|GLIBC_TUNABLES|MALLOC_[A-Z_]+|sched_setaffinity|pthread_setaffinity_np)\b")
+
+
+def own_settings_text(folder):
+    """Says which benchmark sources set allocator or processor settings of their own, read from them."""
+    found = []
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith((".cpp", ".h")):
+            continue
+        with open(os.path.join(folder, name), errors="replace") as f:
+            calls = sorted(set(OWN_SETTINGS.findall(f.read())))
+        if calls:
+            found.append("`%s` (%s)" % (name, ", ".join(calls)))
+    if not found:
+        return "no benchmark program sets allocator or processor settings of its own"
+    return "**benchmark programs set settings of their own**: " + ", ".join(found)
+
+
 def read(folder, name, default):
     try:
         with open(os.path.join(folder, name)) as f:
@@ -182,7 +205,7 @@ def machine_lines(args):
         "- Commit: %s" % commit,
         "- Machine: %s, %d cores%s" % (model or "unknown processor", cores, memory),
         "- Load average (1, 5, 15 min): %s at the start, %s at the end" % (load_start_text, load_end_text),
-        "- Allocator: %s; no benchmark program sets allocator settings of its own" % allocator,
+        "- Allocator: %s; %s" % (allocator, own_settings_text(os.path.dirname(os.path.abspath(__file__)))),
     ]
     reruns = read(args.results, "reruns", "")
     if reruns:
