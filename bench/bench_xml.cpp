@@ -217,30 +217,20 @@ void XmlRoundTrip(benchmark::State& state)
 } // namespace
 
 // The median of the repetitions counts: each is a process of its own, placed afresh.
-BENCHMARK(XmlExport)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kTimedRuns)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime();
-BENCHMARK(XmlImport)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kTimedRuns)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime();
-BENCHMARK(XmlRoundTrip)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kTimedRuns)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime();
+void repeatedInProcessesOfTheirOwn(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kTimedRuns)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->UseManualTime();
+}
+
+BENCHMARK(XmlExport)->Apply(repeatedInProcessesOfTheirOwn);
+BENCHMARK(XmlImport)->Apply(repeatedInProcessesOfTheirOwn);
+BENCHMARK(XmlRoundTrip)->Apply(repeatedInProcessesOfTheirOwn);
 
 int main(int argc, char** argv)
 {
