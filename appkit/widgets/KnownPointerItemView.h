@@ -17,6 +17,14 @@ class KnownPointerItemView : public View {
 public:
     using View::View;
 
+    // Qt drops the view's own connections to a scroll bar set in place of its own: they go back.
+    void setVerticalScrollBar(QScrollBar* bar)
+    {
+        View::setVerticalScrollBar(bar);
+        QObject::connect(bar, &QScrollBar::actionTriggered, this, &KnownPointerItemView::verticalScrollbarAction);
+        QObject::connect(bar, &QScrollBar::valueChanged, this, &KnownPointerItemView::verticalScrollbarValueChanged);
+    }
+
 protected:
     bool viewportEvent(QEvent* event) override
     {
