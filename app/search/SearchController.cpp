@@ -3,9 +3,8 @@
 #include "app/WalletDocument.h"
 #include "app/maintenance/MaintenanceCommands.h"
 #include "app/search/SearchResultsModel.h"
-#include "appkit/widgets/HandleRepaintingScrollBar.h"
 #include "appkit/widgets/ImageAndSubtitleDelegate.h"
-#include "appkit/widgets/KnownPointerItemView.h"
+#include "appkit/widgets/LongListView.h"
 #include "walletmodel/CardObject.h"
 
 #include <QAction>
@@ -36,9 +35,7 @@ SearchController::SearchController(WalletDocument& document, QTreeView& tree, Cr
     m_holders = new QStackedWidget(m_column);
     m_holders->setObjectName("navigationHolders");
     m_holders->addWidget(&tree);
-    auto* resultsView = new KnownPointerItemView<QListView>(m_holders);
-    resultsView->setVerticalScrollBar(new HandleRepaintingScrollBar(Qt::Vertical, resultsView));
-    m_resultsView = resultsView;
+    m_resultsView = new LongListView<QListView>(m_holders);
     m_resultsView->setObjectName("searchResultsTable");
     m_results = new SearchResultsModel(this);
     m_resultsView->setModel(m_results);

@@ -1,4 +1,6 @@
 #pragma once
+#include "appkit/widgets/HandleRepaintingScrollBar.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHoverEvent>
@@ -7,22 +9,24 @@
 #include <QWheelEvent>
 
 #include <optional>
+#include <utility>
 
-// An item view that, when its rows scroll under a still pointer, finds the row now under the
-// pointer from where its own events last saw it. Qt's item views ask the display server where the
-// pointer is on every scroll step instead: a round trip per wheel click or page, waited for before
-// the view can draw. Rows that scroll under the pointer still become the hovered row.
+// An item view for lists of thousands of rows, which wheel clicks and pages move many rows at a
+// time. When its rows scroll under a still pointer it finds the row now under the pointer from
+// where its own events last saw it: Qt's item views ask the display server instead, a round trip
+// per wheel click or page waited for before the view can draw. Rows that scroll under the pointer
+// still become the hovered row. Its vertical scroll bar redraws only around its handle.
 template <class View>
-class KnownPointerItemView : public View {
+class LongListView : public View {
 public:
-    using View::View;
-
-    // Qt drops the view's own connections to a scroll bar set in place of its own: they go back.
-    void setVerticalScrollBar(QScrollBar* bar)
+    template <class... Arguments>
+    explicit LongListView(Arguments&&... arguments) : View(std::forward<Arguments>(arguments)...)
     {
-        View::setVerticalScrollBar(bar);
-        QObject::connect(bar, &QScrollBar::actionTriggered, this, &KnownPointerItemView::verticalScrollbarAction);
-        QObject::connect(bar, &QScrollBar::valueChanged, this, &KnownPointerItemView::verticalScrollbarValueChanged);
+        // Qt drops the view's own connections to a scroll bar set in place of its own: they go back.
+        View::setVerticalScrollBar(new HandleRepaintingScrollBar(Qt::Vertical, this));
+        QScrollBar* bar = this->verticalScrollBar();
+        QObject::connect(bar, &QScrollBar::actionTriggered, this, &LongListView::verticalScrollbarAction);
+        QObject::connect(bar, &QScrollBar::valueChanged, this, &LongListView::verticalScrollbarValueChanged);
     }
 
 protected:
