@@ -8,7 +8,6 @@
 #include "app/search/SearchController.h"
 #include "app/search/SearchResultsModel.h"
 #include "appkit/testing/AppTestKit.h"
-#include "appkit/widgets/ImageAndSubtitleDelegate.h"
 #include "walletmodel/WalletDatabaseFile.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +15,34 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include <map>
 
 namespace {
 
-// The shipped drawing, with a note of each row drawn and whether it was drawn under the pointer.
-class WatchingDelegate : public ImageAndSubtitleDelegate {
+// The view's own drawing, with a note of each row drawn and whether it was drawn under the pointer.
+class WatchingDelegate : public QStyledItemDelegate {
 public:
-    using ImageAndSubtitleDelegate::ImageAndSubtitleDelegate;
+    WatchingDelegate(QAbstractItemDelegate& shipped, QObject* parent) : QStyledItemDelegate(parent), m_shipped(shipped)
+    {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        drawn[index.row()] = option.state.testFlag(QStyle::State_MouseOver);
-        ImageAndSubtitleDelegate::paint(painter, option, index);
+        drawn[index] = option.state.testFlag(QStyle::State_MouseOver);
+        m_shipped.paint(painter, option, index);
     }
-    mutable std::map<int, bool> drawn;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return m_shipped.sizeHint(option, index);
+    }
+    mutable std::map<QPersistentModelIndex, bool> drawn;
+
+private:
+    QAbstractItemDelegate& m_shipped;
 };
 
 class SearchScrollingTest : public ShellTest {
@@ -65,19 +74,18 @@ protected:
     QTemporaryDir dir;
 };
 
-// Five clicks of the wheel over the results under a still pointer: the list moves by the wheel's
-// lines, draws only rows it shows, and the row that came under the pointer is the hovered one.
-TEST_F(SearchScrollingTest, WheelScrollingDrawsOnlyShownRowsAndHoversTheRowUnderThePointer)
+// Five clicks of the wheel under a still pointer: the view moves by the wheel's lines, draws only
+// rows it shows, and the row that came under the pointer is the hovered one.
+void checkWheelScrolling(QAbstractItemView& view)
 {
-    QListView* list = searchAll();
-    ASSERT_NE(list, nullptr);
-    auto* watching = new WatchingDelegate(list);
-    list->setItemDelegate(watching);
-    QWidget* viewport = list->viewport();
-    const QPoint pointer(viewport->width() / 2, list->visualRect(list->model()->index(4, 0)).center().y());
+    ASSERT_NE(view.itemDelegate(), nullptr);
+    auto* watching = new WatchingDelegate(*view.itemDelegate(), &view);
+    view.setItemDelegate(watching);
+    QWidget* viewport = view.viewport();
+    const QPoint pointer(viewport->width() / 2, viewport->height() / 3);
     QTest::mouseMove(viewport, pointer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watching->drawn.empty(); }));
-    const int before = list->verticalScrollBar()->value();
+    const int before = view.verticalScrollBar()->value();
 
     watching->drawn.clear();
     for (int click = 0; click < 5; ++click) {
@@ -85,22 +93,42 @@ TEST_F(SearchScrollingTest, WheelScrollingDrawsOnlyShownRowsAndHoversTheRowUnder
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
     }
-    const int underPointer = list->indexAt(pointer).row();
+    const QModelIndex underPointer = view.indexAt(pointer);
+    ASSERT_TRUE(underPointer.isValid());
     ASSERT_TRUE(QTest::qWaitFor([&] { return watching->drawn.count(underPointer) > 0; }));
 
-    EXPECT_EQ(list->verticalScrollBar()->value() - before, 5 * QApplication::wheelScrollLines());
-    const int firstShown = list->indexAt(QPoint(1, 0)).row();
-    const int lastShown = list->indexAt(QPoint(1, viewport->height() - 1)).row();
-    ASSERT_GE(firstShown, 0);
-    ASSERT_GE(lastShown, firstShown);
-    for (const auto& [row, hovered] : watching->drawn) {
-        EXPECT_GE(row, firstShown) << "a row above the shown ones was drawn";
-        EXPECT_LE(row, lastShown) << "a row below the shown ones was drawn";
-        EXPECT_EQ(hovered, row == underPointer) << "row " << row;
+    EXPECT_EQ(view.verticalScrollBar()->value() - before, 5 * QApplication::wheelScrollLines());
+    for (const auto& [index, hovered] : watching->drawn) {
+        EXPECT_TRUE(view.visualRect(index).intersects(viewport->rect())) << "row " << index.row() << " is not shown";
+        EXPECT_EQ(hovered, index == underPointer) << "row " << index.row();
     }
     EXPECT_TRUE(watching->drawn.at(underPointer)) << "the row under the pointer is drawn hovered";
+}
+
+TEST_F(SearchScrollingTest, WheelScrollingTheResultsDrawsOnlyShownRowsAndHoversTheRowUnderThePointer)
+{
+    QListView* list = searchAll();
+    ASSERT_NE(list, nullptr);
+    checkWheelScrolling(*list);
     QString png;
     EXPECT_TRUE(apptesting::grabToPng(*list->window(), "search-results-scrolled", &png)) << png.toStdString();
+    app->documentController().closeAllDocuments();
+}
+
+// The wallet tree is scrolled the same way: its category open, its cards under the pointer.
+TEST_F(SearchScrollingTest, WheelScrollingTheWalletTreeHoversTheRowUnderThePointer)
+{
+    QListView* list = searchAll();
+    ASSERT_NE(list, nullptr);
+    WalletWindow* window = app->documentController().documents().value(0)->window();
+    window->search().searchField()->clear();
+    QTreeView* tree = window->treeView();
+    ASSERT_TRUE(tree->isVisible());
+    const QModelIndex category = tree->model()->index(0, 0);
+    tree->expand(category);
+    ASSERT_EQ(tree->model()->rowCount(category), kCards);
+    tree->scrollTo(tree->model()->index(0, 0, category), QAbstractItemView::PositionAtTop);
+    checkWheelScrolling(*tree);
     app->documentController().closeAllDocuments();
 }
 
