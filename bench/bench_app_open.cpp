@@ -59,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -430,19 +431,19 @@ const Results* windowResults()
     return results ? &*results : nullptr;
 }
 
-// Reports one list of measured milliseconds as the benchmark's iterations.
-void report(benchmark::State& state, const Measured& measured, const std::vector<double> Measured::*samples)
+// Reports the next of the measured milliseconds as one repetition of one iteration: the figure
+// kept for the goals and the closing table is the median of the repetitions, which one slow
+// repaint in a run cannot move as it moves a mean.
+void report(benchmark::State& state, const Measured& measured, const std::vector<double> Measured::*samples,
+            size_t& next)
 {
     const std::vector<double>& values = measured.*samples;
     if (!measured.failure.isEmpty() || values.empty()) {
         state.SkipWithError(measured.failure.isEmpty() ? "nothing measured" : measured.failure.toUtf8().constData());
         return;
     }
-    size_t next = 0;
-    for (auto _ : state) {
-        state.SetIterationTime(values[next % values.size()] / 1000);
-        ++next;
-    }
+    for (auto _ : state)
+        state.SetIterationTime(values[next++ % values.size()] / 1000);
     state.counters["resident_after_open_MiB"] = median(measured.residentAfterOpen);
     state.counters["resident_after_search_MiB"] = median(measured.residentAfterSearch);
     state.counters["resident_after_clearing_MiB"] = median(measured.residentAfterClearing);
@@ -452,22 +453,25 @@ void registerWindowBenchmarks()
 {
     const auto add = [](const std::string& name, bool keepassxc, const std::vector<double> Measured::*samples,
                         int count) {
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [keepassxc, samples](benchmark::State& state) {
-                                         const Results* results = windowResults();
-                                         if (!results) {
-                                             state.SkipWithError("Xvfb did not start");
-                                             return;
-                                         }
-                                         if (keepassxc && results->keepassxcMissing) {
-                                             state.SkipWithError(
-                                                 "keepassxc is not installed (tools/bench installs it)");
-                                             return;
-                                         }
-                                         report(state, keepassxc ? results->keepassxc : results->kestrin, samples);
-                                     })
+        auto next = std::make_shared<size_t>(0);
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [keepassxc, samples, next](benchmark::State& state) {
+                const Results* results = windowResults();
+                if (!results) {
+                    state.SkipWithError("Xvfb did not start");
+                    return;
+                }
+                if (keepassxc && results->keepassxcMissing) {
+                    state.SkipWithError("keepassxc is not installed (tools/bench installs it)");
+                    return;
+                }
+                report(state, keepassxc ? results->keepassxc : results->kestrin, samples, *next);
+            })
             ->UseManualTime()
-            ->Iterations(count)
+            ->Iterations(1)
+            ->Repetitions(count)
+            ->DisplayAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond);
     };
     for (const bool keepassxc : {false, true}) {

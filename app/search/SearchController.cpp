@@ -4,6 +4,7 @@
 #include "app/maintenance/MaintenanceCommands.h"
 #include "app/search/SearchResultsModel.h"
 #include "appkit/widgets/ImageAndSubtitleDelegate.h"
+#include "appkit/widgets/LongListView.h"
 #include "walletmodel/CardObject.h"
 
 #include <QAction>
@@ -34,7 +35,7 @@ SearchController::SearchController(WalletDocument& document, QTreeView& tree, Cr
     m_holders = new QStackedWidget(m_column);
     m_holders->setObjectName("navigationHolders");
     m_holders->addWidget(&tree);
-    m_resultsView = new QListView(m_holders);
+    m_resultsView = new LongListView<QListView>(m_holders);
     m_resultsView->setObjectName("searchResultsTable");
     m_results = new SearchResultsModel(this);
     m_resultsView->setModel(m_results);

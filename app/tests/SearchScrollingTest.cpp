@@ -1,0 +1,135 @@
+#include "AppTestSupport.h"
+#include "ShellTest.h"
+
+#include "app/AppController.h"
+#include "app/WalletDocument.h"
+#include "app/WalletDocumentController.h"
+#include "app/WalletWindow.h"
+#include "app/search/SearchController.h"
+#include "app/search/SearchResultsModel.h"
+#include "appkit/testing/AppTestKit.h"
+#include "walletmodel/WalletDatabaseFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QWheelEvent>
+
+#include <map>
+
+namespace {
+
+// The view's own drawing, with a note of each row drawn and whether it was drawn under the pointer.
+class WatchingDelegate : public QStyledItemDelegate {
+public:
+    WatchingDelegate(QAbstractItemDelegate& shipped, QObject* parent) : QStyledItemDelegate(parent), m_shipped(shipped)
+    {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        drawn[index] = option.state.testFlag(QStyle::State_MouseOver);
+        m_shipped.paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return m_shipped.sizeHint(option, index);
+    }
+    mutable std::map<QPersistentModelIndex, bool> drawn;
+
+private:
+    QAbstractItemDelegate& m_shipped;
+};
+
+class SearchScrollingTest : public ShellTest {
+protected:
+    static constexpr int kCards = 400;
+
+    // A wallet of 400 cards that one search finds all of, searched, its results on screen.
+    QListView* searchAll()
+    {
+        const QString path = dir.filePath("many.wlt");
+        EXPECT_TRUE(makeWallet(path, "", QString(), [](WalletDatabaseFile& wallet) {
+            const uint64_t category = addCategory(wallet, "Many");
+            for (int n = 0; n < kCards; ++n)
+                addCard(wallet, QString("Card %1").arg(n, 3, 10, QChar('0')), category);
+        }));
+        if (!app->openDocumentFile(QUrl::fromLocalFile(path)))
+            return nullptr;
+        WalletDocument* document = app->documentController().documents().value(0);
+        if (!document)
+            return nullptr;
+        document->window()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(document->window()));
+        SearchController& search = document->window()->search();
+        search.searchField()->setText("Card");
+        EXPECT_EQ(search.results().rowCount(), kCards);
+        return search.searchResultsTableView();
+    }
+
+    QTemporaryDir dir;
+};
+
+// Five clicks of the wheel under a still pointer: the view moves by the wheel's lines, draws only
+// rows it shows, and the row that came under the pointer is the hovered one.
+void checkWheelScrolling(QAbstractItemView& view)
+{
+    ASSERT_NE(view.itemDelegate(), nullptr);
+    auto* watching = new WatchingDelegate(*view.itemDelegate(), &view);
+    view.setItemDelegate(watching);
+    QWidget* viewport = view.viewport();
+    const QPoint pointer(viewport->width() / 2, viewport->height() / 3);
+    QTest::mouseMove(viewport, pointer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watching->drawn.empty(); }));
+    const int before = view.verticalScrollBar()->value();
+
+    watching->drawn.clear();
+    for (int click = 0; click < 5; ++click) {
+        QWheelEvent wheel(QPointF(pointer), QPointF(viewport->mapToGlobal(pointer)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    const QModelIndex underPointer = view.indexAt(pointer);
+    ASSERT_TRUE(underPointer.isValid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watching->drawn.count(underPointer) > 0; }));
+
+    EXPECT_EQ(view.verticalScrollBar()->value() - before, 5 * QApplication::wheelScrollLines());
+    for (const auto& [index, hovered] : watching->drawn) {
+        EXPECT_TRUE(view.visualRect(index).intersects(viewport->rect())) << "row " << index.row() << " is not shown";
+        EXPECT_EQ(hovered, index == underPointer) << "row " << index.row();
+    }
+    EXPECT_TRUE(watching->drawn.at(underPointer)) << "the row under the pointer is drawn hovered";
+}
+
+TEST_F(SearchScrollingTest, WheelScrollingTheResultsDrawsOnlyShownRowsAndHoversTheRowUnderThePointer)
+{
+    QListView* list = searchAll();
+    ASSERT_NE(list, nullptr);
+    checkWheelScrolling(*list);
+    QString png;
+    EXPECT_TRUE(apptesting::grabToPng(*list->window(), "search-results-scrolled", &png)) << png.toStdString();
+    app->documentController().closeAllDocuments();
+}
+
+// The wallet tree is scrolled the same way: its category open, its cards under the pointer.
+TEST_F(SearchScrollingTest, WheelScrollingTheWalletTreeHoversTheRowUnderThePointer)
+{
+    QListView* list = searchAll();
+    ASSERT_NE(list, nullptr);
+    WalletWindow* window = app->documentController().documents().value(0)->window();
+    window->search().searchField()->clear();
+    QTreeView* tree = window->treeView();
+    ASSERT_TRUE(tree->isVisible());
+    const QModelIndex category = tree->model()->index(0, 0);
+    tree->expand(category);
+    ASSERT_EQ(tree->model()->rowCount(category), kCards);
+    tree->scrollTo(tree->model()->index(0, 0, category), QAbstractItemView::PositionAtTop);
+    checkWheelScrolling(*tree);
+    app->documentController().closeAllDocuments();
+}
+
+} // namespace
