@@ -390,6 +390,12 @@ TEST_F(WindowClosingCommandsTest, TheWalletsOfARunOpenAgainOneATurnOfTheEventLoo
     EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathA)), nullptr);
     EXPECT_NE(documents().documentForURL(QUrl::fromLocalFile(pathB)), nullptr);
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
+    // Two wallet windows and nothing else: no alert, sheet or progress window stays behind.
+    qsizetype walletWindows = 0;
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        walletWindows += shown->isVisible() && qobject_cast<WalletWindow*>(shown);
+    EXPECT_EQ(walletWindows, 2);
+    EXPECT_EQ(otherWindowsShown(), QStringList());
 }
 
 // The program's own alert for a wallet that could not open again blocks nothing: it is the one alert
