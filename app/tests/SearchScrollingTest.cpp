@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -74,8 +75,18 @@ protected:
     QTemporaryDir dir;
 };
 
-// Five clicks of the wheel under a still pointer: the view moves by the wheel's lines, draws only
-// rows it shows, and the row that came under the pointer is the hovered one.
+void turnWheelDown(QWidget& viewport, const QPoint& pointer, int clicks)
+{
+    for (int click = 0; click < clicks; ++click) {
+        QWheelEvent wheel(QPointF(pointer), QPointF(viewport.mapToGlobal(pointer)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&viewport, &wheel);
+    }
+}
+
+// Five clicks of the wheel flicked under a still pointer, arriving together: the view moves by the
+// wheel's lines in fewer steps than clicks, draws only rows it shows, and the row that came under
+// the pointer is the hovered one.
 void checkWheelScrolling(QAbstractItemView& view)
 {
     ASSERT_NE(view.itemDelegate(), nullptr);
@@ -85,19 +96,31 @@ void checkWheelScrolling(QAbstractItemView& view)
     const QPoint pointer(viewport->width() / 2, viewport->height() / 3);
     QTest::mouseMove(viewport, pointer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watching->drawn.empty(); }));
-    const int before = view.verticalScrollBar()->value();
+    QScrollBar* bar = view.verticalScrollBar();
+    const int before = bar->value();
+    const int lines = 5 * QApplication::wheelScrollLines();
+    ASSERT_GE(bar->maximum() - before, lines);
+    int moves = 0;
+    QObject::connect(bar, &QScrollBar::valueChanged, &view, [&] { ++moves; });
 
     watching->drawn.clear();
-    for (int click = 0; click < 5; ++click) {
-        QWheelEvent wheel(QPointF(pointer), QPointF(viewport->mapToGlobal(pointer)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-    }
+    turnWheelDown(*viewport, pointer, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() - before == lines; }));
     const QModelIndex underPointer = view.indexAt(pointer);
     ASSERT_TRUE(underPointer.isValid());
     ASSERT_TRUE(QTest::qWaitFor([&] { return watching->drawn.count(underPointer) > 0; }));
 
-    EXPECT_EQ(view.verticalScrollBar()->value() - before, 5 * QApplication::wheelScrollLines());
+    EXPECT_LT(moves, 5) << "the clicks of a flick move the view together";
+    // What the screen shows of the rows is what drawing them afresh draws.
+    QWidget* window = view.window();
+    const QPoint origin = viewport->mapTo(window, QPoint());
+    const QImage shown =
+        window->screen()
+            ->grabWindow(window->winId(), origin.x(), origin.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, viewport->grab().toImage().convertToFormat(QImage::Format_RGB32));
     for (const auto& [index, hovered] : watching->drawn) {
         EXPECT_TRUE(view.visualRect(index).intersects(viewport->rect())) << "row " << index.row() << " is not shown";
         EXPECT_EQ(hovered, index == underPointer) << "row " << index.row();
@@ -129,6 +152,44 @@ TEST_F(SearchScrollingTest, WheelScrollingTheWalletTreeHoversTheRowUnderThePoint
     ASSERT_EQ(tree->model()->rowCount(category), kCards);
     tree->scrollTo(tree->model()->index(0, 0, category), QAbstractItemView::PositionAtTop);
     checkWheelScrolling(*tree);
+    app->documentController().closeAllDocuments();
+}
+
+// A flick over a list that shows fewer rows than its clicks move goes as far as the clicks would
+// one by one: a single wheel event moves a scroll bar no more than a page.
+TEST_F(SearchScrollingTest, AFlickLongerThanAPageGoesAsFarAsItsClicks)
+{
+    QListView* list = searchAll();
+    ASSERT_NE(list, nullptr);
+    list->setMaximumHeight(120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->height() <= 120; }));
+    QScrollBar* bar = list->verticalScrollBar();
+    const int lines = 5 * QApplication::wheelScrollLines();
+    ASSERT_LT(bar->pageStep(), lines);
+
+    turnWheelDown(*list->viewport(), QPoint(10, 10), 5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), lines);
+    app->documentController().closeAllDocuments();
+}
+
+// A key pressed right after a flick, before the view has moved for it, acts after the flick: Down
+// makes the row after the current one current and brings it back into view.
+TEST_F(SearchScrollingTest, AKeyPressedRightAfterAFlickActsAfterIt)
+{
+    QListView* list = searchAll();
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    QWidget* viewport = list->viewport();
+    turnWheelDown(*viewport, QPoint(viewport->width() / 2, viewport->height() / 3), 5);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_TRUE(viewport->rect().contains(list->visualRect(list->currentIndex())))
+        << "the flick scrolled away from the current row after Down had brought it into view";
     app->documentController().closeAllDocuments();
 }
 

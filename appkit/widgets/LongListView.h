@@ -2,12 +2,15 @@
 #include "appkit/widgets/HandleRepaintingScrollBar.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,6 +19,11 @@
 // where its own events last saw it: Qt's item views ask the display server instead, a round trip
 // per wheel click or page waited for before the view can draw. Rows that scroll under the pointer
 // still become the hovered row. Its vertical scroll bar redraws only around its handle.
+//
+// The clicks of a flicked wheel that arrive together move it at once, by their sum (up to a page),
+// before it draws: one by one each moved the rows already drawn on the screen (a copy the display
+// server makes) and the next click's rows were drawn over them. Input that follows them acts after
+// them.
 template <class View>
 class LongListView : public View {
 public:
@@ -30,6 +38,13 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->isInputEvent())
+            scrollByGatheredClicks();
+        return View::event(event);
+    }
+
     bool viewportEvent(QEvent* event) override
     {
         switch (event->type()) {
@@ -38,18 +53,93 @@ protected:
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: m_pointer = static_cast<QMouseEvent*>(event)->position().toPoint(); break;
-        case QEvent::Wheel: m_pointer = static_cast<QWheelEvent*>(event)->position().toPoint(); break;
+        case QEvent::Wheel: {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            m_pointer = wheel->position().toPoint();
+            if (gather(*wheel))
+                return true;
+            break;
+        }
         case QEvent::HoverLeave:
         case QEvent::Leave: m_pointer.reset(); break;
         default: break;
         }
+        if (event->isInputEvent())
+            scrollByGatheredClicks();
         return View::viewportEvent(event);
+    }
+
+    // When more than half the rows shown scroll out, the view is drawn anew rather than the rest
+    // moved: the copy costs the display server more than drawing the few rows it would keep. Qt
+    // copies nothing of a view that is to be drawn anew.
+    void scrollContentsBy(int dx, int dy) override
+    {
+        if (std::abs(dy) * 2 > this->verticalScrollBar()->pageStep())
+            this->viewport()->update();
+        View::scrollContentsBy(dx, dy);
     }
 
     void verticalScrollbarValueChanged(int value) override { followPointer(value, Qt::Vertical); }
     void horizontalScrollbarValueChanged(int value) override { followPointer(value, Qt::Horizontal); }
 
 private:
+    // Whole clicks of a wheel turned up or down, with no key held, that the view can follow are
+    // added up, up to a page of rows (the most one wheel event moves), and answered on the next pass
+    // of the event loop, before it paints. Anything else (a touchpad's pixels and phases, a
+    // high-resolution wheel's part clicks, a page turn with a key held, a click at the end of the
+    // list that goes on to the parent) goes as it came, after the clicks gathered so far.
+    bool gather(QWheelEvent& wheel)
+    {
+        const QPoint angle = wheel.angleDelta();
+        const bool wholeClicks = wheel.phase() == Qt::NoScrollPhase && wheel.pixelDelta().isNull() && angle.x() == 0 &&
+                                 angle.y() != 0 && angle.y() % kClick == 0 && wheel.modifiers() == Qt::NoModifier;
+        if (!wholeClicks || !canFollow(angle.y())) {
+            scrollByGatheredClicks();
+            return false;
+        }
+        if (m_gathered && !fitsWithGathered(wheel))
+            scrollByGatheredClicks();
+        const QPoint sum = m_gathered ? m_gathered->angleDelta() + angle : angle;
+        if (!m_gathered)
+            QMetaObject::invokeMethod(
+                this, [this] { scrollByGatheredClicks(); }, Qt::QueuedConnection);
+        m_gathered = std::make_unique<QWheelEvent>(
+            wheel.position(), wheel.globalPosition(), QPoint(), sum, wheel.buttons(), wheel.modifiers(),
+            Qt::NoScrollPhase, wheel.inverted(), Qt::MouseEventNotSynthesized, wheel.pointingDevice());
+        m_gathered->setTimestamp(wheel.timestamp());
+        wheel.accept();
+        return true;
+    }
+
+    // Whether the click turns the same way as those gathered and all of them together move the
+    // scroll bar no more than a page, as they would one by one.
+    bool fitsWithGathered(const QWheelEvent& wheel) const
+    {
+        const int gathered = m_gathered->angleDelta().y();
+        const int turn = wheel.angleDelta().y();
+        if ((gathered > 0) != (turn > 0) || m_gathered->inverted() != wheel.inverted())
+            return false;
+        const QScrollBar* bar = this->verticalScrollBar();
+        const qint64 lines =
+            qint64(std::abs(gathered + turn) / kClick) * QApplication::wheelScrollLines() * bar->singleStep();
+        return lines <= bar->pageStep();
+    }
+
+    // Whether the scroll bar can still move the way a click turns it. A vertical scroll bar's
+    // controls are inverted: a click turned up (a positive angle) moves it toward its minimum, the top.
+    bool canFollow(int angle) const
+    {
+        const QScrollBar* bar = this->verticalScrollBar();
+        const bool towardMaximum = (angle > 0) != bar->invertedControls();
+        return towardMaximum ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
+    }
+
+    void scrollByGatheredClicks()
+    {
+        if (const std::unique_ptr<QWheelEvent> clicks = std::move(m_gathered))
+            View::viewportEvent(clicks.get());
+    }
+
     void followPointer(int value, Qt::Orientation orientation)
     {
         // What the base keeps besides the pointer: a model that loads rows on demand gets more at
@@ -66,5 +156,9 @@ private:
         QCoreApplication::sendEvent(viewport, &hover);
     }
 
+    static constexpr int kClick = QWheelEvent::DefaultDeltasPerStep;
+
     std::optional<QPoint> m_pointer;
+    // The clicks gathered so far, as one wheel event; none when nothing waits.
+    std::unique_ptr<QWheelEvent> m_gathered;
 };
