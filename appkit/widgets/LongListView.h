@@ -93,10 +93,8 @@ private:
         const QPoint angle = wheel.angleDelta();
         const bool wholeClicks = wheel.phase() == Qt::NoScrollPhase && wheel.pixelDelta().isNull() && angle.x() == 0 &&
                                  angle.y() != 0 && angle.y() % kClick == 0 && wheel.modifiers() == Qt::NoModifier;
-        if (!wholeClicks || !canFollow(angle.y())) {
-            scrollByGatheredClicks();
+        if (!wholeClicks || !canFollow(angle.y()))
             return false;
-        }
         if (m_gathered && !fitsWithGathered(wheel))
             scrollByGatheredClicks();
         const QPoint sum = m_gathered ? m_gathered->angleDelta() + angle : angle;
