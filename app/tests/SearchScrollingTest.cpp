@@ -75,13 +75,26 @@ protected:
     QTemporaryDir dir;
 };
 
-void turnWheelDown(QWidget& viewport, const QPoint& pointer, int clicks)
+// A wheel whose system reverses its direction reports the angle the other way round, and says so.
+void turnWheelDown(QWidget& widget, const QPoint& pointer, int clicks, bool reversed = false)
 {
     for (int click = 0; click < clicks; ++click) {
-        QWheelEvent wheel(QPointF(pointer), QPointF(viewport.mapToGlobal(pointer)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&viewport, &wheel);
+        QWheelEvent wheel(QPointF(pointer), QPointF(widget.mapToGlobal(pointer)), QPoint(),
+                          QPoint(0, reversed ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, reversed);
+        QApplication::sendEvent(&widget, &wheel);
     }
+}
+
+// How far Qt's own scroll bar, set as the one given, moves for the clicks sent to it one by one.
+int moveOfClicksOneByOne(const QScrollBar& bar, int clicks, bool reversed)
+{
+    QScrollBar reference(Qt::Vertical);
+    reference.setRange(bar.minimum(), bar.maximum());
+    reference.setPageStep(bar.pageStep());
+    reference.setSingleStep(bar.singleStep());
+    reference.setValue(bar.value());
+    turnWheelDown(reference, QPoint(), clicks, reversed);
+    return reference.value() - bar.value();
 }
 
 // Five clicks of the wheel flicked under a still pointer, arriving together: the view moves by the
@@ -155,21 +168,34 @@ TEST_F(SearchScrollingTest, WheelScrollingTheWalletTreeHoversTheRowUnderThePoint
     app->documentController().closeAllDocuments();
 }
 
-// A flick over a list that shows fewer rows than its clicks move goes as far as the clicks would
-// one by one: a single wheel event moves a scroll bar no more than a page.
-TEST_F(SearchScrollingTest, AFlickLongerThanAPageGoesAsFarAsItsClicks)
+// A flick goes as far as its clicks would one by one, though one wheel event moves a scroll bar
+// no more than a page: over a list that shows fewer rows than the flick moves, or fewer than one
+// click moves, and from a wheel whose system reverses its direction.
+TEST_F(SearchScrollingTest, AFlickGoesAsFarAsItsClicksWouldOneByOne)
 {
     QListView* list = searchAll();
     ASSERT_NE(list, nullptr);
-    list->setMaximumHeight(120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->height() <= 120; }));
     QScrollBar* bar = list->verticalScrollBar();
-    const int lines = 5 * QApplication::wheelScrollLines();
-    ASSERT_LT(bar->pageStep(), lines);
+    const int clickLines = QApplication::wheelScrollLines();
+    struct Flick {
+        int rowsShown;
+        bool reversed;
+    };
+    for (const Flick flick : {Flick{3, false}, Flick{1, false}, Flick{3, true}}) {
+        SCOPED_TRACE(testing::Message() << flick.rowsShown << " rows shown, reversed " << flick.reversed);
+        const int height = flick.rowsShown * list->sizeHintForRow(0) + 2 * list->frameWidth();
+        list->setFixedHeight(height);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pageStep() == flick.rowsShown; }));
+        ASSERT_LT(bar->pageStep(), 5 * clickLines);
+        const int start = bar->maximum() / 2;
+        bar->setValue(start);
+        const int expected = moveOfClicksOneByOne(*bar, 5, flick.reversed);
+        ASSERT_NE(expected, 0);
 
-    turnWheelDown(*list->viewport(), QPoint(10, 10), 5);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(bar->value(), lines);
+        turnWheelDown(*list->viewport(), QPoint(10, 10), 5, flick.reversed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value() - start, expected);
+    }
     app->documentController().closeAllDocuments();
 }
 

@@ -9,8 +9,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -20,10 +20,9 @@
 // per wheel click or page waited for before the view can draw. Rows that scroll under the pointer
 // still become the hovered row. Its vertical scroll bar redraws only around its handle.
 //
-// The clicks of a flicked wheel that arrive together move it at once, by their sum (up to a page),
-// before it draws: one by one each moved the rows already drawn on the screen (a copy the display
-// server makes) and the next click's rows were drawn over them. Input that follows them acts after
-// them.
+// The clicks of a flicked wheel that arrive together move it once, by their sum, before it draws:
+// one by one each moved the rows already drawn on the screen (a copy the display server makes) and
+// the next click's rows were drawn over them. Input that follows them acts after them.
 template <class View>
 class LongListView : public View {
 public:
@@ -84,58 +83,50 @@ protected:
 
 private:
     // Whole clicks of a wheel turned up or down, with no key held, that the view can follow are
-    // added up, up to a page of rows (the most one wheel event moves), and answered on the next pass
-    // of the event loop, before it paints. Anything else (a touchpad's pixels and phases, a
-    // high-resolution wheel's part clicks, a page turn with a key held, a click at the end of the
-    // list that goes on to the parent) goes as it came, after the clicks gathered so far.
+    // added up and answered on the next pass of the event loop, before it paints. Anything else (a
+    // touchpad's pixels and phases, a high-resolution wheel's part clicks, a page turn with a key
+    // held, a click at the end of the list that goes on to the parent) goes as it came, after the
+    // clicks gathered so far.
     bool gather(QWheelEvent& wheel)
     {
         const QPoint angle = wheel.angleDelta();
         const bool wholeClicks = wheel.phase() == Qt::NoScrollPhase && wheel.pixelDelta().isNull() && angle.x() == 0 &&
                                  angle.y() != 0 && angle.y() % kClick == 0 && wheel.modifiers() == Qt::NoModifier;
-        if (!wholeClicks || !canFollow(angle.y()))
+        // A scroll bar follows the angle, whether or not the system reversed the wheel's direction.
+        const int clicks = angle.y() / kClick;
+        if (!wholeClicks || !canFollow(clicks))
             return false;
-        if (m_gathered && !fitsWithGathered(wheel))
+        if (m_gatheredClicks != 0 && (m_gatheredClicks > 0) != (clicks > 0))
             scrollByGatheredClicks();
-        const QPoint sum = m_gathered ? m_gathered->angleDelta() + angle : angle;
-        if (!m_gathered)
+        if (m_gatheredClicks == 0)
             QMetaObject::invokeMethod(
                 this, [this] { scrollByGatheredClicks(); }, Qt::QueuedConnection);
-        m_gathered = std::make_unique<QWheelEvent>(
-            wheel.position(), wheel.globalPosition(), QPoint(), sum, wheel.buttons(), wheel.modifiers(),
-            Qt::NoScrollPhase, wheel.inverted(), Qt::MouseEventNotSynthesized, wheel.pointingDevice());
-        m_gathered->setTimestamp(wheel.timestamp());
+        m_gatheredClicks += clicks;
         wheel.accept();
         return true;
     }
 
-    // Whether the click turns the same way as those gathered and all of them together move the
-    // scroll bar no more than a page, as they would one by one.
-    bool fitsWithGathered(const QWheelEvent& wheel) const
-    {
-        const int gathered = m_gathered->angleDelta().y();
-        const int turn = wheel.angleDelta().y();
-        if ((gathered > 0) != (turn > 0) || m_gathered->inverted() != wheel.inverted())
-            return false;
-        const QScrollBar* bar = this->verticalScrollBar();
-        const qint64 lines =
-            qint64(std::abs(gathered + turn) / kClick) * QApplication::wheelScrollLines() * bar->singleStep();
-        return lines <= bar->pageStep();
-    }
-
-    // Whether the scroll bar can still move the way a click turns it. A vertical scroll bar's
-    // controls are inverted: a click turned up (a positive angle) moves it toward its minimum, the top.
-    bool canFollow(int angle) const
+    // Whether the scroll bar can still move the way clicks turned up (positive) or down move it. A
+    // vertical scroll bar's controls are inverted: clicks turned up move it toward its minimum, the top.
+    bool canFollow(int clicksUp) const
     {
         const QScrollBar* bar = this->verticalScrollBar();
-        const bool towardMaximum = (angle > 0) != bar->invertedControls();
+        const bool towardMaximum = (clicksUp > 0) != bar->invertedControls();
         return towardMaximum ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
     }
 
+    // Moves the scroll bar once as far as the clicks gathered would one by one: each its lines,
+    // never more than a page.
     void scrollByGatheredClicks()
     {
-        if (const std::unique_ptr<QWheelEvent> clicks = std::move(m_gathered))
-            View::viewportEvent(clicks.get());
+        const int clicks = std::exchange(m_gatheredClicks, 0);
+        if (clicks == 0)
+            return;
+        QScrollBar* bar = this->verticalScrollBar();
+        const qint64 perClick =
+            std::min<qint64>(qint64(QApplication::wheelScrollLines()) * bar->singleStep(), bar->pageStep());
+        const qint64 move = qint64(clicks) * perClick * (bar->invertedControls() ? -1 : 1);
+        bar->setSliderPosition(int(std::clamp<qint64>(bar->value() + move, bar->minimum(), bar->maximum())));
     }
 
     void followPointer(int value, Qt::Orientation orientation)
@@ -157,6 +148,6 @@ private:
     static constexpr int kClick = QWheelEvent::DefaultDeltasPerStep;
 
     std::optional<QPoint> m_pointer;
-    // The clicks gathered so far, as one wheel event; none when nothing waits.
-    std::unique_ptr<QWheelEvent> m_gathered;
+    // The whole clicks gathered so far and not yet answered, turned up (positive) or down.
+    int m_gatheredClicks = 0;
 };
