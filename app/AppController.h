@@ -62,7 +62,6 @@ public:
     void addToPasswordDictionary(const QUrl& url, const QString& password);
     void removeFromPasswordDictionary(const QUrl& url);
     QString passwordForWallet(const QUrl& url) const;
-    QString passwordToReopenWallet(const QUrl& url);
 
     // Menu commands.
     void synchronizeNow();

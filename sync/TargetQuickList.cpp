@@ -190,17 +190,6 @@ bool TargetQuickList::isCloudWallet(const QString& walletFileName, Sync::SyncLoc
     return false;
 }
 
-bool TargetQuickList::isCloudWalletSyncingWithDropboxLocation(const QString& walletFileName,
-                                                              const QString& dropboxRemoteSyncPath) const
-{
-    return isCloudWallet(walletFileName, Sync::kLocationDropbox, dropboxRemoteSyncPath);
-}
-
-bool TargetQuickList::isWalletSyncingWithiCloudLocation(const QString& walletFileName, const QString& location) const
-{
-    return isCloudWallet(walletFileName, Sync::kLocationICloud, location);
-}
-
 bool TargetQuickList::isNameTaken(const QString& name) const
 {
     for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())

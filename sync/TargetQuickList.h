@@ -46,9 +46,6 @@ public:
     // Whether a held target of the kind with exactly the location syncs a wallet whose file name
     // without extension is exactly the given one's.
     bool isCloudWallet(const QString& walletFileName, Sync::SyncLocationKind kind, const QString& location) const;
-    bool isCloudWalletSyncingWithDropboxLocation(const QString& walletFileName,
-                                                 const QString& dropboxRemoteSyncPath) const;
-    bool isWalletSyncingWithiCloudLocation(const QString& walletFileName, const QString& location) const;
     // The name when free, else "name (2)", "name (3)" ...; a null string for an empty name.
     QString getUniqueTargetNameBasedOnName(const QString& name) const;
 

@@ -24,7 +24,6 @@ public:
         if (m_services.duringSync)
             m_services.duringSync();
     }
-    QString passwordToReopenWallet(const QUrl&) override { return QString(); }
 
 private:
     RecordingServices& m_services;

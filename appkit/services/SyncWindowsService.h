@@ -15,8 +15,6 @@ public:
     virtual ~SyncRunStarter() = default;
     virtual void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) = 0;
     virtual void synchronizeUsingStartMethod(int32_t method) = 0;
-    // The sync cache's password for the wallet.
-    virtual QString passwordToReopenWallet(const QUrl& url) = 0;
 };
 
 // What the shell asks of the sync manager: open it, and afterwards whether to sync now.

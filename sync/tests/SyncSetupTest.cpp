@@ -335,12 +335,10 @@ TEST_F(SyncSetupTest, CloudWalletQueriesCompareExactly)
 {
     link(std::make_shared<TestDropboxTarget>("/Apps/K", "acct"), "/w/My.Home.wlt");
     TargetQuickList& tql = setup.targetQuickList();
-    EXPECT_TRUE(tql.isCloudWalletSyncingWithDropboxLocation(QStringLiteral("My.Home.cwlt"), QStringLiteral("/Apps/K")));
-    EXPECT_FALSE(
-        tql.isCloudWalletSyncingWithDropboxLocation(QStringLiteral("my.home.cwlt"), QStringLiteral("/Apps/K")));
-    EXPECT_FALSE(
-        tql.isCloudWalletSyncingWithDropboxLocation(QStringLiteral("My.Home.cwlt"), QStringLiteral("/apps/k")));
-    EXPECT_FALSE(tql.isWalletSyncingWithiCloudLocation(QStringLiteral("My.Home.cwlt"), QStringLiteral("/Apps/K")));
+    EXPECT_TRUE(tql.isCloudWallet(QStringLiteral("My.Home.cwlt"), Sync::kLocationDropbox, QStringLiteral("/Apps/K")));
+    EXPECT_FALSE(tql.isCloudWallet(QStringLiteral("my.home.cwlt"), Sync::kLocationDropbox, QStringLiteral("/Apps/K")));
+    EXPECT_FALSE(tql.isCloudWallet(QStringLiteral("My.Home.cwlt"), Sync::kLocationDropbox, QStringLiteral("/apps/k")));
+    EXPECT_FALSE(tql.isCloudWallet(QStringLiteral("My.Home.cwlt"), Sync::kLocationICloud, QStringLiteral("/Apps/K")));
 }
 
 TEST(SyncSetupError, Messages)

@@ -2,14 +2,12 @@
 
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
-#include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/run/DifferentWalletQuestion.h"
 #include "syncui/run/SyncLogWindow.h"
-#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunChoice.h"
 #include "syncui/run/SyncRunner.h"
 #include "syncui/run/SyncSheets.h"
@@ -44,8 +42,6 @@ SyncRunner& SyncController::syncRunner()
 QString SyncController::ipAddressEntered() const { return m_ipAddressEntered; }
 
 void SyncController::setIpAddressEntered(const QString& address) { m_ipAddressEntered = address; }
-
-QString SyncController::passwordToReopenWallet(const QUrl& url) { return syncPassCache().passwordForWallet(url); }
 
 void SyncController::synchronizeUsingStartMethod(int32_t method)
 {

@@ -34,7 +34,6 @@ public:
     void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
     // Returns when the window has closed; nothing while a run is active.
     void synchronizeUsingStartMethod(int32_t method) override;
-    QString passwordToReopenWallet(const QUrl& url) override;
     void viewSyncLog();
 
     SyncRunner& syncRunner();

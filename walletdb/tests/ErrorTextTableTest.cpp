@@ -10,20 +10,10 @@ using namespace DBWallet;
 
 namespace {
 
-// The facade registers the tables in this order when it is first used.
-void registerAllTables()
-{
-    registerAccessErrorTexts();
-    registerRecordErrorTexts();
-    registerDatabaseErrorTable();
-    registerWalletErrorTexts();
-}
-
 class ErrorTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerAllTables();
         auto& texts = TestPlatform::texts();
         texts.clear();
         texts[L"IDS_DBW_INCORRECT_PASSWORD"] = L"The password is not correct.";
@@ -36,27 +26,6 @@ protected:
 };
 
 } // namespace
-
-TEST(ErrorTextChain, EachTableLinksOnceAtTheHeadInRegistrationOrder)
-{
-    // A repeated registration answers the same successor and never closes the chain into a ring.
-    for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(registerAccessErrorTexts(), nullptr);
-        ErrorTextTable* access = registerRecordErrorTexts();
-        ASSERT_NE(access, nullptr);
-        EXPECT_EQ(access->count, 38);
-        EXPECT_EQ(access->rows[0].code, 1u);
-        EXPECT_EQ(access->rows[37].code, 38u);
-        ErrorTextTable* records = registerDatabaseErrorTable();
-        ASSERT_NE(records, nullptr);
-        EXPECT_EQ(records->count, 25);
-        EXPECT_EQ(records->next, access);
-        ErrorTextTable* streams = registerWalletErrorTexts();
-        ASSERT_NE(streams, nullptr);
-        EXPECT_EQ(streams->count, 3);
-        EXPECT_EQ(streams->next, records);
-    }
-}
 
 TEST_F(ErrorTexts, CodesWithARowGiveTheTextOfTheirKeyFromEveryTable)
 {
@@ -108,9 +77,9 @@ TEST_F(ErrorTexts, FindingATextAnswersOnlyForCodesWhoseKeyHasText)
     EXPECT_EQ(std::wstring(buffer), std::wstring(63, L'x'));
 }
 
-// A process that registers nothing (the sync engine's or the facade's first look-up) still finds
-// the texts of every walletdb table: the child runs this test alone, from a chain never linked.
-TEST(ErrorTextChainDeathTest, AFreshProcessFindsWalletdbsOwnTablesWithoutRegistering)
+// A fresh process (the sync engine's or the facade's first look-up) finds the texts of every
+// walletdb table: the child runs this test alone.
+TEST(ErrorTextsDeathTest, AFreshProcessFindsWalletdbsOwnTables)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

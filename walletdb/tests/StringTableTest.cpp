@@ -13,14 +13,7 @@ namespace {
 
 class ShippedTexts : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        TestPlatform::useShippedTexts(true);
-        registerAccessErrorTexts();
-        registerRecordErrorTexts();
-        registerDatabaseErrorTable();
-        registerWalletErrorTexts();
-    }
+    void SetUp() override { TestPlatform::useShippedTexts(true); }
     void TearDown() override { TestPlatform::useShippedTexts(false); }
 
     static std::wstring text(const wchar_t* key)

@@ -5,19 +5,6 @@
 
 #include <QTimer>
 
-#include <array>
-
-std::shared_ptr<CloudServiceCache> CloudServiceCache::createCloudServiceCache(const Sync::CloudDriveCacheMakers& makers,
-                                                                              uint32_t kind,
-                                                                              std::shared_ptr<CloudTarget> target)
-{
-    static const std::array<QString, 4> classes{QStringLiteral("iCloudTarget"), QStringLiteral("DropboxTarget"),
-                                                QStringLiteral("GDriveTarget"), QStringLiteral("OneDriveTarget")};
-    if (kind >= classes.size())
-        return nullptr;
-    return createCloudServiceCacheWithTargetClass(makers, classes[kind], std::move(target));
-}
-
 std::shared_ptr<CloudServiceCache>
 CloudServiceCache::createCloudServiceCacheWithTargetClass(const Sync::CloudDriveCacheMakers& makers,
                                                           const QString& className, std::shared_ptr<CloudTarget> target)

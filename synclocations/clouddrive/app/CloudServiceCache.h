@@ -27,11 +27,6 @@ public:
     template <class Value>
     using ValueCompletion = std::function<void(uint32_t result, const Error& error, const Value& value)>;
 
-    // 0 iCloud, 1 Dropbox, 2 Google Drive, 3 OneDrive: a cache for the two cloud drives (its core
-    // cache made by the makers), else null.
-    static std::shared_ptr<CloudServiceCache> createCloudServiceCache(const Sync::CloudDriveCacheMakers& makers,
-                                                                      uint32_t kind,
-                                                                      std::shared_ptr<CloudTarget> target);
     // The cache of the target class exactly (a subclass does not match); null for other classes.
     static std::shared_ptr<CloudServiceCache>
     createCloudServiceCacheWithTargetClass(const Sync::CloudDriveCacheMakers& makers, const QString& className,

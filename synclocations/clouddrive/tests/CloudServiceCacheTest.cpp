@@ -74,17 +74,10 @@ public:
     QString className() const override { return QStringLiteral("MyGDriveTarget"); }
 };
 
-TEST(CloudServiceCache, FactoryByKindAndByExactTargetClass)
+TEST(CloudServiceCache, FactoryByExactTargetClass)
 {
     kestrintesting::ensureQtApplication();
     const auto target = std::make_shared<GDriveTarget>("p", "t", "n");
-    for (const uint32_t kind : {0u, 1u, 4u})
-        EXPECT_FALSE(CloudServiceCache::createCloudServiceCache({}, kind, target)) << kind;
-    EXPECT_TRUE(
-        std::dynamic_pointer_cast<GDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 2, target)));
-    EXPECT_TRUE(
-        std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 3, target)));
-    EXPECT_EQ(CloudServiceCache::createCloudServiceCache({}, 2, target)->cloudTarget(), target);
     EXPECT_FALSE(
         CloudServiceCache::createCloudServiceCacheWithTargetClass({}, SubclassOfGDriveTarget().className(), target));
 
