@@ -155,7 +155,7 @@ void AppController::applicationDidFinishLaunching()
     versionCheck();
     m_availableTargets = m_services.syncLocations.createAvailableTargets();
     if (UserPreferences::syncOnStart() || UserPreferences::cloudSyncOnStart())
-        startSync(0);
+        startSync(SyncStartMethod::Launch);
 
     chooseDocumentsToOpen();
     const QList<QUrl> files = m_filesToOpen;
@@ -246,14 +246,14 @@ bool AppController::openDocumentFile(const QUrl& url)
 void AppController::terminate()
 {
     if (UserPreferences::syncOnClose() || UserPreferences::cloudSyncOnClose())
-        startSync(1);
+        startSync(SyncStartMethod::Quit);
     m_documentController->closeAllDocuments();
     m_documentController->closeLaunchWalletWindow();
     HelpBook::closeHelp();
     emit terminated();
 }
 
-void AppController::startSync(int32_t method)
+void AppController::startSync(SyncStartMethod method)
 {
     setShowingSyncWindows(m_isShowingSyncConfirm, true);
     initializeSyncController();
@@ -288,7 +288,7 @@ void AppController::removeFromPasswordDictionary(const QUrl& url) { PassCache::a
 
 QString AppController::passwordForWallet(const QUrl& url) const { return PassCache::appCache().passwordForWallet(url); }
 
-void AppController::synchronizeNow() { startSync(3); }
+void AppController::synchronizeNow() { startSync(SyncStartMethod::SyncNow); }
 
 void AppController::showSyncManager(WalletDocument* sender)
 {

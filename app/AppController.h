@@ -1,5 +1,6 @@
 #pragma once
 #include "appkit/services/ShellServices.h"
+#include "appkit/services/SyncStartMethod.h"
 
 #include <QList>
 #include <QObject>
@@ -96,7 +97,7 @@ private:
     void versionCheck();
     void chooseDocumentsToOpen();
     void refuseUndecodableFiles();
-    void startSync(int32_t method);
+    void startSync(SyncStartMethod method);
     void setShowingSyncWindows(bool& flag, bool showing);
     // Without a menu bar of its own, an application with no window left has nothing to offer.
     void quitWhenNothingIsShown();

@@ -18,9 +18,9 @@ public:
     {
         m_services.calls << (targets ? "setAvailableTargets" : "setAvailableTargets none");
     }
-    void synchronizeUsingStartMethod(int32_t method) override
+    void synchronizeUsingStartMethod(SyncStartMethod method) override
     {
-        m_services.calls << QString("synchronizeUsingStartMethod %1").arg(method);
+        m_services.calls << QString("synchronizeUsingStartMethod %1").arg(static_cast<int32_t>(method));
         if (m_services.duringSync)
             m_services.duringSync();
     }

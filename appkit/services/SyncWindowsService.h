@@ -1,6 +1,7 @@
 #pragma once
 #include "appkit/services/OpenWallets.h"
 #include "appkit/services/SyncLocationsService.h"
+#include "appkit/services/SyncStartMethod.h"
 
 #include <QString>
 #include <QUrl>
@@ -8,13 +9,12 @@
 #include <cstdint>
 #include <memory>
 
-// What the shell asks of the sync run controller: start a run (method 0 at launch, 1 at quit, 3
-// Sync Now).
+// What the shell asks of the sync run controller: start a run.
 class SyncRunStarter {
 public:
     virtual ~SyncRunStarter() = default;
     virtual void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) = 0;
-    virtual void synchronizeUsingStartMethod(int32_t method) = 0;
+    virtual void synchronizeUsingStartMethod(SyncStartMethod method) = 0;
 };
 
 // What the shell asks of the sync manager: open it, and afterwards whether to sync now.

@@ -43,7 +43,7 @@ QString SyncController::ipAddressEntered() const { return m_ipAddressEntered; }
 
 void SyncController::setIpAddressEntered(const QString& address) { m_ipAddressEntered = address; }
 
-void SyncController::synchronizeUsingStartMethod(int32_t method)
+void SyncController::synchronizeUsingStartMethod(SyncStartMethod method)
 {
     if (SyncRunner::isSyncing())
         return;
@@ -57,7 +57,7 @@ void SyncController::synchronizeUsingStartMethod(int32_t method)
     m_syncSetup->load();
     const std::vector<WalletTargetLink> candidates = m_syncSetup->walletTargetLinks().getAll();
     if (candidates.empty()) {
-        if (method == 3)
+        if (method == SyncStartMethod::SyncNow)
             Alert::showAlertWithTitle(
                 tr("There are no wallets currently set to synchronize."),
                 tr("Use Synchronization Setup to establish a partnership between a wallet and a device."), tr("OK"),
@@ -123,12 +123,12 @@ void SyncController::performSynchronization()
     m_window->showProgress();
     std::optional<ErrorObject> error;
     QPointer<SyncController> self(this);
-    const bool started =
-        syncRunner().runSyncWithWalletTargetLinks(m_walletTargetLinksToSync, this, m_syncStartMethod != 1,
-                                                  m_canPromptDuringSync, &error, [self](SyncResult result) {
-                                                      if (self)
-                                                          self->completeRun(result);
-                                                  });
+    const bool started = syncRunner().runSyncWithWalletTargetLinks(
+        m_walletTargetLinksToSync, this, m_syncStartMethod != SyncStartMethod::Quit, m_canPromptDuringSync, &error,
+        [self](SyncResult result) {
+            if (self)
+                self->completeRun(result);
+        });
     if (!started) {
         m_syncHasStarted = false;
         if (error)
@@ -144,7 +144,7 @@ void SyncController::completeRun(SyncResult result)
         m_window->model().setHidden(true);
         m_window->done(QDialog::Rejected);
     }
-    if (!m_cancelSync && result != SyncResult::Succeeded && m_syncStartMethod >= 2)
+    if (!m_cancelSync && result != SyncResult::Succeeded && m_syncStartMethod == SyncStartMethod::SyncNow)
         QTimer::singleShot(0, this, [this, result] { showSyncErrors(result == SyncResult::Failed); });
 }
 

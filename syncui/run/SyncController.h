@@ -33,7 +33,7 @@ public:
 
     void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
     // Returns when the window has closed; nothing while a run is active.
-    void synchronizeUsingStartMethod(int32_t method) override;
+    void synchronizeUsingStartMethod(SyncStartMethod method) override;
     void viewSyncLog();
 
     SyncRunner& syncRunner();
@@ -70,7 +70,7 @@ private:
     std::unique_ptr<SyncRunner> m_syncRunner;
     OpenWallets& m_openWallets;
     const SyncLocationKinds& m_locations;
-    int32_t m_syncStartMethod = 3;
+    SyncStartMethod m_syncStartMethod = SyncStartMethod::SyncNow;
     QString m_ipAddressEntered;
     QPointer<SynchronizationWindow> m_window;
     std::atomic<bool> m_cancelSync{false};

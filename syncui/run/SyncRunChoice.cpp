@@ -2,13 +2,14 @@
 
 #include "sync/Target.h"
 
-SyncRunChoice chooseSyncRun(int32_t startMethod, const std::vector<WalletTargetLink>& candidates,
+SyncRunChoice chooseSyncRun(SyncStartMethod startMethod, const std::vector<WalletTargetLink>& candidates,
                             const SyncSwitches& switches, int32_t syncConfirm)
 {
     SyncRunChoice choice;
-    const bool automatic = startMethod == 0 || startMethod == 1;
-    const bool plainOn = startMethod == 0 ? switches.syncOnStart : switches.syncOnClose;
-    const bool cloudOn = startMethod == 0 ? switches.cloudSyncOnStart : switches.cloudSyncOnClose;
+    const bool automatic = startMethod == SyncStartMethod::Launch || startMethod == SyncStartMethod::Quit;
+    const bool atLaunch = startMethod == SyncStartMethod::Launch;
+    const bool plainOn = atLaunch ? switches.syncOnStart : switches.syncOnClose;
+    const bool cloudOn = atLaunch ? switches.cloudSyncOnStart : switches.cloudSyncOnClose;
     if (automatic) {
         for (const WalletTargetLink& link : candidates) {
             if (!link.target)

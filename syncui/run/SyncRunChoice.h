@@ -1,4 +1,5 @@
 #pragma once
+#include "appkit/services/SyncStartMethod.h"
 #include "sync/SyncSetupModel.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct SyncRunChoice {
     bool canPrompt = true;
 };
 
-// Start methods: 0 at launch, 1 at quit, 3 Sync Now. Launch and quit runs take only folder links
-// (plain switch) and cloud links (cloud switch), never phones.
-SyncRunChoice chooseSyncRun(int32_t startMethod, const std::vector<WalletTargetLink>& candidates,
+// Launch and quit runs take only folder links (plain switch) and cloud links (cloud switch), never
+// phones.
+SyncRunChoice chooseSyncRun(SyncStartMethod startMethod, const std::vector<WalletTargetLink>& candidates,
                             const SyncSwitches& switches, int32_t syncConfirm);

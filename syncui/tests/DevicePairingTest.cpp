@@ -164,7 +164,7 @@ TEST_F(DevicePairingTest, AnIPhoneAnnouncedWhileThePanelWaitsIsPairedAndTheFirst
     seams.modal.expect([&](QDialog& syncWindow) {
         EXPECT_TRUE(apptesting::waitUntil([&] { return !syncWindow.isVisible(); }, 60000));
     });
-    sync.synchronizeUsingStartMethod(3);
+    sync.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(SyncMain::lastSyncResult(), 1);
     EXPECT_TRUE(apptesting::waitUntil(
         [&] { return documents.documents().size() == 1 && syncPassCache().walletUrls().isEmpty(); }));

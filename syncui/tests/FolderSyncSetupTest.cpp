@@ -235,7 +235,7 @@ TEST_F(FolderSyncSetupTest, DownloadTakesAWalletOfAFolderLocationLinksItAndSyncs
                         0);
     CurrentDocuments documents;
     syncui::SyncController sync(documents, standins::locationKinds());
-    sync.synchronizeUsingStartMethod(3);
+    sync.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(cardNames(local, L"pw"), (std::set<std::wstring>{L"Work card"}));
 }
 

@@ -70,7 +70,7 @@ WalletTargetLink linkTo(std::shared_ptr<Target> target, const QString& walletPat
 
 struct ChoiceCase {
     const char* name;
-    int32_t method;
+    SyncStartMethod method;
     SyncSwitches switches;
     const char* kinds; // f folder, c cloud, p phone
     int32_t syncConfirm;
@@ -105,17 +105,17 @@ TEST(SyncControllerChoice, LinksModeAndPromptByStartMethodAndPreferences)
     const SyncSwitches cloudStart{false, false, true, false};
     const SyncSwitches bothClose{false, true, false, true};
     const ChoiceCase cases[] = {
-        {"launch with no switch", 0, none, "fc", 2, 0, false, true},
-        {"launch takes folders only", 0, plainStart, "fcp", 2, 1, true, false},
-        {"launch, cloud only, three links", 0, cloudStart, "ccc", 2, 3, true, false},
-        {"launch, cloud only, confirm 1", 0, cloudStart, "cc", 1, 2, false, true},
-        {"quit takes folders and clouds, not phones", 1, bothClose, "fcp", 2, 2, false, true},
-        {"quit with phones only", 1, bothClose, "pp", 2, 0, false, true},
-        {"quit ignores the launch switches", 1, plainStart, "fc", 2, 0, false, true},
-        {"sync now takes every link", 3, none, "fp", 2, 2, false, true},
-        {"sync now, one link", 3, none, "p", 2, 1, true, false},
-        {"sync now, confirm 1", 3, none, "f", 1, 1, false, true},
-        {"sync now, confirm 5", 3, none, "fc", 5, 2, true, false},
+        {"launch with no switch", SyncStartMethod::Launch, none, "fc", 2, 0, false, true},
+        {"launch takes folders only", SyncStartMethod::Launch, plainStart, "fcp", 2, 1, true, false},
+        {"launch, cloud only, three links", SyncStartMethod::Launch, cloudStart, "ccc", 2, 3, true, false},
+        {"launch, cloud only, confirm 1", SyncStartMethod::Launch, cloudStart, "cc", 1, 2, false, true},
+        {"quit takes folders and clouds, not phones", SyncStartMethod::Quit, bothClose, "fcp", 2, 2, false, true},
+        {"quit with phones only", SyncStartMethod::Quit, bothClose, "pp", 2, 0, false, true},
+        {"quit ignores the launch switches", SyncStartMethod::Quit, plainStart, "fc", 2, 0, false, true},
+        {"sync now takes every link", SyncStartMethod::SyncNow, none, "fp", 2, 2, false, true},
+        {"sync now, one link", SyncStartMethod::SyncNow, none, "p", 2, 1, true, false},
+        {"sync now, confirm 1", SyncStartMethod::SyncNow, none, "f", 1, 1, false, true},
+        {"sync now, confirm 5", SyncStartMethod::SyncNow, none, "fc", 5, 2, true, false},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,13 +178,13 @@ protected:
 TEST_F(SyncControllerTest, SyncNowWithNoLinksSaysSoAndALaunchRunSaysNothing)
 {
     seams.alerts.expect("There are no wallets currently set to synchronize.");
-    controller.synchronizeUsingStartMethod(3);
+    controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     ASSERT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(seams.alerts.shown()[0].informativeText,
               "Use Synchronization Setup to establish a partnership between a wallet and a device.");
     EXPECT_EQ(seams.alerts.shown()[0].buttons, QStringList{"OK"});
-    controller.synchronizeUsingStartMethod(0);
-    controller.synchronizeUsingStartMethod(1);
+    controller.synchronizeUsingStartMethod(SyncStartMethod::Launch);
+    controller.synchronizeUsingStartMethod(SyncStartMethod::Quit);
     EXPECT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_TRUE(seams.modal.allRun());
 }
@@ -206,7 +206,7 @@ TEST_F(SyncControllerTest, SyncNowSyncsInTheProgressViewAndReopensTheWallets)
         closedDuringRun = documents().documents().isEmpty();
         EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
     });
-    controller.synchronizeUsingStartMethod(3);
+    controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_TRUE(closedDuringRun);
     EXPECT_FALSE(controller.canPromptDuringSync());
     const int result = SyncMain::lastSyncResult();
@@ -254,7 +254,7 @@ TEST_F(SyncControllerTest, TwoLinksOpenTheListAndUncheckingEveryRowSyncsNothing)
         apptesting::click(window, "syncButton");
         EXPECT_FALSE(window.isVisible());
     });
-    controller.synchronizeUsingStartMethod(3);
+    controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_TRUE(controller.canPromptDuringSync());
     EXPECT_FALSE(SyncRunner::isSyncing());
     // No run took place.
@@ -334,7 +334,7 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
         EXPECT_TRUE(apptesting::grabToPng(sheet, "sync-password-sheet"));
         apptesting::click(sheet, "cancelButton");
     });
-    controller.synchronizeUsingStartMethod(3);
+    controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(creates, (std::vector<bool>{true, false}));
     EXPECT_EQ(notReady, (std::vector<std::optional<std::wstring>>{L"", std::nullopt, L"10.0.0.5", std::nullopt}));
     EXPECT_EQ(passwords, (std::vector<std::optional<std::wstring>>{L"secret", std::nullopt}));
@@ -389,12 +389,12 @@ TEST_F(SyncControllerTest, CancelDuringTheRunKeepsTheWindowUntilTheRunEndsAndAsk
         QCoreApplication::processEvents();
         EXPECT_NE(window.findChild<QProgressBar*>("levelIndicator")->value(), 77);
         // A second request while the run goes on does nothing.
-        holding.synchronizeUsingStartMethod(3);
+        holding.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
         EXPECT_TRUE(window.isVisible());
         holding.released = true;
         EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
     });
-    holding.synchronizeUsingStartMethod(3);
+    holding.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
     // No end-of-run question follows a cancelled run (an unexpected alert fails the test).
     for (int i = 0; i < 5; ++i)
@@ -423,7 +423,7 @@ TEST_F(SyncControllerTest, ARunWithErrorsOffersTheLogWhichShowsItsText)
         EXPECT_TRUE(apptesting::grabToPng(log, "sync-log-window"));
         apptesting::click(log, "closeSyncLogButton");
     });
-    controller.synchronizeUsingStartMethod(3);
+    controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
     EXPECT_TRUE(apptesting::waitUntil([&] { return seams.modal.allRun(); }));
     ASSERT_EQ(seams.alerts.shown().size(), 1);

@@ -161,7 +161,7 @@ TEST_F(CloudPasswordChangeTest, TheSecurityManagerChangesTheCloudWalletTooAndThe
         services->shell().syncWindows.makeSyncController(app->documentController());
     seams.modal.expect(
         [&](QDialog& window) { EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000)); });
-    sync->synchronizeUsingStartMethod(3);
+    sync->synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_TRUE(seams.modal.allRun());
     EXPECT_EQ(UserPreferences::intValue("lastSyncResult"), 1) << "finished without messages";
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
