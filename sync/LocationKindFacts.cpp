@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::array kKinds{
     LocationKindFacts{.kind = kLocationFolder, .plainFolder = true},
-    LocationKindFacts{.kind = kLocationIPhone, .phone = true},
+    LocationKindFacts{.kind = kLocationIPhone, .phone = true, .progressStepPerLocation = true},
     LocationKindFacts{.kind = kLocationAndroidWireless, .phone = true},
     LocationKindFacts{.kind = kLocationDropbox, .knownByAccount = true},
     LocationKindFacts{.kind = kLocationICloud},

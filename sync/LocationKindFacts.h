@@ -16,6 +16,10 @@ struct LocationKindFacts {
     bool phone = false;
     // One account a target, found by its account id as well as by its location.
     bool knownByAccount = false;
+    // The run's progress counts a step more for each healthy location of the kind: the wait for an
+    // iPhone's or iPad's connection, which may ask the user to wake the device. The Android family
+    // has never been counted, and its progress stays as the users know it.
+    bool progressStepPerLocation = false;
 };
 
 // Every kind of location, in the order of their numbers.

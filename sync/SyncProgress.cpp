@@ -1,5 +1,6 @@
 #include "sync/SyncProgress.h"
 
+#include "sync/LocationKindFacts.h"
 #include "sync/StepCounter.h"
 #include "sync/SyncLocation.h"
 #include "sync/SyncWallets.h"
@@ -14,7 +15,8 @@ int32_t countSyncSteps(const SyncLinkList& links)
     std::set<std::wstring> phoneLocations, twoWayWallets;
     int32_t oneWay = 0;
     for (const SyncLinkInfo& record : links) {
-        if (record.kind == kLocationIPhone && record.state == kLinkHealthy)
+        if (factsOfKind(static_cast<SyncLocationKind>(record.kind)).progressStepPerLocation &&
+            record.state == kLinkHealthy)
             phoneLocations.insert(record.location);
         if (record.direction == kSyncLocalOverwritesRemote || record.direction == kSyncRemoteOverwritesLocal)
             ++oneWay;

@@ -140,11 +140,6 @@ std::vector<WalletTargetLink> TargetQuickList::getWalletTargetLinksForWallet(con
     return result;
 }
 
-std::vector<std::shared_ptr<Target>> TargetQuickList::getDropboxTargets() const
-{
-    return getTargetsOfKind(Sync::kLocationDropbox);
-}
-
 std::vector<std::shared_ptr<Target>> TargetQuickList::getTargetsOfKind(Sync::SyncLocationKind kind) const
 {
     return heldTargetsWhere([kind](const Target& target) { return target.isOfKind(kind); });
@@ -166,14 +161,6 @@ TargetQuickList::heldTargetsWhere(const std::function<bool(const Target&)>& test
         return compareNoCase(a->userFriendlyName(), b->userFriendlyName()) < 0;
     });
     return result;
-}
-
-std::shared_ptr<Target> TargetQuickList::getiCloudTarget() const
-{
-    for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        if (links->target->isOfKind(Sync::kLocationICloud))
-            return links->target;
-    return nullptr;
 }
 
 bool TargetQuickList::isCloudWallet(const QString& walletFileName, Sync::SyncLocationKind kind,

@@ -37,12 +37,10 @@ public:
     // One link per held target: a copy of the target, the wallet's direction there (3 when none),
     // the path; sorted as getAll sorts.
     std::vector<WalletTargetLink> getWalletTargetLinksForWallet(const QString& walletPath) const;
-    std::vector<std::shared_ptr<Target>> getDropboxTargets() const;
     // The held targets of the kind, by user-friendly name.
     std::vector<std::shared_ptr<Target>> getTargetsOfKind(Sync::SyncLocationKind kind) const;
     // The held targets of the cloud services, by user-friendly name.
     std::vector<std::shared_ptr<Target>> getCloudTargets() const;
-    std::shared_ptr<Target> getiCloudTarget() const;
     // Whether a held target of the kind with exactly the location syncs a wallet whose file name
     // without extension is exactly the given one's.
     bool isCloudWallet(const QString& walletFileName, Sync::SyncLocationKind kind, const QString& location) const;

@@ -11,9 +11,13 @@
 #include "sync/SyncSetup.h"
 #include "sync/TandrelSyncContext.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "synclocations/phone/PhoneTarget.h"
+#include "syncui/manager/LocationKindWindows.h"
+#include "syncui/wizards/CloudSignIn.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +144,37 @@ TEST_F(ProgramServicesTest, EveryKindHasItsClassInTheProgramsTableAndEachCloudKi
         if (link.isCloud)
             EXPECT_TRUE(link.makeCloudWallet());
     }
+}
+
+// Every cloud class the program knows has its wizard and its name, and each cloud drive's class
+// its row of the drives: the windows' cache, the same name and the browser's sign-in.
+TEST_F(ProgramServicesTest, EveryCloudClassHasItsWizardAndNameAndEachDriveItsCacheAndSignIn)
+{
+    ScratchFolder dir;
+    const Sync::CloudDriveCacheMakers signIn = cloudDriveCachesSigningInThroughTheBrowser();
+    std::set<Sync::SyncLocationKind> drives;
+    for (const std::shared_ptr<Target>& target : targetOfEveryKind(dir)) {
+        if (!target->isCloud())
+            continue;
+        SCOPED_TRACE(target->className().toStdString());
+        EXPECT_FALSE(target->serviceName().isEmpty());
+        const syncui::LocationKindWindows* windows = syncui::windowsOfKind(target->kind());
+        ASSERT_TRUE(windows);
+        EXPECT_TRUE(windows->openWizard);
+        const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(target);
+        if (!drive)
+            continue;
+        const CloudDrive* row = cloudDriveOfKind(target->kind());
+        ASSERT_TRUE(row);
+        drives.insert(row->kind);
+        EXPECT_EQ(row->serviceName(), target->serviceName());
+        ASSERT_TRUE(row->signInThroughBrowser);
+        const std::shared_ptr<CloudServiceCache> cache = row->makeCache(signIn, drive);
+        ASSERT_TRUE(cache);
+        EXPECT_EQ(cache->cloudTarget(), drive);
+    }
+    for (const CloudDrive& row : everyCloudDrive())
+        EXPECT_TRUE(drives.count(row.kind)) << "no class of drive " << row.kind;
 }
 
 // What the stored phones and Dropbox locations are read with: the keyring's sealing for the phones'

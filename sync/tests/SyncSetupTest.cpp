@@ -215,7 +215,7 @@ TEST_F(SyncSetupTest, AddingFindsExistingEquivalents)
     EXPECT_FALSE(tql.doesTargetAlreadyExistWithUserFriendlyName(QStringLiteral("home BOX"), home.get()));
     EXPECT_TRUE(tql.doesFolderTargetLocationExistWithPath(QStringLiteral("/Home/u/Sync"), nullptr));
     EXPECT_FALSE(tql.doesFolderTargetLocationExistWithPath(QStringLiteral("/Home/u/Sync"), home.get()));
-    EXPECT_EQ(tql.getiCloudTarget(), nullptr);
+    EXPECT_TRUE(tql.getTargetsOfKind(Sync::kLocationICloud).empty());
 }
 
 TEST_F(SyncSetupTest, DropboxTargetsMatchByAccount)
@@ -227,10 +227,10 @@ TEST_F(SyncSetupTest, DropboxTargetsMatchByAccount)
     EXPECT_TRUE(tql.doesExistTarget(TestDropboxTarget("/Other", "acct-1")));
     EXPECT_TRUE(tql.doesExistTarget(TestDropboxTarget("/Apps/Kestrin", "acct-2")));
     EXPECT_FALSE(tql.doesExistTarget(TestDropboxTarget("/apps/kestrin", "acct-2")));
-    EXPECT_EQ(tql.getDropboxTargets().size(), 1u);
+    EXPECT_EQ(tql.getTargetsOfKind(Sync::kLocationDropbox).size(), 1u);
 
     // An edited copy carries its token into the held target, and its name.
-    auto edited = std::static_pointer_cast<TestDropboxTarget>(tql.getDropboxTargets()[0]->copy());
+    auto edited = std::static_pointer_cast<TestDropboxTarget>(tql.getTargetsOfKind(Sync::kLocationDropbox)[0]->copy());
     edited->token = QStringLiteral("new token");
     edited->setName(QStringLiteral("My Dropbox"));
     EXPECT_EQ(tql.updateTarget(*edited), 0);

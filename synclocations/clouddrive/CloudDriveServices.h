@@ -31,6 +31,7 @@ struct CloudDriveService {
     using Cache = CacheType;
     static constexpr uint32_t kind = Kind;
     static constexpr bool rotatesRefreshToken = RotatesRefreshToken;
+    static constexpr CloudDriveCacheMaker<CacheType> CloudDriveCacheMakers::*maker = Maker;
     // The service in log lines and the set-up's windows.
     static const wchar_t* const serviceName;
 

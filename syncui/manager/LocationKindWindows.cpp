@@ -42,18 +42,15 @@ void openICloudWizard(const CloudWizardStart& start, const KeepWizard& keep)
                                       start.availableTargets);
 }
 
-// The cloud drives share one wizard, told the service by its target class.
-template <const char* targetClass>
+// The cloud drives share one wizard, told the service by its kind.
+template <Sync::SyncLocationKind kind>
 void openCloudDriveWizard(const CloudWizardStart& start, const KeepWizard& keep)
 {
     madeAndKept<CloudServiceSyncSetupController>(start, keep)
         .showCloudSetupSheetOnWindow(start.window, start.walletPath,
-                                     std::dynamic_pointer_cast<CloudTarget>(start.target),
-                                     QString::fromLatin1(targetClass), start.setup, start.availableTargets);
+                                     std::dynamic_pointer_cast<CloudTarget>(start.target), kind, start.setup,
+                                     start.availableTargets);
 }
-
-constexpr char kGoogleDriveClass[] = "GDriveTarget";
-constexpr char kOneDriveClass[] = "OneDriveTarget";
 
 const std::array kKinds{
     LocationKindWindows{Sync::kLocationFolder, "Folder16.tiff", "Folder32", "Folder Sync"},
@@ -69,9 +66,9 @@ const std::array kKinds{
     LocationKindWindows{Sync::kLocationICloud, "iCloud16.tiff", "iCloud32", "Cloud Sync (%1)", "iCloudServiceButton",
                         "iCloudSetupButton", openICloudWizard},
     LocationKindWindows{Sync::kLocationGoogleDrive, "GoogleDrive16", "GoogleDrive32", "Cloud Sync (%1)",
-                        "gdriveServiceButton", "gdriveSetupButton", openCloudDriveWizard<kGoogleDriveClass>},
+                        "gdriveServiceButton", "gdriveSetupButton", openCloudDriveWizard<Sync::kLocationGoogleDrive>},
     LocationKindWindows{Sync::kLocationOneDrive, "OneDrive16", "OneDrive32", "Cloud Sync (%1)", "oneDriveServiceButton",
-                        "oneDriveSetupButton", openCloudDriveWizard<kOneDriveClass>},
+                        "oneDriveSetupButton", openCloudDriveWizard<Sync::kLocationOneDrive>},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "sync/run/SyncMain.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudTarget.h"
@@ -54,7 +55,8 @@ void SyncReport::generate(const QString& openWalletPath, const QList<QUrl>& rece
 
 void SyncReport::startDropboxQueries(SyncSetup& setup)
 {
-    const std::vector<std::shared_ptr<Target>> targets = setup.targetQuickList().getDropboxTargets();
+    const std::vector<std::shared_ptr<Target>> targets =
+        setup.targetQuickList().getTargetsOfKind(Sync::kLocationDropbox);
     if (targets.empty()) {
         m_report += QStringLiteral("\n  No Dropbox Locations");
         return;
@@ -91,7 +93,11 @@ void SyncReport::startDropboxQueries(SyncSetup& setup)
 
 void SyncReport::startiCloudQuery(SyncSetup& setup)
 {
-    const auto target = std::dynamic_pointer_cast<iCloudTarget>(setup.targetQuickList().getiCloudTarget());
+    // The first iCloud location of the set-up, as stored.
+    std::shared_ptr<iCloudTarget> target;
+    for (const std::shared_ptr<TargetLinks>& links : setup.targetLinksArray())
+        if (!target)
+            target = std::dynamic_pointer_cast<iCloudTarget>(links->target);
     if (!target)
         return;
     m_haveiCloudAccountToList = true;
@@ -124,12 +130,10 @@ void SyncReport::startOtherCloudQueries(SyncSetup& setup)
     // have their own sections).
     for (const std::shared_ptr<Target>& target : setup.targetQuickList().getCloudTargets()) {
         const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
-        const std::shared_ptr<CloudServiceCache> cache =
-            cloudTarget ? CloudServiceCache::createCloudServiceCacheWithTargetClass(m_cloudDriveCaches,
-                                                                                    target->className(), cloudTarget)
-                        : nullptr;
-        if (!cache)
+        const CloudDrive* drive = cloudDriveOfKind(target->kind());
+        if (!cloudTarget || !drive)
             continue;
+        const std::shared_ptr<CloudServiceCache> cache = drive->makeCache(m_cloudDriveCaches, cloudTarget);
         m_haveOtherCloudAccountToList = true;
         const QString service = target->serviceName();
         CloudInfo entry{cloudTarget->email(), target->name(), target->location(), {}};

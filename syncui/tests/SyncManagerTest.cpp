@@ -354,7 +354,7 @@ TEST_F(SyncManagerTest, RemoveSaysWhoLosesTheLocationAndTakesItsLinksAndStoredAc
         EXPECT_FALSE(standins::dropboxCredentialStore().contains("dbid:ann"));
     });
     stored.load();
-    EXPECT_TRUE(stored.targetQuickList().getDropboxTargets().empty());
+    EXPECT_TRUE(stored.targetQuickList().getTargetsOfKind(Sync::kLocationDropbox).empty());
 }
 
 TEST_F(SyncManagerTest, PointingALocationAtAWalletOfTheSameNameInAnotherFolderAsksFirst)

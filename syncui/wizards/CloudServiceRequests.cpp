@@ -2,6 +2,7 @@
 
 #include "sync/CloudTarget.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 
@@ -16,9 +17,8 @@ std::shared_ptr<CloudTarget> asCloudTarget(const std::shared_ptr<Target>& target
 
 CloudServiceCache* CloudServiceRequests::cache(const std::shared_ptr<Target>& account)
 {
-    if (!m_cache)
-        m_cache =
-            CloudServiceCache::createCloudServiceCacheWithTargetClass(m_makers, m_targetClass, asCloudTarget(account));
+    if (!m_cache && m_drive)
+        m_cache = m_drive->makeCache(m_makers, asCloudTarget(account));
     return m_cache.get();
 }
 
@@ -26,9 +26,7 @@ void CloudServiceRequests::login(QObject* window, const std::shared_ptr<Target>&
 {
     CloudServiceCache* service = cache(account);
     if (!service) {
-        completion(kCloudCacheLoginError,
-                   CloudCacheError(kCloudCacheLoginError, CloudServiceCache::serviceNameForClass(m_targetClass)),
-                   nullptr);
+        completion(kCloudCacheLoginError, CloudCacheError(kCloudCacheLoginError, serviceName()), nullptr);
         return;
     }
     service->verifyLoginWithController(
@@ -42,8 +40,7 @@ void CloudServiceRequests::checkAuthorization(const std::shared_ptr<Target>& acc
 {
     CloudServiceCache* service = cache(account);
     if (!service) {
-        completion(kCloudCacheException,
-                   CloudCacheError(kCloudCacheException, CloudServiceCache::serviceNameForClass(m_targetClass)));
+        completion(kCloudCacheException, CloudCacheError(kCloudCacheException, serviceName()));
         return;
     }
     service->isCloudAccountAuthorized(asCloudTarget(account), std::move(completion));
@@ -53,8 +50,7 @@ void CloudServiceRequests::listCloudWallets(const std::shared_ptr<Target>& accou
 {
     CloudServiceCache* service = cache(account);
     if (!service) {
-        completion(kCloudCacheException,
-                   CloudCacheError(kCloudCacheException, CloudServiceCache::serviceNameForClass(m_targetClass)), {});
+        completion(kCloudCacheException, CloudCacheError(kCloudCacheException, serviceName()), {});
         return;
     }
     service->getCloudWalletList(asCloudTarget(account), std::move(completion));
@@ -68,6 +64,8 @@ std::shared_ptr<CloudWalletProtocol> CloudServiceRequests::cloudWallet(const QSt
 }
 
 void CloudServiceRequests::drop() { m_cache.reset(); }
+
+QString CloudServiceRequests::serviceName() const { return m_drive ? m_drive->serviceName() : QString(); }
 
 bool CloudServiceRequests::showsLoginFailure(const ErrorObject& error)
 {

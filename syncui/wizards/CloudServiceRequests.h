@@ -11,6 +11,7 @@
 #include <optional>
 
 class CloudServiceCache;
+struct CloudDrive;
 class QObject;
 class Target;
 
@@ -27,8 +28,7 @@ public:
     using LoginCompletion = std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>;
     using ListCompletion = std::function<void(uint32_t, const Error&, const QStringList&)>;
 
-    // "GDriveTarget" or "OneDriveTarget".
-    void setTargetClass(const QString& targetClass) { m_targetClass = targetClass; }
+    void setDrive(const CloudDrive* drive) { m_drive = drive; }
 
     // The service's sign-in, run over the window.
     void login(QObject* window, const std::shared_ptr<Target>& account, LoginCompletion completion);
@@ -39,14 +39,17 @@ public:
     // Forgets the cache, and with it the answers still to come.
     void drop();
 
+    // The drive's name; empty before a drive is set.
+    QString serviceName() const;
+
     // Whether a log-in failure is shown (cancelled and not-authorized are not).
     static bool showsLoginFailure(const ErrorObject& error);
 
 private:
-    // The cache for the account; null when the class has none.
+    // The cache for the account; null before a drive is set.
     CloudServiceCache* cache(const std::shared_ptr<Target>& account);
 
     const Sync::CloudDriveCacheMakers& m_makers;
-    QString m_targetClass;
+    const CloudDrive* m_drive = nullptr;
     std::shared_ptr<CloudServiceCache> m_cache;
 };

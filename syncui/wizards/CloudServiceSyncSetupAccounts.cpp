@@ -9,8 +9,7 @@
 
 std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAccounts() const
 {
-    const std::optional<Sync::SyncLocationKind> kind = m_locations.targetClasses.kindOfClass(m_cloudTargetClass);
-    return kind ? m_syncSetup->targetQuickList().getTargetsOfKind(*kind) : std::vector<std::shared_ptr<Target>>();
+    return m_kind ? m_syncSetup->targetQuickList().getTargetsOfKind(*m_kind) : std::vector<std::shared_ptr<Target>>();
 }
 
 void CloudServiceSyncSetupController::dropServiceConnection()

@@ -8,7 +8,7 @@
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "synclocations/clouddrive/app/CloudServiceCache.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "syncui/wizards/CloudAccountFlow.h"
 #include "syncui/wizards/CloudFirstSyncFlow.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
@@ -42,13 +42,13 @@ SetupWizardWindow* CloudServiceSyncSetupController::window() const { return m_wi
 
 void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                                                   const std::shared_ptr<CloudTarget>& initialTarget,
-                                                                  const QString& targetClass, SyncSetup& syncSetup,
+                                                                  Sync::SyncLocationKind kind, SyncSetup& syncSetup,
                                                                   std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     m_parentWindow = parent;
     m_walletPath = walletPath.isNull() ? QString("") : walletPath;
-    m_cloudTargetClass = targetClass;
-    m_service.setTargetClass(targetClass);
+    m_kind = kind;
+    m_service.setDrive(cloudDriveOfKind(kind));
     m_syncSetup = &syncSetup;
     m_availableTargets = std::move(availableTargets);
     m_setupType = m_walletPath.isEmpty() ? 1 : 0;
@@ -203,7 +203,4 @@ void CloudServiceSyncSetupController::presentError(const ErrorObject& error)
     Alert::presentError(willPresentError(error), m_window);
 }
 
-QString CloudServiceSyncSetupController::serviceName() const
-{
-    return CloudServiceCache::serviceNameForClass(m_cloudTargetClass);
-}
+QString CloudServiceSyncSetupController::serviceName() const { return m_service.serviceName(); }

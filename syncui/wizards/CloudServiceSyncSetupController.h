@@ -2,6 +2,7 @@
 #include "appkit/services/OpenWallets.h"
 #include "appkit/widgets/ManagedNibWindowController.h"
 #include "base/qt/ErrorObject.h"
+#include "sync/SyncLocation.h"
 #include "sync/SyncSetupModel.h"
 #include "sync/api/CloudWalletProtocol.h"
 #include "syncui/wizards/CloudServiceRequests.h"
@@ -59,10 +60,10 @@ public:
     ~CloudServiceSyncSetupController() override;
 
     // Shows the sheet on the parent for the wallet ("" for none: a cloud wallet is fetched), an
-    // account to open at once (may be null) and the target class ("GDriveTarget" or
-    // "OneDriveTarget"). The set-up stays the caller's and must outlive the sheet.
+    // account to open at once (may be null) and the cloud drive's kind. The set-up stays the
+    // caller's and must outlive the sheet.
     void showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
-                                     const std::shared_ptr<CloudTarget>& initialTarget, const QString& targetClass,
+                                     const std::shared_ptr<CloudTarget>& initialTarget, Sync::SyncLocationKind kind,
                                      SyncSetup& syncSetup, std::shared_ptr<SyncDeviceFinder> availableTargets);
 
     // The sheet while it is shown (null before and after).
@@ -161,7 +162,7 @@ protected:
 
     QPointer<QWidget> m_parentWindow;
     QString m_walletPath;
-    QString m_cloudTargetClass = QStringLiteral("CloudTarget");
+    std::optional<Sync::SyncLocationKind> m_kind;
     int32_t m_setupType = 0;
     std::shared_ptr<Target> m_initialCloudTarget;
     QString m_targetDisplayName;

@@ -1,17 +1,11 @@
 #include "syncui/wizards/CloudSignIn.h"
 
-#include "base/PlatformFactory.h"
-#include "base/gui/OpenUrlInBrowser.h"
-#include "synclocations/clouddrive/CloudDriveServices.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
 
 Sync::CloudDriveCacheMakers cloudDriveCachesSigningInThroughTheBrowser()
 {
-    return {[](const wchar_t* refreshToken) {
-                return cpplib::TCRefPtr<Sync::OneDriveCache>(
-                    new Sync::OneDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
-            },
-            [](const wchar_t* refreshToken) {
-                return cpplib::TCRefPtr<Sync::GDriveCache>(
-                    new Sync::GDriveCache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
-            }};
+    Sync::CloudDriveCacheMakers makers;
+    for (const CloudDrive& drive : everyCloudDrive())
+        drive.signInThroughBrowser(makers);
+    return makers;
 }

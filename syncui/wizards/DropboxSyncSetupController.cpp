@@ -52,7 +52,7 @@ void DropboxSyncSetupController::showDropboxSetupSheetOnWindow(QWidget* parent, 
     m_userToken = QString("");
     m_userSecret = QString("");
     m_dropboxDisplayName = QString("");
-    showCloudSetupSheetOnWindow(parent, walletPath, initialTarget, QStringLiteral("DropboxTarget"), syncSetup,
+    showCloudSetupSheetOnWindow(parent, walletPath, initialTarget, Sync::kLocationDropbox, syncSetup,
                                 std::move(availableTargets));
 }
 
@@ -60,7 +60,7 @@ QString DropboxSyncSetupController::serviceName() const { return QStringLiteral(
 
 std::vector<std::shared_ptr<Target>> DropboxSyncSetupController::storedAccounts() const
 {
-    return m_syncSetup->targetQuickList().getDropboxTargets();
+    return m_syncSetup->targetQuickList().getTargetsOfKind(Sync::kLocationDropbox);
 }
 
 std::shared_ptr<DropboxTarget> DropboxSyncSetupController::buildTarget(const QString& name) const

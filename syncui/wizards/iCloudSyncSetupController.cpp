@@ -18,7 +18,7 @@ void iCloudSyncSetupController::showiCloudSetupSheetOnWindow(QWidget* parent, co
                                                              std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     // The account is always the folder's current one: a target passed in names nothing more.
-    showCloudSetupSheetOnWindow(parent, walletPath, nullptr, QStringLiteral("iCloudTarget"), syncSetup,
+    showCloudSetupSheetOnWindow(parent, walletPath, nullptr, Sync::kLocationICloud, syncSetup,
                                 std::move(availableTargets));
 }
 

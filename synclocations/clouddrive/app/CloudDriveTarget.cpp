@@ -4,6 +4,7 @@
 #include "sync/SyncDebugLog.h"
 #include "sync/TargetClassTable.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
@@ -32,6 +33,12 @@ void CloudDriveTarget::setRefreshToken(const QString& token)
 bool CloudDriveTarget::authorizationRevoked() const { return driveLocation()->getAuthorizationRevoked(); }
 
 void CloudDriveTarget::setAuthorizationRevoked(bool revoked) { driveLocation()->setAuthorizationRevoked(revoked); }
+
+QString CloudDriveTarget::serviceName() const
+{
+    const CloudDrive* drive = cloudDriveOfKind(kind());
+    return drive ? drive->serviceName() : Target::serviceName();
+}
 
 bool CloudDriveTarget::updateFromTarget(const Target& other)
 {
@@ -77,11 +84,10 @@ std::shared_ptr<CloudWalletProtocol>
 CloudDriveTarget::createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers, const QString& name) const
 {
     const auto self = std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(weak_from_this().lock()));
-    const std::shared_ptr<CloudServiceCache> cache =
-        CloudServiceCache::createCloudServiceCacheWithTargetClass(makers, className(), self);
-    if (!cache)
+    const CloudDrive* drive = cloudDriveOfKind(kind());
+    if (!drive)
         return nullptr;
-    return cache->createCloudWalletWithName(name);
+    return drive->makeCache(makers, self)->createCloudWalletWithName(name);
 }
 
 void CloudDriveTarget::encodeValues(QDataStream& out) const

@@ -22,6 +22,8 @@ public:
     const QString& encryptedToken() const { return m_encryptedToken; }
     QString email() const override { return m_email; }
     void setEmail(const QString& email) override { m_email = email; }
+    // The drive's own name, as its row of the drives gives it.
+    QString serviceName() const override;
 
     // Takes another target's account id and refresh token (clearing the revoked flag for a new
     // token); false when the other is of another class or nothing changed.
@@ -59,7 +61,6 @@ public:
 
     QString className() const override { return QStringLiteral("OneDriveTarget"); }
     Sync::SyncLocationKind kind() const override { return Sync::kLocationOneDrive; }
-    QString serviceName() const override { return QStringLiteral("OneDrive"); }
     QString keychainAccount() const override { return QStringLiteral("OneDrive"); }
     QString userId() const { return accountId(); }
     void setUserId(const QString& userId) { setAccountId(userId); }
@@ -76,7 +77,6 @@ public:
 
     QString className() const override { return QStringLiteral("GDriveTarget"); }
     Sync::SyncLocationKind kind() const override { return Sync::kLocationGoogleDrive; }
-    QString serviceName() const override { return QStringLiteral("Google Drive"); }
     QString keychainAccount() const override { return QStringLiteral("GoogleDrive"); }
     QString permissionId() const { return accountId(); }
     void setPermissionId(const QString& permissionId) { setAccountId(permissionId); }

@@ -1,33 +1,8 @@
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 
-#include "synclocations/clouddrive/app/CloudCacheWrappers.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 
 #include <QTimer>
-
-std::shared_ptr<CloudServiceCache>
-CloudServiceCache::createCloudServiceCacheWithTargetClass(const Sync::CloudDriveCacheMakers& makers,
-                                                          const QString& className, std::shared_ptr<CloudTarget> target)
-{
-    if (className == QLatin1String("GDriveTarget"))
-        return std::make_shared<GDriveCacheWrapper>(makers, std::move(target));
-    if (className == QLatin1String("OneDriveTarget"))
-        return std::make_shared<OneDriveCacheWrapper>(makers, std::move(target));
-    return nullptr;
-}
-
-QString CloudServiceCache::serviceNameForClass(const QString& className)
-{
-    if (className == QLatin1String("GDriveTarget"))
-        return QStringLiteral("Google Drive");
-    if (className == QLatin1String("DropboxTarget"))
-        return QStringLiteral("Dropbox");
-    if (className == QLatin1String("iCloudTarget"))
-        return QStringLiteral("iCloud");
-    if (className == QLatin1String("OneDriveTarget"))
-        return QStringLiteral("OneDrive");
-    return QString(className).remove(QStringLiteral("Target"));
-}
 
 CloudServiceCache::CloudServiceCache(std::shared_ptr<CloudTarget> target) : m_cloudTarget(std::move(target)) {}
 

@@ -27,13 +27,6 @@ public:
     template <class Value>
     using ValueCompletion = std::function<void(uint32_t result, const Error& error, const Value& value)>;
 
-    // The cache of the target class exactly (a subclass does not match); null for other classes.
-    static std::shared_ptr<CloudServiceCache>
-    createCloudServiceCacheWithTargetClass(const Sync::CloudDriveCacheMakers& makers, const QString& className,
-                                           std::shared_ptr<CloudTarget> target);
-    // "Google Drive", "Dropbox", "iCloud", "OneDrive", else the class name without "Target".
-    static QString serviceNameForClass(const QString& className);
-
     explicit CloudServiceCache(std::shared_ptr<CloudTarget> target = nullptr);
     virtual ~CloudServiceCache();
     CloudServiceCache(const CloudServiceCache&) = delete;

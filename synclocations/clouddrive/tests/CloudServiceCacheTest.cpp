@@ -8,6 +8,7 @@
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/CloudCacheWrappers.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/gdrive/GDriveCache.h"
@@ -69,26 +70,26 @@ struct Answer {
     QString errorText() const { return error ? error->localizedDescription() : QString(); }
 };
 
-class SubclassOfGDriveTarget : public GDriveTarget {
-public:
-    QString className() const override { return QStringLiteral("MyGDriveTarget"); }
-};
-
-TEST(CloudServiceCache, FactoryByExactTargetClass)
+// Each drive's row makes the windows' cache of its own service and names the service as its
+// targets do; the other kinds have no row.
+TEST(CloudServiceCache, EachDrivesRowMakesItsCacheAndNamesItsService)
 {
     kestrintesting::ensureQtApplication();
-    const auto target = std::make_shared<GDriveTarget>("p", "t", "n");
-    EXPECT_FALSE(
-        CloudServiceCache::createCloudServiceCacheWithTargetClass({}, SubclassOfGDriveTarget().className(), target));
+    const auto googleDrive = std::make_shared<GDriveTarget>("p", "t", "n");
+    const auto oneDrive = std::make_shared<OneDriveTarget>("u", "t", "n");
+    for (const Sync::SyncLocationKind kind : {Sync::kLocationFolder, Sync::kLocationDropbox, Sync::kLocationICloud})
+        EXPECT_FALSE(cloudDriveOfKind(kind)) << kind;
+    const std::shared_ptr<CloudServiceCache> cache = cloudDriveOfKind(googleDrive->kind())->makeCache({}, googleDrive);
+    EXPECT_TRUE(std::dynamic_pointer_cast<GDriveCacheWrapper>(cache));
+    EXPECT_EQ(cache->cloudTarget(), googleDrive);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<OneDriveCacheWrapper>(cloudDriveOfKind(oneDrive->kind())->makeCache({}, oneDrive)));
 
-    const std::pair<const char*, const char*> names[] = {{"GDriveTarget", "Google Drive"},
-                                                         {"DropboxTarget", "Dropbox"},
-                                                         {"iCloudTarget", "iCloud"},
-                                                         {"OneDriveTarget", "OneDrive"},
-                                                         {"FolderTarget", "Folder"}};
-    for (const auto& [className, name] : names)
-        EXPECT_EQ(CloudServiceCache::serviceNameForClass(className), name);
-    EXPECT_EQ(CloudServiceCache::serviceNameForClass(FolderTarget().className()), "Folder");
+    EXPECT_EQ(cloudDriveOfKind(googleDrive->kind())->serviceName(), "Google Drive");
+    EXPECT_EQ(cloudDriveOfKind(oneDrive->kind())->serviceName(), "OneDrive");
+    EXPECT_EQ(googleDrive->serviceName(), "Google Drive");
+    EXPECT_EQ(oneDrive->serviceName(), "OneDrive");
+    EXPECT_EQ(FolderTarget().serviceName(), "Folder");
 }
 
 TEST(CloudServiceCache, EveryRequestOfThePlainCacheAnswersNotImplementedLater)
@@ -164,8 +165,7 @@ protected:
     std::shared_ptr<CloudServiceCache> wrapperFor(const QString& token)
     {
         target = fake->makeTarget(token);
-        return CloudServiceCache::createCloudServiceCacheWithTargetClass(fake->windowCaches(), target->className(),
-                                                                         target);
+        return cloudDriveOfKind(target->kind())->makeCache(fake->windowCaches(), target);
     }
 
     ScratchFolder scratch;
@@ -256,7 +256,7 @@ TEST(CloudServiceCacheOneDrive, ANotImplementedAnswerAndTheRenewedToken)
     const auto fake = makeFakeOneDrive();
     const auto target = fake->makeTarget("stored-token");
     const auto wrapper = std::static_pointer_cast<OneDriveCacheWrapper>(
-        CloudServiceCache::createCloudServiceCacheWithTargetClass(fake->windowCaches(), "OneDriveTarget", target));
+        cloudDriveOfKind(target->kind())->makeCache(fake->windowCaches(), target));
     EXPECT_FALSE(wrapper->wasRefreshTokenUpdated()) << "before any request";
     EXPECT_TRUE(wrapper->getUpdatedRefreshToken().isNull());
 

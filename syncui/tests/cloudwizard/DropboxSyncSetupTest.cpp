@@ -117,7 +117,7 @@ protected:
     {
         SyncSetup stored{locations.targetClasses};
         stored.load();
-        const auto targets = stored.targetQuickList().getDropboxTargets();
+        const auto targets = stored.targetQuickList().getTargetsOfKind(Sync::kLocationDropbox);
         return targets.size() == 1 ? std::dynamic_pointer_cast<DropboxTarget>(targets.front()) : nullptr;
     }
 

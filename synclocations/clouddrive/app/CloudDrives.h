@@ -1,0 +1,29 @@
+#pragma once
+#include "sync/CloudDriveCacheMakers.h"
+#include "sync/SyncLocation.h"
+
+#include <QString>
+
+#include <memory>
+#include <span>
+
+class CloudServiceCache;
+class CloudTarget;
+
+// What the windows ask of a cloud drive, one row a drive: a new drive adds its row here
+// (synclocations/DESIGN.md lists the rest it takes).
+struct CloudDrive {
+    Sync::SyncLocationKind kind;
+    // The service's name in the windows, their errors and the log.
+    QString (*serviceName)();
+    // The windows' asynchronous interface to an account (the target may be null before a sign-in),
+    // over a core cache the makers make.
+    std::shared_ptr<CloudServiceCache> (*makeCache)(const Sync::CloudDriveCacheMakers& makers,
+                                                    std::shared_ptr<CloudTarget> target);
+    // Sets the drive's maker to one whose sign-in opens the user's browser.
+    void (*signInThroughBrowser)(Sync::CloudDriveCacheMakers& makers);
+};
+
+std::span<const CloudDrive> everyCloudDrive();
+// Null for a kind that is no cloud drive.
+const CloudDrive* cloudDriveOfKind(Sync::SyncLocationKind kind);
