@@ -3,14 +3,14 @@
 #include "appkit/Alert.h"
 #include "sync/CloudTarget.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
-#include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudWizardSteps.h"
 #include "syncui/wizards/cloudpages/CloudAccountsPage.h"
 #include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
 #include <QTimer>
 
-CloudAccountFlow::CloudAccountFlow(CloudServiceSyncSetupController& wizard) : m_wizard(wizard) {}
+CloudAccountFlow::CloudAccountFlow(CloudWizardSteps& wizard) : m_wizard(wizard) {}
 
 CloudAccountFlow::~CloudAccountFlow() = default;
 
@@ -23,13 +23,13 @@ void CloudAccountFlow::connectPages(CloudServiceSyncSetupWindow& window)
 
 void CloudAccountFlow::openTarget(const std::shared_ptr<Target>& target)
 {
-    using ResultCompletion = CloudServiceSyncSetupController::ResultCompletion;
-    m_wizard.m_selectedTarget = target->copy();
-    m_wizard.m_targetDisplayName = target->name();
+    using ResultCompletion = CloudWizardSteps::ResultCompletion;
+    m_wizard.state().selectedTarget = target->copy();
+    m_wizard.state().targetDisplayName = target->name();
     m_wizard.dropServiceConnection();
     m_wizard.requestAuthorizationCheck(m_wizard.guarded(ResultCompletion(
         [this](uint32_t result, const Error& error) { onAuthorizationCheckComplete(result, error); })));
-    m_wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kWaitingPage);
+    m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kWaitingPage);
 }
 
 void CloudAccountFlow::onAuthorizationCheckComplete(uint32_t result, const Error& error)
@@ -47,7 +47,7 @@ void CloudAccountFlow::onAuthorizationCheckComplete(uint32_t result, const Error
 
 void CloudAccountFlow::addAccount()
 {
-    m_wizard.m_window->welcome->setLoginEnabled(false);
+    m_wizard.pages()->welcome->setLoginEnabled(false);
     m_wizard.requestLogin(m_wizard.guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
         [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
             loginCompletedWithResult(result, error, target);
@@ -57,7 +57,7 @@ void CloudAccountFlow::addAccount()
 void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& error,
                                                 const std::shared_ptr<Target>& target)
 {
-    CloudServiceSyncSetupWindow& window = *m_wizard.m_window;
+    CloudServiceSyncSetupWindow& window = *m_wizard.pages();
     // The sign-in happened in the browser: come back to the front.
     window.raise();
     window.activateWindow();
@@ -65,40 +65,39 @@ void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& er
         if (error && m_wizard.showsLoginFailure(*error))
             m_wizard.presentError(*error);
         window.welcome->setLoginEnabled(true);
-        if (m_wizard.m_currentTab == CloudServiceSyncSetupController::kWaitingPage)
+        if (m_wizard.currentTab() == CloudWizardSteps::kWaitingPage)
             m_wizard.returnToPreviousTab();
         return;
     }
     window.welcome->setLoginEnabled(true);
-    m_wizard.m_selectedTarget = target;
+    m_wizard.state().selectedTarget = target;
     const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
     if (!target->name().isEmpty())
-        m_wizard.m_targetDisplayName = target->name();
+        m_wizard.state().targetDisplayName = target->name();
     else if (cloudTarget && !cloudTarget->email().isEmpty())
-        m_wizard.m_targetDisplayName = cloudTarget->email();
+        m_wizard.state().targetDisplayName = cloudTarget->email();
     else
-        m_wizard.m_targetDisplayName = target->serviceName();
+        m_wizard.state().targetDisplayName = target->serviceName();
     continueWithAccount();
 }
 
 void CloudAccountFlow::continueWithAccount()
 {
-    if (m_wizard.m_setupType == 0)
-        m_wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kChooseWalletPage);
+    if (m_wizard.state().setupType == 0)
+        m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kChooseWalletPage);
     else
         m_wizard.initializeAndShowCloudWalletsPanel();
 }
 
 void CloudAccountFlow::accountNotAuthorized()
 {
-    const int answer =
-        m_wizard.showAlert(CloudServiceSyncSetupController::tr("Unauthorized"), m_wizard.unauthorizedMessage(),
-                           CloudServiceSyncSetupController::tr("OK"), CloudServiceSyncSetupController::tr("Cancel"));
-    if (!m_wizard.m_window)
+    const int answer = m_wizard.showAlert(CloudWizardSteps::wizardText("Unauthorized"), m_wizard.unauthorizedMessage(),
+                                          CloudWizardSteps::wizardText("OK"), CloudWizardSteps::wizardText("Cancel"));
+    if (!m_wizard.pages())
         return;
     if (answer == Alert::firstButtonReturn)
         QTimer::singleShot(0, this, [this] {
-            if (m_wizard.m_window)
+            if (m_wizard.pages())
                 addAccount();
         });
     else

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-class CloudServiceSyncSetupController;
+class CloudWizardSteps;
 class CloudServiceSyncSetupWindow;
 class Target;
 
@@ -17,7 +17,7 @@ class Target;
 class CloudAccountFlow : public QObject {
     Q_OBJECT
 public:
-    explicit CloudAccountFlow(CloudServiceSyncSetupController& wizard);
+    explicit CloudAccountFlow(CloudWizardSteps& wizard);
     ~CloudAccountFlow() override;
 
     // The buttons of the pages this flow leads.
@@ -36,5 +36,5 @@ private:
     void loginCompletedWithResult(uint32_t result, const Error& error, const std::shared_ptr<Target>& target);
     void continueWithAccount();
 
-    CloudServiceSyncSetupController& m_wizard;
+    CloudWizardSteps& m_wizard;
 };

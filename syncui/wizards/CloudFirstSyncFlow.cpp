@@ -3,16 +3,16 @@
 #include "base/qt/KeyringAdvice.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
 #include "syncui/wizards/CloudSetupFirstSync.h"
+#include "syncui/wizards/CloudWizardSteps.h"
 #include "syncui/wizards/cloudpages/CloudLocationNamePage.h"
 #include "syncui/wizards/cloudpages/CloudSyncingPage.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
-CloudFirstSyncFlow::CloudFirstSyncFlow(CloudServiceSyncSetupController& wizard) : m_wizard(wizard) {}
+CloudFirstSyncFlow::CloudFirstSyncFlow(CloudWizardSteps& wizard) : m_wizard(wizard) {}
 
 CloudFirstSyncFlow::~CloudFirstSyncFlow() = default;
 
@@ -24,15 +24,15 @@ void CloudFirstSyncFlow::connectPages(CloudServiceSyncSetupWindow& window)
 
 void CloudFirstSyncFlow::pressedSyncButton()
 {
-    if (m_wizard.m_window->locationName->acceptName(m_wizard.m_syncSetup->targetQuickList()))
+    if (m_wizard.pages()->locationName->acceptName(m_wizard.state().syncSetup->targetQuickList()))
         saveSetupAndBeginSync();
 }
 
 void CloudFirstSyncFlow::saveSetupAndBeginSync()
 {
-    CloudServiceSyncSetupController& wizard = m_wizard;
+    CloudWizardSteps& wizard = m_wizard;
     m_walletTargetLinksToSync.clear();
-    if (!wizard.m_selectedTarget) {
+    if (!wizard.state().selectedTarget) {
         synchronize();
         return;
     }
@@ -40,24 +40,24 @@ void CloudFirstSyncFlow::saveSetupAndBeginSync()
     // press Sync again once the keyring runs.
     if (const std::optional<ErrorObject> refusal = wizard.tokenSealingRefusal()) {
         wizard.showAlert(KeyringAdvice::cannotKeepMessage(
-                             CloudServiceSyncSetupController::tr("the sign-in to %1").arg(wizard.serviceName())),
-                         KeyringAdvice::cannotKeepAdvice(*refusal), CloudServiceSyncSetupController::tr("OK"));
+                             CloudWizardSteps::wizardText("the sign-in to %1").arg(wizard.serviceName())),
+                         KeyringAdvice::cannotKeepAdvice(*refusal), CloudWizardSteps::wizardText("OK"));
         return;
     }
-    const QString typed = wizard.m_window->locationName->name();
-    wizard.m_selectedTarget->setName(typed.isEmpty() ? wizard.m_targetDisplayName : typed);
-    SyncSetup& setup = *wizard.m_syncSetup;
-    if (!setup.targetQuickList().doesExistTarget(*wizard.m_selectedTarget)) {
+    const QString typed = wizard.pages()->locationName->name();
+    wizard.state().selectedTarget->setName(typed.isEmpty() ? wizard.state().targetDisplayName : typed);
+    SyncSetup& setup = *wizard.state().syncSetup;
+    if (!setup.targetQuickList().doesExistTarget(*wizard.state().selectedTarget)) {
         ErrorObject error;
         const WalletTargetLink link = setup.walletTargetLinks().createTargetLinkFromTarget(
-            wizard.m_selectedTarget, wizard.m_walletPath, &wizard, &error);
+            wizard.state().selectedTarget, wizard.state().walletPath, &wizard.walletPathChanges(), &error);
         if (link.target)
             synchronizeLink(link);
         else
             wizard.cancelSetup();
         return;
     }
-    for (WalletTargetLink& link : setup.targetQuickList().getWalletTargetLinksForWallet(wizard.m_walletPath)) {
+    for (WalletTargetLink& link : setup.targetQuickList().getWalletTargetLinksForWallet(wizard.state().walletPath)) {
         if (!wizard.isLinkOfSelectedTarget(link))
             continue;
         if (wizard.updateLinkOfSelectedTarget(&link))
@@ -66,34 +66,30 @@ void CloudFirstSyncFlow::saveSetupAndBeginSync()
             wizard.cancelSetup();
         return;
     }
-    wizard.showAlert(CloudServiceSyncSetupController::tr("Unable to Set Up Sync"),
-                     CloudServiceSyncSetupController::tr(
-                         "Unable to set up the wallet %1 to sync with the existing sync location named %2.")
-                         .arg(QFileInfo(wizard.m_walletPath).fileName(), wizard.m_selectedTarget->userFriendlyName()),
-                     CloudServiceSyncSetupController::tr("OK"));
+    wizard.showAlert(
+        CloudWizardSteps::wizardText("Unable to Set Up Sync"),
+        CloudWizardSteps::wizardText("Unable to set up the wallet %1 to sync with the existing sync location named %2.")
+            .arg(QFileInfo(wizard.state().walletPath).fileName(), wizard.state().selectedTarget->userFriendlyName()),
+        CloudWizardSteps::wizardText("OK"));
 }
 
 void CloudFirstSyncFlow::synchronizeLink(const WalletTargetLink& link)
 {
     m_walletTargetLinksToSync.push_back(link);
-    m_wizard.m_completedSetupLink = link;
+    m_wizard.state().completedSetupLink = link;
     synchronize();
 }
 
 void CloudFirstSyncFlow::synchronize()
 {
-    CloudServiceSyncSetupController& wizard = m_wizard;
+    CloudWizardSteps& wizard = m_wizard;
     if (m_walletTargetLinksToSync.empty()) {
         wizard.cancelSetup();
         return;
     }
-    wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kSyncingPage);
+    wizard.showCloudServiceSetupTab(CloudWizardSteps::kSyncingPage);
     if (!m_firstSync)
-        m_firstSync = std::make_unique<CloudSetupFirstSync>(
-            wizard.m_locations, *wizard.m_syncSetup, wizard.m_availableTargets, wizard.m_openWallets,
-            [&wizard](const std::wstring& displayName, bool lastPasswordWrong) {
-                return wizard.promptForPassword(displayName, lastPasswordWrong);
-            });
+        m_firstSync = wizard.makeFirstSync();
     std::optional<ErrorObject> error;
     const QPointer<CloudFirstSyncFlow> self(this);
     if (!m_firstSync->start(m_walletTargetLinksToSync, &error,
@@ -107,9 +103,9 @@ void CloudFirstSyncFlow::synchronize()
 
 void CloudFirstSyncFlow::syncEnded()
 {
-    if (!m_wizard.m_window)
+    if (!m_wizard.pages())
         return;
-    m_wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kCompletePage);
+    m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kCompletePage);
 }
 
 void CloudFirstSyncFlow::cancel()

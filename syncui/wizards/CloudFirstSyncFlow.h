@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-class CloudServiceSyncSetupController;
+class CloudWizardSteps;
 class CloudServiceSyncSetupWindow;
 class CloudSetupFirstSync;
 
@@ -16,7 +16,7 @@ class CloudSetupFirstSync;
 class CloudFirstSyncFlow : public QObject {
     Q_OBJECT
 public:
-    explicit CloudFirstSyncFlow(CloudServiceSyncSetupController& wizard);
+    explicit CloudFirstSyncFlow(CloudWizardSteps& wizard);
     // Waits for a run still going: it asks the wizard for the password.
     ~CloudFirstSyncFlow() override;
 
@@ -36,7 +36,7 @@ private:
     void synchronizeLink(const WalletTargetLink& link);
     void syncEnded();
 
-    CloudServiceSyncSetupController& m_wizard;
+    CloudWizardSteps& m_wizard;
     std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     std::unique_ptr<CloudSetupFirstSync> m_firstSync;
 };

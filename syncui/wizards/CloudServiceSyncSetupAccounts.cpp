@@ -9,7 +9,8 @@
 
 std::vector<std::shared_ptr<Target>> CloudServiceSyncSetupController::storedAccounts() const
 {
-    return m_kind ? m_syncSetup->targetQuickList().getTargetsOfKind(*m_kind) : std::vector<std::shared_ptr<Target>>();
+    return m_kind ? m_state.syncSetup->targetQuickList().getTargetsOfKind(*m_kind)
+                  : std::vector<std::shared_ptr<Target>>();
 }
 
 void CloudServiceSyncSetupController::dropServiceConnection()
@@ -21,7 +22,7 @@ void CloudServiceSyncSetupController::dropServiceConnection()
 void CloudServiceSyncSetupController::requestLogin(
     std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)> completion)
 {
-    m_service.login(m_window, m_selectedTarget, std::move(completion));
+    m_service.login(m_window, m_state.selectedTarget, std::move(completion));
 }
 
 bool CloudServiceSyncSetupController::showsLoginFailure(const ErrorObject& error) const
@@ -31,7 +32,7 @@ bool CloudServiceSyncSetupController::showsLoginFailure(const ErrorObject& error
 
 void CloudServiceSyncSetupController::requestAuthorizationCheck(ResultCompletion completion)
 {
-    m_service.checkAuthorization(m_selectedTarget, std::move(completion));
+    m_service.checkAuthorization(m_state.selectedTarget, std::move(completion));
 }
 
 void CloudServiceSyncSetupController::openTarget(const std::shared_ptr<Target>& target)

@@ -35,10 +35,19 @@ CloudServiceSyncSetupController::~CloudServiceSyncSetupController()
 {
     // A run still going reaches this object for the password: the flow waits for it.
     m_firstSyncFlow.reset();
-    wipeString(m_passwordForSync);
+    wipeString(m_state.passwordForSync);
 }
 
 SetupWizardWindow* CloudServiceSyncSetupController::window() const { return m_window; }
+
+CloudServiceSyncSetupWindow* CloudServiceSyncSetupController::pages() const { return m_window; }
+
+std::function<bool()> CloudServiceSyncSetupController::stillWaiting()
+{
+    return [self = QPointer<CloudServiceSyncSetupController>(this), generation = m_generation] {
+        return self && self->m_generation == generation && !self->m_window.isNull();
+    };
+}
 
 void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
                                                                   const std::shared_ptr<CloudTarget>& initialTarget,
@@ -46,13 +55,13 @@ void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* paren
                                                                   std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     m_parentWindow = parent;
-    m_walletPath = walletPath.isNull() ? QString("") : walletPath;
+    m_state.walletPath = walletPath.isNull() ? QString("") : walletPath;
     m_kind = kind;
     m_service.setDrive(cloudDriveOfKind(kind));
-    m_syncSetup = &syncSetup;
+    m_state.syncSetup = &syncSetup;
     m_availableTargets = std::move(availableTargets);
-    m_setupType = m_walletPath.isEmpty() ? 1 : 0;
-    m_completedSetupLink.reset();
+    m_state.setupType = m_state.walletPath.isEmpty() ? 1 : 0;
+    m_state.completedSetupLink.reset();
     if (!m_window)
         makeWindow();
     if (!m_window)
@@ -142,13 +151,14 @@ void CloudServiceSyncSetupController::preparePage(int32_t page)
     window.syncing->setRunning(page == kSyncingPage);
     switch (page) {
     case kCloudAccountsPage: window.accounts->prepare(); break;
-    case kChooseWalletPage: window.chooseWallet->prepare(m_walletPath); break;
-    case kLocationNamePage: window.locationName->prepare(m_targetDisplayName); break;
+    case kChooseWalletPage: window.chooseWallet->prepare(m_state.walletPath); break;
+    case kLocationNamePage: window.locationName->prepare(m_state.targetDisplayName); break;
     case kPasswordPage: window.password->prepare(); break;
     case kCompletePage:
-        window.complete->showLink(
-            m_completedSetupLink ? m_completedSetupLink->walletPath : QString(),
-            m_completedSetupLink && m_completedSetupLink->target ? m_completedSetupLink->target->name() : QString());
+        window.complete->showLink(m_state.completedSetupLink ? m_state.completedSetupLink->walletPath : QString(),
+                                  m_state.completedSetupLink && m_state.completedSetupLink->target
+                                      ? m_state.completedSetupLink->target->name()
+                                      : QString());
         break;
     default: break;
     }

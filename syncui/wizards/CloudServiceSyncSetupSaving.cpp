@@ -8,14 +8,23 @@
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "syncui/wizards/CloudFirstSyncFlow.h"
 #include "syncui/wizards/CloudLinkChanges.h"
+#include "syncui/wizards/CloudSetupFirstSync.h"
 
 #include <QCoreApplication>
 
 void CloudServiceSyncSetupController::saveSetupandBeginSync() { m_firstSyncFlow->saveSetupAndBeginSync(); }
 
+std::unique_ptr<CloudSetupFirstSync> CloudServiceSyncSetupController::makeFirstSync()
+{
+    return std::make_unique<CloudSetupFirstSync>(m_locations, *m_state.syncSetup, m_availableTargets, m_openWallets,
+                                                 [this](const std::wstring& displayName, bool lastPasswordWrong) {
+                                                     return promptForPassword(displayName, lastPasswordWrong);
+                                                 });
+}
+
 std::optional<ErrorObject> CloudServiceSyncSetupController::tokenSealingRefusal() const
 {
-    const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(m_selectedTarget);
+    const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(m_state.selectedTarget);
     if (!drive)
         return std::nullopt;
     QString token = drive->refreshToken();
@@ -26,13 +35,14 @@ std::optional<ErrorObject> CloudServiceSyncSetupController::tokenSealingRefusal(
 
 bool CloudServiceSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const
 {
-    return link.target->kind() == m_selectedTarget->kind() && link.target->location() == m_selectedTarget->location();
+    return link.target->kind() == m_state.selectedTarget->kind() &&
+           link.target->location() == m_state.selectedTarget->location();
 }
 
 bool CloudServiceSyncSetupController::updateLinkOfSelectedTarget(WalletTargetLink* link)
 {
-    m_selectedTarget->setName(link->target->name());
-    return changeTargetForWalletTargetLink(link, m_selectedTarget, 0, nullptr);
+    m_state.selectedTarget->setName(link->target->name());
+    return changeTargetForWalletTargetLink(link, m_state.selectedTarget, 0, nullptr);
 }
 
 bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTargetLink* link,
@@ -40,13 +50,13 @@ bool CloudServiceSyncSetupController::changeTargetForWalletTargetLink(WalletTarg
                                                                       int32_t syncDirection,
                                                                       std::optional<ErrorObject>* error)
 {
-    return changeCloudLinkTarget(*m_syncSetup, link, selectedTarget, syncDirection, this, error);
+    return changeCloudLinkTarget(*m_state.syncSetup, link, selectedTarget, syncDirection, this, error);
 }
 
 bool CloudServiceSyncSetupController::setLinkDirection(WalletTargetLink* link, int32_t syncDirection, bool* changed,
                                                        std::optional<ErrorObject>* error)
 {
-    return setCloudLinkDirection(*m_syncSetup, link, syncDirection, this, changed, error);
+    return setCloudLinkDirection(*m_state.syncSetup, link, syncDirection, this, changed, error);
 }
 
 bool CloudServiceSyncSetupController::changeTargetLinkWalletPath(const std::shared_ptr<Target>& target,
@@ -66,7 +76,7 @@ std::optional<std::wstring> CloudServiceSyncSetupController::promptForPassword(c
                                                                                bool lastPasswordWrong)
 {
     // Not changed while the run goes on.
-    if (lastPasswordWrong || m_passwordForSync.isNull())
+    if (lastPasswordWrong || m_state.passwordForSync.isNull())
         return std::nullopt;
-    return m_passwordForSync.toStdWString();
+    return m_state.passwordForSync.toStdWString();
 }

@@ -20,13 +20,13 @@ void CloudServiceSyncSetupController::pressedChooseWalletNextButton()
         return;
     }
     if (const std::optional<WalletTargetLink> link =
-            getCloudWalletTargetLinkSyncingWithWallet(*m_syncSetup, m_walletPath)) {
+            getCloudWalletTargetLinkSyncingWithWallet(*m_state.syncSetup, m_state.walletPath)) {
         const QString targetName = link->target->name();
         showAlert(tr("Already Syncing With Cloud"),
                   tr("The wallet, %1, is already set up to sync with %2.\r\n\r\nA wallet can only sync with one Cloud "
                      "Sync account.  If you'd like to sync it with a different Cloud Sync account then use the Sync "
                      "Manager to first turn off syncing with %3.")
-                      .arg(QFileInfo(m_walletPath).fileName(), targetName, targetName),
+                      .arg(QFileInfo(m_state.walletPath).fileName(), targetName, targetName),
                   tr("OK"));
         return;
     }
@@ -35,7 +35,7 @@ void CloudServiceSyncSetupController::pressedChooseWalletNextButton()
 
 void CloudServiceSyncSetupController::selectedTargetIsKnownOrNamed()
 {
-    if (m_selectedTarget && m_syncSetup->targetQuickList().doesExistTarget(*m_selectedTarget))
+    if (m_state.selectedTarget && m_state.syncSetup->targetQuickList().doesExistTarget(*m_state.selectedTarget))
         saveSetupandBeginSync();
     else
         showCloudServiceSetupTab(kLocationNamePage);
@@ -44,15 +44,16 @@ void CloudServiceSyncSetupController::selectedTargetIsKnownOrNamed()
 void CloudServiceSyncSetupController::requestCloudWalletList(
     std::function<void(uint32_t, const Error&, const QStringList&)> completion)
 {
-    m_service.listCloudWallets(m_selectedTarget, std::move(completion));
+    m_service.listCloudWallets(m_state.selectedTarget, std::move(completion));
 }
 
 void CloudServiceSyncSetupController::initializeAndShowCloudWalletsPanel() { m_walletFetch->showCloudWallets(); }
 
 bool CloudServiceSyncSetupController::isWalletAvailableToSync(const QString& name) const
 {
-    return m_candidateCloudWallets.contains(name) && m_selectedTarget &&
-           !m_syncSetup->targetQuickList().isCloudWallet(name, m_selectedTarget->kind(), m_selectedTarget->location());
+    return m_state.candidateCloudWallets.contains(name) && m_state.selectedTarget &&
+           !m_state.syncSetup->targetQuickList().isCloudWallet(name, m_state.selectedTarget->kind(),
+                                                               m_state.selectedTarget->location());
 }
 
 std::shared_ptr<CloudWalletProtocol> CloudServiceSyncSetupController::makeCloudWallet(const QString& name)

@@ -4,9 +4,9 @@
 #include "appkit/FilePanel.h"
 #include "base/QtStrings.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
-#include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
 #include "syncui/wizards/CloudWalletFolder.h"
+#include "syncui/wizards/CloudWizardSteps.h"
 #include "syncui/wizards/cloudpages/CloudPasswordPage.h"
 #include "syncui/wizards/cloudpages/CloudWalletsPage.h"
 
@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QUrl>
 
-CloudWalletFetchFlow::CloudWalletFetchFlow(CloudServiceSyncSetupController& wizard) : m_wizard(wizard) {}
+CloudWalletFetchFlow::CloudWalletFetchFlow(CloudWizardSteps& wizard) : m_wizard(wizard) {}
 
 CloudWalletFetchFlow::~CloudWalletFetchFlow() = default;
 
@@ -29,7 +29,7 @@ void CloudWalletFetchFlow::connectPages(CloudServiceSyncSetupWindow& window)
 
 void CloudWalletFetchFlow::showCloudWallets()
 {
-    CloudServiceSyncSetupController& wizard = m_wizard;
+    CloudWizardSteps& wizard = m_wizard;
     wizard.requestCloudWalletList(wizard.guarded(std::function<void(uint32_t, const Error&, const QStringList&)>(
         [&wizard](uint32_t result, const Error& error, const QStringList& names) {
             if (result == kCloudCacheNotAuthorized) {
@@ -42,7 +42,7 @@ void CloudWalletFetchFlow::showCloudWallets()
                 wizard.returnToPreviousTab();
                 return;
             }
-            wizard.m_candidateCloudWallets = names;
+            wizard.state().candidateCloudWallets = names;
             if (names.isEmpty()) {
                 wizard.showAlert(
                     QCoreApplication::translate("CloudServiceSyncSetup", "No Wallets"),
@@ -50,22 +50,22 @@ void CloudWalletFetchFlow::showCloudWallets()
                                                 "There are no wallets to set up.  Either there are no wallets "
                                                 "present or all the wallets are already set up to sync."),
                     QCoreApplication::translate("CloudServiceSyncSetup", "OK"));
-                if (wizard.m_window)
+                if (wizard.pages())
                     wizard.returnToPreviousTab();
                 return;
             }
-            wizard.m_window->cloudWallets->setWallets(
+            wizard.pages()->cloudWallets->setWallets(
                 names, [&wizard](const QString& name) { return wizard.isWalletAvailableToSync(name); });
-            wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kCloudWalletsPage);
+            wizard.showCloudServiceSetupTab(CloudWizardSteps::kCloudWalletsPage);
         })));
-    wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kWaitingPage);
+    wizard.showCloudServiceSetupTab(CloudWizardSteps::kWaitingPage);
 }
 
 void CloudWalletFetchFlow::pressedCloudWalletsNextButton()
 {
-    const QString name = m_wizard.m_window->cloudWallets->selectedWallet();
+    const QString name = m_wizard.pages()->cloudWallets->selectedWallet();
     if (name.isNull() || !m_wizard.isWalletAvailableToSync(name)) {
-        m_wizard.m_window->cloudWallets->showWarning();
+        m_wizard.pages()->cloudWallets->showWarning();
         return;
     }
     m_wizard.cloudWalletChosen(name);
@@ -74,12 +74,12 @@ void CloudWalletFetchFlow::pressedCloudWalletsNextButton()
 void CloudWalletFetchFlow::chooseCloudWallet(const QString& name)
 {
     m_cloudWallet = m_wizard.makeCloudWallet(name);
-    m_wizard.m_walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
+    m_wizard.state().walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
     if (!m_cloudWallet) {
         m_wizard.cancelSetupWithError(CloudCacheError(kCloudCacheException, m_wizard.serviceName()));
         return;
     }
-    m_wizard.m_window->cloudWallets->showChecking(true);
+    m_wizard.pages()->cloudWallets->showChecking(true);
     m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
         m_wizard.guarded(CloudWalletProtocol::Answer([this](bool hasPassword, const Error& error) {
             completeCheckingForNoPasswordCloudWallet(hasPassword, error);
@@ -88,7 +88,7 @@ void CloudWalletFetchFlow::chooseCloudWallet(const QString& name)
 
 void CloudWalletFetchFlow::completeCheckingForNoPasswordCloudWallet(bool hasPassword, const Error& error)
 {
-    m_wizard.m_window->cloudWallets->showChecking(false);
+    m_wizard.pages()->cloudWallets->showChecking(false);
     if (!hasPassword) {
         if (error)
             m_wizard.cancelSetupWithError(error);
@@ -102,8 +102,8 @@ void CloudWalletFetchFlow::completeCheckingForNoPasswordCloudWallet(bool hasPass
                 m_wizard.cancelSetupWithError(hintError);
                 return;
             }
-            m_wizard.m_window->password->setWallet(QFileInfo(m_wizard.m_walletFileName).completeBaseName(), hint);
-            m_wizard.showCloudServiceSetupTab(CloudServiceSyncSetupController::kPasswordPage);
+            m_wizard.pages()->password->setWallet(QFileInfo(m_wizard.state().walletFileName).completeBaseName(), hint);
+            m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kPasswordPage);
         })));
 }
 
@@ -112,19 +112,19 @@ void CloudWalletFetchFlow::pressedPasswordNextButton()
     if (m_checkingPassword || !m_cloudWallet)
         return;
     m_checkingPassword = true;
-    CloudPasswordPage& page = *m_wizard.m_window->password;
+    CloudPasswordPage& page = *m_wizard.pages()->password;
     page.setChecking(true);
     QString password = page.password();
     m_cloudWallet->isPasswordValid(password, m_wizard.guarded(CloudWalletProtocol::Answer(
                                                  [this, password](bool valid, const Error& error) mutable {
                                                      m_checkingPassword = false;
-                                                     m_wizard.m_window->password->setChecking(false);
+                                                     m_wizard.pages()->password->setChecking(false);
                                                      if (valid)
                                                          askForWalletLocation(password);
                                                      else if (error)
                                                          m_wizard.cancelSetupWithError(error);
                                                      else
-                                                         m_wizard.m_window->password->showWrongPassword();
+                                                         m_wizard.pages()->password->showWrongPassword();
                                                      wipeString(password);
                                                  })));
     wipeString(password);
@@ -140,28 +140,32 @@ void CloudWalletFetchFlow::askForWalletLocation(const QString& password)
     panel.message = QCoreApplication::translate(
         "CloudServiceSyncSetup", "Please choose the location where the downloaded wallet will be saved.");
     panel.title = panel.message;
-    panel.parentWindow = m_wizard.m_window;
-    const QPointer<CloudServiceSyncSetupController> wizard(&m_wizard);
-    panel.validate = [wizard](const QString& folder) {
-        return wizard && acceptCloudWalletFolder(wizard->m_window, *wizard->m_syncSetup, folder,
-                                                 wizard->m_walletFileName, wizard->m_selectedTarget.get());
+    panel.parentWindow = m_wizard.pages();
+    // The flow ends with the wizard, which the panel's modal loop may close.
+    const QPointer<CloudWalletFetchFlow> self(this);
+    panel.validate = [self](const QString& folder) {
+        if (!self)
+            return false;
+        CloudWizardState& state = self->m_wizard.state();
+        return acceptCloudWalletFolder(self->m_wizard.pages(), *state.syncSetup, folder, state.walletFileName,
+                                       state.selectedTarget.get());
     };
     const QString folder = panel.run();
-    if (!wizard || !m_wizard.m_window)
+    if (!self || !m_wizard.pages())
         return;
     if (folder.isNull()) {
         m_wizard.folderPanelCancelled();
         return;
     }
-    urlChosenForWallet(QDir(folder).filePath(m_wizard.m_walletFileName), password);
+    urlChosenForWallet(QDir(folder).filePath(m_wizard.state().walletFileName), password);
 }
 
 void CloudWalletFetchFlow::urlChosenForWallet(const QString& path, const QString& password)
 {
-    m_wizard.m_walletPath = path;
+    m_wizard.state().walletPath = path;
     if (QFileInfo::exists(path)) {
         // The first sync opens the existing file with the cloud wallet's password.
-        m_wizard.m_passwordForSync = password;
+        m_wizard.state().passwordForSync = password;
         finishUrlChosenForWallet(path);
         return;
     }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class CloudServiceSyncSetupController;
+class CloudWizardSteps;
 class CloudServiceSyncSetupWindow;
 
 // The cloud wizard's pages that bring a wallet of the account here: the cloud wallets page lists
@@ -18,7 +18,7 @@ class CloudServiceSyncSetupWindow;
 class CloudWalletFetchFlow : public QObject {
     Q_OBJECT
 public:
-    explicit CloudWalletFetchFlow(CloudServiceSyncSetupController& wizard);
+    explicit CloudWalletFetchFlow(CloudWizardSteps& wizard);
     ~CloudWalletFetchFlow() override;
 
     // The buttons of the pages this flow leads.
@@ -43,7 +43,7 @@ private:
     void urlChosenForWallet(const QString& path, const QString& password);
     void finishUrlChosenForWallet(const QString& path);
 
-    CloudServiceSyncSetupController& m_wizard;
+    CloudWizardSteps& m_wizard;
     std::shared_ptr<CloudWalletProtocol> m_cloudWallet;
     bool m_checkingPassword = false;
 };

@@ -60,7 +60,7 @@ QString DropboxSyncSetupController::serviceName() const { return QStringLiteral(
 
 std::vector<std::shared_ptr<Target>> DropboxSyncSetupController::storedAccounts() const
 {
-    return m_syncSetup->targetQuickList().getTargetsOfKind(Sync::kLocationDropbox);
+    return m_state.syncSetup->targetQuickList().getTargetsOfKind(Sync::kLocationDropbox);
 }
 
 std::shared_ptr<DropboxTarget> DropboxSyncSetupController::buildTarget(const QString& name) const
@@ -121,7 +121,7 @@ bool DropboxSyncSetupController::showsLoginFailure(const ErrorObject&) const { r
 void DropboxSyncSetupController::requestAuthorizationCheck(ResultCompletion completion)
 {
     // A stored account was opened: its values become the wizard's.
-    const auto target = std::dynamic_pointer_cast<DropboxTarget>(m_selectedTarget);
+    const auto target = std::dynamic_pointer_cast<DropboxTarget>(m_state.selectedTarget);
     if (target) {
         m_dropboxUid = target->location();
         m_userToken = target->userToken();
@@ -227,6 +227,6 @@ bool DropboxSyncSetupController::changeTargetForWalletTargetLink(WalletTargetLin
         changed = true;
     }
     if (changed)
-        m_syncSetup->targetQuickList().updateTarget(*target);
+        m_state.syncSetup->targetQuickList().updateTarget(*target);
     return true;
 }

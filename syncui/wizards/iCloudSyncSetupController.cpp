@@ -31,9 +31,9 @@ QString iCloudSyncSetupController::serviceName() const { return QStringLiteral("
 
 void iCloudSyncSetupController::startSetup()
 {
-    m_selectedTarget = currentAccount(m_iCloudDisplayName);
-    m_targetDisplayName = m_iCloudDisplayName;
-    if (m_setupType == 1)
+    m_state.selectedTarget = currentAccount(m_iCloudDisplayName);
+    m_state.targetDisplayName = m_iCloudDisplayName;
+    if (m_state.setupType == 1)
         initializeAndShowCloudWalletsPanel();
     else
         saveSetupandBeginSync();
@@ -60,7 +60,7 @@ void iCloudSyncSetupController::dropServiceConnection()
 
 void iCloudSyncSetupController::cloudWalletChosen(const QString& name)
 {
-    m_walletFileName = name;
+    m_state.walletFileName = name;
     promptForWalletLocation(QString());
 }
 
@@ -73,14 +73,14 @@ void iCloudSyncSetupController::extractCloudWallet(const QString& walletPath, co
                                                    CloudWalletProtocol::Answer completion)
 {
     const std::shared_ptr<iCloudClient> client = currentAccount(m_iCloudDisplayName)->client();
-    client->copyiCloudFile(m_walletFileName, walletPath,
+    client->copyiCloudFile(m_state.walletFileName, walletPath,
                            [client, completion = std::move(completion)](
                                bool ok, const std::optional<ErrorObject>& error) { completion(ok, error); });
 }
 
 bool iCloudSyncSetupController::isLinkOfSelectedTarget(const WalletTargetLink& link) const
 {
-    return link.target->location() == m_selectedTarget->location();
+    return link.target->location() == m_state.selectedTarget->location();
 }
 
 bool iCloudSyncSetupController::updateLinkOfSelectedTarget(WalletTargetLink* link)
@@ -107,7 +107,7 @@ bool iCloudSyncSetupController::changeTargetForWalletTargetLink(WalletTargetLink
         changed = true;
     }
     if (changed)
-        m_syncSetup->targetQuickList().updateTarget(*target);
+        m_state.syncSetup->targetQuickList().updateTarget(*target);
     return true;
 }
 
