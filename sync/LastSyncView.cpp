@@ -225,13 +225,19 @@ void LastSyncView::keepEarlierBase()
                             platformErrorText(files->getLastError()).c_str());
 }
 
-std::wstring LastSyncView::earlierBasePath() const
+std::wstring LastSyncView::earlierBasePathOf(const std::wstring& lastSyncPath)
 {
-    if (m_target.empty())
-        return m_target;
-    const std::wstring name = getFileNamePart(m_target.c_str());
-    return m_target.substr(0, m_target.size() - name.size()) + fittedFileNameBase(name, L".previous.pending") +
+    if (lastSyncPath.empty())
+        return lastSyncPath;
+    const std::wstring name = getFileNamePart(lastSyncPath.c_str());
+    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, L".previous.pending") +
            L".previous";
+}
+
+std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath)
+{
+    const std::wstring earlier = earlierBasePathOf(lastSyncPath);
+    return {lastSyncPath, lastSyncPath + L".pending", lastSyncPath + L".identity", earlier, earlier + L".pending"};
 }
 
 void LastSyncView::finish()

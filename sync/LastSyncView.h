@@ -6,6 +6,8 @@
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Sync {
 
@@ -66,7 +68,11 @@ public:
     void adoptBase(const std::wstring& earlier);
     // Where the base before this one is kept: "<copy>.previous", its name shortened where it and
     // the ".pending" copy it is made through would not fit.
-    std::wstring earlierBasePath() const;
+    std::wstring earlierBasePath() const { return earlierBasePathOf(m_target); }
+    static std::wstring earlierBasePathOf(const std::wstring& lastSyncPath);
+    // Every file a link's copy at this path keeps: the copy, its record, the earlier base, and the
+    // copies they are changed through.
+    static std::vector<std::wstring> filesOf(const std::wstring& lastSyncPath);
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
     // identities were kept, or none at all).
     std::optional<RemoteIdentity> recordedRemote();
