@@ -255,12 +255,16 @@ std::optional<NightjarEvent> NightjarEventUploadCrashReportOperation::loadEvent(
         }
         if (!*error)
             *error = uploadError(QStringLiteral("The crash report is JSON, but not an object"));
+        // Only a report the writer finished is damaged; any other was cut short, also one cut where
+        // the writer flushes (after a closing brace), and one of an older writer that put no marker.
         if (data.front() != '{')
             reportBadReport(QStringLiteral("Does not start with \"{\""), *error, std::nullopt);
-        else if (data.back() == '}')
+        else if (NightjarReportHasEndMarker(data))
             reportBadReport(QStringLiteral("JSON parsing error"), *error, data);
         else if ((report = cutReportNamingItsCrash(data)))
-            reportBadReport(QStringLiteral("Does not end with \"}\""), *error, data);
+            reportBadReport(data.back() == '}' ? QStringLiteral("Does not end with its end marker")
+                                               : QStringLiteral("Does not end with \"}\""),
+                            *error, data);
         else
             NightjarReportUnwrittenCrashReport(QStringLiteral("it was cut short before it named the crash"),
                                                {{QStringLiteral("fileName"), name()}});

@@ -1,5 +1,7 @@
 #include "crashreport/reports/NightjarCutReport.h"
 
+#include "crashreport/capture/ReportWriter.h"
+
 namespace {
 
 bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -73,4 +75,13 @@ std::optional<QByteArray> NightjarCompleteCutReport(const QByteArray& data)
     for (qsizetype level = openAtCut.size() - 1; level >= 0; --level)
         completed.append(openAtCut[level] == '{' ? '}' : ']');
     return completed;
+}
+
+bool NightjarReportHasEndMarker(const QByteArray& data)
+{
+    static const QByteArray marker = QByteArray(",\"") + nightjar::kReportEndMarker + "\":true}";
+    qsizetype end = data.size();
+    while (end > 0 && isWhiteSpace(data[end - 1]))
+        --end;
+    return QByteArrayView(data).first(end).endsWith(marker);
 }

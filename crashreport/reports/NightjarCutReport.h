@@ -9,3 +9,7 @@
 // still open is closed, so that the crash it names is not lost; nullopt when not even the
 // outermost object was begun.
 std::optional<QByteArray> NightjarCompleteCutReport(const QByteArray& data);
+
+// Whether the writer finished the report: it ends with the end marker the writer puts last. A
+// report cut where the writer flushes ends with a closing brace too, and is still cut.
+bool NightjarReportHasEndMarker(const QByteArray& data);

@@ -80,7 +80,7 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
         {QByteArray(4096, '\0'), "Crash report not written", "nothing reached its file", {}},
         {cut, "Crash report not written", "it was cut short before it named the crash", {}},
         {"[1]", "Invalid crash report", "Does not start with \"{\"", {}},
-        {"{\"report\":{\"id\":}}", "Invalid crash report", "JSON parsing error", {"report"}},
+        {"{\"report\":{\"id\":},\"end_of_report\":true}", "Invalid crash report", "JSON parsing error", {"report"}},
         {"{\"user\":{\"state\":{\"didOOM\":true}}}", "Invalid crash report", "Invalid JSON payload", {}},
     };
     NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
@@ -105,6 +105,26 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
     EXPECT_EQ(requests.back().header("Nightjar-Internal-Error"), "nightjar-cocoa");
     EXPECT_EQ(requests.back().headerCount("Nightjar-Api-Key"), 0u);
     EXPECT_TRUE(service.bodies("/notify").empty());
+}
+
+// Cut where the writer flushes on purpose, right after the error: the report ends with a closing
+// brace, but not with the end marker, and is completed as any cut report (this one, of a writer
+// that put no marker yet, too).
+TEST_F(CrashReportUpload, AReportCutRightAfterItsErrorIsCompletedAndSent)
+{
+    QByteArray cut = fixture("crash_probe-segv.json");
+    cut.truncate(cut.indexOf(",\"threads\":"));
+    ASSERT_TRUE(cut.endsWith("\"type\":\"signal\"}"));
+    const QString path = writeReport("CrashReport-cut.json", cut);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
+    scan(uploader);
+    EXPECT_FALSE(QFile::exists(path));
+    const QVariantMap error = firstEvent("/notify").value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "SIGSEGV");
+    EXPECT_EQ(error.value("message"), "Attempted to dereference null pointer.");
+    const QVariantMap ownError = firstEvent("/internal");
+    EXPECT_EQ(ownError.value("exceptions").toList().value(0).toMap().value("errorClass"), "Invalid crash report");
+    EXPECT_EQ(ownError.value("context"), "Does not end with its end marker");
 }
 
 TEST_F(CrashReportUpload, AReportThatVanishedIsNeitherReportedNorDeleted)
