@@ -50,7 +50,8 @@ void readCrashStateFile(const QString& path, const QString& reportsDirectory, ni
     // Left empty by a run whose crash state could not get its blocks; its report's mark is what
     // tells whether it crashed.
     if (const QFileInfo file(path); file.exists() && file.size() == 0) {
-        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("The last run could not keep its crash state in %1").arg(path));
+        nightjarLog(NightjarLogLevel::Warn,
+                    QStringLiteral("The last run could not keep its crash state in %1").arg(path));
         state->crashedLastLaunch = hasEmptyCrashReport(reportsDirectory);
         return;
     }

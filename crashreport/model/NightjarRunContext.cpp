@@ -189,7 +189,8 @@ NightjarRunContext* mapFile(const QString& path)
         gPrevious.structVersion == kNJRunContextVersion) {
         nightjarLastRunContext = &gPrevious;
     } else if (measured && status.st_size == 0 && !created) {
-        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("The last run could not keep its run context in %1").arg(path));
+        nightjarLog(NightjarLogLevel::Warn,
+                    QStringLiteral("The last run could not keep its run context in %1").arg(path));
     }
     NightjarRunContext* record = mapRecord(fd);
     if (!record)

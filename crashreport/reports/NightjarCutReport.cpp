@@ -1,6 +1,7 @@
 #include "crashreport/reports/NightjarCutReport.h"
 
 #include "crashreport/capture/ReportWriter.h"
+#include "crashreport/support/NightjarJSON.h"
 
 namespace {
 
@@ -84,4 +85,30 @@ bool NightjarReportHasEndMarker(const QByteArray& data)
     while (end > 0 && isWhiteSpace(data[end - 1]))
         --end;
     return QByteArrayView(data).first(end).endsWith(marker);
+}
+
+std::optional<QVariantMap> NightjarCutReportNamingItsCrash(const QByteArray& data)
+{
+    if (NightjarReportHasEndMarker(data))
+        return std::nullopt;
+    const std::optional<QByteArray> completed = NightjarCompleteCutReport(data);
+    std::optional<QVariantMap> report = completed ? NightjarJSONDictionaryFromData(*completed) : std::nullopt;
+    const QVariant type = report ? report->value(QStringLiteral("crash"))
+                                       .toMap()
+                                       .value(QStringLiteral("error"))
+                                       .toMap()
+                                       .value(QStringLiteral("type"))
+                                 : QVariant();
+    if (type.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return report;
+}
+
+QByteArray NightjarWithoutUnfilledRoom(QByteArray data)
+{
+    qsizetype end = data.size();
+    while (end > 0 && data[end - 1] == '\0')
+        --end;
+    data.truncate(end);
+    return data;
 }

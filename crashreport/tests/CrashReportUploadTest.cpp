@@ -161,6 +161,37 @@ TEST_F(CrashReportUpload, ARecrashIsSentOnceAndItsUnparsableTwinDeleted)
     EXPECT_TRUE(service.bodies("/notify").empty());
 }
 
+// The crash inside the handler cut the standard report after its error (what was buffered after
+// that never reached the file, the reserved room's NULs follow): its crash is still sent.
+TEST_F(CrashReportUpload, ARecrashsTwinThatNamesItsCrashIsCompletedAndSent)
+{
+    writeReport("RecrashReport-B.json", R"({"report":{"type":"minimal","id":"B"},
+        "crash":{"error":{"type":"signal","signal":{"name":"SIGSEGV"}}},"end_of_report":true})");
+    QByteArray cut = fixture("crash_probe-segv.json");
+    cut.truncate(cut.indexOf(",\"threads\":"));
+    const QString twin = writeReport("CrashReport-B.json", cut + QByteArray(4096, '\0'));
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
+    scan(uploader);
+    EXPECT_FALSE(QFile::exists(twin));
+    EXPECT_FALSE(log.lines().contains("[Nightjar] [INFO] Deleting unparsable CrashReport-B.json"));
+    const QVariantMap error = firstEvent("/notify").value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "SIGSEGV");
+    QStringList ownErrors;
+    for (const QVariantMap& body : service.bodies("/internal"))
+        ownErrors.append(body.value("events")
+                             .toList()
+                             .value(0)
+                             .toMap()
+                             .value("exceptions")
+                             .toList()
+                             .value(0)
+                             .toMap()
+                             .value("errorClass")
+                             .toString());
+    ownErrors.sort();
+    EXPECT_EQ(ownErrors, (QStringList{"Crash handler crashed", "Invalid crash report"}));
+}
+
 TEST_F(CrashReportUpload, ARecrashReportOfAStandardReportSendsNothing)
 {
     reporter->reportRecrash({{"report", QVariantMap{{"type", "standard"}}}});

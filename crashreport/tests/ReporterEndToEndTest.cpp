@@ -322,8 +322,8 @@ TEST_F(ReporterEndToEnd, TheFirstStartOnAFullFileSystemRunsAndTheNextSaysWhatWas
         return WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0 &&
                next.log.contains("[Nightjar] [WARN] The last run could not keep its run context in " + data +
                                  "/com.nightjar.Nightjar/crash_probe/v1/run_context\n") &&
-               next.log.contains("[Nightjar] [WARN] The last run could not keep its crash state in " +
-                                 reportsFolder() + "/crash_probe-CrashState.json\n") &&
+               next.log.contains("[Nightjar] [WARN] The last run could not keep its crash state in " + reportsFolder() +
+                                 "/crash_probe-CrashState.json\n") &&
                next.output.contains("last run: crashed 0");
     });
     if (!passed)
