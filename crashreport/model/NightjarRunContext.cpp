@@ -135,13 +135,18 @@ void observeApplication()
         }));
 }
 
-// Opens the file, creating it where there is none. *created: this start made it.
+// Opens the file, creating it where there is none. *created: this start made it (another starting
+// at the same moment may have made it instead).
 int openFile(const QByteArray& path, bool* created)
 {
     int fd = open(path.constData(), O_RDWR | O_CLOEXEC);
-    *created = fd < 0 && errno == ENOENT;
-    if (*created)
+    *created = false;
+    if (fd < 0 && errno == ENOENT) {
         fd = open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        *created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = open(path.constData(), O_RDWR | O_CLOEXEC);
+    }
     return fd;
 }
 

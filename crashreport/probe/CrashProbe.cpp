@@ -9,7 +9,10 @@
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too. "client-gone-in-launch" destroys a started client before its launch period ends
 // and runs the event loop past it. "overflow-small-stack" overflows a thread with the smallest stack
-// allowed; "big-frame-small-stack" overflows a small thread's stack with frames larger than a guard; "cut-report [bytes]" faults under a file-size limit the report runs into;
+// allowed; "big-frame-small-stack" overflows a small thread's stack with frames larger than a guard;
+// "nine-kilobyte-frames-small-thread [bytes]" overflows a 64 KiB thread with 9,000-byte frames, the
+// bytes given taken off its stack first (where the stack ends decides whether a frame steps over
+// the guard page); "cut-report [bytes]" faults under a file-size limit the report runs into;
 // "segv-on-full-disk" fills the reports folder's file system, then faults; "outlive-application"
 // (with KESTRIN_CRASH_CONFIG) ends its application object, then waits past the hang threshold
 // before it ends; "thread-argument" runs
