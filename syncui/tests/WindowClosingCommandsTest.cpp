@@ -596,3 +596,29 @@ TEST_F(WindowClosingCommandsTest, ABackupThatFailsAtTheRunsCloseJoinsTheRunsOneA
     EXPECT_TRUE(apptesting::grabToPng(*box, "sync-wallet-not-backed-up-nor-reopened"));
     box->close();
 }
+
+// The same at Quit with sync on quit: the quit run closes the wallets and leaves them closed; the
+// backup's failure is told once, after the run, and the program ends.
+TEST_F(WindowClosingCommandsTest, ABackupThatFailsAtTheQuitRunsCloseIsToldOnceAfterTheRun)
+{
+    UserPreferences::setSyncOnClose(true);
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    ASSERT_TRUE(QFile::remove(pathB));
+    cpplib::openUserDefaults()->remove(SyncMain::lastSyncResultKey);
+    seams.alerts.expect(QString("The file '%1' could not be backed up.").arg(QDir::toNativeSeparators(pathB)));
+    QSignalSpy terminated(app.get(), &AppController::terminated);
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "quitAction", "", Way::Keys);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(terminated.count(), 1);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+    ASSERT_EQ(seams.alerts.shown().size(), 1);
+    EXPECT_EQ(seams.alerts.shown().first().informativeText,
+              QDir::toNativeSeparators(pathB) +
+                  QString::fromUtf8(": The automatic backup failed because the file \u201cB.wlt\u201d no longer exists."));
+    EXPECT_FALSE(SyncRunner::isSyncing());
+    EXPECT_TRUE(documents().documents().isEmpty());
+}
