@@ -5,6 +5,7 @@
 #include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
 #include "sync/FolderTarget.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "syncui/manager/AddFolderSheet.h"
@@ -34,7 +35,7 @@ void SyncManagerController::pressedOtherSyncButton()
     // A server address ("ftp:") is no local folder: it has no bookmark.
     if (QDir::isAbsolutePath(path))
         BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);
-    auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->name());
+    auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->name(), m_locationKinds.ftpViews.passwords);
     const QStringList wallets = target->fileList();
     const bool onlyThisWallet = wallets.size() == 1 && !m_walletPath.isEmpty() &&
                                 wallets.first().compare(lastPathComponent(m_walletPath), Qt::CaseInsensitive) == 0;
