@@ -19,7 +19,8 @@ Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing,
                                         const Sync::FtpPasswords& ftpPasswords)
 {
     Sync::TargetClassTable classes;
-    classes.add(QStringLiteral("FolderTarget"), [ftpPasswords] { return std::make_shared<FolderTarget>(ftpPasswords); });
+    classes.add(QStringLiteral("FolderTarget"),
+                [ftpPasswords] { return std::make_shared<FolderTarget>(ftpPasswords); });
     addPhoneTargetClasses(classes, phoneSealing);
     addCloudDriveTargetClasses(classes);
     addDropboxTargetClass(classes, dropboxAccessOrNone(dropboxAccess));

@@ -63,7 +63,8 @@ QString ftpPasswordAccount(const QString& folderAddress)
 QString ftpPasswordAccountOfWallet(const std::wstring& walletAddress)
 {
     const size_t slash = walletAddress.rfind(L'/');
-    return ftpPasswordAccount(QString::fromStdWString(walletAddress.substr(0, slash == std::wstring::npos ? 0 : slash)));
+    return ftpPasswordAccount(
+        QString::fromStdWString(walletAddress.substr(0, slash == std::wstring::npos ? 0 : slash)));
 }
 
 } // namespace Sync

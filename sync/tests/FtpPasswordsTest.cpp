@@ -1,6 +1,6 @@
+#include "sync/FtpPasswords.h"
 #include "sync/FolderSyncLocation.h"
 #include "sync/FolderTarget.h"
-#include "sync/FtpPasswords.h"
 #include "sync/SyncUrl.h"
 #include "sync/TargetClassTable.h"
 

@@ -66,9 +66,8 @@ QStringList filesHoldingThePassword()
 QByteArray keptInTheKeyring(const QString& account)
 {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("service"), FtpKeychainPasswords::service,
-                QStringLiteral("account"), account});
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
+                                               FtpKeychainPasswords::service, QStringLiteral("account"), account});
     tool.waitForFinished(60000);
     return tool.readAllStandardOutput();
 }
