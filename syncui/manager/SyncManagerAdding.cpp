@@ -4,6 +4,7 @@
 
 #include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
+#include "base/QtStrings.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
@@ -18,6 +19,24 @@
 
 namespace syncui {
 
+namespace {
+
+// The password of a typed "ftp:" address goes to the kept passwords at once and the target holds
+// the address without it, as the set-up stores it: a folder already set up is found again by its
+// address, and takes the password typed. Where it cannot be kept, the target holds the address as
+// typed (it is not stored with the password either).
+QString addressWithoutKeptPassword(const QString& typed, const Sync::FtpPasswords& passwords)
+{
+    Sync::FtpAddressPassword split = Sync::splitFtpPassword(typed);
+    QString why;
+    const bool kept = !split.password.isNull() && passwords.keep &&
+                      passwords.keep(Sync::ftpPasswordAccount(split.address), split.password, &why);
+    wipeString(split.password);
+    return kept ? split.address : typed;
+}
+
+} // namespace
+
 bool SyncManagerController::canDownload(const Target& target) const
 {
     // The other kinds download through their set-up wizards.
@@ -31,7 +50,7 @@ void SyncManagerController::pressedOtherSyncButton()
     if (!m_addFolderSheet->run(*m_changes))
         return;
 
-    const QString path = m_addFolderSheet->path();
+    const QString path = addressWithoutKeptPassword(m_addFolderSheet->path(), m_locationKinds.ftpViews.passwords);
     // A server address ("ftp:") is no local folder: it has no bookmark.
     if (QDir::isAbsolutePath(path))
         BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);

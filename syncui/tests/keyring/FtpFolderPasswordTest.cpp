@@ -123,19 +123,26 @@ protected:
 
 TEST_F(FtpFolderPassword, APasswordTypedInTheAddressIsKeptInTheKeyringAndTheSyncSignsInWithIt)
 {
-    runManager(home, [&](QDialog& window) {
-        seams.modal.expect([&](QDialog& sheet) {
-            apptesting::typeInto(sheet, "folderPathField", address(true));
-            apptesting::typeInto(sheet, "folderNameField", "Server");
-            seams.alerts.expect("Would you like to synchronize now?", 1);
-            apptesting::click(sheet, "folderOkButton");
+    const auto addFolder = [&](const QString& name) {
+        runManager(home, [&](QDialog& window) {
+            seams.modal.expect([&](QDialog& sheet) {
+                apptesting::typeInto(sheet, "folderPathField", address(true));
+                apptesting::typeInto(sheet, "folderNameField", name);
+                seams.alerts.expect("Would you like to synchronize now?", 1);
+                apptesting::click(sheet, "folderOkButton");
+            });
+            apptesting::click(window, "addButton");
+            apptesting::click(window, "otherSyncButton");
         });
-        apptesting::click(window, "addButton");
-        apptesting::click(window, "otherSyncButton");
-    });
+    };
+    addFolder("Server");
     EXPECT_EQ(storedLinks(home), QStringList{"Server|0"});
     EXPECT_EQ(filesHoldingThePassword(), QStringList());
     EXPECT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
+
+    // Typed again with its password, the folder is the one already set up.
+    addFolder("Server again");
+    EXPECT_EQ(storedLinks(home), QStringList{"Server|0"});
 
     syncTheStoredSetUp();
     EXPECT_TRUE(server.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
