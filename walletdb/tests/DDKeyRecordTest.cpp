@@ -1,4 +1,5 @@
 #include "RecordWordsOf.h"
+
 #include "walletdb/DDKeyRecord.h"
 #include "walletdb/blockfile/ResultCodes.h"
 

@@ -196,8 +196,7 @@ TEST_F(WalletEditingTest, ACardAskedForUnderAnIdTheWalletHoldsGetsANewOne)
     const auto lock = addCard("Lock", CardTemplate(21u), home.get());
     std::shared_ptr<CardObject> card;
     WalletError error(0);
-    ASSERT_TRUE(
-        open.file.addNewCardWithName("Gate", lock->objectid(), CardTemplate(21u), home.get(), &card, &error))
+    ASSERT_TRUE(open.file.addNewCardWithName("Gate", lock->objectid(), CardTemplate(21u), home.get(), &card, &error))
         << error.localizedDescription().toStdString();
     EXPECT_NE(card->objectid(), lock->objectid());
     expectFileMatchesModel();
