@@ -197,10 +197,16 @@ protected:
 } // namespace
 
 // A version that keeps only marks writes the folder's file (an edit, its mark over the start of the
-// counts), then this version's A syncs with it: B and C still merge three ways, taking A's deletion
-// and the old version's edit once.
+// counts), then this version's A syncs with it, counting only the writes it knows of: B and C still
+// merge three ways, taking A's deletion and the old version's edit once.
 TEST_F(ThreeComputers, AFileWhoseCountsAMarksOnlyWriteWipedStillMergesThreeWays)
 {
+    // Two writers' counts in the file, and in every kept base of the others.
+    for (const wchar_t* notes : {L"edited on B", L"edited again on B"}) {
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", notes));
+        for (Computer* computer : {&b, &a, &c})
+            ASSERT_EQ(computer->sync(), SyncResult::Succeeded);
+    }
     {
         TestWallet wallet(a.copy);
         ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
