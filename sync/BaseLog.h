@@ -46,6 +46,10 @@ public:
     virtual void logUnableToBackupWallet(const wchar_t* source, const wchar_t* destination, int errorNumber);
     virtual void logWalletReencryptedBySync(const wchar_t* name);
     virtual void logWalletPasswordUpdated(const wchar_t* name);
+    // Which password both sides now have, and which it replaced: the side each was on and when each
+    // was set (seconds since 1970 by the clock of the computer it was set on; 0 when not known).
+    virtual void logPasswordKept(const wchar_t* keptFrom, int64_t keptSetAt, const wchar_t* replacedOn,
+                                 int64_t replacedSetAt);
     virtual void logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2);
     virtual void logExceptionAsWarning(const SyncException& exception);
     virtual void logWalletUpgraded(const wchar_t* name, uint32_t version);

@@ -270,13 +270,25 @@ std::wstring LastSyncView::keepEarlierBase()
     return cause;
 }
 
-std::wstring LastSyncView::earlierBasePath(int n) const
+std::wstring LastSyncView::earlierBasePathOf(const std::wstring& lastSyncPath, int n)
 {
-    if (m_target.empty())
-        return m_target;
-    const std::wstring name = getFileNamePart(m_target.c_str());
+    if (lastSyncPath.empty())
+        return lastSyncPath;
+    const std::wstring name = getFileNamePart(lastSyncPath.c_str());
     const std::wstring suffix = n == 1 ? std::wstring(L".previous") : L".previous." + std::to_wstring(n);
-    return m_target.substr(0, m_target.size() - name.size()) + fittedFileNameBase(name, suffix + L".pending") + suffix;
+    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, suffix + L".pending") +
+           suffix;
+}
+
+std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath)
+{
+    std::vector<std::wstring> files{lastSyncPath, lastSyncPath + L".pending", lastSyncPath + L".identity"};
+    for (int n = 1; n <= kEarlierBases; ++n) {
+        const std::wstring earlier = earlierBasePathOf(lastSyncPath, n);
+        files.push_back(earlier);
+        files.push_back(earlier + L".pending");
+    }
+    return files;
 }
 
 void LastSyncView::finish()

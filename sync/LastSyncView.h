@@ -6,6 +6,8 @@
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Sync {
 
@@ -80,7 +82,11 @@ public:
     // Where the `n`th base before this one (1 the newest) is kept: "<copy>.previous", then
     // "<copy>.previous.2" …, the name shortened where it and the ".pending" copy it is made through
     // would not fit.
-    std::wstring earlierBasePath(int n = 1) const;
+    std::wstring earlierBasePath(int n = 1) const { return earlierBasePathOf(m_target, n); }
+    static std::wstring earlierBasePathOf(const std::wstring& lastSyncPath, int n = 1);
+    // Every file a link's copy at this path keeps: the copy, its record, the earlier bases, and the
+    // copies they are changed through.
+    static std::vector<std::wstring> filesOf(const std::wstring& lastSyncPath);
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
     // identities were kept, or none at all).
     std::optional<RemoteIdentity> recordedRemote();
