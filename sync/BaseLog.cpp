@@ -143,11 +143,11 @@ void BaseLog::logCopyMissedOurUpload(const wchar_t* location, int64_t madeAt)
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDOURCHANGES, escape(location), clockText(madeAt).c_str());
 }
 
-void BaseLog::logRecordNotSaved(const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
-                                const wchar_t* cause)
+void BaseLog::logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,
+                                const wchar_t* recordPath, const wchar_t* cause)
 {
-    logKey(kLogError, 1, IDS_SYNCLOG_RECORDNOTSAVED, escape(localName), escape(location), escape(recordPath),
-           escape(cause));
+    logKey(kLogError, 1, earlierBase ? IDS_SYNCLOG_EARLIERBASENOTSAVED : IDS_SYNCLOG_RECORDNOTSAVED, escape(localName),
+           escape(location), escape(recordPath), escape(cause));
 }
 
 void BaseLog::logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt)
@@ -158,6 +158,12 @@ void BaseLog::logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt)
 void BaseLog::logDescentNotRecorded(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_DESCENTNOTRECORDED, escape(location));
+}
+
+void BaseLog::logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_LOCALNOTDESCENDED, escape(localName), escape(location),
+           clockText(syncedAt).c_str());
 }
 
 void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location)

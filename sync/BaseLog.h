@@ -62,11 +62,12 @@ public:
     virtual void logCopyMissedOurUpload(const wchar_t* location, int64_t madeAt);
     virtual void logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt);
     virtual void logDescentNotRecorded(const wchar_t* location);
+    virtual void logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
     // The copy descends from the base before the last one, and was merged three ways against it.
     virtual void logMergedAgainstEarlierBase(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
-    virtual void logRecordNotSaved(const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
+    virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
                                    const wchar_t* cause);
     // Why a location's log-in lacked its password or token, as its target said.
     virtual void logMissingLogin(const wchar_t* reason);

@@ -174,6 +174,8 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_COPYMISSEDWHATWEREAD", "ls,ls"},
     {"IDS_SYNCLOG_DESCENTNOTRECORDED", "ls"},
     {"IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE", "ls"},
+    {"IDS_SYNCLOG_LOCALNOTDESCENDED", "ls,ls,ls"},
+    {"IDS_SYNCLOG_EARLIERBASENOTSAVED", "ls,ls,ls,ls"},
     {"IDS_SYNCLOG_RESULTWITHERRORS", ""},
     {"IDS_SYNCFAULT_CATEGORYNOID", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNAME", ""},
