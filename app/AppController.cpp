@@ -245,8 +245,17 @@ bool AppController::openDocumentFile(const QUrl& url)
 
 void AppController::terminate()
 {
-    if (UserPreferences::syncOnClose() || UserPreferences::cloudSyncOnClose())
-        startSync(SyncStartMethod::Quit);
+    // A run still opening its wallets again opens no more after Quit: it ends here, so that the
+    // sync at quit can run.
+    const bool noRunLeft = m_services.syncWindows.stopReopeningWallets();
+    if (UserPreferences::syncOnClose() || UserPreferences::cloudSyncOnClose()) {
+        if (noRunLeft)
+            startSync(SyncStartMethod::Quit);
+        else
+            Alert::showAlertWithTitle(tr("The synchronization at quit did not run."),
+                                      tr("Another synchronization was still running when Kestrin quit."), tr("OK"),
+                                      QString());
+    }
     m_documentController->closeAllDocuments();
     m_documentController->closeLaunchWalletWindow();
     HelpBook::closeHelp();

@@ -19,9 +19,9 @@ constexpr int kStampLength = 15; // "19991231T115959"
 
 QString tr(const char* text) { return QCoreApplication::translate("AutomaticBackup", text); }
 
-void backupFailed(const QString& walletPath, const QString& why)
+AutomaticBackup::Failure backupFailed(const QString& walletPath, const QString& why)
 {
-    Alert::showAlertWithTitle(tr("The file '%1' could not be backed up.").arg(walletPath), why, tr("OK"), QString());
+    return {tr("The file '%1' could not be backed up.").arg(walletPath), why};
 }
 
 QString baseName(const QString& fileName)
@@ -91,43 +91,51 @@ std::optional<QStringList> autoBackupListFromFolder(const QString& folder, const
 
 void doAutomaticBackup(const QString& walletPath)
 {
+    if (const std::optional<Failure> failure = makeAutomaticBackup(walletPath))
+        tellFailure(*failure);
+}
+
+void tellFailure(const Failure& failure)
+{
+    Alert::showAlertWithTitle(failure.message, failure.information, tr("OK"), QString());
+}
+
+std::optional<Failure> makeAutomaticBackup(const QString& walletPath)
+{
     if (walletPath.isEmpty())
-        return;
-    if (!QFileInfo::exists(walletPath)) {
-        backupFailed(walletPath, tr("The automatic backup failed because the drive that contains the original is no "
-                                    "longer available."));
-        return;
-    }
+        return std::nullopt;
+    // Said as it is: a file removed while its wallet was open is no drive gone missing.
+    if (!QFileInfo::exists(walletPath))
+        return backupFailed(walletPath, tr("The automatic backup failed because the file \u201c%1\u201d no longer "
+                                           "exists.")
+                                            .arg(QFileInfo(walletPath).fileName()));
     const QString folder = FolderUtilities::AutomaticBackupFolder(true);
-    if (folder.isEmpty()) {
-        backupFailed(
+    if (folder.isEmpty())
+        return backupFailed(
             walletPath,
             tr("The automatic backup failed because the backup folder could not be created at %1.").arg(folder));
-        return;
-    }
     const QString walletFileName = QFileInfo(walletPath).fileName();
     const std::optional<QStringList> backups = autoBackupListFromFolder(folder, walletFileName);
     if (backups && !backups->isEmpty() && contentsEqualAtPath(backups->last(), walletPath))
-        return;
+        return std::nullopt;
 
     const QDateTime now = QDateTime::fromSecsSinceEpoch(AppSeams::clock().now());
     const QString destination = QDir(folder).filePath(autoBackupNameForWallet(walletFileName, now));
     QString error;
     // A backup made earlier in the same second is replaced, so the newest state is kept.
-    if (!copyFileReplacing(walletPath, destination, &error)) {
-        backupFailed(walletPath, tr("The automatic backup failed to make a backup copy of the wallet at %1 due to "
-                                    "error: %2.")
-                                     .arg(destination, error));
-        return;
-    }
+    if (!copyFileReplacing(walletPath, destination, &error))
+        return backupFailed(walletPath, tr("The automatic backup failed to make a backup copy of the wallet at %1 "
+                                           "due to error: %2.")
+                                            .arg(destination, error));
     if (!backups)
-        return;
+        return std::nullopt;
     QStringList older = *backups;
     older.removeAll(destination);
     const int kept = std::max(1, UserPreferences::maxAutomaticBackups()); // negative counts as 0
     const qsizetype excess = older.size() + 1 - kept;
     for (qsizetype i = 0; i < excess; ++i)
         QFile::remove(older.at(i));
+    return std::nullopt;
 }
 
 } // namespace AutomaticBackup

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -272,8 +273,16 @@ void WalletDocument::togglePropertiesView()
         m_window->cardColumn().togglePropertiesView();
 }
 
-void WalletDocument::close()
+void WalletDocument::close() { closeTellingBackupFailure(true); }
+
+std::optional<AutomaticBackup::Failure> WalletDocument::closeKeepingBackupFailure()
 {
+    return closeTellingBackupFailure(false);
+}
+
+std::optional<AutomaticBackup::Failure> WalletDocument::closeTellingBackupFailure(bool tell)
+{
+    std::optional<AutomaticBackup::Failure> backupFailure;
     if (!m_closeAlreadyCalled) {
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
@@ -291,7 +300,9 @@ void WalletDocument::close()
             m_walletFile.close();
         }
         if (!UserPreferences::disableAutomaticBackup() && url.isLocalFile())
-            AutomaticBackup::doAutomaticBackup(url.toLocalFile());
+            backupFailure = AutomaticBackup::makeAutomaticBackup(url.toLocalFile());
+        if (backupFailure && tell)
+            AutomaticBackup::tellFailure(*std::exchange(backupFailure, std::nullopt));
     }
     // Hidden now; deleted once the handler that closed it (a menu command, a sync run) has returned.
     if (m_window) {
@@ -300,6 +311,7 @@ void WalletDocument::close()
     }
     if (auto* controller = WalletDocumentController::shared())
         controller->removeDocument(this);
+    return backupFailure;
 }
 
 void WalletDocument::selectObject(uint64_t objectId)

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/AutomaticBackup.h"
 #include "app/WalletWindow.h"
 #include "appkit/services/ShellServices.h"
 #include "base/qt/ErrorObject.h"
@@ -104,6 +105,9 @@ public:
     void lockWallet() { close(); }
     // Runs the closing steps once, then tells the document controller.
     void close();
+    // The same, but a backup that could not be made comes back for the caller to tell (a sync run
+    // names it in its one alert) instead of in an alert of its own.
+    std::optional<AutomaticBackup::Failure> closeKeepingBackupFailure();
     bool isClosed() const { return m_closeAlreadyCalled; }
 
     // The auto-lock: each tick of the 1-second timer posts the idle notification; on every one
@@ -178,6 +182,7 @@ signals:
     void propertiesViewRequested();
 
 private:
+    std::optional<AutomaticBackup::Failure> closeTellingBackupFailure(bool tell);
     void startAutolockTimer();
     void stopAutolockTimer();
     bool isIdleTimeOver();

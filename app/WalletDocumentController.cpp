@@ -78,10 +78,12 @@ QList<QUrl> WalletDocumentController::openWalletUrls() const
     return urls;
 }
 
-void WalletDocumentController::closeWallet(const QUrl& url)
+std::optional<QString> WalletDocumentController::closeWallet(const QUrl& url)
 {
     if (WalletDocument* document = documentForURL(url))
-        document->close();
+        if (const std::optional<AutomaticBackup::Failure> failure = document->closeKeepingBackupFailure())
+            return failure->information;
+    return std::nullopt;
 }
 
 void WalletDocumentController::openWallet(const QUrl& url, const QString& password, Opened completion)

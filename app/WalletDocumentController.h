@@ -62,7 +62,7 @@ public:
     void handleUserCanceledOpening(const QUrl& url);
 
     QList<QUrl> openWalletUrls() const override;
-    void closeWallet(const QUrl& url) override;
+    std::optional<QString> closeWallet(const QUrl& url) override;
     void openWallet(const QUrl& url, const QString& password, Opened completion) override;
     QList<QUrl> recentWalletUrls() const override { return recentDocumentURLs(); }
 

@@ -2,8 +2,9 @@
 // last body byte (the close that follows the server's one-second pause is not waited for), over
 // 1,000 sequential requests for fresh records; goal p99 <= 5 ms. And the first openUrl, which
 // starts the server (the browser only recorded); goal <= 50 ms. And the same round trip while
-// another local user floods the port with connections (as root only, which may become that user):
-// 100 requests spread over 20 seconds, their median, p90, p99 and slowest, and the flood's rate.
+// another local user floods the port with connections (as root only, which may become that user),
+// from one process and from four: 100 requests spread over 20 seconds, their median, p90, p99 and
+// slowest, and the flood's rate.
 // The flood runs in a network namespace of the benchmark's own, so that it squeezes no port of
 // the machine's.
 #include "base/testing/OtherUserFlood.h"
@@ -98,9 +99,11 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
-// Fresh records fetched one after another; the counters are in milliseconds.
-void fetchRecords(benchmark::State& state, bool flooded)
+// Fresh records fetched one after another while that many processes flood the port; the counters
+// are in milliseconds.
+void fetchRecords(benchmark::State& state, int floodingProcesses)
 {
+    const bool flooded = floodingProcesses > 0;
     ensureApplication();
     // Before the first server starts its thread, which then stays in this network.
     static const bool privateNetwork = enterPrivateNetwork();
@@ -115,23 +118,29 @@ void fetchRecords(benchmark::State& state, bool flooded)
         state.SkipWithError("the server could not start");
         return;
     }
-    std::unique_ptr<kestrintesting::OtherUserFlood> flood;
-    if (flooded) {
-        flood = std::make_unique<kestrintesting::OtherUserFlood>(server.port());
-        if (!flood->waitStarted(20000)) {
+    std::vector<std::unique_ptr<kestrintesting::OtherUserFlood>> floods;
+    for (int process = 0; process < floodingProcesses; ++process) {
+        floods.push_back(std::make_unique<kestrintesting::OtherUserFlood>(server.port()));
+        if (!floods.back()->waitStarted(20000)) {
             state.SkipWithError("the other user could not connect");
             return;
         }
     }
+    const auto connectionsSoFar = [&floods] {
+        long connections = 0;
+        for (const auto& flood : floods)
+            connections += flood->connectionsSoFar();
+        return connections;
+    };
     std::vector<double> milliseconds;
     const auto floodStarted = Clock::now();
-    const long connectionsBefore = flood ? flood->connectionsSoFar() : 0;
+    const long connectionsBefore = connectionsSoFar();
     for (auto _ : state) {
         // Under a flood the requests are spread over some 20 seconds, as a user's would be: the
         // queue has time to fill, and the kernel's retries of a dropped handshake show.
-        if (flood) {
+        if (flooded) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kPauseUnderFloodMs));
-            flood->connectionsSoFar();
+            connectionsSoFar();
         }
         const uint64_t id = server.fillgateLoginInfos().addUrl("https://bank.example/login", "ann", "s3cret");
         const std::string hex = QString::number(id, 16).toStdString();
@@ -144,22 +153,31 @@ void fetchRecords(benchmark::State& state, bool flooded)
         state.SetIterationTime(elapsed.count());
         milliseconds.push_back(elapsed.count() * 1000);
     }
-    if (flood) {
-        const std::chrono::duration<double> flooded = Clock::now() - floodStarted;
-        state.counters["flood_connections_per_s"] =
-            double(flood->connectionsSoFar() - connectionsBefore) / flooded.count();
+    if (flooded) {
+        const std::chrono::duration<double> floodTime = Clock::now() - floodStarted;
+        state.counters["flood_connections_per_s"] = double(connectionsSoFar() - connectionsBefore) / floodTime.count();
     }
     state.counters["p50_ms"] = percentile(milliseconds, 0.50);
     state.counters["p90_ms"] = percentile(milliseconds, 0.90);
     state.counters["p99_ms"] = percentile(milliseconds, 0.99);
     state.counters["max_ms"] = percentile(milliseconds, 1.0);
+    // Those a dropped handshake held for at least the kernel's first retry.
+    state.counters["over_1s"] =
+        double(std::count_if(milliseconds.begin(), milliseconds.end(), [](double ms) { return ms > 1000; }));
 }
 
-void FillgateRecordRoundTrip(benchmark::State& state) { fetchRecords(state, false); }
+void FillgateRecordRoundTrip(benchmark::State& state) { fetchRecords(state, 0); }
 BENCHMARK(FillgateRecordRoundTrip)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void FillgateRecordRoundTripUnderFlood(benchmark::State& state) { fetchRecords(state, true); }
+void FillgateRecordRoundTripUnderFlood(benchmark::State& state) { fetchRecords(state, 1); }
 BENCHMARK(FillgateRecordRoundTripUnderFlood)
+    ->Iterations(kRequestsUnderFlood)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Four processes open connections faster than the server's one thread can refuse them.
+void FillgateRecordRoundTripUnderFourFloods(benchmark::State& state) { fetchRecords(state, 4); }
+BENCHMARK(FillgateRecordRoundTripUnderFourFloods)
     ->Iterations(kRequestsUnderFlood)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #include "program/SyncLocations.h"
 
 #include "appkit/LocalSecretEncryptor.h"
+#include "program/FtpKeychainPasswords.h"
 #include "program/ProgramDropboxAccess.h"
+#include "sync/FolderTarget.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
@@ -13,9 +15,12 @@
 #include "synclocations/phone/PhoneTarget.h"
 
 Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing,
-                                        const std::shared_ptr<const DropboxAccountAccess>& dropboxAccess)
+                                        const std::shared_ptr<const DropboxAccountAccess>& dropboxAccess,
+                                        const Sync::FtpPasswords& ftpPasswords)
 {
     Sync::TargetClassTable classes;
+    classes.add(QStringLiteral("FolderTarget"),
+                [ftpPasswords] { return std::make_shared<FolderTarget>(ftpPasswords); });
     addPhoneTargetClasses(classes, phoneSealing);
     addCloudDriveTargetClasses(classes);
     addDropboxTargetClass(classes, dropboxAccessOrNone(dropboxAccess));
@@ -25,10 +30,11 @@ Sync::TargetClassTable everyTargetClass(const SecretSealing& phoneSealing,
 
 SyncLocations::SyncLocations(Sync::CloudDriveCacheMakers cloudDriveCaches)
     : m_phoneSealing{&LocalSecretEncryptor::EncryptTandrelSecret, &LocalSecretEncryptor::DecryptEncryptedTandrelSecret},
-      m_kinds{ftpFolderViews(), std::move(cloudDriveCaches), {}, makeProgramDropboxAccess()}
+      m_kinds{ftpFolderViews(FtpKeychainPasswords::make()), std::move(cloudDriveCaches), {}, makeProgramDropboxAccess()}
 {
-    // The stored Dropbox targets reach the accounts through the same access as the windows do.
-    m_kinds.targetClasses = everyTargetClass(m_phoneSealing, m_kinds.dropboxAccess);
+    // The stored Dropbox targets reach the accounts through the same access as the windows do, and
+    // the stored folders keep their passwords where the runs' views find them.
+    m_kinds.targetClasses = everyTargetClass(m_phoneSealing, m_kinds.dropboxAccess, m_kinds.ftpViews.passwords);
 }
 
 void SyncLocations::dropboxApplicationDidFinishLaunching() { DropboxFileTransfer2::applicationDidFinishLaunching(); }

@@ -1,7 +1,9 @@
 #include "sync/FolderTarget.h"
 
+#include "base/QtStrings.h"
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderSyncLocation.h"
+#include "sync/SyncDebugLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,11 +16,48 @@ constexpr qint64 kFileReadUnknownError = 256;
 
 } // namespace
 
-FolderTarget::FolderTarget() = default;
+FolderTarget::FolderTarget(Sync::FtpPasswords passwords) : m_passwords(std::move(passwords)) {}
 
-FolderTarget::FolderTarget(const QString& location, const QString& name)
-    : Target(std::make_unique<Sync::FolderSyncLocation>(name.toStdWString().c_str(), location.toStdWString().c_str()))
+FolderTarget::FolderTarget(const QString& location, const QString& name, Sync::FtpPasswords passwords)
+    : Target(std::make_unique<Sync::FolderSyncLocation>(name.toStdWString().c_str(), location.toStdWString().c_str())),
+      m_passwords(std::move(passwords))
 {}
+
+QString FolderTarget::storedLocation() const
+{
+    QString address = location();
+    Sync::FtpAddressPassword split = Sync::splitFtpPassword(address);
+    if (split.password.isNull())
+        return address;
+    QString why = QStringLiteral("there is no keyring");
+    if (m_passwords.keep && m_passwords.keep(Sync::ftpPasswordAccount(split.address), split.password, &why)) {
+        m_passwordInStoredAddress = false;
+    } else {
+        Sync::debugLog("Sync", ("The FTP folder's password could not be kept: " + why).toUtf8().constData());
+        // An older version's address is not emptied of the only copy of its password.
+        if (m_passwordInStoredAddress)
+            split.address = address;
+    }
+    wipeString(split.password);
+    wipeString(address);
+    return split.address;
+}
+
+void FolderTarget::decodeValues(QDataStream& in)
+{
+    Target::decodeValues(in);
+    QString address = location();
+    Sync::FtpAddressPassword split = Sync::splitFtpPassword(address);
+    m_passwordInStoredAddress = !split.password.isNull();
+    wipeString(split.password);
+    wipeString(address);
+}
+
+void FolderTarget::unlinkStoredAccount()
+{
+    if (m_passwords.forget && Sync::isFtpFolderAddress(location()))
+        m_passwords.forget(Sync::ftpPasswordAccount(Sync::splitFtpPassword(location()).address));
+}
 
 void FolderTarget::allocSyncLocation()
 {

@@ -76,7 +76,7 @@ std::shared_ptr<Target> Target::decode(QDataStream& in, const Sync::TargetClassT
     return in.status() == QDataStream::Ok ? target : nullptr;
 }
 
-void Target::encodeValues(QDataStream& out) const { out << location() << name() << m_syncDataFolderName; }
+void Target::encodeValues(QDataStream& out) const { out << storedLocation() << name() << m_syncDataFolderName; }
 
 void Target::decodeValues(QDataStream& in)
 {

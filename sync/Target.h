@@ -92,6 +92,8 @@ protected:
     virtual std::shared_ptr<Target> makeEmpty() const = 0;
     // Makes the class's empty sync location when it has none.
     virtual void allocSyncLocation() {}
+    // The location as the set-up stores it.
+    virtual QString storedLocation() const { return location(); }
     // The values after the three of the base class; subclasses call the base first.
     virtual void encodeValues(QDataStream& out) const;
     virtual void decodeValues(QDataStream& in);

@@ -69,13 +69,12 @@ uint32_t CardDataTable::append(const uint16_t* record)
     const int32_t position = used();
     if (uint32_t result = RecordSetTable::append(record))
         return result;
-    if (m_indexed && !m_irregular) {
-        if (m_index.emplace(id, uint32_t(m_positions.size())).second) {
-            m_positions.push_back(position);
-            m_shortcuts += shortcut;
-        } else {
-            dropIndex();
-        }
+    // An irregular index would not learn of the new card: the next look-up builds it afresh.
+    if (m_indexed && !m_irregular && m_index.emplace(id, uint32_t(m_positions.size())).second) {
+        m_positions.push_back(position);
+        m_shortcuts += shortcut;
+    } else {
+        dropIndex();
     }
     return RESULT_OK;
 }

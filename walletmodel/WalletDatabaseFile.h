@@ -268,8 +268,8 @@ public:
     bool updateCategoryDefaultTemplate(uint64_t categoryId, const CardTemplate& cardTemplate,
                                        WalletError* error = nullptr);
 
-    // Adding and deleting. An identifier of all ones takes a new unique one. The model tree
-    // changes only after the commit.
+    // Adding and deleting. An identifier of all ones takes a new unique one, and so does a card's
+    // identifier that another card of the wallet holds. The model tree changes only after the commit.
     bool addNewCategoryWithName(const QString& name, uint64_t objectId, CategoryObject* parent,
                                 std::shared_ptr<CategoryObject>* newObject, WalletError* error = nullptr);
     bool addNewCardWithName(const QString& name, uint64_t objectId, const CardTemplate& cardTemplate,

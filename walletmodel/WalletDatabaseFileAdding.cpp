@@ -75,13 +75,14 @@ bool WalletDatabaseFile::addCardRecord(DDCardRec& record, const QString& notes, 
         type = kDefaultCardType;
     wchar_t name[kSuggestedNameSize] = {};
     record.GetCharField(DDCardRec::NAME, name, kSuggestedNameSize);
-    const uint64_t cardId = record.LongLongFieldValue(DDCardRec::CARD_ID);
     const uint32_t result = commitOrRollBack(m_database->addCard(record, true));
     if (result != DBWallet::RESULT_OK) {
         if (error)
             *error = changeError(result);
         return false;
     }
+    // A card asked for under an id the wallet holds already was given a new one.
+    const uint64_t cardId = record.LongLongFieldValue(DDCardRec::CARD_ID);
     auto card = std::make_shared<CardObject>(QString::fromWCharArray(name), type, cardId, this);
     if (!notes.isNull())
         card->cacheNotes(notes);

@@ -61,6 +61,7 @@ public:
     std::unique_ptr<SyncRunStarter> makeSyncController(OpenWallets& wallets) override;
     std::unique_ptr<SyncManagerOpener> makeSyncManagerController(OpenWallets& wallets) override;
     bool isSyncing() override { return syncing; }
+    bool stopReopeningWallets() override { return !syncing; }
     void showCloudWalletInfoWindow() override { calls << "showCloudWalletInfoWindow"; }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets&) override
     {

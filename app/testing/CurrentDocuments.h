@@ -11,10 +11,11 @@ public:
         const WalletDocumentController* documents = WalletDocumentController::shared();
         return documents ? documents->openWalletUrls() : QList<QUrl>();
     }
-    void closeWallet(const QUrl& url) override
+    std::optional<QString> closeWallet(const QUrl& url) override
     {
         if (WalletDocumentController* documents = WalletDocumentController::shared())
-            documents->closeWallet(url);
+            return documents->closeWallet(url);
+        return std::nullopt;
     }
     void openWallet(const QUrl& url, const QString& password, Opened completion) override
     {

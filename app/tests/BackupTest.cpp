@@ -163,6 +163,7 @@ TEST_F(BackupTest, OnlyThisWalletsBackupsAreListedAndPruned)
     EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath("Home-2024.wlt")));
 }
 
+// Said plainly: the file is gone, not the drive.
 TEST_F(BackupTest, AVanishedWalletIsReported)
 {
     ASSERT_TRUE(makeWallet(home, ""));
@@ -173,7 +174,7 @@ TEST_F(BackupTest, AVanishedWalletIsReported)
     document->close();
     ASSERT_EQ(seams.alerts.shown().size(), 1);
     EXPECT_EQ(seams.alerts.shown().first().informativeText,
-              "The automatic backup failed because the drive that contains the original is no longer available.");
+              QString::fromUtf8("The automatic backup failed because the file \u201cHome.wlt\u201d no longer exists."));
 }
 
 TEST_F(BackupTest, TurnedOffThereIsNoBackup)

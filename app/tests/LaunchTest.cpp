@@ -286,6 +286,27 @@ TEST_F(LaunchTest, QuittingSyncsBeforeTheDocumentsClose)
     EXPECT_TRUE(app.documentController().documents().isEmpty());
 }
 
+// A run that cannot be ended at Quit (its engine still works): the sync at quit does not start,
+// and the user is told so.
+TEST_F(LaunchTest, QuittingUnderARunThatGoesOnSaysTheSyncAtQuitDidNotRun)
+{
+    UserPreferences::setValue("LatestBuild", 40000);
+    UserPreferences::setSyncOnClose(true);
+    AppController& app = launch(40000);
+    app.applicationDidFinishLaunching();
+    services.syncing = true;
+    seams.alerts.expect("The synchronization at quit did not run.");
+    bool terminated = false;
+    QObject::connect(&app, &AppController::terminated, [&] { terminated = true; });
+    app.terminate();
+    services.syncing = false;
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(services.calls.contains("synchronizeUsingStartMethod 1"));
+    ASSERT_EQ(seams.alerts.shown().size(), 1);
+    EXPECT_EQ(seams.alerts.shown().first().informativeText,
+              "Another synchronization was still running when Kestrin quit.");
+}
+
 TEST_F(LaunchTest, UrlArgumentsGoToTheRedirectHandler)
 {
     AppController& app = launch(40000);

@@ -19,8 +19,9 @@ public:
     virtual ~OpenWallets() = default;
 
     virtual QList<QUrl> openWalletUrls() const = 0;
-    // Closes the document of the wallet with its own closing steps.
-    virtual void closeWallet(const QUrl& url) = 0;
+    // Closes the document of the wallet with its own closing steps. What the closing has to tell the
+    // user (why its backup could not be made) comes back, for the caller's own alert.
+    virtual std::optional<QString> closeWallet(const QUrl& url) = 0;
     // Opens the wallet as a shown document, unlocked with the password when it is right (the user
     // is asked when it is empty or wrong); the completion comes once, never inside the call.
     virtual void openWallet(const QUrl& url, const QString& password, Opened completion) = 0;

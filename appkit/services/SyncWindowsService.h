@@ -36,6 +36,9 @@ public:
     virtual std::unique_ptr<SyncManagerOpener> makeSyncManagerController(OpenWallets& wallets) = 0;
     // True while a sync run is active.
     virtual bool isSyncing() = 0;
+    // Quit: a run that is opening its wallets again opens no more of them and ends now. True when no
+    // run is active afterwards.
+    virtual bool stopReopeningWallets() = 0;
     virtual void showCloudWalletInfoWindow() = 0;
     // The sync diagnostics report for the open wallet at that path, with the recent wallets.
     virtual void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) = 0;

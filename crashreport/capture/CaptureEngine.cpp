@@ -106,6 +106,20 @@ void setCrashStatePath(const char* path)
 
 const char* crashStatePath() { return gCrashStatePath; }
 
+int reserveCrashStateFile()
+{
+    if (!gCrashStatePath)
+        return ENOENT;
+    const int fd = open(gCrashStatePath, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno;
+    const int error = posix_fallocate(fd, 0, kCrashStateBufferSize);
+    if (error != 0)
+        (void)!ftruncate(fd, 0);
+    close(fd);
+    return error;
+}
+
 int writeCrashStateFile()
 {
     if (!gCrashStatePath)
@@ -152,13 +166,13 @@ void onCrash(CrashContext* context)
 
     captureUpdateDurations();
     context->state.crashedThisLaunch = true;
-    writeCrashStateFile();
+    const bool crashStateKept = writeCrashStateFile() == 0;
     if (context->guard.crashedDuringCrashHandling) {
         writeMinimalReport(context, context->recrashReportPath);
     } else {
         // The next launch says why, where nothing of the crash could be kept.
-        context->state.reportError = writeStandardReport(context, context->crashReportPath);
-        if (context->state.reportError != 0)
+        context->state.reportError = writeStandardReport(context, context->crashReportPath, crashStateKept);
+        if (context->state.reportError != 0 && crashStateKept)
             writeCrashStateFile();
     }
 

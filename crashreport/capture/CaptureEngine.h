@@ -29,6 +29,10 @@ void setCrashStatePath(const char* path);
 const char* crashStatePath();
 // 0, or the errno of a failed open (negative), or the encoder's error.
 int writeCrashStateFile();
+// Run time, at install: gives the crash-state file the blocks of the largest content it is
+// written with, so that rewriting it in place at crash time needs none. 0, or the errno; the file
+// is then left empty, which tells the next start that this run's state was not kept.
+int reserveCrashStateFile();
 
 // The guard table: Mach exception (1), signal (2), C++ exception (4), NSException (8).
 uint32_t installGuards(uint32_t mask);

@@ -58,7 +58,9 @@ off_t reservableBytes()
 
 // Locks and fills the room, then gives it its name: another instance starting at once, removing
 // what ended processes left, never finds it unlocked. Where the file system has no unnamed files
-// it is made under its name and locked at once.
+// it is made under its name and locked at once. Room the file system cannot give (or the file-size
+// limit forbids) is reported, and the empty file is held all the same: renamed at a crash, it is
+// the mark by which the next start learns of a crash whose report found no room.
 int makeHeldReserve(const char* directory, const char* reservePath, off_t bytes, int* reserveFd)
 {
     bool unnamed = true;
@@ -69,8 +71,11 @@ int makeHeldReserve(const char* directory, const char* reservePath, off_t bytes,
     }
     if (fd < 0)
         return errno;
+    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     // Blocks that are allocated, not a sparse file's promise of them.
-    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? posix_fallocate(fd, 0, bytes) : errno;
+    const int roomError = error != 0 ? 0 : bytes > 0 ? posix_fallocate(fd, 0, bytes) : EFBIG;
+    if (roomError != 0)
+        (void)!ftruncate(fd, 0);
     if (error == 0 && unnamed) {
         char descriptorPath[32];
         snprintf(descriptorPath, sizeof descriptorPath, "/proc/self/fd/%d", fd);
@@ -84,7 +89,7 @@ int makeHeldReserve(const char* directory, const char* reservePath, off_t bytes,
         return error;
     }
     *reserveFd = fd;
-    return 0;
+    return roomError;
 }
 
 } // namespace
@@ -94,16 +99,13 @@ int reserveReportSpace(const char* directory, const char* reservePath)
     if (gReserveFd >= 0)
         return 0;
     removeLeftovers(directory);
-    const off_t bytes = reservableBytes();
-    if (bytes == 0)
-        return EFBIG;
     int fd = -1;
-    const int error = makeHeldReserve(directory, reservePath, bytes, &fd);
-    if (error != 0)
-        return error;
-    gReserveFd = fd;
-    gReservePath = strdup(reservePath);
-    return 0;
+    const int error = makeHeldReserve(directory, reservePath, reservableBytes(), &fd);
+    if (fd >= 0) {
+        gReserveFd = fd;
+        gReservePath = strdup(reservePath);
+    }
+    return error;
 }
 
 int openReportFile(const char* path, int* error)

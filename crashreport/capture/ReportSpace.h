@@ -12,8 +12,10 @@ namespace nightjar {
 constexpr size_t kReportSpaceBytes = 128 * 1024;
 
 // Run time, at install: removes the leftovers of ended processes and reserves this process's room
-// at reservePath, no more than the file-size limit allows. 0, or the errno of the step that failed (the report is then created when it is
-// written, if the disk allows).
+// at reservePath, no more than the file-size limit allows. 0, or the errno of the step that failed.
+// Where the room could not be had the file is still held, empty, when it could be made (the report
+// is written into it as far as the disk allows); where not even that, the report is created when
+// it is written.
 int reserveReportSpace(const char* directory, const char* reservePath);
 
 // Crash time: the file to write the report at path into, at its start: the reserved room, renamed

@@ -474,6 +474,15 @@ void writeSystemAtCrash(const ReportWriter* w, const CrashContext* context, int 
     w->endContainer(w);
 }
 
+// Closes what a section left open, puts the end marker last in the report and ends it.
+void endReport(JsonEncodeContext* context)
+{
+    while (context->containerLevel > 1)
+        jsonEndContainer(context);
+    jsonAddBooleanElement(context, kReportEndMarker, true);
+    jsonEndEncode(context);
+}
+
 // Reports hold the user's breadcrumbs and metadata: the owner's alone.
 int openReport(const char* path) { return path ? open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1; }
 
@@ -497,7 +506,7 @@ int positionOf(const GuardContext& guard, ThreadId thread)
 
 } // namespace
 
-int writeStandardReport(CrashContext* context, const char* path)
+int writeStandardReport(CrashContext* context, const char* path, bool crashStateKept)
 {
     int error = 0;
     const int fd = openReportFile(path, &error);
@@ -530,8 +539,12 @@ int writeStandardReport(CrashContext* context, const char* path)
     writeError(w, context);
     // Whether the crash reached the file at all: a report that does not name it is no report.
     if (!bufferedWriterFlush(&file)) {
-        unlink(path);
-        close(fd);
+        if (crashStateKept) {
+            unlink(path);
+            close(fd);
+        } else {
+            finishReportFile(fd);
+        }
         return file.error != 0 ? file.error : EIO;
     }
     writeThread(w, "crashed_thread", context, guard.offendingThread, positionOf(guard, guard.offendingThread),
@@ -557,7 +570,7 @@ int writeStandardReport(CrashContext* context, const char* path)
         context->onCrashNotify(w);
         w->endContainer(w);
     }
-    jsonEndEncode(&encoderContext);
+    endReport(&encoderContext);
     bufferedWriterFlush(&file);
     finishReportFile(fd);
     return 0;
@@ -588,7 +601,7 @@ void writeMinimalReport(CrashContext* context, const char* path)
     if (const LoadedImage* program = imageCacheMainImage())
         writeImage(w, *program);
     w->endContainer(w);
-    jsonEndEncode(&encoderContext);
+    endReport(&encoderContext);
     bufferedWriterFlush(&file);
     close(fd);
 }

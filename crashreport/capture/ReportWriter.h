@@ -29,10 +29,16 @@ struct ReportWriter {
     void* context; // the JSON encoder's context
 };
 
+// The last member of every report, written after everything else: a report that does not end with
+// it was cut short, whatever its last character.
+constexpr char kReportEndMarker[] = "end_of_report";
+
 // Writes the standard report to path, into the room reserved for it where there is one. A file
 // that already exists is left alone. 0 when the report names the crash (the rest may have been
-// cut short); otherwise the errno of what kept it from the file, and no file is left.
-int writeStandardReport(CrashContext* context, const char* path);
+// cut short); otherwise the errno of what kept it from the file. A file that holds nothing of the
+// crash is removed when the crash-state file can say why (crashStateKept); otherwise it is left
+// empty, the one trace from which the next start learns of the crash.
+int writeStandardReport(CrashContext* context, const char* path, bool crashStateKept = true);
 // Writes the minimal report, for a crash inside the crash handler.
 void writeMinimalReport(CrashContext* context, const char* path);
 

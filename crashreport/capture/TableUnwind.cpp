@@ -50,15 +50,23 @@ int continueByFrameRecords(const MachineContext& frame, uintptr_t* addresses, in
     return walkStack(frame, addresses, skip, maximum);
 }
 
-// Frames from the cursor on: the stack pointer must grow from frame to frame (except into a
-// signal frame, whose stack may be the alternate one), so a damaged stack cannot loop. Code outside
-// every loaded image (generated code, a wild address) has no tables: the frame records go on from
-// there.
+// Signal frames a walk may pass to a lower stack: more than signals nest on one thread.
+constexpr int kMaximumStackDrops = 8;
+
+// Frames from the cursor on: the stack pointer must grow from frame to frame, so a damaged stack
+// cannot loop. Only a signal frame may lead to a lower stack (the alternate one), a few times at
+// most and never back to where the walk began: a crash handler that runs over the stack it walks
+// (its thread's frames ran into its signal stack) leads through its own signal frame back to the
+// crash, round and round. Code outside every loaded image (generated code, a wild address) has no
+// tables: the frame records go on from there.
 int walkFrames(const Unwinder& unwinder, unw_cursor_t* cursor, uintptr_t* addresses, int skip, int maximum)
 {
     int frame = 0;
     int count = 0;
+    int drops = 0;
     unw_word_t previousStack = 0;
+    unw_word_t firstInstruction = 0;
+    unw_word_t firstStack = 0;
     while (count < maximum) {
         unw_word_t instruction = 0;
         unw_word_t stack = 0;
@@ -66,8 +74,16 @@ int walkFrames(const Unwinder& unwinder, unw_cursor_t* cursor, uintptr_t* addres
             unwinder.readRegister(cursor, UNW_REG_SP, &stack) < 0) {
             break;
         }
-        if (frame > 0 && stack <= previousStack && unwinder.isSignalFrame(cursor) <= 0)
+        if (frame == 0) {
+            firstInstruction = instruction;
+            firstStack = stack;
+        } else if (instruction == firstInstruction && stack == firstStack) {
             break;
+        }
+        if (frame > 0 && stack <= previousStack &&
+            (unwinder.isSignalFrame(cursor) <= 0 || ++drops > kMaximumStackDrops)) {
+            break;
+        }
         if (!imageContainingAddress(uintptr_t(instruction))) {
             unw_word_t framePointer = 0;
             unwinder.readRegister(cursor, UNW_TDEP_BP, &framePointer);

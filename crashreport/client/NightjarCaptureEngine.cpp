@@ -12,8 +12,11 @@
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/support/NightjarLog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +33,26 @@ QString crashStateFileName(const NightjarBundleInfo& application)
     return (application.name.isEmpty() ? nightjarProcessName() : application.name) + QStringLiteral("-CrashState.json");
 }
 
-void readCrashStateFile(const QString& path, nightjar::CrashState* state)
+// A crash report left empty: a crash that found no room for its report nor for the crash state.
+bool hasEmptyCrashReport(const QString& reportsDirectory)
+{
+    const QFileInfoList reports =
+        QDir(reportsDirectory).entryInfoList({QStringLiteral("CrashReport-*.json")}, QDir::Files);
+    return std::any_of(reports.begin(), reports.end(), [](const QFileInfo& report) { return report.size() == 0; });
+}
+
+void readCrashStateFile(const QString& path, const QString& reportsDirectory, nightjar::CrashState* state)
 {
     if (path.isEmpty()) {
         nightjarLog(NightjarLogLevel::Error, QStringLiteral("Invalid path: %1").arg(path));
+        return;
+    }
+    // Left empty by a run whose crash state could not get its blocks; its report's mark is what
+    // tells whether it crashed.
+    if (const QFileInfo file(path); file.exists() && file.size() == 0) {
+        nightjarLog(NightjarLogLevel::Warn,
+                    QStringLiteral("The last run could not keep its crash state in %1").arg(path));
+        state->crashedLastLaunch = hasEmptyCrashReport(reportsDirectory);
         return;
     }
     NightjarOptionalError error;
@@ -69,7 +88,7 @@ void writeCrashStateFile()
     }
 }
 
-void initialiseCrashState(const QString& statePath)
+void initialiseCrashState(const QString& statePath, const QString& reportsDirectory)
 {
     nightjar::setCrashStatePath(statePath.toUtf8().constData());
     nightjar::CrashState* state = nightjar::captureGetAppState();
@@ -80,10 +99,15 @@ void initialiseCrashState(const QString& statePath)
     state->crashedThisLaunch = false;
     state->reportError = 0;
     state->lastLaunchReportError = 0;
-    readCrashStateFile(statePath, state);
+    readCrashStateFile(statePath, reportsDirectory, state);
     state->appLaunchTime = now;
     state->lastTransitionTime = now;
     state->applicationIsInForeground = nightjarRunContext ? nightjarRunContext->isForeground : true;
+    if (const int error = nightjar::reserveCrashStateFile()) {
+        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("Could not keep the crash state in %1: %2")
+                                                .arg(statePath, QString::fromLocal8Bit(strerror(error))));
+        return;
+    }
     writeCrashStateFile();
 }
 
@@ -139,7 +163,7 @@ uint32_t NightjarCaptureEngine::install(uint32_t mask, const QString& reportsDir
         nightjar::captureSetContextText(&context->crashReportPath, crashReport.constData());
         nightjar::captureSetContextText(&context->recrashReportPath, recrashReport.constData());
         nightjar::captureSetContextText(&context->crashID, crashID.toUtf8().constData());
-        initialiseCrashState(statePath);
+        initialiseCrashState(statePath, reportsDirectory);
         reserveReportSpace(reportsDirectory, crashID);
         gInstalled = true;
         result = captureSetHandledTypes(context->handledCrashTypes);

@@ -38,22 +38,6 @@ void removeFile(const QString& path)
     });
 }
 
-// A report the writer could not finish, completed, when what it kept names the crash.
-std::optional<QVariantMap> cutReportNamingItsCrash(const QByteArray& data)
-{
-    const std::optional<QByteArray> completed = NightjarCompleteCutReport(data);
-    std::optional<QVariantMap> report = completed ? NightjarJSONDictionaryFromData(*completed) : std::nullopt;
-    const QVariant type = report ? report->value(QStringLiteral("crash"))
-                                       .toMap()
-                                       .value(QStringLiteral("error"))
-                                       .toMap()
-                                       .value(QStringLiteral("type"))
-                                 : QVariant();
-    if (type.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return report;
-}
-
 ErrorObject uploadError(const QString& description)
 {
     return ErrorObject(QStringLiteral("NJEventUploadErrorDomain"), 0,
@@ -239,12 +223,7 @@ std::optional<NightjarEvent> NightjarEventUploadCrashReportOperation::loadEvent(
             reportBadReport(QStringLiteral("File could not be read"), *error, std::nullopt);
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
-    // The room reserved for the report that it did not fill.
-    qsizetype end = data.size();
-    while (end > 0 && data[end - 1] == '\0')
-        --end;
-    data.truncate(end);
+    const QByteArray data = NightjarWithoutUnfilledRoom(file.readAll());
     std::optional<QVariantMap> report = NightjarJSONDictionaryFromData(data, error);
     if (!report) {
         if (data.isEmpty()) {
@@ -255,12 +234,16 @@ std::optional<NightjarEvent> NightjarEventUploadCrashReportOperation::loadEvent(
         }
         if (!*error)
             *error = uploadError(QStringLiteral("The crash report is JSON, but not an object"));
+        // Only a report the writer finished is damaged; any other was cut short, also one cut where
+        // the writer flushes (after a closing brace), and one of an older writer that put no marker.
         if (data.front() != '{')
             reportBadReport(QStringLiteral("Does not start with \"{\""), *error, std::nullopt);
-        else if (data.back() == '}')
+        else if (NightjarReportHasEndMarker(data))
             reportBadReport(QStringLiteral("JSON parsing error"), *error, data);
-        else if ((report = cutReportNamingItsCrash(data)))
-            reportBadReport(QStringLiteral("Does not end with \"}\""), *error, data);
+        else if ((report = NightjarCutReportNamingItsCrash(data)))
+            reportBadReport(data.back() == '}' ? QStringLiteral("Does not end with its end marker")
+                                               : QStringLiteral("Does not end with \"}\""),
+                            *error, data);
         else
             NightjarReportUnwrittenCrashReport(QStringLiteral("it was cut short before it named the crash"),
                                                {{QStringLiteral("fileName"), name()}});

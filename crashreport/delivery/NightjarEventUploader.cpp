@@ -1,5 +1,6 @@
 #include "crashreport/delivery/NightjarEventUploader.h"
 
+#include "crashreport/reports/NightjarCutReport.h"
 #include "crashreport/reports/NightjarFileCreationDate.h"
 #include "crashreport/reports/NightjarFileLocations.h"
 #include "crashreport/support/NightjarInternalErrorReporting.h"
@@ -8,6 +9,7 @@
 #include "crashreport/support/NightjarSerialQueue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUuid>
@@ -166,7 +168,12 @@ void NightjarEventUploader::processRecrashReports()
         QString crashName = name;
         crashName.replace(QStringLiteral("RecrashReport-"), QStringLiteral("CrashReport-"));
         const QString crashPath = directory.filePath(crashName);
-        if (!NightjarJSONDictionaryFromFile(crashPath)) {
+        // The crash inside the handler cut its report short: the upload completes and sends what
+        // names the crash.
+        QFile twin(crashPath);
+        const QByteArray data =
+            twin.open(QIODevice::ReadOnly) ? NightjarWithoutUnfilledRoom(twin.readAll()) : QByteArray();
+        if (!NightjarJSONDictionaryFromData(data) && !NightjarCutReportNamingItsCrash(data)) {
             nightjarLog(NightjarLogLevel::Info, QStringLiteral("Deleting unparsable %1").arg(crashName));
             const int failure = deleteFile(crashPath);
             if (failure && failure != ENOENT)

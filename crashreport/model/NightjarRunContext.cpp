@@ -135,12 +135,52 @@ void observeApplication()
         }));
 }
 
+// Opens the file, creating it where there is none. *created: this start made it (another starting
+// at the same moment may have made it instead).
+int openFile(const QByteArray& path, bool* created)
+{
+    int fd = open(path.constData(), O_RDWR | O_CLOEXEC);
+    *created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        *created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = open(path.constData(), O_RDWR | O_CLOEXEC);
+    }
+    return fd;
+}
+
+// The record's page in the file, blocks and all: a shared mapping of a sparse file would fault
+// (SIGBUS) at its first store where the file system has no block left to give it.
+NightjarRunContext* mapRecord(int fd)
+{
+    if (ftruncate(fd, sizeof(NightjarRunContext)) != 0) {
+        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("ftruncate failed: %1").arg(errno));
+        return nullptr;
+    }
+    if (const int error = posix_fallocate(fd, 0, sizeof(NightjarRunContext))) {
+        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("posix_fallocate failed: %1").arg(error));
+        return nullptr;
+    }
+    void* mapping = mmap(nullptr, sizeof(NightjarRunContext), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapping == MAP_FAILED) {
+        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("mmap failed: %1").arg(errno));
+        return nullptr;
+    }
+    auto* record = static_cast<NightjarRunContext*>(mapping);
+    memset(record, 0, sizeof *record);
+    mlock(record, sizeof *record); // not being able to pin the page is no error
+    return record;
+}
+
 // Opens the file, keeps the previous record when it is one, and maps the file; nullptr when any
-// step fails.
+// step fails. A file that cannot be mapped is left empty, which tells the next start that this
+// run's record was not kept.
 NightjarRunContext* mapFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    bool created = false;
+    const int fd = openFile(native, &created);
     if (fd < 0 || !NightjarDisableFileProtection(path)) {
         if (fd >= 0)
             close(fd);
@@ -148,24 +188,18 @@ NightjarRunContext* mapFile(const QString& path)
         return nullptr;
     }
     struct stat status;
-    if (fstat(fd, &status) == 0 && status.st_size == off_t(sizeof(NightjarRunContext)) &&
+    const bool measured = fstat(fd, &status) == 0;
+    if (measured && status.st_size == off_t(sizeof(NightjarRunContext)) &&
         pread(fd, &gPrevious, sizeof gPrevious, 0) == ssize_t(sizeof gPrevious) &&
         gPrevious.structVersion == kNJRunContextVersion) {
         nightjarLastRunContext = &gPrevious;
+    } else if (measured && status.st_size == 0 && !created) {
+        nightjarLog(NightjarLogLevel::Warn,
+                    QStringLiteral("The last run could not keep its run context in %1").arg(path));
     }
-    NightjarRunContext* record = nullptr;
-    if (ftruncate(fd, sizeof(NightjarRunContext)) != 0) {
-        nightjarLog(NightjarLogLevel::Warn, QStringLiteral("ftruncate failed: %1").arg(errno));
-    } else {
-        void* mapping = mmap(nullptr, sizeof(NightjarRunContext), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (mapping == MAP_FAILED) {
-            nightjarLog(NightjarLogLevel::Warn, QStringLiteral("mmap failed: %1").arg(errno));
-        } else {
-            record = static_cast<NightjarRunContext*>(mapping);
-            memset(record, 0, sizeof *record);
-            mlock(record, sizeof *record); // not being able to pin the page is no error
-        }
-    }
+    NightjarRunContext* record = mapRecord(fd);
+    if (!record)
+        (void)!ftruncate(fd, 0); // where even that fails, a file of another size is no record either
     close(fd);
     return record;
 }

@@ -9,7 +9,10 @@
 // then as "deliver") and "sections" (a breadcrumb, metadata and a user, then a segmentation fault)
 // are there too. "client-gone-in-launch" destroys a started client before its launch period ends
 // and runs the event loop past it. "overflow-small-stack" overflows a thread with the smallest stack
-// allowed; "big-frame-small-stack" overflows a small thread's stack with frames larger than a guard; "cut-report [bytes]" faults under a file-size limit the report runs into;
+// allowed; "big-frame-small-stack" overflows a small thread's stack with frames larger than a guard;
+// "nine-kilobyte-frames-small-thread [bytes]" overflows a 64 KiB thread with 9,000-byte frames, the
+// bytes given taken off its stack first (where the stack ends decides whether a frame steps over
+// the guard page); "cut-report [bytes]" faults under a file-size limit the report runs into;
 // "segv-on-full-disk" fills the reports folder's file system, then faults; "outlive-application"
 // (with KESTRIN_CRASH_CONFIG) ends its application object, then waits past the hang threshold
 // before it ends; "thread-argument" runs
@@ -113,6 +116,17 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeBi
     gSink = frame[0];
 }
 
+// Frames of 9,000 bytes, more than two pages: one can step over a thread's guard page.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void crashProbeNineKilobyteFrames()
+{
+    volatile char frame[9000];
+    frame[0] = char(gSink);
+    if (gZero == 1)
+        return; // never: the recursion has no end
+    crashProbeNineKilobyteFrames();
+    gSink = frame[0];
+}
+
 __attribute__((noinline)) void crashProbeThrowRuntimeError() { throw std::runtime_error("boom"); }
 
 __attribute__((noinline)) void crashProbeThrowInt() { throw 42; }
@@ -147,6 +161,7 @@ const PlainCrash kPlainCrashes[] = {
     {"trap", crashProbeTrap},
     {"overflow", crashProbeOverflow},
     {"big-frame", crashProbeBigFrame},
+    {"nine-kilobyte-frames", crashProbeNineKilobyteFrames},
     {"cpp-exception", crashProbeThrowRuntimeError},
     {"cpp-int", crashProbeThrowInt},
     {"terminate", crashProbeTerminate},
@@ -251,6 +266,26 @@ void bigFrameOnASmallStack()
     const auto overflow = [](void*) -> void* {
         pthread_setname_np(pthread_self(), "probe-big-frame");
         crashProbeCaller("big-frame");
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, overflow, nullptr) != 0)
+        exit(3);
+    pthread_join(thread, nullptr);
+}
+
+// The 9,000-byte frames on a thread of 64 KiB that pthread_create made, guard page and all.
+void nineKilobyteFramesOnASmallThread(const std::string& padding)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_t thread;
+    static size_t pad = padding.empty() ? 0 : std::stoul(padding);
+    const auto overflow = [](void*) -> void* {
+        pthread_setname_np(pthread_self(), "probe-64k");
+        volatile char* room = static_cast<volatile char*>(alloca(pad + 1));
+        room[0] = 0;
+        crashProbeCaller("nine-kilobyte-frames");
         return nullptr;
     };
     if (pthread_create(&thread, &attributes, overflow, nullptr) != 0)
@@ -570,6 +605,8 @@ int main(int argc, char** argv)
         overflowOnASmallStack();
     else if (mode == "big-frame-small-stack")
         bigFrameOnASmallStack();
+    else if (mode == "nine-kilobyte-frames-small-thread")
+        nineKilobyteFramesOnASmallThread(placement);
     else if (mode == "segv-on-full-disk")
         segvOnAFullDisk();
     else if (mode == "cut-report")

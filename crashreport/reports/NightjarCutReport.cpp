@@ -1,5 +1,8 @@
 #include "crashreport/reports/NightjarCutReport.h"
 
+#include "crashreport/capture/ReportWriter.h"
+#include "crashreport/support/NightjarJSON.h"
+
 namespace {
 
 bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -73,4 +76,39 @@ std::optional<QByteArray> NightjarCompleteCutReport(const QByteArray& data)
     for (qsizetype level = openAtCut.size() - 1; level >= 0; --level)
         completed.append(openAtCut[level] == '{' ? '}' : ']');
     return completed;
+}
+
+bool NightjarReportHasEndMarker(const QByteArray& data)
+{
+    static const QByteArray marker = QByteArray(",\"") + nightjar::kReportEndMarker + "\":true}";
+    qsizetype end = data.size();
+    while (end > 0 && isWhiteSpace(data[end - 1]))
+        --end;
+    return QByteArrayView(data).first(end).endsWith(marker);
+}
+
+std::optional<QVariantMap> NightjarCutReportNamingItsCrash(const QByteArray& data)
+{
+    if (NightjarReportHasEndMarker(data))
+        return std::nullopt;
+    const std::optional<QByteArray> completed = NightjarCompleteCutReport(data);
+    std::optional<QVariantMap> report = completed ? NightjarJSONDictionaryFromData(*completed) : std::nullopt;
+    const QVariant type = report ? report->value(QStringLiteral("crash"))
+                                       .toMap()
+                                       .value(QStringLiteral("error"))
+                                       .toMap()
+                                       .value(QStringLiteral("type"))
+                                 : QVariant();
+    if (type.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return report;
+}
+
+QByteArray NightjarWithoutUnfilledRoom(QByteArray data)
+{
+    qsizetype end = data.size();
+    while (end > 0 && data[end - 1] == '\0')
+        --end;
+    data.truncate(end);
+    return data;
 }

@@ -268,6 +268,29 @@ TEST(CrashProbeExtras, ABigFrameOverflowingASmallStackIsAStackOverflow)
     EXPECT_EQ(NightjarCrashDoctor::diagnose(report), QString("Stack overflow in crashProbeBigFrame"));
 }
 
+// Frames of 9,000 bytes on a 64 KiB thread: depending on where the stack ends, one steps over the
+// guard page into the thread's signal stack, and the handler then runs over the frames it reads.
+// Whichever way, the probe ends of its own crash with a whole report that names the overflow.
+TEST(CrashProbeExtras, NineKilobyteFramesOverflowingA64KiBThreadAreAStackOverflow)
+{
+    for (const char* padding : {"0", "1000", "2500", "4000", "6000"}) {
+        ScratchFolder home;
+        const ProbeRun run = runProbe("nine-kilobyte-frames-small-thread", home.qtPath(), {}, padding);
+        EXPECT_EQ(WTERMSIG(run.status), SIGSEGV) << padding;
+        const QStringList reports = reportsIn(run.reports, "CrashReport");
+        ASSERT_EQ(reports.size(), 1) << padding;
+        QFile file(run.reports + "/" + reports[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_TRUE(NightjarReportHasEndMarker(written)) << padding;
+        const std::optional<QVariantMap> report = NightjarJSONDictionaryFromData(written);
+        ASSERT_TRUE(report) << padding;
+        EXPECT_EQ(crashedThread(*report).value("name"), "probe-64k") << padding;
+        EXPECT_EQ(NightjarCrashDoctor::diagnose(report), QString("Stack overflow in crashProbeNineKilobyteFrames"))
+            << padding;
+    }
+}
+
 // A fault that is no overflow, whatever its address, is not called one.
 TEST(CrashProbeExtras, ANullPointerOnASecondThreadIsNoOverflow)
 {

@@ -80,7 +80,7 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
         {QByteArray(4096, '\0'), "Crash report not written", "nothing reached its file", {}},
         {cut, "Crash report not written", "it was cut short before it named the crash", {}},
         {"[1]", "Invalid crash report", "Does not start with \"{\"", {}},
-        {"{\"report\":{\"id\":}}", "Invalid crash report", "JSON parsing error", {"report"}},
+        {"{\"report\":{\"id\":},\"end_of_report\":true}", "Invalid crash report", "JSON parsing error", {"report"}},
         {"{\"user\":{\"state\":{\"didOOM\":true}}}", "Invalid crash report", "Invalid JSON payload", {}},
     };
     NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
@@ -105,6 +105,26 @@ TEST_F(CrashReportUpload, BadReportsAreReportedAsDiagnosticsAndDeleted)
     EXPECT_EQ(requests.back().header("Nightjar-Internal-Error"), "nightjar-cocoa");
     EXPECT_EQ(requests.back().headerCount("Nightjar-Api-Key"), 0u);
     EXPECT_TRUE(service.bodies("/notify").empty());
+}
+
+// Cut where the writer flushes on purpose, right after the error: the report ends with a closing
+// brace, but not with the end marker, and is completed as any cut report (this one, of a writer
+// that put no marker yet, too).
+TEST_F(CrashReportUpload, AReportCutRightAfterItsErrorIsCompletedAndSent)
+{
+    QByteArray cut = fixture("crash_probe-segv.json");
+    cut.truncate(cut.indexOf(",\"threads\":"));
+    ASSERT_TRUE(cut.endsWith("\"type\":\"signal\"}"));
+    const QString path = writeReport("CrashReport-cut.json", cut);
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
+    scan(uploader);
+    EXPECT_FALSE(QFile::exists(path));
+    const QVariantMap error = firstEvent("/notify").value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "SIGSEGV");
+    EXPECT_EQ(error.value("message"), "Attempted to dereference null pointer.");
+    const QVariantMap ownError = firstEvent("/internal");
+    EXPECT_EQ(ownError.value("exceptions").toList().value(0).toMap().value("errorClass"), "Invalid crash report");
+    EXPECT_EQ(ownError.value("context"), "Does not end with its end marker");
 }
 
 TEST_F(CrashReportUpload, AReportThatVanishedIsNeitherReportedNorDeleted)
@@ -139,6 +159,37 @@ TEST_F(CrashReportUpload, ARecrashIsSentOnceAndItsUnparsableTwinDeleted)
     EXPECT_EQ(event.value("unhandled"), true);
     EXPECT_TRUE(log.lines().contains("[Nightjar] [INFO] Deleting unparsable CrashReport-A.json"));
     EXPECT_TRUE(service.bodies("/notify").empty());
+}
+
+// The crash inside the handler cut the standard report after its error (what was buffered after
+// that never reached the file, the reserved room's NULs follow): its crash is still sent.
+TEST_F(CrashReportUpload, ARecrashsTwinThatNamesItsCrashIsCompletedAndSent)
+{
+    writeReport("RecrashReport-B.json", R"({"report":{"type":"minimal","id":"B"},
+        "crash":{"error":{"type":"signal","signal":{"name":"SIGSEGV"}}},"end_of_report":true})");
+    QByteArray cut = fixture("crash_probe-segv.json");
+    cut.truncate(cut.indexOf(",\"threads\":"));
+    const QString twin = writeReport("CrashReport-B.json", cut + QByteArray(4096, '\0'));
+    NightjarEventUploader uploader(configuration, NightjarNotifier(), locations);
+    scan(uploader);
+    EXPECT_FALSE(QFile::exists(twin));
+    EXPECT_FALSE(log.lines().contains("[Nightjar] [INFO] Deleting unparsable CrashReport-B.json"));
+    const QVariantMap error = firstEvent("/notify").value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "SIGSEGV");
+    QStringList ownErrors;
+    for (const QVariantMap& body : service.bodies("/internal"))
+        ownErrors.append(body.value("events")
+                             .toList()
+                             .value(0)
+                             .toMap()
+                             .value("exceptions")
+                             .toList()
+                             .value(0)
+                             .toMap()
+                             .value("errorClass")
+                             .toString());
+    ownErrors.sort();
+    EXPECT_EQ(ownErrors, (QStringList{"Crash handler crashed", "Invalid crash report"}));
 }
 
 TEST_F(CrashReportUpload, ARecrashReportOfAStandardReportSendsNothing)

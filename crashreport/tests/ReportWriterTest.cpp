@@ -152,10 +152,11 @@ TEST_F(ReportWriter, StandardReportOfASignal)
     EXPECT_TRUE(pythonParses(path));
     const auto report = parseFile(path);
     ASSERT_TRUE(report);
-    // What names the crash first: the error, the crashed thread and the images its frames lie in.
-    EXPECT_EQ(memberNames(report),
-              (std::vector<std::wstring>{L"report", L"crash", L"binary_images", L"other_threads",
-                                         L"other_binary_images", L"process", L"system", L"system_atcrash"}));
+    // What names the crash first: the error, the crashed thread and the images its frames lie in;
+    // the end marker last.
+    EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"crash", L"binary_images", L"other_threads",
+                                                              L"other_binary_images", L"process", L"system",
+                                                              L"system_atcrash", L"end_of_report"}));
     const auto header = report->getMember(L"report");
     EXPECT_EQ(memberNames(header), (std::vector<std::wstring>{L"version", L"id", L"process_name", L"timestamp",
                                                               L"timestamp_millis", L"type"}));
@@ -313,6 +314,29 @@ TEST_F(ReportWriter, ClientSectionWithInvalidValues)
     EXPECT_EQ(user.value("text").toString(), QString::fromUtf8("x\xEF\xBF\xBDy"));
 }
 
+void callbackLeavingItsObjectOpen(const nightjar::ReportWriter* writer)
+{
+    writer->beginObject(writer, "open");
+    writer->addBooleanElement(writer, "closed", false);
+}
+
+// The end marker is the report's own last member, whatever a section left open.
+TEST_F(ReportWriter, TheEndMarkerComesLastAtTheTopEvenAfterASectionLeftOpen)
+{
+    nightjar::CrashContext* context = prepareContext(nightjar::currentThread(), nullptr);
+    context->onCrashNotify = callbackLeavingItsObjectOpen;
+    nightjar::writeStandardReport(context, path.toUtf8().constData());
+    context->onCrashNotify = nullptr;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.endsWith(R"("user_atcrash":{"open":{"closed":false}},"end_of_report":true})"))
+        << written.right(80).toStdString();
+    const std::optional<QVariantMap> report = NightjarJSONDictionaryFromData(written);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->value("end_of_report"), true);
+}
+
 TEST_F(ReportWriter, MinimalReport)
 {
     nightjar::CrashContext* context = prepareContext(nightjar::currentThread(), nullptr);
@@ -320,7 +344,8 @@ TEST_F(ReportWriter, MinimalReport)
     EXPECT_TRUE(pythonParses(path));
     const auto report = parseFile(path);
     ASSERT_TRUE(report);
-    EXPECT_EQ(memberNames(report), (std::vector<std::wstring>{L"report", L"crash", L"binary_images"}));
+    EXPECT_EQ(memberNames(report),
+              (std::vector<std::wstring>{L"report", L"crash", L"binary_images", L"end_of_report"}));
     EXPECT_EQ(report->getMember(L"report")->getMember(L"type")->getString(), L"minimal");
     EXPECT_EQ(memberNames(report->getMember(L"crash")), (std::vector<std::wstring>{L"error", L"crashed_thread"}));
     EXPECT_TRUE(report->getMember(L"crash")->getMember(L"crashed_thread")->getMember(L"state")->isNull());

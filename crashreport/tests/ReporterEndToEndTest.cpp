@@ -8,12 +8,20 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +221,149 @@ TEST_F(ReporterEndToEnd, ACrashWhoseReportCouldNotBeWrittenIsSaidSoAtTheNextStar
     const QVariantMap error = ownErrors[0].value("exceptions").toList().value(0).toMap();
     EXPECT_EQ(error.value("errorClass"), "Crash report not written");
     EXPECT_EQ(error.value("message"), "the last run crashed, and its report could not be written: File too large");
+}
+
+// The real writer cut exactly where it flushes on purpose, after the error: the report ends with
+// the error's closing brace. The next start completes it and sends the crash it names.
+TEST_F(ReporterEndToEnd, AReportCutWhereTheWriterFlushesIsCompletedAndSent)
+{
+    // Where the flush falls: reports of one kind of crash have the same length up to there.
+    ASSERT_TRUE(WIFSIGNALED(run("segv").status));
+    const QStringList whole = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
+    ASSERT_EQ(whole.size(), 1);
+    QFile first(reportsFolder() + "/" + whole[0]);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray written = first.readAll();
+    first.remove();
+    EXPECT_TRUE(written.endsWith(",\"end_of_report\":true}")) << "the marker comes last";
+    const qsizetype flushed = written.indexOf(",\"crashed_thread\":");
+    ASSERT_GT(flushed, 0);
+
+    const ProbeRun crashed = run("cut-report", QByteArray::number(flushed).constData());
+    ASSERT_TRUE(WIFSIGNALED(crashed.status)) << crashed.status;
+    const QStringList cut = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(QFileInfo(reportsFolder() + "/" + cut[0]).size(), flushed);
+    const ProbeRun delivered = run("deliver");
+    ASSERT_TRUE(WIFEXITED(delivered.status) && WEXITSTATUS(delivered.status) == 0) << delivered.status;
+    std::vector<QVariantMap> crashes;
+    std::vector<QVariantMap> ownErrors;
+    for (const auto& request : service.requests()) {
+        if (request.target != "/notify")
+            continue;
+        const QVariantMap body =
+            NightjarJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
+        const QVariantMap event = body.value("events").toList().value(0).toMap();
+        (request.headerCount("Nightjar-Internal-Error") > 0 ? ownErrors : crashes).push_back(event);
+    }
+    // The first run's crash was taken away with its report.
+    ASSERT_EQ(crashes.size(), 1u);
+    const QVariantMap error = crashes[0].value("exceptions").toList().value(0).toMap();
+    EXPECT_EQ(error.value("errorClass"), "SIGSEGV");
+    EXPECT_EQ(error.value("message"), "Attempted to dereference null pointer.");
+    ASSERT_EQ(ownErrors.size(), 1u);
+    EXPECT_EQ(ownErrors[0].value("context"), "Does not end with its end marker");
+}
+
+// Runs check in a child with a small tmpfs mounted over the probes' data folder, in a mount
+// namespace of the child's own; nullopt where this system allows no such mount.
+std::optional<bool> passesOnASmallFileSystem(const QString& data, const std::function<bool()>& check)
+{
+    if (!QDir().mkpath(data))
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("crash-test", data.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0) {
+            perror("a small file system");
+            _exit(77);
+        }
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return false;
+    if (WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+// Takes every free byte of the file system that holds folder; the filler can be removed again.
+bool fill(const QString& folder)
+{
+    const int fd = open((folder + "/filler").toUtf8().constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::vector<char> chunk(4096, 'x');
+    for (size_t size = chunk.size(); size > 0; size /= 2) {
+        while (write(fd, chunk.data(), size) == ssize_t(size)) {
+        }
+    }
+    const bool full = errno == ENOSPC;
+    close(fd);
+    return full;
+}
+
+// The first start on a file system without a free block: the run context cannot be mapped (its page
+// would have no block: SIGBUS at the first store), nor the crash state be kept. The reporter starts
+// without them and the program runs; the next start says what was not kept.
+TEST_F(ReporterEndToEnd, TheFirstStartOnAFullFileSystemRunsAndTheNextSaysWhatWasNotKept)
+{
+    const QString data = home.qtPath() + "/data";
+    const std::optional<bool> passed = passesOnASmallFileSystem(data, [&] {
+        if (!fill(data))
+            return false;
+        const ProbeRun full = run("start");
+        fprintf(stderr, "full: status %d, output %s\n", full.status, qPrintable(full.output));
+        if (!WIFEXITED(full.status) || WEXITSTATUS(full.status) != 0 || !full.output.contains("started in"))
+            return false;
+        QFile::remove(data + "/filler");
+        const ProbeRun next = run("start");
+        return WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0 &&
+               next.log.contains("[Nightjar] [WARN] The last run could not keep its run context in " + data +
+                                 "/com.nightjar.Nightjar/crash_probe/v1/run_context\n") &&
+               next.log.contains("[Nightjar] [WARN] The last run could not keep its crash state in " + reportsFolder() +
+                                 "/crash_probe-CrashState.json\n") &&
+               next.output.contains("last run: crashed 0");
+    });
+    if (!passed)
+        GTEST_SKIP() << "this system allows no tmpfs to be mounted (mounting needs root)";
+    EXPECT_TRUE(*passed);
+}
+
+// The reporter's folder is there, but the file system has no free block when the program starts:
+// neither the crash state nor the report can be written when it crashes. The room reserved for the
+// report, empty, is still renamed to the report: the next start learns of the crash from it.
+TEST_F(ReporterEndToEnd, ACrashOnAFileSystemFullFromTheStartIsKnownAtTheNextStart)
+{
+    const QString data = home.qtPath() + "/data";
+    const std::optional<bool> passed = passesOnASmallFileSystem(data, [&] {
+        if (!QDir().mkpath(reportsFolder()) || !fill(data))
+            return false;
+        const ProbeRun crashed = run("segv");
+        QFile::remove(data + "/filler");
+        const ProbeRun next = run("deliver");
+        fprintf(stderr, "crashed: status %d; next: status %d, output %s\n", crashed.status, next.status,
+                qPrintable(next.output));
+        return WIFSIGNALED(crashed.status) && WTERMSIG(crashed.status) == SIGSEGV && WIFEXITED(next.status) &&
+               WEXITSTATUS(next.status) == 0 && next.output.contains("last run: crashed 1") &&
+               next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n") &&
+               next.log.contains("[Nightjar] [ERROR] the last run crashed, and its report could not be written: "
+                                 "nothing reached its file\n");
+    });
+    if (!passed)
+        GTEST_SKIP() << "this system allows no tmpfs to be mounted (mounting needs root)";
+    EXPECT_TRUE(*passed);
+    // Said once, as one of the reporter's own errors.
+    size_t unwritten = 0;
+    for (const auto& request : service.requests()) {
+        const QVariantMap body =
+            NightjarJSONDictionaryFromData(QByteArray::fromStdString(request.body)).value_or(QVariantMap());
+        const QVariantMap error =
+            body.value("events").toList().value(0).toMap().value("exceptions").toList().value(0).toMap();
+        unwritten += error.value("errorClass") == "Crash report not written" ? 1 : 0;
+    }
+    EXPECT_EQ(unwritten, 1u);
 }
 
 TEST_F(ReporterEndToEnd, LaunchCrashesAreCountedAndSentBeforeStartReturns)

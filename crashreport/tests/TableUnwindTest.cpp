@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,54 @@ TEST(TableUnwind, AStackThatCannotBeReadEndsTheWalkNotTheProcess)
         if (count != 1 || again != 1)
             fprintf(stderr, "walks gave %d and %d\n", count, again);
         return count == 1 && again == 1 && addresses[0] == reinterpret_cast<uintptr_t>(&unwindTestFunction);
+    }));
+}
+
+int gLoopDepth = -1;
+
+// A handler whose own signal frame says the thread was stopped right here, in the handler: the
+// shape of a crash on a thread whose overflowing frames ran into its signal stack, where the
+// handler then runs over them. Walking from here leads through the signal frame back here.
+void walkThroughALoopingSignalFrame(int, siginfo_t*, void* context)
+{
+    auto* interrupted = static_cast<ucontext_t*>(context);
+    const mcontext_t kept = interrupted->uc_mcontext;
+    ucontext_t here;
+    getcontext(&here);
+    if (gLoopDepth < 0) {
+#if defined(__x86_64__)
+        for (int reg : {REG_RIP, REG_RSP, REG_RBP})
+            interrupted->uc_mcontext.gregs[reg] = here.uc_mcontext.gregs[reg];
+#elif defined(__aarch64__)
+        interrupted->uc_mcontext.pc = here.uc_mcontext.pc;
+        interrupted->uc_mcontext.sp = here.uc_mcontext.sp;
+        interrupted->uc_mcontext.regs[29] = here.uc_mcontext.regs[29];
+        interrupted->uc_mcontext.regs[30] = here.uc_mcontext.regs[30];
+#endif
+        nightjar::MachineContext machine;
+        nightjar::machineContextFromUserContext(&here, &machine);
+        gLoopDepth = nightjar::unwindStack(machine, nullptr, 0, 100'000);
+    }
+    interrupted->uc_mcontext = kept;
+}
+
+// Ten million frames read word by word took the crash handler minutes: a walk that comes back
+// through a signal frame to where it began ends there.
+TEST(TableUnwind, AWalkThatLoopsThroughASignalFrameEnds)
+{
+    EXPECT_TRUE(crashreporttest::passesInChild([] {
+        if (!nightjar::loadTableUnwinder())
+            return false;
+        nightjar::imageCacheRefresh();
+        struct sigaction action {};
+        action.sa_sigaction = walkThroughALoopingSignalFrame;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(SIGUSR1, &action, nullptr) != 0)
+            return false;
+        raise(SIGUSR1);
+        fprintf(stderr, "the walk read %d frames\n", gLoopDepth);
+        return gLoopDepth > 0 && gLoopDepth < 100;
     }));
 }
 

@@ -120,6 +120,10 @@ protected:
     {
         for (const auto& [from, to] : pairs())
             fs::copy_file(path(to), path(from), fs::copy_options::overwrite_existing);
+        // The earlier bases a run kept go too: each run then makes the same writes.
+        for (const fs::directory_entry& entry : fs::directory_iterator(path(lastSync).parent_path()))
+            if (entry.path().filename().string().rfind(path(lastSync).filename().string() + ".previous", 0) == 0)
+                fs::remove(entry.path());
     }
 
     std::vector<std::pair<std::wstring, std::wstring>> pairs() const

@@ -73,6 +73,12 @@ TEST(DamageSweep, EveryFlippedBitIsRefusedOrMergedSoundly)
         synctesting::RecordingLog log;
         ASSERT_TRUE(sync(kSyncLocalOverwritesRemote, log));
     }
+    {
+        // A two-way merge marks the local wallet once; one that changes nothing in it then leaves
+        // it byte for byte as it was.
+        synctesting::RecordingLog log;
+        ASSERT_TRUE(sync(kSyncTwoWay, log));
+    }
     const std::vector<uint8_t> homeBytes = bytesOf(home), remoteBytes = bytesOf(remote), baseBytes = bytesOf(base);
     const std::filesystem::path identity = std::filesystem::path(base + L".identity");
     const std::vector<uint8_t> identityBytes = bytesOf(identity.wstring());

@@ -28,6 +28,7 @@ public:
 const FtpViews testFtpViews{[](const std::wstring& address, const std::wstring& name) -> std::unique_ptr<WalletView> {
                                 return std::make_unique<FtpTestWalletView>(address, name);
                             },
+                            {},
                             {}};
 const RunLocations ftpRun{testFtpViews, {}};
 const FtpViews noFtpViews;

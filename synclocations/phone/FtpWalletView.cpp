@@ -88,7 +88,7 @@ struct CommandList {
 
 } // namespace
 
-FtpWalletView::FtpWalletView(const wchar_t* address, const wchar_t* displayName)
+FtpWalletView::FtpWalletView(const wchar_t* address, const wchar_t* displayName, const std::wstring& keptPassword)
     : WorkingCopyView(TandrelSyncContext::instance(), displayName && *displayName ? displayName : nullptr),
       m_displayName(displayName ? displayName : L"")
 {
@@ -100,6 +100,8 @@ FtpWalletView::FtpWalletView(const wchar_t* address, const wchar_t* displayName)
     } catch (const SyncExceptionEx& exception) {
         m_storedError = exception;
     }
+    if (m_url && m_url->password.empty())
+        m_url->password = keptPassword;
 }
 
 FtpWalletView::~FtpWalletView()

@@ -19,8 +19,9 @@ namespace Sync {
 // succeeded. The handle stays logged in between the two (FtpConnectionRegistry).
 class FtpWalletView : public WorkingCopyView {
 public:
-    // A malformed address is kept as the view's error: the view is then unreachable.
-    FtpWalletView(const wchar_t* address, const wchar_t* displayName);
+    // A malformed address is kept as the view's error: the view is then unreachable. An address
+    // without a password signs in with the kept one, when there is one.
+    FtpWalletView(const wchar_t* address, const wchar_t* displayName, const std::wstring& keptPassword = {});
     ~FtpWalletView() override;
 
     // Connects and downloads, once; never throws: a failure leaves the location unreachable with

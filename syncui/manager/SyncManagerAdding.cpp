@@ -4,7 +4,9 @@
 
 #include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
+#include "base/QtStrings.h"
 #include "sync/FolderTarget.h"
+#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "syncui/manager/AddFolderSheet.h"
@@ -16,6 +18,24 @@
 #include <QDir>
 
 namespace syncui {
+
+namespace {
+
+// The password of a typed "ftp:" address goes to the kept passwords at once and the target holds
+// the address without it, as the set-up stores it: a folder already set up is found again by its
+// address, and takes the password typed. Where it cannot be kept, the target holds the address as
+// typed (it is not stored with the password either).
+QString addressWithoutKeptPassword(const QString& typed, const Sync::FtpPasswords& passwords)
+{
+    Sync::FtpAddressPassword split = Sync::splitFtpPassword(typed);
+    QString why;
+    const bool kept = !split.password.isNull() && passwords.keep &&
+                      passwords.keep(Sync::ftpPasswordAccount(split.address), split.password, &why);
+    wipeString(split.password);
+    return kept ? split.address : typed;
+}
+
+} // namespace
 
 bool SyncManagerController::canDownload(const Target& target) const
 {
@@ -30,11 +50,11 @@ void SyncManagerController::pressedOtherSyncButton()
     if (!m_addFolderSheet->run(*m_changes))
         return;
 
-    const QString path = m_addFolderSheet->path();
+    const QString path = addressWithoutKeptPassword(m_addFolderSheet->path(), m_locationKinds.ftpViews.passwords);
     // A server address ("ftp:") is no local folder: it has no bookmark.
     if (QDir::isAbsolutePath(path))
         BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);
-    auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->name());
+    auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->name(), m_locationKinds.ftpViews.passwords);
     const QStringList wallets = target->fileList();
     const bool onlyThisWallet = wallets.size() == 1 && !m_walletPath.isEmpty() &&
                                 wallets.first().compare(lastPathComponent(m_walletPath), Qt::CaseInsensitive) == 0;

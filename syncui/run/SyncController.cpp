@@ -217,9 +217,18 @@ bool SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walle
                tr("No")) == Alert::firstButtonReturn;
 }
 
+// Don't Merge changes neither wallet: after Cancel it is the answer without asking.
 bool SyncController::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
 {
-    return userChoosesToMergeDifferentWalletFromSyncThread(m_window, walletName, location);
+    bool merge = false;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            if (!m_cancelSync)
+                merge = userChoosesToMergeDifferentWallet(m_window, walletName, location);
+        },
+        Qt::BlockingQueuedConnection);
+    return merge;
 }
 
 std::optional<std::wstring> SyncController::iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount)
@@ -233,9 +242,11 @@ std::optional<std::wstring> SyncController::iPhoneNotReady(const std::wstring& d
     return answer->toStdWString();
 }
 
+// After Cancel the run asks nothing more: a question that reaches the main thread later, whichever
+// thread of the engine asked it and whenever the engine learns of the cancel, is answered cancelled.
 std::optional<QString> SyncController::askIPhoneNotReady(const QString& deviceName, unsigned retryCount)
 {
-    if (!m_window)
+    if (!m_window || m_cancelSync)
         return std::nullopt;
     if (retryCount < 1) {
         DeviceNotReadySheet& sheet = m_window->notReadySheet();
@@ -265,7 +276,7 @@ std::optional<std::wstring> SyncController::promptForPassword(const std::wstring
 
 std::optional<QString> SyncController::askPassword(const QString& location, bool lastPasswordWrong)
 {
-    if (!m_window)
+    if (!m_window || m_cancelSync)
         return std::nullopt;
     SyncPasswordSheet& sheet = m_window->passwordSheet();
     sheet.prepare(location, lastPasswordWrong);

@@ -20,6 +20,7 @@
 #include <utility>
 
 std::atomic<bool> SyncRunner::s_busy{false};
+std::weak_ptr<SyncRunner::Reopening> SyncRunner::s_reopening;
 
 namespace {
 constexpr int32_t kSyncInProgressError = 9;
@@ -71,9 +72,12 @@ void SyncRunner::closeWallets()
     PassCache& syncCache = syncPassCache();
     syncCache.clear();
     m_walletsClosedForRun = m_openWallets.openWalletUrls();
+    m_notBackedUp.clear();
     for (const QUrl& url : m_walletsClosedForRun) {
         syncCache.addPassword(PassCache::appCache().passwordForWallet(url), url);
-        m_openWallets.closeWallet(url);
+        // Told with the run's one alert: an alert of its own would hold the run until answered.
+        if (const std::optional<QString> backupFailure = m_openWallets.closeWallet(url))
+            m_notBackedUp.append({url, *backupFailure});
     }
 }
 
@@ -116,10 +120,14 @@ void SyncRunner::completeSync(SyncResult result)
         m_completion(result);
     m_walletTargetLinksToSync.reset();
     m_completion = nullptr;
-    if (m_shouldReopenWallets)
+    if (m_shouldReopenWallets) {
         reopenWalletsAfterSync();
-    else
-        s_busy = false;
+        return;
+    }
+    s_busy = false;
+    m_walletsClosedForRun.clear();
+    if (!m_notBackedUp.isEmpty())
+        WalletsReopening::tell({}, std::exchange(m_notBackedUp, {}), true);
 }
 
 namespace {
@@ -138,44 +146,73 @@ QList<QPointer<QWidget>> modalWindows()
 
 } // namespace
 
-// The run ends, and another may start, once the last wallet it closed has answered, or when the
-// answers can no longer come (the document controller went first): a new run would otherwise close
-// the wallets opened so far and clear the passwords of those still to open.
-struct SyncRunner::RunEnd {
-    ~RunEnd() { s_busy = false; }
+// The run ends, and another may start, once the last wallet it closed has answered, when the
+// answers can no longer come (the document controller went first), or at Quit: a new run would
+// otherwise close the wallets opened so far and clear the passwords of those still to open.
+struct SyncRunner::Reopening {
+    explicit Reopening(WalletsReopening wallets) : wallets(std::move(wallets)) {}
+    ~Reopening() { end(); }
+    void end()
+    {
+        if (!std::exchange(ended, true))
+            s_busy = false;
+    }
+
+    WalletsReopening wallets;
+    bool ended = false;
 };
 
 void SyncRunner::reopenWalletsAfterSync()
 {
     QList<QUrl> wallets = std::exchange(m_walletsClosedForRun, {});
+    QList<WalletsReopening::Failure> notBackedUp = std::exchange(m_notBackedUp, {});
     if (wallets.isEmpty()) {
         s_busy = false;
+        if (!notBackedUp.isEmpty())
+            WalletsReopening::tell({}, notBackedUp, false);
         return;
     }
     // The reopened windows come to the front; the windows the run was started from go back in front
     // of them.
-    auto reopening = std::make_shared<WalletsReopening>(std::move(wallets), [modal = modalWindows()] {
-        for (const QPointer<QWidget>& window : modal)
-            if (window && window->isVisible())
-                window->raise();
-        if (!modal.isEmpty() && modal.last() && modal.last()->isVisible())
-            modal.last()->activateWindow();
-    });
-    reopenWallet(m_openWallets, std::move(reopening), 0, std::make_shared<RunEnd>());
+    auto reopening = std::make_shared<Reopening>(
+        WalletsReopening(std::move(wallets), std::move(notBackedUp), [modal = modalWindows()] {
+            for (const QPointer<QWidget>& window : modal)
+                if (window && window->isVisible())
+                    window->raise();
+            if (!modal.isEmpty() && modal.last() && modal.last()->isVisible())
+                modal.last()->activateWindow();
+        }));
+    s_reopening = reopening;
+    reopenWallet(m_openWallets, std::move(reopening), 0);
 }
 
 // One wallet a turn of the event loop, the next from the answer of the one before: opening a large
 // wallet is the longest the main thread is busy after a run, and several in one turn would add up.
-void SyncRunner::reopenWallet(OpenWallets& openWallets, std::shared_ptr<WalletsReopening> reopening, qsizetype index,
-                              std::shared_ptr<RunEnd> runEnd)
+void SyncRunner::reopenWallet(OpenWallets& openWallets, std::shared_ptr<Reopening> reopening, qsizetype index)
 {
-    const QUrl url = reopening->wallets().at(index);
-    openWallets.openWallet(
-        url, syncPassCache().passwordForWallet(url),
-        [&openWallets, url, reopening, index, runEnd](bool opened, const std::optional<ErrorObject>& error) {
+    const QUrl url = reopening->wallets.wallets().at(index);
+    openWallets.openWallet(url, syncPassCache().passwordForWallet(url),
+                           [&openWallets, url, reopening, index](bool opened, const std::optional<ErrorObject>& error) {
+                               // Stopped at Quit: the sync cache may be the quit run's by now.
+                               if (reopening->wallets.isStopped())
+                                   return;
+                               syncPassCache().removePasswordForUrl(url);
+                               reopening->wallets.answered(url, opened, error);
+                               if (index + 1 < reopening->wallets.wallets().size())
+                                   reopenWallet(openWallets, reopening, index + 1);
+                               else
+                                   reopening->end();
+                           });
+}
+
+bool SyncRunner::stopReopeningWallets()
+{
+    if (const std::shared_ptr<Reopening> reopening = s_reopening.lock(); reopening && !reopening->ended) {
+        reopening->wallets.stop();
+        // The wallets not asked yet keep no password.
+        for (const QUrl& url : reopening->wallets.wallets())
             syncPassCache().removePasswordForUrl(url);
-            reopening->answered(url, opened, error);
-            if (index + 1 < reopening->wallets().size())
-                reopenWallet(openWallets, reopening, index + 1, runEnd);
-        });
+        reopening->end();
+    }
+    return !s_busy;
 }

@@ -2,6 +2,7 @@
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
+#include "syncui/run/WalletsReopening.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +29,6 @@ class SyncPasswordCache;
 // event loop, the run lasting until the last has answered; the engine runs on a thread of its own and
 // its result comes back to the completion on the main thread.
 class OpenWallets;
-class WalletsReopening;
 
 class SyncRunner : public QObject {
     Q_OBJECT
@@ -47,6 +47,10 @@ public:
                                       bool reopenWallets, bool canPrompt, std::optional<ErrorObject>* error,
                                       Completion completion);
     static bool isSyncing();
+    // Quit: a run that is opening its wallets again opens no more of them and ends now, and its
+    // alert is not shown. True when no run is active afterwards (false while the engine still runs).
+    // Main thread.
+    static bool stopReopeningWallets();
 
 private:
     void closeWallets();
@@ -55,9 +59,8 @@ private:
     void completeSync(SyncResult result);
     // The run stays active until the last wallet it closed has answered.
     void reopenWalletsAfterSync();
-    struct RunEnd;
-    static void reopenWallet(OpenWallets& openWallets, std::shared_ptr<WalletsReopening> reopening, qsizetype index,
-                             std::shared_ptr<RunEnd> runEnd);
+    struct Reopening;
+    static void reopenWallet(OpenWallets& openWallets, std::shared_ptr<Reopening> reopening, qsizetype index);
 
     const SyncLocationKinds& m_locations;
     std::shared_ptr<SyncSetup> m_syncSetup;
@@ -70,6 +73,9 @@ private:
     QThread* m_thread = nullptr;
     // The wallets this run closed: only these open again after it.
     QList<QUrl> m_walletsClosedForRun;
+    // Those whose backup at close could not be made, and why: named in the run's one alert.
+    QList<WalletsReopening::Failure> m_notBackedUp;
 
     static std::atomic<bool> s_busy;
+    static std::weak_ptr<Reopening> s_reopening;
 };

@@ -23,6 +23,7 @@ public:
         return std::make_unique<syncui::SyncManagerController>(wallets, m_locations);
     }
     bool isSyncing() override { return SyncRunner::isSyncing(); }
+    bool stopReopeningWallets() override { return SyncRunner::stopReopeningWallets(); }
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) override
     {

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -212,12 +213,21 @@ TEST_F(AddFolderLocationTest, WithoutAWalletTheFolderIsAddedWithoutALinkOrAQuest
 
 // An "ftp:" folder added from the sync manager and synced at once: Linux opens files by their path,
 // so no approval is asked for and no file chooser opens; the only windows are the manager's sheets,
-// the run's window and its question.
+// the run's window and its question. The folder's password is kept in memory here, in the keyring's
+// place (the keyring's own tests: tests/keyring).
 TEST_F(AddFolderLocationTest, AnFtpFolderIsAddedAndSyncedWithoutAnyApproval)
 {
     PhoneApp server{{"--paired"}};
     ASSERT_NE(server.port(), 0);
-    static const SyncLocationKinds kinds{.ftpViews = ftpFolderViews(), .targetClasses = standins::targetClasses()};
+    static QMap<QString, QString> kept;
+    static const SyncLocationKinds kinds{
+        .ftpViews = ftpFolderViews({[](const QString& account, const QString& password, QString*) {
+                                        kept[account] = password;
+                                        return true;
+                                    },
+                                    [](const QString& account) { return kept.value(account); },
+                                    [](const QString& account) { kept.remove(account); }}),
+        .targetClasses = standins::targetClasses()};
     const auto service = makeSyncWindows(kinds);
     const auto shownWindows = [] {
         QStringList shown;

@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -350,21 +351,44 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
 
 namespace {
 
-// Holds the run at its first progress report until released.
+// Holds the run at its first progress report until released. Then the engine learns of a cancel
+// in the order that went wrong once under load: the progress thread, whose report answers the
+// cancel to the engine, waits until the engine has asked for the wallet's password.
 class HoldingSyncController : public syncui::SyncController {
 public:
     using syncui::SyncController::SyncController;
     bool reportProgress(int percent) override
     {
-        if (percent == 0 && QThread::currentThread() != qApp->thread()) {
-            held = true;
-            while (!released)
-                QThread::msleep(1);
+        if (QThread::currentThread() != qApp->thread()) {
+            if (!held.exchange(true)) {
+                while (!released)
+                    QThread::msleep(1);
+            } else {
+                // Bounded, so that a run that never asks fails the test instead of hanging it.
+                for (int i = 0; i < 60000 && !passwordAnswered; ++i)
+                    QThread::msleep(1);
+                const bool cancelled = syncui::SyncController::reportProgress(percent);
+                reportedAfterTheQuestion = true;
+                return cancelled;
+            }
         }
         return syncui::SyncController::reportProgress(percent);
     }
+    std::optional<std::wstring> promptForPassword(const std::wstring& location, bool lastPasswordWrong) override
+    {
+        std::optional<std::wstring> answer = syncui::SyncController::promptForPassword(location, lastPasswordWrong);
+        passwordAnsweredCancelled = !answer.has_value();
+        passwordAnswered = true;
+        // The engine goes on once the cancel has reached it, as it would have on a quiet machine.
+        for (int i = 0; i < 60000 && !reportedAfterTheQuestion; ++i)
+            QThread::msleep(1);
+        return answer;
+    }
     std::atomic<bool> held{false};
     std::atomic<bool> released{false};
+    std::atomic<bool> passwordAnswered{false};
+    std::atomic<bool> passwordAnsweredCancelled{false};
+    std::atomic<bool> reportedAfterTheQuestion{false};
 };
 
 } // namespace
@@ -396,6 +420,9 @@ TEST_F(SyncControllerTest, CancelDuringTheRunKeepsTheWindowUntilTheRunEndsAndAsk
     });
     holding.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(SyncMain::lastSyncResult(), 3);
+    // The question came after Cancel and was answered without a sheet (an unexpected one fails the test).
+    EXPECT_TRUE(holding.passwordAnswered);
+    EXPECT_TRUE(holding.passwordAnsweredCancelled);
     // No end-of-run question follows a cancelled run (an unexpected alert fails the test).
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

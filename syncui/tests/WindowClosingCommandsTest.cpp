@@ -1,10 +1,12 @@
 #include "LocationStandIns.h"
 #include "SyncRunFixture.h"
 #include "WalletCards.h"
+#include "app/AppController.h"
 #include "app/MainMenu.h"
 #include "app/WalletDocument.h"
 #include "app/WalletToolbar.h"
 #include "app/WalletWindow.h"
+#include "appkit/Alert.h"
 #include "appkit/AppBundle.h"
 #include "appkit/AppSeams.h"
 #include "appkit/UserPreferences.h"
@@ -444,4 +446,179 @@ TEST_F(WindowClosingCommandsTest, WithTheAlertOfAWalletThatCouldNotOpenQuitStill
     EXPECT_TRUE(documents().documents().isEmpty());
     if (box)
         box->close();
+}
+
+namespace {
+
+// Sync Now with A and B open, and Quit by its key in the window of the first wallet back the moment
+// it is back and the other not yet: the turn of the event loop on which a person could press it.
+struct QuitDuringTheReopening {
+    QuitDuringTheReopening(WalletDocumentController& documents, AppController& app)
+        : terminated(&app, &AppController::terminated)
+    {
+        watching = QObject::connect(&documents, &WalletDocumentController::documentsChanged, [&] {
+            if (quitChosen) {
+                for (const WalletDocument* document : documents.documents())
+                    openedAfterQuit = openedAfterQuit || document->fileURL() != firstBack;
+                return;
+            }
+            if (!SyncRunner::isSyncing() || armed)
+                return;
+            if (documents.documents().isEmpty()) {
+                allClosed = true;
+                return;
+            }
+            if (!allClosed)
+                return;
+            // The first wallet is back, inside its opening; its answer, which opens the next, comes
+            // on a later turn.
+            armed = true;
+            firstBack = documents.documents().first()->fileURL();
+            const QPointer<WalletWindow> window = documents.documents().first()->window();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+            // What the quit run must be seen to do: the Sync Now run's result is stored by now.
+            cpplib::openUserDefaults()->remove(SyncMain::lastSyncResultKey);
+            QMetaObject::invokeMethod(
+                qApp,
+                [&, window] {
+                    ASSERT_TRUE(window);
+                    quitChosen = true;
+                    choose(*window, "quitAction", "", Way::Keys);
+                    // A turn later, what was queued before the key has been delivered.
+                    QMetaObject::invokeMethod(qApp, [&] { turnAfterQuit = true; }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    ~QuitDuringTheReopening() { QObject::disconnect(watching); }
+
+    QSignalSpy terminated;
+    QMetaObject::Connection watching;
+    bool allClosed = false;
+    bool armed = false;
+    QUrl firstBack;
+    bool quitChosen = false;
+    bool turnAfterQuit = false;
+    bool openedAfterQuit = false;
+};
+
+qsizetype walletWindowsShown()
+{
+    qsizetype shown = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        shown += window->isVisible() && qobject_cast<WalletWindow*>(window);
+    return shown;
+}
+
+} // namespace
+
+// Quit by its key while a Sync Now run opens its wallets again: the program ends with no wallet window
+// open after Quit, and the wallets not opened yet keep no password in the run's cache.
+TEST_F(WindowClosingCommandsTest, QuitWhileTheWalletsOpenAgainOpensNoMoreWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    QuitDuringTheReopening quit(documents(), *app);
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "syncNowAction", "Sync Now Item Identifier", Way::Toolbar);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return quit.turnAfterQuit; }, 60000));
+    EXPECT_EQ(quit.terminated.count(), 1);
+    EXPECT_FALSE(SyncRunner::isSyncing());
+    EXPECT_FALSE(quit.openedAfterQuit) << "a wallet opened after Quit";
+    EXPECT_TRUE(documents().documents().isEmpty());
+    EXPECT_EQ(walletWindowsShown(), 0);
+    EXPECT_TRUE(syncPassCache().walletUrls().isEmpty());
+    // No alert: the run stopped telling when Quit was chosen.
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
+}
+
+// The same with sync on quit: the quit run runs (and leaves the wallets closed).
+TEST_F(WindowClosingCommandsTest, QuitWhileTheWalletsOpenAgainStillSyncsOnQuit)
+{
+    UserPreferences::setSyncOnClose(true);
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    QuitDuringTheReopening quit(documents(), *app);
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "syncNowAction", "Sync Now Item Identifier", Way::Toolbar);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return quit.turnAfterQuit && !SyncRunner::isSyncing(); }, 60000));
+    EXPECT_EQ(quit.terminated.count(), 1);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1) << "the sync at quit ran";
+    EXPECT_FALSE(quit.openedAfterQuit) << "a wallet opened after Quit";
+    EXPECT_TRUE(documents().documents().isEmpty());
+    EXPECT_EQ(walletWindowsShown(), 0);
+    EXPECT_TRUE(seams.alerts.shown().isEmpty());
+}
+
+// A wallet whose file was removed while it was open, closed by a Sync Now run: its backup's failure
+// says the file no longer exists and holds nothing up; it is named in the run's one alert with the
+// wallet's own failure to open again.
+TEST_F(WindowClosingCommandsTest, ABackupThatFailsAtTheRunsCloseJoinsTheRunsOneAlert)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    ASSERT_TRUE(QFile::remove(pathB));
+    seams.alerts.expect(
+        QString::fromUtf8("The wallet \u201cB.wlt\u201d could not be backed up or opened again after the sync."));
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "syncNowAction", "Sync Now Item Identifier", Way::Toolbar);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncRunner::isSyncing() && seams.alerts.allAnswered(); }, 60000));
+    ASSERT_EQ(seams.alerts.shown().size(), 1);
+    const Alert shown = seams.alerts.shown().first();
+    const QString path = QDir::toNativeSeparators(pathB);
+    EXPECT_EQ(shown.informativeText,
+              path + QString::fromUtf8(": The file \u201cB.wlt\u201d couldn\u2019t be opened because there is no such "
+                                       "file.\n\n") +
+                  path + QString::fromUtf8(": The automatic backup failed because the file \u201cB.wlt\u201d no "
+                                           "longer exists."));
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+    ASSERT_EQ(documents().documents().size(), 1);
+    EXPECT_EQ(documents().documents().first()->fileURL(), QUrl::fromLocalFile(pathA));
+
+    // The alert as a person sees it.
+    AppSeams::setAlerts(nullptr);
+    shown.showModeless();
+    QMessageBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<QMessageBox*>(top); candidate && candidate->isVisible())
+            box = candidate;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(apptesting::grabToPng(*box, "sync-wallet-not-backed-up-nor-reopened"));
+    box->close();
+}
+
+// The same at Quit with sync on quit: the quit run closes the wallets and leaves them closed; the
+// backup's failure is told once, after the run, and the program ends.
+TEST_F(WindowClosingCommandsTest, ABackupThatFailsAtTheQuitRunsCloseIsToldOnceAfterTheRun)
+{
+    UserPreferences::setSyncOnClose(true);
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathA, "pa"));
+    ASSERT_NO_FATAL_FAILURE(openDocument(pathB, "pb"));
+    ASSERT_TRUE(QFile::remove(pathB));
+    cpplib::openUserDefaults()->remove(SyncMain::lastSyncResultKey);
+    seams.alerts.expect(QString("The file '%1' could not be backed up.").arg(QDir::toNativeSeparators(pathB)));
+    QSignalSpy terminated(app.get(), &AppController::terminated);
+    WalletWindow* window = documents().documentForURL(QUrl::fromLocalFile(pathA))->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    choose(*window, "quitAction", "", Way::Keys);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(terminated.count(), 1);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+    ASSERT_EQ(seams.alerts.shown().size(), 1);
+    EXPECT_EQ(seams.alerts.shown().first().informativeText,
+              QDir::toNativeSeparators(pathB) +
+                  QString::fromUtf8(": The automatic backup failed because the file \u201cB.wlt\u201d no longer exists."));
+    EXPECT_FALSE(SyncRunner::isSyncing());
+    EXPECT_TRUE(documents().documents().isEmpty());
 }

@@ -116,7 +116,7 @@ uint32_t BlockFileHeader::lockNewFile(bool exclusive, uint32_t waitMilliseconds)
             m_fileLocked = true;
             return RESULT_OK;
         }
-        // Not empty: another maker holds it, and keeps it for as long as it has it open.
+        // Not empty: written by whoever holds it, who keeps it for as long as it has it open.
         if (m_stream->getSize() != 0 || waited >= waitMilliseconds || !threads)
             return DBA_UNABLE_TO_LOCK;
         threads->sleep(int(LOCK_POLL_MILLISECONDS));

@@ -70,7 +70,6 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
     }
 
     const bool newFile = (modeFlags & MODE_NEW_FILE) != 0;
-    created = newFile || !file->exists();
     m_mode = modeFlags;
     m_readOnly = (modeFlags & MODE_READ_ONLY) != 0;
     code = openStream(file, created, creationAttribute);
@@ -79,16 +78,11 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
     // What this open did not make is never taken for new, so a failure does not remove it.
     if (code && newFile)
         created = false;
-    if (!code) {
-        // Another process may have made the file between the test and the open.
-        if (created && m_stream->getSize() > 0)
-            created = false;
-        if (modeFlags & MODE_SHARED_COUNTER) {
-            // This platform offers no inter-process change counter.
-            cpplib::TCRefPtr<cpplib::IPCSystem> ipc = m_platform->getIPCSystem();
-            if (!ipc || !ipc->createObject((BlockFileHeader::sharedObjectName(m_path) + L"/MAP").c_str()))
-                code = DBA_SHARED_PAGE_CREATE;
-        }
+    if (!code && (modeFlags & MODE_SHARED_COUNTER)) {
+        // This platform offers no inter-process change counter.
+        cpplib::TCRefPtr<cpplib::IPCSystem> ipc = m_platform->getIPCSystem();
+        if (!ipc || !ipc->createObject((BlockFileHeader::sharedObjectName(m_path) + L"/MAP").c_str()))
+            code = DBA_SHARED_PAGE_CREATE;
     }
     if (!code)
         code = created ? initNewFile() : readHeader();
@@ -105,28 +99,23 @@ uint32_t DBAccess::openFile(const cpplib::TCRefPtr<cpplib::File>& file, bool& cr
     return code;
 }
 
-uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool created, int creationAttribute)
+uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool& created, int creationAttribute)
 {
-    if (m_readOnly && created)
+    created = false;
+    if (m_readOnly && ((m_mode & MODE_NEW_FILE) || !file->exists()))
         return DBA_ERR_FILE_DOES_NOT_EXIST;
     const bool shared = (m_mode & MODE_ANY_SHARED) != 0;
-    using cpplib::OpenAccess;
-    using cpplib::OpenDisposition;
-    using cpplib::OpenOptions;
     const cpplib::OpenShare share = shared                       ? cpplib::OpenShare::ReadWrite
                                     : (m_mode & MODE_SHARE_READ) ? cpplib::OpenShare::Read
                                                                  : cpplib::OpenShare::None;
-    // A read-only open never creates the file, even when it vanished since the test.
-    const OpenDisposition disposition = m_readOnly                 ? OpenDisposition::OpenExisting
-                                        : (m_mode & MODE_NEW_FILE) ? OpenDisposition::CreateNew
-                                                                   : OpenDisposition::OpenAlways;
-    cpplib::TCRefPtr<cpplib::FileStream> stream =
-        m_fileSystem->openStreamForFile(file, m_readOnly ? OpenAccess::Read : OpenAccess::ReadWrite, share, disposition,
-                                        OpenOptions(creationAttribute), OpenOptions::None);
-    if (!stream && (m_mode & MODE_FALLBACK_READ_ONLY) && !m_readOnly && !created) {
+    bool made = false;
+    cpplib::TCRefPtr<cpplib::FileStream> stream = openOrMake(
+        file, m_readOnly ? cpplib::OpenAccess::Read : cpplib::OpenAccess::ReadWrite, share, creationAttribute, made);
+    if (!stream && (m_mode & MODE_FALLBACK_READ_ONLY) && !m_readOnly && !made) {
         // Reading only, it can let others write.
-        stream = m_fileSystem->openStreamForFile(file, OpenAccess::Read, share | cpplib::OpenShare::Write,
-                                                 OpenDisposition::OpenExisting, OpenOptions::None, OpenOptions::None);
+        stream = m_fileSystem->openStreamForFile(file, cpplib::OpenAccess::Read, share | cpplib::OpenShare::Write,
+                                                 cpplib::OpenDisposition::OpenExisting, cpplib::OpenOptions::None,
+                                                 cpplib::OpenOptions::None);
         if (stream)
             m_readOnly = true;
     }
@@ -138,6 +127,7 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
             return DBW_FILE_EXISTS;
         return error ? uint32_t(-error) : DBA_FILE_OPEN;
     }
+    created = made;
     m_stream = stream;
     m_file = file;
     m_header.attach(stream);
@@ -151,6 +141,28 @@ uint32_t DBAccess::openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool c
     if (!created && m_stream->getSize() == 0 && m_header.yieldEmptyFile(!m_readOnly, EMPTY_FILE_YIELDS))
         return DBA_FILE_INUSE;
     return RESULT_OK;
+}
+
+cpplib::TCRefPtr<cpplib::FileStream> DBAccess::openOrMake(const cpplib::TCRefPtr<cpplib::File>& file,
+                                                          cpplib::OpenAccess access, cpplib::OpenShare share,
+                                                          int creationAttribute, bool& made)
+{
+    using cpplib::FileErrorKind;
+    using cpplib::OpenDisposition;
+    const bool newFile = (m_mode & MODE_NEW_FILE) != 0;
+    for (uint32_t tries = 1;; ++tries) {
+        // A read-only open never creates the file, even when it vanished since the test.
+        made = newFile || (!m_readOnly && !file->exists());
+        cpplib::TCRefPtr<cpplib::FileStream> stream = m_fileSystem->openStreamForFile(
+            file, access, share, made ? OpenDisposition::CreateNew : OpenDisposition::OpenExisting,
+            cpplib::OpenOptions(creationAttribute), cpplib::OpenOptions::None);
+        if (stream || newFile || m_readOnly || tries == MAKE_TRIES)
+            return stream;
+        // Made, or removed, by another process between the test and the open: test again.
+        const int error = m_fileSystem->getLastError();
+        if (!m_fileSystem->isErrorOfKind(error, made ? FileErrorKind::Exists : FileErrorKind::NotFound))
+            return stream;
+    }
 }
 
 uint32_t DBAccess::lockNamedMutex()

@@ -159,9 +159,17 @@ private:
     // Times an open that finds the file empty lets the lock go for its maker before taking the
     // file for empty.
     static constexpr uint32_t EMPTY_FILE_YIELDS = 4;
+    // Times a missing file is made or an existing one opened when another process keeps making
+    // and removing it in between.
+    static constexpr uint32_t MAKE_TRIES = 4;
 
-    // Opening and the header.
-    [[nodiscard]] uint32_t openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool created, int creationAttribute);
+    // Opening and the header. `created` says whether this open made the file.
+    [[nodiscard]] uint32_t openStream(const cpplib::TCRefPtr<cpplib::File>& file, bool& created, int creationAttribute);
+    // Makes the file exclusively when it is missing, else opens it; `made` only when this call
+    // made it, so that no open takes another's new file for its own.
+    cpplib::TCRefPtr<cpplib::FileStream> openOrMake(const cpplib::TCRefPtr<cpplib::File>& file,
+                                                    cpplib::OpenAccess access, cpplib::OpenShare share,
+                                                    int creationAttribute, bool& made);
     [[nodiscard]] uint32_t lockNamedMutex();
     void unlockNamedMutex();
     [[nodiscard]] uint32_t initNewFile();

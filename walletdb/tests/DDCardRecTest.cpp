@@ -1,3 +1,4 @@
+#include "RecordWordsOf.h"
 #include "TestPlatform.h"
 
 #include "walletcrypto/CryptorEx.h"
@@ -17,8 +18,6 @@ using namespace DBWallet;
 using Words = std::vector<uint16_t>;
 
 namespace {
-
-Words wordsOf(const DDRecord& record) { return Words(record.GetRecord(), record.GetRecord() + record.GetLength()); }
 
 // The words after the delimiter field.
 Words protectedWords(const DDCardRec& card)

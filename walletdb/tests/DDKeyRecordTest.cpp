@@ -1,3 +1,5 @@
+#include "RecordWordsOf.h"
+
 #include "walletdb/DDKeyRecord.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
@@ -9,8 +11,6 @@ using namespace DBWallet;
 using Words = std::vector<uint16_t>;
 
 namespace {
-
-Words wordsOf(const DDRecord& record) { return Words(record.GetRecord(), record.GetRecord() + record.GetLength()); }
 
 ByteBuffer bytes(std::vector<uint8_t> values) { return ByteBuffer(values.data(), uint32_t(values.size())); }
 

@@ -7,6 +7,7 @@
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/RecordText.h"
 #include "walletdb/SettingsRecord.h"
+#include "walletdb/UniqueId.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
@@ -315,8 +316,22 @@ uint32_t CardData7::moveCard(uint64_t fromCategoryId, const wchar_t* name, uint6
     });
 }
 
+uint32_t CardData7::takeFreeId(DDCardRec& card)
+{
+    int32_t index = -1;
+    while (findById(card.LongLongFieldValue(DDCardRec::CARD_ID), index) == RESULT_OK) {
+        if (uint32_t code = card.MakeDynamic())
+            return code;
+        if (uint32_t code = card.SetLongLongField(DDCardRec::CARD_ID, newUniqueId()))
+            return code;
+    }
+    return RESULT_OK;
+}
+
 uint32_t CardData7::addCard(DDCardRec& card, bool mayEncrypt)
 {
+    if (uint32_t code = takeFreeId(card))
+        return code;
     DDCardRec applied, stored;
     if (uint32_t code = prepareForStore(card, mayEncrypt, applied, stored))
         return code;
@@ -574,11 +589,15 @@ uint32_t CardData7::getCardIndex(const uint16_t* record)
 
 bool CardData7::isEmbeddedFileShared(uint32_t section, uint64_t ownCardId)
 {
+    // The card's own record does not share the file; a second record under its id (a file may
+    // hold one) does.
     bool shared = false;
+    int ownRecords = 0;
     const uint32_t code = walk([&](const DDCardRec& card, int32_t) {
-        shared = card.LongLongFieldValue(DDCardRec::CARD_ID) != ownCardId &&
-                 (card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE) == section ||
-                  card.GetEmbeddedFileId(DDCardRec::SLOT_ATTACHMENT) == section);
+        if (card.GetEmbeddedFileId(DDCardRec::SLOT_PICTURE) != section &&
+            card.GetEmbeddedFileId(DDCardRec::SLOT_ATTACHMENT) != section)
+            return false;
+        shared = card.LongLongFieldValue(DDCardRec::CARD_ID) != ownCardId || ++ownRecords > 1;
         return shared;
     });
     // Without the whole table the file is kept: an unused one is cleaned up later, a deleted

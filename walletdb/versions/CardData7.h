@@ -34,7 +34,8 @@ public:
     [[nodiscard]] uint32_t moveCard(uint64_t fromCategoryId, const wchar_t* name, uint64_t toCategoryId) override;
     void unload() override;
     // Stores the card's file changes, then an encrypted copy of it (51 when a plain card may not
-    // be encrypted or the wallet is locked).
+    // be encrypted or the wallet is locked). A card whose id the table holds already is given a
+    // new one, written into `card`.
     [[nodiscard]] uint32_t addCard(DDCardRec& card, bool mayEncrypt) override;
     [[nodiscard]] uint32_t getCardByName(uint64_t categoryId, const wchar_t* name, DDCardRec& card,
                                          bool decrypt) override;
@@ -84,6 +85,8 @@ private:
     // The word index of the card, or -1.
     [[nodiscard]] uint32_t findById(uint64_t id, int32_t& index);
     [[nodiscard]] uint32_t findByName(const wchar_t* name, uint64_t categoryId, int32_t& index);
+    // Gives the card a new id while the table holds its id already.
+    [[nodiscard]] uint32_t takeFreeId(DDCardRec& card);
     [[nodiscard]] uint32_t copyOut(int32_t index, DDCardRec& card);
     // A copy of the stored card, decrypted when the wallet's format and lock state allow.
     [[nodiscard]] uint32_t copyOutDecrypted(int32_t index, DDCardRec& card);

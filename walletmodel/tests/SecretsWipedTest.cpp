@@ -1,13 +1,17 @@
 // Once a wallet is closed, nothing it decrypted is left in the process's memory: not a field's
 // value, not the notes, not the password. The test keeps its secrets scrambled and searches the
-// heap through /proc/self/mem, so that the only copies it can find are those the code made.
+// process's writable memory through /proc/self/mem, so that the only copies it can find are those
+// the code made.
 #include "ModelTestSupport.h"
 
-#include "base/testing/SecretInMemory.h"
+#include "SecretWallet.h"
 #include "walletmodel/CardField.h"
 #include "walletmodel/CardObject.h"
 #include "walletmodel/CardSearch.h"
 #include "walletmodel/CategoryObject.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -15,55 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-// Overwrites the characters of a string this code alone holds.
-void wipe(QString& text)
-{
-    if (text.isDetached() && !text.isEmpty())
-        std::memset(static_cast<void*>(text.data()), 0, size_t(text.size()) * 2);
-    text.clear();
-}
-
-// Writes, in another process (so that writing leaves nothing here), a wallet with one card whose
-// first field and notes hold the secrets; the notes go on with the given lines.
-bool writeWalletInChild(const QString& path, const ScrambledSecret& password, const ScrambledSecret& field,
-                        const ScrambledSecret& notes, const char* furtherNotes = "")
-{
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // (This process ends at once: its copies need no wiping.)
-        WalletDatabaseFile wallet;
-        WalletError error(0);
-        std::shared_ptr<CategoryObject> category;
-        std::shared_ptr<CardObject> card;
-        const bool made = wallet.open(path, QString(), &error) && wallet.setPassword(password.plain(), &error) &&
-                          wallet.loadCategories() &&
-                          wallet.addNewCategoryWithName("Cards", kNewId, nullptr, &category, &error) &&
-                          wallet.addNewCardWithName("Bank", kNewId, CardTemplate(17u), category.get(), &card, &error) &&
-                          wallet.updateCardFieldValue(card->objectid(), 0x8016, field.plain()) &&
-                          wallet.updateCardNotes(card->objectid(), notes.plain() + furtherNotes);
-        wallet.close();
-        _exit(made ? 0 : 1);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Opens the wallet and unlocks it with a copy of the password, wiped at once whatever the outcome.
-bool openAndUnlock(WalletDatabaseFile& wallet, const QString& path, const ScrambledSecret& password)
-{
-    if (!wallet.open(path, QString()))
-        return false;
-    QString typed = password.plain();
-    const bool unlocked = wallet.providePassword(typed);
-    wipe(typed);
-    return unlocked;
-}
 
 // What a function that kept the notes in a local buffer leaves once it has returned: their
 // characters in a dead frame, a few frames below its caller's.
@@ -94,11 +51,11 @@ TEST(SecretsWiped, ASearchLeavesNoCardDecryptedWhileTheWalletStaysOpen)
     const ScrambledSecret notesLine = ScrambledSecret::of("Nt-only-line-Parallax");
     WalletFolder folder;
     const QString path = folder.file("searched.wlt");
-    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
+    ASSERT_TRUE(writeSecretWalletInChild(path, password, field, notesLine));
     ASSERT_FALSE(inMemory(field));
 
     WalletDatabaseFile wallet;
-    ASSERT_TRUE(openAndUnlock(wallet, path, password));
+    ASSERT_TRUE(openAndUnlockSecretWallet(wallet, path, password));
     ASSERT_TRUE(wallet.loadCategories());
     ASSERT_TRUE(wallet.loadChildrenOfCategory(wallet.categories().front()->objectid()));
     // Found in the field, in the notes, and nowhere: each search reads the card through.
@@ -112,49 +69,18 @@ TEST(SecretsWiped, ASearchLeavesNoCardDecryptedWhileTheWalletStaysOpen)
 
 TEST(SecretsWiped, NothingDecryptedIsLeftInMemoryOnceTheWalletIsClosed)
 {
-    const ScrambledSecret password = ScrambledSecret::of("Pw-7Hq2-Zanzibar-Fog");
-    const ScrambledSecret field = ScrambledSecret::of("Fv-4411-Quartz-Lantern");
-    const ScrambledSecret notesLine = ScrambledSecret::of("Nt-first-line-Meridian");
-    WalletFolder folder;
-    const QString path = folder.file("secrets.wlt");
-
-    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine, "\nsecond line"));
-    ASSERT_FALSE(inMemory(password));
-    ASSERT_FALSE(inMemory(field));
-
-    {
-        WalletDatabaseFile wallet;
-        ASSERT_TRUE(openAndUnlock(wallet, path, password));
-        ASSERT_TRUE(wallet.loadCategories());
-        const WalletObjectList categories = wallet.categories();
-        ASSERT_EQ(categories.size(), 1u);
-        const std::optional<WalletObjectList> cards = wallet.loadChildrenOfCategory(categories.front()->objectid());
-        ASSERT_TRUE(cards && cards->size() == 1u);
-        const uint64_t cardId = cards->front()->objectid();
-
-        // What a window reads of a card, each copy wiped by its reader once used.
-        {
-            std::optional<CardFieldList> fields = wallet.getFieldListForCard(cardId);
-            ASSERT_TRUE(fields);
-            bool seen = false;
-            for (const auto& cardField : *fields) {
-                QString value = cardField->stringValue();
-                seen = seen || sameAsSecret(value, field);
-                wipe(value);
-            }
-            EXPECT_TRUE(seen);
-        }
-        QString notes = wallet.getNotesForCard(cardId);
-        EXPECT_TRUE(sameAsSecret(notes, notesLine, true));
-        wipe(notes);
-        QString all = wallet.getTextFromAllFields(cardId);
-        EXPECT_FALSE(all.isEmpty());
-        wipe(all);
-        wallet.close();
-    }
-    EXPECT_FALSE(inMemory(field)) << "a field's value";
-    EXPECT_FALSE(inMemory(notesLine)) << "the notes";
-    EXPECT_FALSE(inMemory(password)) << "the password";
+    // In a process of its own (its first calls bound lazily, while the close runs), which lists
+    // each copy it finds.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_BIND_NOW"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KESTRIN_SECRETS_AFTER_CLOSE), {});
+    ASSERT_TRUE(process.waitForFinished(-1)) << process.errorString().toStdString();
+    const std::string found = process.readAllStandardOutput().toStdString();
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(found, "") << "copies left after the close";
 }
 
 TEST(SecretsWiped, NotesReadWithTheCompleteFieldListLeaveNoCopyOnceTheWalletIsClosed)
@@ -201,13 +127,13 @@ TEST(SecretsWiped, NotesReadWithTheCompleteFieldListLeaveNoCopyOnceTheWalletIsCl
             ASSERT_TRUE(fields && !fields->isEmpty());
             QString line = fields->front()->stringValue().section(QLatin1Char('\n'), 1, 1);
             EXPECT_TRUE(sameAsSecret(line, notesLine));
-            wipe(line);
+            wipeTestCopy(line);
         }
         QString notes = wallet.getNotesForCard(cardId);
         QString line = notes.section(QLatin1Char('\n'), 1, 1);
         EXPECT_TRUE(sameAsSecret(line, notesLine));
-        wipe(line);
-        wipe(notes);
+        wipeTestCopy(line);
+        wipeTestCopy(notes);
         wallet.close();
     }
     EXPECT_FALSE(inMemory(notesLine)) << "the notes as text";
@@ -221,12 +147,12 @@ TEST(SecretsWiped, NotesACardShowedAreWipedOnceTheWalletIsClosed)
     const ScrambledSecret notesLine = ScrambledSecret::of("Nt-shown-line-Cobalt-Fjord");
     WalletFolder folder;
     const QString path = folder.file("shown.wlt");
-    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
+    ASSERT_TRUE(writeSecretWalletInChild(path, password, field, notesLine));
     {
         OpenWallet open(path);
         QString typed = password.plain();
         ASSERT_TRUE(open.file.providePassword(typed));
-        wipe(typed);
+        wipeTestCopy(typed);
         ASSERT_TRUE(open.file.loadCategories());
         std::optional<WalletObjectList> cards =
             open.file.loadChildrenOfCategory(open.file.categories().front()->objectid());
@@ -235,11 +161,11 @@ TEST(SecretsWiped, NotesACardShowedAreWipedOnceTheWalletIsClosed)
         // What a window shows of the card; its copy shares the card's and is only let go.
         QString shown = card->notes();
         EXPECT_TRUE(sameAsSecret(shown, notesLine));
-        wipe(shown);
+        wipeTestCopy(shown);
         // A view refreshed: the card reads its notes again.
         card->purgeNotes();
         shown = card->notes();
-        wipe(shown);
+        wipeTestCopy(shown);
         card.reset();
         cards.reset();
     }
@@ -253,16 +179,16 @@ TEST(SecretsWiped, NotesLeftInADeadFrameOfTheStackAreWipedWhenTheWalletCloses)
     const ScrambledSecret notesLine = ScrambledSecret::of("Nt-stacked-line-Ochre-Reef");
     WalletFolder folder;
     const QString path = folder.file("stacked.wlt");
-    ASSERT_TRUE(writeWalletInChild(path, password, field, notesLine));
+    ASSERT_TRUE(writeSecretWalletInChild(path, password, field, notesLine));
     WalletDatabaseFile wallet;
-    ASSERT_TRUE(openAndUnlock(wallet, path, password));
+    ASSERT_TRUE(openAndUnlockSecretWallet(wallet, path, password));
     ASSERT_TRUE(wallet.loadCategories());
     const std::optional<WalletObjectList> cards =
         wallet.loadChildrenOfCategory(wallet.categories().front()->objectid());
     ASSERT_TRUE(cards && cards->size() == 1u);
     QString notes = wallet.getNotesForCard(cards->front()->objectid());
     callFromDeeper(notes, 8);
-    wipe(notes);
+    wipeTestCopy(notes);
     ASSERT_TRUE(inMemory(notesLine)) << "the copy the returned function left";
     wallet.close();
     EXPECT_FALSE(inMemory(notesLine)) << "the notes in a dead frame";

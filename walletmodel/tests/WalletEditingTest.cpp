@@ -189,6 +189,29 @@ TEST_F(WalletEditingTest, NameClashesAndSuggestedNames)
     expectFileMatchesModel();
 }
 
+TEST_F(WalletEditingTest, ACardAskedForUnderAnIdTheWalletHoldsGetsANewOne)
+{
+    ASSERT_TRUE(open.file.loadCategories());
+    const auto home = addCategory("Home");
+    const auto lock = addCard("Lock", CardTemplate(21u), home.get());
+    std::shared_ptr<CardObject> card;
+    WalletError error(0);
+    ASSERT_TRUE(open.file.addNewCardWithName("Gate", lock->objectid(), CardTemplate(21u), home.get(), &card, &error))
+        << error.localizedDescription().toStdString();
+    EXPECT_NE(card->objectid(), lock->objectid());
+    expectFileMatchesModel();
+
+    // Deleting the new card leaves the one whose id it was asked for.
+    ASSERT_TRUE(open.file.loadCategories());
+    const auto gate = std::dynamic_pointer_cast<CardObject>(open.file.objectWithID(card->objectid()));
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(open.file.deleteCard(*gate, true, &error)) << error.localizedDescription().toStdString();
+    ASSERT_NE(open.file.objectWithID(lock->objectid()), nullptr);
+    EXPECT_EQ(open.file.objectWithID(lock->objectid())->name(), "Lock");
+    EXPECT_EQ(open.file.cardCount(), 1u);
+    expectFileMatchesModel();
+}
+
 TEST_F(WalletEditingTest, CardsFromUserTemplates)
 {
     const QString templates = folder.file("template.wlt");

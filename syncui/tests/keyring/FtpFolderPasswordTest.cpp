@@ -1,0 +1,177 @@
+// An "ftp:" folder's password is kept in the keyring (a real Secret Service in a private D-Bus
+// session), never in a settings file, and the sync signs in with it (the FTP server stand-in on
+// 127.0.0.1): typed in the sync manager, and as an older version stored it inside the address.
+#include "PhoneApp.h"
+#include "PhoneSyncSupport.h"
+#include "SyncManagerTestSupport.h"
+#include "program/FtpKeychainPasswords.h"
+#include "program/SyncLocations.h"
+#include "sync/run/SyncMain.h"
+#include "sync/testing/TestSyncDelegate.h"
+#include "sync/testing/TestWallet.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Pw-Ftp-Larch-41");
+
+// Whether the bytes hold the password as UTF-8 or as UTF-16 of either order.
+bool holdsThePassword(const QByteArray& bytes)
+{
+    QByteArray bigEndian, littleEndian;
+    for (const QChar c : kPassword) {
+        bigEndian.append('\0').append(char(c.unicode()));
+        littleEndian.append(char(c.unicode())).append('\0');
+    }
+    return bytes.contains(kPassword.toUtf8()) || bytes.contains(bigEndian) || bytes.contains(littleEndian);
+}
+
+// The files of the config, data and state folders and of the home (but not the Secret Service's
+// own keyrings) that hold the password: in their bytes, or, read as INI settings files, in a
+// value (stored bytes are escaped there).
+QStringList filesHoldingThePassword()
+{
+    QStringList found;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"}) {
+        QDirIterator files(environment.value(QString::fromLatin1(folder)), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (path.contains(QStringLiteral("/keyrings/")) || !file.open(QIODevice::ReadOnly))
+                continue;
+            bool holds = holdsThePassword(file.readAll());
+            const QSettings settings(path, QSettings::IniFormat);
+            for (const QString& key : settings.allKeys()) {
+                const QVariant value = settings.value(key);
+                holds = holds || holdsThePassword(value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                                                          : value.toString().toUtf8());
+            }
+            if (holds)
+                found << path;
+        }
+    }
+    return found;
+}
+
+// secret-tool, the Secret Service's own command, as the outside check.
+QByteArray keptInTheKeyring(const QString& account)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
+                                               FtpKeychainPasswords::service, QStringLiteral("account"), account});
+    tool.waitForFinished(60000);
+    return tool.readAllStandardOutput();
+}
+
+// A location as an older version stored it: the address with its password inside.
+class OlderFolderTarget : public FolderTarget {
+public:
+    using FolderTarget::FolderTarget;
+
+protected:
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<OlderFolderTarget>(); }
+    QString storedLocation() const override { return location(); }
+};
+
+class FtpFolderPassword : public SyncManagerTestBase {
+protected:
+    void SetUp() override
+    {
+        if (const char* missing = std::getenv("KESTRIN_KEYRING_MISSING"))
+            GTEST_SKIP() << "No private keyring: " << missing;
+        SyncManagerTestBase::SetUp();
+        ASSERT_NE(server.port(), 0);
+        home = dir.filePath("Home.wlt");
+        synctesting::TestWallet wallet(home.toStdWString());
+        wallet.addCard(L"Home card", 0, L"notes");
+        locations = program.kinds();
+    }
+
+    // The wallets' sync with the stored set-up, read afresh as a run reads it.
+    void syncTheStoredSetUp()
+    {
+        auto setup = std::make_shared<SyncSetup>(locations.targetClasses);
+        setup->load();
+        synctesting::TestSyncDelegate delegate;
+        delegate.createAnswers = {true};
+        SyncMain::performSyncOnLinks(locations, setup->walletTargetLinks().getAll(), &delegate, setup, nullptr,
+                                     std::make_shared<phonetest::SecretPasswords>(QStringList{home}));
+    }
+
+    QString address(bool withPassword) const
+    {
+        return QStringLiteral("ftp://syncuser%1@127.0.0.1:%2")
+            .arg(withPassword ? ":" + kPassword : QString())
+            .arg(server.port());
+    }
+
+    PhoneApp server{{"--paired", "--sync-password", kPassword}};
+    SyncLocations program{Sync::CloudDriveCacheMakers{}};
+    QString home;
+};
+
+} // namespace
+
+TEST_F(FtpFolderPassword, APasswordTypedInTheAddressIsKeptInTheKeyringAndTheSyncSignsInWithIt)
+{
+    const auto addFolder = [&](const QString& name) {
+        runManager(home, [&](QDialog& window) {
+            seams.modal.expect([&](QDialog& sheet) {
+                apptesting::typeInto(sheet, "folderPathField", address(true));
+                apptesting::typeInto(sheet, "folderNameField", name);
+                seams.alerts.expect("Would you like to synchronize now?", 1);
+                apptesting::click(sheet, "folderOkButton");
+            });
+            apptesting::click(window, "addButton");
+            apptesting::click(window, "otherSyncButton");
+        });
+    };
+    addFolder("Server");
+    EXPECT_EQ(storedLinks(home), QStringList{"Server|0"});
+    EXPECT_EQ(filesHoldingThePassword(), QStringList());
+    EXPECT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
+
+    // Typed again with its password, the folder is the one already set up.
+    addFolder("Server again");
+    EXPECT_EQ(storedLinks(home), QStringList{"Server|0"});
+
+    syncTheStoredSetUp();
+    EXPECT_TRUE(server.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
+    EXPECT_TRUE(server.commands().contains("PASS ****"));
+
+    // Removed, the location takes its password along.
+    runManager(home, [&](QDialog& window) {
+        selectRowNamed(window, "Server");
+        seams.alerts.expect("Are you sure you want to remove the sync location 'Server'?", 0);
+        apptesting::click(window, "removeButton");
+    });
+    EXPECT_EQ(keptInTheKeyring(address(false)), QByteArray());
+}
+
+TEST_F(FtpFolderPassword, AnOlderVersionsAddressGivesItsPasswordToTheKeyringWhenFirstRead)
+{
+    {
+        SyncSetup older{locations.targetClasses};
+        link(older, std::make_shared<OlderFolderTarget>(address(true), QStringLiteral("Server")), home, 0);
+        older.save();
+    }
+    ASSERT_FALSE(filesHoldingThePassword().isEmpty());
+
+    SyncSetup read{locations.targetClasses};
+    read.load();
+    EXPECT_EQ(filesHoldingThePassword(), QStringList());
+    EXPECT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
+
+    syncTheStoredSetUp();
+    EXPECT_TRUE(server.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
+    EXPECT_EQ(filesHoldingThePassword(), QStringList());
+}
