@@ -2,6 +2,7 @@
 #include "sync/WriterCounts.h"
 
 #include <optional>
+#include <string>
 
 namespace Sync {
 
