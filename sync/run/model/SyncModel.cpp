@@ -55,8 +55,12 @@ bool scenarioNamed(const std::string& name, Scenario& scenario)
         scenario.olderWriter = true;
     else if (name == "all")
         scenario.restores = scenario.copiedHome = scenario.olderWriter = true;
+    else if (name == "restored-wallet" || name == "copied-home-race" || name == "race-after-read" ||
+             name == "marks-only" || name == "fast-clock-password" || name == "kills")
+        scenario.attack = name == "copied-home-race" ? "copied-home" : name;
     else
         return false;
+    scenario.olderWriter = scenario.olderWriter || name == "marks-only";
     return true;
 }
 
@@ -175,7 +179,8 @@ private:
 
     Computer& newComputer(const std::string& name);
     bool sync(Computer& computer, bool mayKill);
-    void upload(Computer& computer);
+    // On a conflict the service keeps this upload or the other: by a coin, or as `keep` says.
+    void upload(Computer& computer, int keep = -1);
     void deliver(Computer& computer);
     bool localChange(const Computer& computer) const
     {
@@ -189,9 +194,13 @@ private:
     void restoreLocal(Computer& computer);
     void restoreFolder();
     std::set<std::wstring> valuesHeldBesides(const Computer& computer);
-    void copyHome();
+    void copyHome(Computer* from = nullptr);
     void keepOnlyMarks(Computer& computer);
     void settle();
+    void start(size_t computers);
+    void randomSteps();
+    void attack(const std::string& name);
+    void inStep();
     void check(Figures& figures);
 
     uint64_t m_seed;
@@ -209,6 +218,7 @@ private:
     std::vector<std::wstring> m_passwords;              // in the order they were set
     std::set<std::wstring> m_replacedPasswords;
     bool m_homeCopied = false;
+    uint64_t m_killAt = 0; // the flush every killable sync is killed at; 0: by chance
     Figures m_figures;
 };
 
@@ -236,7 +246,8 @@ std::wstring World::openingPassword(const fs::path& path, const std::wstring& fi
 // Sync Now on the computer, in a process with the computer's home; a kill at a random flush maybe.
 bool World::sync(Computer& computer, bool mayKill)
 {
-    const uint64_t killAt = mayKill && m_scenario.kills && chance(0.15) ? 1 + pick(14) : 0;
+    const uint64_t killAt =
+        !mayKill ? 0 : m_killAt != 0 ? m_killAt : m_scenario.kills && chance(0.15) ? 1 + pick(14) : 0;
     const int64_t offset = static_cast<int64_t>(m_clock - std::time(nullptr)) + computer.clockAhead;
     std::vector<std::string> arguments{KESTRIN_SYNC_MODEL_COMPUTER, computer.wallet().string(),
                                        computer.replica().string(), narrow(computer.password),
@@ -316,12 +327,12 @@ bool World::sync(Computer& computer, bool mayKill)
     return ok;
 }
 
-void World::upload(Computer& computer)
+void World::upload(Computer& computer, int keep)
 {
     if (!localChange(computer))
         return;
     const std::string bytes = bytesOf(computer.copy());
-    if (computer.delivered == m_versions.size() || chance(0.5)) {
+    if (computer.delivered == m_versions.size() || (keep < 0 ? chance(0.5) : keep == 1)) {
         const bool race = computer.delivered != m_versions.size();
         m_versions.push_back(bytes);
         computer.delivered = m_versions.size();
@@ -387,8 +398,18 @@ void World::changePassword(Computer& computer)
     synctesting::TestWallet wallet(wide(computer.wallet()), 13, nullptr);
     if (wallet.wallet.providePassword(computer.password.c_str()) != 0)
         return;
-    const auto at = static_cast<uint32_t>(m_clock + computer.clockAhead);
-    if (wallet.changePassword(next.c_str(), at) != 0)
+    // The wallet dates the password by the system's clock (and after the one it replaces); this
+    // computer's clock is the model's, maybe a day ahead of it.
+    const auto clock = static_cast<uint32_t>(m_clock + computer.clockAhead);
+    const uint32_t changed = wallet.change([&]() -> uint32_t {
+        if (const uint32_t code = wallet.wallet.setPassword(next.c_str()))
+            return code;
+        uint32_t stamped = 0;
+        if (const uint32_t code = wallet.wallet.getPasswordSetTime(stamped))
+            return code;
+        return stamped < clock ? wallet.wallet.setPasswordSetTime(clock) : 0;
+    });
+    if (changed != 0)
         return;
     m_replacedPasswords.insert(computer.password);
     m_passwords.push_back(next);
@@ -402,11 +423,11 @@ void World::userAction(Computer& computer)
     if (!fs::exists(computer.wallet()))
         return;
     const size_t roll = pick(100);
-    if (roll < 40)
+    if (roll < 38)
         userEdit(computer, 'a');
-    else if (roll < 72)
+    else if (roll < 68)
         userEdit(computer, 'e');
-    else if (roll < 94)
+    else if (roll < 88)
         userEdit(computer, 'd');
     else
         changePassword(computer);
@@ -474,9 +495,9 @@ void World::restoreFolder()
     note("the folder's file is restored from v" + std::to_string(older + 1) + " as v" + std::to_string(m_versions.size()));
 }
 
-void World::copyHome()
+void World::copyHome(Computer* source)
 {
-    Computer& from = *m_computers[pick(m_computers.size())];
+    Computer& from = source ? *source : *m_computers[pick(m_computers.size())];
     Computer& to = newComputer(from.name + "'");
     fs::remove_all(to.home());
     fs::copy(from.home(), to.home(), fs::copy_options::recursive);
@@ -590,18 +611,11 @@ void World::check(Figures& figures)
     figures.findings.push_back(line);
 }
 
-Figures World::run()
+// The first computer makes the wallet and the folder's copy; the others make theirs from it.
+void World::start(size_t computers)
 {
-    m_figures.seeds = 1;
-    const size_t computers = 2 + pick(2);
     for (size_t i = 0; i < computers; ++i)
         newComputer(std::string(1, static_cast<char>('A' + i)));
-    if (m_scenario.fastClock && chance(0.5)) {
-        Computer& fast = *m_computers[pick(computers)];
-        fast.clockAhead = 86400;
-        note(fast.name + "'s clock runs a day ahead");
-    }
-    // The first computer makes the wallet and the folder's copy; the others make theirs from it.
     Computer& first = *m_computers.front();
     m_passwords.push_back(L"p0");
     {
@@ -620,10 +634,27 @@ Figures World::run()
         older.olderVersion = true;
         note(older.name + " runs an older version that keeps only marks");
     }
+    inStep();
+}
+
+// Each computer in turn: the service brings the newest upload, the computer syncs, the service
+// takes its upload.
+void World::inStep()
+{
     for (auto& computer : m_computers) {
         deliver(*computer);
+        m_clock += 60;
         sync(*computer, false);
         upload(*computer);
+    }
+}
+
+void World::randomSteps()
+{
+    if (m_scenario.fastClock && chance(0.5)) {
+        Computer& fast = *m_computers[pick(m_computers.size())];
+        fast.clockAhead = 86400;
+        note(fast.name + "'s clock runs a day ahead");
     }
     const int steps = 24;
     for (int step = 0; step < steps; ++step) {
@@ -655,6 +686,112 @@ Figures World::run()
             case 3: copyHome(); break;
             }
         }
+    }
+}
+
+// The attacks of issue 125, each as one fixed script.
+void World::attack(const std::string& name)
+{
+    Computer& a = *m_computers[0];
+    Computer& b = *m_computers[1];
+    const auto work = [&](Computer& computer) {
+        userEdit(computer, 'a');
+        userEdit(computer, 'a');
+        userEdit(computer, 'e');
+        userEdit(computer, 'd');
+    };
+    if (name == "restored-wallet") {
+        // A's wallet put back from a backup taken before its last sync, then edited four times.
+        backup(a);
+        work(b);
+        inStep();
+        inStep();
+        restoreLocal(a);
+        sync(a, false);
+        upload(a);
+    } else if (name == "copied-home") {
+        // A's home copied to A'; each syncs its own replica twice; the service keeps the copy's.
+        copyHome(&a);
+        Computer& copy = *m_computers.back();
+        work(a);
+        sync(a, false);
+        sync(a, false);
+        work(copy);
+        sync(copy, false);
+        sync(copy, false);
+        upload(copy);
+        upload(a, 0);
+    } else if (name == "race-after-read") {
+        // A's last sync read B's upload; then both work and sync apart, twice in a row.
+        work(b);
+        sync(b, false);
+        upload(b);
+        deliver(a);
+        sync(a, false);
+        for (int race = 0; race < 2; ++race) {
+            work(a);
+            work(b);
+            userEdit(b, 'e');
+            sync(a, false);
+            sync(b, false);
+            upload(b);
+            upload(a, 0);
+            sync(a, false);
+            upload(a);
+            deliver(b);
+        }
+    } else if (name == "marks-only") {
+        // The last computer keeps only marks; then the others race.
+        Computer& older = *m_computers.back();
+        work(older);
+        sync(older, false);
+        upload(older);
+        deliver(a);
+        deliver(b);
+        work(a);
+        work(b);
+        sync(a, false);
+        sync(b, false);
+        upload(a);
+        upload(b, 0);
+    } else if (name == "fast-clock-password") {
+        // A's clock a day ahead sets a password; B takes it, then sets a newer one.
+        a.clockAhead = 86400;
+        changePassword(a);
+        sync(a, false);
+        upload(a);
+        deliver(b);
+        sync(b, false);
+        changePassword(b);
+        work(b);
+        sync(b, false);
+        upload(b);
+    } else if (name == "kills") {
+        // Every sync of a race killed at a flush, then again unkilled.
+        work(a);
+        work(b);
+        for (uint64_t flush = 1; flush <= 12; ++flush) {
+            m_killAt = flush;
+            sync(a, true);
+            sync(b, true);
+        }
+        m_killAt = 0;
+        sync(a, false);
+        sync(b, false);
+        upload(a);
+        upload(b);
+    }
+}
+
+Figures World::run()
+{
+    m_figures.seeds = 1;
+    if (m_scenario.attack.empty()) {
+        start(2 + pick(2));
+        randomSteps();
+    } else {
+        start(m_scenario.attack == "marks-only" ? 3 : 2);
+        attack(m_scenario.attack);
     }
     settle();
     check(m_figures);

@@ -17,11 +17,14 @@ struct Scenario {
     bool restores = false;   // a folder's file restored from an older upload; a local wallet restored from a backup, then edited
     bool copiedHome = false; // a home folder copied to a new computer
     bool olderWriter = false; // a writer of an older version that keeps only marks
+    // A fixed script in place of random steps: one of the attacks named below.
+    std::string attack;
     std::string name;
 };
 
 // The scenario classes by name: "plain" (races, kills, a fast clock), "restores", "copied-home",
-// "older-writer", "all"; false for another name.
+// "older-writer", "all"; or one scripted attack: "restored-wallet", "copied-home-race",
+// "race-after-read", "marks-only", "fast-clock-password", "kills". False for another name.
 bool scenarioNamed(const std::string& name, Scenario& scenario);
 
 // What one or more seeds found once every computer had synced until nothing changed.
