@@ -67,6 +67,20 @@ std::wstring clockText(int64_t seconds)
     return text;
 }
 
+// When a password was set, by the clock of the computer it was set on: always with its day, as a
+// clock that ran ahead shows as a day still to come.
+std::wstring passwordTimeText(int64_t seconds)
+{
+    if (seconds == 0)
+        return L"at an unknown time";
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm then{};
+    localtime_r(&when, &then);
+    wchar_t text[64] = {};
+    std::wcsftime(text, 64, L"at %H:%M on %Y-%m-%d", &then);
+    return text;
+}
+
 } // namespace
 
 BaseLog::BaseLog(BaseQALog* qaLog, const wchar_t* path) : m_path(path ? path : L""), m_qaLog(qaLog) {}
@@ -129,11 +143,11 @@ void BaseLog::logCopyMissedOurUpload(const wchar_t* location, int64_t madeAt)
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYMISSEDOURCHANGES, escape(location), clockText(madeAt).c_str());
 }
 
-void BaseLog::logRecordNotSaved(const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
-                                const wchar_t* cause)
+void BaseLog::logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,
+                                const wchar_t* recordPath, const wchar_t* cause)
 {
-    logKey(kLogError, 1, IDS_SYNCLOG_RECORDNOTSAVED, escape(localName), escape(location), escape(recordPath),
-           escape(cause));
+    logKey(kLogError, 1, earlierBase ? IDS_SYNCLOG_EARLIERBASENOTSAVED : IDS_SYNCLOG_RECORDNOTSAVED, escape(localName),
+           escape(location), escape(recordPath), escape(cause));
 }
 
 void BaseLog::logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt)
@@ -144,6 +158,12 @@ void BaseLog::logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt)
 void BaseLog::logDescentNotRecorded(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_DESCENTNOTRECORDED, escape(location));
+}
+
+void BaseLog::logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_LOCALNOTDESCENDED, escape(localName), escape(location),
+           clockText(syncedAt).c_str());
 }
 
 void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location)
@@ -161,6 +181,13 @@ void BaseLog::logWalletReencryptedBySync(const wchar_t* name)
 void BaseLog::logWalletPasswordUpdated(const wchar_t* name)
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_WALLETPASSWORDUPDATED, escape(name));
+}
+
+void BaseLog::logPasswordKept(const wchar_t* keptFrom, int64_t keptSetAt, const wchar_t* replacedOn,
+                              int64_t replacedSetAt)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_PASSWORDKEPT, escape(keptFrom), passwordTimeText(keptSetAt).c_str(),
+           escape(replacedOn), passwordTimeText(replacedSetAt).c_str());
 }
 
 void BaseLog::logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2)

@@ -46,6 +46,10 @@ public:
     virtual void logUnableToBackupWallet(const wchar_t* source, const wchar_t* destination, int errorNumber);
     virtual void logWalletReencryptedBySync(const wchar_t* name);
     virtual void logWalletPasswordUpdated(const wchar_t* name);
+    // Which password both sides now have, and which it replaced: the side each was on and when each
+    // was set (seconds since 1970 by the clock of the computer it was set on; 0 when not known).
+    virtual void logPasswordKept(const wchar_t* keptFrom, int64_t keptSetAt, const wchar_t* replacedOn,
+                                 int64_t replacedSetAt);
     virtual void logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2);
     virtual void logExceptionAsWarning(const SyncException& exception);
     virtual void logWalletUpgraded(const wchar_t* name, uint32_t version);
@@ -58,11 +62,12 @@ public:
     virtual void logCopyMissedOurUpload(const wchar_t* location, int64_t madeAt);
     virtual void logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt);
     virtual void logDescentNotRecorded(const wchar_t* location);
+    virtual void logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
     // The copy descends from the base before the last one, and was merged three ways against it.
     virtual void logMergedAgainstEarlierBase(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
-    virtual void logRecordNotSaved(const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
+    virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
                                    const wchar_t* cause);
     // Why a location's log-in lacked its password or token, as its target said.
     virtual void logMissingLogin(const wchar_t* reason);

@@ -5,6 +5,11 @@
 
 #include <QCoreApplication>
 
+void CloudTarget::generateSyncDataFolderName()
+{
+    setSyncDataFolderName(serviceName() + QLatin1Char('-') + location().replace(QLatin1Char(':'), QLatin1Char('-')));
+}
+
 void CloudTarget::setUnreadableSignIn(const std::optional<ErrorObject>& why)
 {
     std::wstring reason;

@@ -19,6 +19,10 @@ public:
     // Copies the service's own editable values from an edited copy; false when it has none.
     virtual bool updateFromTarget(const Target&) { return false; }
     void updateEditableValuesFrom(const Target& edited) override { updateFromTarget(edited); }
+    // The service and the account ("Dropbox-<uid>", "OneDrive-<user id>"; a ":" becomes "-"): the
+    // same account set up again meets what its earlier set-up left only if that was not removed, and
+    // two services never share one.
+    void generateSyncDataFolderName() override;
 
 protected:
     using Target::Target;

@@ -57,7 +57,7 @@ bool CopyMarks::contains(uint64_t mark) const
 CopyMarks CopyMarks::after(const CopyWrite& write) const
 {
     CopyMarks next = after(write.mark);
-    next.m_counts = m_counts.after(write.writer, write.count);
+    next.m_counts = m_counts.joinedWith(write.known).after(write.writer, write.count, write.mark);
     return next;
 }
 

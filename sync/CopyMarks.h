@@ -13,6 +13,9 @@ struct CopyWrite {
     uint64_t mark = 0;
     uint64_t writer = 0;
     uint64_t count = 0;
+    // The counts the writer has shown the file to hold (those of the base it descends from): a file
+    // whose counts a version that keeps only marks wrote over gets them back.
+    WriterCounts known;
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a

@@ -10,6 +10,10 @@ constexpr uint8_t kTag[4] = {'K', 'D', 'E', '1'};
 // Tag, flags, the two counts, writer, time, mark.
 constexpr size_t kFixedSize = 4 + 1 + 8 + 8 + 8 + 8;
 constexpr uint8_t kWroteCopy = 1;
+constexpr uint8_t kLocalTag[4] = {'K', 'D', 'L', '1'};
+// Tag, the two counts again (what a version that rewrites the evidence without it leaves behind no
+// longer matches them), the local wallet's newest mark.
+constexpr size_t kLocalFixedSize = 4 + 8 + 8;
 
 uint64_t readLittle(const uint8_t* bytes, int size)
 {
@@ -40,6 +44,14 @@ std::vector<uint8_t> DescentEvidence::toBytes() const
     appendLittle(bytes, copyMark, 8);
     const std::vector<uint8_t> counted = copyCounts.toBytes();
     bytes.insert(bytes.end(), counted.begin(), counted.end());
+    if (!knowsLocal)
+        return bytes;
+    bytes.insert(bytes.end(), kLocalTag, kLocalTag + sizeof kLocalTag);
+    appendLittle(bytes, counts[0], 4);
+    appendLittle(bytes, counts[1], 4);
+    appendLittle(bytes, localMark, 8);
+    const std::vector<uint8_t> local = localCounts.toBytes();
+    bytes.insert(bytes.end(), local.begin(), local.end());
     return bytes;
 }
 
@@ -59,18 +71,48 @@ std::optional<DescentEvidence> DescentEvidence::fromBytes(const uint8_t* bytes, 
     // Every piece of evidence names its writer and carries counts, empty or not.
     if (evidence.writer == 0 || used == 0)
         return std::nullopt;
+    const uint8_t* local = bytes + kFixedSize + used;
+    const size_t left = size - kFixedSize - used;
+    if (left < kLocalFixedSize || std::memcmp(local, kLocalTag, sizeof kLocalTag) != 0 ||
+        readLittle(local + 4, 4) != evidence.counts[0] || readLittle(local + 8, 4) != evidence.counts[1])
+        return evidence;
+    size_t localUsed = 0;
+    evidence.localCounts = WriterCounts::fromBytes(local + kLocalFixedSize, left - kLocalFixedSize, localUsed);
+    evidence.localMark = readLittle(local + 12, 8);
+    evidence.knowsLocal = localUsed != 0;
+    if (!evidence.knowsLocal)
+        evidence.localCounts = {};
     return evidence;
 }
 
-bool DescentEvidence::isAncestorOf(const CopyMarks& copy, bool writersWithoutMarks) const
+bool DescentEvidence::isAncestorOf(const CopyMarks& copy, bool writersWithoutMarks, bool countsTrusted) const
 {
     if (copy.empty() || (copyMark == 0 && copyCounts.empty()))
         return writersWithoutMarks;
-    // The counts prove descent however many writes came between; a copy whose counts a version
-    // that keeps only marks wrote over still has its newest marks.
-    if (!copyCounts.empty() && !copy.counts().empty())
-        return copy.counts().includes(copyCounts);
-    return copy.contains(copyMark);
+    // A mark passes only from a file to its successors; the counts prove descent however many
+    // writes came between, and a copy whose counts a version that keeps only marks wrote over
+    // still has its newest marks.
+    if (copy.contains(copyMark))
+        return true;
+    return countsTrusted && !copyCounts.empty() && !copy.counts().empty() && copy.counts().follows(copyCounts);
+}
+
+bool DescentEvidence::localDescends(const CopyMarks& local) const
+{
+    if (local.contains(localMark))
+        return true;
+    return !localCounts.empty() && !local.counts().empty() && local.counts().follows(localCounts);
+}
+
+bool DescentEvidence::writerSharedIn(const CopyMarks& copy, const CopyMarks& local) const
+{
+    const uint64_t count = copy.counts().countOf(writer), mark = copy.counts().markOf(writer);
+    const uint64_t own = copyCounts.countOf(writer), ownMark = copyCounts.markOf(writer);
+    if (mark == 0)
+        return false;
+    if (count == own)
+        return ownMark != 0 && mark != ownMark;
+    return count > own && !local.contains(mark);
 }
 
 } // namespace Sync

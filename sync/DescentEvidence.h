@@ -26,6 +26,12 @@ struct DescentEvidence {
     // The copy's newest mark (0 when it had none) and its writer counts.
     uint64_t copyMark = 0;
     WriterCounts copyCounts;
+    // The local wallet's newest mark and counts right after the pair's commit ("KDL1", after the
+    // copy's counts): a local wallet restored from a backup or copied from elsewhere lacks them.
+    // Not known in evidence an older version wrote.
+    bool knowsLocal = false;
+    uint64_t localMark = 0;
+    WriterCounts localCounts;
 
     std::vector<uint8_t> toBytes() const;
     // Nothing for bytes that are not evidence, or evidence cut short.
@@ -36,9 +42,18 @@ struct DescentEvidence {
     // without marks, or one this evidence saw without, follows as it always did; anywhere else a
     // file without marks was put there from elsewhere (a backup of a local wallet, say) and
     // descends from nothing shown.
-    bool isAncestorOf(const CopyMarks& copy, bool writersWithoutMarks) const;
+    // Either proof counts: the copy holds the evidence's mark, or its counts follow the evidence's
+    // (unless `countsTrusted` is false: this writer's id was found written by another computer).
+    bool isAncestorOf(const CopyMarks& copy, bool writersWithoutMarks, bool countsTrusted = true) const;
+    // Whether the local wallet with these marks descends from the one this evidence names.
+    bool localDescends(const CopyMarks& local) const;
+    // Whether another computer wrote the copy under this evidence's writer id (a home or sync data
+    // folder copied to it): the copy's count of this writer is this computer's last but set by
+    // another write, or above it and set by a write whose mark the local wallet, which takes each
+    // write's mark before the copy does, never had.
+    bool writerSharedIn(const CopyMarks& copy, const CopyMarks& local) const;
 
-    static constexpr size_t kMaxBytes = 37 + WriterCounts::kMaxBytes;
+    static constexpr size_t kMaxBytes = 37 + 20 + 2 * WriterCounts::kMaxBytes;
 };
 
 } // namespace Sync

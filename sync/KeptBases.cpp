@@ -1,5 +1,6 @@
 #include "sync/KeptBases.h"
 
+#include "base/PlatformFactory.h"
 #include "sync/LastSyncView.h"
 #include "sync/TandrelSyncContext.h"
 
@@ -8,10 +9,9 @@ namespace Sync {
 namespace {
 
 // The earlier base's evidence; nothing when there is none, or it cannot be read.
-std::optional<DescentEvidence> earlierEvidence(LastSyncView& lastSync)
+std::optional<DescentEvidence> earlierEvidence(LastSyncView& lastSync, const std::wstring& path)
 {
-    const std::wstring path = lastSync.earlierBasePath();
-    if (path.empty())
+    if (path.empty() || !TandrelSyncContext::instance().getPlatform()->getFileSystem()->fileExists(path.c_str()))
         return std::nullopt;
     try {
         LastSyncView earlier(TandrelSyncContext::instance(), path.c_str(), lastSync.keepsFileSections());
@@ -27,19 +27,38 @@ std::optional<DescentEvidence> earlierEvidence(LastSyncView& lastSync)
 
 } // namespace
 
-Ancestry findAncestry(LastSyncView& lastSync, WalletView& remote)
+Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
 {
-    if (lastSync.wasCreated())
-        return Ancestry::LastBase;
+    Descent descent;
+    if (lastSync.wasCreated()) {
+        descent.ancestry = Ancestry::LastBase;
+        return descent;
+    }
     const CopyMarks copy = remote.copyMarks();
     const bool withoutMarks = remote.hasWritersWithoutMarks();
     const std::optional<DescentEvidence> last = lastSync.descentEvidence();
-    if (last && last->isAncestorOf(copy, withoutMarks))
-        return Ancestry::LastBase;
-    const std::optional<DescentEvidence> earlier = earlierEvidence(lastSync);
-    if (earlier && earlier->isAncestorOf(copy, withoutMarks))
-        return Ancestry::EarlierBase;
-    return last ? Ancestry::NotShown : Ancestry::NoEvidence;
+    // Counts set by two computers under one id prove nothing: the marks decide.
+    descent.sharedWriter = last && last->writerSharedIn(copy, local);
+    if (descent.sharedWriter)
+        lastSync.takeFreshWriter();
+    const bool countsTrusted = !descent.sharedWriter;
+    if (last && last->isAncestorOf(copy, withoutMarks, countsTrusted)) {
+        descent.ancestry = Ancestry::LastBase;
+        descent.known = last->copyCounts;
+        return descent;
+    }
+    for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
+        const std::wstring path = lastSync.earlierBasePath(n);
+        const std::optional<DescentEvidence> earlier = earlierEvidence(lastSync, path);
+        if (earlier && earlier->isAncestorOf(copy, withoutMarks, countsTrusted)) {
+            descent.ancestry = Ancestry::EarlierBase;
+            descent.known = earlier->copyCounts;
+            descent.earlierPath = path;
+            return descent;
+        }
+    }
+    descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
+    return descent;
 }
 
 } // namespace Sync

@@ -14,6 +14,7 @@
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/Wallet.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -49,8 +50,9 @@ void fromBytes(const uint8_t bytes[LastSyncView::kCountsSize], uint32_t counts[2
 
 } // namespace
 
-RecordNotSaved::RecordNotSaved(const std::wstring& path, const std::wstring& cause)
-    : SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, path.c_str(), cause.c_str()), m_path(path), m_cause(cause)
+RecordNotSaved::RecordNotSaved(const std::wstring& path, const std::wstring& cause, bool earlierBase)
+    : SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, path.c_str(), cause.c_str()), m_path(path), m_cause(cause),
+      m_earlierBase(earlierBase)
 {}
 
 LastSyncView::LastSyncView(TandrelSyncContext& context, const wchar_t* path, bool keepsSections)
@@ -160,7 +162,7 @@ std::optional<DescentEvidence> LastSyncView::descentEvidence()
     return m_savedEvidence;
 }
 
-CopyWrite LastSyncView::nextWrite(const CopyMarks& copy)
+CopyWrite LastSyncView::nextWrite(const CopyMarks& copy, const WriterCounts& known)
 {
     loadCounts();
     if (m_writer == 0)
@@ -168,8 +170,38 @@ CopyWrite LastSyncView::nextWrite(const CopyMarks& copy)
     CopyWrite write;
     write.mark = CopyMarks::newMark();
     write.writer = m_writer;
-    write.count = std::max(copy.counts().countOf(m_writer), m_ownCount) + 1;
+    write.count = std::max({copy.counts().countOf(m_writer), known.countOf(m_writer), m_ownCount}) + 1;
+    write.known = known;
     return write;
+}
+
+CopyWrite LastSyncView::localWrite(const CopyMarks& local, uint64_t mark)
+{
+    loadCounts();
+    if (m_writer == 0)
+        m_writer = WriterCounts::newWriter();
+    CopyWrite write;
+    write.mark = mark;
+    write.writer = m_writer;
+    write.count = local.counts().countOf(m_writer) + 1;
+    return write;
+}
+
+void LastSyncView::noteLocal(const CopyMarks& local)
+{
+    if (!m_newEvidence)
+        return;
+    // A local wallet without marks (the source of a one-way copy is not written) shows nothing.
+    m_newEvidence->knowsLocal = local.newest() != 0;
+    m_newEvidence->localMark = local.newest();
+    m_newEvidence->localCounts = local.counts();
+}
+
+void LastSyncView::takeFreshWriter()
+{
+    loadCounts();
+    m_writer = WriterCounts::newWriter();
+    m_ownCount = 0;
 }
 
 void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
@@ -177,7 +209,8 @@ void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
     loadCounts();
     const std::optional<DescentEvidence>& before = m_openedEvidence;
     // The same copy as before keeps what was known of it: who wrote it and when.
-    if (before && before->copyMark == copy.newest() && before->copyCounts == copy.counts()) {
+    if (before && before->copyMark == copy.newest() && before->copyCounts == copy.counts() &&
+        (m_writer == 0 || before->writer == m_writer)) {
         m_newEvidence = before;
         return;
     }
@@ -210,42 +243,68 @@ void LastSyncView::adoptBase(const std::wstring& earlier)
 // The base this run merged against goes aside as the earlier base before the new one replaces it,
 // while the copy it names is one that another replica may still build on. A stop before the
 // rename leaves both files as the one base.
-void LastSyncView::keepEarlierBase()
+std::wstring LastSyncView::keepEarlierBase()
 {
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     const std::optional<DescentEvidence>& before = m_openedEvidence;
+    // A view of the same copy that finished first (a wallet swept again) put the whole in place and
+    // kept the base the run started from: the file is the new copy now.
     if (!m_baseUsed || !willReplace() || !before || !m_savedEvidence ||
         (before->copyMark == m_savedEvidence->copyMark && before->copyCounts == m_savedEvidence->copyCounts) ||
-        !files->fileExists(m_target.c_str()))
-        return;
+        !files->fileExists(m_target.c_str()) || !files->fileExists(m_path.c_str()))
+        return {};
+    bool kept = true;
+    for (int n = kEarlierBases - 1; n >= 1 && kept; --n) {
+        const std::wstring older = earlierBasePath(n);
+        kept = !files->fileExists(older.c_str()) || files->moveFile(older.c_str(), earlierBasePath(n + 1).c_str());
+    }
     const std::wstring earlier = earlierBasePath();
     const std::wstring pending = earlier + L".pending";
-    if (!files->copyFile(m_target.c_str(), pending.c_str(), true) || !files->moveFile(pending.c_str(), earlier.c_str()))
-        throw SyncException(IDS_SYNCEXCEPTION_CANTSAVEFILE, earlier.c_str(),
-                            platformErrorText(files->getLastError()).c_str());
+    if (kept && files->copyFile(m_target.c_str(), pending.c_str(), true) &&
+        files->moveFile(pending.c_str(), earlier.c_str()))
+        return {};
+    const std::wstring cause = platformErrorText(files->getLastError());
+    // An older earlier base left in its place would be merged against as the copy before this one.
+    files->deleteFile(pending.c_str());
+    files->deleteFile(earlier.c_str());
+    return cause;
 }
 
-std::wstring LastSyncView::earlierBasePath() const
+std::wstring LastSyncView::earlierBasePathOf(const std::wstring& lastSyncPath, int n)
 {
-    if (m_target.empty())
-        return m_target;
-    const std::wstring name = getFileNamePart(m_target.c_str());
-    return m_target.substr(0, m_target.size() - name.size()) + fittedFileNameBase(name, L".previous.pending") +
-           L".previous";
+    if (lastSyncPath.empty())
+        return lastSyncPath;
+    const std::wstring name = getFileNamePart(lastSyncPath.c_str());
+    const std::wstring suffix = n == 1 ? std::wstring(L".previous") : L".previous." + std::to_wstring(n);
+    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, suffix + L".pending") +
+           suffix;
+}
+
+std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath)
+{
+    std::vector<std::wstring> files{lastSyncPath, lastSyncPath + L".pending", lastSyncPath + L".identity"};
+    for (int n = 1; n <= kEarlierBases; ++n) {
+        const std::wstring earlier = earlierBasePathOf(lastSyncPath, n);
+        files.push_back(earlier);
+        files.push_back(earlier + L".pending");
+    }
+    return files;
 }
 
 void LastSyncView::finish()
 {
-    keepEarlierBase();
+    const std::wstring earlierNotKept = keepEarlierBase();
     RollbackCopyView::finish();
-    if (!m_newRemote || m_target.empty())
-        return;
-    const std::string text = m_newRemote->toText();
-    ReplacementFile file(identityPath().c_str());
-    const bool written = file.write(text.data(), text.size()) && file.replaceTarget();
-    m_newRemote.reset();
-    if (!written)
-        throw RecordNotSaved(identityPath(), platformErrorText(file.lastError()));
+    if (m_newRemote && !m_target.empty()) {
+        const std::string text = m_newRemote->toText();
+        ReplacementFile file(identityPath().c_str());
+        const bool written = file.write(text.data(), text.size()) && file.replaceTarget();
+        m_newRemote.reset();
+        if (!written)
+            throw RecordNotSaved(identityPath(), platformErrorText(file.lastError()));
+    }
+    if (!earlierNotKept.empty())
+        throw RecordNotSaved(earlierBasePath(), earlierNotKept, true);
 }
 
 std::optional<RemoteIdentity> LastSyncView::recordedRemote()

@@ -6,19 +6,23 @@
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Sync {
 
-// The last-sync copy was kept, but the record beside it could not be written.
+// The last-sync copy was kept, but the record beside it, or the earlier base, could not be written.
 class RecordNotSaved : public SyncException {
 public:
-    RecordNotSaved(const std::wstring& path, const std::wstring& cause);
+    RecordNotSaved(const std::wstring& path, const std::wstring& cause, bool earlierBase = false);
     const std::wstring& path() const { return m_path; }
     const std::wstring& cause() const { return m_cause; }
+    bool isEarlierBase() const { return m_earlierBase; }
 
 private:
     std::wstring m_path;
     std::wstring m_cause;
+    bool m_earlierBase;
 };
 
 // The ".lastsync" copy of a pair: the state both sides agreed on after the previous sync, with the
@@ -42,7 +46,8 @@ public:
     bool saveSyncState() override;
     // Keeps the changes (the base they replace kept as the earlier base when the copy at the
     // location moved on from it), and the identity of the remote they were made with when one was
-    // recorded; RecordNotSaved when only the identity could not be written.
+    // recorded; RecordNotSaved when only the identity or the earlier base could not be written (the
+    // changes are kept all the same: the pair's wallets took them).
     void finish() override;
 
     // The stored card, or an empty one; the card buffer is not used.
@@ -55,18 +60,33 @@ public:
     // The evidence stored with the base as it was opened; nothing when it has none (a copy made by
     // an older version, or one whose counts a version that keeps none rewrote).
     std::optional<DescentEvidence> descentEvidence();
-    // This computer's next write of the copy at the location, whose marks these are.
-    CopyWrite nextWrite(const CopyMarks& copy);
+    // This computer's next write of the copy at the location, whose marks these are; `known` are the
+    // counts of the base the copy was shown to descend from.
+    CopyWrite nextWrite(const CopyMarks& copy, const WriterCounts& known);
+    // The same write's mark in the local wallet, whose marks these are, under this link's writer.
+    CopyWrite localWrite(const CopyMarks& local, uint64_t mark);
     // The copy at the location is now the one with these marks, written by this computer or only
     // read: the evidence committed with the base by the next setCommitCounts.
     void noteCopy(const CopyMarks& copy, bool wroteIt);
+    // The local wallet now has these marks: evidence of the same commit.
+    void noteLocal(const CopyMarks& local);
+    // Another computer writes under this link's writer id: this one writes under a new one from now.
+    void takeFreshWriter();
     // The base is rebuilt from nothing (every record counts as new on both sides).
     void dropBase();
     // The kept earlier base (`earlier`'s file) is the base of this merge instead.
     void adoptBase(const std::wstring& earlier);
-    // Where the base before this one is kept: "<copy>.previous", its name shortened where it and
-    // the ".pending" copy it is made through would not fit.
-    std::wstring earlierBasePath() const;
+    // How many bases before this one are kept: a computer that syncs several times with its own
+    // replica before the service carried another's upload still has the copy both had.
+    static constexpr int kEarlierBases = 8;
+    // Where the `n`th base before this one (1 the newest) is kept: "<copy>.previous", then
+    // "<copy>.previous.2" …, the name shortened where it and the ".pending" copy it is made through
+    // would not fit.
+    std::wstring earlierBasePath(int n = 1) const { return earlierBasePathOf(m_target, n); }
+    static std::wstring earlierBasePathOf(const std::wstring& lastSyncPath, int n = 1);
+    // Every file a link's copy at this path keeps: the copy, its record, the earlier bases, and the
+    // copies they are changed through.
+    static std::vector<std::wstring> filesOf(const std::wstring& lastSyncPath);
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
     // identities were kept, or none at all).
     std::optional<RemoteIdentity> recordedRemote();
@@ -80,7 +100,9 @@ public:
 
 private:
     void loadCounts();
-    void keepEarlierBase();
+    // The cause when the earlier base could not be written (any old one is gone then); empty when
+    // it was, or none was to be kept.
+    std::wstring keepEarlierBase();
     void upgrade();
     // Deletes the copy so that the sync goes on with a new one, logging why.
     void startAnew(const SyncException& cause, uint32_t code, bool asWarning);

@@ -11,6 +11,7 @@
 #include "sync/WalletView.h"
 
 #include <string>
+#include <utility>
 
 namespace Sync {
 
@@ -28,9 +29,14 @@ std::function<void(BaseLog&)> reencryptedLine(WalletView& side)
     return [name = side.getDisplayName()](BaseLog& log) { log.logWalletReencryptedBySync(name.c_str()); };
 }
 
-std::function<void(BaseLog&)> passwordUpdatedLine(WalletView& side)
+// Read before the destination takes the source's ring, and with it the source's time.
+std::function<void(BaseLog&)> passwordTakenLines(WalletView& source, WalletView& destination)
 {
-    return [name = side.getDisplayName()](BaseLog& log) { log.logWalletPasswordUpdated(name.c_str()); };
+    return [from = source.getDisplayName(), keptSetAt = passwordSetTime(source), to = destination.getDisplayName(),
+            replacedSetAt = passwordSetTime(destination)](BaseLog& log) {
+        log.logWalletPasswordUpdated(to.c_str());
+        log.logPasswordKept(from.c_str(), keptSetAt, to.c_str(), replacedSetAt);
+    };
 }
 
 } // namespace
@@ -104,6 +110,7 @@ void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSy
     SettingsRecord settings{};
     source.getSettings(settings);
     const KeyRing ring = source.getKeyRing();
+    std::function<void(BaseLog&)> lines = passwordTakenLines(source, destination);
     try {
         destination.mergeKeyRing(ring, settings);
     } catch (const DBWalletSyncException& exception) {
@@ -114,7 +121,7 @@ void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSy
             throw;
         throwDamagedWallet(source, resourceText(IDS_SYNCFAULT_KEYRING));
     }
-    afterCommit.afterCommitOf({&destination}, passwordUpdatedLine(destination));
+    afterCommit.afterCommitOf({&destination}, std::move(lines));
     lastSync.replaceKeyRing(ring);
 }
 

@@ -6,6 +6,7 @@
 #include "base/PrivateFolders.h"
 #include "base/UnicodeConversions.h"
 #include "sync/BackupNames.h"
+#include "sync/LastSyncView.h"
 #include "sync/Log.h"
 #include "sync/SyncLinkInfo.h"
 #include "sync/SyncQaLog.h"
@@ -16,16 +17,33 @@
 
 namespace Sync {
 
-std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName)
+namespace {
+
+std::wstring syncDataFolderPath(const std::wstring& syncDataFolderName, bool create)
 {
     cpplib::TCRefPtr<cpplib::FolderSystem> folders = GetPlatform()->getFolderSystem();
-    std::wstring folder = folders ? folders->folderPath(cpplib::FolderKind::SyncData, nullptr, true) : L"";
+    std::wstring folder = folders ? folders->folderPath(cpplib::FolderKind::SyncData, nullptr, create) : L"";
     if (folder.empty())
         return folder;
     ensureTrailingSlash(folder);
-    folder += syncDataFolderName;
+    return folder + syncDataFolderName;
+}
+
+std::wstring lastSyncPathIn(std::wstring folder, const std::wstring& walletPath)
+{
+    ensureTrailingSlash(folder);
+    // The copy's name and its identity record's ("<copy>.identity") fit beside a wallet's name of any
+    // length; a name that fits both stays as it always was.
+    return folder + fittedFileNameBase(getFileNamePart(walletPath.c_str()), L".lastsync.identity") + L".lastsync";
+}
+
+} // namespace
+
+std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName)
+{
+    const std::wstring folder = syncDataFolderPath(syncDataFolderName, true);
     std::string path;
-    if (!wideToPath(folder.c_str(), path))
+    if (folder.empty() || !wideToPath(folder.c_str(), path))
         return L"";
     cpplib::makePrivateFolders(path.c_str());
     return folder;
@@ -33,13 +51,27 @@ std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName)
 
 std::wstring lastSyncPathFor(const SyncLinkInfo& record, const std::wstring& walletPath)
 {
-    std::wstring path = makeSyncDataFolder(record.syncDataFolderName);
-    if (path.empty())
-        return path;
-    ensureTrailingSlash(path);
-    // The copy's name and its identity record's ("<copy>.identity") fit beside a wallet's name of any
-    // length; a name that fits both stays as it always was.
-    return path + fittedFileNameBase(getFileNamePart(walletPath.c_str()), L".lastsync.identity") + L".lastsync";
+    const std::wstring folder = makeSyncDataFolder(record.syncDataFolderName);
+    return folder.empty() ? folder : lastSyncPathIn(folder, walletPath);
+}
+
+void removeLinkSyncData(const std::wstring& syncDataFolderName, const std::wstring& walletPath)
+{
+    const std::wstring folder = syncDataFolderPath(syncDataFolderName, false);
+    std::string folderPath;
+    // A target without a name of its own must not reach the sync folder itself.
+    if (syncDataFolderName.empty() || folder.empty() || !wideToPath(folder.c_str(), folderPath))
+        return;
+    std::error_code error;
+    for (const std::wstring& file : LastSyncView::filesOf(lastSyncPathIn(folder, walletPath))) {
+        std::string path;
+        if (wideToPath(file.c_str(), path))
+            std::filesystem::remove(path, error);
+    }
+    // Only an empty folder is removed; one that still holds backups or other links' copies stays,
+    // and so does a link the user put in its place.
+    if (std::filesystem::symlink_status(folderPath, error).type() == std::filesystem::file_type::directory)
+        std::filesystem::remove(folderPath, error);
 }
 
 void pruneBackups(const std::wstring& folder, Log& log)

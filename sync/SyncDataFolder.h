@@ -16,6 +16,12 @@ std::wstring makeSyncDataFolder(const std::wstring& syncDataFolderName);
 // folder cannot be had.
 std::wstring lastSyncPathFor(const SyncLinkInfo& record, const std::wstring& walletPath);
 
+// A removed link, or a link of a removed location, leaves nothing that a later set-up of the same
+// place and wallet would take for its last sync: its last-sync copy, the copy's record and its
+// earlier base go. The wallets' backups stay; the folder goes when nothing is left in it. Nothing is
+// made: no folder, no sync folder.
+void removeLinkSyncData(const std::wstring& syncDataFolderName, const std::wstring& walletPath);
+
 // The number of wallet backups a sync data folder keeps before a pair sync adds its own.
 constexpr size_t kBackupsKept = 15;
 

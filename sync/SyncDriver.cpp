@@ -250,7 +250,8 @@ void finishLastSync(RunViews::Commit& commit, Log& log)
     try {
         finishView(*commit.lastSync, *commit.state, log);
     } catch (const RecordNotSaved& failure) {
-        log.logRecordNotSaved(commit.local->getDisplayName().c_str(), commit.remote->getLocationPath().c_str(),
+        log.logRecordNotSaved(failure.isEarlierBase(), commit.local->getDisplayName().c_str(),
+                              commit.remote->getLocationPath().c_str(),
                               failure.path().c_str(), failure.cause().c_str());
     }
 }

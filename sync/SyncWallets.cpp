@@ -132,12 +132,16 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     }
     if (cancelled(cancelFlag))
         return;
-    if (localIsSource)
-        destination.markNextCommit(lastSync.nextWrite(destination.copyMarks()));
+    // The destination is written whole: it descends from the source, not from what it held.
+    const CopyWrite write = lastSync.nextWrite(destination.copyMarks(), {});
+    destination.markNextCommit(localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark),
+                               false);
     source.close(false);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
+    WalletView& localSide = localIsSource ? source : destination;
     lastSync.noteCopy(remoteSide.copyMarks(), localIsSource);
+    lastSync.noteLocal(localSide.copyMarks());
 
     const uint32_t localCount = localIsSource ? source.getCommitCount() : destination.getCommitCount();
     const uint32_t remoteCount = localIsSource ? destination.getCommitCount() : source.getCommitCount();
@@ -194,13 +198,18 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
         checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, otherWallet);
-    // Deletions and changed-back values are taken only against a base the remote is shown to
+    // Deletions and changed-back values are taken only against a base both sides are shown to
     // descend from: the last-sync copy, or the one before it when a replica written apart took
     // the place of this computer's last upload.
-    const Ancestry ancestry = otherWallet ? Ancestry::LastBase : findAncestry(lastSync, remote);
+    const CopyMarks localMarks = local.copyMarks();
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
+    const bool localShown = otherWallet || lastSync.wasCreated() || !evidence || !evidence->knowsLocal ||
+                            evidence->localDescends(localMarks);
+    const Descent descent = otherWallet || !localShown ? Descent{Ancestry::LastBase, {}, false, {}}
+                                                       : findAncestry(lastSync, remote, localMarks);
+    const Ancestry ancestry = descent.ancestry;
     if (ancestry == Ancestry::EarlierBase) {
-        lastSync.adoptBase(lastSync.earlierBasePath());
+        lastSync.adoptBase(descent.earlierPath);
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str());
     }
 
@@ -208,10 +217,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     lastSync.getCommitCounts(storedLocal, storedRemote);
     qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
 
-    // A side restored from an older file, a copy that never saw this computer's last upload there
-    // (another replica of a file-sync service, kept in its place), or another wallet merged at the
-    // user's word: without a base every record counts as new on both sides, so nothing made here
-    // since is taken as deleted or changed back.
+    // A side restored from an older file, a local wallet that does not hold what the last sync left
+    // in it, a copy that never saw this computer's last upload there (another replica of a
+    // file-sync service, kept in its place), or another wallet merged at the user's word: without a
+    // base every record counts as new on both sides, so nothing made here since is taken as deleted
+    // or changed back.
     const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
     const bool missedOurUpload = ancestry == Ancestry::NotShown || ancestry == Ancestry::NoEvidence;
@@ -220,6 +230,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                                       localName = local.getDisplayName()](BaseLog& out) {
             out.logDifferentWalletMerged(remoteName.c_str(), localName.c_str());
         });
+    else if (!localShown && localOlder)
+        log.logFileIsOlderThanLastSync(local.getDisplayName().c_str());
+    else if (!localShown)
+        log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (ancestry == Ancestry::NoEvidence)
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
     else if (missedOurUpload && evidence->wroteCopy)
@@ -229,8 +243,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
     // Which password both had then still tells which side changed it since.
-    const uint64_t agreedPasswordKey = missedOurUpload ? lastSync.getPasswordKeyId() : 0;
-    if (otherWallet || missedOurUpload || localOlder || remoteOlder)
+    const uint64_t agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : 0;
+    if (otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder)
         lastSync.dropBase();
 
     CategoryMap localBefore, remoteBefore;
@@ -262,7 +276,16 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // One commit per file, the local wallet's first: a stop between them leaves both whole, and
     // the record below, kept only once the pair is, still names the wallet the copy was made with.
     // The base and the evidence of which copy it belongs to are one commit, the last.
-    remote.markNextCommit(lastSync.nextWrite(remote.copyMarks()));
+    // Both files take the write's mark: the copy whatever it held, so that a file put there from
+    // elsewhere (or by a version that keeps none) can be shown to descend from it next time, and the
+    // local wallet unless it is exactly as the last sync left it, so that a local wallet put back
+    // from a backup or copied from elsewhere is known for what it is.
+    const bool baseProven = !otherWallet && localShown && !missedOurUpload;
+    const CopyWrite write = lastSync.nextWrite(remote.copyMarks(), baseProven ? descent.known : WriterCounts());
+    remote.markNextCommit(write, remote.copyMarks().empty() && !remote.hasWritersWithoutMarks());
+    const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
+                             local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
+    local.markNextCommit(lastSync.localWrite(localMarks, write.mark), !localAsLeft);
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;
@@ -274,7 +297,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     }
     afterCommit.committed(remote);
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
-    lastSync.noteCopy(remote.copyMarks(), result.remoteChanged);
+    lastSync.noteCopy(remote.copyMarks(), result.remoteChanged || remote.wroteFile());
+    lastSync.noteLocal(local.copyMarks());
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);
     recordRemote(lastSync, remote, remoteIdentity);

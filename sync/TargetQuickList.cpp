@@ -1,5 +1,6 @@
 #include "sync/TargetQuickList.h"
 
+#include "sync/SyncDataFolder.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 
@@ -63,6 +64,9 @@ bool TargetQuickList::removeTarget(const Target& t)
     const auto found = std::find(list.begin(), list.end(), links);
     if (!links || found == list.end())
         return false;
+    for (const WalletDirection& direction : links->walletDirectionArray)
+        Sync::removeLinkSyncData(links->target->syncDataFolderName().toStdWString(),
+                                 direction.walletPath.toStdWString());
     list.erase(found);
     return true;
 }

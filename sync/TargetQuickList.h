@@ -21,7 +21,7 @@ public:
     // target of t's kind has t's location. The first hit in list order decides and
     // is given back through `existing`.
     int addTarget(const std::shared_ptr<Target>& t, std::shared_ptr<Target>* existing = nullptr);
-    // Removes the held target of t and its links.
+    // Removes the held target of t and its links, and their sync data (removeLinkSyncData).
     bool removeTarget(const Target& t);
     // Copies an edited copy's values into its held target: 0, or 1 / 2 as addTarget when another
     // held target has the name, or (of the kind) the location.

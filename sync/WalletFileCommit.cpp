@@ -75,6 +75,7 @@ bool WalletFileCommit::differsFromStored(DBWallet::Wallet& wallet, int64_t id, c
 bool WalletFileCommit::commit(DBWallet::Wallet& wallet, const FileChanges& changes, CopyMarks& marks,
                               uint32_t& commitCount)
 {
+    m_wroteFile = false;
     try {
         return writeChanges(wallet, changes, marks, commitCount);
     } catch (const SyncException&) {
@@ -95,7 +96,8 @@ bool WalletFileCommit::writeChanges(DBWallet::Wallet& wallet, const FileChanges&
     const bool syncState = m_side.saveSyncState();
     const bool sections = removeUnusedFileSections(wallet);
     const bool changed = changes.changedAlready || cards || deleted || categories || syncState || sections;
-    if (changed || changes.created) {
+    m_wroteFile = changed || changes.created || (m_nextWrite.mark && m_markEvenIfUnchanged);
+    if (m_wroteFile) {
         if (m_nextWrite.mark)
             writeCopyMarks(wallet, marks);
         if (const uint32_t code = endHeldChanges(wallet, true))
@@ -257,11 +259,13 @@ void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
     marks = next;
     m_nextWrite = {};
+    m_markEvenIfUnchanged = false;
 }
 
 void WalletFileCommit::closeWallet(DBWallet::Wallet& wallet)
 {
     m_nextWrite = {};
+    m_markEvenIfUnchanged = false;
     // Without commit (or after a failed one) the held re-encryption or password goes too.
     endHeldChanges(wallet, false);
     if (const uint32_t code = wallet.close())

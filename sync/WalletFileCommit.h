@@ -36,8 +36,15 @@ public:
     // file, read in place; the reader answers for the stored cards and categories.
     WalletFileCommit(WalletView& side, const std::wstring& path, WalletFileReader& reader);
 
-    // The write the next commit marks the file with; none while its mark is 0.
-    void markNextCommit(const CopyWrite& write) { m_nextWrite = write; }
+    // The write the next commit marks the file with; none while its mark is 0. `evenIfUnchanged`:
+    // the file is committed for the mark alone when nothing else changed.
+    void markNextCommit(const CopyWrite& write, bool evenIfUnchanged)
+    {
+        m_nextWrite = write;
+        m_markEvenIfUnchanged = evenIfUnchanged;
+    }
+    // Whether the last commit wrote the file (its changes, or its mark alone).
+    bool wroteFile() const { return m_wroteFile; }
     // The engine commits a re-encryption or a new password on its own; in a sync they wait, in a
     // transaction held open, for the close that commits everything else of this file with them.
     void holdChangesUntilClose(DBWallet::Wallet& wallet);
@@ -76,6 +83,8 @@ private:
     WalletFileReader& m_reader;
     bool m_holdingChanges = false;
     CopyWrite m_nextWrite;
+    bool m_markEvenIfUnchanged = false;
+    bool m_wroteFile = false;
 };
 
 } // namespace Sync

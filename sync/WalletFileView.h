@@ -64,7 +64,12 @@ public:
     bool cardExists(int64_t id) override;
     bool isOnMissingVolume() override;
     CopyMarks copyMarks() override { return m_copyMarks; }
-    void markNextCommit(const CopyWrite& write) override { m_commit.markNextCommit(write); }
+    void markNextCommit(const CopyWrite& write, bool evenIfUnchanged) override
+    {
+        m_commit.markNextCommit(write, evenIfUnchanged);
+    }
+    // Whether the last committing close wrote the file, if only its mark.
+    bool wroteFile() const override { return m_commit.wroteFile(); }
 
     virtual bool cardsMustExist() { return true; }
     virtual void setAllowedVersions(int32_t minimum, int32_t maximum);

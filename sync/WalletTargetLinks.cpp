@@ -1,5 +1,6 @@
 #include "sync/WalletTargetLinks.h"
 
+#include "sync/SyncDataFolder.h"
 #include "sync/SyncSetup.h"
 #include "sync/SyncSetupError.h"
 #include "sync/Target.h"
@@ -61,7 +62,8 @@ WalletTargetLink WalletTargetLinks::createTargetLinkFromTarget(const std::shared
     return link;
 }
 
-int WalletTargetLinks::setDirection(int32_t direction, WalletTargetLink* link, WalletPathChangeDelegate* delegate)
+int WalletTargetLinks::setDirection(int32_t direction, WalletTargetLink* link, WalletPathChangeDelegate* delegate,
+                                    bool keepSyncData)
 {
     if (!link || !link->target)
         return SyncSetupError::kNullArgument;
@@ -85,9 +87,13 @@ int WalletTargetLinks::setDirection(int32_t direction, WalletTargetLink* link, W
 
     WalletDirection* stored = m_parent.targetQuickList().walletDirectionFromTargetLinks(*links, link->walletPath);
     if (direction == 3) {
-        if (stored)
+        if (stored) {
+            if (!keepSyncData)
+                Sync::removeLinkSyncData(links->target->syncDataFolderName().toStdWString(),
+                                         stored->walletPath.toStdWString());
             links->walletDirectionArray.erase(links->walletDirectionArray.begin() +
                                               (stored - links->walletDirectionArray.data()));
+        }
     } else if (stored)
         stored->direction = direction;
     else

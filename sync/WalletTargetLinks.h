@@ -26,8 +26,11 @@ public:
                                                 WalletPathChangeDelegate* delegate, ErrorObject* error);
     // Stores the link's direction (3 removes the link): 0, or 4 (path not valid), 5 (no link), 11
     // (the target is not held), 3 (a wallet of that file name is linked from elsewhere and the
-    // delegate did not agree to re-point it).
-    int setDirection(int32_t direction, WalletTargetLink* link, WalletPathChangeDelegate* delegate);
+    // delegate did not agree to re-point it). A removed link's sync data goes with it
+    // (removeLinkSyncData) unless keepSyncData: a link a run switched off is not the user's removal,
+    // and set up again it goes on from its last sync.
+    int setDirection(int32_t direction, WalletTargetLink* link, WalletPathChangeDelegate* delegate,
+                     bool keepSyncData = false);
 
 private:
     SyncSetup& m_parent;

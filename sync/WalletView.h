@@ -122,8 +122,11 @@ public:
     // Whether a program that keeps no marks writes the wallet at this place too (a phone's own).
     virtual bool hasWritersWithoutMarks() { return false; }
     // The next close that commits puts this write's mark in front of the file's marks and its count
-    // among the file's writer counts, in the same commit.
-    virtual void markNextCommit(const CopyWrite&) {}
+    // among the file's writer counts, in the same commit; `evenIfUnchanged`: a commit for the mark
+    // alone when nothing else changed (a close that commits only that answers no change).
+    virtual void markNextCommit(const CopyWrite&, bool /*evenIfUnchanged*/) {}
+    // Whether the last committing close wrote the file, if only its mark.
+    virtual bool wroteFile() const { return false; }
 
     void setPrompter(WalletPasswordPrompter* prompter) { m_prompter = prompter; }
     void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }

@@ -92,7 +92,7 @@ bool WorkingCopyView::close(bool commit)
     if (m_closed)
         return m_closeResult;
     m_closeResult = WalletFileView::close(commit);
-    if (commit && (m_closeResult || !m_existedBefore))
+    if (commit && (m_closeResult || wroteFile() || !m_existedBefore))
         m_mustStore = true;
     m_closed = true;
     return m_closeResult;

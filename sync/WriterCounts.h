@@ -6,37 +6,51 @@
 
 namespace Sync {
 
-// How many writes of each writer a wallet file at a location holds (a version vector). A writer is
-// one computer's link with the location; it numbers its writes 1, 2, 3 … and each write carries the
-// counts of the file it was made from, raised by its own. A file holds everything another did when
-// its count of every writer is at least the other's, however many writes came between: unlike a
-// list of the newest marks, nothing drops out while a computer is away.
+// How many writes of each writer a wallet file holds (a version vector). A writer is one computer's
+// link with the location; it numbers its writes 1, 2, 3 … and each write carries the counts of the
+// file it was made from, raised by its own. A file holds everything another did when its count of
+// every writer is at least the other's, however many writes came between: unlike a list of the
+// newest marks, nothing drops out while a computer is away. Each count also bears the random mark
+// of the write that set it, when the writer kept one ("KCW1", after the counts): two computers that
+// write under one id (a copied home folder) leave different marks for the same number.
 class WriterCounts {
 public:
     // Beyond this many writers the least active ones are dropped: a file that lost a writer's
     // count proves nothing about that writer's writes (never more than it holds).
     static constexpr size_t kMaxWriters = 1024;
     static constexpr size_t kHeaderSize = 6;
-    static constexpr size_t kMaxBytes = kHeaderSize + kMaxWriters * 16;
+    static constexpr size_t kMaxBytes = 2 * kHeaderSize + kMaxWriters * (16 + 24);
 
-    // The counts stored at the start of these bytes, and how many bytes they took; none (and 0)
-    // when the bytes are not counts.
+    // The counts stored at the start of these bytes (with the marks after them, when there), and how
+    // many bytes they took; none (and 0) when the bytes are not counts.
     static WriterCounts fromBytes(const uint8_t* bytes, size_t size, size_t& used);
     std::vector<uint8_t> toBytes() const;
 
     bool empty() const { return m_counts.empty(); }
     uint64_t countOf(uint64_t writer) const;
+    // The mark of the write that set the writer's count; 0 when not known.
+    uint64_t markOf(uint64_t writer) const;
     // Whether a file with these counts holds every write a file with `earlier` held.
     bool includes(const WriterCounts& earlier) const;
-    // These counts after a write by `writer` numbered `count`.
-    WriterCounts after(uint64_t writer, uint64_t count) const;
-    bool operator==(const WriterCounts& other) const { return m_counts == other.m_counts; }
+    // As includes, and no count both name is set by two different writes (a writer id two computers
+    // write under).
+    bool follows(const WriterCounts& earlier) const;
+    // These counts after a write by `writer` numbered `count` and marked `mark`.
+    WriterCounts after(uint64_t writer, uint64_t count, uint64_t mark = 0) const;
+    // The larger count of each writer, of these and `other`: what a file that holds both holds.
+    WriterCounts joinedWith(const WriterCounts& other) const;
+    bool operator==(const WriterCounts& other) const;
 
     // An id no other writer has.
     static uint64_t newWriter();
 
 private:
-    std::map<uint64_t, uint64_t> m_counts;
+    struct Entry {
+        uint64_t count = 0;
+        uint64_t mark = 0;
+        bool operator==(const Entry&) const = default;
+    };
+    std::map<uint64_t, Entry> m_counts;
 };
 
 } // namespace Sync

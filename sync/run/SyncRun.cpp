@@ -153,7 +153,7 @@ void SyncRun::switchOffSkippedLinks()
         if (record.state != Sync::kLinkSkipped || !record.link)
             continue;
         WalletTargetLink link = *record.link;
-        m_inputs.setup->walletTargetLinks().setDirection(3, &link, nullptr);
+        m_inputs.setup->walletTargetLinks().setDirection(3, &link, nullptr, true);
     }
     m_inputs.setup->save();
 }

@@ -64,7 +64,7 @@ using Sync::WriterCounts;
 // The file after a write by `writer`, numbered one above its last.
 CopyMarks written(const CopyMarks& file, uint64_t writer)
 {
-    return file.after(CopyWrite{CopyMarks::newMark(), writer, file.counts().countOf(writer) + 1});
+    return file.after(CopyWrite{CopyMarks::newMark(), writer, file.counts().countOf(writer) + 1, {}});
 }
 
 DescentEvidence evidenceOf(const CopyMarks& copy, uint64_t writer)

@@ -74,6 +74,7 @@ TEST(DamageSweep, EveryFlippedBitIsRefusedOrMergedSoundly)
         ASSERT_TRUE(sync(kSyncLocalOverwritesRemote, log));
     }
     const std::vector<uint8_t> homeBytes = bytesOf(home), remoteBytes = bytesOf(remote), baseBytes = bytesOf(base);
+    const auto homeContent = synctesting::contentOf(home, L"secret");
     const std::filesystem::path identity = std::filesystem::path(base + L".identity");
     const std::vector<uint8_t> identityBytes = bytesOf(identity.wstring());
 
@@ -92,13 +93,15 @@ TEST(DamageSweep, EveryFlippedBitIsRefusedOrMergedSoundly)
         SCOPED_TRACE("bit " + std::to_string(at % 8) + " of byte " + std::to_string(at) + ": " + text);
         EXPECT_EQ(synctesting::cardCheckFailures(home, L"secret"), std::vector<std::wstring>{});
         EXPECT_EQ(text.find("locked"), std::string::npos);
-        const bool localChanged = bytesOf(home) != homeBytes;
         if (ok) {
             ++merged;
+            // A merge marks the local wallet as this sync's successor even when it changed nothing
+            // in it: the log tells of the cards.
+            const bool localChanged = synctesting::contentOf(home, L"secret") != homeContent;
             EXPECT_EQ(localChanged, text.find("Home.wlt was updated") != std::string::npos);
         } else {
             ++refused;
-            EXPECT_FALSE(localChanged);
+            EXPECT_EQ(bytesOf(home), homeBytes);
             EXPECT_NE(text.find("is damaged"), std::string::npos);
             EXPECT_NE(text.find(QString::fromStdWString(remote).toStdString()), std::string::npos);
         }

@@ -194,9 +194,10 @@ TEST(MergeCompatibility, KeyRingsFollowThePasswordChange)
         EXPECT_EQ(called(base, "replaceKeyRing"), std::string(c.receiver) != "") << c.what;
         sides.afterCommit.committed(sides.local);
         sides.afterCommit.committed(sides.remote);
-        EXPECT_EQ(sides.log.lines.size(),
-                  std::string(c.receiver) == "local" || std::string(c.receiver) == "remote" ? 1u : 0u)
-            << c.what;
+        // The password taken: the wallet that took it, then whose password both now have.
+        const bool taken = std::string(c.receiver) == "local" || std::string(c.receiver) == "remote";
+        EXPECT_EQ(sides.log.lines.size(), taken ? 2u : 0u) << c.what;
+        EXPECT_EQ(sides.log.count(L"Both now have the password that"), taken ? 1u : 0u) << c.what;
     }
 }
 

@@ -15,11 +15,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 using namespace DBWallet;
@@ -265,6 +267,31 @@ TEST(Wallet, AResetCardMadeForAnOldKeyIsRemadeForTheNewOne)
               RESULT_OK);
     uint32_t code = 0;
     EXPECT_EQ(cardSecret(reopened, category, L"Checking", code), L"PIN 4711");
+}
+
+// A password that came from a computer whose clock runs ahead is replaced by one dated after it, so
+// that a sync takes the one set last for the newer; by a clock that agrees, the new one is dated now.
+TEST(Wallet, ANewPasswordIsDatedAfterTheOneItReplaces)
+{
+    ScratchFolder folder;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    for (const uint32_t version : {12u, 13u}) {
+        SCOPED_TRACE(version);
+        SampleWallet sample(folder.file(("dated" + std::to_string(version) + ".wlt").c_str()), version);
+        Wallet& wallet = sample.wallet;
+        const uint32_t aDayAhead = now + 86400;
+        ASSERT_EQ(change(wallet, [&] { return wallet.setPasswordSetTime(aDayAhead); }), RESULT_OK);
+        ASSERT_EQ(change(wallet, [&] { return wallet.setPassword(L"set after it"); }), RESULT_OK);
+        uint32_t seconds = 0;
+        ASSERT_EQ(wallet.getPasswordSetTime(seconds), RESULT_OK);
+        EXPECT_EQ(seconds, aDayAhead + 1);
+
+        ASSERT_EQ(change(wallet, [&] { return wallet.setPasswordSetTime(now - 86400); }), RESULT_OK);
+        ASSERT_EQ(change(wallet, [&] { return wallet.setPassword(L"set later still"); }), RESULT_OK);
+        ASSERT_EQ(wallet.getPasswordSetTime(seconds), RESULT_OK);
+        EXPECT_GE(seconds, now);
+        EXPECT_LE(seconds, static_cast<uint32_t>(std::time(nullptr)));
+    }
 }
 
 TEST(Wallet, ResetCardsNeedTheKeyRecordsOfFormat13)

@@ -324,7 +324,7 @@ uint32_t EncryptionData13::makeKeyRecords(const wchar_t* password, const uint8_t
         return result;
 
     settings.setFlag(SettingsRecord::FLAG_PASSWORD_HASH, true);
-    settings.set32(SettingsRecord::PASSWORD_SET_TIME, nowSeconds());
+    stampPasswordTime(settings);
     settings.setFlag(SettingsRecord::FLAG_NO_PASSWORD, noPassword);
     std::memcpy(made.dataKey, dataKey, kDataKeySize);
     made.passwordKeyId = passwordKeyId;

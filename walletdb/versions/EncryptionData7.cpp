@@ -9,6 +9,8 @@
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace DBWallet {
@@ -57,10 +59,13 @@ uint32_t EncryptionData7::encryptionTypeOf(const SettingsRecord& settings, uint3
     return type > Cryptor::defaultEncryptionType() ? DBW_ENCRYPTION_TOO_GOOD : RESULT_OK;
 }
 
-uint32_t EncryptionData7::nowSeconds() const
+void EncryptionData7::stampPasswordTime(SettingsRecord& settings) const
 {
     cpplib::TCRefPtr<cpplib::TimeSystem> time = m_file.platform()->getTimeSystem();
-    return time ? time->nowSeconds() : 0;
+    const uint32_t now = time ? time->nowSeconds() : 0;
+    const uint32_t replaced = settings.get32(SettingsRecord::PASSWORD_SET_TIME);
+    const uint32_t after = replaced == UINT32_MAX ? replaced : replaced + 1;
+    settings.set32(SettingsRecord::PASSWORD_SET_TIME, std::max(now, after));
 }
 
 void EncryptionData7::hashPassword(const wchar_t* password, uint8_t hash[16]) const
@@ -308,7 +313,7 @@ uint32_t EncryptionData7::storePasswordHash(const wchar_t* password, SettingsRec
 {
     hashPassword(password, settings.bytes + SettingsRecord::PASSWORD_CHECK);
     settings.setFlag(SettingsRecord::FLAG_PASSWORD_HASH, true);
-    settings.set32(SettingsRecord::PASSWORD_SET_TIME, nowSeconds());
+    stampPasswordTime(settings);
     return RESULT_OK;
 }
 

@@ -61,8 +61,10 @@ protected:
     DBAccess& blockFile() const { return m_file; }
     CryptorEx& dataCryptor() { return m_cryptor; }
     void keepPassword(const wchar_t* password) { m_password.assign(password); }
-    // The platform's clock: seconds since 1970, UTC.
-    [[nodiscard]] uint32_t nowSeconds() const;
+    // Dates a new password: the platform's clock (seconds since 1970, UTC), but always after the
+    // time of the password it replaces, which may have come from a computer whose clock runs ahead;
+    // a sync keeps the password with the later time.
+    void stampPasswordTime(SettingsRecord& settings) const;
 
     // The password hash of the format's settings record.
     virtual void hashPassword(const wchar_t* password, uint8_t hash[16]) const;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -168,6 +170,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewerPassword,
                          ::testing::Values(PasswordCase::ChangeInADroppedUpload, PasswordCase::FolderFileRestored,
                                            PasswordCase::WalletRestored),
                          passwordCaseName);
+
+// A's clock runs a day ahead when its user sets a password; B takes it, and B's user then sets a
+// new one (by B's right clock, before the time A's clock gave the first). The new one is the one set
+// last, and every computer and the folder keep it.
+TEST(NewerPasswordAfterAClockAhead, IsKeptEverywhere)
+{
+    ScratchFolder scratch;
+    const QString shared = QString::fromStdString((scratch.path() / "Shared").string());
+    fs::create_directories(scratch.path() / "Shared");
+    Computer a(scratch.path(), "A", shared), b(scratch.path(), "B", shared);
+    ASSERT_NO_FATAL_FAILURE(makeWallet(a.home, L"secret", L"Card", 3));
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    const uint32_t aDayAhead = static_cast<uint32_t>(std::time(nullptr)) + 86400;
+    ASSERT_NO_FATAL_FAILURE(changePassword(a.home, L"secret", L"leaked", aDayAhead));
+    a.knowPassword(L"leaked");
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    Typing takesIt({L"leaked"});
+    ASSERT_NE(b.sync(takesIt), SyncResult::Failed) << runtest::newestRun().toStdString();
+    ASSERT_TRUE(synctesting::opensWith(b.home, L"leaked"));
+
+    {
+        TestWallet wallet(b.home, 13, nullptr);
+        ASSERT_EQ(wallet.wallet.providePassword(L"leaked"), 0u);
+        ASSERT_EQ(wallet.change([&] { return wallet.wallet.setPassword(L"newest"); }), 0u);
+    }
+    b.knowPassword(L"newest");
+    ASSERT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    // The line names the password kept (B's) and when the one it replaced was set, by A's clock.
+    const QString replacedAt =
+        QDateTime::fromSecsSinceEpoch(aDayAhead).toString(QStringLiteral("'at' HH:mm 'on' yyyy-MM-dd"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Both now have the password that %1 had, set at ")
+                                 .arg(QString::fromStdWString(b.home).toHtmlEscaped())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(", set %1, was replaced").arg(replacedAt))) << log.toStdString();
+    Typing asked({L"newest"});
+    EXPECT_NE(a.sync(asked), SyncResult::Failed) << runtest::newestRun().toStdString();
+
+    for (const std::wstring* path : {&a.home, &b.home, &a.copy}) {
+        const std::string what = QString::fromStdWString(*path).toStdString();
+        EXPECT_TRUE(synctesting::opensWith(*path, L"newest")) << what;
+        EXPECT_FALSE(synctesting::opensWith(*path, L"leaked")) << what;
+        EXPECT_EQ(synctesting::contentOf(*path, L"newest").size(), 3u) << what;
+    }
+}
 
 namespace {
 

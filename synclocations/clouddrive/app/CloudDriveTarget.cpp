@@ -52,11 +52,6 @@ bool CloudDriveTarget::updateFromTarget(const Target& other)
     return changed;
 }
 
-void CloudDriveTarget::generateSyncDataFolderName()
-{
-    setSyncDataFolderName(location().replace(QLatin1Char(':'), QLatin1Char('-')));
-}
-
 std::shared_ptr<Target> CloudDriveTarget::copy() const
 {
     std::shared_ptr<Target> result = Target::copy();

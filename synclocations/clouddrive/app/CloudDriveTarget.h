@@ -26,8 +26,6 @@ public:
     // Takes another target's account id and refresh token (clearing the revoked flag for a new
     // token); false when the other is of another class or nothing changed.
     bool updateFromTarget(const Target& other) override;
-    // The location text with every ":" replaced by "-".
-    void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;
     // A cloud wallet of the account by its file name there, over a new cache wrapper of the
     // service for this target, which the cache keeps.

@@ -1,8 +1,10 @@
 #include "base/PlatformFactory.h"
+#include "base/qt/ErrorObject.h"
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/BaseLog.h"
 #include "sync/SyncDeviceId.h"
+#include "sync/SyncSetup.h"
 #include "sync/TandrelSyncContext.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
 #include "sync/testing/PlainRun.h"
@@ -195,6 +197,48 @@ TEST_P(CloudDriveSyncTest, TwoComputersConvergeThroughTheCloudWallet)
     ASSERT_EQ(container->setPassword(L"secret"), 0);
     ASSERT_EQ(container->extractWallet(files->makeFile(extracted.c_str())), 0);
     EXPECT_EQ(contentOf(extracted, L"secret"), expected);
+}
+
+// The user removes the account as a location; meanwhile the account's wallet is made anew
+// elsewhere (here: another wallet's upload put in its place). Set up again, the same account files
+// its sync data under the same name, which holds nothing of the earlier set-up: the wallet the user
+// takes from it is synchronized as on a first sync, not refused as "a different wallet".
+TEST_P(CloudDriveSyncTest, TheSameAccountSetUpAgainAfterItsRemovalStartsClean)
+{
+    SyncSetup setup{Sync::TargetClassTable()};
+    const auto linkTo = [&](const std::shared_ptr<CloudDriveTarget>& account) {
+        ErrorObject error;
+        const WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
+            account, QString::fromStdWString(a.walletPath), nullptr, &error);
+        EXPECT_TRUE(made.target);
+        return account->syncDataFolderName().toStdWString();
+    };
+    makeHomeOfA();
+    a.syncDataFolderName = linkTo(target);
+    EXPECT_EQ(a.syncDataFolderName, fake->serviceName() + L"-acct");
+    sync(a);
+    sync(a);
+    ASSERT_TRUE(setup.targetQuickList().removeTarget(*target));
+
+    b.walletPath = scratch.file("B/Other.wlt");
+    {
+        TestWallet theirs(b.walletPath);
+        theirs.addCard(L"Theirs", theirs.addCategory(L"Elsewhere"), L"new");
+    }
+    prompter.preload(L"Other", L"secret");
+    sync(b);
+    const std::optional<std::string> other = fake->cloudFile("Other.cwlt");
+    ASSERT_TRUE(other);
+    fake->uploadFromElsewhere("Home.cwlt", *other);
+    std::filesystem::copy_file(std::filesystem::path(b.walletPath), std::filesystem::path(a.walletPath),
+                               std::filesystem::copy_options::overwrite_existing);
+
+    const std::shared_ptr<CloudDriveTarget> again = fake->makeTarget("refresh-1");
+    EXPECT_EQ(linkTo(again), a.syncDataFolderName);
+    const RunOutcome outcome = syncAs(a, *again->syncLocation(), &prompter);
+    EXPECT_EQ(outcome.state, 0u) << outcome.text();
+    EXPECT_FALSE(outcome.has(L"different wallet")) << outcome.text();
+    EXPECT_EQ(contentOf(a.walletPath, L"secret"), contentOf(b.walletPath, L"secret"));
 }
 
 // The computer's name changes between runs: its one device entry (same id) takes the new name.

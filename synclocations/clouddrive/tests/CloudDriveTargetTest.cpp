@@ -143,7 +143,7 @@ TEST(CloudDriveTarget, NamesAndSyncDataFolder)
 {
     GDriveTarget google("a:b:c", "t", "n");
     google.generateSyncDataFolderName();
-    EXPECT_EQ(google.syncDataFolderName(), "a-b-c");
+    EXPECT_EQ(google.syncDataFolderName(), "Google Drive-a-b-c");
     EXPECT_EQ(google.serviceName(), "Google Drive");
     EXPECT_EQ(google.keychainAccount(), "GoogleDrive");
     EXPECT_EQ(google.className(), "GDriveTarget");

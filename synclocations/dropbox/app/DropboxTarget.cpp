@@ -103,11 +103,6 @@ void DropboxTarget::unlinkStoredAccount()
         DropboxFileTransfer2::unlinkAccountWithToken(m_access, accountId());
 }
 
-void DropboxTarget::generateSyncDataFolderName()
-{
-    setSyncDataFolderName(location().replace(QLatin1Char(':'), QLatin1Char('-')));
-}
-
 std::shared_ptr<Target> DropboxTarget::copy() const
 {
     std::shared_ptr<Target> result = Target::copy();

@@ -44,8 +44,6 @@ public:
 
     // Takes an edited copy's token, secret and revoked mark, so that storing it keeps them.
     bool updateFromTarget(const Target& other) override;
-    // The uid with every ":" replaced by "-".
-    void generateSyncDataFolderName() override;
     std::shared_ptr<Target> copy() const override;
 
 protected:

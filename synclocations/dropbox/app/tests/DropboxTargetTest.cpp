@@ -53,6 +53,8 @@ TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
     TestSealing sealing;
     DropboxTarget target(DropboxAccountAccess(), "dbid:AB:CD", "token-1", "SLT", "Ann's Dropbox");
     target.setAuthorizationRevoked(true);
+    // Named by the account alone, as earlier versions did: a stored target keeps finding its data.
+    target.setSyncDataFolderName("dbid-AB-CD");
     EXPECT_TRUE(target.isCloud());
     EXPECT_EQ(target.syncLocation()->getKind(), 6u);
 
@@ -66,9 +68,11 @@ TEST(DropboxTarget, TheArchiveKeepsTokenAndSecretSealedUnderDropbox)
     EXPECT_EQ(decoded->location(), "dbid:AB:CD");
     EXPECT_TRUE(decoded->authorizationRevoked());
     EXPECT_EQ(decoded->name(), "Ann's Dropbox");
-
-    decoded->generateSyncDataFolderName();
     EXPECT_EQ(decoded->syncDataFolderName(), "dbid-AB-CD");
+
+    // A target that joins the set-up anew is named by the service and the account.
+    decoded->generateSyncDataFolderName();
+    EXPECT_EQ(decoded->syncDataFolderName(), "Dropbox-dbid-AB-CD");
 }
 
 TEST(DropboxTarget, AnEmptyTokenKeepsItsOldSealedFormWhileANewSecretIsSealed)

@@ -1,0 +1,336 @@
+// A sync takes a deletion or a changed-back value only from a side shown to descend from what the
+// last sync left: a local wallet put back from a backup, a home folder copied to a second computer,
+// a file an older version wrote without counts, an earlier base that could not be saved and a copy
+// put in the folder by hand each lose nothing, and each is merged three ways wherever that is
+// shown.
+#include "SyncComputers.h"
+
+#include "sync/CopyMarks.h"
+#include "sync/SyncDataFolder.h"
+#include "sync/testing/TestSyncDelegate.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Named apart: the test programs compile several sources as one.
+namespace provendescent {
+
+using runtest::carry;
+using runtest::Computer;
+using synctesting::TestWallet;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+
+std::string listed(const Content& content)
+{
+    std::string text;
+    for (const auto& [name, card] : content)
+        text += QString::fromStdWString(name + L": " + card.second + L"\n").toStdString();
+    return text;
+}
+
+void edit(const std::wstring& path, const wchar_t* card, const std::wstring& notes)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_EQ(wallet.editNotes(wallet.cardId(card), notes.c_str()), 0u);
+}
+
+void deleteCard(const std::wstring& path, const wchar_t* card)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t gone = wallet.cardId(card);
+    ASSERT_NE(gone, 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
+}
+
+// Five new cards in a new category, one card edited and one deleted.
+void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted)
+{
+    {
+        TestWallet wallet(path);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        const uint64_t folder = wallet.addCategory((std::wstring(L"New on ") + who).c_str());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_NE(wallet.addCard((std::wstring(L"New on ") + who + L" " + std::to_wstring(i)).c_str(), folder, who),
+                      0u);
+    }
+    ASSERT_NO_FATAL_FAILURE(edit(path, edited, std::wstring(L"edited on ") + who));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(path, deleted));
+}
+
+// Whether some card holds these notes.
+bool holds(const Content& content, const std::wstring& notes)
+{
+    for (const auto& [name, card] : content)
+        if (card.second == notes)
+            return true;
+    return false;
+}
+
+// Nothing either computer added or last edited is missing.
+void expectNothingLost(const std::wstring& path, const std::vector<const wchar_t*>& workers,
+                       const std::vector<std::wstring>& edits, const std::string& where)
+{
+    const Content content = synctesting::contentOf(path, L"secret");
+    for (const wchar_t* who : workers)
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(content.count(std::wstring(L"New on ") + who + L" " + std::to_wstring(i)), 1u)
+                << where << "\n" << listed(content);
+    for (const std::wstring& notes : edits)
+        EXPECT_TRUE(holds(content, notes)) << where << ": " << QString::fromStdWString(notes).toStdString() << "\n"
+                                           << listed(content);
+}
+
+fs::path dataFolderOf(const Computer& computer)
+{
+    return runtest::pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
+}
+
+void makeWallet(const std::wstring& path)
+{
+    TestWallet wallet(path);
+    const uint64_t bank = wallet.addCategory(L"Bank");
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
+        wallet.addCard(name, bank, L"first");
+}
+
+// Two computers that reach one folder; both synced twice.
+class SharedFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch.path() / "shared");
+        makeWallet(a.home);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
+    }
+
+    ScratchFolder scratch;
+    QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+};
+
+} // namespace
+
+// The local wallet put back from a backup taken before a sync that brought the other computer's
+// work, then edited often enough that its commit count passes the one the last sync left: every
+// card and edit of both computers stays, on both, and the log says why nothing was deleted.
+TEST_F(SharedFolder, ALocalWalletRestoredFromBeforeTheLastSyncAndEditedLosesNothing)
+{
+    const fs::path backup = scratch.path() / "Home.wlt.backup";
+    fs::copy_file(runtest::pathOf(a.home), backup);
+    ASSERT_NO_FATAL_FAILURE(work(b.home, L"B", L"Amex", L"Gym"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    fs::copy_file(backup, runtest::pathOf(a.home), fs::copy_options::overwrite_existing);
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edit " + std::to_wstring(n) + L" on A"));
+
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(QStringLiteral("put back from a backup or copied from elsewhere"))) << log.toStdString();
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    for (const Computer* computer : {&a, &b})
+        expectNothingLost(computer->home, {L"B"}, {L"edited on B", L"edit 4 on A"},
+                          computer == &a ? "on A" : "on B");
+}
+
+// The earlier base cannot be saved (a folder stands where it is made): the pair was synchronized and
+// the log says so and what was not saved; the new last-sync copy is in force, so the next sync
+// takes the other computer's later edit and deletion exactly, doubling and bringing back nothing.
+TEST_F(SharedFolder, AnEarlierBaseThatCannotBeSavedFailsNothingThatWasDone)
+{
+    ASSERT_TRUE(fs::create_directory(dataFolderOf(a) / "Home.wlt.lastsync.previous.pending"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
+    EXPECT_EQ(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(QStringLiteral("were synchronized, and the new last-sync copy was kept"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Home.wlt.lastsync.previous"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("unable to sync"))) << log.toStdString();
+
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Library"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const Content content = synctesting::contentOf(a.home, L"secret");
+    EXPECT_EQ(content.size(), 3u) << listed(content);
+    ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content);
+    EXPECT_EQ(content.at(L"Visa").second, L"edited on B");
+    EXPECT_EQ(content.count(L"Library"), 0u);
+}
+
+namespace {
+
+// Three computers with one folder, as SharedFolder.
+class ThreeComputers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch.path() / "shared");
+        makeWallet(a.home);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        for (Computer* computer : {&b, &c})
+            ASSERT_EQ(computer->sync(true), SyncResult::Succeeded);
+        for (Computer* computer : {&a, &b, &c})
+            ASSERT_EQ(computer->sync(), SyncResult::Succeeded);
+    }
+
+    ScratchFolder scratch;
+    QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared}, c{scratch.path(), "C", shared};
+};
+
+} // namespace
+
+// A version that keeps only marks writes the folder's file (an edit, its mark over the start of the
+// counts), then this version's A syncs with it: B and C still merge three ways, taking A's deletion
+// and the old version's edit once.
+TEST_F(ThreeComputers, AFileWhoseCountsAMarksOnlyWriteWipedStillMergesThreeWays)
+{
+    {
+        TestWallet wallet(a.copy);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+        ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+        const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+        ASSERT_FALSE(marks.counts().empty());
+        std::vector<uint8_t> marksOnly = marks.after(Sync::CopyMarks::newMark()).toBytes();
+        marksOnly.resize(6 + 8 * (marksOnly[4] | size_t(marksOnly[5]) << 8));
+        marksOnly.resize(marksOnly.size() + 16, 0);
+        ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Amex"), L"edited by an older version"), 0u);
+        ASSERT_EQ(wallet.change([&] {
+            return wallet.wallet.writeSettingsSection(marksOnly.data(), static_cast<uint32_t>(marksOnly.size()));
+        }),
+                  0u);
+    }
+    ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"Library"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    for (Computer* computer : {&b, &c}) {
+        EXPECT_EQ(computer->sync(), SyncResult::Succeeded);
+        const QString log = runtest::newestRun();
+        EXPECT_FALSE(log.contains(QStringLiteral("first sync"))) << log.toStdString();
+        const Content content = synctesting::contentOf(computer->home, L"secret");
+        EXPECT_EQ(content.size(), 3u) << listed(content);
+        EXPECT_EQ(content.count(L"Library"), 0u) << listed(content);
+        ASSERT_EQ(content.count(L"Amex"), 1u) << listed(content);
+        EXPECT_EQ(content.at(L"Amex").second, L"edited by an older version");
+    }
+}
+
+// Each computer syncs twice with its own replica before the service carries anything over, then
+// the service keeps B's upload: A merges against the copy both had, two bases back, and the result
+// is exact on both: both computers' edits once, B's deletion applied, nothing doubled.
+TEST(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBothHad)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Gym"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Library", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    carry(b, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(QStringLiteral("descends from the copy before it"))) << log.toStdString();
+    carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    for (const Computer* computer : {&a, &b}) {
+        const Content content = synctesting::contentOf(computer->home, L"secret");
+        EXPECT_EQ(content.size(), 3u) << listed(content);
+        EXPECT_EQ(content.count(L"Gym"), 0u) << listed(content);
+        for (const auto& [name, notes] : {std::pair{L"Visa", L"edited on A"}, std::pair{L"Amex", L"edited on A"},
+                                          std::pair{L"Library", L"edited on B"}}) {
+            ASSERT_EQ(content.count(name), 1u) << listed(content);
+            EXPECT_EQ(content.at(name).second, notes);
+        }
+    }
+}
+
+// A home folder (the wallet and the sync data) copied to a second computer: each syncs its own
+// replica twice, with work between, and the service keeps the copy's upload. The two wrote under
+// one writer id, with the same counts; the marks tell them apart, and nothing of either is lost.
+TEST(CopiedHome, TwoComputersWritingUnderOneIdLoseNothing)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    fs::copy_file(runtest::pathOf(a.home), runtest::pathOf(b.home));
+    fs::copy_file(runtest::pathOf(a.copy), runtest::pathOf(b.copy));
+    fs::create_directories(dataFolderOf(b));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolderOf(a)))
+        if (entry.path().filename().string().rfind("Home.wlt.lastsync", 0) == 0)
+            fs::copy_file(entry.path(), dataFolderOf(b) / entry.path().filename());
+
+    ASSERT_NO_FATAL_FAILURE(work(a.home, L"A", L"Visa", L"Library"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited again on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(work(b.home, L"B", L"Gym", L"Amex"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Gym", L"edited again on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    carry(a, b);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    for (const Computer* computer : {&a, &b})
+        expectNothingLost(computer->home, {L"A", L"B"}, {L"edited on A", L"edited again on A", L"edited again on B"},
+                          computer == &a ? "on A" : "on B");
+}
+
+// The wallet copied into the folder by hand before the link: the first Sync Now finds both the same,
+// the second, after a card was deleted, deletes it there too, with no warning and no question.
+class HandMadeCopy : public runtest::SyncRunTest {};
+
+TEST_F(HandMadeCopy, IsMergedThreeWaysFromTheSecondSync)
+{
+    makeWallet(home);
+    fs::copy_file(runtest::pathOf(home), runtest::pathOf(remote));
+    knowPassword();
+    link();
+    synctesting::TestSyncDelegate delegate;
+    run(&delegate);
+    ASSERT_EQ(result, SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(deleteCard(home, L"Gym"));
+    run(&delegate);
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("does not descend"))) << log.toStdString();
+    EXPECT_TRUE(delegate.mergeQuestions.empty());
+    for (const std::wstring& path : {home, remote}) {
+        const Content content = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(content.size(), 3u) << listed(content);
+        EXPECT_EQ(content.count(L"Gym"), 0u) << listed(content);
+    }
+}
+
+} // namespace provendescent
