@@ -17,7 +17,6 @@
 #include <random>
 #include <set>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +73,7 @@ struct Card {
     std::wstring name, notes;
 };
 
-// Every card of a wallet file with its notes; nullopt-like empty flag when the password does not open it.
+// Every card of a wallet file with its notes; false when the password does not open it.
 bool readCards(const fs::path& path, const std::wstring& password, std::vector<Card>& cards)
 {
     cards.clear();
