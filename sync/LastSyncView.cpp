@@ -11,6 +11,7 @@
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
+#include "sync/TandrelSyncContext.h"
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/Wallet.h"
 
@@ -105,8 +106,10 @@ void LastSyncView::startAnew(const SyncException& cause, uint32_t code, bool asW
 
 bool LastSyncView::close(bool commit)
 {
-    if (!commit)
+    if (!commit) {
         m_newRemote.reset();
+        m_readCopy.reset();
+    }
     const bool changed = RollbackCopyView::close(commit);
     for (int i = 0; i < 2; ++i) {
         if (commit)
@@ -240,33 +243,101 @@ void LastSyncView::adoptBase(const std::wstring& earlier)
     open(kOpenOrCreate);
 }
 
+void LastSyncView::takeReadCopy(WalletView& remote)
+{
+    m_readCopy.reset();
+    if (m_target.empty())
+        return;
+    loadCounts();
+    if (m_writer == 0)
+        m_writer = WriterCounts::newWriter();
+    auto copy = std::make_unique<LastSyncView>(TandrelSyncContext::instance(), readCopyPathOf(m_target).c_str(),
+                                               m_keepsSections);
+    copy->setLog(m_log);
+    copy->setAttachedFiles(attachedFiles());
+    copy->setTargetVersion(targetVersion());
+    copy->open(kOpenDestination);
+    CategoryMap categories;
+    remote.getCategories(categories);
+    copy->setCategories(categories);
+    for (const auto& [id, info] : remote.cardIndex()) {
+        BufferedCard card;
+        remote.getCard(id, card);
+        copy->addCard(card);
+    }
+    SettingsRecord settings{};
+    remote.getSettings(settings);
+    copy->setSettings(settings);
+    if (remote.usesKeyRing() && copy->usesKeyRing())
+        copy->replaceKeyRing(remote.getKeyRing());
+    // Evidence of this link, so that a merge against it writes on as the same writer.
+    copy->m_writer = m_writer;
+    copy->noteCopy(remote.copyMarks(), false);
+    m_readCopy = std::move(copy);
+}
+
+void LastSyncView::keepReadCopy(bool wroteOver, uint32_t local, uint32_t remote)
+{
+    if (!m_readCopy)
+        return;
+    if (!wroteOver) {
+        m_readCopy.reset();
+        return;
+    }
+    m_readCopy->setCommitCounts(local, remote);
+    m_readCopy->close(true);
+    // The pair's manager goes with the pair.
+    m_readCopy->setAttachedFiles(nullptr);
+}
+
 // The base this run merged against goes aside as the earlier base before the new one replaces it,
-// while the copy it names is one that another replica may still build on. A stop before the
-// rename leaves both files as the one base.
-std::wstring LastSyncView::keepEarlierBase()
+// while the copy it names is one that another replica may still build on; the copy this run read
+// and wrote over goes before it, as the newest: another computer's next upload builds on that one.
+std::vector<std::pair<std::wstring, bool>> LastSyncView::basesToKeep()
 {
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    std::vector<std::pair<std::wstring, bool>> bases;
+    if (!willReplace() || !files->fileExists(m_path.c_str()))
+        return bases;
+    if (m_readCopy && m_readCopy->willReplace() && files->fileExists(m_readCopy->m_path.c_str()))
+        bases.emplace_back(m_readCopy->m_path, true);
     const std::optional<DescentEvidence>& before = m_openedEvidence;
     // A view of the same copy that finished first (a wallet swept again) put the whole in place and
     // kept the base the run started from: the file is the new copy now.
-    if (!m_baseUsed || !willReplace() || !before || !m_savedEvidence ||
-        (before->copyMark == m_savedEvidence->copyMark && before->copyCounts == m_savedEvidence->copyCounts) ||
-        !files->fileExists(m_target.c_str()) || !files->fileExists(m_path.c_str()))
-        return {};
+    if (m_baseUsed && before && m_savedEvidence &&
+        !(before->copyMark == m_savedEvidence->copyMark && before->copyCounts == m_savedEvidence->copyCounts) &&
+        files->fileExists(m_target.c_str()))
+        bases.emplace_back(m_target, false);
+    return bases;
+}
+
+// A stop before the rename leaves the old base in force and the kept ones whole.
+std::wstring LastSyncView::keepEarlierBases()
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    const std::vector<std::pair<std::wstring, bool>> bases = basesToKeep();
+    const int added = static_cast<int>(bases.size());
     bool kept = true;
-    for (int n = kEarlierBases - 1; n >= 1 && kept; --n) {
+    for (int n = kEarlierBases - added; n >= 1 && added && kept; --n) {
         const std::wstring older = earlierBasePath(n);
-        kept = !files->fileExists(older.c_str()) || files->moveFile(older.c_str(), earlierBasePath(n + 1).c_str());
+        kept = !files->fileExists(older.c_str()) || files->moveFile(older.c_str(), earlierBasePath(n + added).c_str());
     }
-    const std::wstring earlier = earlierBasePath();
-    const std::wstring pending = earlier + L".pending";
-    if (kept && files->copyFile(m_target.c_str(), pending.c_str(), true) &&
-        files->moveFile(pending.c_str(), earlier.c_str()))
+    for (int i = 0; i < added && kept; ++i) {
+        const auto& [path, own] = bases[static_cast<size_t>(i)];
+        const std::wstring earlier = earlierBasePath(i + 1);
+        const std::wstring pending = earlier + L".pending";
+        kept = own ? files->moveFile(path.c_str(), earlier.c_str())
+                   : files->copyFile(path.c_str(), pending.c_str(), true) &&
+                         files->moveFile(pending.c_str(), earlier.c_str());
+    }
+    if (kept)
         return {};
     const std::wstring cause = platformErrorText(files->getLastError());
-    // An older earlier base left in its place would be merged against as the copy before this one.
-    files->deleteFile(pending.c_str());
-    files->deleteFile(earlier.c_str());
+    // An older earlier base left in a newer one's place would be merged against before it.
+    for (int i = 1; i <= added; ++i) {
+        files->deleteFile((earlierBasePath(i) + L".pending").c_str());
+        files->deleteFile(earlierBasePath(i).c_str());
+    }
     return cause;
 }
 
@@ -280,9 +351,20 @@ std::wstring LastSyncView::earlierBasePathOf(const std::wstring& lastSyncPath, i
            suffix;
 }
 
+std::wstring LastSyncView::readCopyPathOf(const std::wstring& lastSyncPath)
+{
+    if (lastSyncPath.empty())
+        return lastSyncPath;
+    const std::wstring name = getFileNamePart(lastSyncPath.c_str());
+    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, L".read.pending") +
+           L".read";
+}
+
 std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath)
 {
-    std::vector<std::wstring> files{lastSyncPath, lastSyncPath + L".pending", lastSyncPath + L".identity"};
+    const std::wstring read = readCopyPathOf(lastSyncPath);
+    std::vector<std::wstring> files{lastSyncPath, lastSyncPath + L".pending", lastSyncPath + L".identity", read,
+                                    read + L".pending"};
     for (int n = 1; n <= kEarlierBases; ++n) {
         const std::wstring earlier = earlierBasePathOf(lastSyncPath, n);
         files.push_back(earlier);
@@ -293,7 +375,7 @@ std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath
 
 void LastSyncView::finish()
 {
-    const std::wstring earlierNotKept = keepEarlierBase();
+    const std::wstring earlierNotKept = keepEarlierBases();
     RollbackCopyView::finish();
     if (m_newRemote && !m_target.empty()) {
         const std::string text = m_newRemote->toText();

@@ -6,7 +6,9 @@
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Sync {
@@ -76,6 +78,14 @@ public:
     void dropBase();
     // The kept earlier base (`earlier`'s file) is the base of this merge instead.
     void adoptBase(const std::wstring& earlier);
+    // The copy at the location as this run read it, before the merge changes it: its cards, with
+    // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
+    // the copy another computer's next upload descends from (`keepReadCopy`).
+    void takeReadCopy(WalletView& remote);
+    // After the location's commit: when the run wrote over the copy it read, the read copy is
+    // committed beside the pending base and kept by finish (`local` and `remote` are the commit
+    // counts as read); else it is dropped.
+    void keepReadCopy(bool wroteOver, uint32_t local, uint32_t remote);
     // How many bases before this one are kept: a computer that syncs several times with its own
     // replica before the service carried another's upload still has the copy both had.
     static constexpr int kEarlierBases = 8;
@@ -87,6 +97,9 @@ public:
     // Every file a link's copy at this path keeps: the copy, its record, the earlier bases, and the
     // copies they are changed through.
     static std::vector<std::wstring> filesOf(const std::wstring& lastSyncPath);
+    // Where the copy as read is committed until finish keeps it ("<copy>.read", through its
+    // ".pending" copy).
+    static std::wstring readCopyPathOf(const std::wstring& lastSyncPath);
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
     // identities were kept, or none at all).
     std::optional<RemoteIdentity> recordedRemote();
@@ -102,7 +115,10 @@ private:
     void loadCounts();
     // The cause when the earlier base could not be written (any old one is gone then); empty when
     // it was, or none was to be kept.
-    std::wstring keepEarlierBase();
+    std::wstring keepEarlierBases();
+    // The files that become the newest earlier bases, the newest first, and whether each is moved
+    // (a committed copy of its own) rather than copied.
+    std::vector<std::pair<std::wstring, bool>> basesToKeep();
     void upgrade();
     // Deletes the copy so that the sync goes on with a new one, logging why.
     void startAnew(const SyncException& cause, uint32_t code, bool asWarning);
@@ -121,6 +137,8 @@ private:
     // The base this run started from was merged against (not dropped, not replaced by the earlier
     // one): once the copy moves on, it becomes the earlier base.
     bool m_baseUsed = true;
+    // The copy as read (takeReadCopy), committed by keepReadCopy.
+    std::unique_ptr<LastSyncView> m_readCopy;
 };
 
 // Brings an older ".lastsync" file to the version the sync needs, carrying its counts over. The

@@ -35,10 +35,11 @@ int DelegateMessageBoxes::walletDoesntExistShouldWeCreateIt(const wchar_t* walle
     if (!m_delegate)
         return kAnswerNo;
     Pause pause(m_steps.get());
-    return m_delegate->walletDoesntExistShouldWeCreateIt(walletName ? walletName : L"",
-                                                         locationName ? locationName : L"")
-               ? kAnswerYes
-               : kAnswerNo;
+    const std::optional<bool> create =
+        m_delegate->walletDoesntExistShouldWeCreateIt(walletName ? walletName : L"", locationName ? locationName : L"");
+    if (!create)
+        return kAnswerCancel;
+    return *create ? kAnswerYes : kAnswerNo;
 }
 
 int MessageBoxes::differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*) { return kAnswerNo; }

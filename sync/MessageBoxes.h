@@ -10,6 +10,8 @@ class SyncDelegate;
 // Answers of the yes/no question.
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
+// The user cancelled the run instead of answering.
+constexpr int kAnswerCancel = 2;
 
 // The questions the engine asks the user during a run.
 class MessageBoxes {

@@ -12,7 +12,9 @@ public:
 
     // 0-100; true asks the run to stop.
     virtual bool reportProgress(int percent) = 0;
-    virtual bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) = 0;
+    // No answer: the user cancelled the run (the link is left as it is, not switched off).
+    virtual std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
+                                                                  const std::wstring& location) = 0;
     // The wallet at the location is not the one the wallet was last synchronized with: true merges
     // the two as on a first sync (every card of both kept, nothing deleted). Nothing is merged
     // unless the user says so.

@@ -355,9 +355,14 @@ void decideSyncType(WalletView& local, WalletView& remote, uint32_t& direction, 
             return;
         }
     }
+    // A question the user cancelled the run instead of answering fails the link for this run only:
+    // a skipped link is switched off, which only a No may do.
     const auto askToCreate = [&](const std::wstring& where) {
-        return messageBoxes &&
-               messageBoxes->walletDoesntExistShouldWeCreateIt(name.c_str(), where.c_str()) == kAnswerYes;
+        const int answer =
+            messageBoxes ? messageBoxes->walletDoesntExistShouldWeCreateIt(name.c_str(), where.c_str()) : kAnswerNo;
+        if (answer == kAnswerCancel)
+            state = kLinkFailed;
+        return answer == kAnswerYes;
     };
 
     switch (direction) {
@@ -402,7 +407,7 @@ void decideSyncType(WalletView& local, WalletView& remote, uint32_t& direction, 
                 if (askToCreate(remote.getLocationPath())) {
                     direction = kSyncLocalOverwritesRemote;
                     log.logMessage(kLogInformation, 1, 117);
-                } else
+                } else if (state != kLinkFailed)
                     cannotLocate(remote.getLocationPath(), local.getDisplayName());
             } else if (!localExists) {
                 if (isCloudDrive(remote))
@@ -410,7 +415,7 @@ void decideSyncType(WalletView& local, WalletView& remote, uint32_t& direction, 
                 else if (askToCreate(local.getDisplayName())) {
                     direction = kSyncRemoteOverwritesLocal;
                     log.logMessage(kLogInformation, 1, 118);
-                } else
+                } else if (state != kLinkFailed)
                     cannotLocate(local.getDisplayName(), remote.getLocationPath());
             }
         }

@@ -244,8 +244,17 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
     // Which password both had then still tells which side changed it since.
     const uint64_t agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : 0;
+    // A copy another computer wrote since this one last saw the location: should this run write
+    // over it, that computer's next upload builds on the copy as read here, not on what is written.
+    const CopyMarks remoteMarks = remote.copyMarks();
+    const uint32_t readCounts[2] = {local.getCommitCount(), remote.getCommitCount()};
+    const bool readNewCopy =
+        !otherWallet && !lastSync.wasCreated() && !remoteMarks.empty() && !remote.hasWritersWithoutMarks() &&
+        (!evidence || evidence->copyMark != remoteMarks.newest() || !(evidence->copyCounts == remoteMarks.counts()));
     if (otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder)
         lastSync.dropBase();
+    if (readNewCopy)
+        lastSync.takeReadCopy(remote);
 
     CategoryMap localBefore, remoteBefore;
     local.getCategories(localBefore);
@@ -296,6 +305,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         result.anyChanged = result.remoteChanged = true;
     }
     afterCommit.committed(remote);
+    if (readNewCopy)
+        lastSync.keepReadCopy(result.remoteChanged || remote.wroteFile(), readCounts[0], readCounts[1]);
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.noteCopy(remote.copyMarks(), result.remoteChanged || remote.wroteFile());
     lastSync.noteLocal(local.copyMarks());

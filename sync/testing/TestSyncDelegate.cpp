@@ -24,13 +24,14 @@ bool TestSyncDelegate::reportProgress(int percent)
     return stopRequested;
 }
 
-bool TestSyncDelegate::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location)
+std::optional<bool> TestSyncDelegate::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
+                                                                       const std::wstring& location)
 {
     if (whileAsking)
         whileAsking();
     std::lock_guard lock(m_mutex);
     createQuestions.emplace_back(walletName, location);
-    return takeNext(createAnswers, false);
+    return takeNext<std::optional<bool>>(createAnswers, false);
 }
 
 bool TestSyncDelegate::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)

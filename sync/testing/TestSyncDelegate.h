@@ -16,12 +16,14 @@ namespace synctesting {
 class TestSyncDelegate : public Sync::SyncDelegate {
 public:
     bool reportProgress(int percent) override;
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
+                                                          const std::wstring& location) override;
     bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
 
-    std::deque<bool> createAnswers;
+    // No answer: the user cancelled the run instead.
+    std::deque<std::optional<bool>> createAnswers;
     std::deque<bool> mergeAnswers;
     std::deque<std::optional<std::wstring>> passwordAnswers;
     std::deque<std::optional<std::wstring>> notReadyAnswers;

@@ -5,17 +5,21 @@
 #include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
 #include "base/QtStrings.h"
+#include "base/qt/KeyringAdvice.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 #include "syncui/manager/AddFolderSheet.h"
 #include "syncui/manager/FolderSyncSetupController.h"
+#include "syncui/manager/SheetAlert.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/manager/pages/SyncLocationsPage.h"
 
 #include <QDir>
+
+#include <optional>
 
 namespace syncui {
 
@@ -23,16 +27,22 @@ namespace {
 
 // The password of a typed "ftp:" address goes to the kept passwords at once and the target holds
 // the address without it, as the set-up stores it: a folder already set up is found again by its
-// address, and takes the password typed. Where it cannot be kept, the target holds the address as
-// typed (it is not stored with the password either).
-QString addressWithoutKeptPassword(const QString& typed, const Sync::FtpPasswords& passwords)
+// address, and takes the password typed. A password that cannot be kept is refused, with why: it
+// is never stored in clear, and a folder without it could not log in.
+std::optional<QString> addressWithoutKeptPassword(const QString& typed, const Sync::FtpPasswords& passwords,
+                                                  QString& refusal)
 {
     Sync::FtpAddressPassword split = Sync::splitFtpPassword(typed);
+    if (split.password.isNull())
+        return typed;
     QString why;
-    const bool kept = !split.password.isNull() && passwords.keep &&
-                      passwords.keep(Sync::ftpPasswordAccount(split.address), split.password, &why);
+    const bool kept =
+        passwords.keep && passwords.keep(Sync::ftpPasswordAccount(split.address), split.password, &why);
     wipeString(split.password);
-    return kept ? split.address : typed;
+    if (kept)
+        return split.address;
+    refusal = why.isEmpty() ? QStringLiteral("no keyring") : why;
+    return std::nullopt;
 }
 
 } // namespace
@@ -50,7 +60,17 @@ void SyncManagerController::pressedOtherSyncButton()
     if (!m_addFolderSheet->run(*m_changes))
         return;
 
-    const QString path = addressWithoutKeptPassword(m_addFolderSheet->path(), m_locationKinds.ftpViews.passwords);
+    QString refusal;
+    const std::optional<QString> kept =
+        addressWithoutKeptPassword(m_addFolderSheet->path(), m_locationKinds.ftpViews.passwords, refusal);
+    if (!kept) {
+        showAlert(m_window, KeyringAdvice::cannotKeepMessage(tr("the password of the FTP folder")),
+                  KeyringAdvice::cannotKeepAdvice(ErrorObject(QStringLiteral("Keyring"), 0,
+                                                              {{ErrorObject::localizedDescriptionKey, refusal}})),
+                  tr("OK"));
+        return;
+    }
+    const QString& path = *kept;
     // A server address ("ftp:") is no local folder: it has no bookmark.
     if (QDir::isAbsolutePath(path))
         BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);

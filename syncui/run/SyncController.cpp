@@ -195,10 +195,12 @@ bool SyncController::reportProgress(int percent)
 int SyncController::askFromSyncThread(const QString& title, const QString& information, const QString& first,
                                       const QString& second)
 {
-    int answer = 0;
+    int answer = kCancelledAnswer;
     QMetaObject::invokeMethod(
         this,
         [&] {
+            if (m_cancelSync)
+                return;
             Alert alert = Alert::alertWithTitle(title, information, first, second);
             alert.parentWindow = m_window;
             answer = alert.runModal();
@@ -207,14 +209,17 @@ int SyncController::askFromSyncThread(const QString& title, const QString& infor
     return answer;
 }
 
-bool SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location)
+std::optional<bool> SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
+                                                                     const std::wstring& location)
 {
-    return askFromSyncThread(
+    const int answer = askFromSyncThread(
                tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
                   "Kestrin to create it?")
                    .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
-               tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"),
-               tr("No")) == Alert::firstButtonReturn;
+        tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"), tr("No"));
+    if (answer == kCancelledAnswer)
+        return std::nullopt;
+    return answer == Alert::firstButtonReturn;
 }
 
 // Don't Merge changes neither wallet: after Cancel it is the answer without asking.

@@ -44,7 +44,8 @@ public:
     bool canPromptDuringSync() const { return m_canPromptDuringSync; }
 
     bool reportProgress(int percent) override;
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
+                                                          const std::wstring& location) override;
     bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& location, bool lastPasswordWrong) override;
@@ -56,6 +57,8 @@ private:
     // Cancel or the close button: before the run the window closes, during it the run is cancelled.
     bool windowShouldClose();
     void updateProgress(int percent);
+    // What askFromSyncThread answers once the user pressed Cancel: no alert is shown.
+    static constexpr int kCancelledAnswer = -1;
     // An alert on the main thread for a question of the sync thread; the button picked.
     int askFromSyncThread(const QString& title, const QString& information, const QString& first,
                           const QString& second);

@@ -16,6 +16,7 @@
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTableView>
 
 #include <filesystem>
@@ -209,6 +211,37 @@ TEST_F(AddFolderLocationTest, WithoutAWalletTheFolderIsAddedWithoutALinkOrAQuest
     ASSERT_EQ(stored.targetLinksArray().size(), 2u);
     EXPECT_TRUE(stored.targetLinksArray()[1]->walletDirectionArray.empty());
     EXPECT_EQ(stored.targetLinksArray()[1]->target->location(), backup);
+}
+
+// Without a keyring the password typed in an "ftp:" address cannot be kept: the user is told, and
+// nothing is stored (never the password in clear, nor a folder that could not log in).
+TEST_F(AddFolderLocationTest, AnFtpPasswordThatCannotBeKeptIsRefusedWithWhy)
+{
+    const SyncLocationKinds kinds{
+        .ftpViews = ftpFolderViews({[](const QString&, const QString&, QString* why) {
+                                        *why = QStringLiteral("The name org.freedesktop.secrets was not provided");
+                                        return false;
+                                    },
+                                    [](const QString&) { return QString(); }, [](const QString&) {}}),
+        .targetClasses = standins::targetClasses()};
+    syncui::SyncManagerController manager{documents, kinds};
+    runManagerWindow(manager, seams, home, [&](QDialog& window) {
+        expectFolderSheet("Phone FTP", QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:1"), [&] {
+            seams.alerts.expect("Kestrin cannot keep the password of the FTP folder.");
+        });
+        addOther(window);
+        EXPECT_EQ(column(window, 0), QStringList{"Alpha"});
+    });
+    ASSERT_EQ(seams.alerts.shown().size(), 3);
+    EXPECT_TRUE(seams.alerts.shown()[2].informativeText.contains("org.freedesktop.secrets was not provided"));
+    EXPECT_EQ(storedLinks(home), QStringList{"Alpha|3"});
+    QDirIterator files(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_FALSE(file.readAll().contains("syncpass")) << file.fileName().toStdString();
+    }
 }
 
 // An "ftp:" folder added from the sync manager and synced at once: Linux opens files by their path,

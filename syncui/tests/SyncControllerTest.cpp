@@ -274,7 +274,7 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
     saveLinks({pathA, pathB});
     UserPreferences::setSyncConfirm(1);
 
-    std::vector<bool> creates;
+    std::vector<std::optional<bool>> creates;
     std::vector<std::optional<std::wstring>> notReady, passwords;
     seams.alerts.expect("Kestrin is synchronizing 'A' but cannot locate a copy of the wallet at '/r'.  Would you "
                         "like Kestrin to create it?",
@@ -336,7 +336,7 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
         apptesting::click(sheet, "cancelButton");
     });
     controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
-    EXPECT_EQ(creates, (std::vector<bool>{true, false}));
+    EXPECT_EQ(creates, (std::vector<std::optional<bool>>{true, false}));
     EXPECT_EQ(notReady, (std::vector<std::optional<std::wstring>>{L"", std::nullopt, L"10.0.0.5", std::nullopt}));
     EXPECT_EQ(passwords, (std::vector<std::optional<std::wstring>>{L"secret", std::nullopt}));
     EXPECT_EQ(fieldAfterwards, "");
@@ -365,7 +365,7 @@ public:
                     QThread::msleep(1);
             } else {
                 // Bounded, so that a run that never asks fails the test instead of hanging it.
-                for (int i = 0; i < 60000 && !passwordAnswered; ++i)
+                for (int i = 0; i < 60000 && !passwordAnswered && !createAnswered; ++i)
                     QThread::msleep(1);
                 const bool cancelled = syncui::SyncController::reportProgress(percent);
                 reportedAfterTheQuestion = true;
@@ -384,7 +384,19 @@ public:
             QThread::msleep(1);
         return answer;
     }
+    std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
+                                                          const std::wstring& location) override
+    {
+        const std::optional<bool> answer = syncui::SyncController::walletDoesntExistShouldWeCreateIt(walletName, location);
+        createAnsweredCancelled = !answer.has_value();
+        createAnswered = true;
+        for (int i = 0; i < 60000 && !reportedAfterTheQuestion; ++i)
+            QThread::msleep(1);
+        return answer;
+    }
     std::atomic<bool> held{false};
+    std::atomic<bool> createAnswered{false};
+    std::atomic<bool> createAnsweredCancelled{false};
     std::atomic<bool> released{false};
     std::atomic<bool> passwordAnswered{false};
     std::atomic<bool> passwordAnsweredCancelled{false};
@@ -427,6 +439,32 @@ TEST_F(SyncControllerTest, CancelDuringTheRunKeepsTheWindowUntilTheRunEndsAndAsk
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
+    EXPECT_TRUE(seams.modal.allRun());
+}
+
+TEST_F(SyncControllerTest, AMissingCopyIsNotAskedAboutAfterCancelAndTheLinkStays)
+{
+    {
+        synctesting::TestWallet a(pathA.toStdWString(), 13, L"pa");
+    }
+    saveLinks({pathA});
+    UserPreferences::setSyncConfirm(5);
+    HoldingSyncController holding(documents(), standins::locationKinds());
+    seams.modal.expect([&](QDialog& window) {
+        ASSERT_TRUE(apptesting::waitUntil([&] { return holding.held.load(); }));
+        apptesting::click(window, "cancelProgressButton");
+        holding.released = true;
+        EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
+    });
+    holding.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
+    EXPECT_EQ(SyncMain::lastSyncResult(), 3);
+    // Asked after Cancel, answered without an alert (an unexpected one fails the test).
+    EXPECT_TRUE(holding.createAnswered);
+    EXPECT_TRUE(holding.createAnsweredCancelled);
+    EXPECT_FALSE(QFile::exists(remoteA));
+    SyncSetup setup{standins::locationKinds().targetClasses};
+    setup.load();
+    EXPECT_EQ(setup.walletTargetLinks().getAll().size(), 1u);
     EXPECT_TRUE(seams.modal.allRun());
 }
 

@@ -40,7 +40,10 @@ public:
                 Qt::BlockingQueuedConnection);
         return false;
     }
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override
+    {
+        return false;
+    }
     std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
     std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override
     {
@@ -130,7 +133,10 @@ public:
         }
         return false;
     }
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override
+    {
+        return false;
+    }
     std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
     std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override { return std::nullopt; }
     std::atomic<bool> reached{false};

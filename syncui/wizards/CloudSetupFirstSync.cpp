@@ -26,7 +26,10 @@ bool CloudSetupFirstSync::start(std::vector<WalletTargetLink> links, std::option
 
 bool CloudSetupFirstSync::reportProgress(int) { return m_cancel; }
 
-bool CloudSetupFirstSync::walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) { return true; }
+std::optional<bool> CloudSetupFirstSync::walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&)
+{
+    return true;
+}
 
 bool CloudSetupFirstSync::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
 {

@@ -39,7 +39,8 @@ public:
     void cancel() { m_cancel = true; }
 
     bool reportProgress(int percent) override;
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring& walletName, const std::wstring& location) override;
+    std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
+                                                          const std::wstring& location) override;
     bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;

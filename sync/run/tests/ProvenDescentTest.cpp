@@ -278,6 +278,90 @@ TEST(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBoth
     }
 }
 
+namespace {
+
+// Exactly these cards with these notes: nothing brought back, nothing doubled ("… 2").
+void expectExactly(const std::wstring& path, const Content& expected, const std::string& where)
+{
+    const Content content = synctesting::contentOf(path, L"secret");
+    EXPECT_EQ(content.size(), expected.size()) << where << "\n" << listed(content);
+    for (const auto& [name, card] : expected) {
+        ASSERT_EQ(content.count(name), 1u) << where << "\n" << listed(content);
+        EXPECT_EQ(content.at(name).second, card.second) << where << "\n" << listed(content);
+    }
+}
+
+void addCard(const std::wstring& path, const wchar_t* name)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
+}
+
+} // namespace
+
+// A's run reads B's upload and writes over it; B's next upload, made before the service carried
+// A's over, builds on the copy A read, not on what A wrote. The race is merged against that copy:
+// Gym, which B changed before and deleted after, stays deleted; Visa, edited on B before and after,
+// is there once with B's last notes; Library, changed on B and set back, is set back. Then a second
+// race in a row, resolved the same way.
+TEST(Replicas, ARaceAfterASyncThatReadTheOtherUploadMergesAgainstTheCopyRead)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Gym", L"edited on B"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B 1"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Library", L"changed on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    // The race: the service has not carried A's upload to B yet.
+    ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Gym"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B 2"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Library", L"first"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(b, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(QStringLiteral("descends from the copy before it"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("changed on both sides"))) << log.toStdString();
+    const Content once{{L"Visa", {L"", L"B 2"}},
+                       {L"Amex", {L"", L"edited on A"}},
+                       {L"Library", {L"", L"first"}},
+                       {L"Bike", {L"", L"new"}}};
+    ASSERT_NO_FATAL_FAILURE(expectExactly(a.home, once, "first race, on A"));
+
+    // A second race, before the service carried A's merge to B.
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B 3"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Bike", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(b, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(QStringLiteral("descends from the copy before it"))) << log.toStdString();
+    carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const Content twice{{L"Visa", {L"", L"B 3"}},
+                        {L"Amex", {L"", L"edited on A"}},
+                        {L"Library", {L"", L"first"}},
+                        {L"Bike", {L"", L"edited on A"}}};
+    for (const Computer* computer : {&a, &b})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, twice, computer == &a ? "second race, on A" : "on B"));
+}
+
 // A home folder (the wallet and the sync data) copied to a second computer: each syncs its own
 // replica twice, with work between, and the service keeps the copy's upload. The two wrote under
 // one writer id, with the same counts; the marks tell them apart, and nothing of either is lost.

@@ -119,5 +119,22 @@ TEST_F(SwitchedOffByARun, KeepsItsLastSync)
     EXPECT_TRUE(fs::exists(runtest::pathOf(lastSyncPath() + L".identity")));
 }
 
+// Cancel pressed while the run asked whether to make the missing wallet: that is no No, so the link stays.
+TEST_F(SwitchedOffByARun, NotWhenTheQuestionWasCancelled)
+{
+    {
+        TestWallet wallet(home);
+        wallet.addCard(L"Mine", wallet.addCategory(L"Bank"), L"mine");
+    }
+    linkAndCopyOut();
+    fs::remove(runtest::pathOf(home));
+    TestSyncDelegate cancelled;
+    cancelled.createAnswers = {std::nullopt};
+    run(&cancelled);
+    ASSERT_EQ(cancelled.createQuestions.size(), 1u);
+    EXPECT_EQ(setup->walletTargetLinks().getAll().size(), 1u) << runtest::newestRun().toStdString();
+    EXPECT_FALSE(fs::exists(runtest::pathOf(home)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Removed, RemovedThenSetUpAgain, ::testing::Values(Removed::Link, Removed::Location),
                          removedName);

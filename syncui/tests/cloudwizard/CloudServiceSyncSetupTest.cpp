@@ -54,7 +54,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return false;
     }
-    bool walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override { return false; }
+    std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring&, const std::wstring&) override
+    {
+        return false;
+    }
     std::optional<std::wstring> iPhoneNotReady(const std::wstring&, unsigned) override { return std::nullopt; }
     std::optional<std::wstring> promptForPassword(const std::wstring&, bool) override { return std::nullopt; }
     std::atomic<bool> released = false;
