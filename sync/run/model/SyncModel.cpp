@@ -688,7 +688,7 @@ void World::randomSteps()
     }
 }
 
-// The attacks of issue 125, each as one fixed script.
+// The known attacks on descent, each as one fixed script.
 void World::attack(const std::string& name)
 {
     Computer& a = *m_computers[0];
