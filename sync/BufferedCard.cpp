@@ -8,6 +8,7 @@
 #include "walletdb/DDRecFldLister.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/WalletDatabase.h"
+#include "walletcrypto/Sha256.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -370,6 +371,33 @@ bool BufferedCard::cardsEqual(const BufferedCard& a, const BufferedCard& b)
             return false;
     }
     return true;
+}
+
+CardDigest BufferedCard::versionDigest() const
+{
+    auto fields = syncedFields(false);
+    std::stable_sort(fields.begin(), fields.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    Sha256Context context;
+    sha256Init(context);
+    const auto add = [&](const uint16_t* field) {
+        sha256Update(context, field, (1 + payloadWords(field[0], field + 1)) * sizeof(uint16_t));
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto [id, field] = fields[i];
+        // As the comparison sees it: a field's first occurrence, a display flag of 0 as none.
+        if ((i > 0 && fields[i - 1].first == id) || id == CARD_ID || id == PICTURE_ID || id == ATTACHMENT_ID)
+            continue;
+        if ((id == FLEXIBLE_VIEW || id == DISPLAY_FLAGS) && ShortFieldValue(id) == 0)
+            continue;
+        add(field);
+    }
+    if (const uint16_t* hash = findField(PROTECTED_HASH))
+        add(hash);
+    uint8_t digest[kSha256DigestSize];
+    sha256Final(context, digest);
+    CardDigest kept;
+    std::memcpy(kept.data(), digest, kept.size());
+    return kept;
 }
 
 } // namespace Sync

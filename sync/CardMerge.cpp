@@ -1,6 +1,7 @@
 #include "sync/CardMerge.h"
 
 #include "base/NoCaseCompare.h"
+#include "sync/ConflictCopies.h"
 #include "sync/Log.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
@@ -142,17 +143,20 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
     }
 }
 
-void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b)
+void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies)
 {
     a.revertToLoaded();
     b.revertToLoaded();
+    const int64_t source = b.getCardId();
     b.assignNewId();
+    copies.madeCopy(b.getCardId(), source, b);
     remote.addCard(b);
     local.addCard(b);
     remote.addCard(a);
 }
 
-void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync)
+void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
+                         ConflictCopies& copies)
 {
     BufferedCard a, b, base;
     local.getCard(id, a);
@@ -190,7 +194,7 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             keepBoth = true;
         }
         if (keepBoth) {
-            keepBothCards(local, remote, a, b);
+            keepBothCards(local, remote, a, b, copies);
             return;
         }
     }
@@ -206,7 +210,7 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else if (hashesEqual(b, base)) {
             b.copyProtectedPart(a);
         } else {
-            keepBothCards(local, remote, a, b);
+            keepBothCards(local, remote, a, b, copies);
             return;
         }
     }
@@ -337,13 +341,17 @@ void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
 }
 
 void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log,
-                const CategoryIdMap& categoryIdMap)
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies)
 {
     // The sides as they were before the merge changes them.
     const CardIds localIds = cardIdsOf(local.cardIndex());
     const CardIds remoteIds = cardIdsOf(remote.cardIndex());
     const CardIds baseIds = cardIdsOf(lastSync.cardIndex());
+    ConflictCopies conflictCopies(copies);
+    const CardIds superseded = conflictCopies.dropSuperseded(local, remote, lastSync, localIds, remoteIds, baseIds);
     for (const int64_t id : localIds) {
+        if (holdsCard(superseded, id))
+            continue;
         if (!holdsCard(remoteIds, id)) {
             applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap);
             continue;
@@ -354,15 +362,16 @@ void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         local.getCard(id, a);
         remote.getCard(id, b);
         if (!BufferedCard::cardsEqual(a, b))
-            resolveCardConflict(id, local, remote, lastSync);
+            resolveCardConflict(id, local, remote, lastSync, conflictCopies);
     }
     for (const int64_t id : remoteIds)
-        if (!holdsCard(localIds, id))
+        if (!holdsCard(localIds, id) && !holdsCard(superseded, id))
             applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap);
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
     resolveDuplicateCardNames(local, remote, log);
     refreshBase(local, remote, lastSync);
+    copies = conflictCopies.settled(local);
 }
 
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync)

@@ -1,30 +1,34 @@
 #pragma once
 #include "sync/CategoryMerge.h"
+#include "sync/CopyOrigins.h"
 #include "sync/SyncTypes.h"
 
 #include <vector>
 
 namespace Sync {
 
+class ConflictCopies;
 class Log;
 class WalletView;
 
 // Merges the cards of the two sides against the base: one-sided cards are copied or their deletion
 // carried over, differing cards merged field by field (two cards when a field changed differently on
 // both sides), cards of folded categories moved, same-named cards resolved, and the base made the
-// local side's card set.
+// local side's card set. `copies`: the conflict copies both sides' files name; afterwards those of
+// the merged card set, for both to keep (a copy whose value its source's side superseded is gone).
 void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log,
-                const CategoryIdMap& categoryIdMap);
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies);
 // After the merge: a shortcut whose source was removed brings the source back.
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
 
 // The steps, for the tests.
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
                        const CategoryIdMap& categoryIdMap);
-void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync);
+void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
+                         ConflictCopies& copies);
 void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
                        const std::vector<uint16_t>& fieldsOfX);
-void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b);
+void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies);
 void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap);
 void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log);
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync);

@@ -9,34 +9,35 @@ namespace Sync {
 
 namespace {
 
-constexpr uint8_t kTag[4] = {'K', 'C', 'M', '1'};
-constexpr size_t kHeaderSize = 6;
+constexpr uint8_t kCopyMarksTag[4] = {'K', 'C', 'M', '1'};
+constexpr size_t kCopyMarksHeaderSize = 6;
 
 } // namespace
 
 CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
 {
     CopyMarks marks;
-    if (size < kHeaderSize || std::memcmp(bytes, kTag, sizeof kTag) != 0)
+    if (size < kCopyMarksHeaderSize || std::memcmp(bytes, kCopyMarksTag, sizeof kCopyMarksTag) != 0)
         return marks;
     const size_t count = bytes[4] | size_t(bytes[5]) << 8;
-    if (count == 0 || count > kKept || size < kHeaderSize + count * 8)
+    if (count == 0 || count > kKept || size < kCopyMarksHeaderSize + count * 8)
         return marks;
     for (size_t i = 0; i < count; ++i) {
         uint64_t mark = 0;
         for (int b = 7; b >= 0; --b)
-            mark = mark << 8 | bytes[kHeaderSize + i * 8 + size_t(b)];
+            mark = mark << 8 | bytes[kCopyMarksHeaderSize + i * 8 + size_t(b)];
         marks.m_marks.push_back(mark);
     }
-    const size_t countsAt = kHeaderSize + count * 8;
+    const size_t countsAt = kCopyMarksHeaderSize + count * 8;
     size_t used = 0;
     marks.m_counts = WriterCounts::fromBytes(bytes + countsAt, size - countsAt, used);
+    marks.m_origins = CopyOrigins::fromBytes(bytes + countsAt + used, size - countsAt - used);
     return marks;
 }
 
 std::vector<uint8_t> CopyMarks::toBytes() const
 {
-    std::vector<uint8_t> bytes(kTag, kTag + sizeof kTag);
+    std::vector<uint8_t> bytes(kCopyMarksTag, kCopyMarksTag + sizeof kCopyMarksTag);
     bytes.push_back(static_cast<uint8_t>(m_marks.size()));
     bytes.push_back(static_cast<uint8_t>(m_marks.size() >> 8));
     for (const uint64_t mark : m_marks)
@@ -46,6 +47,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
         const std::vector<uint8_t> counts = m_counts.toBytes();
         bytes.insert(bytes.end(), counts.begin(), counts.end());
     }
+    const std::vector<uint8_t> origins = m_origins.toBytes();
+    bytes.insert(bytes.end(), origins.begin(), origins.end());
     return bytes;
 }
 
@@ -58,6 +61,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
 {
     CopyMarks next = after(write.mark);
     next.m_counts = m_counts.joinedWith(write.known).after(write.writer, write.count, write.mark);
+    next.m_origins = write.origins;
     return next;
 }
 
@@ -65,6 +69,7 @@ CopyMarks CopyMarks::after(uint64_t mark) const
 {
     CopyMarks next;
     next.m_counts = m_counts;
+    next.m_origins = m_origins;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

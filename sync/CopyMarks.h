@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/CopyOrigins.h"
 #include "sync/WriterCounts.h"
 
 #include <cstddef>
@@ -16,13 +17,17 @@ struct CopyWrite {
     // The counts the writer has shown the file to hold (those of the base it descends from): a file
     // whose counts a version that keeps only marks wrote over gets them back.
     WriterCounts known;
+    // The conflict copies the file holds after the write.
+    CopyOrigins origins;
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
 // new random mark in front of the marks the file had (the newest first, at most kKept), so a
 // later copy made from it still holds the mark, and a copy made apart (a file-sync service's
 // other replica) does not; and it raises its own count among the file's writer counts, which
-// follow the marks and which versions that keep only marks leave as they were. Kept in the file's
+// follow the marks and which versions that keep only marks leave as they were; then which of its
+// cards are conflict copies (CopyOrigins), a list every write puts down whole, so that a shorter one
+// never leaves an older one's entries behind to be read. Kept in the file's
 // extra settings section, which the wallet engine carries through every change, which the
 // location's wallet leaves unused and which other programs pass over.
 class CopyMarks {
@@ -31,7 +36,7 @@ public:
     // The most bytes the marks take in the file.
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
     // The most bytes the marks and the writer counts take.
-    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes;
+    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes;
 
     // The marks stored in these bytes; none when they are not marks (an older file, or a section
     // that holds something else).
@@ -45,9 +50,11 @@ public:
     // The writer counts behind the marks; none when the file has none (written by a version that
     // keeps only marks, over the counts' place).
     const WriterCounts& counts() const { return m_counts; }
-    // These marks after a write marked `mark`, the counts as they were.
+    // The conflict copies among the file's cards; none in a file of an older version.
+    const CopyOrigins& origins() const { return m_origins; }
+    // These marks after a write marked `mark`, the counts and copies as they were.
     CopyMarks after(uint64_t mark) const;
-    // These marks and counts after the write.
+    // These marks, counts and copies after the write.
     CopyMarks after(const CopyWrite& write) const;
     // A mark no other write has.
     static uint64_t newMark();
@@ -55,6 +62,7 @@ public:
 private:
     std::vector<uint64_t> m_marks;
     WriterCounts m_counts;
+    CopyOrigins m_origins;
 };
 
 } // namespace Sync

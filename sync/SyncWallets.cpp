@@ -132,10 +132,12 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     }
     if (cancelled(cancelFlag))
         return;
-    // The destination is written whole: it descends from the source, not from what it held.
+    // The destination is written whole: it descends from the source, not from what it held, and its
+    // conflict copies are the source's.
     const CopyWrite write = lastSync.nextWrite(destination.copyMarks(), {});
-    destination.markNextCommit(localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark),
-                               false);
+    CopyWrite destinationWrite = localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark);
+    destinationWrite.origins = source.copyMarks().origins();
+    destination.markNextCommit(destinationWrite, false);
     source.close(false);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
@@ -266,7 +268,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     mergeCategories(local, remote, lastSync, categoryIdMap);
     if (cancelled(cancelFlag))
         return;
-    mergeCards(local, remote, lastSync, log, categoryIdMap);
+    CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
+    mergeCards(local, remote, lastSync, log, categoryIdMap, copies);
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);
@@ -290,11 +293,14 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // local wallet unless it is exactly as the last sync left it, so that a local wallet put back
     // from a backup or copied from elsewhere is known for what it is.
     const bool baseProven = !otherWallet && localShown && !missedOurUpload;
-    const CopyWrite write = lastSync.nextWrite(remote.copyMarks(), baseProven ? descent.known : WriterCounts());
+    CopyWrite write = lastSync.nextWrite(remote.copyMarks(), baseProven ? descent.known : WriterCounts());
+    write.origins = copies;
     remote.markNextCommit(write, remote.copyMarks().empty() && !remote.hasWritersWithoutMarks());
     const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
                              local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
-    local.markNextCommit(lastSync.localWrite(localMarks, write.mark), !localAsLeft);
+    CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
+    localWrite.origins = copies;
+    local.markNextCommit(localWrite, !localAsLeft);
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;

@@ -1,5 +1,6 @@
 #include "MergeFixture.h"
 
+#include "sync/ConflictCopies.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 
@@ -235,7 +236,8 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
                   with({{10, 1, L"Visa", {{kNumber, L"1111"}, {kExpiry, L"02/27"}}}}), with({base}));
         for (auto* side : {&trio.local, &trio.remote, &trio.base})
             side->calls.clear();
-        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base);
+        Sync::ConflictCopies copies{{}};
+        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base, copies);
         EXPECT_EQ(trio.base.calls, std::vector<std::string>{"addCard 10"});
         EXPECT_EQ(trio.local.calls, std::vector<std::string>{"addCard 10"});
         EXPECT_EQ(trio.remote.calls, std::vector<std::string>{"addCard 10"});
@@ -247,7 +249,8 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
                   with({base}));
         for (auto* side : {&trio.local, &trio.remote, &trio.base})
             side->calls.clear();
-        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base);
+        Sync::ConflictCopies copies{{}};
+        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base, copies);
         ASSERT_EQ(trio.remote.calls.size(), 2u);
         ASSERT_EQ(trio.local.calls.size(), 1u);
         EXPECT_NE(trio.remote.calls[0], "addCard 10");

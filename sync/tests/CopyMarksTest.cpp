@@ -40,7 +40,8 @@ TEST(CopyMarks, KeepTheNewestOnly)
     for (size_t i = 0; i < CopyMarks::kKept; ++i)
         marks = marks.after(CopyMarks::newMark());
     EXPECT_FALSE(marks.contains(oldest));
-    EXPECT_EQ(marks.toBytes().size(), CopyMarks::kMaxMarkBytes);
+    // Every write puts down its list of conflict copies, empty or not.
+    EXPECT_EQ(marks.toBytes().size(), CopyMarks::kMaxMarkBytes + Sync::CopyOrigins::kHeaderSize);
 }
 
 TEST(CopyMarks, OtherBytesAreNoMarks)
@@ -50,7 +51,7 @@ TEST(CopyMarks, OtherBytesAreNoMarks)
     EXPECT_TRUE(CopyMarks::fromBytes(counts, sizeof counts).empty());
     // Marks cut short, or more than are ever kept.
     std::vector<uint8_t> bytes = CopyMarks().after(7).after(9).toBytes();
-    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).empty());
+    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), 6 + 2 * 8 - 1).empty());
     bytes[4] = 0xff;
     EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size()).empty());
 }
@@ -64,7 +65,7 @@ using Sync::WriterCounts;
 // The file after a write by `writer`, numbered one above its last.
 CopyMarks written(const CopyMarks& file, uint64_t writer)
 {
-    return file.after(CopyWrite{CopyMarks::newMark(), writer, file.counts().countOf(writer) + 1, {}});
+    return file.after(CopyWrite{CopyMarks::newMark(), writer, file.counts().countOf(writer) + 1, {}, {}});
 }
 
 DescentEvidence evidenceOf(const CopyMarks& copy, uint64_t writer)
@@ -133,4 +134,79 @@ TEST(DescentEvidence, AFileWithoutMarksFollowsOnlyWhereAWriterKeepsNone)
     // A backup of a local wallet put in the folder has no marks.
     EXPECT_FALSE(evidence.isAncestorOf(CopyMarks(), false));
     EXPECT_TRUE(evidence.isAncestorOf(CopyMarks(), true));
+}
+
+namespace {
+
+Sync::CopyOrigin originOf(int64_t copyId, uint8_t tag)
+{
+    Sync::CopyOrigin origin{copyId, 10, {}, {}};
+    origin.kept.fill(tag);
+    origin.copy.fill(uint8_t(tag + 1));
+    return origin;
+}
+
+} // namespace
+
+TEST(CopyOrigins, AreKeptBesideTheMarksAndCounts)
+{
+    Sync::CopyOrigins origins;
+    origins.add(originOf(11, 0xA0));
+    const CopyMarks file = written(CopyMarks().after(5), 77);
+    CopyWrite write{CopyMarks::newMark(), 77, 2, {}, origins};
+    const CopyMarks next = file.after(write);
+    // "KCM1", three marks, the counts with their marks, then "KCO1", one entry: copy, source, kept, copy.
+    std::vector<uint8_t> bytes = next.toBytes();
+    const std::vector<uint8_t> counts = next.counts().toBytes();
+    const size_t originsAt = 6 + 3 * 8 + counts.size();
+    ASSERT_EQ(bytes.size(), originsAt + 6 + 48);
+    const std::vector<uint8_t> head{'K', 'C', 'O', '1', 1, 0, 11, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin() + long(originsAt)));
+    EXPECT_EQ(bytes[originsAt + 22], 0xA0);
+    EXPECT_EQ(bytes[originsAt + 38], 0xA1);
+
+    const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(read.counts(), next.counts());
+    ASSERT_NE(read.origins().find(11), nullptr);
+    EXPECT_EQ(*read.origins().find(11), originOf(11, 0xA0));
+    // A write of the marks alone keeps the list; the marks of an older version have none.
+    EXPECT_NE(read.after(CopyMarks::newMark()).origins().find(11), nullptr);
+    EXPECT_TRUE(file.origins().empty());
+
+    // A later, shorter write goes over the start of the section: what it put down is what is read.
+    const std::vector<uint8_t> shorter = file.after(CopyWrite{CopyMarks::newMark(), 77, 2, {}, {}}).toBytes();
+    ASSERT_LT(shorter.size(), bytes.size());
+    std::copy(shorter.begin(), shorter.end(), bytes.begin());
+    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size()).origins().empty());
+
+    // Marks without counts (their writer kept none): the list follows the marks.
+    std::vector<uint8_t> marksOnly{'K', 'C', 'M', '1', 1, 0, 5, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> list = origins.toBytes();
+    marksOnly.insert(marksOnly.end(), list.begin(), list.end());
+    const CopyMarks bare = CopyMarks::fromBytes(marksOnly.data(), marksOnly.size());
+    EXPECT_EQ(bare.newest(), 5u);
+    EXPECT_TRUE(bare.counts().empty());
+    EXPECT_NE(bare.origins().find(11), nullptr);
+}
+
+TEST(CopyOrigins, KeepTheNewestAndRefuseOtherBytes)
+{
+    Sync::CopyOrigins origins;
+    for (int64_t id = 1; id <= int64_t(Sync::CopyOrigins::kKept) + 1; ++id)
+        origins.add(originOf(100 + id, 1));
+    EXPECT_EQ(origins.entries().size(), Sync::CopyOrigins::kKept);
+    EXPECT_EQ(origins.find(101), nullptr);
+    EXPECT_NE(origins.find(100 + int64_t(Sync::CopyOrigins::kKept) + 1), nullptr);
+    EXPECT_EQ(origins.toBytes().size(), Sync::CopyOrigins::kMaxBytes);
+
+    std::vector<uint8_t> bytes = origins.toBytes();
+    EXPECT_TRUE(Sync::CopyOrigins::fromBytes(bytes.data(), bytes.size() - 1).empty());
+    // A card id of 0, or one copy listed twice, is no list.
+    std::vector<uint8_t> zero = bytes;
+    std::fill(zero.begin() + 6, zero.begin() + 14, 0);
+    EXPECT_TRUE(Sync::CopyOrigins::fromBytes(zero.data(), zero.size()).empty());
+    std::vector<uint8_t> twice = bytes;
+    std::copy(twice.begin() + 6, twice.begin() + 14, twice.begin() + 6 + 48);
+    EXPECT_TRUE(Sync::CopyOrigins::fromBytes(twice.data(), twice.size()).empty());
+    EXPECT_EQ(Sync::CopyOrigins::fromBytes(bytes.data(), bytes.size()).entries(), origins.entries());
 }

@@ -86,7 +86,7 @@ void Trio::merge()
     local.getCategories(localBefore);
     remote.getCategories(remoteBefore);
     Sync::mergeCategories(local, remote, base, categoryIdMap);
-    Sync::mergeCards(local, remote, base, log, categoryIdMap);
+    Sync::mergeCards(local, remote, base, log, categoryIdMap, copies);
     Sync::restoreMissingCategories(local, remote, base, localBefore, remoteBefore);
     Sync::restoreShortcutSources(local, remote, base);
 }

@@ -65,6 +65,8 @@ struct Trio {
     synctesting::RecordingLog log;
     Sync::CategoryIdMap categoryIdMap;
     Sync::CategoryMap localBefore, remoteBefore;
+    // The conflict copies both sides' files name; after the merge, those both keep.
+    Sync::CopyOrigins copies;
 };
 
 } // namespace mergetest

@@ -1,0 +1,139 @@
+#include "MergeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace mergetest;
+
+namespace {
+
+constexpr uint16_t kCardNumber = 0x8016;
+
+WalletSpec walletWith(std::vector<CardSpec> cards) { return {{{1, L"Bank"}}, std::move(cards)}; }
+
+CardSpec visa(int64_t id, const wchar_t* number) { return {id, 1, L"Visa", {{kCardNumber, number}}}; }
+
+WalletSpec specOf(synctesting::MemoryWalletView& side)
+{
+    WalletSpec spec{{{1, L"Bank"}}, {}};
+    for (const auto& [id, card] : cardsOf(side))
+        spec.cards.push_back({id, card.category, card.name, {card.fields.begin(), card.fields.end()}});
+    return spec;
+}
+
+// The numbers a side holds, sorted: what a user sees of the merge, whatever ids and names it gave.
+std::vector<std::wstring> numbersOf(synctesting::MemoryWalletView& side)
+{
+    std::vector<std::wstring> numbers;
+    for (const auto& [id, card] : cardsOf(side))
+        numbers.push_back(card.fields.at(kCardNumber));
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Computer A set the number to 2222 and uploaded; computer B, which had set 3333, merged that upload:
+// B's version keeps card 10, A's is kept as a copy under a new id.
+struct ConflictMergedByB {
+    ConflictMergedByB()
+        : trio(walletWith({visa(10, L"3333")}), walletWith({visa(10, L"2222")}), walletWith({visa(10, L"1111")}))
+    {
+        trio.merge();
+        uploaded = specOf(trio.remote);
+        for (const auto& card : uploaded.cards)
+            if (card.id != 10)
+                copyId = card.id;
+    }
+    Trio trio;
+    WalletSpec uploaded;
+    int64_t copyId = 0;
+};
+
+// What both sides of A's merge hold, checked to agree (and the base to be the merged card set).
+std::vector<std::wstring> agreedNumbers(Trio& trio)
+{
+    const auto numbers = numbersOf(trio.local);
+    EXPECT_EQ(numbersOf(trio.remote), numbers);
+    EXPECT_EQ(numbersOf(trio.base), numbers);
+    return numbers;
+}
+
+} // namespace
+
+TEST(ConflictCopies, TheMergeRecordsWhatACopyKeeps)
+{
+    ConflictMergedByB b;
+    ASSERT_NE(b.copyId, 0);
+    ASSERT_EQ(b.trio.copies.entries().size(), 1u);
+    const Sync::CopyOrigin& origin = b.trio.copies.entries()[0];
+    EXPECT_EQ(origin.copyId, b.copyId);
+    EXPECT_EQ(origin.sourceId, 10);
+    // The version kept is A's card as A had it; the copy is the same value (the name pass renamed the
+    // source, whose id is the smaller).
+    EXPECT_EQ(origin.kept, makeCard(visa(10, L"2222"))->versionDigest());
+    EXPECT_EQ(origin.copy, origin.kept);
+    EXPECT_EQ(cardsOf(b.trio.local).at(10).name, L"Visa 2");
+}
+
+TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
+{
+    // A merges B's upload against its base {10: 2222}, after it did what the row says to card 10.
+    struct Case {
+        const char* what;
+        std::vector<CardSpec> localCards;
+        bool copyEditedByAUser = false;
+        bool sourceDeletedByB = false;
+        bool listLost = false;
+        bool copyOnTheLocalSide = false;
+        std::vector<std::wstring> expected;
+    };
+    const std::vector<Case> cases{
+        {"edited after the copy was made", {visa(10, L"4444")}, false, false, false, false, {L"3333", L"4444"}},
+        {"deleted after the copy was made", {}, false, false, false, false, {L"3333"}},
+        {"left alone: both versions stay", {visa(10, L"2222")}, false, false, false, false, {L"2222", L"3333"}},
+        {"a user changed the copy: the user's card",
+         {visa(10, L"4444")}, true, false, false, false, {L"3333", L"4444", L"5555"}},
+        {"deleted by B, edited by A", {visa(10, L"4444")}, false, true, false, false, {L"4444"}},
+        {"no list names the card: an ordinary card",
+         {visa(10, L"4444")}, false, false, true, false, {L"2222", L"3333", L"4444"}},
+        {"the copy on the local side, the source edited on the remote",
+         {visa(10, L"4444")}, false, false, false, true, {L"3333", L"4444"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConflictMergedByB b;
+        WalletSpec uploaded = b.uploaded;
+        for (auto& card : uploaded.cards)
+            if (card.id == b.copyId && c.copyEditedByAUser)
+                card.fields = {{kCardNumber, L"5555"}};
+        if (c.sourceDeletedByB)
+            std::erase_if(uploaded.cards, [](const CardSpec& card) { return card.id == 10; });
+        const WalletSpec mine = walletWith(c.localCards);
+        const WalletSpec base = walletWith({visa(10, L"2222")});
+        Trio a(c.copyOnTheLocalSide ? uploaded : mine, c.copyOnTheLocalSide ? mine : uploaded, base);
+        if (!c.listLost)
+            a.copies = b.trio.copies;
+        a.merge();
+        EXPECT_EQ(agreedNumbers(a), c.expected);
+        // The list both keep names only copies the merged wallet holds.
+        for (const Sync::CopyOrigin& origin : a.copies.entries())
+            EXPECT_EQ(cardsOf(a.local).count(origin.copyId), 1u);
+        if (c.copyEditedByAUser)
+            EXPECT_FALSE(a.copies.find(b.copyId));
+    }
+}
+
+TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)
+{
+    ConflictMergedByB b;
+    // C took B's merge as it was; then A, having edited card 10 again, merged it.
+    Trio a(walletWith({visa(10, L"4444")}), b.uploaded, walletWith({visa(10, L"2222")}));
+    a.copies = b.trio.copies;
+    a.merge();
+    ASSERT_EQ(agreedNumbers(a), (std::vector<std::wstring>{L"3333", L"4444"}));
+    // C merges A's upload against the copy it took.
+    Trio c(b.uploaded, specOf(a.remote), b.uploaded);
+    c.copies = b.trio.copies.joinedWith(a.copies);
+    c.merge();
+    EXPECT_EQ(agreedNumbers(c), (std::vector<std::wstring>{L"3333", L"4444"}));
+}
