@@ -1,0 +1,148 @@
+// A card changed differently on two computers is kept in both versions, the other computer's as a
+// copy ("… 2"). When that computer then edits or deletes its card before it takes the merge, the
+// copy's value is one its user edited away or deleted: it does not come back. A copy a user edited
+// is the user's own card and stays.
+#include "SyncComputers.h"
+
+#include "sync/testing/TestWallet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Named apart: the test programs compile several sources as one.
+namespace conflictcopy {
+
+using runtest::Computer;
+using synctesting::TestWallet;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The notes of every card of the wallet, sorted: what a user finds, whatever the cards are named.
+std::vector<std::wstring> notesIn(const std::wstring& path)
+{
+    std::vector<std::wstring> notes;
+    for (const auto& [name, text] : synctesting::cardsOf(path))
+        notes.push_back(text);
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+std::string listed(const std::vector<std::wstring>& notes)
+{
+    std::string text;
+    for (const std::wstring& line : notes)
+        text += QString::fromStdWString(line).toStdString() + "\n";
+    return text;
+}
+
+// The name of the card that holds these notes (read before the wallet is opened to change it).
+std::wstring cardWithNotes(const std::wstring& path, const std::wstring& notes)
+{
+    for (const auto& [name, text] : synctesting::cardsOf(path))
+        if (text == notes)
+            return name;
+    return {};
+}
+
+void editCard(const std::wstring& path, const std::wstring& notes, const wchar_t* newNotes)
+{
+    const std::wstring name = cardWithNotes(path, notes);
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t id = wallet.cardId(name.c_str());
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(wallet.editNotes(id, newNotes), 0u);
+}
+
+void deleteCard(const std::wstring& path, const std::wstring& notes)
+{
+    const std::wstring name = cardWithNotes(path, notes);
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t id = wallet.cardId(name.c_str());
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(id), true, nullptr); }), 0u);
+}
+
+// Two computers that reach one folder, in step; then both edit Visa, A syncs first and B merges A's
+// upload: B's version keeps the card, A's is kept as a copy, on B and in the folder.
+class ConflictCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch.path() / "shared");
+        {
+            TestWallet wallet(a.home);
+            const uint64_t bank = wallet.addCategory(L"Bank");
+            for (const wchar_t* name : {L"Visa", L"Amex"})
+                wallet.addCard(name, bank, L"first");
+        }
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        {
+            TestWallet wallet(a.home);
+            ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+            ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Visa"), L"edited on A"), 0u);
+        }
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        {
+            TestWallet wallet(b.home);
+            ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+            ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Visa"), L"edited on B"), 0u);
+        }
+        ASSERT_NE(b.sync(), SyncResult::Failed);
+        ASSERT_EQ(notesIn(b.home), (std::vector<std::wstring>{L"edited on A", L"edited on B", L"first"}));
+    }
+
+    // Both computers sync until they agree; what both hold.
+    std::vector<std::wstring> settled()
+    {
+        for (Computer* computer : {&a, &b, &a})
+            EXPECT_NE(computer->sync(), SyncResult::Failed);
+        const std::vector<std::wstring> notes = notesIn(a.home);
+        EXPECT_EQ(notesIn(b.home), notes) << "A:\n" << listed(notes) << "B:\n" << listed(notesIn(b.home));
+        return notes;
+    }
+
+    ScratchFolder scratch;
+    QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+};
+
+} // namespace
+
+TEST_F(ConflictCopy, AnEditAfterTheCopyWasMadeIsNotUndoneByIt)
+{
+    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
+    const std::vector<std::wstring> notes = settled();
+    // A's second edit and B's edit (made without seeing A's) both stay; A's first edit does not.
+    EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first"})) << listed(notes);
+}
+
+TEST_F(ConflictCopy, ADeletionAfterTheCopyWasMadeIsNotUndoneByIt)
+{
+    ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"edited on A"));
+    const std::vector<std::wstring> notes = settled();
+    // B's edit, made without seeing the deletion, wins over it as always; A's version is gone.
+    EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited on B", L"first"})) << listed(notes);
+}
+
+TEST_F(ConflictCopy, ACopyAUserEditedStays)
+{
+    ASSERT_NO_FATAL_FAILURE(editCard(b.home, L"edited on A", L"kept on B"));
+    ASSERT_NE(b.sync(), SyncResult::Failed);
+    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
+    const std::vector<std::wstring> notes = settled();
+    EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first", L"kept on B"}))
+        << listed(notes);
+}
+
+} // namespace conflictcopy
