@@ -18,15 +18,6 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-// The base's copy of a card, its buffered one first; an empty card when the base lacks it.
-void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
-{
-    if (lastSync.hasBufferedCard(id))
-        lastSync.getCard(id, card);
-    else
-        lastSync.getCardIfPresent(id, card);
-}
-
 // Whether two sides hold one card alike, seen without decoding either: each holds the record it
 // read, and the other's is the same words, or their plain part (the last-sync copy keeps only that,
 // up to a delimiter saying the rest is encrypted) which is all a comparison of cards looks at. A
@@ -81,6 +72,14 @@ NameKey nameKey(int64_t categoryId, const std::wstring& name)
 }
 
 } // namespace
+
+void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
+{
+    if (lastSync.hasBufferedCard(id))
+        lastSync.getCard(id, card);
+    else
+        lastSync.getCardIfPresent(id, card);
+}
 
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
                        const CategoryIdMap& categoryIdMap)

@@ -21,6 +21,9 @@ void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
 // After the merge: a shortcut whose source was removed brings the source back.
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
 
+// The base's copy of a card, its buffered one first; an empty card when the base lacks it.
+void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card);
+
 // The steps, for the tests.
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
                        const CategoryIdMap& categoryIdMap);

@@ -1,23 +1,49 @@
 #include "sync/ConflictCopies.h"
 
 #include "sync/BufferedCard.h"
+#include "sync/CardMerge.h"
 #include "sync/WalletView.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Sync {
 
 namespace {
 
-// The version of a card both sides had at the last sync, the base's buffered one first.
-CardDigest baseVersion(WalletView& lastSync, int64_t id)
+// Whether the name is the kept one as the same-name pass numbers it ("Visa" as "Visa 2"): no edit.
+bool numberedName(const std::wstring& name, const std::wstring& kept)
 {
-    BufferedCard card;
-    if (lastSync.hasBufferedCard(id))
-        lastSync.getCard(id, card);
-    else
-        lastSync.getCardIfPresent(id, card);
-    return card.versionDigest();
+    if (name.size() < kept.size() + 2 || name.compare(0, kept.size(), kept) != 0 || name[kept.size()] != L' ')
+        return false;
+    return std::all_of(name.begin() + long(kept.size()) + 1, name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// Whether the other side changed, since the version the copy keeps, every value in which the copy
+// side's card differs from that version. Where it did not, the merge of the card takes the copy
+// side's value over the kept one, and the copy is all that keeps it: a value nobody edited away.
+// The protected part counts as one value, as the base keeps only its checksum.
+bool editedAwayEverywhere(const BufferedCard& kept, const BufferedCard& theirs, const BufferedCard& mine)
+{
+    const auto keptOnlyInCopy = [&](uint16_t id) {
+        return BufferedCard::fieldsEqual(theirs.findField(id), kept.findField(id)) &&
+               !BufferedCard::fieldsEqual(mine.findField(id), kept.findField(id));
+    };
+    if (keptOnlyInCopy(BufferedCard::PROTECTED_HASH))
+        return false;
+    std::set<uint16_t> ids;
+    for (const BufferedCard* card : {&kept, &mine})
+        for (const uint16_t id : card->listSyncedFields(false))
+            ids.insert(id);
+    for (const uint16_t id : ids) {
+        if (id == BufferedCard::CARD_ID || id == BufferedCard::PICTURE_ID || id == BufferedCard::ATTACHMENT_ID)
+            continue;
+        if (id == BufferedCard::NAME && numberedName(mine.getName(), kept.getName()))
+            continue;
+        if (keptOnlyInCopy(id))
+            return false;
+    }
+    return true;
 }
 
 CardDigest versionOf(WalletView& side, int64_t id)
@@ -48,14 +74,28 @@ CardIds ConflictCopies::dropSuperseded(WalletView& local, WalletView& remote, Wa
         const bool inLocal = holdsCard(localIds, origin.copyId);
         if (holdsCard(baseIds, origin.copyId) || (inLocal && holdsCard(remoteIds, origin.copyId)))
             continue;
-        if (!holdsCard(baseIds, origin.sourceId) || baseVersion(lastSync, origin.sourceId) != origin.kept)
+        if (!holdsCard(baseIds, origin.sourceId))
             continue;
+        BufferedCard kept;
+        loadBaseCard(lastSync, origin.sourceId, kept);
+        if (kept.versionDigest() != origin.kept)
+            continue;
+        WalletView& side = inLocal ? local : remote;
         WalletView& other = inLocal ? remote : local;
-        const CardIds& otherIds = inLocal ? remoteIds : localIds;
-        // The other side still holds the source as both had it: the copy is a value of its own.
-        if (holdsCard(otherIds, origin.sourceId) && versionOf(other, origin.sourceId) == origin.kept)
-            continue;
-        (inLocal ? local : remote).removeCard(origin.copyId);
+        // A deletion there supersedes the whole version (the card comes back only as this side
+        // changed it); an edit, the values it changed.
+        if (holdsCard(inLocal ? remoteIds : localIds, origin.sourceId)) {
+            BufferedCard theirs, mine;
+            other.getCard(origin.sourceId, theirs);
+            if (theirs.versionDigest() == origin.kept)
+                continue;
+            if (holdsCard(inLocal ? localIds : remoteIds, origin.sourceId)) {
+                side.getCard(origin.sourceId, mine);
+                if (!editedAwayEverywhere(kept, theirs, mine))
+                    continue;
+            }
+        }
+        side.removeCard(origin.copyId);
         superseded.push_back(origin.copyId);
     }
     std::sort(superseded.begin(), superseded.end());

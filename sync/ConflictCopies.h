@@ -3,6 +3,7 @@
 #include "sync/SyncTypes.h"
 
 #include <set>
+#include <utility>
 
 namespace Sync {
 

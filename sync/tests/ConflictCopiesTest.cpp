@@ -8,7 +8,8 @@ using namespace mergetest;
 
 namespace {
 
-constexpr uint16_t kCardNumber = 0x8016;
+constexpr uint16_t kCardNumber = 0x8016; // of the protected part
+constexpr uint16_t kHeaderText = 0x8007;  // of the plain part
 
 WalletSpec walletWith(std::vector<CardSpec> cards) { return {{{1, L"Bank"}}, std::move(cards)}; }
 
@@ -91,6 +92,9 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
         {"edited after the copy was made", {visa(10, L"4444")}, false, false, false, false, {L"3333", L"4444"}},
         {"deleted after the copy was made", {}, false, false, false, false, {L"3333"}},
         {"left alone: both versions stay", {visa(10, L"2222")}, false, false, false, false, {L"2222", L"3333"}},
+        {"another field edited: the copy still holds a number nobody edited away",
+         {{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"changed on A"}}}}, false, false, false, false,
+         {L"2222", L"3333"}},
         {"a user changed the copy: the user's card",
          {visa(10, L"4444")}, true, false, false, false, {L"3333", L"4444", L"5555"}},
         {"deleted by B, edited by A", {visa(10, L"4444")}, false, true, false, false, {L"4444"}},
