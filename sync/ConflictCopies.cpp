@@ -16,7 +16,8 @@ bool numberedName(const std::wstring& name, const std::wstring& kept)
 {
     if (name.size() < kept.size() + 2 || name.compare(0, kept.size(), kept) != 0 || name[kept.size()] != L' ')
         return false;
-    return std::all_of(name.begin() + long(kept.size()) + 1, name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    return std::all_of(name.begin() + long(kept.size()) + 1, name.end(),
+                       [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 // Whether the other side changed, since the version the copy keeps, every value in which the copy
@@ -112,7 +113,8 @@ void ConflictCopies::madeCopy(int64_t copyId, int64_t sourceId, const BufferedCa
 CopyOrigins ConflictCopies::settled(WalletView& local)
 {
     const CardIndex& merged = local.cardIndex();
-    m_origins.keepOnly([&](const CopyOrigin& origin) { return m_goOn.count(origin.copyId) && merged.count(origin.copyId); });
+    m_origins.keepOnly(
+        [&](const CopyOrigin& origin) { return m_goOn.count(origin.copyId) && merged.count(origin.copyId); });
     CopyOrigins settled;
     const auto& entries = m_origins.entries();
     for (auto origin = entries.rbegin(); origin != entries.rend(); ++origin) {

@@ -15,8 +15,9 @@ class WalletView;
 // card before it takes that merge, the copy still holds the value it edited away or deleted. So a
 // copy records its source card and the version it keeps (CopyOrigins), and a later merge takes a
 // copy that one side holds and the base lacks, of a source the base holds in that very version and
-// the other side changed or deleted since, for a value that side superseded. A copy a user changed
-// is the user's card, and so is a card no list names (a user's card never is one).
+// the other side deleted since, or changed in every value in which this side's card differs from
+// that version, for a value that side superseded. A copy a user changed is the user's card, and so
+// is a card no list names (a user's card never is one).
 class ConflictCopies {
 public:
     // The copies both sides' files name.

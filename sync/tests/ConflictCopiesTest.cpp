@@ -9,7 +9,7 @@ using namespace mergetest;
 namespace {
 
 constexpr uint16_t kCardNumber = 0x8016; // of the protected part
-constexpr uint16_t kHeaderText = 0x8007;  // of the plain part
+constexpr uint16_t kHeaderText = 0x8007; // of the plain part
 
 WalletSpec walletWith(std::vector<CardSpec> cards) { return {{{1, L"Bank"}}, std::move(cards)}; }
 
@@ -89,19 +89,28 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
         std::vector<std::wstring> expected;
     };
     const std::vector<Case> cases{
-        {"edited after the copy was made", {visa(10, L"4444")}, false, false, false, false, {L"3333", L"4444"}},
-        {"deleted after the copy was made", {}, false, false, false, false, {L"3333"}},
-        {"left alone: both versions stay", {visa(10, L"2222")}, false, false, false, false, {L"2222", L"3333"}},
-        {"another field edited: the copy still holds a number nobody edited away",
-         {{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"changed on A"}}}}, false, false, false, false,
-         {L"2222", L"3333"}},
-        {"a user changed the copy: the user's card",
-         {visa(10, L"4444")}, true, false, false, false, {L"3333", L"4444", L"5555"}},
-        {"deleted by B, edited by A", {visa(10, L"4444")}, false, true, false, false, {L"4444"}},
-        {"no list names the card: an ordinary card",
-         {visa(10, L"4444")}, false, false, true, false, {L"2222", L"3333", L"4444"}},
-        {"the copy on the local side, the source edited on the remote",
-         {visa(10, L"4444")}, false, false, false, true, {L"3333", L"4444"}},
+        {.what = "edited after the copy was made", .localCards = {visa(10, L"4444")}, .expected = {L"3333", L"4444"}},
+        {.what = "deleted after the copy was made", .localCards = {}, .expected = {L"3333"}},
+        {.what = "left alone: both versions stay", .localCards = {visa(10, L"2222")}, .expected = {L"2222", L"3333"}},
+        {.what = "another field edited: the copy still holds a number nobody edited away",
+         .localCards = {{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"changed on A"}}}},
+         .expected = {L"2222", L"3333"}},
+        {.what = "a user changed the copy: the user's card",
+         .localCards = {visa(10, L"4444")},
+         .copyEditedByAUser = true,
+         .expected = {L"3333", L"4444", L"5555"}},
+        {.what = "deleted by B, edited by A",
+         .localCards = {visa(10, L"4444")},
+         .sourceDeletedByB = true,
+         .expected = {L"4444"}},
+        {.what = "no list names the card: an ordinary card",
+         .localCards = {visa(10, L"4444")},
+         .listLost = true,
+         .expected = {L"2222", L"3333", L"4444"}},
+        {.what = "the copy on the local side, the source edited on the remote",
+         .localCards = {visa(10, L"4444")},
+         .copyOnTheLocalSide = true,
+         .expected = {L"3333", L"4444"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
