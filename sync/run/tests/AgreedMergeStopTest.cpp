@@ -56,14 +56,30 @@ protected:
         const std::wstring other = scratch.file("Other.wlt");
         if (GetParam() == OlderKey::Other)
             makeOther(other);
-        {
+        const auto makeLocal = [this] {
             TestWallet wallet(home);
             const uint64_t bank = wallet.addCategory(L"Bank");
             for (int i = 0; i < 20; ++i)
                 wallet.addCard((L"Mine " + std::to_wstring(i)).c_str(), bank, L"mine");
-        }
+        };
+        makeLocal();
         if (GetParam() == OlderKey::Local)
             makeOther(other);
+        // Ids made within one second follow a counter that wraps every 256 ids: made across the wrap,
+        // the newer wallet's key is the smaller. That one is then made again, until its key is the
+        // larger (the counter passes the older one's, or the second turns).
+        const auto keyOf = [](const std::wstring& path) {
+            return static_cast<int64_t>(synctesting::dataKeyIdOf(path));
+        };
+        const bool otherNewer = GetParam() == OlderKey::Local;
+        const std::wstring& newer = otherNewer ? other : home;
+        while (keyOf(newer) < keyOf(otherNewer ? home : other)) {
+            fs::remove(runtest::pathOf(newer));
+            if (otherNewer)
+                makeOther(other);
+            else
+                makeLocal();
+        }
         ASSERT_NO_FATAL_FAILURE(linkAndCopyOut());
         fs::copy_file(runtest::pathOf(other), runtest::pathOf(remote), fs::copy_options::overwrite_existing);
         const bool localKeyOlder = static_cast<int64_t>(synctesting::dataKeyIdOf(home)) <
