@@ -35,7 +35,7 @@ public:
     static constexpr size_t kKept = 64;
     // The most bytes the marks take in the file.
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
-    // The most bytes the marks and the writer counts take.
+    // The most bytes the marks, the writer counts and the conflict copies take.
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes;
 
     // The marks stored in these bytes; none when they are not marks (an older file, or a section
