@@ -298,10 +298,14 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     local.markNextCommit(localWrite, !localAsLeft);
     // The merge is kept as a base before either wallet takes it (and the copy as read before it),
     // so that a stop after the location's commit leaves the state both then hold behind; the
-    // evidence of the commits as they came follows in the base's last commit.
+    // evidence of the commits as they came follows in the base's last commit. With the local wallet
+    // as the last sync left it and the copy the one it names, there is nothing new on either side:
+    // a run with nothing to merge writes no base.
     if (readNewCopy)
         lastSync.commitReadCopy(readCounts[0], readCounts[1]);
-    lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0], readCounts[1]);
+    if (!localAsLeft || readNewCopy)
+        lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
+                             readCounts[1]);
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;

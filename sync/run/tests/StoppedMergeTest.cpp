@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,22 @@ TEST_F(TwoComputers, ARunKilledAtAnyFlushThenADeletionAndAnEditHereAreMergedExac
         for (const Computer* computer : {&a, &b})
             ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected, when + (computer == &a ? ", A" : ", B")));
     }
+}
+
+// A Sync Now with nothing new on either side writes nothing, the last-sync copy included.
+TEST_F(TwoComputers, ARunWithNothingToMergeLeavesTheLastSyncCopyAsItWas)
+{
+    const fs::path copy = dataFolderOf(a) / "Home.wlt.lastsync";
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytesOf(copy);
+    const fs::file_time_type walletTime = fs::last_write_time(runtest::pathOf(a.home));
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_EQ(bytesOf(copy), before);
+    EXPECT_EQ(fs::last_write_time(runtest::pathOf(a.home)), walletTime);
 }
 
 // A reads B's upload and writes over it, but the copy as read cannot be kept (a folder stands where
