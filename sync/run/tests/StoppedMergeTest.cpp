@@ -203,7 +203,8 @@ TEST_F(TwoComputers, ACopyAsReadThatCannotBeSavedFailsNothingThatWasDone)
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
     EXPECT_EQ(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
-    EXPECT_TRUE(log.contains(QStringLiteral("were synchronized, and the new last-sync copy was kept"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("were synchronized, and the new last-sync copy was kept")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Home.wlt.lastsync.read"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("unable to sync"))) << log.toStdString();
     const std::map<std::wstring, std::wstring> merged{
@@ -254,8 +255,8 @@ TEST_F(ReadOnlyFolder, WithAHandMadeCopySyncsWhileNothingChanges)
     EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("does not descend"))) << log.toStdString();
     for (const std::wstring& path : {home, remote})
-        ASSERT_NO_FATAL_FAILURE(expectExactly(
-            path, {{L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}}, "after the third run"));
+        ASSERT_NO_FATAL_FAILURE(expectExactly(path, {{L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}},
+                                              "after the third run"));
 }
 
 } // namespace stoppedmerge
