@@ -345,12 +345,13 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     const std::wstring merged = m_target + L".pending";
     const std::wstring read = readCopyPathOf(m_target) + L".pending";
-    const std::optional<DescentEvidence> base = evidenceIn(m_target, m_keepsSections);
     const std::optional<DescentEvidence> stopped = evidenceIn(merged, m_keepsSections);
+    if (!stopped)
+        return;
+    const std::optional<DescentEvidence> base = evidenceIn(m_target, m_keepsSections);
     // A run stopped before it committed its merge left a copy of the base, which names what the
     // base does; a merge the local wallet never took is nothing both sides had.
-    if (!stopped || !stopped->knowsLocal || (base && base->toBytes() == stopped->toBytes()) ||
-        !stopped->localDescends(local))
+    if (!stopped->knowsLocal || (base && base->toBytes() == stopped->toBytes()) || !stopped->localDescends(local))
         return;
     const CopyMarks copy = remote.copyMarks();
     std::vector<std::pair<std::wstring, bool>> earlier;
