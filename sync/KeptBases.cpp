@@ -1,31 +1,8 @@
 #include "sync/KeptBases.h"
 
-#include "base/PlatformFactory.h"
 #include "sync/LastSyncView.h"
-#include "sync/TandrelSyncContext.h"
 
 namespace Sync {
-
-namespace {
-
-// The earlier base's evidence; nothing when there is none, or it cannot be read.
-std::optional<DescentEvidence> earlierEvidence(LastSyncView& lastSync, const std::wstring& path)
-{
-    if (path.empty() || !TandrelSyncContext::instance().getPlatform()->getFileSystem()->fileExists(path.c_str()))
-        return std::nullopt;
-    try {
-        LastSyncView earlier(TandrelSyncContext::instance(), path.c_str(), lastSync.keepsFileSections());
-        earlier.open(kOpenSource);
-        std::optional<DescentEvidence> evidence = earlier.descentEvidence();
-        earlier.close(false);
-        return evidence;
-    } catch (...) {
-        // Missing, damaged or of another version: no earlier base to merge against.
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
 {
@@ -49,7 +26,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     }
     for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
         const std::wstring path = lastSync.earlierBasePath(n);
-        const std::optional<DescentEvidence> earlier = earlierEvidence(lastSync, path);
+        const std::optional<DescentEvidence> earlier = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
         if (earlier && earlier->isAncestorOf(copy, withoutMarks, countsTrusted)) {
             descent.ancestry = Ancestry::EarlierBase;
             descent.known = earlier->copyCounts;

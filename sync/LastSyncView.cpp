@@ -63,6 +63,9 @@ LastSyncView::LastSyncView(TandrelSyncContext& context, const wchar_t* path, boo
 void LastSyncView::open(uint32_t mode)
 {
     m_rewriting = mode == kOpenDestination;
+    // A copy as read that a stopped run left goes with that run, unless takeStoppedMerge kept it.
+    if (mode != kOpenSource && !m_target.empty() && !copyIsThisRuns())
+        m_platform->getFileSystem()->deleteFile((readCopyPathOf(m_target) + L".pending").c_str());
     try {
         RollbackCopyView::open(mode);
         return;
@@ -107,8 +110,13 @@ void LastSyncView::startAnew(const SyncException& cause, uint32_t code, bool asW
 bool LastSyncView::close(bool commit)
 {
     if (!commit) {
+        // A merge kept as a base before a pair that then failed stays for the next run to judge,
+        // and the copy it read with it.
+        if (holdsCommit() && m_readCopy && m_readCopy->willReplace())
+            m_readCopy->leaveCopyForNextRun();
         m_newRemote.reset();
         m_readCopy.reset();
+        m_readCopyNotKept.clear();
     }
     const bool changed = RollbackCopyView::close(commit);
     for (int i = 0; i < 2; ++i) {
@@ -228,6 +236,21 @@ void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
     m_newEvidence = evidence;
 }
 
+void LastSyncView::commitMerge(const CopyMarks& local, const CopyMarks& remote, uint32_t localCount,
+                               uint32_t remoteCount)
+{
+    // A copy a view before this one committed in this run (a wallet swept again) stays as that pair
+    // left it until this pair's commits: a failure here would leave this merge in it.
+    if (willReplace())
+        return;
+    noteCopy(remote, true);
+    noteLocal(local);
+    setCommitCounts(localCount, remoteCount);
+    holdNextCommit();
+    close(true);
+    open(kOpenOrCreate);
+}
+
 void LastSyncView::dropBase()
 {
     close(false);
@@ -248,6 +271,19 @@ void LastSyncView::takeReadCopy(WalletView& remote)
     m_readCopy.reset();
     if (m_target.empty())
         return;
+    // A kept base that cannot be made fails nothing the pair does: finish says it was not saved.
+    try {
+        makeReadCopy(remote);
+    } catch (const CancelledSyncException&) {
+        throw;
+    } catch (const SyncException& failure) {
+        m_readCopy.reset();
+        m_readCopyNotKept = failure.getMessage();
+    }
+}
+
+void LastSyncView::makeReadCopy(WalletView& remote)
+{
     loadCounts();
     if (m_writer == 0)
         m_writer = WriterCounts::newWriter();
@@ -276,18 +312,83 @@ void LastSyncView::takeReadCopy(WalletView& remote)
     m_readCopy = std::move(copy);
 }
 
-void LastSyncView::keepReadCopy(bool wroteOver, uint32_t local, uint32_t remote)
+void LastSyncView::commitReadCopy(uint32_t local, uint32_t remote)
 {
     if (!m_readCopy)
         return;
-    if (!wroteOver) {
+    try {
+        m_readCopy->setCommitCounts(local, remote);
+        m_readCopy->close(true);
+        // The pair's manager goes with the pair.
+        m_readCopy->setAttachedFiles(nullptr);
+    } catch (const CancelledSyncException&) {
+        throw;
+    } catch (const SyncException& failure) {
         m_readCopy.reset();
+        m_readCopyNotKept = failure.getMessage();
+    }
+}
+
+void LastSyncView::keepReadCopy(bool wroteOver)
+{
+    if (wroteOver)
+        return;
+    // Nothing wrote over the copy as read: the last-sync copy names it, no kept base is needed.
+    m_readCopy.reset();
+    m_readCopyNotKept.clear();
+}
+
+void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
+{
+    if (m_target.empty() || copyIsThisRuns())
+        return;
+    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    const std::wstring merged = m_target + L".pending";
+    const std::wstring read = readCopyPathOf(m_target) + L".pending";
+    const std::optional<DescentEvidence> stopped = evidenceIn(merged, m_keepsSections);
+    if (!stopped)
+        return;
+    const std::optional<DescentEvidence> base = evidenceIn(m_target, m_keepsSections);
+    // A run stopped before it committed its merge left a copy of the base, which names what the
+    // base does; a merge the local wallet never took is nothing both sides had.
+    if (!stopped->knowsLocal || (base && base->toBytes() == stopped->toBytes()) || !stopped->localDescends(local))
+        return;
+    const CopyMarks copy = remote.copyMarks();
+    std::vector<std::pair<std::wstring, bool>> earlier;
+    std::wstring taken;
+    if (stopped->isAncestorOf(copy, false)) {
+        taken = merged;
+        if (files->fileExists(read.c_str()))
+            earlier.emplace_back(read, true);
+    } else if (const std::optional<DescentEvidence> asRead = evidenceIn(read, m_keepsSections);
+               asRead && asRead->isAncestorOf(copy, false)) {
+        // The location's commit never came: what both hold in common is the copy the merge read.
+        taken = read;
+    } else {
         return;
     }
-    m_readCopy->setCommitCounts(local, remote);
-    m_readCopy->close(true);
-    // The pair's manager goes with the pair.
-    m_readCopy->setAttachedFiles(nullptr);
+    if (base)
+        earlier.emplace_back(m_target, false);
+    // The base in force is what the stopped run's finish would have made it, even when an earlier
+    // one cannot be kept.
+    keepEarlierBases(earlier);
+    files->moveFile(taken.c_str(), m_target.c_str());
+}
+
+std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path, bool keepsSections)
+{
+    if (path.empty() || !TandrelSyncContext::instance().getPlatform()->getFileSystem()->fileExists(path.c_str()))
+        return std::nullopt;
+    try {
+        LastSyncView copy(TandrelSyncContext::instance(), path.c_str(), keepsSections);
+        copy.open(kOpenSource);
+        std::optional<DescentEvidence> evidence = copy.descentEvidence();
+        copy.close(false);
+        return evidence;
+    } catch (...) {
+        // Missing, damaged or of another version: no evidence.
+        return std::nullopt;
+    }
 }
 
 // The base this run merged against goes aside as the earlier base before the new one replaces it,
@@ -312,10 +413,9 @@ std::vector<std::pair<std::wstring, bool>> LastSyncView::basesToKeep()
 }
 
 // A stop before the rename leaves the old base in force and the kept ones whole.
-std::wstring LastSyncView::keepEarlierBases()
+std::wstring LastSyncView::keepEarlierBases(const std::vector<std::pair<std::wstring, bool>>& bases)
 {
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
-    const std::vector<std::pair<std::wstring, bool>> bases = basesToKeep();
     const int added = static_cast<int>(bases.size());
     bool kept = true;
     for (int n = kEarlierBases - added; n >= 1 && added && kept; --n) {
@@ -375,7 +475,13 @@ std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath
 
 void LastSyncView::finish()
 {
-    const std::wstring earlierNotKept = keepEarlierBases();
+    std::wstring earlierNotKept = keepEarlierBases(basesToKeep());
+    std::wstring notKept = earlierBasePath();
+    if (earlierNotKept.empty() && !m_readCopyNotKept.empty() && willReplace()) {
+        earlierNotKept = m_readCopyNotKept;
+        notKept = readCopyPathOf(m_target);
+    }
+    m_readCopyNotKept.clear();
     RollbackCopyView::finish();
     if (m_newRemote && !m_target.empty()) {
         const std::string text = m_newRemote->toText();
@@ -386,7 +492,7 @@ void LastSyncView::finish()
             throw RecordNotSaved(identityPath(), platformErrorText(file.lastError()));
     }
     if (!earlierNotKept.empty())
-        throw RecordNotSaved(earlierBasePath(), earlierNotKept, true);
+        throw RecordNotSaved(notKept, earlierNotKept, true);
 }
 
 std::optional<RemoteIdentity> LastSyncView::recordedRemote()

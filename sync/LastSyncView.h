@@ -80,12 +80,28 @@ public:
     void adoptBase(const std::wstring& earlier);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
-    // the copy another computer's next upload descends from (`keepReadCopy`).
+    // the copy another computer's next upload descends from (`keepReadCopy`). One that cannot be
+    // made or committed is not kept, and finish says so; the pair goes on.
     void takeReadCopy(WalletView& remote);
-    // After the location's commit: when the run wrote over the copy it read, the read copy is
-    // committed beside the pending base and kept by finish (`local` and `remote` are the commit
-    // counts as read); else it is dropped.
-    void keepReadCopy(bool wroteOver, uint32_t local, uint32_t remote);
+    // Before the pair's commits: the read copy is committed beside the pending base, with the
+    // commit counts as read.
+    void commitReadCopy(uint32_t local, uint32_t remote);
+    // After the location's commit: when the run wrote over the copy it read, finish keeps the read
+    // copy; else it is dropped.
+    void keepReadCopy(bool wroteOver);
+    // Before the pair's commits: the merge is committed as the base it is to be, with the evidence
+    // of the pair's write (`local` and `remote` are the marks both files get from it) and the
+    // commit counts as read, so that a run stopped after the location's commit leaves the true
+    // common state behind; the copy stays open for the evidence of the commits themselves.
+    void commitMerge(const CopyMarks& local, const CopyMarks& remote, uint32_t localCount, uint32_t remoteCount);
+    // Before the copy is opened for a two-way merge: a run that stopped after the local wallet took
+    // its merge left that merge committed beside the copy (and the copy it read). The merge is the
+    // base in force when both sides hold its write, and the copy as read when only the local
+    // wallet does and the location still holds that copy; else what it left goes.
+    void takeStoppedMerge(const CopyMarks& local, WalletView& remote);
+    // The evidence kept in the last-sync copy or kept base at `path`; nothing when there is none or
+    // the file cannot be read.
+    static std::optional<DescentEvidence> evidenceIn(const std::wstring& path, bool keepsSections);
     // How many bases before this one are kept: a computer that syncs several times with its own
     // replica before the service carried another's upload still has the copy both had.
     static constexpr int kEarlierBases = 8;
@@ -113,9 +129,11 @@ public:
 
 private:
     void loadCounts();
-    // The cause when the earlier base could not be written (any old one is gone then); empty when
-    // it was, or none was to be kept.
-    std::wstring keepEarlierBases();
+    void makeReadCopy(WalletView& remote);
+    // Keeps `bases` as the newest earlier bases, the newest first, each moved (a committed copy of
+    // its own) or copied; the cause when one could not be written (any old one is gone then), empty
+    // when each was.
+    std::wstring keepEarlierBases(const std::vector<std::pair<std::wstring, bool>>& bases);
     // The files that become the newest earlier bases, the newest first, and whether each is moved
     // (a committed copy of its own) rather than copied.
     std::vector<std::pair<std::wstring, bool>> basesToKeep();
@@ -137,8 +155,10 @@ private:
     // The base this run started from was merged against (not dropped, not replaced by the earlier
     // one): once the copy moves on, it becomes the earlier base.
     bool m_baseUsed = true;
-    // The copy as read (takeReadCopy), committed by keepReadCopy.
+    // The copy as read (takeReadCopy), committed by commitReadCopy.
     std::unique_ptr<LastSyncView> m_readCopy;
+    // Why the copy as read could not be kept; empty when nothing failed.
+    std::wstring m_readCopyNotKept;
 };
 
 // Brings an older ".lastsync" file to the version the sync needs, carrying its counts over. The

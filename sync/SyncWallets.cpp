@@ -197,6 +197,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     lastSync.setTargetVersion(std::min(local.getDatabaseVersion(), remote.getDatabaseVersion()));
     bool otherWallet = false;
     HeldLogLines afterCommit(log);
+    lastSync.takeStoppedMerge(local.copyMarks(), remote);
     const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
         checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, otherWallet);
@@ -287,7 +288,6 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     result = MergeResult{false, false, false};
     // One commit per file, the local wallet's first: a stop between them leaves both whole, and
     // the record below, kept only once the pair is, still names the wallet the copy was made with.
-    // The base and the evidence of which copy it belongs to are one commit, the last.
     // Both files take the write's mark: the copy whatever it held, so that a file put there from
     // elsewhere (or by a version that keeps none) can be shown to descend from it next time, and the
     // local wallet unless it is exactly as the last sync left it, so that a local wallet put back
@@ -301,6 +301,16 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
     localWrite.origins = copies;
     local.markNextCommit(localWrite, !localAsLeft);
+    // The merge is kept as a base before either wallet takes it (and the copy as read before it),
+    // so that a stop after the location's commit leaves the state both then hold behind; the
+    // evidence of the commits as they came follows in the base's last commit. With the local wallet
+    // as the last sync left it and the copy the one it names, there is nothing new on either side:
+    // a run with nothing to merge writes no base.
+    if (readNewCopy)
+        lastSync.commitReadCopy(readCounts[0], readCounts[1]);
+    if (!localAsLeft || readNewCopy)
+        lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
+                             readCounts[1]);
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;
@@ -311,10 +321,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         result.anyChanged = result.remoteChanged = true;
     }
     afterCommit.committed(remote);
+    const bool wroteRemote = result.remoteChanged || remote.wroteFile();
     if (readNewCopy)
-        lastSync.keepReadCopy(result.remoteChanged || remote.wroteFile(), readCounts[0], readCounts[1]);
+        lastSync.keepReadCopy(wroteRemote);
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
-    lastSync.noteCopy(remote.copyMarks(), result.remoteChanged || remote.wroteFile());
+    lastSync.noteCopy(remote.copyMarks(), wroteRemote);
     lastSync.noteLocal(local.copyMarks());
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace Sync {
 
@@ -147,9 +148,23 @@ bool RollbackCopyView::close(bool commit)
 {
     const bool created = wasCreated();
     const bool changed = WalletFileView::close(commit);
-    if (m_prepared && commit && (changed || created))
+    const bool hold = std::exchange(m_holdNext, false);
+    if (m_prepared && commit && hold) {
+        m_held = true;
+    } else if (m_prepared && commit && (changed || created || m_held)) {
         pendingCopies()[m_target] = true;
+        m_held = false;
+    } else if (m_prepared && !commit && m_held) {
+        leaveCopyForNextRun();
+    }
     return changed;
+}
+
+void RollbackCopyView::leaveCopyForNextRun()
+{
+    pendingCopies().erase(m_target);
+    m_prepared = false;
+    m_held = false;
 }
 
 void RollbackCopyView::workOn(const std::wstring& path)
@@ -166,6 +181,8 @@ bool RollbackCopyView::willReplace() const
     const auto copy = pendingCopies().find(m_target);
     return m_prepared && copy != pendingCopies().end() && copy->second;
 }
+
+bool RollbackCopyView::copyIsThisRuns() const { return pendingCopies().count(m_target) != 0; }
 
 void RollbackCopyView::finish()
 {

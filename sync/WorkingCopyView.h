@@ -61,6 +61,16 @@ public:
 protected:
     // Whether finish will put a committed copy in the file's place.
     bool willReplace() const;
+    // Whether a view of this run works on the file's copy ("<file>.pending" is then this run's).
+    bool copyIsThisRuns() const;
+    // The next committing close keeps the copy beside the file without putting it in place; the
+    // commit after it does. A close without commit in between leaves the copy for the next run.
+    void holdNextCommit() { m_holdNext = true; }
+    // Whether a held commit is in the copy.
+    bool holdsCommit() const { return m_held; }
+    // The copy stays beside the file when the view goes, for the next run; this run never puts it
+    // in place.
+    void leaveCopyForNextRun();
     // The copy the view works on stands in for the file at `path` from now on (closed first).
     void workOn(const std::wstring& path);
 
@@ -69,6 +79,8 @@ protected:
 
 private:
     bool m_prepared = false;
+    bool m_holdNext = false;
+    bool m_held = false;
 };
 
 } // namespace Sync

@@ -1,0 +1,262 @@
+// What a stopped or partly failed run leaves is a base the next sync can stand on: a run killed at
+// any flush, then a card it took deleted and another edited here, is merged exactly; a copy as read
+// that cannot be kept fails nothing that was synchronized; a read-only folder holding a copy made by
+// hand syncs while nothing changes and is merged three ways later.
+#include "SyncComputers.h"
+
+#include "base/testing/FileModesEnforced.h"
+#include "base/testing/ThreadCount.h"
+#include "sync/SyncDataFolder.h"
+#include "sync/TandrelSyncContext.h"
+#include "sync/testing/KillingPlatform.h"
+#include "sync/testing/TestSyncDelegate.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Named apart: the test programs compile several sources as one.
+namespace stoppedmerge {
+
+using runtest::Computer;
+using synctesting::TestWallet;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+
+std::string listed(const Content& content)
+{
+    std::string text;
+    for (const auto& [name, card] : content)
+        text += QString::fromStdWString(name + L": " + card.second + L"\n").toStdString();
+    return text;
+}
+
+void edit(const std::wstring& path, const wchar_t* card, const wchar_t* notes)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_EQ(wallet.editNotes(wallet.cardId(card), notes), 0u);
+}
+
+void deleteCard(const std::wstring& path, const wchar_t* card)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t gone = wallet.cardId(card);
+    ASSERT_NE(gone, 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
+}
+
+void addCard(const std::wstring& path, const wchar_t* name)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
+}
+
+void makeWallet(const std::wstring& path)
+{
+    TestWallet wallet(path);
+    const uint64_t bank = wallet.addCategory(L"Bank");
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
+        wallet.addCard(name, bank, L"first");
+}
+
+// Exactly these cards with these notes: nothing brought back, nothing kept twice ("… 2").
+void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
+                   const std::string& where)
+{
+    const Content content = synctesting::contentOf(path, L"secret");
+    EXPECT_EQ(content.size(), expected.size()) << where << "\n" << listed(content);
+    for (const auto& [name, notes] : expected) {
+        ASSERT_EQ(content.count(name), 1u) << where << "\n" << listed(content);
+        EXPECT_EQ(content.at(name).second, notes) << where << "\n" << listed(content);
+    }
+}
+
+fs::path dataFolderOf(const Computer& computer)
+{
+    return runtest::pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
+}
+
+// Two computers that reach one folder, both synced twice.
+class TwoComputers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch.path() / "shared");
+        makeWallet(a.home);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    }
+
+    ScratchFolder scratch;
+    QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+};
+
+} // namespace
+
+// B adds Bike and edits Visa; A, with an edit of its own, takes them and writes the folder, and is
+// killed at each flush of that run. Then A deletes Bike and edits Visa again: wherever the kill
+// fell (also after both wallets took the merge and before its last-sync copy was put in place), the
+// next syncs give both computers exactly that, Bike not back and Visa not kept twice.
+TEST_F(TwoComputers, ARunKilledAtAnyFlushThenADeletionAndAnEditHereAreMergedExactly)
+{
+    ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
+
+    const fs::path saved = scratch.path() / "saved";
+    const std::vector<fs::path> folders{scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared",
+                                        dataFolderOf(a), dataFolderOf(b)};
+    const auto copyAll = [&](bool save) {
+        for (size_t i = 0; i < folders.size(); ++i) {
+            const fs::path keep = saved / std::to_string(i);
+            fs::remove_all(save ? keep : folders[i]);
+            fs::copy(save ? folders[i] : keep, save ? keep : folders[i], fs::copy_options::recursive);
+        }
+    };
+    fs::create_directories(saved);
+    copyAll(true);
+    const auto runCounted = [&](uint64_t killAt) {
+        synctesting::KillingPlatform platform(killAt, synctesting::KillingPlatform::Counted::Flushes);
+        Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
+        cpplib::PlatformFactory* before = context.getPlatform();
+        context.setPlatform(&platform);
+        a.sync();
+        context.setPlatform(before);
+        return platform.mutatingCalls();
+    };
+    const uint64_t flushes = runCounted(0);
+    ASSERT_GT(flushes, 2u);
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"edited again on A"}, {L"Amex", L"edited on A"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
+        copyAll(false);
+        std::fflush(nullptr);
+        ASSERT_EQ(kestrintesting::threadsOfThisProcess(), 1u) << "a child would copy a thread's held locks";
+        const pid_t child = fork();
+        if (child == 0) {
+            runCounted(n);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when;
+
+        // A wallet the kill kept from the merge takes it first, as the user's next Sync Now would.
+        if (synctesting::contentOf(a.home, L"secret").count(L"Bike") == 0)
+            ASSERT_NE(a.sync(), SyncResult::Failed) << when;
+        ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"Bike")) << when;
+        ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited again on A")) << when;
+        EXPECT_EQ(a.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        EXPECT_EQ(b.sync(), SyncResult::Succeeded) << when;
+        for (const Computer* computer : {&a, &b})
+            ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected, when + (computer == &a ? ", A" : ", B")));
+    }
+}
+
+// A Sync Now with nothing new on either side writes nothing, the last-sync copy included.
+TEST_F(TwoComputers, ARunWithNothingToMergeLeavesTheLastSyncCopyAsItWas)
+{
+    const fs::path copy = dataFolderOf(a) / "Home.wlt.lastsync";
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytesOf(copy);
+    const fs::file_time_type walletTime = fs::last_write_time(runtest::pathOf(a.home));
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_EQ(bytesOf(copy), before);
+    EXPECT_EQ(fs::last_write_time(runtest::pathOf(a.home)), walletTime);
+}
+
+// A reads B's upload and writes over it, but the copy as read cannot be kept (a folder stands where
+// it is made): the pair is synchronized all the same and the log says what was not saved; its new
+// last-sync copy is in force, so B's later edit and deletion are taken exactly.
+TEST_F(TwoComputers, ACopyAsReadThatCannotBeSavedFailsNothingThatWasDone)
+{
+    const fs::path obstacle = dataFolderOf(a) / "Home.wlt.lastsync.read";
+    ASSERT_TRUE(fs::create_directory(obstacle));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
+    EXPECT_EQ(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(QStringLiteral("were synchronized, and the new last-sync copy was kept")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Home.wlt.lastsync.read"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("unable to sync"))) << log.toStdString();
+    const std::map<std::wstring, std::wstring> merged{
+        {L"Visa", L"edited on B"}, {L"Amex", L"edited on A"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+    ASSERT_NO_FATAL_FAILURE(expectExactly(a.home, merged, "A after the run"));
+    ASSERT_NO_FATAL_FAILURE(expectExactly(a.copy, merged, "the folder after the run"));
+
+    fs::remove_all(obstacle);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Library"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectExactly(
+        a.home, {{L"Visa", L"edited again on B"}, {L"Amex", L"edited on A"}, {L"Gym", L"first"}}, "A at the end"));
+}
+
+// The wallet copied by hand into a folder then made read-only (the file keeps its mode, and a commit
+// writes it in place): Sync Now, with nothing to change on either side, succeeds twice with no
+// warning; once the folder can be written again, a card deleted here is deleted there too, the
+// unchanged copy shown to descend.
+class ReadOnlyFolder : public runtest::SyncRunTest {};
+
+TEST_F(ReadOnlyFolder, WithAHandMadeCopySyncsWhileNothingChanges)
+{
+    makeWallet(home);
+    fs::copy_file(runtest::pathOf(home), runtest::pathOf(remote));
+    knowPassword();
+    link();
+    const fs::path folder = runtest::pathOf(remote).parent_path();
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    withFileModesEnforced([&] {
+        for (int n = 1; n <= 2; ++n) {
+            synctesting::TestSyncDelegate delegate;
+            run(&delegate);
+            const QString log = runtest::newestRun();
+            EXPECT_EQ(result, SyncResult::Succeeded) << "run " << n << "\n" << log.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("does not descend"))) << "run " << n << "\n" << log.toStdString();
+            EXPECT_TRUE(delegate.mergeQuestions.empty()) << "run " << n;
+        }
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_NO_FATAL_FAILURE(deleteCard(home, L"Gym"));
+    synctesting::TestSyncDelegate delegate;
+    run(&delegate);
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("does not descend"))) << log.toStdString();
+    for (const std::wstring& path : {home, remote})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(path, {{L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}},
+                                              "after the third run"));
+}
+
+} // namespace stoppedmerge
