@@ -373,7 +373,7 @@ bool BufferedCard::cardsEqual(const BufferedCard& a, const BufferedCard& b)
     return true;
 }
 
-CardDigest BufferedCard::versionDigest() const
+CardDigest BufferedCard::versionDigest(const AttachedFileManager* files) const
 {
     auto fields = syncedFields(false);
     std::stable_sort(fields.begin(), fields.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
@@ -393,6 +393,23 @@ CardDigest BufferedCard::versionDigest() const
     }
     if (const uint16_t* hash = findField(PROTECTED_HASH))
         add(hash);
+    for (const uint16_t id : {PICTURE_ID, ATTACHMENT_ID}) {
+        const uint16_t fileId = files ? ShortFieldValue(id) : 0;
+        if (fileId == 0)
+            continue;
+        const AttachedFileManager::Entry& entry = files->getEntry(fileId);
+        sha256Update(context, &id, sizeof id);
+        const uint64_t nameSize = entry.name.size();
+        sha256Update(context, &nameSize, sizeof nameSize);
+        sha256Update(context, entry.name.data(), entry.name.size() * sizeof(wchar_t));
+        // A file still encrypted under its wallet's key differs by wallet: the copy then counts as
+        // changed, and stays.
+        const AttachedFileManager::LoadedFile* file = entry.embeddedFile;
+        const uint8_t kind = !file ? 0 : file->decrypted ? 1 : 2;
+        sha256Update(context, &kind, sizeof kind);
+        if (file && file->file.length())
+            sha256Update(context, file->file.payload(), file->file.length());
+    }
     uint8_t digest[kSha256DigestSize];
     sha256Final(context, digest);
     CardDigest kept;

@@ -82,8 +82,10 @@ public:
     static bool fieldsEqual(const uint16_t* fieldA, const uint16_t* fieldB);
     static bool cardsEqual(const BufferedCard& a, const BufferedCard& b);
     // The same for cards that cardsEqual takes as equal, whatever wallet or merge they were read in
-    // (the picture and attachment ids are the merge's own, so they are left out).
-    CardDigest versionDigest() const;
+    // (the picture and attachment ids are the merge's own, so they are left out). With `files`, the
+    // pair's manager, it also covers each file the card carries, by its name and bytes: a picture or
+    // attachment a user changed alone then tells.
+    CardDigest versionDigest(const AttachedFileManager* files = nullptr) const;
 
     // A field of the protected part: its number part (id & 0x0FFC) is 0x14 or more.
     static bool isProtectedField(uint16_t id) { return (id & 0x0FFC) >= 0x14; }

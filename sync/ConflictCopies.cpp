@@ -47,11 +47,13 @@ bool editedAwayEverywhere(const BufferedCard& kept, const BufferedCard& theirs, 
     return true;
 }
 
-CardDigest versionOf(WalletView& side, int64_t id)
+// The copy as its user sees it, the files it carries included: a copy whose picture or attachment
+// alone a user changed is the user's card.
+CardDigest copyDigestOf(WalletView& side, int64_t id)
 {
     BufferedCard card;
     side.getCard(id, card);
-    return card.versionDigest();
+    return card.versionDigest(side.attachedFiles());
 }
 
 } // namespace
@@ -60,8 +62,8 @@ bool ConflictCopies::asRecorded(const CopyOrigin& origin, WalletView& local, Wal
                                 const CardIds& localIds, const CardIds& remoteIds) const
 {
     const bool inLocal = holdsCard(localIds, origin.copyId), inRemote = holdsCard(remoteIds, origin.copyId);
-    return (inLocal || inRemote) && (!inLocal || versionOf(local, origin.copyId) == origin.copy) &&
-           (!inRemote || versionOf(remote, origin.copyId) == origin.copy);
+    return (inLocal || inRemote) && (!inLocal || copyDigestOf(local, origin.copyId) == origin.copy) &&
+           (!inRemote || copyDigestOf(remote, origin.copyId) == origin.copy);
 }
 
 CardIds ConflictCopies::dropSuperseded(WalletView& local, WalletView& remote, WalletView& lastSync,
@@ -119,7 +121,7 @@ CopyOrigins ConflictCopies::settled(WalletView& local)
     const auto& entries = m_origins.entries();
     for (auto origin = entries.rbegin(); origin != entries.rend(); ++origin) {
         CopyOrigin now = *origin;
-        now.copy = versionOf(local, now.copyId);
+        now.copy = copyDigestOf(local, now.copyId);
         settled.add(now);
     }
     return settled;

@@ -70,6 +70,29 @@ void deleteCard(const std::wstring& path, const std::wstring& notes)
     ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(id), true, nullptr); }), 0u);
 }
 
+// A picture (the file's bytes and name) put on the card that holds these notes.
+void addPicture(const std::wstring& path, const std::wstring& notes)
+{
+    const std::wstring name = cardWithNotes(path, notes);
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t id = wallet.cardId(name.c_str());
+    ASSERT_NE(id, 0u);
+    const std::vector<uint8_t> picture = synctesting::sampleBytes(300, 7);
+    ASSERT_EQ(wallet.change([&]() -> uint32_t {
+        DBWallet::DDCardRec card;
+        if (const uint32_t code = wallet.wallet.getCard(id, card))
+            return code;
+        if (const uint32_t code = card.DecryptWith(*wallet.wallet.getCryptor()))
+            return code;
+        card.setReadable(true);
+        if (const uint32_t code = card.EmbedFileData(wallet.wallet, DBWallet::DDCardRec::SLOT_PICTURE, picture.data(),
+                                                     uint32_t(picture.size()), L"receipt.png", true))
+            return code;
+        return wallet.wallet.updateCard(id, card, true);
+    }), 0u);
+}
+
 // Two computers that reach one folder, in step; then both edit Visa, A syncs first and B merges A's
 // upload: B's version keeps the card, A's is kept as a copy, on B and in the folder.
 class ConflictCopy : public ::testing::Test {
@@ -142,6 +165,18 @@ TEST_F(ConflictCopy, ACopyAUserEditedStays)
     ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
     const std::vector<std::wstring> notes = settled();
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first", L"kept on B"}))
+        << listed(notes);
+}
+
+// B's user puts a picture on the copy of A's version and nothing else: the copy is B's card now.
+// A's later edit of its card does not take it away, picture and all.
+TEST_F(ConflictCopy, FaultACopyWhosePictureAUserAddedStays)
+{
+    ASSERT_NO_FATAL_FAILURE(addPicture(b.home, L"edited on A"));
+    ASSERT_NE(b.sync(), SyncResult::Failed);
+    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
+    const std::vector<std::wstring> notes = settled();
+    EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on A", L"edited on B", L"first"}))
         << listed(notes);
 }
 
