@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -106,6 +107,8 @@ protected:
         ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     }
 
+    void killAtEachFlush(const std::function<void(const std::string& when)>& after);
+
     ScratchFolder scratch;
     QString shared = QString::fromStdString((scratch.path() / "shared").string());
     Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
@@ -113,11 +116,10 @@ protected:
 
 } // namespace
 
-// B adds Bike and edits Visa; A, with an edit of its own, takes them and writes the folder, and is
-// killed at each flush of that run. Then A deletes Bike and edits Visa again: wherever the kill
-// fell (also after both wallets took the merge and before its last-sync copy was put in place), the
-// next syncs give both computers exactly that, Bike not back and Visa not kept twice.
-TEST_F(TwoComputers, ARunKilledAtAnyFlushThenADeletionAndAnEditHereAreMergedExactly)
+// B adds Bike and edits Visa and syncs; A, with an edit of its own (Amex), takes them and writes the
+// folder, and is killed at each flush of that run, every file as the kill left it; `after` then
+// goes on from there.
+void TwoComputers::killAtEachFlush(const std::function<void(const std::string& when)>& after)
 {
     ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
@@ -147,8 +149,6 @@ TEST_F(TwoComputers, ARunKilledAtAnyFlushThenADeletionAndAnEditHereAreMergedExac
     };
     const uint64_t flushes = runCounted(0);
     ASSERT_GT(flushes, 2u);
-    const std::map<std::wstring, std::wstring> expected{
-        {L"Visa", L"edited again on A"}, {L"Amex", L"edited on A"}, {L"Library", L"first"}, {L"Gym", L"first"}};
     for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
         copyAll(false);
         std::fflush(nullptr);
@@ -162,7 +162,18 @@ TEST_F(TwoComputers, ARunKilledAtAnyFlushThenADeletionAndAnEditHereAreMergedExac
         waitpid(child, &status, 0);
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when;
+        ASSERT_NO_FATAL_FAILURE(after(when));
+    }
+}
 
+// Then A deletes Bike and edits Visa again: wherever the kill fell (also after both wallets took
+// the merge and before its last-sync copy was put in place), the next syncs give both computers
+// exactly that, Bike not back and Visa not kept twice.
+TEST_F(TwoComputers, ARunKilledAtAnyFlushThenADeletionAndAnEditHereAreMergedExactly)
+{
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"edited again on A"}, {L"Amex", L"edited on A"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+    killAtEachFlush([&](const std::string& when) {
         // A wallet the kill kept from the merge takes it first, as the user's next Sync Now would.
         if (synctesting::contentOf(a.home, L"secret").count(L"Bike") == 0)
             ASSERT_NE(a.sync(), SyncResult::Failed) << when;
@@ -172,7 +183,30 @@ TEST_F(TwoComputers, ARunKilledAtAnyFlushThenADeletionAndAnEditHereAreMergedExac
         EXPECT_EQ(b.sync(), SyncResult::Succeeded) << when;
         for (const Computer* computer : {&a, &b})
             ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected, when + (computer == &a ? ", A" : ", B")));
-    }
+    });
+}
+
+// What the killed run left meets a sync of the other computer first: B deletes Library and edits
+// Gym, syncs, then edits Gym again and syncs, before A's next sync; A then deletes Bike. Whatever
+// the kill left beside A's last-sync copy, it is judged against the folder as B left it.
+TEST_F(TwoComputers, WhatAKilledRunLeftMeetsTheOtherComputersSyncsFirst)
+{
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"edited on B"}, {L"Amex", L"edited on A"}, {L"Gym", L"edited again on B"}};
+    killAtEachFlush([&](const std::string& when) {
+        ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Library")) << when;
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Gym", L"edited on B")) << when;
+        ASSERT_NE(b.sync(), SyncResult::Failed) << when;
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Gym", L"edited again on B")) << when;
+        ASSERT_NE(b.sync(), SyncResult::Failed) << when;
+        if (synctesting::contentOf(a.home, L"secret").count(L"Bike") == 0)
+            ASSERT_NE(a.sync(), SyncResult::Failed) << when;
+        ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"Bike")) << when;
+        for (Computer* computer : {&a, &b, &a})
+            EXPECT_NE(computer->sync(), SyncResult::Failed) << when << "\n" << runtest::newestRun().toStdString();
+        for (const Computer* computer : {&a, &b})
+            ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected, when + (computer == &a ? ", A" : ", B")));
+    });
 }
 
 // A Sync Now with nothing new on either side writes nothing, the last-sync copy included.
