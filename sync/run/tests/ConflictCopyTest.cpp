@@ -70,10 +70,9 @@ void deleteCard(const std::wstring& path, const std::wstring& notes)
     ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(id), true, nullptr); }), 0u);
 }
 
-// A picture (the file's bytes and name) put on the card that holds these notes.
-void addPicture(const std::wstring& path, const std::wstring& notes)
+// A picture (the file's bytes and name) put on the card of that name.
+void addPicture(const std::wstring& path, const std::wstring& name)
 {
-    const std::wstring name = cardWithNotes(path, notes);
     TestWallet wallet(path);
     ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
     const uint64_t id = wallet.cardId(name.c_str());
@@ -106,6 +105,8 @@ protected:
             for (const wchar_t* name : {L"Visa", L"Amex"})
                 wallet.addCard(name, bank, L"first");
         }
+        if (pictured)
+            ASSERT_NO_FATAL_FAILURE(addPicture(a.home, L"Visa"));
         ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
         ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
         ASSERT_EQ(a.sync(), SyncResult::Succeeded);
@@ -135,9 +136,16 @@ protected:
         return notes;
     }
 
+    // Visa carries a picture from the start, in both versions and in the copy.
+    bool pictured = false;
     ScratchFolder scratch;
     QString shared = QString::fromStdString((scratch.path() / "shared").string());
     Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+};
+
+class PicturedConflictCopy : public ConflictCopy {
+protected:
+    PicturedConflictCopy() { pictured = true; }
 };
 
 } // namespace
@@ -172,12 +180,21 @@ TEST_F(ConflictCopy, ACopyAUserEditedStays)
 // A's later edit of its card does not take it away, picture and all.
 TEST_F(ConflictCopy, FaultACopyWhosePictureAUserAddedStays)
 {
-    ASSERT_NO_FATAL_FAILURE(addPicture(b.home, L"edited on A"));
+    ASSERT_NO_FATAL_FAILURE(addPicture(b.home, cardWithNotes(b.home, L"edited on A")));
     ASSERT_NE(b.sync(), SyncResult::Failed);
     ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
     const std::vector<std::wstring> notes = settled();
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on A", L"edited on B", L"first"}))
         << listed(notes);
+}
+
+// The copy's picture is the one its source had on both computers: an edit of the source after it
+// still supersedes the copy.
+TEST_F(PicturedConflictCopy, AnEditAfterTheCopyWasMadeIsNotUndoneByIt)
+{
+    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
+    const std::vector<std::wstring> notes = settled();
+    EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first"})) << listed(notes);
 }
 
 } // namespace conflictcopy
