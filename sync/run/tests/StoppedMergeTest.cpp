@@ -209,6 +209,26 @@ TEST_F(TwoComputers, WhatAKilledRunLeftMeetsTheOtherComputersSyncsFirst)
     });
 }
 
+// What the killed run left meets the folder put back as it was before that run (B's upload, which
+// the run read): A's edit and B's card both stay, and a deletion here after it is taken exactly.
+TEST_F(TwoComputers, WhatAKilledRunLeftMeetsTheFolderPutBackAsItWasBefore)
+{
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"edited on B"}, {L"Amex", L"edited on A"}, {L"Library", L"first"}};
+    killAtEachFlush([&](const std::string& when) {
+        const fs::path before = scratch.path() / "saved" / "2";
+        fs::remove_all(scratch.path() / "shared");
+        fs::copy(before, scratch.path() / "shared", fs::copy_options::recursive);
+        EXPECT_NE(a.sync(), SyncResult::Failed) << when << "\n" << runtest::newestRun().toStdString();
+        ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"Bike")) << when;
+        ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"Gym")) << when;
+        for (Computer* computer : {&a, &b, &a})
+            EXPECT_NE(computer->sync(), SyncResult::Failed) << when << "\n" << runtest::newestRun().toStdString();
+        for (const Computer* computer : {&a, &b})
+            ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected, when + (computer == &a ? ", A" : ", B")));
+    });
+}
+
 // A Sync Now with nothing new on either side writes nothing, the last-sync copy included.
 TEST_F(TwoComputers, ARunWithNothingToMergeLeavesTheLastSyncCopyAsItWas)
 {
