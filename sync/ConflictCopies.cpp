@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Sync {
 
@@ -56,6 +57,17 @@ CardDigest copyDigestOf(WalletView& side, int64_t id)
     return card.versionDigest(side.attachedFiles());
 }
 
+// Another copy, among those held as recorded, of the same version of the same card, held on the side
+// with `ids`; null when there is none.
+const CopyOrigin* twinOf(const CopyOrigin& origin, const std::vector<const CopyOrigin*>& recorded, const CardIds& ids)
+{
+    for (const CopyOrigin* other : recorded)
+        if (other->copyId != origin.copyId && other->sourceId == origin.sourceId && other->kept == origin.kept &&
+            holdsCard(ids, other->copyId))
+            return other;
+    return nullptr;
+}
+
 } // namespace
 
 bool ConflictCopies::asRecorded(const CopyOrigin& origin, WalletView& local, WalletView& remote,
@@ -69,14 +81,28 @@ bool ConflictCopies::asRecorded(const CopyOrigin& origin, WalletView& local, Wal
 CardIds ConflictCopies::dropSuperseded(WalletView& local, WalletView& remote, WalletView& lastSync,
                                        const CardIds& localIds, const CardIds& remoteIds, const CardIds& baseIds)
 {
+    std::vector<const CopyOrigin*> recorded;
+    for (const CopyOrigin& origin : m_origins.entries())
+        if (asRecorded(origin, local, remote, localIds, remoteIds)) {
+            recorded.push_back(&origin);
+            m_goOn.insert(origin.copyId);
+        }
     CardIds superseded;
-    for (const CopyOrigin& origin : m_origins.entries()) {
-        if (!asRecorded(origin, local, remote, localIds, remoteIds))
-            continue;
-        m_goOn.insert(origin.copyId);
+    for (const CopyOrigin* entry : recorded) {
+        const CopyOrigin& origin = *entry;
         const bool inLocal = holdsCard(localIds, origin.copyId);
         if (holdsCard(baseIds, origin.copyId) || (inLocal && holdsCard(remoteIds, origin.copyId)))
             continue;
+        // The other side kept the same version as a copy of its own (both met one upload before the
+        // other's): its change of the source was not made from that version, which is no value either
+        // side superseded. Of two copies alike, the one with the larger id goes.
+        if (const CopyOrigin* twin = twinOf(origin, recorded, inLocal ? remoteIds : localIds)) {
+            if (twin->copy == origin.copy && twin->copyId < origin.copyId) {
+                (inLocal ? local : remote).removeCard(origin.copyId);
+                superseded.push_back(origin.copyId);
+            }
+            continue;
+        }
         if (!holdsCard(baseIds, origin.sourceId))
             continue;
         BufferedCard kept;

@@ -150,3 +150,25 @@ TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)
     c.merge();
     EXPECT_EQ(agreedNumbers(c), (std::vector<std::wstring>{L"3333", L"4444"}));
 }
+
+// A and B each edited card 10 (3333, 4444) while C's upload (2222) was on its way, and each merged
+// that upload first, keeping C's version as a copy of its own. B then merges A's upload against C's,
+// which both read: each side changed card 10 since 2222, but neither from it; each keeps it as a
+// copy. 2222 is no value either side superseded: it stays, once.
+TEST(ConflictCopies, FaultTwoComputersThatEachKeptTheSameVersionAsACopyKeepIt)
+{
+    const WalletSpec before = walletWith({visa(10, L"1111")});
+    const WalletSpec fromC = walletWith({visa(10, L"2222")});
+    Trio a(walletWith({visa(10, L"3333")}), fromC, before);
+    a.merge();
+    Trio b(walletWith({visa(10, L"4444")}), fromC, before);
+    b.merge();
+    ASSERT_EQ(a.copies.entries().size(), 1u);
+    ASSERT_EQ(b.copies.entries().size(), 1u);
+    ASSERT_NE(a.copies.entries()[0].copyId, b.copies.entries()[0].copyId);
+
+    Trio merged(specOf(b.local), specOf(a.remote), fromC);
+    merged.copies = b.copies.joinedWith(a.copies);
+    merged.merge();
+    EXPECT_EQ(agreedNumbers(merged), (std::vector<std::wstring>{L"2222", L"3333", L"4444"}));
+}
