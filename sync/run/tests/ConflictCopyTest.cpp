@@ -197,4 +197,45 @@ TEST_F(PicturedConflictCopy, AnEditAfterTheCopyWasMadeIsNotUndoneByIt)
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first"})) << listed(notes);
 }
 
+// Three computers, each with its own replica of a file-sync service's folder. C's edit of Visa reaches
+// A and B before either syncs again; each has edited Visa too, and each keeps C's version as a copy
+// of its own. The service keeps A's upload over B's: when B merges it, against C's upload which both
+// read, neither side's edit was made from C's version, so it stays, once.
+TEST(ConflictCopyRace, FaultTwoComputersThatEachKeptAThirdsVersionAsACopyKeepIt)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
+    {
+        TestWallet wallet(a.home);
+        wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"first");
+    }
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    for (Computer* other : {&b, &c}) {
+        runtest::carry(a, *other);
+        ASSERT_EQ(other->sync(true), SyncResult::Succeeded);
+    }
+    ASSERT_NO_FATAL_FAILURE(editCard(c.home, L"first", L"edited on C"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    runtest::carry(c, a);
+    runtest::carry(c, b);
+    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"first", L"edited on A"));
+    ASSERT_NO_FATAL_FAILURE(editCard(b.home, L"first", L"edited on B"));
+    ASSERT_NE(a.sync(), SyncResult::Failed);
+    ASSERT_NE(b.sync(), SyncResult::Failed);
+    // The service keeps A's upload; B's is lost.
+    runtest::carry(a, b);
+    runtest::carry(a, c);
+    for (Computer* computer : {&b, &a, &c}) {
+        ASSERT_NE(computer->sync(), SyncResult::Failed);
+        for (Computer* other : {&a, &b, &c})
+            if (other != computer)
+                runtest::carry(*computer, *other);
+    }
+    for (Computer* computer : {&a, &b, &c})
+        ASSERT_NE(computer->sync(), SyncResult::Failed);
+    const std::vector<std::wstring> expected{L"edited on A", L"edited on B", L"edited on C"};
+    for (const Computer* computer : {&a, &b, &c})
+        EXPECT_EQ(notesIn(computer->home), expected) << listed(notesIn(computer->home));
+}
+
 } // namespace conflictcopy
