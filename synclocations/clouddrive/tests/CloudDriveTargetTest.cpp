@@ -1,7 +1,8 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "sync/TargetClassTable.h"
-#include "synclocations/clouddrive/CloudDriveSyncLocation.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
+#include "synclocations/gdrive/app/GDriveTarget.h"
+#include "synclocations/onedrive/app/OneDriveTarget.h"
 
 #include <QDataStream>
 #include <QIODevice>
