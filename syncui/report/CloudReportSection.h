@@ -34,4 +34,16 @@ public:
     virtual QString text() const = 0;
     // Whether an account could not be read; when so, marks the result's flag of the section's kind.
     virtual bool markFailure(GenerateReportResult& result) const = 0;
+
+protected:
+    // An account could not be read: the section failed, and the report's error is the text.
+    void fail(CloudReportJoin& join, const QString& text)
+    {
+        m_failed = true;
+        join.failed(text);
+    }
+    bool hasFailed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
 };

@@ -32,8 +32,7 @@ bool DropboxReportSection::start(SyncSetup& setup, const std::shared_ptr<CloudRe
             [this, join, id](const QStringList& wallets, const std::optional<QString>& error) {
                 if (error) {
                     m_error[id] = *error;
-                    m_failed = true;
-                    join->failed(*error);
+                    fail(*join, *error);
                 } else {
                     m_wallets[id] = wallets;
                 }
@@ -63,7 +62,7 @@ QString DropboxReportSection::text() const
 
 bool DropboxReportSection::markFailure(GenerateReportResult& result) const
 {
-    if (m_failed)
+    if (hasFailed())
         result.dropboxFailed = true;
-    return m_failed;
+    return hasFailed();
 }

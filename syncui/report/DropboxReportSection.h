@@ -25,7 +25,6 @@ private:
 
     DropboxAccountAccess m_access;
     bool m_haveAccountToList = false;
-    bool m_failed = false;
     QMap<QString, Info> m_info;
     QMap<QString, QStringList> m_wallets;
     QMap<QString, QString> m_error;

@@ -21,20 +21,17 @@ bool iCloudReportSection::start(SyncSetup& setup, const std::shared_ptr<CloudRep
     const QString documents = client && client->isiCloudAccessible() ? client->iCloudDocumentsUrl() : QString();
     const QFileInfo folder(documents);
     if (documents.isEmpty() || (folder.exists() && !(folder.isDir() && folder.isReadable() && folder.isExecutable()))) {
-        m_failed = true;
-        join->failed(QStringLiteral("Error getting iCloud information."));
+        fail(*join, QStringLiteral("Error getting iCloud information."));
         return true;
     }
     join->enter();
     // The client is held until its answer: a client that ends drops its listing unanswered.
     client->getListOfWalletsWithCompletion(
         [this, join, client](const QStringList& wallets, const std::optional<ErrorObject>& error) {
-            if (error) {
-                m_failed = true;
-                join->failed(error->localizedDescription());
-            } else {
+            if (error)
+                fail(*join, error->localizedDescription());
+            else
                 m_wallets = wallets;
-            }
             join->leave();
         });
     return true;
@@ -45,7 +42,7 @@ QString iCloudReportSection::text() const
     if (!m_haveAccountToList)
         return QString();
     QString text = QStringLiteral("\n    iCloud:\n");
-    if (m_failed)
+    if (hasFailed())
         text += QStringLiteral("      Error getting iCloud information.");
     else
         for (const QString& wallet : m_wallets)
@@ -55,7 +52,7 @@ QString iCloudReportSection::text() const
 
 bool iCloudReportSection::markFailure(GenerateReportResult& result) const
 {
-    if (m_failed)
+    if (hasFailed())
         result.iCloudFailed = true;
-    return m_failed;
+    return hasFailed();
 }

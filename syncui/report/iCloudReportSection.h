@@ -13,6 +13,5 @@ public:
 
 private:
     bool m_haveAccountToList = false;
-    bool m_failed = false;
     QStringList m_wallets;
 };
