@@ -21,8 +21,8 @@ CloudDriveCacheSource<typename CloudDriveService<D>::Cache>& CloudDriveService<D
 }
 
 template <class D>
-cpplib::TCRefPtr<typename CloudDriveService<D>::Cache> CloudDriveService<D>::newCache(const CloudDriveCacheMakers& makers,
-                                                                                      const wchar_t* refreshToken)
+cpplib::TCRefPtr<typename CloudDriveService<D>::Cache>
+CloudDriveService<D>::newCache(const CloudDriveCacheMakers& makers, const wchar_t* refreshToken)
 {
     const auto maker = makers.find(D::kind);
     if (maker != makers.end() && maker->second) {

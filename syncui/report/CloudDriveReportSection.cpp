@@ -19,14 +19,14 @@ bool CloudDriveReportSection::start(SyncSetup& setup, const std::shared_ptr<Clou
         const QString service = target->serviceName();
         Account account{cloudTarget->email(), target->name(), target->location(), {}};
         join->enter();
-        cache->getCloudWalletList(cloudTarget, [this, join, service, account](uint32_t result,
-                                                                            const CloudServiceCache::Error&,
-                                                                            const QStringList& wallets) mutable {
-            if (result == 0)
-                account.wallets = wallets;
-            m_accounts[service].append(account);
-            join->leave();
-        });
+        cache->getCloudWalletList(cloudTarget,
+                                  [this, join, service, account](uint32_t result, const CloudServiceCache::Error&,
+                                                                 const QStringList& wallets) mutable {
+                                      if (result == 0)
+                                          account.wallets = wallets;
+                                      m_accounts[service].append(account);
+                                      join->leave();
+                                  });
     }
     return haveAccountToList;
 }

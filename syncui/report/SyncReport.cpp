@@ -14,8 +14,7 @@ std::shared_ptr<SyncReport> SyncReport::create(const SyncLocationKinds& location
     return std::shared_ptr<SyncReport>(new SyncReport(locations));
 }
 
-SyncReport::SyncReport(const SyncLocationKinds& locations)
-    : m_targetClasses(locations.targetClasses)
+SyncReport::SyncReport(const SyncLocationKinds& locations) : m_targetClasses(locations.targetClasses)
 {
     m_sections.push_back(std::make_unique<DropboxReportSection>(dropboxAccessOrNone(locations.dropboxAccess)));
     m_sections.push_back(std::make_unique<iCloudReportSection>());

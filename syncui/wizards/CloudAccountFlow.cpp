@@ -48,10 +48,11 @@ void CloudAccountFlow::onAuthorizationCheckComplete(uint32_t result, const Error
 void CloudAccountFlow::addAccount()
 {
     m_wizard.pages()->welcome->setLoginEnabled(false);
-    m_wizard.service().requestLogin(m_wizard.guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
-        [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
-            loginCompletedWithResult(result, error, target);
-        })));
+    m_wizard.service().requestLogin(
+        m_wizard.guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
+            [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
+                loginCompletedWithResult(result, error, target);
+            })));
 }
 
 void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& error,
@@ -91,8 +92,9 @@ void CloudAccountFlow::continueWithAccount()
 
 void CloudAccountFlow::accountNotAuthorized()
 {
-    const int answer = m_wizard.showAlert(CloudWizardSteps::wizardText("Unauthorized"), m_wizard.service().unauthorizedMessage(),
-                                          CloudWizardSteps::wizardText("OK"), CloudWizardSteps::wizardText("Cancel"));
+    const int answer =
+        m_wizard.showAlert(CloudWizardSteps::wizardText("Unauthorized"), m_wizard.service().unauthorizedMessage(),
+                           CloudWizardSteps::wizardText("OK"), CloudWizardSteps::wizardText("Cancel"));
     if (!m_wizard.pages())
         return;
     if (answer == Alert::firstButtonReturn)

@@ -30,8 +30,9 @@ void CloudWalletFetchFlow::connectPages(CloudServiceSyncSetupWindow& window)
 void CloudWalletFetchFlow::showCloudWallets()
 {
     CloudWizardSteps& wizard = m_wizard;
-    wizard.service().requestCloudWalletList(wizard.guarded(std::function<void(uint32_t, const Error&, const QStringList&)>(
-        [&wizard](uint32_t result, const Error& error, const QStringList& names) {
+    wizard.service().requestCloudWalletList(wizard.guarded(
+        std::function<void(uint32_t, const Error&, const QStringList&)>([&wizard](uint32_t result, const Error& error,
+                                                                                  const QStringList& names) {
             if (result == kCloudCacheNotAuthorized) {
                 wizard.accountNotAuthorized();
                 return;
@@ -169,13 +170,13 @@ void CloudWalletFetchFlow::urlChosenForWallet(const QString& path, const QString
         finishUrlChosenForWallet(path);
         return;
     }
-    m_wizard.service().extractCloudWallet(path, password,
-                                m_wizard.guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
-                                    if (ok)
-                                        finishUrlChosenForWallet(path);
-                                    else
-                                        m_wizard.cancelSetupWithError(error);
-                                })));
+    m_wizard.service().extractCloudWallet(
+        path, password, m_wizard.guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
+            if (ok)
+                finishUrlChosenForWallet(path);
+            else
+                m_wizard.cancelSetupWithError(error);
+        })));
 }
 
 void CloudWalletFetchFlow::finishUrlChosenForWallet(const QString& path)

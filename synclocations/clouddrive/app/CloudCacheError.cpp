@@ -5,7 +5,8 @@ QString CloudCacheError::textFor(uint32_t code, const QString& serviceName, cons
     switch (code) {
     case kCloudCacheCancelled: return QStringLiteral("Canceled.");
     case kCloudCacheNotAuthorized:
-        return QStringLiteral("The %1 account is not authorized. You must log in again.").arg(accountKind.isEmpty() ? serviceName : accountKind);
+        return QStringLiteral("The %1 account is not authorized. You must log in again.")
+            .arg(accountKind.isEmpty() ? serviceName : accountKind);
     case kCloudCacheException: return QStringLiteral("Exception Occurred.");
     case kCloudCacheNotFound: return QStringLiteral("The cloud wallet was not found.");
     case kCloudCacheLoginIncomplete: return QStringLiteral("Login information was incomplete.");
@@ -19,7 +20,8 @@ QString CloudCacheError::textFor(uint32_t code, const QString& serviceName, cons
 
 CloudCacheError::CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail,
                                  const QString& accountKind)
-    : ErrorObject(errorDomain, code,
-                  {{localizedDescriptionKey, detail.isEmpty() ? textFor(code, serviceName, accountKind)
-                                                              : textFor(code, serviceName, accountKind) + ' ' + detail}})
+    : ErrorObject(
+          errorDomain, code,
+          {{localizedDescriptionKey, detail.isEmpty() ? textFor(code, serviceName, accountKind)
+                                                      : textFor(code, serviceName, accountKind) + ' ' + detail}})
 {}

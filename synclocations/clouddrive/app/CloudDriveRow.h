@@ -18,7 +18,8 @@ CloudDrive cloudDriveRow()
         [](Sync::CloudDriveCacheMakers& makers) {
             makers[Service::kind] = [](const wchar_t* refreshToken) {
                 using Cache = typename Service::Cache;
-                return cpplib::TCRefPtr<Sync::CloudCache>(new Cache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
+                return cpplib::TCRefPtr<Sync::CloudCache>(
+                    new Cache(GetPlatform(), refreshToken, {}, &openUrlInBrowser));
             };
         },
         [] { return std::shared_ptr<CloudDriveTarget>(std::make_shared<DriveTarget>()); },
