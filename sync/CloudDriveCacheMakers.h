@@ -1,22 +1,19 @@
 #pragma once
 #include "base/TCRefPtr.h"
+#include "sync/SyncLocation.h"
 
 #include <functional>
+#include <map>
 
 namespace Sync {
 
-class OneDriveCache;
-class GDriveCache;
+class CloudCache;
 
-// How the caches of the windows (those outside the sync run's registry) are made: the program's
-// sign in through the user's browser, a test's talk to its local fake services. An empty maker
-// makes a cache over the platform and the service's own hosts, with no browser.
-template <class Cache>
-using CloudDriveCacheMaker = std::function<cpplib::TCRefPtr<Cache>(const wchar_t* refreshToken)>;
-
-struct CloudDriveCacheMakers {
-    CloudDriveCacheMaker<OneDriveCache> oneDrive;
-    CloudDriveCacheMaker<GDriveCache> googleDrive;
-};
+// How the caches of the windows (those outside the sync run's registry) are made, by the drive's
+// kind: the program's sign in through the user's browser, a test's talk to its local fake services.
+// A kind with no maker makes a cache over the platform and the service's own hosts, with no browser.
+// A maker makes the cache of its kind's drive.
+using CloudDriveCacheMaker = std::function<cpplib::TCRefPtr<CloudCache>(const wchar_t* refreshToken)>;
+using CloudDriveCacheMakers = std::map<SyncLocationKind, CloudDriveCacheMaker>;
 
 } // namespace Sync

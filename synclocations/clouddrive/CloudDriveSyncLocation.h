@@ -7,7 +7,7 @@
 
 namespace Sync {
 
-// One OneDrive or Google Drive account as a sync location: the account id (also the location
+// One cloud-drive account as a sync location: the account id (also the location
 // text) and its OAuth refresh token, which the target keeps encrypted in the set-up.
 class CloudDriveSyncLocation : public SyncLocation {
 public:
@@ -32,8 +32,9 @@ private:
 };
 
 // The location of one service. Before each link the account's access is tested afresh: a revoked
-// account skips the link for good, an unreachable one fails it for this run. After a good link a
-// OneDrive location keeps the refresh token the service rotated.
+// account skips the link for good, an unreachable one fails it for this run. After a good link the
+// location of a drive that rotates its refresh token (OneDrive) keeps the newest. The drive's
+// source instantiates it (CloudDriveLocationMembers.h).
 template <class Service>
 class CloudDriveLocation final : public CloudDriveSyncLocation {
 public:
@@ -52,11 +53,5 @@ public:
     void afterSync(WalletView& local, WalletView& remote, LastSyncView& lastSync, bool succeeded, bool cancelled,
                    bool changed, SyncLinkInfo& linkInfo, Log& log) override;
 };
-
-using OneDriveSyncLocation = CloudDriveLocation<OneDriveService>;
-using GoogleDriveSyncLocation = CloudDriveLocation<GoogleDriveService>;
-
-extern template class CloudDriveLocation<OneDriveService>;
-extern template class CloudDriveLocation<GoogleDriveService>;
 
 } // namespace Sync

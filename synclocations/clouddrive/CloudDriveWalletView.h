@@ -8,10 +8,11 @@
 
 namespace Sync {
 
-// One wallet kept on a OneDrive or Google Drive account: the cloud wallet "<wallet name>.cwlt" in
-// the account's application folder, reached through the account's cache with blocking calls on the
-// sync thread. The download happens once and records the cloud file's version; the upload is
-// conditional on that version, so another computer's newer upload is never overwritten.
+// One wallet kept on a cloud-drive account: the cloud wallet "<wallet name>.cwlt" in the account's
+// application folder, reached through the account's cache with blocking calls on the sync thread.
+// The download happens once and records the cloud file's version; the upload is conditional on
+// that version, so another computer's newer upload is never overwritten. The drive's source
+// instantiates it (CloudDriveWalletViewMembers.h).
 template <class Service>
 class CloudDriveWalletView : public CloudWalletView {
 public:
@@ -37,11 +38,5 @@ private:
     std::wstring m_cloudVersion;
     bool m_downloaded = false;
 };
-
-using OneDriveWalletView = CloudDriveWalletView<OneDriveService>;
-using GoogleDriveWalletView = CloudDriveWalletView<GoogleDriveService>;
-
-extern template class CloudDriveWalletView<OneDriveService>;
-extern template class CloudDriveWalletView<GoogleDriveService>;
 
 } // namespace Sync

@@ -1,17 +1,15 @@
 #pragma once
-#include "sync/CloudDriveCacheMakers.h"
 #include "sync/TargetClassTable.h"
-#include "synclocations/dropbox/DropboxAccountAccess.h"
+#include "syncui/report/CloudReportSection.h"
 #include "syncui/report/SyncReportResult.h"
 
 #include <QList>
-#include <QMap>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class SyncSetup;
 struct SyncLocationKinds;
@@ -21,7 +19,7 @@ struct SyncLocationKinds;
 // with their cloud wallets and the last sync log. The cloud accounts are asked over the network
 // all at once; the report is finished when the last answer has arrived. Main thread only; held
 // through std::shared_ptr, and kept alive by its queries while they run.
-class SyncReport : public std::enable_shared_from_this<SyncReport> {
+class SyncReport final : public std::enable_shared_from_this<SyncReport>, public CloudReportJoin {
 public:
     using Completion = std::function<void(const GenerateReportResult&)>;
 
@@ -34,45 +32,19 @@ public:
     void generate(const QString& openWalletPath, const QList<QUrl>& recentWallets, Completion completion);
 
 private:
-    struct DropboxInfo {
-        QString email;
-        QString displayName;
-        QString authorizationKind;
-    };
-    struct CloudInfo {
-        QString email;
-        QString name;
-        QString location;
-        QStringList wallets;
-    };
-
     explicit SyncReport(const SyncLocationKinds& locations);
 
-    void startDropboxQueries(SyncSetup& setup);
-    void startiCloudQuery(SyncSetup& setup);
-    void startOtherCloudQueries(SyncSetup& setup);
     // The queries' join: the report is finished when the last one has left.
-    void enter() { ++m_pending; }
-    void leave();
-    void appendCloudSections();
+    void enter() override { ++m_pending; }
+    void leave() override;
+    void failed(const QString& text) override { m_errorMessage = text; }
     void finish();
 
-    Sync::CloudDriveCacheMakers m_cloudDriveCaches;
     Sync::TargetClassTable m_targetClasses;
-    DropboxAccountAccess m_dropboxAccess;
+    // Dropbox, iCloud Drive and the cloud drives, in the report's order.
+    std::vector<std::unique_ptr<CloudReportSection>> m_sections;
     QString m_report;
     Completion m_completion;
     int m_pending = 0;
-
-    QMap<QString, DropboxInfo> m_dropboxInfo;
-    QMap<QString, QStringList> m_dropboxWallets;
-    QMap<QString, QString> m_dropboxError;
-    QStringList m_iCloudWallets;
-    QMap<QString, QList<CloudInfo>> m_cloudInfo;
-    bool m_haveDropboxAccountToList = false;
-    bool m_haveiCloudAccountToList = false;
-    bool m_haveOtherCloudAccountToList = false;
-    bool m_hasDropboxError = false;
-    bool m_hasiCloudError = false;
     QString m_errorMessage;
 };

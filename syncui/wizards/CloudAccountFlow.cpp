@@ -23,11 +23,11 @@ void CloudAccountFlow::connectPages(CloudServiceSyncSetupWindow& window)
 
 void CloudAccountFlow::openTarget(const std::shared_ptr<Target>& target)
 {
-    using ResultCompletion = CloudWizardSteps::ResultCompletion;
+    using ResultCompletion = CloudWizardService::ResultCompletion;
     m_wizard.state().selectedTarget = target->copy();
     m_wizard.state().targetDisplayName = target->name();
-    m_wizard.dropServiceConnection();
-    m_wizard.requestAuthorizationCheck(m_wizard.guarded(ResultCompletion(
+    m_wizard.service().dropServiceConnection();
+    m_wizard.service().requestAuthorizationCheck(m_wizard.guarded(ResultCompletion(
         [this](uint32_t result, const Error& error) { onAuthorizationCheckComplete(result, error); })));
     m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kWaitingPage);
 }
@@ -48,10 +48,11 @@ void CloudAccountFlow::onAuthorizationCheckComplete(uint32_t result, const Error
 void CloudAccountFlow::addAccount()
 {
     m_wizard.pages()->welcome->setLoginEnabled(false);
-    m_wizard.requestLogin(m_wizard.guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
-        [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
-            loginCompletedWithResult(result, error, target);
-        })));
+    m_wizard.service().requestLogin(
+        m_wizard.guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
+            [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
+                loginCompletedWithResult(result, error, target);
+            })));
 }
 
 void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& error,
@@ -62,7 +63,7 @@ void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& er
     window.raise();
     window.activateWindow();
     if (result != kCloudCacheSuccess || !target) {
-        if (error && m_wizard.showsLoginFailure(*error))
+        if (error && m_wizard.service().showsLoginFailure(*error))
             m_wizard.presentError(*error);
         window.welcome->setLoginEnabled(true);
         if (m_wizard.currentTab() == CloudWizardSteps::kWaitingPage)
@@ -91,8 +92,9 @@ void CloudAccountFlow::continueWithAccount()
 
 void CloudAccountFlow::accountNotAuthorized()
 {
-    const int answer = m_wizard.showAlert(CloudWizardSteps::wizardText("Unauthorized"), m_wizard.unauthorizedMessage(),
-                                          CloudWizardSteps::wizardText("OK"), CloudWizardSteps::wizardText("Cancel"));
+    const int answer =
+        m_wizard.showAlert(CloudWizardSteps::wizardText("Unauthorized"), m_wizard.service().unauthorizedMessage(),
+                           CloudWizardSteps::wizardText("OK"), CloudWizardSteps::wizardText("Cancel"));
     if (!m_wizard.pages())
         return;
     if (answer == Alert::firstButtonReturn)

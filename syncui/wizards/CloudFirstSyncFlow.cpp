@@ -38,9 +38,9 @@ void CloudFirstSyncFlow::saveSetupAndBeginSync()
     }
     // A token is never stored in clear: without a keyring nothing is stored, and the user can
     // press Sync again once the keyring runs.
-    if (const std::optional<ErrorObject> refusal = wizard.tokenSealingRefusal()) {
+    if (const std::optional<ErrorObject> refusal = wizard.service().tokenSealingRefusal()) {
         wizard.showAlert(KeyringAdvice::cannotKeepMessage(
-                             CloudWizardSteps::wizardText("the sign-in to %1").arg(wizard.serviceName())),
+                             CloudWizardSteps::wizardText("the sign-in to %1").arg(wizard.service().serviceName())),
                          KeyringAdvice::cannotKeepAdvice(*refusal), CloudWizardSteps::wizardText("OK"));
         return;
     }
@@ -58,9 +58,9 @@ void CloudFirstSyncFlow::saveSetupAndBeginSync()
         return;
     }
     for (WalletTargetLink& link : setup.targetQuickList().getWalletTargetLinksForWallet(wizard.state().walletPath)) {
-        if (!wizard.isLinkOfSelectedTarget(link))
+        if (!wizard.service().isLinkOfSelectedTarget(link))
             continue;
-        if (wizard.updateLinkOfSelectedTarget(&link))
+        if (wizard.service().updateLinkOfSelectedTarget(&link))
             synchronizeLink(link);
         else
             wizard.cancelSetup();

@@ -36,12 +36,13 @@ class Target;
 // the run's delegate. A window-modal sheet of its parent; the caller learns the outcome from the
 // set-up. It leads its pages (each a class with its form) from one to the next; the steps behind
 // them are three flows: the accounts, fetching a cloud wallet, and saving with the first sync, which
-// reach the wizard through its steps (`CloudWizardSteps`) and share its state. The
-// other cloud wizards follow the same pages: they derive from it and replace the account requests
-// (the protected hooks).
+// reach the wizard through its steps (`CloudWizardSteps`) and share its state. The other cloud
+// wizards follow the same pages: they derive from it and replace the account requests (the
+// protected hooks of `CloudWizardService`, which the flows reach through the steps' `service()`).
 class CloudServiceSyncSetupController : public ManagedNibWindowController,
                                         public WalletPathChangeDelegate,
-                                        public CloudWizardSteps {
+                                        public CloudWizardSteps,
+                                        public CloudWizardService {
     Q_OBJECT
 public:
     // The first sync closes the open wallets and opens them again.
@@ -85,6 +86,7 @@ signals:
 
 protected:
     // The service's answers and the hooks the other cloud wizards replace.
+    CloudWizardService& service() override { return *this; }
     QString serviceName() const override;
     // The service's stored accounts, by user-friendly name.
     virtual std::vector<std::shared_ptr<Target>> storedAccounts() const;

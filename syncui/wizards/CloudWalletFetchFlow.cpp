@@ -30,8 +30,9 @@ void CloudWalletFetchFlow::connectPages(CloudServiceSyncSetupWindow& window)
 void CloudWalletFetchFlow::showCloudWallets()
 {
     CloudWizardSteps& wizard = m_wizard;
-    wizard.requestCloudWalletList(wizard.guarded(std::function<void(uint32_t, const Error&, const QStringList&)>(
-        [&wizard](uint32_t result, const Error& error, const QStringList& names) {
+    wizard.service().requestCloudWalletList(wizard.guarded(
+        std::function<void(uint32_t, const Error&, const QStringList&)>([&wizard](uint32_t result, const Error& error,
+                                                                                  const QStringList& names) {
             if (result == kCloudCacheNotAuthorized) {
                 wizard.accountNotAuthorized();
                 return;
@@ -55,7 +56,7 @@ void CloudWalletFetchFlow::showCloudWallets()
                 return;
             }
             wizard.pages()->cloudWallets->setWallets(
-                names, [&wizard](const QString& name) { return wizard.isWalletAvailableToSync(name); });
+                names, [&wizard](const QString& name) { return wizard.service().isWalletAvailableToSync(name); });
             wizard.showCloudServiceSetupTab(CloudWizardSteps::kCloudWalletsPage);
         })));
     wizard.showCloudServiceSetupTab(CloudWizardSteps::kWaitingPage);
@@ -64,7 +65,7 @@ void CloudWalletFetchFlow::showCloudWallets()
 void CloudWalletFetchFlow::pressedCloudWalletsNextButton()
 {
     const QString name = m_wizard.pages()->cloudWallets->selectedWallet();
-    if (name.isNull() || !m_wizard.isWalletAvailableToSync(name)) {
+    if (name.isNull() || !m_wizard.service().isWalletAvailableToSync(name)) {
         m_wizard.pages()->cloudWallets->showWarning();
         return;
     }
@@ -73,10 +74,10 @@ void CloudWalletFetchFlow::pressedCloudWalletsNextButton()
 
 void CloudWalletFetchFlow::chooseCloudWallet(const QString& name)
 {
-    m_cloudWallet = m_wizard.makeCloudWallet(name);
+    m_cloudWallet = m_wizard.service().makeCloudWallet(name);
     m_wizard.state().walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
     if (!m_cloudWallet) {
-        m_wizard.cancelSetupWithError(CloudCacheError(kCloudCacheException, m_wizard.serviceName()));
+        m_wizard.cancelSetupWithError(CloudCacheError(kCloudCacheException, m_wizard.service().serviceName()));
         return;
     }
     m_wizard.pages()->cloudWallets->showChecking(true);
@@ -169,13 +170,13 @@ void CloudWalletFetchFlow::urlChosenForWallet(const QString& path, const QString
         finishUrlChosenForWallet(path);
         return;
     }
-    m_wizard.extractCloudWallet(path, password,
-                                m_wizard.guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
-                                    if (ok)
-                                        finishUrlChosenForWallet(path);
-                                    else
-                                        m_wizard.cancelSetupWithError(error);
-                                })));
+    m_wizard.service().extractCloudWallet(
+        path, password, m_wizard.guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
+            if (ok)
+                finishUrlChosenForWallet(path);
+            else
+                m_wizard.cancelSetupWithError(error);
+        })));
 }
 
 void CloudWalletFetchFlow::finishUrlChosenForWallet(const QString& path)

@@ -1,7 +1,7 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncSetupModel.h"
-#include "sync/api/CloudWalletProtocol.h"
+#include "syncui/wizards/CloudWizardService.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -15,7 +15,6 @@
 class CloudServiceSyncSetupWindow;
 class CloudSetupFirstSync;
 class SyncSetup;
-class Target;
 class WalletPathChangeDelegate;
 
 // What the cloud wizard's steps share of one set-up: the flows read and set it.
@@ -39,7 +38,7 @@ struct CloudWizardState {
 };
 
 // What the cloud wizard's flows (accounts, fetching a cloud wallet, the first sync) ask of the
-// wizard: its state, its pages, the service's requests and the steps they hand back to.
+// wizard: its state, its pages, its service's account requests and the steps they hand back to.
 class CloudWizardSteps {
 public:
     // The pages, by their fixed numbers.
@@ -55,10 +54,6 @@ public:
         kWaitingPage = 7,
         kCompletePage = 8,
     };
-    using Error = std::optional<ErrorObject>;
-    using ResultCompletion = std::function<void(uint32_t, const Error&)>;
-    using LoginCompletion = std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>;
-    using ListCompletion = std::function<void(uint32_t, const Error&, const QStringList&)>;
 
     // A text of the wizard's pages, translated as the wizard's own.
     static QString wizardText(const char* text)
@@ -71,30 +66,8 @@ public:
     virtual CloudServiceSyncSetupWindow* pages() const = 0;
     virtual int32_t currentTab() const = 0;
 
-    // The service: results 0 success, 2 the account no longer authorizes Kestrin, any other a
-    // failure with its error (when there is one).
-    virtual QString serviceName() const = 0;
-    virtual void requestLogin(LoginCompletion completion) = 0;
-    // Whether a log-in failure is shown (cancelled and not-authorized are not).
-    virtual bool showsLoginFailure(const ErrorObject& error) const = 0;
-    virtual void requestAuthorizationCheck(ResultCompletion completion) = 0;
-    virtual void requestCloudWalletList(ListCompletion completion) = 0;
-    // The alert's text when the account no longer authorizes Kestrin.
-    virtual QString unauthorizedMessage() const = 0;
-    // Drops the service objects so that no answer comes any more.
-    virtual void dropServiceConnection() = 0;
-    // The cloud wallet of that name at the selected account.
-    virtual std::shared_ptr<CloudWalletProtocol> makeCloudWallet(const QString& name) = 0;
-    virtual bool isWalletAvailableToSync(const QString& name) const = 0;
-    // Unpacks the chosen cloud wallet into a new wallet file at the path.
-    virtual void extractCloudWallet(const QString& walletPath, const QString& password,
-                                    CloudWalletProtocol::Answer completion) = 0;
-    // Why the selected account's token cannot be kept sealed (no keyring); none when it can.
-    virtual std::optional<ErrorObject> tokenSealingRefusal() const = 0;
-    // Whether the wallet's link (to a stored target) is the selected account's, and bringing it
-    // up to date for the account with direction 0; false after a refusal.
-    virtual bool isLinkOfSelectedTarget(const WalletTargetLink& link) const = 0;
-    virtual bool updateLinkOfSelectedTarget(WalletTargetLink* link) = 0;
+    // The account requests of the wizard's service.
+    virtual CloudWizardService& service() = 0;
     // What the set-up asks before a link is moved to another wallet path.
     virtual WalletPathChangeDelegate& walletPathChanges() = 0;
     // The first sync's run, which asks the wizard for the password.
@@ -113,7 +86,7 @@ public:
     // The wallet is here: the location name page, or straight on for an account already linked.
     virtual void selectedTargetIsKnownOrNamed() = 0;
     virtual void cancelSetup() = 0;
-    virtual void cancelSetupWithError(const Error& error) = 0;
+    virtual void cancelSetupWithError(const std::optional<ErrorObject>& error) = 0;
     virtual void presentError(const ErrorObject& error) = 0;
     // An alert as a sheet of the wizard; 1000 for the first button.
     virtual int showAlert(const QString& title, const QString& message, const QString& defaultButton,

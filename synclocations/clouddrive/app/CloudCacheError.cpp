@@ -1,21 +1,12 @@
 #include "synclocations/clouddrive/app/CloudCacheError.h"
 
-namespace {
-
-// The account kind named in the "not authorized" text.
-QString accountKind(const QString& serviceName)
-{
-    return serviceName == QLatin1String("Google Drive") ? QStringLiteral("Google") : serviceName;
-}
-
-} // namespace
-
-QString CloudCacheError::textFor(uint32_t code, const QString& serviceName)
+QString CloudCacheError::textFor(uint32_t code, const QString& serviceName, const QString& accountKind)
 {
     switch (code) {
     case kCloudCacheCancelled: return QStringLiteral("Canceled.");
     case kCloudCacheNotAuthorized:
-        return QStringLiteral("The %1 account is not authorized. You must log in again.").arg(accountKind(serviceName));
+        return QStringLiteral("The %1 account is not authorized. You must log in again.")
+            .arg(accountKind.isEmpty() ? serviceName : accountKind);
     case kCloudCacheException: return QStringLiteral("Exception Occurred.");
     case kCloudCacheNotFound: return QStringLiteral("The cloud wallet was not found.");
     case kCloudCacheLoginIncomplete: return QStringLiteral("Login information was incomplete.");
@@ -27,8 +18,10 @@ QString CloudCacheError::textFor(uint32_t code, const QString& serviceName)
     }
 }
 
-CloudCacheError::CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail)
-    : ErrorObject(errorDomain, code,
-                  {{localizedDescriptionKey,
-                    detail.isEmpty() ? textFor(code, serviceName) : textFor(code, serviceName) + ' ' + detail}})
+CloudCacheError::CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail,
+                                 const QString& accountKind)
+    : ErrorObject(
+          errorDomain, code,
+          {{localizedDescriptionKey, detail.isEmpty() ? textFor(code, serviceName, accountKind)
+                                                      : textFor(code, serviceName, accountKind) + ' ' + detail}})
 {}

@@ -19,13 +19,15 @@ enum CloudCacheResult : uint32_t {
 };
 
 // An error of "CloudCacheErrorDomain": the code and its text, in the wording of the service
-// ("Google Drive" or "OneDrive" for the codes that name it), followed by the detail when one is
-// given (what the cache knows of the cause).
+// (its name, or the kind of its accounts where the text names the account, "Google" for Google
+// Drive; the service's name when none is given), followed by the detail when one is given (what
+// the cache knows of the cause).
 class CloudCacheError : public ErrorObject {
 public:
     static inline const QString errorDomain = QStringLiteral("CloudCacheErrorDomain");
 
-    CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail = QString());
+    CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail = QString(),
+                    const QString& accountKind = QString());
     // The text of a code; empty for 0 and codes above 8.
-    static QString textFor(uint32_t code, const QString& serviceName);
+    static QString textFor(uint32_t code, const QString& serviceName, const QString& accountKind = QString());
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/TCRefPtr.h"
-#include "synclocations/clouddrive/CloudDriveServices.h"
+#include "sync/CloudDriveCacheMakers.h"
+#include "synclocations/cloudcache/CloudFileService.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 
 #include <QString>
@@ -8,8 +9,10 @@
 
 // A cloud-drive account for the windows over a core cache of its own (not the sync run's): every
 // request goes to the core cache, whose answer comes back as the completion. The core cache is
-// made on first need from the target's refresh token, by the makers it was given; a core request that cannot start completes
-// on a later turn with 3 (a log-in with 6); core results above 7 are reported as 8.
+// made on first need from the target's refresh token, by the makers it was given; a core request
+// that cannot start completes on a later turn with 3 (a log-in with 6); core results above 7 are
+// reported as 8. Each drive's wrapper makes its target from a sign-in's answer, and the drive's
+// source instantiates the template (CloudCacheWrapperMembers.h).
 template <class Service>
 class CloudCacheWrapper : public CloudServiceCache {
 public:
@@ -47,31 +50,11 @@ private:
     void request(const Starter& start, std::function<Value(const Args&)> valueOf, ValueCompletion<Value> completion,
                  uint32_t notStarted = 3);
 
-    // The target a log-in made.
-    static std::shared_ptr<CloudTarget> targetOf(const Args& login);
+protected:
+    // The target a log-in made; null for an answer that is no log-in's.
+    virtual std::shared_ptr<CloudTarget> targetOf(const Args& login) const = 0;
 
+private:
     Sync::CloudDriveCacheMakers m_makers;
     cpplib::TCRefPtr<Cache> m_cache;
 };
-
-template <>
-std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::OneDriveService>::targetOf(const Args& login);
-template <>
-std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::GoogleDriveService>::targetOf(const Args& login);
-
-class GDriveCacheWrapper : public CloudCacheWrapper<Sync::GoogleDriveService> {
-public:
-    using CloudCacheWrapper::CloudCacheWrapper;
-};
-
-class OneDriveCacheWrapper : public CloudCacheWrapper<Sync::OneDriveService> {
-public:
-    using CloudCacheWrapper::CloudCacheWrapper;
-    // Whether the core cache's client was handed a new refresh token; false without a core cache.
-    bool wasRefreshTokenUpdated() const;
-    // The renewed token; null without a core cache or a renewal.
-    QString getUpdatedRefreshToken();
-};
-
-extern template class CloudCacheWrapper<Sync::OneDriveService>;
-extern template class CloudCacheWrapper<Sync::GoogleDriveService>;

@@ -127,32 +127,6 @@ void CloudDriveTarget::decodeValues(QDataStream& in)
     setAccountId(account);
 }
 
-OneDriveTarget::OneDriveTarget(const QString& userId, const QString& refreshToken,
-                               const QString& userFriendlyLocationName)
-    : CloudDriveTarget(std::make_unique<Sync::OneDriveSyncLocation>(
-          userFriendlyLocationName.toStdWString().c_str(), userId.toStdWString().c_str(), userId.toStdWString().c_str(),
-          cpprestlib::SecretText(refreshToken.toStdWString()).c_str()))
-{}
-
-void OneDriveTarget::allocSyncLocation()
-{
-    if (!m_syncLocation)
-        m_syncLocation = std::make_unique<Sync::OneDriveSyncLocation>(nullptr, nullptr, nullptr, nullptr);
-}
-
-GDriveTarget::GDriveTarget(const QString& permissionId, const QString& refreshToken,
-                           const QString& userFriendlyLocationName)
-    : CloudDriveTarget(std::make_unique<Sync::GoogleDriveSyncLocation>(
-          userFriendlyLocationName.toStdWString().c_str(), permissionId.toStdWString().c_str(),
-          permissionId.toStdWString().c_str(), cpprestlib::SecretText(refreshToken.toStdWString()).c_str()))
-{}
-
-void GDriveTarget::allocSyncLocation()
-{
-    if (!m_syncLocation)
-        m_syncLocation = std::make_unique<Sync::GoogleDriveSyncLocation>(nullptr, nullptr, nullptr, nullptr);
-}
-
 namespace {
 
 std::shared_ptr<CloudWalletProtocol> cloudWalletAt(const Target& target, const QString& walletPath,
@@ -166,10 +140,8 @@ std::shared_ptr<CloudWalletProtocol> cloudWalletAt(const Target& target, const Q
 
 void addCloudDriveTargetClasses(Sync::TargetClassTable& table)
 {
-    table.add(
-        QStringLiteral("OneDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<OneDriveTarget>()); },
-        cloudWalletAt);
-    table.add(
-        QStringLiteral("GDriveTarget"), [] { return std::shared_ptr<Target>(std::make_shared<GDriveTarget>()); },
-        cloudWalletAt);
+    for (const CloudDrive& drive : everyCloudDrive())
+        table.add(
+            drive.makeTarget()->className(), [&drive] { return std::shared_ptr<Target>(drive.makeTarget()); },
+            cloudWalletAt);
 }

@@ -6,7 +6,7 @@ class CloudDriveSyncLocation;
 class TargetClassTable;
 } // namespace Sync
 
-// A OneDrive or Google Drive account as a target: the account id and the refresh token live in the
+// A cloud-drive account as a target: the account id and the refresh token live in the
 // sync location, so the run and the windows see the same values. The set-up archive holds the
 // token only encrypted with the account kind's keychain key; after Target's three values it holds
 // the encrypted token (null when there is none), "revoked", the account id and "email".
@@ -52,37 +52,5 @@ private:
     QString m_email;
 };
 
-class OneDriveTarget : public CloudDriveTarget {
-public:
-    OneDriveTarget() { allocSyncLocation(); }
-    OneDriveTarget(const QString& userId, const QString& refreshToken, const QString& userFriendlyLocationName);
-
-    QString className() const override { return QStringLiteral("OneDriveTarget"); }
-    Sync::SyncLocationKind kind() const override { return Sync::kLocationOneDrive; }
-    QString keychainAccount() const override { return QStringLiteral("OneDrive"); }
-    QString userId() const { return accountId(); }
-    void setUserId(const QString& userId) { setAccountId(userId); }
-
-protected:
-    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<OneDriveTarget>(); }
-    void allocSyncLocation() override;
-};
-
-class GDriveTarget : public CloudDriveTarget {
-public:
-    GDriveTarget() { allocSyncLocation(); }
-    GDriveTarget(const QString& permissionId, const QString& refreshToken, const QString& userFriendlyLocationName);
-
-    QString className() const override { return QStringLiteral("GDriveTarget"); }
-    Sync::SyncLocationKind kind() const override { return Sync::kLocationGoogleDrive; }
-    QString keychainAccount() const override { return QStringLiteral("GoogleDrive"); }
-    QString permissionId() const { return accountId(); }
-    void setPermissionId(const QString& permissionId) { setAccountId(permissionId); }
-
-protected:
-    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<GDriveTarget>(); }
-    void allocSyncLocation() override;
-};
-
-// Adds the two classes to the table, each with its cloud wallet maker.
+// Adds the class of every cloud drive to the table, each with its cloud wallet maker.
 void addCloudDriveTargetClasses(Sync::TargetClassTable& table);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+class CloudDriveTarget;
 class CloudServiceCache;
 class CloudTarget;
 
@@ -22,6 +23,8 @@ struct CloudDrive {
                                                     std::shared_ptr<CloudTarget> target);
     // Sets the drive's maker to one whose sign-in opens the user's browser.
     void (*signInThroughBrowser)(Sync::CloudDriveCacheMakers& makers);
+    // An empty target of the drive's class, as the stored set-up's reading makes it.
+    std::shared_ptr<CloudDriveTarget> (*makeTarget)();
 };
 
 std::span<const CloudDrive> everyCloudDrive();

@@ -1,7 +1,9 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "sync/TargetClassTable.h"
-#include "synclocations/clouddrive/CloudDriveSyncLocation.h"
+#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
+#include "synclocations/gdrive/app/GDriveTarget.h"
+#include "synclocations/onedrive/app/OneDriveTarget.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -163,3 +165,19 @@ TEST(CloudDriveTarget, NamesAndSyncDataFolder)
 }
 
 } // namespace
+
+// The class table and the windows take a drive's class and kind from its row of the drives: a row
+// whose target is of another kind would read a stored account back as another drive's.
+TEST(CloudDriveTarget, EachDrivesRowMakesATargetOfItsKindThatReadsBackAsItsClass)
+{
+    ReversedSealing sealing;
+    for (const CloudDrive& drive : everyCloudDrive()) {
+        const std::shared_ptr<CloudDriveTarget> target = drive.makeTarget();
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->kind(), drive.kind);
+        const std::shared_ptr<Target> read = roundTrip(*target);
+        ASSERT_TRUE(read) << target->className().toStdString();
+        EXPECT_EQ(read->className(), target->className());
+        EXPECT_EQ(read->kind(), drive.kind);
+    }
+}

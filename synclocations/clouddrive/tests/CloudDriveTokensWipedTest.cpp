@@ -2,7 +2,7 @@
 // it is replaced (the service rotated it) or goes with the location.
 #include "base/SecureWipe.h"
 #include "base/testing/SecretInMemory.h"
-#include "synclocations/clouddrive/CloudDriveSyncLocation.h"
+#include "synclocations/onedrive/OneDriveService.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,15 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/testing/TestWallet.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
-#include "synclocations/clouddrive/app/CloudCacheWrappers.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/gdrive/GDriveCache.h"
+#include "synclocations/gdrive/app/GDriveTarget.h"
+#include "synclocations/gdrive/app/GoogleDriveRow.h"
+#include "synclocations/onedrive/app/OneDriveRow.h"
+#include "synclocations/onedrive/app/OneDriveTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "rest/testing/StartFailingHTTPClient.h"
 #include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/cloudcache/testing/CloudCacheFixture.h"
-#include "synclocations/clouddrive/CloudDriveServices.h"
+#include "synclocations/gdrive/GoogleDriveService.h"
 
 #include <gtest/gtest.h>
 

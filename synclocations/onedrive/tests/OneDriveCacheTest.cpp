@@ -8,7 +8,7 @@
 #include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/cloudcache/TempCopyPath.h"
 #include "synclocations/cloudcache/testing/CloudCacheFixture.h"
-#include "synclocations/clouddrive/CloudDriveServices.h"
+#include "synclocations/onedrive/OneDriveService.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,10 @@
 #include "rest/testing/FakeOAuthServer.h"
 #include "rest/testing/FakeServerParts.h"
 #include "synclocations/cloudcache/BlockingCloudFiles.h"
-#include "synclocations/clouddrive/CloudDriveServices.h"
+#include "synclocations/gdrive/GoogleDriveService.h"
+#include "synclocations/gdrive/app/GDriveTarget.h"
+#include "synclocations/onedrive/OneDriveService.h"
+#include "synclocations/onedrive/app/OneDriveTarget.h"
 
 #include <QUrlQuery>
 
@@ -188,7 +191,7 @@ private:
     }
     Sync::CloudDriveCacheMakers windowCaches(Sync::CloudDriveCacheMakers others) const override
     {
-        others.oneDrive = [this](const wchar_t* token) { return makeWindowCache(token); };
+        others[Sync::kLocationOneDrive] = [this](const wchar_t* token) { return makeWindowCache(token); };
         return others;
     }
 
@@ -276,7 +279,7 @@ private:
     }
     Sync::CloudDriveCacheMakers windowCaches(Sync::CloudDriveCacheMakers others) const override
     {
-        others.googleDrive = [this](const wchar_t* token) { return makeWindowCache(token); };
+        others[Sync::kLocationGoogleDrive] = [this](const wchar_t* token) { return makeWindowCache(token); };
         return others;
     }
 

@@ -4,8 +4,9 @@
 #include "base/testing/EventLoopTesting.h"
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"
-#include "synclocations/clouddrive/CloudDriveServices.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/onedrive/OneDriveCache.h"
+#include "synclocations/onedrive/app/OneDriveTarget.h"
 #include "syncui/report/SyncReport.h"
 #include "syncui/report/SyncReportController.h"
 #include "syncui/report/tests/support/FakeDropboxAccount.h"
@@ -31,7 +32,7 @@ protected:
         locations.dropboxAccess = dropbox.access();
         locations.targetClasses = targetClasses;
 
-        locations.cloudDriveCaches.oneDrive = [this](const wchar_t* token) {
+        locations.cloudDriveCaches[Sync::kLocationOneDrive] = [this](const wchar_t* token) {
             cpprestlib::OneDriveEndpoints endpoints;
             endpoints.graph = QString::fromStdString(graphProxy.base()).toStdWString();
             endpoints.login = oauth.base();

@@ -1,21 +1,21 @@
-#include "synclocations/clouddrive/app/CloudCacheWrappers.h"
-
+#pragma once
 #include "rest/SecretText.h"
 #include "synclocations/cloudcache/TempCopyPath.h"
 #include "synclocations/clouddrive/app/BlockCompletionBlock.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
+#include "synclocations/clouddrive/app/CloudCacheWrappers.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 
-using cpplib::TCRefPtr;
+// The members of a drive's cache wrapper, for the drive's source that instantiates it.
 
-namespace {
+namespace clouddrivewrapper {
 
-QString fromWide(const std::wstring& text) { return QString::fromStdWString(text); }
+inline QString fromWide(const std::wstring& text) { return QString::fromStdWString(text); }
 
-std::wstring wide(const QString& text) { return text.toStdWString(); }
+inline std::wstring wide(const QString& text) { return text.toStdWString(); }
 
 // A null text for an empty one, as the core takes "none".
-const wchar_t* orNull(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
+inline const wchar_t* orNull(const std::wstring& text) { return text.empty() ? nullptr : text.c_str(); }
 
 template <class VersionArgs, class Args>
 QString versionOf(const Args& args)
@@ -24,41 +24,15 @@ QString versionOf(const Args& args)
     return version ? fromWide(version->version) : QString();
 }
 
-} // namespace
-
-template <>
-std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::OneDriveService>::targetOf(const Args& args)
-{
-    const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
-    if (!login)
-        return nullptr;
-    auto target = std::make_shared<OneDriveTarget>(fromWide(login->userId), fromWide(login->refreshToken.text()),
-                                                   fromWide(login->displayName));
-    target->setEmail(fromWide(login->userPrincipalName));
-    target->setName(fromWide(login->displayName));
-    return target;
-}
-
-template <>
-std::shared_ptr<CloudTarget> CloudCacheWrapper<Sync::GoogleDriveService>::targetOf(const Args& args)
-{
-    const auto* login = dynamic_cast<const Cache::LoginResultArgs*>(&args);
-    if (!login)
-        return nullptr;
-    auto target = std::make_shared<GDriveTarget>(fromWide(login->permissionId), fromWide(login->refreshToken.text()),
-                                                 fromWide(login->displayName));
-    target->setEmail(fromWide(login->emailAddress));
-    target->setName(fromWide(login->displayName));
-    return target;
-}
+} // namespace clouddrivewrapper
 
 template <class Service>
-const TCRefPtr<typename Service::Cache>& CloudCacheWrapper<Service>::coreCache()
+const cpplib::TCRefPtr<typename Service::Cache>& CloudCacheWrapper<Service>::coreCache()
 {
     if (!m_cache) {
         const auto target = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
-        const cpprestlib::SecretText token(target ? wide(target->refreshToken()) : std::wstring());
-        m_cache = Service::newCache(m_makers, orNull(token.text()));
+        const cpprestlib::SecretText token(target ? clouddrivewrapper::wide(target->refreshToken()) : std::wstring());
+        m_cache = Service::newCache(m_makers, clouddrivewrapper::orNull(token.text()));
     }
     return m_cache;
 }
@@ -69,7 +43,8 @@ ErrorObject CloudCacheWrapper<Service>::cloudCacheErrorWithResult(uint32_t resul
     // Incomplete log-in information may be this build's (no client id): the cache says what is missing.
     const bool explained = result == kCloudCacheLoginIncomplete && m_cache;
     return CloudCacheError(result, QString::fromWCharArray(Service::serviceName),
-                           explained ? fromWide(m_cache->lastErrorText()) : QString());
+                           explained ? clouddrivewrapper::fromWide(m_cache->lastErrorText()) : QString(),
+                           QString::fromWCharArray(Service::accountKind));
 }
 
 template <class Service>
@@ -80,8 +55,8 @@ void CloudCacheWrapper<Service>::request(const Starter& start, std::function<Val
     if (!completion)
         completion = [](uint32_t, const Error&, const Value&) {};
     auto self = std::static_pointer_cast<CloudCacheWrapper>(shared_from_this());
-    TCRefPtr<typename Cache::Completion> block =
-        new BlockCompletionBlock<TCRefPtr<Args>>([self, valueOf, completion](TCRefPtr<Args> args) {
+    cpplib::TCRefPtr<typename Cache::Completion> block =
+        new BlockCompletionBlock<cpplib::TCRefPtr<Args>>([self, valueOf, completion](cpplib::TCRefPtr<Args> args) {
             uint32_t result = args ? args->code : uint32_t(kCloudCacheException);
             if (result == kCloudCacheSuccess) {
                 completion(result, std::nullopt, valueOf(*args));
@@ -105,8 +80,11 @@ void CloudCacheWrapper<Service>::verifyLoginWithController(QObject*,
     std::weak_ptr<CloudServiceCache> weak = shared_from_this();
     request<std::shared_ptr<CloudTarget>>([this](auto block) { return coreCache()->login(block); },
                                           [weak](const Args& args) {
-                                              std::shared_ptr<CloudTarget> target = targetOf(args);
-                                              if (const auto self = weak.lock())
+                                              const auto self =
+                                                  std::static_pointer_cast<CloudCacheWrapper>(weak.lock());
+                                              std::shared_ptr<CloudTarget> target =
+                                                  self ? self->targetOf(args) : nullptr;
+                                              if (self)
                                                   self->setCloudTarget(target);
                                               return target;
                                           },
@@ -119,13 +97,14 @@ void CloudCacheWrapper<Service>::isCloudAccountAuthorized(std::shared_ptr<CloudT
     if (target)
         setCloudTarget(std::move(target));
     const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(cloudTarget());
-    const cpprestlib::SecretText token(drive ? wide(drive->refreshToken()) : std::wstring());
-    request<bool>([this, token](auto block) { return coreCache()->connect(orNull(token.text()), block); },
-                  [](const Args&) { return true; },
-                  [completion](uint32_t result, const Error& error, bool) {
-                      if (completion)
-                          completion(result, error);
-                  });
+    const cpprestlib::SecretText token(drive ? clouddrivewrapper::wide(drive->refreshToken()) : std::wstring());
+    request<bool>(
+        [this, token](auto block) { return coreCache()->connect(clouddrivewrapper::orNull(token.text()), block); },
+        [](const Args&) { return true; },
+        [completion](uint32_t result, const Error& error, bool) {
+            if (completion)
+                completion(result, error);
+        });
 }
 
 template <class Service>
@@ -137,7 +116,7 @@ void CloudCacheWrapper<Service>::getCloudWalletList(std::shared_ptr<CloudTarget>
                              QStringList names;
                              if (const auto* list = dynamic_cast<const typename Cache::GetWalletListArgs*>(&args))
                                  for (const std::wstring& name : list->names)
-                                     names << fromWide(name);
+                                     names << clouddrivewrapper::fromWide(name);
                              return names;
                          },
                          std::move(completion));
@@ -147,9 +126,9 @@ template <class Service>
 void CloudCacheWrapper<Service>::downloadWalletWithName(const QString& name, const QString& destinationPath,
                                                         ValueCompletion<QString> completion)
 {
-    request<QString>([this, name = wide(name), path = wide(destinationPath)](
+    request<QString>([this, name = clouddrivewrapper::wide(name), path = clouddrivewrapper::wide(destinationPath)](
                          auto block) { return coreCache()->downloadFile(name.c_str(), path.c_str(), block); },
-                     versionOf<typename Cache::DownloadArgs, Args>, std::move(completion));
+                     clouddrivewrapper::versionOf<typename Cache::DownloadArgs, Args>, std::move(completion));
 }
 
 template <class Service>
@@ -157,16 +136,18 @@ void CloudCacheWrapper<Service>::uploadWalletWithName(const QString& name, const
                                                       const QString& revision, ValueCompletion<QString> completion)
 {
     request<QString>(
-        [this, name = wide(name), path = wide(sourcePath), version = wide(revision)](auto block) {
-            return coreCache()->uploadFile(name.c_str(), path.c_str(), orNull(version), block);
+        [this, name = clouddrivewrapper::wide(name), path = clouddrivewrapper::wide(sourcePath),
+         version = clouddrivewrapper::wide(revision)](auto block) {
+            return coreCache()->uploadFile(name.c_str(), path.c_str(), clouddrivewrapper::orNull(version), block);
         },
-        versionOf<typename Cache::UploadArgs, Args>, std::move(completion));
+        clouddrivewrapper::versionOf<typename Cache::UploadArgs, Args>, std::move(completion));
 }
 
 template <class Service>
 void CloudCacheWrapper<Service>::doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion)
 {
-    request<bool>([this, name = wide(name)](auto block) { return coreCache()->doesFileExist(name.c_str(), block); },
+    request<bool>([this, name = clouddrivewrapper::wide(name)](
+                      auto block) { return coreCache()->doesFileExist(name.c_str(), block); },
                   [](const Args& args) {
                       const auto* found = dynamic_cast<const typename Cache::DoesExistArgs*>(&args);
                       return found && found->exists;
@@ -177,14 +158,16 @@ void CloudCacheWrapper<Service>::doesWalletExistWithName(const QString& name, Va
 template <class Service>
 void CloudCacheWrapper<Service>::getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion)
 {
-    request<QString>([this, name = wide(name)](auto block) { return coreCache()->getVersion(name.c_str(), block); },
-                     versionOf<typename Cache::GetVersionArgs, Args>, std::move(completion));
+    request<QString>([this, name = clouddrivewrapper::wide(name)](
+                         auto block) { return coreCache()->getVersion(name.c_str(), block); },
+                     clouddrivewrapper::versionOf<typename Cache::GetVersionArgs, Args>, std::move(completion));
 }
 
 template <class Service>
 void CloudCacheWrapper<Service>::deleteFileWithName(const QString& name, Completion completion)
 {
-    request<bool>([this, name = wide(name)](auto block) { return coreCache()->deleteFile(name.c_str(), block); },
+    request<bool>([this, name = clouddrivewrapper::wide(name)](
+                      auto block) { return coreCache()->deleteFile(name.c_str(), block); },
                   [](const Args&) { return true; },
                   [completion](uint32_t result, const Error& error, bool) {
                       if (completion)
@@ -197,29 +180,12 @@ QStringList CloudCacheWrapper<Service>::getCachedWalletList()
 {
     QStringList names;
     for (const std::wstring& name : coreCache()->fileCache()->getWalletList())
-        names << fromWide(name);
+        names << clouddrivewrapper::fromWide(name);
     return names;
 }
 
 template <class Service>
 QString CloudCacheWrapper<Service>::generateTempDownloadPath()
 {
-    return fromWide(Sync::makeTempCopyPath());
-}
-
-template class CloudCacheWrapper<Sync::OneDriveService>;
-template class CloudCacheWrapper<Sync::GoogleDriveService>;
-
-bool OneDriveCacheWrapper::wasRefreshTokenUpdated() const
-{
-    return hasCoreCache() && const_cast<OneDriveCacheWrapper*>(this)->coreCache()->wasRefreshTokenUpdated();
-}
-
-QString OneDriveCacheWrapper::getUpdatedRefreshToken()
-{
-    if (!wasRefreshTokenUpdated())
-        return QString();
-    std::wstring token;
-    coreCache()->getUpdatedRefreshToken(token);
-    return fromWide(token);
+    return clouddrivewrapper::fromWide(Sync::makeTempCopyPath());
 }

@@ -1,9 +1,11 @@
-#include "synclocations/clouddrive/CloudDriveWalletView.h"
-
+#pragma once
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
 #include "synclocations/cloudcache/BlockingCloudFiles.h"
+#include "synclocations/clouddrive/CloudDriveWalletView.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"
+
+// The members of a drive's wallet view, for the drive's source that instantiates it.
 
 namespace Sync {
 
@@ -91,8 +93,5 @@ void CloudDriveWalletView<Service>::store()
         throw SyncExceptionEx(kMsgCannotUpdateCloudWallet, path.c_str());
     }
 }
-
-template class CloudDriveWalletView<OneDriveService>;
-template class CloudDriveWalletView<GoogleDriveService>;
 
 } // namespace Sync
