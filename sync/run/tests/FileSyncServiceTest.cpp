@@ -307,7 +307,9 @@ TEST_F(FileSyncService, AComputerAwayForAThousandWritesTakesTheirDeletions)
             const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
             const uint64_t writer = others[write % 2];
             const std::vector<uint8_t> next =
-                marks.after(Sync::CopyWrite{Sync::CopyMarks::newMark(), writer, marks.counts().countOf(writer) + 1, {}, {}})
+                marks
+                    .after(
+                        Sync::CopyWrite{Sync::CopyMarks::newMark(), writer, marks.counts().countOf(writer) + 1, {}, {}})
                     .toBytes();
             ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Amex"), (L"write " + std::to_wstring(write)).c_str()), 0u);
             if (write == 500) {

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,9 +120,9 @@ void TwoComputers::killAtEachFlush(const std::function<void(const std::string& w
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
 
-    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared",
-                                       dataFolderOf(a), dataFolderOf(b)},
-                                      scratch.path() / "saved");
+    const runtest::SavedFolders saved(
+        {scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared", dataFolderOf(a), dataFolderOf(b)},
+        scratch.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
     ASSERT_GT(flushes, 2u);
