@@ -3,11 +3,9 @@
 // wallet's key, the password and the merge reach each file in one commit, so both files stay as
 // they were (or as one finished pair), the log tells of no change that was dropped, and the next
 // Sync Now asks again.
+#include "KilledRuns.h"
 #include "SyncRunFixture.h"
 
-#include "base/testing/ThreadCount.h"
-#include "sync/TandrelSyncContext.h"
-#include "sync/testing/KillingPlatform.h"
 #include "sync/testing/SmallFileSystem.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
@@ -15,18 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
-using synctesting::KillingPlatform;
 using synctesting::SmallFileSystem;
 using synctesting::TestSyncDelegate;
 using synctesting::TestWallet;
@@ -194,18 +187,12 @@ TEST_P(AgreedMergeStopped, ByAKillAtEachFlushLosesNothing)
             fs::copy_file(saved(i), runtest::pathOf(files[i]), fs::copy_options::overwrite_existing);
     };
     // One whole run, its flushes counted: the merged result.
-    const auto runCounted = [&](uint64_t killAt) {
-        KillingPlatform platform(killAt, KillingPlatform::Counted::Flushes);
-        Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
-        cpplib::PlatformFactory* before = context.getPlatform();
-        context.setPlatform(&platform);
+    const auto runAgreed = [&] {
         TestSyncDelegate delegate;
         agree(delegate);
         run(&delegate);
-        context.setPlatform(before);
-        return platform.mutatingCalls();
     };
-    const uint64_t flushes = runCounted(0);
+    const uint64_t flushes = runtest::runCountingFlushes(runAgreed);
     ASSERT_NE(result, SyncResult::Failed);
     const Content merged = synctesting::contentOf(home, L"secret");
     ASSERT_EQ(merged.size(), localBefore.size() + theirsBefore.size());
@@ -214,17 +201,8 @@ TEST_P(AgreedMergeStopped, ByAKillAtEachFlushLosesNothing)
 
     for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
         restore();
-        std::fflush(nullptr);
-        ASSERT_EQ(kestrintesting::threadsOfThisProcess(), 1u) << "a child would copy a thread's held locks";
-        const pid_t child = fork();
-        if (child == 0) {
-            runCounted(n);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when;
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(runAgreed, n, when));
 
         // Each file whole: as it was, or as the finished merge left it; the local password stays.
         const Content local = synctesting::contentOf(home, L"secret");

@@ -3,26 +3,21 @@
 // is merged three ways against the copy both had before, shown by the evidence kept inside the
 // last-sync copy: every change of both computers once, deletions of both applied, nothing doubled,
 // whatever became of the record beside it and wherever a run was killed.
+#include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "base/testing/ThreadCount.h"
 #include "sync/CopyMarks.h"
 #include "sync/SyncDataFolder.h"
-#include "sync/TandrelSyncContext.h"
-#include "sync/testing/KillingPlatform.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using runtest::carry;
 using runtest::Computer;
@@ -223,43 +218,17 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordOfTheUpload,
 TEST_F(FileSyncService, AKillAnywhereInTheUploadThenAStaleReplicaLosesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(workApart());
-    const fs::path saved = scratch.path() / "saved";
     const fs::path data = runtest::pathOf(Sync::makeSyncDataFolder(a.target->syncDataFolderName().toStdWString()));
     const fs::path dataB = runtest::pathOf(Sync::makeSyncDataFolder(b.target->syncDataFolderName().toStdWString()));
-    const std::vector<fs::path> folders{scratch.path() / "A", scratch.path() / "B", data, dataB};
-    const auto copyAll = [&](bool save) {
-        for (size_t i = 0; i < folders.size(); ++i) {
-            const fs::path keep = saved / std::to_string(i);
-            fs::remove_all(save ? keep : folders[i]);
-            fs::copy(save ? folders[i] : keep, save ? keep : folders[i], fs::copy_options::recursive);
-        }
-    };
-    fs::create_directories(saved);
-    copyAll(true);
-    const auto runCounted = [&](uint64_t killAt) {
-        synctesting::KillingPlatform platform(killAt, synctesting::KillingPlatform::Counted::Flushes);
-        Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
-        cpplib::PlatformFactory* before = context.getPlatform();
-        context.setPlatform(&platform);
-        a.sync();
-        context.setPlatform(before);
-        return platform.mutatingCalls();
-    };
-    const uint64_t flushes = runCounted(0);
+    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "B", data, dataB},
+                                      scratch.path() / "saved");
+    const auto run = [&] { a.sync(); };
+    const uint64_t flushes = runtest::runCountingFlushes(run);
     ASSERT_GT(flushes, 2u);
     for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
-        copyAll(false);
-        std::fflush(nullptr);
-        ASSERT_EQ(kestrintesting::threadsOfThisProcess(), 1u) << "a child would copy a thread's held locks";
-        const pid_t child = fork();
-        if (child == 0) {
-            runCounted(n);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when;
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
         // Whatever the kill left, B's replica now stands in A's; A syncs, then B.
         carry(b, a);
         EXPECT_NE(a.sync(), SyncResult::Failed) << when;
@@ -338,7 +307,9 @@ TEST_F(FileSyncService, AComputerAwayForAThousandWritesTakesTheirDeletions)
             const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
             const uint64_t writer = others[write % 2];
             const std::vector<uint8_t> next =
-                marks.after(Sync::CopyWrite{Sync::CopyMarks::newMark(), writer, marks.counts().countOf(writer) + 1, {}, {}})
+                marks
+                    .after(
+                        Sync::CopyWrite{Sync::CopyMarks::newMark(), writer, marks.counts().countOf(writer) + 1, {}, {}})
                     .toBytes();
             ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Amex"), (L"write " + std::to_wstring(write)).c_str()), 0u);
             if (write == 500) {

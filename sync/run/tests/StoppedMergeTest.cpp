@@ -2,23 +2,17 @@
 // any flush, then a card it took deleted and another edited here, is merged exactly; a copy as read
 // that cannot be kept fails nothing that was synchronized; a read-only folder holding a copy made by
 // hand syncs while nothing changes and is merged three ways later.
+#include "KilledRuns.h"
 #include "SyncComputers.h"
 
 #include "base/testing/FileModesEnforced.h"
-#include "base/testing/ThreadCount.h"
 #include "sync/SyncDataFolder.h"
-#include "sync/TandrelSyncContext.h"
-#include "sync/testing/KillingPlatform.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,42 +120,16 @@ void TwoComputers::killAtEachFlush(const std::function<void(const std::string& w
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
 
-    const fs::path saved = scratch.path() / "saved";
-    const std::vector<fs::path> folders{scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared",
-                                        dataFolderOf(a), dataFolderOf(b)};
-    const auto copyAll = [&](bool save) {
-        for (size_t i = 0; i < folders.size(); ++i) {
-            const fs::path keep = saved / std::to_string(i);
-            fs::remove_all(save ? keep : folders[i]);
-            fs::copy(save ? folders[i] : keep, save ? keep : folders[i], fs::copy_options::recursive);
-        }
-    };
-    fs::create_directories(saved);
-    copyAll(true);
-    const auto runCounted = [&](uint64_t killAt) {
-        synctesting::KillingPlatform platform(killAt, synctesting::KillingPlatform::Counted::Flushes);
-        Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
-        cpplib::PlatformFactory* before = context.getPlatform();
-        context.setPlatform(&platform);
-        a.sync();
-        context.setPlatform(before);
-        return platform.mutatingCalls();
-    };
-    const uint64_t flushes = runCounted(0);
+    const runtest::SavedFolders saved(
+        {scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared", dataFolderOf(a), dataFolderOf(b)},
+        scratch.path() / "saved");
+    const auto run = [&] { a.sync(); };
+    const uint64_t flushes = runtest::runCountingFlushes(run);
     ASSERT_GT(flushes, 2u);
     for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
-        copyAll(false);
-        std::fflush(nullptr);
-        ASSERT_EQ(kestrintesting::threadsOfThisProcess(), 1u) << "a child would copy a thread's held locks";
-        const pid_t child = fork();
-        if (child == 0) {
-            runCounted(n);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when;
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
         ASSERT_NO_FATAL_FAILURE(after(when));
     }
 }

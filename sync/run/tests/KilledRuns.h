@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace runtest {
+
+// Runs `run` with its flushes to disk counted, killed at flush `killAt` (0: never); how many it made.
+uint64_t runCountingFlushes(const std::function<void()>& run, uint64_t killAt = 0);
+
+// Runs `run` in a child process killed at flush `n`, and fails the test (naming `when`) unless
+// the kill came.
+void runKilledAtFlush(const std::function<void()>& run, uint64_t n, const std::string& when);
+
+// Folders copied aside as they are now, put back as they were at will.
+class SavedFolders {
+public:
+    SavedFolders(std::vector<std::filesystem::path> folders, std::filesystem::path keep);
+    void putBack() const;
+
+private:
+    std::vector<std::filesystem::path> m_folders;
+    std::filesystem::path m_keep;
+};
+
+} // namespace runtest
