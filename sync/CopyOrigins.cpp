@@ -1,5 +1,7 @@
 #include "sync/CopyOrigins.h"
 
+#include "sync/StoredWords.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,20 +10,6 @@ namespace Sync {
 namespace {
 
 constexpr uint8_t kOriginsTag[4] = {'K', 'C', 'O', '1'};
-
-uint64_t readOriginWord(const uint8_t* bytes)
-{
-    uint64_t value = 0;
-    for (int b = 7; b >= 0; --b)
-        value = value << 8 | bytes[b];
-    return value;
-}
-
-void appendOriginWord(std::vector<uint8_t>& bytes, uint64_t value)
-{
-    for (int b = 0; b < 8; ++b)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * b)));
-}
 
 } // namespace
 
@@ -36,8 +24,8 @@ CopyOrigins CopyOrigins::fromBytes(const uint8_t* bytes, size_t size)
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* entry = bytes + kHeaderSize + i * kEntrySize;
         CopyOrigin origin;
-        origin.copyId = static_cast<int64_t>(readOriginWord(entry));
-        origin.sourceId = static_cast<int64_t>(readOriginWord(entry + 8));
+        origin.copyId = static_cast<int64_t>(readStoredWord(entry));
+        origin.sourceId = static_cast<int64_t>(readStoredWord(entry + 8));
         std::memcpy(origin.kept.data(), entry + 16, origin.kept.size());
         std::memcpy(origin.copy.data(), entry + 32, origin.copy.size());
         // Card ids are never 0 and a copy is listed once: anything else is no list.
@@ -54,8 +42,8 @@ std::vector<uint8_t> CopyOrigins::toBytes() const
     bytes.push_back(static_cast<uint8_t>(m_entries.size()));
     bytes.push_back(static_cast<uint8_t>(m_entries.size() >> 8));
     for (const CopyOrigin& origin : m_entries) {
-        appendOriginWord(bytes, static_cast<uint64_t>(origin.copyId));
-        appendOriginWord(bytes, static_cast<uint64_t>(origin.sourceId));
+        appendStoredWord(bytes, static_cast<uint64_t>(origin.copyId));
+        appendStoredWord(bytes, static_cast<uint64_t>(origin.sourceId));
         bytes.insert(bytes.end(), origin.kept.begin(), origin.kept.end());
         bytes.insert(bytes.end(), origin.copy.begin(), origin.copy.end());
     }

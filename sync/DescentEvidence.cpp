@@ -1,5 +1,7 @@
 #include "sync/DescentEvidence.h"
 
+#include "sync/StoredWords.h"
+
 #include <cstring>
 
 namespace Sync {
@@ -15,20 +17,6 @@ constexpr uint8_t kLocalTag[4] = {'K', 'D', 'L', '1'};
 // longer matches them), the local wallet's newest mark.
 constexpr size_t kLocalFixedSize = 4 + 8 + 8;
 
-uint64_t readLittle(const uint8_t* bytes, int size)
-{
-    uint64_t value = 0;
-    for (int b = size - 1; b >= 0; --b)
-        value = value << 8 | bytes[b];
-    return value;
-}
-
-void appendLittle(std::vector<uint8_t>& bytes, uint64_t value, int size)
-{
-    for (int b = 0; b < size; ++b)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * b)));
-}
-
 } // namespace
 
 static_assert(kFixedSize == 37);
@@ -37,19 +25,19 @@ std::vector<uint8_t> DescentEvidence::toBytes() const
 {
     std::vector<uint8_t> bytes(kTag, kTag + sizeof kTag);
     bytes.push_back(wroteCopy ? kWroteCopy : 0);
-    appendLittle(bytes, counts[0], 4);
-    appendLittle(bytes, counts[1], 4);
-    appendLittle(bytes, writer, 8);
-    appendLittle(bytes, static_cast<uint64_t>(time), 8);
-    appendLittle(bytes, copyMark, 8);
+    appendStoredWord(bytes, counts[0], 4);
+    appendStoredWord(bytes, counts[1], 4);
+    appendStoredWord(bytes, writer, 8);
+    appendStoredWord(bytes, static_cast<uint64_t>(time), 8);
+    appendStoredWord(bytes, copyMark, 8);
     const std::vector<uint8_t> counted = copyCounts.toBytes();
     bytes.insert(bytes.end(), counted.begin(), counted.end());
     if (!knowsLocal)
         return bytes;
     bytes.insert(bytes.end(), kLocalTag, kLocalTag + sizeof kLocalTag);
-    appendLittle(bytes, counts[0], 4);
-    appendLittle(bytes, counts[1], 4);
-    appendLittle(bytes, localMark, 8);
+    appendStoredWord(bytes, counts[0], 4);
+    appendStoredWord(bytes, counts[1], 4);
+    appendStoredWord(bytes, localMark, 8);
     const std::vector<uint8_t> local = localCounts.toBytes();
     bytes.insert(bytes.end(), local.begin(), local.end());
     return bytes;
@@ -61,11 +49,11 @@ std::optional<DescentEvidence> DescentEvidence::fromBytes(const uint8_t* bytes, 
         return std::nullopt;
     DescentEvidence evidence;
     evidence.wroteCopy = bytes[4] & kWroteCopy;
-    evidence.counts[0] = static_cast<uint32_t>(readLittle(bytes + 5, 4));
-    evidence.counts[1] = static_cast<uint32_t>(readLittle(bytes + 9, 4));
-    evidence.writer = readLittle(bytes + 13, 8);
-    evidence.time = static_cast<int64_t>(readLittle(bytes + 21, 8));
-    evidence.copyMark = readLittle(bytes + 29, 8);
+    evidence.counts[0] = static_cast<uint32_t>(readStoredWord(bytes + 5, 4));
+    evidence.counts[1] = static_cast<uint32_t>(readStoredWord(bytes + 9, 4));
+    evidence.writer = readStoredWord(bytes + 13, 8);
+    evidence.time = static_cast<int64_t>(readStoredWord(bytes + 21, 8));
+    evidence.copyMark = readStoredWord(bytes + 29, 8);
     size_t used = 0;
     evidence.copyCounts = WriterCounts::fromBytes(bytes + kFixedSize, size - kFixedSize, used);
     // Every piece of evidence names its writer and carries counts, empty or not.
@@ -74,11 +62,11 @@ std::optional<DescentEvidence> DescentEvidence::fromBytes(const uint8_t* bytes, 
     const uint8_t* local = bytes + kFixedSize + used;
     const size_t left = size - kFixedSize - used;
     if (left < kLocalFixedSize || std::memcmp(local, kLocalTag, sizeof kLocalTag) != 0 ||
-        readLittle(local + 4, 4) != evidence.counts[0] || readLittle(local + 8, 4) != evidence.counts[1])
+        readStoredWord(local + 4, 4) != evidence.counts[0] || readStoredWord(local + 8, 4) != evidence.counts[1])
         return evidence;
     size_t localUsed = 0;
     evidence.localCounts = WriterCounts::fromBytes(local + kLocalFixedSize, left - kLocalFixedSize, localUsed);
-    evidence.localMark = readLittle(local + 12, 8);
+    evidence.localMark = readStoredWord(local + 12, 8);
     evidence.knowsLocal = localUsed != 0;
     if (!evidence.knowsLocal)
         evidence.localCounts = {};

@@ -1,5 +1,7 @@
 #include "sync/WriterCounts.h"
 
+#include "sync/StoredWords.h"
+
 #include "walletdb/UniqueId.h"
 
 #include <algorithm>
@@ -16,20 +18,6 @@ constexpr size_t kEntrySize = 16;
 // marks behind whose counts no longer match, and those count as unknown.
 constexpr size_t kMarkEntrySize = 24;
 
-uint64_t read64(const uint8_t* bytes)
-{
-    uint64_t value = 0;
-    for (int b = 7; b >= 0; --b)
-        value = value << 8 | bytes[b];
-    return value;
-}
-
-void append64(std::vector<uint8_t>& bytes, uint64_t value)
-{
-    for (int b = 0; b < 8; ++b)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * b)));
-}
-
 size_t countIn(const uint8_t* header) { return header[4] | size_t(header[5]) << 8; }
 
 } // namespace
@@ -45,7 +33,7 @@ WriterCounts WriterCounts::fromBytes(const uint8_t* bytes, size_t size, size_t& 
         return counts;
     for (size_t i = 0; i < writers; ++i) {
         const uint8_t* entry = bytes + kHeaderSize + i * kEntrySize;
-        const uint64_t writer = read64(entry), count = read64(entry + 8);
+        const uint64_t writer = readStoredWord(entry), count = readStoredWord(entry + 8);
         // Ids are never 0 and a writer is listed once: anything else is not counts.
         if (writer == 0 || count == 0 || !counts.m_counts.emplace(writer, Entry{count, 0}).second)
             return {};
@@ -63,9 +51,9 @@ WriterCounts WriterCounts::fromBytes(const uint8_t* bytes, size_t size, size_t& 
     used += kHeaderSize + marked * kMarkEntrySize;
     for (size_t i = 0; i < marked; ++i) {
         const uint8_t* entry = marks + kHeaderSize + i * kMarkEntrySize;
-        const auto found = counts.m_counts.find(read64(entry));
-        if (found != counts.m_counts.end() && found->second.count == read64(entry + 8))
-            found->second.mark = read64(entry + 16);
+        const auto found = counts.m_counts.find(readStoredWord(entry));
+        if (found != counts.m_counts.end() && found->second.count == readStoredWord(entry + 8))
+            found->second.mark = readStoredWord(entry + 16);
     }
     return counts;
 }
@@ -77,8 +65,8 @@ std::vector<uint8_t> WriterCounts::toBytes() const
     bytes.push_back(static_cast<uint8_t>(m_counts.size() >> 8));
     size_t marked = 0;
     for (const auto& [writer, entry] : m_counts) {
-        append64(bytes, writer);
-        append64(bytes, entry.count);
+        appendStoredWord(bytes, writer);
+        appendStoredWord(bytes, entry.count);
         marked += entry.mark != 0;
     }
     // Always written, so that no marks a shorter write left behind are read as these.
@@ -88,9 +76,9 @@ std::vector<uint8_t> WriterCounts::toBytes() const
     for (const auto& [writer, entry] : m_counts) {
         if (entry.mark == 0)
             continue;
-        append64(bytes, writer);
-        append64(bytes, entry.count);
-        append64(bytes, entry.mark);
+        appendStoredWord(bytes, writer);
+        appendStoredWord(bytes, entry.count);
+        appendStoredWord(bytes, entry.mark);
     }
     return bytes;
 }
@@ -117,8 +105,8 @@ bool WriterCounts::follows(const WriterCounts& earlier) const
 {
     return includes(earlier) && std::all_of(earlier.m_counts.begin(), earlier.m_counts.end(), [&](const auto& entry) {
                const auto found = m_counts.find(entry.first);
-               return found->second.count != entry.second.count || found->second.mark == 0 ||
-                      entry.second.mark == 0 || found->second.mark == entry.second.mark;
+               return found->second.count != entry.second.count || found->second.mark == 0 || entry.second.mark == 0 ||
+                      found->second.mark == entry.second.mark;
            });
 }
 
