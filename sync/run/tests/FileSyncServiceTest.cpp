@@ -27,7 +27,8 @@ using synctesting::TestWallet;
 namespace {
 
 namespace fs = std::filesystem;
-using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+using runtest::Content;
+using runtest::listed;
 
 // Five new cards in a new category, one card edited and one deleted.
 void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted)
@@ -41,14 +42,6 @@ void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, c
     ASSERT_EQ(wallet.editNotes(wallet.cardId(edited), (std::wstring(L"edited on ") + who).c_str()), 0u);
     const uint64_t gone = wallet.cardId(deleted);
     ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
-}
-
-std::string listed(const Content& content)
-{
-    std::string text;
-    for (const auto& [name, card] : content)
-        text += QString::fromStdWString(name + L": " + card.second + L"\n").toStdString();
-    return text;
 }
 
 // What a three-way merge of both computers' work against the copy both had makes: Visa edited on A,

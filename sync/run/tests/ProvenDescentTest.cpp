@@ -27,31 +27,10 @@ using synctesting::TestWallet;
 namespace {
 
 namespace fs = std::filesystem;
-using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
-
-std::string listed(const Content& content)
-{
-    std::string text;
-    for (const auto& [name, card] : content)
-        text += QString::fromStdWString(name + L": " + card.second + L"\n").toStdString();
-    return text;
-}
-
-void edit(const std::wstring& path, const wchar_t* card, const std::wstring& notes)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    ASSERT_EQ(wallet.editNotes(wallet.cardId(card), notes.c_str()), 0u);
-}
-
-void deleteCard(const std::wstring& path, const wchar_t* card)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    const uint64_t gone = wallet.cardId(card);
-    ASSERT_NE(gone, 0u);
-    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
-}
+using runtest::Content;
+using runtest::deleteCard;
+using runtest::edit;
+using runtest::listed;
 
 // Five new cards in a new category, one card edited and one deleted.
 void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted)
@@ -84,8 +63,8 @@ void expectNothingLost(const std::wstring& path, const std::vector<const wchar_t
     const Content content = synctesting::contentOf(path, L"secret");
     for (const wchar_t* who : workers)
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(content.count(std::wstring(L"New on ") + who + L" " + std::to_wstring(i)), 1u)
-                << where << "\n" << listed(content);
+            EXPECT_EQ(content.count(std::wstring(L"New on ") + who + L" " + std::to_wstring(i)), 1u) << where << "\n"
+                                                                                                     << listed(content);
     for (const std::wstring& notes : edits)
         EXPECT_TRUE(holds(content, notes)) << where << ": " << QString::fromStdWString(notes).toStdString() << "\n"
                                            << listed(content);
@@ -144,8 +123,7 @@ TEST_F(SharedFolder, ALocalWalletRestoredFromBeforeTheLastSyncAndEditedLosesNoth
     EXPECT_TRUE(log.contains(QStringLiteral("put back from a backup or copied from elsewhere"))) << log.toStdString();
     EXPECT_NE(b.sync(), SyncResult::Failed);
     for (const Computer* computer : {&a, &b})
-        expectNothingLost(computer->home, {L"B"}, {L"edited on B", L"edit 4 on A"},
-                          computer == &a ? "on A" : "on B");
+        expectNothingLost(computer->home, {L"B"}, {L"edited on B", L"edit 4 on A"}, computer == &a ? "on A" : "on B");
 }
 
 // The earlier base cannot be saved (a folder stands where it is made): the pair was synchronized and
@@ -157,7 +135,8 @@ TEST_F(SharedFolder, AnEarlierBaseThatCannotBeSavedFailsNothingThatWasDone)
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
     EXPECT_EQ(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
-    EXPECT_TRUE(log.contains(QStringLiteral("were synchronized, and the new last-sync copy was kept"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("were synchronized, and the new last-sync copy was kept")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Home.wlt.lastsync.previous"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("unable to sync"))) << log.toStdString();
 

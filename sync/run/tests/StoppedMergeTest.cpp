@@ -30,31 +30,10 @@ using synctesting::TestWallet;
 namespace {
 
 namespace fs = std::filesystem;
-using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
-
-std::string listed(const Content& content)
-{
-    std::string text;
-    for (const auto& [name, card] : content)
-        text += QString::fromStdWString(name + L": " + card.second + L"\n").toStdString();
-    return text;
-}
-
-void edit(const std::wstring& path, const wchar_t* card, const wchar_t* notes)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    ASSERT_EQ(wallet.editNotes(wallet.cardId(card), notes), 0u);
-}
-
-void deleteCard(const std::wstring& path, const wchar_t* card)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    const uint64_t gone = wallet.cardId(card);
-    ASSERT_NE(gone, 0u);
-    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
-}
+using runtest::Content;
+using runtest::deleteCard;
+using runtest::edit;
+using runtest::listed;
 
 void addCard(const std::wstring& path, const wchar_t* name)
 {

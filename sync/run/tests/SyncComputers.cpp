@@ -2,6 +2,7 @@
 
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncDataFolder.h"
+#include "sync/testing/TestWallet.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,30 @@ fs::path Computer::identity() const
 void carry(const Computer& from, const Computer& to)
 {
     fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
+}
+
+std::string listed(const Content& content)
+{
+    std::string text;
+    for (const auto& [name, card] : content)
+        text += QString::fromStdWString(name + L": " + card.second + L"\n").toStdString();
+    return text;
+}
+
+void edit(const std::wstring& path, const wchar_t* card, const std::wstring& notes)
+{
+    synctesting::TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_EQ(wallet.editNotes(wallet.cardId(card), notes.c_str()), 0u);
+}
+
+void deleteCard(const std::wstring& path, const wchar_t* card)
+{
+    synctesting::TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t gone = wallet.cardId(card);
+    ASSERT_NE(gone, 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
 }
 
 } // namespace runtest

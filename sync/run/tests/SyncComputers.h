@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,14 @@ struct Computer {
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
 };
+
+// A wallet's cards by name, as synctesting::contentOf reads them.
+using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+// The cards and their notes, a line each, for a failure's message.
+std::string listed(const Content& content);
+// A card's notes set, or the card deleted, in the wallet at `path` (password "secret").
+void edit(const std::wstring& path, const wchar_t* card, const std::wstring& notes);
+void deleteCard(const std::wstring& path, const wchar_t* card);
 
 // The file-sync service carries one replica's file over the other's.
 void carry(const Computer& from, const Computer& to);
