@@ -29,20 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using runtest::Content;
 using runtest::listed;
-
-// Five new cards in a new category, one card edited and one deleted.
-void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    const uint64_t folder = wallet.addCategory((std::wstring(L"New on ") + who).c_str());
-    for (int i = 0; i < 5; ++i)
-        ASSERT_NE(wallet.addCard((std::wstring(L"New on ") + who + L" " + std::to_wstring(i)).c_str(), folder, who),
-                  0u);
-    ASSERT_EQ(wallet.editNotes(wallet.cardId(edited), (std::wstring(L"edited on ") + who).c_str()), 0u);
-    const uint64_t gone = wallet.cardId(deleted);
-    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
-}
+using runtest::work;
 
 // What a three-way merge of both computers' work against the copy both had makes: Visa edited on A,
 // Amex on B, Library deleted on A, Gym on B, five new cards of each; nothing doubled.

@@ -31,21 +31,7 @@ using runtest::Content;
 using runtest::deleteCard;
 using runtest::edit;
 using runtest::listed;
-
-// Five new cards in a new category, one card edited and one deleted.
-void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted)
-{
-    {
-        TestWallet wallet(path);
-        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-        const uint64_t folder = wallet.addCategory((std::wstring(L"New on ") + who).c_str());
-        for (int i = 0; i < 5; ++i)
-            ASSERT_NE(wallet.addCard((std::wstring(L"New on ") + who + L" " + std::to_wstring(i)).c_str(), folder, who),
-                      0u);
-    }
-    ASSERT_NO_FATAL_FAILURE(edit(path, edited, std::wstring(L"edited on ") + who));
-    ASSERT_NO_FATAL_FAILURE(deleteCard(path, deleted));
-}
+using runtest::work;
 
 // Whether some card holds these notes.
 bool holds(const Content& content, const std::wstring& notes)

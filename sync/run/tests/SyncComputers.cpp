@@ -86,4 +86,18 @@ void deleteCard(const std::wstring& path, const wchar_t* card)
     ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
 }
 
+void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted)
+{
+    {
+        synctesting::TestWallet wallet(path);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        const uint64_t folder = wallet.addCategory((std::wstring(L"New on ") + who).c_str());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_NE(wallet.addCard((std::wstring(L"New on ") + who + L" " + std::to_wstring(i)).c_str(), folder, who),
+                      0u);
+    }
+    ASSERT_NO_FATAL_FAILURE(edit(path, edited, std::wstring(L"edited on ") + who));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(path, deleted));
+}
+
 } // namespace runtest

@@ -40,6 +40,9 @@ std::string listed(const Content& content);
 // A card's notes set, or the card deleted, in the wallet at `path` (password "secret").
 void edit(const std::wstring& path, const wchar_t* card, const std::wstring& notes);
 void deleteCard(const std::wstring& path, const wchar_t* card);
+// A user's work on one computer: five new cards ("New on <who> 0" …) in a new category, one card's
+// notes set to "edited on <who>" and one card deleted.
+void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted);
 
 // The file-sync service carries one replica's file over the other's.
 void carry(const Computer& from, const Computer& to);
