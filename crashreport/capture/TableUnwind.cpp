@@ -1,5 +1,6 @@
 #include "crashreport/capture/TableUnwind.h"
 
+#include "crashreport/capture/CrashDeadline.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/StackWalk.h"
 
@@ -92,6 +93,7 @@ int walkFrames(const Unwinder& unwinder, unw_cursor_t* cursor, uintptr_t* addres
                                                   std::max(0, skip - frame), maximum - count);
         }
         previousStack = stack;
+        crashDeadlineProgress();
         if (frame++ >= skip) {
             if (addresses)
                 addresses[count] = uintptr_t(instruction);
@@ -153,6 +155,8 @@ int unwindStack(const MachineContext& context, uintptr_t* addresses, int skip, i
     // The first address is where the thread was stopped, not a return address.
     return walk(*unwinder, &registers, UNW_INIT_SIGNAL_FRAME, addresses, skip, maximum);
 }
+
+void disableTableUnwinding() { gUnwinder.store(nullptr, std::memory_order_release); }
 
 __attribute__((noinline)) int unwindCallingThread(uintptr_t* addresses, int skip, int maximum)
 {
