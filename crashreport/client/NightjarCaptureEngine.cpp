@@ -132,8 +132,7 @@ void initialiseCrashState(const QString& statePath, const QString& reportsDirect
     state->reportError = 0;
     state->lastLaunchReportError = 0;
     readCrashStateFile(statePath, state);
-    state->crashedLastLaunch =
-        state->crashedLastLaunch || hasUnfinishedCrashReportSince(reportsDirectory, statePath);
+    state->crashedLastLaunch = state->crashedLastLaunch || hasUnfinishedCrashReportSince(reportsDirectory, statePath);
     state->appLaunchTime = now;
     state->lastTransitionTime = now;
     state->applicationIsInForeground = nightjarRunContext ? nightjarRunContext->isForeground : true;

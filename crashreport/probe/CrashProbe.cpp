@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,6 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <chrono>
 #include <thread>
 #include <unistd.h>
 #include <vector>

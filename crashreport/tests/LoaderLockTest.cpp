@@ -120,10 +120,11 @@ TEST(LoaderLock, TheHangDetectorSamplesWhileAnotherThreadIsInTheLoader)
     crashreporttest::FakeService service;
     const QString configPath = home.qtPath() + "/nightjar.json";
     ASSERT_TRUE(NightjarJSONWriteToFileAtomically(
-        QVariantMap{{"apiKey", crashreporttest::kApiKey},
-                    {"endpoints", QVariantMap{{"notify", service.url("/notify")}, {"sessions", service.url("/sessions")}}},
-                    {"appHangThresholdMillis", 250},
-                    {"sendThreads", "always"}},
+        QVariantMap{
+            {"apiKey", crashreporttest::kApiKey},
+            {"endpoints", QVariantMap{{"notify", service.url("/notify")}, {"sessions", service.url("/sessions")}}},
+            {"appHangThresholdMillis", 250},
+            {"sendThreads", "always"}},
         configPath));
     const ProbeRun run = crashreporttest::runProbe("hangs-while-loading", home.qtPath() + "/data",
                                                    {{"KESTRIN_CRASH_CONFIG", configPath.toUtf8()}},

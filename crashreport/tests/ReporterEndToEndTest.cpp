@@ -257,21 +257,23 @@ TEST_F(ReporterEndToEnd, AnUnfinishedReportMadeSinceTheCrashStateIsTheLastRunsCr
     for (const auto& c : cases) {
         ASSERT_TRUE(WIFEXITED(run("start").status)) << c.name;
         const QString statePath = reportsFolder() + "/crash_probe-CrashState.json";
-        ASSERT_EQ(NightjarJSONDictionaryFromFile(statePath), (QVariantMap{{"version", 1}, {"crashedLastLaunch", false}}))
+        ASSERT_EQ(NightjarJSONDictionaryFromFile(statePath),
+                  (QVariantMap{{"version", 1}, {"crashedLastLaunch", false}}))
             << c.name;
         QFile report(reportsFolder() + "/CrashReport-0B6F1C2E-5D7A-4E3B-9C81-2F4A6D8E0B13.json");
         ASSERT_TRUE(report.open(QIODevice::WriteOnly) && report.write(c.report) == c.report.size()) << c.name;
         report.close();
         // An hour apart, whichever was written last.
         QFile older(c.madeSince ? statePath : report.fileName());
-        ASSERT_TRUE(older.open(QIODevice::ReadWrite) &&
-                    older.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
-                                      QFileDevice::FileModificationTime))
+        ASSERT_TRUE(
+            older.open(QIODevice::ReadWrite) &&
+            older.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime))
             << c.name;
         older.close();
         const ProbeRun next = run("deliver");
         ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << c.name;
-        EXPECT_EQ(next.output.contains("last run: crashed 1"), c.crashed) << c.name << ": " << next.output.toStdString();
+        EXPECT_EQ(next.output.contains("last run: crashed 1"), c.crashed)
+            << c.name << ": " << next.output.toStdString();
         EXPECT_EQ(next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n"), c.crashed) << c.name;
         EXPECT_FALSE(report.exists()) << c.name << ": the start that read the report removed it";
     }
