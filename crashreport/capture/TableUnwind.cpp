@@ -131,7 +131,8 @@ bool loadTableUnwinder()
                            lookUp(library, TALON_SYMBOL_TEXT(unw_tdep_getcontext), &unwinder.captureContext) &&
                            lookUp(library, TALON_SYMBOL_TEXT(unw_set_caching_policy), &unwinder.setCachingPolicy) &&
                            lookUp(library, TALON_SYMBOL_TEXT(unw_local_addr_space), &unwinder.localSpace);
-        // A cache per thread takes no lock, so a walk at crash time cannot wait on a stopped thread.
+        // A cache per thread would take no lock. Where libunwind has none (Debian's build) it keeps
+        // one cache under a lock it holds with every signal blocked: no stopped thread holds it.
         if (!found || unwinder.setCachingPolicy(*unwinder.localSpace, UNW_CACHE_PER_THREAD) != 0) {
             dlclose(library);
             return false;
